@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+// Milliseconds the frame wait leaves for its final spin (default 10).
+extern int32_t SleepMargin;
+
+void Timing_Init();
+// Microseconds since Timing_Init; any thread.
+int64_t Timing_NowMicroseconds();
+// Waits us microseconds (at most 3 s): the system timer for all but the sleep margin,
+// then a spin that pumps window messages when called on the main thread. Returns the last
+// clock reading, or 0 at once for us <= 0.
+int64_t Timing_SleepMicroseconds(int64_t us);
+int64_t Timing_Sleep(int64_t us);
+void Thread_Sleep(uint32_t milliseconds);
+
+// The message pump the spin calls on the main thread; set by the runner at start-up.
+using Timing_PumpFn = void (*)();
+void Timing_SetMessagePump(Timing_PumpFn pump);

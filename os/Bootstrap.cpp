@@ -1,0 +1,1 @@
+// Lists every backend of the run-time choices, in order of preference.
