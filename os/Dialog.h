@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Modal message boxes. Main thread. With no display (or when told the run is headless)
+// the text goes to standard error and the first button's answer is returned.
+
+void Dialog_SetHeadless(bool headless);
+
+// One OK button.
+void Dialog_MessageBox(const std::string& caption, const std::string& text);
+
+// Buttons in order; returns the index of the pressed one (0 when no box can be shown).
+int Dialog_ShowButtons(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons);
+
+bool Dialog_SetClipboardText(const std::string& text);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// Process-wide services. Any thread unless said otherwise.
+
+// The folder of the running executable, ending in '/'.
+std::string Process_ExecutableFolder();
+// An environment variable, or the empty text when it is not set.
+std::string Process_GetEnv(const char* name);
+bool Process_HasEnv(const char* name);
+// Ends the process at once with the given code, without running exit handlers.
+[[noreturn]] void Process_ExitNow(int code);
+// Whether a display is there to open windows and message boxes on.
+bool Process_HasDisplay();
+
+// SIGINT and SIGTERM ask the game to end through the normal shutdown (Window_PostQuit).
+void Process_InstallQuitSignals();
+
+// Headless crash hooks: a fatal signal prints the given report lines (as set by the engine
+// through the callback, written with async-signal-safe calls) and ends with code 1.
+using Process_CrashReportFn = void (*)(int signal, void* faultAddress);
+void Process_InstallCrashHooks(Process_CrashReportFn report);
+// Async-signal-safe write of a text to standard error or standard output.
+void Process_WriteRaw(int fd, const char* text);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The game window and its event pump. Main thread only, unless a function says otherwise.
+
+struct TWindowDesc
+{
+    int width = 640;
+    int height = 480;
+    std::string caption;
+    bool fullscreen = false;
+    bool hidden = true;     // shown by the first present
+    bool resizable = false;
+};
+
+// What the pump hands to the engine. Key codes are SDL keycodes until the input layer
+// maps them; the engine's input subsystem owns their meaning.
+struct TWindowEvent
+{
+    enum Kind { Quit, Resized, FocusGained, FocusLost, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, MouseWheel, Other };
+    Kind kind = Other;
+    int32_t a = 0, b = 0, c = 0;  // key (a, scancode b, modifiers c); mouse (x a, y b, button c); size (w a, h b)
+    std::string text;
+};
+
+class IWindow
+{
+public:
+    virtual ~IWindow() = default;
+    // Creates the window (hidden by default). Fails with the reason in why.
+    virtual bool Create(const TWindowDesc& desc, std::string& why) = 0;
+    virtual void Destroy() = 0;
+    virtual void Show() = 0;
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetSize(int width, int height) = 0;
+    virtual void GetSize(int& width, int& height) const = 0;
+    virtual bool SetFullscreen(bool on) = 0;
+    virtual bool IsFullscreen() const = 0;
+    // Takes every waiting event without blocking; returns false when there was none.
+    virtual bool PollEvent(TWindowEvent& out) = 0;
+    // The backend's own window object (an SDL_Window* for the SDL backend), for the GPU
+    // backend that draws into it; null for the null backend.
+    virtual void* NativeHandle() const = 0;
+    // The name of the video driver in use ("x11", "offscreen", "null", ...).
+    virtual std::string DriverName() const = 0;
+};
+
+// The first backend that can open wins (SDL, then null); see os/Bootstrap.cpp.
+std::unique_ptr<IWindow> Window_CreateBackend(std::string& why);
+
+// Asks the pump to deliver a Quit event; safe from any thread and from a signal handler.
+void Window_PostQuit();
