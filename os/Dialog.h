@@ -7,6 +7,7 @@
 // the text goes to standard error and the first button's answer is returned.
 
 void Dialog_SetHeadless(bool headless);
+bool Dialog_IsHeadless();
 
 // One OK button.
 void Dialog_MessageBox(const std::string& caption, const std::string& text);
@@ -14,4 +15,7 @@ void Dialog_MessageBox(const std::string& caption, const std::string& text);
 // Buttons in order; returns the index of the pressed one (0 when no box can be shown).
 int Dialog_ShowButtons(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons);
 
+// Main thread; false when there is no window system to hold the text.
 bool Dialog_SetClipboardText(const std::string& text);
+// Main thread; empty when the clipboard is empty or unreachable.
+std::string Dialog_GetClipboardText();

@@ -48,8 +48,18 @@ public:
     virtual std::string DriverName() const = 0;
 };
 
-// The first backend that can open wins (SDL, then null); see os/Bootstrap.cpp.
+// The backend named by Window_SetBackendName, else by the environment variable
+// ZV_WINDOW_BACKEND ("sdl", "null"), is tried first; otherwise the first that opens wins (SDL,
+// then null). When the chosen one cannot open, why says so and a console line tells it; null
+// always opens, so the result is never empty. Main thread; see os/Bootstrap.cpp.
 std::unique_ptr<IWindow> Window_CreateBackend(std::string& why);
+// Like Window_CreateBackend, and also creates the window: a backend whose Create fails gives
+// way to the next, down to null. Main thread.
+std::unique_ptr<IWindow> Window_Open(const TWindowDesc& desc, std::string& why);
+// Names the backend to try first (a command-line choice); empty restores the default order.
+void Window_SetBackendName(const std::string& name);
 
 // Asks the pump to deliver a Quit event; safe from any thread and from a signal handler.
 void Window_PostQuit();
+// For backends: takes a posted quit request (true once per Window_PostQuit). Any thread.
+bool Window_TakePostedQuit();

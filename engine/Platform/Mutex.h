@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // A recursive lock. The owning thread may lock it again; it must unlock as often as it
@@ -12,11 +13,14 @@ public:
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
 
+    // Blocks until held; always true.
     bool Lock();
+    // Does not block; true when the caller now holds the lock.
+    bool TryLock();
     void Unlock();
 
 private:
-    void* m_impl;  // owned; the layer's recursive mutex
+    void* m_impl;  // owned, from the system heap; the OS layer's recursive mutex
 };
 
 // Holds a Mutex for the length of a scope.
@@ -45,16 +49,23 @@ public:
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    // priority: 0 below normal, 1 normal, 2 time critical, other values leave it as created.
+    // priority: 0 below normal, 1 normal, 2 time critical (normal when the system does not
+    // permit it), other values leave it as created. The name is for the reader only. False, with
+    // the system's code in m_lastError, when the thread could not start or one is already held.
     bool Start(ThreadProc proc, void* user, const char* name, int priority);
+    // Waits without limit for the procedure to return; nothing happens when none was started.
     void Join();
+    // Sets the quit request under the term mutex; the procedure reads it with QuitRequested.
     void RequestQuit();
     bool QuitRequested();
+    // The owner's usual stop: RequestQuit, then Join.
+    void Stop();
 
     void* m_userData = nullptr;
     ThreadProc m_proc = nullptr;
     uint32_t m_lastError = 0;
-    volatile bool m_running = false;
+    // Set by Start, cleared when the procedure returns; read by other threads.
+    std::atomic<bool> m_running{false};
     bool m_quitRequested = false;
     Mutex* m_termMutex = nullptr;
 

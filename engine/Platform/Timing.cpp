@@ -1,34 +1,41 @@
 #include "Platform/Timing.h"
 
-#include <chrono>
-#include <thread>
+#include "os/Clock.h"
+#include "os/Thread.h"
+
+#include <atomic>
 
 int32_t SleepMargin = 10;
 
 namespace {
-std::chrono::steady_clock::time_point Timing_start = std::chrono::steady_clock::now();
-Timing_PumpFn Timing_pump = nullptr;
+constexpr int64_t kTimingMaxWait = 3000000;  // microseconds
+// The clock runs from process start until Timing_Init takes a fresh reading.
+std::atomic<int64_t> Timing_startNs{Clock_MonotonicNanoseconds()};
+std::atomic<Timing_PumpFn> Timing_pump{nullptr};
 }  // namespace
 
-void Timing_Init() { Timing_start = std::chrono::steady_clock::now(); }
-
-int64_t Timing_NowMicroseconds()
+void Timing_Init()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                                 Timing_start)
-        .count();
+    Timing_startNs.store(Clock_MonotonicNanoseconds());
+    OsThread_MarkMainThread();
 }
+
+int64_t Timing_NowMicroseconds() { return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000; }
+
+int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin) { return (us - int64_t(margin) * 1000) / 1000; }
 
 int64_t Timing_SleepMicroseconds(int64_t us)
 {
     if (us <= 0) return 0;
-    if (us > 3000000) us = 3000000;
+    if (us > kTimingMaxWait) us = kTimingMaxWait;
     const int64_t start = Timing_NowMicroseconds();
-    const int64_t ms = (us - int64_t(SleepMargin) * 1000) / 1000;
-    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
+    if (ms > 0) Clock_SleepNanoseconds(ms * 1000000);
+    // Only the main thread owns the window, so only it pumps while it spins.
+    const Timing_PumpFn pump = OsThread_IsMainThread() ? Timing_pump.load() : nullptr;
     int64_t now;
     do {
-        if (Timing_pump) Timing_pump();
+        if (pump) pump();
         now = Timing_NowMicroseconds();
         if (now < start) break;
     } while (now < start + us);
@@ -36,5 +43,7 @@ int64_t Timing_SleepMicroseconds(int64_t us)
 }
 
 int64_t Timing_Sleep(int64_t us) { return Timing_SleepMicroseconds(us); }
-void Thread_Sleep(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-void Timing_SetMessagePump(Timing_PumpFn pump) { Timing_pump = pump; }
+
+void Thread_Sleep(uint32_t milliseconds) { OsThread_SleepMs(milliseconds); }
+
+void Timing_SetMessagePump(Timing_PumpFn pump) { Timing_pump.store(pump); }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Threads and recursive mutexes. Plain functions, no virtual calls: the engine locks on hot
+// paths. The system types are hidden in opaque storage sized for them.
+
+// A recursive mutex. Zero-initialised storage is not a valid mutex: call OsMutex_Init first.
+struct TOsMutex
+{
+    alignas(8) unsigned char storage[48];
+};
+
+// Any thread. Never fails on this system (a failure to initialise ends the process).
+void OsMutex_Init(TOsMutex& m);
+// Any thread; the mutex must be unlocked and no longer used.
+void OsMutex_Destroy(TOsMutex& m);
+// Blocks until the calling thread holds the mutex; a holder may lock it again.
+void OsMutex_Lock(TOsMutex& m);
+// Does not block; true when the calling thread now holds the mutex.
+bool OsMutex_TryLock(TOsMutex& m);
+// The holder releases one level of its locking.
+void OsMutex_Unlock(TOsMutex& m);
+
+struct TOsThread
+{
+    alignas(8) unsigned char storage[8];
+};
+
+enum class TOsThreadPriority
+{
+    BelowNormal,
+    Normal,
+    TimeCritical,  // real-time scheduling; falls back to normal without a word when not permitted
+    Unchanged,
+};
+
+using OsThreadEntry = void (*)(void* arg);
+
+// Starts a thread at once that runs entry(arg) at the given priority. Any thread. Returns false
+// with the system's error code in error when the thread could not be created.
+bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPriority priority,
+                     uint32_t& error);
+// Blocks until the thread has returned from its entry; then the handle is spent.
+void OsThread_Join(TOsThread& t);
+// Blocks the calling thread for the given milliseconds.
+void OsThread_SleepMs(uint32_t milliseconds);
+// A number that tells threads apart while they live.
+uint64_t OsThread_CurrentId();
+// Whether the caller is the main thread: the thread that ran the process's static
+// initialisation, unless OsThread_MarkMainThread named another.
+bool OsThread_IsMainThread();
+// Records the calling thread as the main thread.
+void OsThread_MarkMainThread();

@@ -1,0 +1,129 @@
+#include "os/Process.h"
+
+#include "os/Window.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+Process_CrashReportFn PosixProcess_crashReport = nullptr;
+volatile sig_atomic_t PosixProcess_crashing = 0;
+
+void PosixProcess_OnQuitSignal(int) { Window_PostQuit(); }
+
+// Writes the decimal value; async-signal-safe.
+void PosixProcess_WriteNumber(int fd, long value)
+{
+    char digits[24];
+    int n = 0;
+    bool negative = value < 0;
+    unsigned long v = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v && n < 22);
+    char out[26];
+    int o = 0;
+    if (negative) out[o++] = '-';
+    while (n) out[o++] = digits[--n];
+    out[o] = 0;
+    Process_WriteRaw(fd, out);
+}
+
+void PosixProcess_OnCrashSignal(int sig, siginfo_t* info, void*)
+{
+    // A fault inside the report itself must not loop back into it.
+    if (PosixProcess_crashing) _exit(1);
+    PosixProcess_crashing = 1;
+    void* address = info ? info->si_addr : nullptr;
+    if (PosixProcess_crashReport) {
+        PosixProcess_crashReport(sig, address);
+    } else {
+        Process_WriteRaw(1, "\nFatal signal ");
+        PosixProcess_WriteNumber(1, sig);
+        Process_WriteRaw(1, "\n");
+    }
+    _exit(1);
+}
+
+}  // namespace
+
+std::string Process_ExecutableFolder()
+{
+    char path[PATH_MAX + 1];
+    const ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
+    if (n <= 0) return "./";
+    path[n] = 0;
+    std::string folder(path, static_cast<size_t>(n));
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return "./";
+    folder.resize(slash + 1);
+    return folder;
+}
+
+std::string Process_GetEnv(const char* name)
+{
+    if (!name) return std::string();
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool Process_HasEnv(const char* name) { return name && std::getenv(name) != nullptr; }
+
+void Process_ExitNow(int code) { _exit(code); }
+
+bool Process_HasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void Process_InstallQuitSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = PosixProcess_OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void Process_InstallCrashHooks(Process_CrashReportFn report)
+{
+    PosixProcess_crashReport = report;
+    // A stack overflow leaves no stack to run the handler on: give it one of its own.
+    static char altStack[64 * 1024];
+    stack_t ss{};
+    ss.ss_sp = altStack;
+    ss.ss_size = sizeof altStack;
+    ss.ss_flags = 0;
+    sigaltstack(&ss, nullptr);
+
+    struct sigaction action{};
+    action.sa_sigaction = PosixProcess_OnCrashSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
+}
+
+void Process_WriteRaw(int fd, const char* text)
+{
+    if (!text) return;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(fd, text, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        left -= static_cast<size_t>(n);
+        text += n;
+    }
+}

@@ -1,0 +1,118 @@
+#include "os/Thread.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(TOsMutex::storage), "TOsMutex storage too small");
+static_assert(alignof(pthread_mutex_t) <= alignof(TOsMutex), "TOsMutex storage misaligned");
+static_assert(sizeof(pthread_t) <= sizeof(TOsThread::storage), "TOsThread storage too small");
+
+namespace {
+
+pthread_mutex_t* PosixThread_Mutex(TOsMutex& m) { return reinterpret_cast<pthread_mutex_t*>(m.storage); }
+pthread_t* PosixThread_Handle(TOsThread& t) { return reinterpret_cast<pthread_t*>(t.storage); }
+
+pthread_t PosixThread_main = pthread_self();  // the thread that runs static initialisation
+
+struct TPosixThreadStart
+{
+    OsThreadEntry entry;
+    void* arg;
+    TOsThreadPriority priority;
+};
+
+// Applied by the new thread to itself, so that a per-thread nice value touches only it.
+void PosixThread_ApplyPriority(TOsThreadPriority priority)
+{
+    switch (priority) {
+        case TOsThreadPriority::BelowNormal: {
+            const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+            errno = 0;
+            const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+            if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(tid), now + 1);
+            break;
+        }
+        case TOsThreadPriority::TimeCritical: {
+            sched_param param{};
+            param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+            // Most users may not raise themselves to real time: then the thread keeps the default.
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+            break;
+        }
+        case TOsThreadPriority::Normal:
+        case TOsThreadPriority::Unchanged:
+            break;
+    }
+}
+
+void* PosixThread_Trampoline(void* raw)
+{
+    TPosixThreadStart start = *static_cast<TPosixThreadStart*>(raw);
+    std::free(raw);
+    PosixThread_ApplyPriority(start.priority);
+    start.entry(start.arg);
+    return nullptr;
+}
+
+}  // namespace
+
+void OsMutex_Init(TOsMutex& m)
+{
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    const int rc = pthread_mutex_init(PosixThread_Mutex(m), &attr);
+    pthread_mutexattr_destroy(&attr);
+    if (rc != 0) {
+        std::fprintf(stderr, "pthread_mutex_init failed (%d)\n", rc);
+        std::abort();
+    }
+}
+
+void OsMutex_Destroy(TOsMutex& m) { pthread_mutex_destroy(PosixThread_Mutex(m)); }
+void OsMutex_Lock(TOsMutex& m) { pthread_mutex_lock(PosixThread_Mutex(m)); }
+bool OsMutex_TryLock(TOsMutex& m) { return pthread_mutex_trylock(PosixThread_Mutex(m)) == 0; }
+void OsMutex_Unlock(TOsMutex& m) { pthread_mutex_unlock(PosixThread_Mutex(m)); }
+
+bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPriority priority,
+                     uint32_t& error)
+{
+    auto* start = static_cast<TPosixThreadStart*>(std::malloc(sizeof(TPosixThreadStart)));
+    if (!start) {
+        error = ENOMEM;
+        return false;
+    }
+    *start = {entry, arg, priority};
+    const int rc = pthread_create(PosixThread_Handle(out), nullptr, PosixThread_Trampoline, start);
+    if (rc != 0) {
+        std::free(start);
+        error = static_cast<uint32_t>(rc);
+        return false;
+    }
+    error = 0;
+    return true;
+}
+
+void OsThread_Join(TOsThread& t) { pthread_join(*PosixThread_Handle(t), nullptr); }
+
+void OsThread_SleepMs(uint32_t milliseconds)
+{
+    timespec want{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec left{};
+    while (clock_nanosleep(CLOCK_MONOTONIC, 0, &want, &left) == EINTR) want = left;
+}
+
+uint64_t OsThread_CurrentId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+
+bool OsThread_IsMainThread() { return pthread_equal(pthread_self(), PosixThread_main) != 0; }
+
+void OsThread_MarkMainThread() { PosixThread_main = pthread_self(); }

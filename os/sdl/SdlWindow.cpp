@@ -1,0 +1,191 @@
+#include "os/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+namespace {
+
+class SdlWindow : public IWindow
+{
+public:
+    SdlWindow() = default;
+    ~SdlWindow() override
+    {
+        Destroy();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    bool Create(const TWindowDesc& desc, std::string& why) override;
+    void Destroy() override;
+    void Show() override;
+    void SetCaption(const std::string& caption) override;
+    void SetSize(int width, int height) override;
+    void GetSize(int& width, int& height) const override;
+    bool SetFullscreen(bool on) override;
+    bool IsFullscreen() const override;
+    bool PollEvent(TWindowEvent& out) override;
+    void* NativeHandle() const override { return m_window; }
+    std::string DriverName() const override
+    {
+        const char* name = SDL_GetCurrentVideoDriver();
+        return name ? name : "";
+    }
+
+private:
+    bool Translate(const SDL_Event& e, TWindowEvent& out) const;
+
+    SDL_Window* m_window = nullptr;  // owned
+    int m_width = 0, m_height = 0;   // last requested or reported client size
+};
+
+bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
+{
+    Destroy();
+    // The GPU backend makes a 3.3 core context on this window; the attributes must be set first.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int w = desc.width > 0 ? desc.width : 640;
+    const int h = desc.height > 0 ? desc.height : 480;
+    m_window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (!m_window) {
+        why = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
+        return false;
+    }
+    m_width = w;
+    m_height = h;
+    return true;
+}
+
+void SdlWindow::Destroy()
+{
+    if (m_window) SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+}
+
+void SdlWindow::Show()
+{
+    if (m_window) SDL_ShowWindow(m_window);
+}
+
+void SdlWindow::SetCaption(const std::string& caption)
+{
+    if (m_window) SDL_SetWindowTitle(m_window, caption.c_str());
+}
+
+void SdlWindow::SetSize(int width, int height)
+{
+    if (!m_window || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(m_window, width, height);
+    m_width = width;
+    m_height = height;
+}
+
+void SdlWindow::GetSize(int& width, int& height) const
+{
+    width = m_width;
+    height = m_height;
+    if (m_window) SDL_GetWindowSize(m_window, &width, &height);
+}
+
+bool SdlWindow::SetFullscreen(bool on)
+{
+    if (!m_window) return false;
+    return SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool SdlWindow::IsFullscreen() const
+{
+    return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SdlWindow::PollEvent(TWindowEvent& out)
+{
+    // A quit posted from a signal handler or another thread is turned into SDL's own quit event
+    // here, on the main thread, where touching SDL's queue is safe.
+    if (Window_TakePostedQuit()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (Translate(e, out)) return true;
+    }
+    return false;
+}
+
+bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
+{
+    out = TWindowEvent{};
+    switch (e.type) {
+        case SDL_QUIT:
+            out.kind = TWindowEvent::Quit;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (m_window && e.window.windowID != SDL_GetWindowID(m_window)) return false;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    out.kind = TWindowEvent::Resized;
+                    out.a = e.window.data1;
+                    out.b = e.window.data2;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    out.kind = TWindowEvent::FocusGained;
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    out.kind = TWindowEvent::FocusLost;
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            out.kind = e.type == SDL_KEYDOWN ? TWindowEvent::KeyDown : TWindowEvent::KeyUp;
+            out.a = e.key.keysym.sym;
+            out.b = e.key.keysym.scancode;
+            out.c = e.key.keysym.mod;
+            return true;
+        case SDL_TEXTINPUT:
+            out.kind = TWindowEvent::Text;
+            out.text = e.text.text;
+            return true;
+        case SDL_MOUSEMOTION:
+            out.kind = TWindowEvent::MouseMove;
+            out.a = e.motion.x;
+            out.b = e.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            out.kind = e.type == SDL_MOUSEBUTTONDOWN ? TWindowEvent::MouseDown : TWindowEvent::MouseUp;
+            out.a = e.button.x;
+            out.b = e.button.y;
+            out.c = e.button.button;
+            return true;
+        case SDL_MOUSEWHEEL:
+            // a and b carry the wheel steps (right and away from the user positive).
+            out.kind = TWindowEvent::MouseWheel;
+            out.a = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.x : e.wheel.x;
+            out.b = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<IWindow> SdlWindow_Open(std::string& why)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = std::string("SDL video could not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlWindow>();
+}
