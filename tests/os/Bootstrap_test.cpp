@@ -1,0 +1,119 @@
+#include "os/Window.h"
+
+#include "os/Process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Restores the backend choice a test changes.
+struct BootstrapChoice
+{
+    explicit BootstrapChoice(const char* env)
+    {
+        Window_SetBackendName("");
+        if (env) setenv("ZV_WINDOW_BACKEND", env, 1);
+        else unsetenv("ZV_WINDOW_BACKEND");
+    }
+    ~BootstrapChoice()
+    {
+        Window_SetBackendName("");
+        unsetenv("ZV_WINDOW_BACKEND");
+    }
+};
+
+int Bootstrap_CountQuits(IWindow& w)
+{
+    int quits = 0;
+    TWindowEvent e;
+    for (int round = 0; round < 20; ++round)
+        while (w.PollEvent(e))
+            if (e.kind == TWindowEvent::Quit) ++quits;
+    return quits;
+}
+
+}  // namespace
+
+TEST(WindowBootstrap, OpensTheSdlWindowOnTheOffscreenDriver)
+{
+    BootstrapChoice choice(nullptr);
+    TWindowDesc desc;
+    desc.width = 320;
+    desc.height = 200;
+    desc.caption = "offscreen";
+    std::string why;
+    auto w = Window_Open(desc, why);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DriverName(), "offscreen") << why;
+    EXPECT_NE(w->NativeHandle(), nullptr);
+    int width = 0, height = 0;
+    w->GetSize(width, height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
+    w->SetSize(400, 300);
+    w->GetSize(width, height);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    w->SetCaption("renamed");
+    w->Show();
+    EXPECT_EQ(Bootstrap_CountQuits(*w), 0);
+    w->Destroy();
+    EXPECT_EQ(w->NativeHandle(), nullptr);
+}
+
+TEST(WindowBootstrap, NamedBackendComesFirstAndAnUnknownNameFallsBack)
+{
+    {
+        BootstrapChoice choice("null");
+        std::string why;
+        auto w = Window_CreateBackend(why);
+        EXPECT_EQ(w->DriverName(), "null");
+        EXPECT_TRUE(why.empty()) << why;
+    }
+    {
+        BootstrapChoice choice(nullptr);
+        Window_SetBackendName("no-such-backend");
+        std::string why;
+        auto w = Window_Open(TWindowDesc{}, why);
+        EXPECT_EQ(w->DriverName(), "offscreen");
+        EXPECT_NE(why.find("no window backend named \"no-such-backend\""), std::string::npos) << why;
+    }
+}
+
+TEST(WindowBootstrap, FallsBackToNullWhenSdlCannotOpenAWindow)
+{
+    BootstrapChoice choice(nullptr);
+    // SDL's dummy driver has no GL, so the SDL window cannot be created.
+    const std::string old = Process_GetEnv("SDL_VIDEODRIVER");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::string why;
+    auto w = Window_Open(TWindowDesc{}, why);
+    setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->DriverName(), "null");
+    EXPECT_NE(why.find("sdl: "), std::string::npos) << why;
+}
+
+TEST(WindowPostQuit, SignalsBecomeOneQuitEventOnEveryBackend)
+{
+    Process_InstallQuitSignals();
+    for (const char* backend : {"null", "sdl"}) {
+        SCOPED_TRACE(backend);
+        BootstrapChoice choice(backend);
+        std::string why;
+        auto w = Window_Open(TWindowDesc{}, why);
+        ASSERT_EQ(w->DriverName(), std::string(backend) == "sdl" ? "offscreen" : "null") << why;
+        EXPECT_EQ(Bootstrap_CountQuits(*w), 0);
+        std::raise(SIGTERM);
+        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+        std::raise(SIGINT);
+        Window_PostQuit();  // two requests before the pump runs still end the game once
+        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+    }
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}

@@ -1,0 +1,51 @@
+#include "os/Process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+TEST(Process, ExecutableFolderHoldsTheRunningProgram)
+{
+    const std::string folder = Process_ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::exists(folder + "zv_tests")) << folder;
+}
+
+TEST(Process, EnvironmentLookups)
+{
+    setenv("ZV_PROCESS_TEST", "value", 1);
+    EXPECT_TRUE(Process_HasEnv("ZV_PROCESS_TEST"));
+    EXPECT_EQ(Process_GetEnv("ZV_PROCESS_TEST"), "value");
+    unsetenv("ZV_PROCESS_TEST");
+    EXPECT_FALSE(Process_HasEnv("ZV_PROCESS_TEST"));
+    EXPECT_EQ(Process_GetEnv("ZV_PROCESS_TEST"), "");
+    EXPECT_FALSE(Process_HasEnv(nullptr));
+}
+
+namespace {
+void ProcessTest_Report(int sig, void*)
+{
+    Process_WriteRaw(2, sig == SIGSEGV ? "report: segv\n" : "report: other\n");
+}
+}  // namespace
+
+TEST(ProcessDeathTest, CrashHooksReportThenExitWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Process_InstallCrashHooks(ProcessTest_Report);
+            std::raise(SIGSEGV);
+        },
+        testing::ExitedWithCode(1), "report: segv");
+    EXPECT_EXIT(
+        {
+            Process_InstallCrashHooks(ProcessTest_Report);
+            std::abort();
+        },
+        testing::ExitedWithCode(1), "report: other");
+    EXPECT_EXIT(Process_ExitNow(3), testing::ExitedWithCode(3), "");
+}
