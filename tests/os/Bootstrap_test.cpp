@@ -36,9 +36,16 @@ int Bootstrap_CountQuits(IWindow& w)
     return quits;
 }
 
+// The suite runs on offscreen; by hand it also runs on x11 (Xvfb).
+std::string Bootstrap_SdlDriver()
+{
+    const std::string driver = Process_GetEnv("SDL_VIDEODRIVER");
+    return driver.empty() ? "offscreen" : driver;
+}
+
 }  // namespace
 
-TEST(WindowBootstrap, OpensTheSdlWindowOnTheOffscreenDriver)
+TEST(WindowBootstrap, OpensTheSdlWindowOnTheConfiguredDriver)
 {
     BootstrapChoice choice(nullptr);
     TWindowDesc desc;
@@ -48,7 +55,7 @@ TEST(WindowBootstrap, OpensTheSdlWindowOnTheOffscreenDriver)
     std::string why;
     auto w = Window_Open(desc, why);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->DriverName(), "offscreen") << why;
+    EXPECT_EQ(w->DriverName(), Bootstrap_SdlDriver()) << why;
     EXPECT_NE(w->NativeHandle(), nullptr);
     int width = 0, height = 0;
     w->GetSize(width, height);
@@ -79,7 +86,7 @@ TEST(WindowBootstrap, NamedBackendComesFirstAndAnUnknownNameFallsBack)
         Window_SetBackendName("no-such-backend");
         std::string why;
         auto w = Window_Open(TWindowDesc{}, why);
-        EXPECT_EQ(w->DriverName(), "offscreen");
+        EXPECT_EQ(w->DriverName(), Bootstrap_SdlDriver());
         EXPECT_NE(why.find("no window backend named \"no-such-backend\""), std::string::npos) << why;
     }
 }
@@ -106,7 +113,7 @@ TEST(WindowPostQuit, SignalsBecomeOneQuitEventOnEveryBackend)
         BootstrapChoice choice(backend);
         std::string why;
         auto w = Window_Open(TWindowDesc{}, why);
-        ASSERT_EQ(w->DriverName(), std::string(backend) == "sdl" ? "offscreen" : "null") << why;
+        ASSERT_EQ(w->DriverName(), std::string(backend) == "sdl" ? Bootstrap_SdlDriver() : "null") << why;
         EXPECT_EQ(Bootstrap_CountQuits(*w), 0);
         std::raise(SIGTERM);
         EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
