@@ -4,8 +4,10 @@
 
 // Process-wide services. Any thread unless said otherwise.
 
-// The folder of the running executable, ending in '/'.
+// The folder of the running executable, ending in '/' ("./" when the system will not say).
 std::string Process_ExecutableFolder();
+// The full path of the running executable; empty when the system will not say.
+std::string Process_ExecutablePath();
 // An environment variable, or the empty text when it is not set.
 std::string Process_GetEnv(const char* name);
 bool Process_HasEnv(const char* name);
@@ -23,3 +25,9 @@ using Process_CrashReportFn = void (*)(int signal, void* faultAddress);
 void Process_InstallCrashHooks(Process_CrashReportFn report);
 // Async-signal-safe write of a text to standard error or standard output.
 void Process_WriteRaw(int fd, const char* text);
+
+// Whether a native debugger is tracing this process (read from /proc/self/status).
+bool Process_DebuggerAttached();
+// Stops in the attached native debugger; does nothing when none is attached (a trap signal
+// would otherwise end the process).
+void Process_BreakIntoDebugger();

@@ -46,6 +46,10 @@ public:
     virtual void* NativeHandle() const = 0;
     // The name of the video driver in use ("x11", "offscreen", "null", ...).
     virtual std::string DriverName() const = 0;
+    // The refresh rate in hertz of the display the window is on; 0 when unknown.
+    virtual int DisplayRefreshRate() const { return 0; }
+    // The desktop size of that display; false (and the sizes untouched) when unknown.
+    virtual bool GetDisplaySize(int&, int&) const { return false; }
 };
 
 // The backend named by Window_SetBackendName, else by the environment variable

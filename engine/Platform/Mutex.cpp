@@ -61,6 +61,16 @@ bool Mutex::TryLock() { return OsMutex_TryLock(Mutex_Os(m_impl)); }
 
 void Mutex::Unlock() { OsMutex_Unlock(Mutex_Os(m_impl)); }
 
+Mutex* Mutex_CreateOnce(std::atomic<Mutex*>& slot, const char* name)
+{
+    Mutex* m = slot.load(std::memory_order_acquire);
+    if (m) return m;
+    auto* made = new Mutex(name);
+    if (slot.compare_exchange_strong(m, made, std::memory_order_acq_rel)) return made;
+    delete made;  // another thread won the race; use its lock
+    return m;
+}
+
 Thread::Thread() : m_termMutex(new Mutex("TermMutex")) {}
 
 Thread::~Thread()

@@ -23,6 +23,10 @@ private:
     void* m_impl;  // owned, from the system heap; the OS layer's recursive mutex
 };
 
+// A process-wide lock made on first use: whichever thread comes first creates it, and two
+// first uses that meet on different threads still share one lock. Never destroyed.
+Mutex* Mutex_CreateOnce(std::atomic<Mutex*>& slot, const char* name);
+
 // Holds a Mutex for the length of a scope.
 class MutexLock
 {

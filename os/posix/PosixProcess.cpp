@@ -3,6 +3,7 @@
 #include "os/Window.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -54,13 +55,17 @@ void PosixProcess_OnCrashSignal(int sig, siginfo_t* info, void*)
 
 }  // namespace
 
-std::string Process_ExecutableFolder()
+std::string Process_ExecutablePath()
 {
     char path[PATH_MAX + 1];
     const ssize_t n = readlink("/proc/self/exe", path, PATH_MAX);
-    if (n <= 0) return "./";
-    path[n] = 0;
-    std::string folder(path, static_cast<size_t>(n));
+    if (n <= 0) return std::string();
+    return std::string(path, static_cast<size_t>(n));
+}
+
+std::string Process_ExecutableFolder()
+{
+    std::string folder = Process_ExecutablePath();
     const size_t slash = folder.rfind('/');
     if (slash == std::string::npos) return "./";
     folder.resize(slash + 1);
@@ -111,6 +116,27 @@ void Process_InstallCrashHooks(Process_CrashReportFn report)
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
+}
+
+bool Process_DebuggerAttached()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return false;
+    char line[256];
+    bool traced = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            traced = std::strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return traced;
+}
+
+void Process_BreakIntoDebugger()
+{
+    if (Process_DebuggerAttached()) raise(SIGTRAP);
 }
 
 void Process_WriteRaw(int fd, const char* text)

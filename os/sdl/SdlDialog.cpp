@@ -2,14 +2,11 @@
 
 #include "os/Process.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include <SDL.h>
 
 namespace {
-
-std::atomic<bool> SdlDialog_headless{false};
 
 // With no box to show, the player still learns what happened.
 void SdlDialog_ToStderr(const std::string& caption, const std::string& text)
@@ -19,12 +16,9 @@ void SdlDialog_ToStderr(const std::string& caption, const std::string& text)
     std::fflush(stderr);
 }
 
-bool SdlDialog_CanShow() { return !SdlDialog_headless.load() && Process_HasDisplay(); }
+bool SdlDialog_CanShow() { return !Dialog_IsHeadless() && Process_HasDisplay(); }
 
 }  // namespace
-
-void Dialog_SetHeadless(bool headless) { SdlDialog_headless.store(headless); }
-bool Dialog_IsHeadless() { return SdlDialog_headless.load(); }
 
 void Dialog_MessageBox(const std::string& caption, const std::string& text)
 {

@@ -31,6 +31,8 @@ public:
         const char* name = SDL_GetCurrentVideoDriver();
         return name ? name : "";
     }
+    int DisplayRefreshRate() const override;
+    bool GetDisplaySize(int& width, int& height) const override;
 
 private:
     bool Translate(const SDL_Event& e, TWindowEvent& out) const;
@@ -103,6 +105,30 @@ bool SdlWindow::SetFullscreen(bool on)
 bool SdlWindow::IsFullscreen() const
 {
     return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+// The display the window is on, or the first one before the window exists.
+static int SdlWindow_DisplayIndex(SDL_Window* window)
+{
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    return index < 0 ? 0 : index;
+}
+
+int SdlWindow::DisplayRefreshRate() const
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(SdlWindow_DisplayIndex(m_window), &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
+bool SdlWindow::GetDisplaySize(int& width, int& height) const
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(SdlWindow_DisplayIndex(m_window), &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+        return false;
+    width = mode.w;
+    height = mode.h;
+    return true;
 }
 
 bool SdlWindow::PollEvent(TWindowEvent& out)

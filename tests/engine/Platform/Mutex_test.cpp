@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -100,4 +101,23 @@ TEST(Thread, DestroyingAStartedThreadJoinsIt)
             &finished, "sleeper", 1));
     }
     EXPECT_TRUE(finished);
+}
+
+TEST(Mutex, CreateOnceGivesRacingFirstUsersOneLock)
+{
+    std::atomic<Mutex*> slot{nullptr};
+    Mutex* seen[8] = {};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            while (!go) std::this_thread::yield();
+            seen[i] = Mutex_CreateOnce(slot, "Shared");
+        });
+    go = true;
+    for (auto& t : threads) t.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (Mutex* m : seen) EXPECT_EQ(m, seen[0]);
+    EXPECT_EQ(slot.load(), seen[0]);
+    delete slot.load();
 }

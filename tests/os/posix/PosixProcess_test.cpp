@@ -12,6 +12,9 @@ TEST(Process, ExecutableFolderHoldsTheRunningProgram)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(std::filesystem::exists(folder + "zv_tests")) << folder;
+    EXPECT_EQ(Process_ExecutablePath(), folder + "zv_tests");
+    EXPECT_FALSE(Process_DebuggerAttached());
+    Process_BreakIntoDebugger();  // with no debugger this must not end the process
 }
 
 TEST(Process, EnvironmentLookups)

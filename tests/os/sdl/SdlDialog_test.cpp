@@ -14,6 +14,9 @@ TEST(Dialog, HeadlessBoxesGoToStandardErrorAndAnswerTheFirstButton)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Fatal Memory Error: Out of Memory!\nCode Error: ERROR in action number 1\n");
     EXPECT_EQ(answer, 0);
+    std::string chosen = "unchanged";
+    EXPECT_FALSE(Dialog_ChooseFile("Open data file", chosen));
+    EXPECT_EQ(chosen, "unchanged");
     Dialog_SetHeadless(false);
 }
 
