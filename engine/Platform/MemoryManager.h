@@ -48,10 +48,10 @@ struct MemBlockHeader
     uint32_t guard2;
     uint32_t unused[4];
 };
-constexpr uint32_t kMemGuard1 = 0xDEADC0DE;
-constexpr uint32_t kMemGuard2 = 0xBAADB00B;
-constexpr uint32_t kMemAlignedMarker = 0x1234ABCD;
-constexpr uint32_t kMemAlignedOffsetFlag = 0x80000000;
+inline constexpr uint32_t kMemGuard1 = 0xDEADC0DE;
+inline constexpr uint32_t kMemGuard2 = 0xBAADB00B;
+inline constexpr uint32_t kMemAlignedMarker = 0x1234ABCD;
+inline constexpr uint32_t kMemAlignedOffsetFlag = 0x80000000;
 static_assert(sizeof(MemBlockHeader) == 32, "heap block header is 32 bytes");
 
 // Ends the process: a message box unless headless, "Out of Memory allocating %zu bytes\n" on

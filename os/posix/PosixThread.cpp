@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -54,12 +55,35 @@ void PosixThread_ApplyPriority(TOsThreadPriority priority)
     }
 }
 
+// Each thread gets a signal stack of its own, so that the crash hooks can report a stack overflow
+// on any thread, not only on the main one.
+constexpr size_t kPosixThreadSignalStack = 64 * 1024;
+
 void* PosixThread_Trampoline(void* raw)
 {
     TPosixThreadStart start = *static_cast<TPosixThreadStart*>(raw);
     std::free(raw);
+    // A runtime that already gave the thread a signal stack (a sanitizer) keeps its own.
+    stack_t current{};
+    const bool hasOne = sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE);
+    void* altStack = hasOne ? nullptr : std::malloc(kPosixThreadSignalStack);
+    if (altStack) {
+        stack_t ss{};
+        ss.ss_sp = altStack;
+        ss.ss_size = kPosixThreadSignalStack;
+        if (sigaltstack(&ss, nullptr) != 0) {
+            std::free(altStack);
+            altStack = nullptr;
+        }
+    }
     PosixThread_ApplyPriority(start.priority);
     start.entry(start.arg);
+    if (altStack) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        std::free(altStack);
+    }
     return nullptr;
 }
 
