@@ -1,5 +1,7 @@
 #include "os/Process.h"
 
+#include "os/Thread.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -33,7 +35,32 @@ void ProcessTest_Report(int sig, void*)
 {
     Process_WriteRaw(2, sig == SIGSEGV ? "report: segv\n" : "report: other\n");
 }
+// Deep enough to run off any thread's stack; the array keeps each frame real.
+volatile int g_processTestLimit = 1 << 30;
+int ProcessTest_Recurse(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    if (depth >= g_processTestLimit) return frame[0];
+    return ProcessTest_Recurse(depth + 1) + frame[0];
+}
+
+void ProcessTest_OverflowEntry(void*) { ProcessTest_Recurse(0); }
 }  // namespace
+
+TEST(ProcessDeathTest, StackOverflowOnAWorkerIsStillReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Process_InstallCrashHooks(ProcessTest_Report);
+            TOsThread t;
+            uint32_t error = 0;
+            if (OsThread_Create(t, ProcessTest_OverflowEntry, nullptr, TOsThreadPriority::Normal, error))
+                OsThread_Join(t);
+        },
+        testing::ExitedWithCode(1), "report: segv");
+}
 
 TEST(ProcessDeathTest, CrashHooksReportThenExitWithOne)
 {
