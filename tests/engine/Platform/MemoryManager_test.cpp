@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -304,4 +305,30 @@ TEST(CBucketPageTable, StaysSortedForPagesArrivingAtDescendingAddresses)
     EXPECT_EQ(table.Find(first + 0x1000), nullptr);  // the gap between pages
     EXPECT_EQ(table.Find(0x10), nullptr);
     EXPECT_EQ(table.Find(0x200000), nullptr);
+}
+
+TEST(TraceWriteEvent, RecordsAreTagLengthAndTextWithoutTerminator)
+{
+    Trace_WriteEvent("no sink: %d", 1);  // nothing is open: no effect
+    const std::string path = testing::TempDir() + "zv_trace_test.bin";
+    for (size_t capacity : {size_t(0), size_t(64)}) {
+        SCOPED_TRACE(capacity);
+        std::remove(path.c_str());
+        ASSERT_TRUE(Trace_Open(path.c_str(), capacity));
+        Trace_WriteEvent("SwitchRoom to %s", "rm_title");
+        Trace_WriteEvent("%s", std::string(100, 'q').c_str());  // larger than the buffer
+        Trace_WriteEvent("end");
+        Trace_Close();
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string bytes;
+        char buf[512];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+        const std::string first = std::string("EVNT\x16\0\0\0", 8) + "SwitchRoom to rm_title";
+        const std::string second = std::string("EVNT\x64\0\0\0", 8) + std::string(100, 'q');
+        const std::string third = std::string("EVNT\x03\0\0\0", 8) + "end";
+        EXPECT_EQ(bytes, first + second + third);
+    }
+    std::remove(path.c_str());
 }
