@@ -34,6 +34,8 @@ public:
     virtual bool Create(const TWindowDesc& desc, std::string& why) = 0;
     virtual void Destroy() = 0;
     virtual void Show() = 0;
+    // Raises the window and asks for the keyboard focus (the system may refuse).
+    virtual void Focus() {}
     virtual void SetCaption(const std::string& caption) = 0;
     virtual void SetSize(int width, int height) = 0;
     virtual void GetSize(int& width, int& height) const = 0;

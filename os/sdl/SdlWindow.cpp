@@ -19,6 +19,10 @@ public:
     bool Create(const TWindowDesc& desc, std::string& why) override;
     void Destroy() override;
     void Show() override;
+    void Focus() override
+    {
+        if (m_window) SDL_RaiseWindow(m_window);
+    }
     void SetCaption(const std::string& caption) override;
     void SetSize(int width, int height) override;
     void GetSize(int& width, int& height) const override;
