@@ -16,7 +16,8 @@ bool Process_HasEnv(const char* name);
 // Whether a display is there to open windows and message boxes on.
 bool Process_HasDisplay();
 
-// SIGINT and SIGTERM ask the game to end through the normal shutdown (Window_PostQuit).
+// SIGINT and SIGTERM ask the game to end through the normal shutdown (Window_PostQuit); a
+// second one while the first is still waiting for the pump ends the process as by default.
 void Process_InstallQuitSignals();
 
 // Headless crash hooks: a fatal signal prints the given report lines (as set by the engine

@@ -69,3 +69,5 @@ void Window_SetBackendName(const std::string& name);
 void Window_PostQuit();
 // For backends: takes a posted quit request (true once per Window_PostQuit). Any thread.
 bool Window_TakePostedQuit();
+// Whether a posted quit request is still waiting for the pump. Any thread, signal handlers too.
+bool Window_QuitPending();

@@ -16,7 +16,17 @@ namespace {
 Process_CrashReportFn PosixProcess_crashReport = nullptr;
 volatile sig_atomic_t PosixProcess_crashing = 0;
 
-void PosixProcess_OnQuitSignal(int) { Window_PostQuit(); }
+void PosixProcess_OnQuitSignal(int sig)
+{
+    // A second request while the first still waits means the game is not pumping (stuck in a
+    // long load, say): the signal then does what it does by default, so the player can stop it.
+    if (Window_QuitPending()) {
+        signal(sig, SIG_DFL);
+        raise(sig);
+        return;
+    }
+    Window_PostQuit();
+}
 
 // Writes the decimal value; async-signal-safe.
 void PosixProcess_WriteNumber(int fd, long value)

@@ -13,3 +13,5 @@ static_assert(std::atomic<int>::is_always_lock_free, "the quit flag must be usab
 void Window_PostQuit() { PosixQuit_posted.store(1); }
 
 bool Window_TakePostedQuit() { return PosixQuit_posted.exchange(0) != 0; }
+
+bool Window_QuitPending() { return PosixQuit_posted.load() != 0; }

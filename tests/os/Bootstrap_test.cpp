@@ -118,9 +118,24 @@ TEST(WindowPostQuit, SignalsBecomeOneQuitEventOnEveryBackend)
         std::raise(SIGTERM);
         EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
         std::raise(SIGINT);
+        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+        Window_PostQuit();
         Window_PostQuit();  // two requests before the pump runs still end the game once
         EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+}
+
+TEST(WindowPostQuitDeathTest, ASecondSignalWhileTheFirstWaitsEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Process_InstallQuitSignals();
+            std::raise(SIGTERM);  // nobody pumps
+            std::raise(SIGTERM);
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
