@@ -11,22 +11,22 @@
 namespace {
 
 // Restores the backend choice a test changes.
-struct BootstrapChoice
+struct BootstrapTest_Choice
 {
-    explicit BootstrapChoice(const char* env)
+    explicit BootstrapTest_Choice(const char* env)
     {
         Window_SetBackendName("");
         if (env) setenv("ZV_WINDOW_BACKEND", env, 1);
         else unsetenv("ZV_WINDOW_BACKEND");
     }
-    ~BootstrapChoice()
+    ~BootstrapTest_Choice()
     {
         Window_SetBackendName("");
         unsetenv("ZV_WINDOW_BACKEND");
     }
 };
 
-int Bootstrap_CountQuits(IWindow& w)
+int BootstrapTest_CountQuits(IWindow& w)
 {
     int quits = 0;
     TWindowEvent e;
@@ -37,7 +37,7 @@ int Bootstrap_CountQuits(IWindow& w)
 }
 
 // The suite runs on offscreen; by hand it also runs on x11 (Xvfb).
-std::string Bootstrap_SdlDriver()
+std::string BootstrapTest_SdlDriver()
 {
     const std::string driver = Process_GetEnv("SDL_VIDEODRIVER");
     return driver.empty() ? "offscreen" : driver;
@@ -47,7 +47,7 @@ std::string Bootstrap_SdlDriver()
 
 TEST(WindowBootstrap, OpensTheSdlWindowOnTheConfiguredDriver)
 {
-    BootstrapChoice choice(nullptr);
+    BootstrapTest_Choice choice(nullptr);
     TWindowDesc desc;
     desc.width = 320;
     desc.height = 200;
@@ -55,7 +55,7 @@ TEST(WindowBootstrap, OpensTheSdlWindowOnTheConfiguredDriver)
     std::string why;
     auto w = Window_Open(desc, why);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->DriverName(), Bootstrap_SdlDriver()) << why;
+    EXPECT_EQ(w->DriverName(), BootstrapTest_SdlDriver()) << why;
     EXPECT_NE(w->NativeHandle(), nullptr);
     int width = 0, height = 0;
     w->GetSize(width, height);
@@ -67,7 +67,7 @@ TEST(WindowBootstrap, OpensTheSdlWindowOnTheConfiguredDriver)
     EXPECT_EQ(height, 300);
     w->SetCaption("renamed");
     w->Show();
-    EXPECT_EQ(Bootstrap_CountQuits(*w), 0);
+    EXPECT_EQ(BootstrapTest_CountQuits(*w), 0);
     w->Destroy();
     EXPECT_EQ(w->NativeHandle(), nullptr);
 }
@@ -75,25 +75,25 @@ TEST(WindowBootstrap, OpensTheSdlWindowOnTheConfiguredDriver)
 TEST(WindowBootstrap, NamedBackendComesFirstAndAnUnknownNameFallsBack)
 {
     {
-        BootstrapChoice choice("null");
+        BootstrapTest_Choice choice("null");
         std::string why;
         auto w = Window_CreateBackend(why);
         EXPECT_EQ(w->DriverName(), "null");
         EXPECT_TRUE(why.empty()) << why;
     }
     {
-        BootstrapChoice choice(nullptr);
+        BootstrapTest_Choice choice(nullptr);
         Window_SetBackendName("no-such-backend");
         std::string why;
         auto w = Window_Open(TWindowDesc{}, why);
-        EXPECT_EQ(w->DriverName(), Bootstrap_SdlDriver());
+        EXPECT_EQ(w->DriverName(), BootstrapTest_SdlDriver());
         EXPECT_NE(why.find("no window backend named \"no-such-backend\""), std::string::npos) << why;
     }
 }
 
 TEST(WindowBootstrap, FallsBackToNullWhenSdlCannotOpenAWindow)
 {
-    BootstrapChoice choice(nullptr);
+    BootstrapTest_Choice choice(nullptr);
     // SDL's dummy driver has no GL, so the SDL window cannot be created.
     const std::string old = Process_GetEnv("SDL_VIDEODRIVER");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -110,18 +110,18 @@ TEST(WindowPostQuit, SignalsBecomeOneQuitEventOnEveryBackend)
     Process_InstallQuitSignals();
     for (const char* backend : {"null", "sdl"}) {
         SCOPED_TRACE(backend);
-        BootstrapChoice choice(backend);
+        BootstrapTest_Choice choice(backend);
         std::string why;
         auto w = Window_Open(TWindowDesc{}, why);
-        ASSERT_EQ(w->DriverName(), std::string(backend) == "sdl" ? Bootstrap_SdlDriver() : "null") << why;
-        EXPECT_EQ(Bootstrap_CountQuits(*w), 0);
+        ASSERT_EQ(w->DriverName(), std::string(backend) == "sdl" ? BootstrapTest_SdlDriver() : "null") << why;
+        EXPECT_EQ(BootstrapTest_CountQuits(*w), 0);
         std::raise(SIGTERM);
-        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+        EXPECT_EQ(BootstrapTest_CountQuits(*w), 1);
         std::raise(SIGINT);
-        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+        EXPECT_EQ(BootstrapTest_CountQuits(*w), 1);
         Window_PostQuit();
         Window_PostQuit();  // two requests before the pump runs still end the game once
-        EXPECT_EQ(Bootstrap_CountQuits(*w), 1);
+        EXPECT_EQ(BootstrapTest_CountQuits(*w), 1);
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

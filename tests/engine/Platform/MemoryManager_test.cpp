@@ -16,24 +16,24 @@
 
 namespace {
 
-void* MmAlloc(size_t size, bool clear = false) { return MemoryManager::Alloc(size, __FILE__, __LINE__, clear); }
+void* MemoryManagerTest_Alloc(size_t size, bool clear = false) { return MemoryManager::Alloc(size, __FILE__, __LINE__, clear); }
 
-std::vector<std::string> g_failures;
-void MmRecordFailure(const char* text, int flag)
+std::vector<std::string> g_memoryManagerFailures;
+void MemoryManagerTest_RecordFailure(const char* text, int flag)
 {
-    g_failures.push_back(text);
+    g_memoryManagerFailures.push_back(text);
     EXPECT_EQ(flag, 1);
 }
 
-struct MmCallbackScope
+struct MemoryManagerTest_CallbackScope
 {
     MemoryFailureFn old = MemoryFailureCallback;
-    MmCallbackScope()
+    MemoryManagerTest_CallbackScope()
     {
-        g_failures.clear();
-        MemoryFailureCallback = MmRecordFailure;
+        g_memoryManagerFailures.clear();
+        MemoryFailureCallback = MemoryManagerTest_RecordFailure;
     }
-    ~MmCallbackScope() { MemoryFailureCallback = old; }
+    ~MemoryManagerTest_CallbackScope() { MemoryFailureCallback = old; }
 };
 
 }  // namespace
@@ -48,7 +48,7 @@ TEST(MemoryManagerAlloc, SizeClassesChooseThePoolOrTheHeap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
         const int64_t before = MemoryManager::TotalHeapBytes();
-        void* p = MmAlloc(c.size);
+        void* p = MemoryManagerTest_Alloc(c.size);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(MemoryManager::IsAllocated(p), c.heap);
         EXPECT_EQ(MemoryManager::TotalHeapBytes() - before, c.heap ? int64_t(c.size) : 0);
@@ -61,28 +61,28 @@ TEST(MemoryManagerAlloc, SizeClassesChooseThePoolOrTheHeap)
 
 TEST(MemoryManagerAlloc, ZeroBytesGiveNullAndReportNothing)
 {
-    MmCallbackScope scope;
-    EXPECT_EQ(MmAlloc(0), nullptr);
+    MemoryManagerTest_CallbackScope scope;
+    EXPECT_EQ(MemoryManagerTest_Alloc(0), nullptr);
     EXPECT_EQ(MemoryManager::AllocAligned(0, 128, __FILE__, __LINE__, true), nullptr);
-    EXPECT_TRUE(g_failures.empty());
+    EXPECT_TRUE(g_memoryManagerFailures.empty());
 }
 
 TEST(MemoryManagerAlloc, RequestTooLargeForTheHeaderFailsThroughTheCallback)
 {
-    MmCallbackScope scope;
-    EXPECT_EQ(MmAlloc(0xFFFFFFF0u), nullptr);
-    ASSERT_EQ(g_failures.size(), 1u);
-    EXPECT_EQ(g_failures[0], "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
+    MemoryManagerTest_CallbackScope scope;
+    EXPECT_EQ(MemoryManagerTest_Alloc(0xFFFFFFF0u), nullptr);
+    ASSERT_EQ(g_memoryManagerFailures.size(), 1u);
+    EXPECT_EQ(g_memoryManagerFailures[0], "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
 }
 
 TEST(MemoryManagerAlloc, ClearZeroesPoolCellsAndHeapBlocks)
 {
     for (size_t size : {24u, 700u, 16384u}) {
         SCOPED_TRACE(size);
-        void* dirty = MmAlloc(size);
+        void* dirty = MemoryManagerTest_Alloc(size);
         std::memset(dirty, 0xFF, size);
         MemoryManager::Free(dirty);  // the next cell of this class is likely the same one
-        auto* p = static_cast<unsigned char*>(MmAlloc(size, true));
+        auto* p = static_cast<unsigned char*>(MemoryManagerTest_Alloc(size, true));
         for (size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << "byte " << i;
         MemoryManager::Free(p);
     }
@@ -100,8 +100,8 @@ TEST(MemoryManagerIsAllocated, OwnHeapBlocksOnlyAndNoReadsOutsideThem)
 {
     static const char kStatic[] = "inside the data image";
     char onStack[64] = {};
-    void* heap = MmAlloc(600);
-    void* cell = MmAlloc(8);
+    void* heap = MemoryManagerTest_Alloc(600);
+    void* cell = MemoryManagerTest_Alloc(8);
     void* foreign = std::malloc(16);
     EXPECT_TRUE(MemoryManager::IsAllocated(heap));
     EXPECT_FALSE(MemoryManager::IsAllocated(cell));
@@ -150,9 +150,9 @@ TEST(MemoryManagerDumpTotal, PoolCellsAreNotCountedHeapBlocksAre)
         return std::string(buf);
     };
     const int64_t base = MemoryManager::TotalHeapBytes();
-    void* small = MmAlloc(100);
+    void* small = MemoryManagerTest_Alloc(100);
     EXPECT_EQ(dump(), text(base));
-    void* big = MmAlloc(1000);
+    void* big = MemoryManagerTest_Alloc(1000);
     EXPECT_EQ(dump(), text(base + 1000));
     MemoryManager::Free(big);
     EXPECT_EQ(dump(), text(base));
@@ -161,7 +161,7 @@ TEST(MemoryManagerDumpTotal, PoolCellsAreNotCountedHeapBlocksAre)
 
 TEST(MemoryManagerReAlloc, GrowsNeverShrinksAndZeroesTheNewTail)
 {
-    auto* p = static_cast<unsigned char*>(MmAlloc(10));
+    auto* p = static_cast<unsigned char*>(MemoryManagerTest_Alloc(10));
     std::memset(p, 0x5A, 16);  // the whole 16-byte cell
     EXPECT_EQ(MemoryManager::ReAlloc(p, 12, __FILE__, __LINE__), p);
     EXPECT_EQ(MemoryManager::ReAlloc(p, 0, __FILE__, __LINE__), p);
@@ -192,14 +192,14 @@ TEST(MemoryManagerReAlloc, GrowsNeverShrinksAndZeroesTheNewTail)
 
 TEST(MemoryManagerReAlloc, FailureLeavesTheOldBlockUntouched)
 {
-    MmCallbackScope scope;
-    auto* p = static_cast<unsigned char*>(MmAlloc(700));
+    MemoryManagerTest_CallbackScope scope;
+    auto* p = static_cast<unsigned char*>(MemoryManagerTest_Alloc(700));
     std::memset(p, 0x33, 700);
     EXPECT_EQ(MemoryManager::ReAlloc(p, 0xFFFFFFF0u, __FILE__, __LINE__), nullptr);
-    EXPECT_EQ(g_failures.size(), 1u);
+    EXPECT_EQ(g_memoryManagerFailures.size(), 1u);
     EXPECT_TRUE(MemoryManager::IsAllocated(p));
     EXPECT_EQ(p[699], 0x33);
-    char* sized = static_cast<char*>(MmAlloc(4));
+    char* sized = static_cast<char*>(MemoryManagerTest_Alloc(4));
     MemoryManager::SetLength(sized, 64, __FILE__, __LINE__);
     ASSERT_NE(sized, nullptr);
     MemoryManager::Free(sized);
@@ -240,7 +240,7 @@ TEST(MemoryManagerThreads, ConcurrentAllocationKeepsTheTotals)
             std::vector<unsigned char*> live;
             for (int i = 0; i < 4000; ++i) {
                 const size_t size = 1 + size_t((i * 37 + t * 101) % 1500);
-                auto* p = static_cast<unsigned char*>(MmAlloc(size));
+                auto* p = static_cast<unsigned char*>(MemoryManagerTest_Alloc(size));
                 p[0] = static_cast<unsigned char>(t);
                 p[size - 1] = static_cast<unsigned char>(t);
                 live.push_back(p);

@@ -28,15 +28,15 @@ TEST(Mutex, RecursiveForItsHolderAndExclusiveForOthers)
 }
 
 namespace {
-struct MutexCounter
+struct MutexTest_Counter
 {
     Mutex lock;
     long value = 0;
 };
 
-uint32_t Mutex_CountProc(Thread* t)
+uint32_t MutexTest_CountProc(Thread* t)
 {
-    auto* c = static_cast<MutexCounter*>(t->m_userData);
+    auto* c = static_cast<MutexTest_Counter*>(t->m_userData);
     for (int i = 0; i < 20000; ++i) {
         MutexLock outer(c->lock);
         MutexLock inner(c->lock);
@@ -45,11 +45,11 @@ uint32_t Mutex_CountProc(Thread* t)
     return 0;
 }
 
-std::atomic<int> g_rounds{0};
-uint32_t Mutex_LoopUntilQuit(Thread* t)
+std::atomic<int> g_mutexTestRounds{0};
+uint32_t MutexTest_LoopUntilQuit(Thread* t)
 {
     while (!t->QuitRequested()) {
-        ++g_rounds;
+        ++g_mutexTestRounds;
         Thread_Sleep(1);
     }
     return 0;
@@ -58,12 +58,12 @@ uint32_t Mutex_LoopUntilQuit(Thread* t)
 
 TEST(Thread, WorkersUnderOneMutexLoseNoUpdates)
 {
-    MutexCounter counter;
+    MutexTest_Counter counter;
     Thread threads[4];
     for (int i = 0; i < 4; ++i) {
         // Every priority, including one that is not in the table, starts the thread.
         const int priority[] = {0, 1, 2, 7};
-        ASSERT_TRUE(threads[i].Start(Mutex_CountProc, &counter, "counter", priority[i]));
+        ASSERT_TRUE(threads[i].Start(MutexTest_CountProc, &counter, "counter", priority[i]));
         EXPECT_EQ(threads[i].m_lastError, 0u);
     }
     for (auto& t : threads) t.Join();
@@ -76,11 +76,11 @@ TEST(Thread, QuitRequestStopsTheProcedureAndTheThreadCanRunAgain)
     Thread t;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        g_rounds = 0;
-        ASSERT_TRUE(t.Start(Mutex_LoopUntilQuit, nullptr, "looper", 1));
+        g_mutexTestRounds = 0;
+        ASSERT_TRUE(t.Start(MutexTest_LoopUntilQuit, nullptr, "looper", 1));
         EXPECT_TRUE(t.m_running);
-        EXPECT_FALSE(t.Start(Mutex_LoopUntilQuit, nullptr, "again", 1)) << "one thread per wrapper at a time";
-        while (g_rounds < 3) Thread_Sleep(1);
+        EXPECT_FALSE(t.Start(MutexTest_LoopUntilQuit, nullptr, "again", 1)) << "one thread per wrapper at a time";
+        while (g_mutexTestRounds < 3) Thread_Sleep(1);
         t.Stop();
         EXPECT_FALSE(t.m_running);
         EXPECT_TRUE(t.QuitRequested());

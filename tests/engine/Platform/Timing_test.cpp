@@ -7,7 +7,7 @@
 
 // Waits are checked against a lower bound and a generous upper one: machines under load are
 // slow, never early.
-constexpr int64_t kTimingSlack = 500000;
+constexpr int64_t kTimingTestSlack = 500000;
 
 TEST(TimingSleep, ZeroAndNegativeReturnAtOnce)
 {
@@ -42,7 +42,7 @@ TEST(TimingSleep, WaitsAtLeastTheIntervalAndReturnsTheClock)
         const int64_t after = Timing_NowMicroseconds();
         EXPECT_GE(end - start, us);
         EXPECT_LE(end, after);
-        EXPECT_LT(after - start, us + kTimingSlack);
+        EXPECT_LT(after - start, us + kTimingTestSlack);
     }
 }
 
@@ -52,22 +52,22 @@ TEST(TimingSleep, LongWaitsAreCappedAtThreeSeconds)
     Timing_SleepMicroseconds(5000000);
     const int64_t took = Timing_NowMicroseconds() - start;
     EXPECT_GE(took, 3000000);
-    EXPECT_LT(took, 3000000 + kTimingSlack);
+    EXPECT_LT(took, 3000000 + kTimingTestSlack);
 }
 
 namespace {
-std::atomic<int> g_pumped{0};
-void Timing_CountPump() { ++g_pumped; }
+std::atomic<int> g_timingTestPumped{0};
+void TimingTest_CountPump() { ++g_timingTestPumped; }
 }  // namespace
 
 TEST(TimingSleep, OnlyTheMainThreadPumpsMessagesWhileItSpins)
 {
-    Timing_SetMessagePump(Timing_CountPump);
-    g_pumped = 0;
+    Timing_SetMessagePump(TimingTest_CountPump);
+    g_timingTestPumped = 0;
     std::thread([] { Timing_SleepMicroseconds(3000); }).join();
-    EXPECT_EQ(g_pumped, 0);
+    EXPECT_EQ(g_timingTestPumped, 0);
     Timing_SleepMicroseconds(3000);
-    EXPECT_GT(g_pumped, 0);
+    EXPECT_GT(g_timingTestPumped, 0);
     Timing_SetMessagePump(nullptr);
 }
 
@@ -77,5 +77,5 @@ TEST(TimingClock, ThreadSleepAndTheClockAgree)
     Thread_Sleep(15);
     const int64_t took = Timing_NowMicroseconds() - start;
     EXPECT_GE(took, 15000);
-    EXPECT_LT(took, 15000 + kTimingSlack);
+    EXPECT_LT(took, 15000 + kTimingTestSlack);
 }

@@ -8,16 +8,16 @@
 
 namespace {
 // Sets (or with null clears) a variable for one scope.
-class FoldersEnv
+class FoldersTest_Env
 {
 public:
-    FoldersEnv(const char* name, const char* value) : m_name(name)
+    FoldersTest_Env(const char* name, const char* value) : m_name(name)
     {
         if (const char* old = std::getenv(name)) m_old = old, m_had = true;
         if (value) setenv(name, value, 1);
         else unsetenv(name);
     }
-    ~FoldersEnv()
+    ~FoldersTest_Env()
     {
         if (m_had) setenv(m_name, m_old.c_str(), 1);
         else unsetenv(m_name);
@@ -32,17 +32,17 @@ private:
 
 TEST(Folders, UserDataFollowsXdgAndFallsBackUnderHome)
 {
-    FoldersEnv home("HOME", "/home/player");
+    FoldersTest_Env home("HOME", "/home/player");
     {
-        FoldersEnv data("XDG_DATA_HOME", nullptr);
-        FoldersEnv config("XDG_CONFIG_HOME", nullptr);
+        FoldersTest_Env data("XDG_DATA_HOME", nullptr);
+        FoldersTest_Env config("XDG_CONFIG_HOME", nullptr);
         EXPECT_EQ(Folders_Home(), "/home/player");
         EXPECT_EQ(Folders_UserData(false), "/home/player/.local/share/");
         EXPECT_EQ(Folders_UserData(true), "/home/player/.config/");
     }
     {
-        FoldersEnv data("XDG_DATA_HOME", "/data/xdg");
-        FoldersEnv config("XDG_CONFIG_HOME", "relative/ignored");
+        FoldersTest_Env data("XDG_DATA_HOME", "/data/xdg");
+        FoldersTest_Env config("XDG_CONFIG_HOME", "relative/ignored");
         EXPECT_EQ(Folders_UserData(false), "/data/xdg/");
         EXPECT_EQ(Folders_UserData(true), "/home/player/.config/");
     }
@@ -51,11 +51,11 @@ TEST(Folders, UserDataFollowsXdgAndFallsBackUnderHome)
 TEST(Folders, TempAndFullPaths)
 {
     {
-        FoldersEnv tmp("TMPDIR", "/var/tmp");
+        FoldersTest_Env tmp("TMPDIR", "/var/tmp");
         EXPECT_EQ(Folders_Temp(), "/var/tmp/");
     }
     {
-        FoldersEnv tmp("TMPDIR", "not/absolute");
+        FoldersTest_Env tmp("TMPDIR", "not/absolute");
         EXPECT_EQ(Folders_Temp(), "/tmp/");
     }
     const std::string cwd = std::filesystem::current_path().string();

@@ -45,8 +45,8 @@ protected:
     std::filesystem::path m_dir;
 };
 
-std::vector<std::string> g_captured;
-void ConsoleTest_Capture(const char* text) { g_captured.push_back(text); }
+std::vector<std::string> g_consoleTestCaptured;
+void ConsoleTest_Capture(const char* text) { g_consoleTestCaptured.push_back(text); }
 
 }  // namespace
 
@@ -132,7 +132,7 @@ TEST_F(ConsoleTest, DebugSwitchAndCaptureReceiveTheCutText)
 {
     Console_SetOutputDebug(true);
     Console_SetCapture(ConsoleTest_Capture);
-    g_captured.clear();
+    g_consoleTestCaptured.clear();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     g_debugConsole->Output("value=%d\n", 42);
@@ -140,9 +140,9 @@ TEST_F(ConsoleTest, DebugSwitchAndCaptureReceiveTheCutText)
     const std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(err, "value=42\n" + std::string(4095, 'z'));
-    ASSERT_EQ(g_captured.size(), 2u);
-    EXPECT_EQ(g_captured[0], "value=42\n");
-    EXPECT_EQ(g_captured[1].size(), 4095u);
+    ASSERT_EQ(g_consoleTestCaptured.size(), 2u);
+    EXPECT_EQ(g_consoleTestCaptured[0], "value=42\n");
+    EXPECT_EQ(g_consoleTestCaptured[1].size(), 4095u);
 }
 
 TEST_F(ConsoleTest, StartupConsoleDiscardsUntilDebugOutputIsGiven)
