@@ -16,7 +16,10 @@ struct TWindowBackend
     std::unique_ptr<IWindow> (*open)(std::string& why);
 };
 
-std::unique_ptr<IWindow> Bootstrap_OpenNullWindow(std::string&) { return NullWindow_Open(); }
+std::unique_ptr<IWindow> Bootstrap_OpenNullWindow(std::string&)
+{
+    return NullWindow_Open();
+}
 
 const TWindowBackend kBootstrapWindowBackends[] = {
     {"sdl", SdlWindow_Open},
@@ -65,11 +68,15 @@ std::unique_ptr<IWindow> Bootstrap_ChooseWindow(std::string& why, OpenFn open)
 
 }  // namespace
 
-void Window_SetBackendName(const std::string& name) { Bootstrap_windowBackendName = name; }
+void Window_SetBackendName(const std::string& name)
+{
+    Bootstrap_windowBackendName = name;
+}
 
 std::unique_ptr<IWindow> Window_CreateBackend(std::string& why)
 {
-    return Bootstrap_ChooseWindow(why, [](const TWindowBackend& b, std::string& reason) { return b.open(reason); });
+    return Bootstrap_ChooseWindow(
+        why, [](const TWindowBackend& b, std::string& reason) { return b.open(reason); });
 }
 
 std::unique_ptr<IWindow> Window_Open(const TWindowDesc& desc, std::string& why)

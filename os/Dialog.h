@@ -14,7 +14,8 @@ bool Dialog_IsHeadless();
 void Dialog_MessageBox(const std::string& caption, const std::string& text);
 
 // Buttons in order; returns the index of the pressed one (0 when no box can be shown).
-int Dialog_ShowButtons(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons);
+int Dialog_ShowButtons(const std::string& caption, const std::string& text,
+                       const std::vector<std::string>& buttons);
 
 // The system's file chooser (zenity, started without a shell). Main thread; blocks until
 // the player answers. False when cancelled, when headless, with no display or no chooser.

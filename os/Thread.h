@@ -28,8 +28,7 @@ struct TOsThread
     alignas(8) unsigned char storage[8];
 };
 
-enum class TOsThreadPriority
-{
+enum class TOsThreadPriority {
     BelowNormal,
     Normal,
     TimeCritical,  // real-time scheduling; falls back to normal without a word when not permitted

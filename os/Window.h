@@ -12,7 +12,7 @@ struct TWindowDesc
     int height = 480;
     std::string caption;
     bool fullscreen = false;
-    bool hidden = true;     // shown by the first present
+    bool hidden = true;  // shown by the first present
     bool resizable = false;
 };
 
@@ -20,9 +20,23 @@ struct TWindowDesc
 // maps them; the engine's input subsystem owns their meaning.
 struct TWindowEvent
 {
-    enum Kind { Quit, Resized, FocusGained, FocusLost, KeyDown, KeyUp, Text, MouseMove, MouseDown, MouseUp, MouseWheel, Other };
+    enum Kind {
+        Quit,
+        Resized,
+        FocusGained,
+        FocusLost,
+        KeyDown,
+        KeyUp,
+        Text,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        MouseWheel,
+        Other
+    };
     Kind kind = Other;
-    int32_t a = 0, b = 0, c = 0;  // key (a, scancode b, modifiers c); mouse (x a, y b, button c); size (w a, h b)
+    int32_t a = 0, b = 0,
+            c = 0;  // key (a, scancode b, modifiers c); mouse (x a, y b, button c); size (w a, h b)
     std::string text;
 };
 

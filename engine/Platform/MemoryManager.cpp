@@ -64,7 +64,10 @@ private:
     {
         uintptr_t key, base;
     };
-    size_t Home(uintptr_t key) const { return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_mask; }
+    size_t Home(uintptr_t key) const
+    {
+        return static_cast<size_t>((key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_mask;
+    }
     void Grow()
     {
         const size_t capacity = m_slots ? (m_mask + 1) * 2 : 1024;
@@ -160,7 +163,10 @@ void* MemoryManager_AllocBlock(MemoryManagerState& s, size_t size, bool clear)
     return header + 1;
 }
 
-MemBlockHeader* MemoryManager_Header(uintptr_t user) { return reinterpret_cast<MemBlockHeader*>(user) - 1; }
+MemBlockHeader* MemoryManager_Header(uintptr_t user)
+{
+    return reinterpret_cast<MemBlockHeader*>(user) - 1;
+}
 
 // The heap block behind ptr (itself or the block an aligned pointer sits in), or 0. Under the lock.
 uintptr_t MemoryManager_HeapBlockOf(MemoryManagerState& s, const void* ptr)
@@ -192,7 +198,10 @@ void MemoryManager_ReportFailure(size_t size)
     MemoryFailureCallback(text, 1);
 }
 
-void MemoryManager_NewHandler() { OutOfMemoryHandler(0); }  // the runtime does not say how much
+void MemoryManager_NewHandler()
+{
+    OutOfMemoryHandler(0);
+}  // the runtime does not say how much
 
 void MemoryManager_InstallHandlers()
 {
@@ -318,13 +327,17 @@ void CBucketBase::AddPage()
 
 // ---- page table ----
 
-CBucketPageTable::~CBucketPageTable() { std::free(m_pages); }
+CBucketPageTable::~CBucketPageTable()
+{
+    std::free(m_pages);
+}
 
 bool CBucketPageTable::Insert(uintptr_t first, uintptr_t last, CBucketBase* owner)
 {
     if (m_count + 1 >= m_capacity) {
         const int capacity = m_capacity == 0 ? 16 : m_capacity * 3 / 2;
-        auto* pages = static_cast<TPage*>(std::realloc(m_pages, sizeof(TPage) * static_cast<size_t>(capacity)));
+        auto* pages =
+            static_cast<TPage*>(std::realloc(m_pages, sizeof(TPage) * static_cast<size_t>(capacity)));
         if (!pages) return false;
         m_pages = pages;
         m_capacity = capacity;
@@ -345,8 +358,10 @@ CBucketBase* CBucketPageTable::Find(uintptr_t ptr) const
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
         const uintptr_t at = (mid & 1) ? m_pages[mid / 2].last : m_pages[mid / 2].first;
-        if (at < ptr) lo = mid + 1;
-        else hi = mid;
+        if (at < ptr)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     if ((lo & 1) == 0) return nullptr;
     return m_pages[lo / 2].owner;
@@ -354,8 +369,7 @@ CBucketBase* CBucketPageTable::Find(uintptr_t ptr) const
 
 // ---- the allocator ----
 
-namespace MemoryManager
-{
+namespace MemoryManager {
 
 void Init()
 {

@@ -5,8 +5,7 @@
 
 // The process-wide allocator. Every call carries its allocation site. Small requests come
 // from cell pools (CBucket); the rest from the system heap behind a MemBlockHeader. Any thread.
-namespace MemoryManager
-{
+namespace MemoryManager {
 // Null for size 0, and (after telling MemoryFailureCallback) for sizes too large for the
 // block header. A heap that is exhausted ends the process through OutOfMemoryHandler.
 void* Alloc(size_t size, const char* file, int line, bool clear);

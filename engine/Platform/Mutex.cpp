@@ -9,7 +9,10 @@
 
 namespace {
 
-TOsMutex& Mutex_Os(void* impl) { return *static_cast<TOsMutex*>(impl); }
+TOsMutex& Mutex_Os(void* impl)
+{
+    return *static_cast<TOsMutex*>(impl);
+}
 
 void Mutex_Entry(void* arg)
 {
@@ -57,9 +60,15 @@ bool Mutex::Lock()
     return true;
 }
 
-bool Mutex::TryLock() { return OsMutex_TryLock(Mutex_Os(m_impl)); }
+bool Mutex::TryLock()
+{
+    return OsMutex_TryLock(Mutex_Os(m_impl));
+}
 
-void Mutex::Unlock() { OsMutex_Unlock(Mutex_Os(m_impl)); }
+void Mutex::Unlock()
+{
+    OsMutex_Unlock(Mutex_Os(m_impl));
+}
 
 Mutex* Mutex_CreateOnce(std::atomic<Mutex*>& slot, const char* name)
 {

@@ -20,9 +20,15 @@ void Timing_Init()
     OsThread_MarkMainThread();
 }
 
-int64_t Timing_NowMicroseconds() { return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000; }
+int64_t Timing_NowMicroseconds()
+{
+    return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000;
+}
 
-int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin) { return (us - int64_t(margin) * 1000) / 1000; }
+int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin)
+{
+    return (us - int64_t(margin) * 1000) / 1000;
+}
 
 int64_t Timing_SleepMicroseconds(int64_t us)
 {
@@ -42,8 +48,17 @@ int64_t Timing_SleepMicroseconds(int64_t us)
     return now;
 }
 
-int64_t Timing_Sleep(int64_t us) { return Timing_SleepMicroseconds(us); }
+int64_t Timing_Sleep(int64_t us)
+{
+    return Timing_SleepMicroseconds(us);
+}
 
-void Thread_Sleep(uint32_t milliseconds) { OsThread_SleepMs(milliseconds); }
+void Thread_Sleep(uint32_t milliseconds)
+{
+    OsThread_SleepMs(milliseconds);
+}
 
-void Timing_SetMessagePump(Timing_PumpFn pump) { Timing_pump.store(pump); }
+void Timing_SetMessagePump(Timing_PumpFn pump)
+{
+    Timing_pump.store(pump);
+}

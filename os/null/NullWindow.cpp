@@ -50,4 +50,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IWindow> NullWindow_Open() { return std::make_unique<NullWindow>(); }
+std::unique_ptr<IWindow> NullWindow_Open()
+{
+    return std::make_unique<NullWindow>();
+}

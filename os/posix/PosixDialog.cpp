@@ -17,8 +17,14 @@ namespace {
 std::atomic<bool> PosixDialog_headless{false};
 }  // namespace
 
-void Dialog_SetHeadless(bool headless) { PosixDialog_headless.store(headless); }
-bool Dialog_IsHeadless() { return PosixDialog_headless.load(); }
+void Dialog_SetHeadless(bool headless)
+{
+    PosixDialog_headless.store(headless);
+}
+bool Dialog_IsHeadless()
+{
+    return PosixDialog_headless.load();
+}
 
 bool Dialog_ChooseFile(const std::string& title, std::string& chosen)
 {
@@ -46,9 +52,12 @@ bool Dialog_ChooseFile(const std::string& title, std::string& chosen)
     char buf[1024];
     for (;;) {
         const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n > 0) text.append(buf, static_cast<size_t>(n));
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
+        if (n > 0)
+            text.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
     }
     close(out[0]);
     int status = 0;

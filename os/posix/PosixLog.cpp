@@ -8,7 +8,10 @@ namespace {
 std::atomic<OsLogFn> PosixLog_sink{nullptr};
 }  // namespace
 
-void Os_SetLogSink(OsLogFn sink) { PosixLog_sink.store(sink); }
+void Os_SetLogSink(OsLogFn sink)
+{
+    PosixLog_sink.store(sink);
+}
 
 void Os_Log(const char* format, ...)
 {

@@ -89,9 +89,15 @@ std::string Process_GetEnv(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-bool Process_HasEnv(const char* name) { return name && std::getenv(name) != nullptr; }
+bool Process_HasEnv(const char* name)
+{
+    return name && std::getenv(name) != nullptr;
+}
 
-void Process_ExitNow(int code) { _exit(code); }
+void Process_ExitNow(int code)
+{
+    _exit(code);
+}
 
 bool Process_HasDisplay()
 {
@@ -102,7 +108,9 @@ bool Process_HasDisplay()
 
 void Process_InstallQuitSignals()
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = PosixProcess_OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -121,7 +129,9 @@ void Process_InstallCrashHooks(Process_CrashReportFn report)
     ss.ss_flags = 0;
     sigaltstack(&ss, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_sigaction = PosixProcess_OnCrashSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

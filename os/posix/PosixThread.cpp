@@ -19,8 +19,14 @@ static_assert(sizeof(pthread_t) <= sizeof(TOsThread::storage), "TOsThread storag
 
 namespace {
 
-pthread_mutex_t* PosixThread_Mutex(TOsMutex& m) { return reinterpret_cast<pthread_mutex_t*>(m.storage); }
-pthread_t* PosixThread_Handle(TOsThread& t) { return reinterpret_cast<pthread_t*>(t.storage); }
+pthread_mutex_t* PosixThread_Mutex(TOsMutex& m)
+{
+    return reinterpret_cast<pthread_mutex_t*>(m.storage);
+}
+pthread_t* PosixThread_Handle(TOsThread& t)
+{
+    return reinterpret_cast<pthread_t*>(t.storage);
+}
 
 pthread_t PosixThread_main = pthread_self();  // the thread that runs static initialisation
 
@@ -102,10 +108,22 @@ void OsMutex_Init(TOsMutex& m)
     }
 }
 
-void OsMutex_Destroy(TOsMutex& m) { pthread_mutex_destroy(PosixThread_Mutex(m)); }
-void OsMutex_Lock(TOsMutex& m) { pthread_mutex_lock(PosixThread_Mutex(m)); }
-bool OsMutex_TryLock(TOsMutex& m) { return pthread_mutex_trylock(PosixThread_Mutex(m)) == 0; }
-void OsMutex_Unlock(TOsMutex& m) { pthread_mutex_unlock(PosixThread_Mutex(m)); }
+void OsMutex_Destroy(TOsMutex& m)
+{
+    pthread_mutex_destroy(PosixThread_Mutex(m));
+}
+void OsMutex_Lock(TOsMutex& m)
+{
+    pthread_mutex_lock(PosixThread_Mutex(m));
+}
+bool OsMutex_TryLock(TOsMutex& m)
+{
+    return pthread_mutex_trylock(PosixThread_Mutex(m)) == 0;
+}
+void OsMutex_Unlock(TOsMutex& m)
+{
+    pthread_mutex_unlock(PosixThread_Mutex(m));
+}
 
 bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPriority priority,
                      uint32_t& error)
@@ -126,17 +144,30 @@ bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPr
     return true;
 }
 
-void OsThread_Join(TOsThread& t) { pthread_join(*PosixThread_Handle(t), nullptr); }
+void OsThread_Join(TOsThread& t)
+{
+    pthread_join(*PosixThread_Handle(t), nullptr);
+}
 
 void OsThread_SleepMs(uint32_t milliseconds)
 {
-    timespec want{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    timespec want{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
     timespec left{};
     while (clock_nanosleep(CLOCK_MONOTONIC, 0, &want, &left) == EINTR) want = left;
 }
 
-uint64_t OsThread_CurrentId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }
+uint64_t OsThread_CurrentId()
+{
+    return static_cast<uint64_t>(syscall(SYS_gettid));
+}
 
-bool OsThread_IsMainThread() { return pthread_equal(pthread_self(), PosixThread_main) != 0; }
+bool OsThread_IsMainThread()
+{
+    return pthread_equal(pthread_self(), PosixThread_main) != 0;
+}
 
-void OsThread_MarkMainThread() { PosixThread_main = pthread_self(); }
+void OsThread_MarkMainThread()
+{
+    PosixThread_main = pthread_self();
+}

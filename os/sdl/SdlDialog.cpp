@@ -16,7 +16,10 @@ void SdlDialog_ToStderr(const std::string& caption, const std::string& text)
     std::fflush(stderr);
 }
 
-bool SdlDialog_CanShow() { return !Dialog_IsHeadless() && Process_HasDisplay(); }
+bool SdlDialog_CanShow()
+{
+    return !Dialog_IsHeadless() && Process_HasDisplay();
+}
 
 }  // namespace
 
@@ -25,7 +28,8 @@ void Dialog_MessageBox(const std::string& caption, const std::string& text)
     Dialog_ShowButtons(caption, text, {"OK"});
 }
 
-int Dialog_ShowButtons(const std::string& caption, const std::string& text, const std::vector<std::string>& buttons)
+int Dialog_ShowButtons(const std::string& caption, const std::string& text,
+                       const std::vector<std::string>& buttons)
 {
     if (SdlDialog_CanShow() && !buttons.empty()) {
         std::vector<SDL_MessageBoxButtonData> data(buttons.size());

@@ -59,7 +59,8 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
-    m_window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    m_window =
+        SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!m_window) {
         why = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
         return false;

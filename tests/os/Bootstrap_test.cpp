@@ -16,8 +16,10 @@ struct BootstrapTest_Choice
     explicit BootstrapTest_Choice(const char* env)
     {
         Window_SetBackendName("");
-        if (env) setenv("ZV_WINDOW_BACKEND", env, 1);
-        else unsetenv("ZV_WINDOW_BACKEND");
+        if (env)
+            setenv("ZV_WINDOW_BACKEND", env, 1);
+        else
+            unsetenv("ZV_WINDOW_BACKEND");
     }
     ~BootstrapTest_Choice()
     {

@@ -56,7 +56,10 @@ void Console_AppendToFile(bool fileFlag, const char* text)
     std::fclose(file);
 }
 
-void Console_OsLine(const char* line) { g_debugConsole->Output("%s", line); }
+void Console_OsLine(const char* line)
+{
+    g_debugConsole->Output("%s", line);
+}
 
 struct ConsoleOsLogInstaller
 {
@@ -111,7 +114,10 @@ void TConsole::Output(const char* format, ...)
     std::fflush(stdout);
 }
 
-void Console_EnableStartup() { g_startupConsole = &Console_debug; }
+void Console_EnableStartup()
+{
+    g_startupConsole = &Console_debug;
+}
 
 void Console_SetOutputFile(const char* path)
 {
@@ -127,7 +133,19 @@ void Console_SetDebugOutputFile(const char* path)
     f.debugOutput = path ? path : "";
 }
 
-void Console_SetVersion2Project(bool on) { Console_version2.store(on); }
-void Console_SetOutputDebug(bool on) { Console_outputDebug.store(on); }
-bool Console_OutputDebug() { return Console_outputDebug.load(); }
-void Console_SetCapture(Console_CaptureFn capture) { Console_capture.store(capture); }
+void Console_SetVersion2Project(bool on)
+{
+    Console_version2.store(on);
+}
+void Console_SetOutputDebug(bool on)
+{
+    Console_outputDebug.store(on);
+}
+bool Console_OutputDebug()
+{
+    return Console_outputDebug.load();
+}
+void Console_SetCapture(Console_CaptureFn capture)
+{
+    Console_capture.store(capture);
+}

@@ -16,7 +16,10 @@
 
 namespace {
 
-void* MemoryManagerTest_Alloc(size_t size, bool clear = false) { return MemoryManager::Alloc(size, __FILE__, __LINE__, clear); }
+void* MemoryManagerTest_Alloc(size_t size, bool clear = false)
+{
+    return MemoryManager::Alloc(size, __FILE__, __LINE__, clear);
+}
 
 std::vector<std::string> g_memoryManagerFailures;
 void MemoryManagerTest_RecordFailure(const char* text, int flag)
@@ -40,10 +43,15 @@ struct MemoryManagerTest_CallbackScope
 
 TEST(MemoryManagerAlloc, SizeClassesChooseThePoolOrTheHeap)
 {
-    struct Case { size_t size; bool heap; size_t alignment; };
+    struct Case
+    {
+        size_t size;
+        bool heap;
+        size_t alignment;
+    };
     const Case cases[] = {
-        {1, false, 8},     {8, false, 8},      {9, false, 16},       {100, false, 128}, {512, false, 512},
-        {513, true, 16},   {16383, true, 16},  {16384, false, 16384}, {16385, true, 16},
+        {1, false, 8},   {8, false, 8},     {9, false, 16},        {100, false, 128}, {512, false, 512},
+        {513, true, 16}, {16383, true, 16}, {16384, false, 16384}, {16385, true, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -72,7 +80,8 @@ TEST(MemoryManagerAlloc, RequestTooLargeForTheHeaderFailsThroughTheCallback)
     MemoryManagerTest_CallbackScope scope;
     EXPECT_EQ(MemoryManagerTest_Alloc(0xFFFFFFF0u), nullptr);
     ASSERT_EQ(g_memoryManagerFailures.size(), 1u);
-    EXPECT_EQ(g_memoryManagerFailures[0], "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
+    EXPECT_EQ(g_memoryManagerFailures[0],
+              "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
 }
 
 TEST(MemoryManagerAlloc, ClearZeroesPoolCellsAndHeapBlocks)
@@ -118,13 +127,17 @@ TEST(MemoryManagerIsAllocated, OwnHeapBlocksOnlyAndNoReadsOutsideThem)
 
 TEST(MemoryManagerAlign, AlignedBlocksAreClearedOwnedAndReleasedWhole)
 {
-    struct Case { size_t size, alignment; };
+    struct Case
+    {
+        size_t size, alignment;
+    };
     const Case cases[] = {{100, 128}, {1000, 128}, {1000, 4096}, {5000, 64}, {16, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.size << " aligned to " << c.alignment);
         const int64_t bytes = MemoryManager::TotalHeapBytes();
         const int64_t blocks = MemoryManager::HeapBlockCount();
-        auto* p = static_cast<unsigned char*>(MemoryManager::AllocAligned(c.size, c.alignment, __FILE__, __LINE__, true));
+        auto* p = static_cast<unsigned char*>(
+            MemoryManager::AllocAligned(c.size, c.alignment, __FILE__, __LINE__, true));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.alignment, 0u);
         for (size_t i = 0; i < c.size; ++i) ASSERT_EQ(p[i], 0) << "byte " << i;

@@ -79,7 +79,8 @@ TEST(Thread, QuitRequestStopsTheProcedureAndTheThreadCanRunAgain)
         g_mutexTestRounds = 0;
         ASSERT_TRUE(t.Start(MutexTest_LoopUntilQuit, nullptr, "looper", 1));
         EXPECT_TRUE(t.m_running);
-        EXPECT_FALSE(t.Start(MutexTest_LoopUntilQuit, nullptr, "again", 1)) << "one thread per wrapper at a time";
+        EXPECT_FALSE(t.Start(MutexTest_LoopUntilQuit, nullptr, "again", 1))
+            << "one thread per wrapper at a time";
         while (g_mutexTestRounds < 3) Thread_Sleep(1);
         t.Stop();
         EXPECT_FALSE(t.m_running);

@@ -18,13 +18,16 @@ TEST(TimingSleep, ZeroAndNegativeReturnAtOnce)
 
 TEST(TimingSleep, TimerPartLeavesTheMarginToTheSpin)
 {
-    struct Case { int64_t us; int32_t margin; int64_t ms; };
+    struct Case
+    {
+        int64_t us;
+        int32_t margin;
+        int64_t ms;
+    };
     const Case cases[] = {
-        {9000, 10, -1},   // below the margin: spin only
-        {10999, 10, 0},   // truncates to no timer
-        {11000, 10, 1},
-        {16667, 10, 6},
-        {5000, 20, -15},  // a margin larger than the wait: spin only
+        {9000, 10, -1},                                       // below the margin: spin only
+        {10999, 10, 0},                                       // truncates to no timer
+        {11000, 10, 1},     {16667, 10, 6}, {5000, 20, -15},  // a margin larger than the wait: spin only
         {3000000, 0, 3000},
     };
     for (const Case& c : cases) {
@@ -57,7 +60,10 @@ TEST(TimingSleep, LongWaitsAreCappedAtThreeSeconds)
 
 namespace {
 std::atomic<int> g_timingTestPumped{0};
-void TimingTest_CountPump() { ++g_timingTestPumped; }
+void TimingTest_CountPump()
+{
+    ++g_timingTestPumped;
+}
 }  // namespace
 
 TEST(TimingSleep, OnlyTheMainThreadPumpsMessagesWhileItSpins)

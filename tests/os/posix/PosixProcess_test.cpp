@@ -45,7 +45,10 @@ int ProcessTest_Recurse(int depth)
     return ProcessTest_Recurse(depth + 1) + frame[0];
 }
 
-void ProcessTest_OverflowEntry(void*) { ProcessTest_Recurse(0); }
+void ProcessTest_OverflowEntry(void*)
+{
+    ProcessTest_Recurse(0);
+}
 }  // namespace
 
 TEST(ProcessDeathTest, StackOverflowOnAWorkerIsStillReported)

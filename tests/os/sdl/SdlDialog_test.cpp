@@ -10,7 +10,8 @@ TEST(Dialog, HeadlessBoxesGoToStandardErrorAndAnswerTheFirstButton)
     Dialog_SetHeadless(true);
     testing::internal::CaptureStderr();
     Dialog_MessageBox("Fatal Memory Error", "Out of Memory!");
-    const int answer = Dialog_ShowButtons("Code Error", "ERROR in action number 1", {"Abort", "Ignore", "Copy"});
+    const int answer =
+        Dialog_ShowButtons("Code Error", "ERROR in action number 1", {"Abort", "Ignore", "Copy"});
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Fatal Memory Error: Out of Memory!\nCode Error: ERROR in action number 1\n");
     EXPECT_EQ(answer, 0);

@@ -46,20 +46,23 @@ protected:
 };
 
 std::vector<std::string> g_consoleTestCaptured;
-void ConsoleTest_Capture(const char* text) { g_consoleTestCaptured.push_back(text); }
+void ConsoleTest_Capture(const char* text)
+{
+    g_consoleTestCaptured.push_back(text);
+}
 
 }  // namespace
 
 TEST(ConsoleFold, PairsBecomeOneBreakSinglesStay)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"a\r\nb\n\rc", "a\nb\rc"},
-        {"\r\n\r\n", "\n\n"},
-        {"\n\n", "\n\n"},
-        {"\r\r\n", "\r\n"},
-        {"x\r", "x\r"},
-        {"", ""},
+        {"a\r\nb\n\rc", "a\nb\rc"}, {"\r\n\r\n", "\n\n"}, {"\n\n", "\n\n"},
+        {"\r\r\n", "\r\n"},         {"x\r", "x\r"},       {"", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
