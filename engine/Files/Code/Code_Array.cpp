@@ -42,6 +42,15 @@ void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
     row.m_length = length;
 }
 
+}  // namespace
+
+void RefArray_GrowRows(RefArray* record, int32_t rows) { CodeArray_GrowRows(record, rows); }
+void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length)
+{
+    if (row >= 0 && row < record->m_rowCount) CodeArray_GrowRow(record->m_rows[row], length);
+}
+
+namespace {
 void CodeArray_FillError(const RefArray* record, int32_t row, int32_t column)
 {
     g_arrayIndexError.m_set = true;

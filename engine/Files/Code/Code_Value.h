@@ -76,9 +76,11 @@ struct RValue
     // an array is returned itself.
     static RValue* GetArrayElementRef(RValue* value, int32_t index);
 
-    // Binary form through an engine buffer's typed writes and reads.
+    // Binary form through an engine buffer's typed writes and reads. The reader takes raw
+    // memory; it checks every count against the bytes left, and on damaged data answers false
+    // with the value undefined.
     static void WriteToBuffer(const RValue* value, IBuffer* buffer);
-    static void ReadFromBuffer(RValue* value, IBuffer* buffer);
+    static bool ReadFromBuffer(RValue* value, IBuffer* buffer);
 
     // Compound operators used by compiled code: the left value changes and is returned.
     static RValue* AddAssign(RValue* lhs, const RValue* rhs);
@@ -193,6 +195,10 @@ void Variable_AssignWithIndex(RValue* slot, const RValue* src, int32_t index);
 // The copy made by copy-on-write; the writer's reference moves from record to the copy.
 RefArray* Array_Copy(RefArray* record, const RValue* writer);
 int32_t Array_Length(const RValue* value);
+// Grow a record to at least this many rows, or one row to at least this many elements
+// (new rows are empty, new elements the real 0); never shrink.
+void RefArray_GrowRows(RefArray* record, int32_t rows);
+void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length);
 
 // Filled by a failed element read or store; callers test m_set right after the call.
 struct TArrayIndexError
