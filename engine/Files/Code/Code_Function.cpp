@@ -6,6 +6,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 
+#include <cstdlib>
 #include <cstring>
 
 BuiltinFunctionEntry* g_builtinTable = nullptr;
@@ -170,4 +171,94 @@ RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int ar
     Code_Function_Call(self, other, result, argc, id, values);
     if (values != inlineArgs) MemoryManager::Free(values);
     return result;
+}
+
+// ---- code positions and source lines ----
+
+const TLineEntry* Code_Function_FindLineEntry(const TLineTable* table, int32_t codeOffset)
+{
+    if (!table || !table->m_pairs || table->m_byteLength <= 0) return nullptr;
+    const int32_t count = table->m_byteLength / static_cast<int32_t>(sizeof(TLineEntry));
+    const TLineEntry* found = nullptr;
+    for (int32_t i = 0; i < count && table->m_pairs[i].m_codeOffset <= codeOffset; ++i) found = &table->m_pairs[i];
+    return found;
+}
+
+namespace {
+// The byte length of the UTF-8 character that starts with c (a stray byte counts as one).
+int32_t CodeFunction_CharLength(unsigned char c)
+{
+    if (c >= 0xF0) return 4;
+    if (c >= 0xE0) return 3;
+    if (c >= 0xC0) return 2;
+    return 1;
+}
+
+// The character position limited to the text; -1 when there is no position.
+int32_t CodeFunction_Position(const TLineEntry* pair, const char* text, int32_t* length)
+{
+    *length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
+    if (!pair || !text) return -1;
+    int32_t position = pair->m_position;
+    if (position > *length - 1) position = *length - 1;
+    return position;
+}
+
+bool CodeFunction_IsBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+int Code_Function_MapLine(const TLineEntry* pair, const char* text, char** name)
+{
+    int32_t length = 0;
+    const int32_t position = CodeFunction_Position(pair, text, &length);
+    if (position < 0) return -1;
+    int newlines = 0;
+    for (int32_t i = 0; i < position;) {
+        if (text[i] == '\n') {
+            // The directive is looked for from the next line's second character on.
+            const int32_t next = i + 1;
+            if (next < length && std::strncmp(text + next + 1, "#line ", 6) == 0) {
+                const char* p = text + next + 1 + 6;
+                const char* nameStart = p;
+                while (*p && !CodeFunction_IsBlank(*p) && *p != '\n' && *p != '\r') ++p;
+                const char* nameEnd = p;
+                while (CodeFunction_IsBlank(*p)) ++p;
+                const int n = std::atoi(p);
+                if (name) {
+                    const size_t nameLength = static_cast<size_t>(nameEnd - nameStart);
+                    *name = static_cast<char*>(MemoryManager::Alloc(nameLength + 1, "Files/Code/Code_Function", __LINE__, false));
+                    std::memcpy(*name, nameStart, nameLength);
+                    (*name)[nameLength] = 0;
+                }
+                return newlines + n - 1;
+            }
+            ++newlines;
+        }
+        i += CodeFunction_CharLength(static_cast<unsigned char>(text[i]));
+    }
+    return newlines + 1;
+}
+
+const char* Code_Function_SourceLineText(const TLineEntry* pair, const char* text)
+{
+    static char line[256];
+    if (!pair || !text) return "<unknown source line>";
+    int32_t length = 0;
+    int32_t position = CodeFunction_Position(pair, text, &length);
+    if (position < 0) position = 0;
+    int32_t lineStart = 0;
+    for (int32_t i = 0; i < position;) {
+        if (text[i] == '\n') lineStart = i + 1;
+        i += CodeFunction_CharLength(static_cast<unsigned char>(text[i]));
+    }
+    int32_t n = 0;
+    for (int32_t i = lineStart; i < length && text[i] != '\n';) {
+        const int32_t c = CodeFunction_CharLength(static_cast<unsigned char>(text[i]));
+        if (n + c > 255 || i + c > length) break;
+        std::memcpy(line + n, text + i, static_cast<size_t>(c));
+        n += c;
+        i += c;
+    }
+    line[n] = 0;
+    return line;
 }

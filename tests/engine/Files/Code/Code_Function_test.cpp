@@ -132,3 +132,36 @@ TEST(CodeOperandSize, ByDataType)
     const int sizes[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (int t = 0; t < 16; ++t) EXPECT_EQ(Code_OperandSize(t | 0x50), sizes[t]) << t;
 }
+
+TEST(CodeLines, FindTheLastPairAtOrBeforeTheOffset)
+{
+    const TLineEntry pairs[] = {{0, 0}, {8, 5}, {20, 9}};
+    const TLineTable table{static_cast<int32_t>(sizeof pairs), pairs};
+    EXPECT_EQ(Code_Function_FindLineEntry(&table, 9), &pairs[1]);
+    EXPECT_EQ(Code_Function_FindLineEntry(&table, 100), &pairs[2]);
+    const TLineTable late{static_cast<int32_t>(sizeof pairs) - 8, pairs + 1};
+    EXPECT_EQ(Code_Function_FindLineEntry(&late, 3), nullptr);
+    EXPECT_EQ(Code_Function_FindLineEntry(nullptr, 3), nullptr);
+}
+
+TEST(CodeLines, MapLineAndLineText)
+{
+    const char* text = "a = 1;\nb = 2;\nc = \xC3\xA9;\n";
+    const TLineEntry third{0, 16};  // inside the third line
+    EXPECT_EQ(Code_Function_MapLine(&third, text, nullptr), 3);
+    EXPECT_STREQ(Code_Function_SourceLineText(&third, text), "c = \xC3\xA9;");
+    EXPECT_EQ(Code_Function_MapLine(nullptr, text, nullptr), -1);
+    EXPECT_STREQ(Code_Function_SourceLineText(nullptr, text), "<unknown source line>");
+    const TLineEntry past{0, 1000};  // limited to the last character, the third line's newline
+    EXPECT_EQ(Code_Function_MapLine(&past, text, nullptr), 3);
+
+    // A "#line" directive on a following line (after its first character) renumbers: the
+    // newlines before it plus its number less one, wherever the position lies after it.
+    const char* directed = "x\n #line qbs_Object_obj_ship_Step_0 40\ny\nz";
+    const TLineEntry inZ{0, 42};
+    char* name = nullptr;
+    EXPECT_EQ(Code_Function_MapLine(&inZ, directed, &name), 39);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "qbs_Object_obj_ship_Step_0");
+    VM_Free(name);
+}
