@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+
+struct RValue;
+
+// Result operators for compiled code: result is raw memory that receives the value of the
+// left operand combined with the right one (the operands are not changed). Where the name
+// says Int, the C integer is first made a real value, except RValue_AddValueInt and
+// RValue_AddInt64Value, which keep integers.
+RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_AddIntValue(RValue* result, int32_t a, const RValue* b);
+RValue* RValue_AddValueInt(RValue* result, const RValue* a, int32_t b);
+RValue* RValue_AddInt64Value(RValue* result, int64_t a, const RValue* b);
+RValue* RValue_AddValueReal(RValue* result, const RValue* a, double b);
+RValue* RValue_AddValueFloat(RValue* result, const RValue* a, float b);
+RValue* RValue_Sub(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_SubValueInt(RValue* result, const RValue* a, int32_t b);
+RValue* RValue_SubIntValue(RValue* result, int32_t a, const RValue* b);
+RValue* RValue_SubValueReal(RValue* result, const RValue* a, double b);
+RValue* RValue_Mul(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_MulValueInt(RValue* result, const RValue* a, int32_t b);
+RValue* RValue_MulIntValue(RValue* result, int32_t a, const RValue* b);
+RValue* RValue_MulValueReal(RValue* result, const RValue* a, double b);
+RValue* RValue_Div(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_DivValueReal(RValue* result, const RValue* a, double b);
+RValue* RValue_Mod(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_ModValueInt(RValue* result, const RValue* a, int32_t b);
+
+// Reports "invalid type for <op> lhs=... (type=k), rhs=... (type=k)".
+void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs);
+
+// A growable text: {data, capacity, length}; data is an engine allocator block.
+struct TTextBuilder
+{
+    char* m_data = nullptr;
+    int32_t m_capacity = 0;
+    int32_t m_length = 0;
+};
+// Appends the value's printed text; undefined is reported and appends nothing.
+void TextBuilder_AppendValue(TTextBuilder* builder, const RValue* value);
+void TextBuilder_Free(TTextBuilder* builder);
+
+// The number value becomes a string: the string value's text repeated int32(number) times.
+void RValue_RepeatString(RValue* number, const RValue* text);
+// A new engine block holding a then b; null when both are null.
+char* VM_StrConcat(const char* a, const char* b);

@@ -1,0 +1,247 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// The script value and the reference-counted records behind strings and arrays.
+// Compiled game code reads and writes these fields directly, so the layout and the release
+// rules below are a contract with it: the value stays 16 bytes.
+
+class ZVObjectBase;
+class IBuffer;
+struct RefString;
+struct RefArray;
+
+enum RValueKind : uint32_t
+{
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_VEC44 = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_UNSET = 0xFFFFFF,
+};
+
+constexpr uint32_t kValueKindMask = 0xFFFFFF;
+// Flags bit 3: a ptr value owns its pointee (deleted through its virtual destructor).
+constexpr uint32_t kValueFlagOwnsPointee = 8;
+// The array index that means "no index: the whole value".
+constexpr int32_t kArrayNoIndex = INT32_MIN;
+// Flat array indices split into rows of this many columns.
+constexpr int32_t kArrayRowSplit = 32000;
+
+// A pointee a ptr value may own: deleted through this virtual destructor on release.
+class IValueOwned
+{
+public:
+    virtual ~IValueOwned() = default;
+};
+
+struct RValue
+{
+    union
+    {
+        double m_real;
+        int32_t m_i32;
+        int64_t m_i64;
+        void* m_ptr;
+        RefString* m_str;
+        RefArray* m_arr;
+        ZVObjectBase* m_obj;
+    };
+    uint32_t m_flags;
+    uint32_t m_kind;
+
+    uint32_t Kind() const { return m_kind & kValueKindMask; }
+    // Kinds 1 to 4 own a resource and are released before being overwritten.
+    bool OwnsResource() const { return ((m_kind - 1) & kValueKindMask) < 4; }
+
+    // Copy-construction: dst is raw memory and is not released first.
+    static void InitCopy(RValue* dst, const RValue* src);
+    // Assignment: releases dst's old content; assigning a value to itself changes nothing.
+    static void Assign(RValue* dst, const RValue* src);
+
+    // Read access for compiled code: the element, or null (reported); a value that is not
+    // an array is returned itself.
+    static RValue* GetArrayElementRef(RValue* value, int32_t index);
+
+    // Binary form through an engine buffer's typed writes and reads. The reader takes raw
+    // memory; it checks every count against the bytes left, and on damaged data answers false
+    // with the value undefined.
+    static void WriteToBuffer(const RValue* value, IBuffer* buffer);
+    static bool ReadFromBuffer(RValue* value, IBuffer* buffer);
+
+    // Compound operators used by compiled code: the left value changes and is returned.
+    static RValue* AddAssign(RValue* lhs, const RValue* rhs);
+    static RValue* AddAssignReal(RValue* lhs, double rhs);
+    static RValue* AddAssignInt(RValue* lhs, int32_t rhs);
+    static RValue* AddAssignText(RValue* lhs, const char* rhs);
+    static RValue* SubAssign(RValue* lhs, const RValue* rhs);
+    static RValue* MulAssign(RValue* lhs, const RValue* rhs);
+    static RValue* DivAssign(RValue* lhs, const RValue* rhs);
+    static RValue* ModAssign(RValue* lhs, const RValue* rhs);
+    static RValue* OrAssignInt(RValue* lhs, int32_t rhs);
+    static RValue* OrAssignInt64(RValue* lhs, int64_t rhs);
+    // result (raw memory) receives a copy of the old value, then the value steps by one.
+    static RValue* PostIncrement(RValue* value, RValue* result);
+};
+static_assert(sizeof(RValue) == 16, "the script value is 16 bytes");
+
+// A reference-counted UTF-8 text. Counts rise atomically and fall under the
+// string-and-array lock, so a decrement on the collector thread never loses an increment.
+struct RefString
+{
+    char* m_text;  // engine allocator block, NUL-terminated; may be null
+    std::atomic<int32_t> m_count;
+    int32_t m_length;  // bytes without the NUL
+
+    // A record with an uncleared text block of n + 1 bytes (the NUL is written), count 1.
+    static RefString* CreateWithLength(int32_t n);
+    // A record with a copy of the text (null stays null, length 0), count 1.
+    static RefString* CreateFromText(const char* text);
+    static RefString* CreateFromBytes(const char* bytes, int32_t length);
+    void Inc() { m_count.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one reference under the lock; frees the record at zero.
+    static void Dec(RefString* record);
+    static void Release(RefString* record)
+    {
+        if (record) Dec(record);
+    }
+};
+
+struct RefArrayRow
+{
+    int32_t m_length;
+    RValue* m_items;  // null while the length is 0
+};
+
+// A two-dimensional array: flat index i is row i / 32000, column i % 32000.
+struct RefArray
+{
+    std::atomic<int32_t> m_count;
+    RefArrayRow* m_rows;     // null while there are no rows
+    const RValue* m_owner;   // compared, never dereferenced; the value that may write in place
+    uint32_t m_mark;         // visit mark of the printer; 0 when new
+    int32_t m_rowCount;
+
+    static RefArray* Create(const RValue* owner);
+    void Inc() { m_count.fetch_add(1, std::memory_order_relaxed); }
+};
+
+// The owner mark assignment leaves on an array that had no owner: it matches no value.
+extern const RValue* const g_arrayNoLiveOwner;
+
+// The string-and-array lock ("MemoryManagerMutex"); made on first use, race-free.
+class Mutex;
+Mutex& RefValue_Lock();
+
+// --- value operations ---
+void RValue_InitUnset(RValue* value);
+// Releases what kinds 1 to 4 own; the kind and flags stay for the caller to overwrite.
+void RValue_Free(RValue* value);
+void RValue_CreateString(RValue* value, const char* text);
+void RValue_CreateStringBytes(RValue* value, const char* bytes, int32_t length);
+void RValue_AssignString(RValue* value, const char* text);
+// Makes the value a string of an engine-held record, adding one reference to it.
+void RValue_SetFromHeldString(RValue* value, RefString* record);
+// Makes the value a string holding the record, adopting the caller's reference.
+void RValue_AdoptString(RValue* value, RefString* record);
+const char* RValue_GetStringPtr(const RValue* value);
+void VM_NewObjectValue(RValue* value);
+void VM_NewScriptRefValue(RValue* value);
+
+inline void RValue_SetReal(RValue* value, double d)
+{
+    RValue_Free(value);
+    value->m_real = d;
+    value->m_flags = 0;
+    value->m_kind = VALUE_REAL;
+}
+inline void RValue_SetUndefined(RValue* value)
+{
+    RValue_Free(value);
+    value->m_i64 = 0;
+    value->m_flags = 0;
+    value->m_kind = VALUE_UNDEFINED;
+}
+
+// --- text blocks of the engine allocator ---
+char* VM_StrDup(const char* text);
+char* VM_StrDupWithLength(const char* text, int32_t* length);
+void VM_Free(void* block);
+void* Code_Alloc(size_t n);
+void Code_Free(void* block);
+
+// --- arrays ---
+// Copies element index (or the whole value for kArrayNoIndex) into out; false when out of
+// range, with the index error record filled and out the real 0.
+bool Array_GetElement(RValue* out, RValue* value, int32_t index);
+RValue* Array_ElementPtr(const RValue* value, int32_t index);
+// Write access: creates, copies on write and grows; null for a negative index.
+RValue* Array_GetWriteRef(RValue* value, int32_t index);
+void Array_SetElement(RValue* value, const RValue* src, int32_t index);
+void Variable_AssignWithIndex(RValue* slot, const RValue* src, int32_t index);
+// The copy made by copy-on-write; the writer's reference moves from record to the copy.
+RefArray* Array_Copy(RefArray* record, const RValue* writer);
+int32_t Array_Length(const RValue* value);
+// Grow a record to at least this many rows, or one row to at least this many elements
+// (new rows are empty, new elements the real 0); never shrink.
+void RefArray_GrowRows(RefArray* record, int32_t rows);
+void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length);
+
+// Filled by a failed element read or store; callers test m_set right after the call.
+struct TArrayIndexError
+{
+    bool m_set;
+    int32_t m_row;
+    int32_t m_column;
+    int32_t m_rowCount;   // 0 without a record
+    int32_t m_rowLength;  // -1 when the row does not exist
+};
+extern TArrayIndexError g_arrayIndexError;
+
+// Holds one script value for engine and test code: copies and moves keep the counts right.
+class CValueHolder
+{
+public:
+    CValueHolder() { RValue_InitUnset(&m_value); }
+    explicit CValueHolder(const RValue& v) { RValue::InitCopy(&m_value, &v); }
+    CValueHolder(const CValueHolder& other) { RValue::InitCopy(&m_value, &other.m_value); }
+    CValueHolder(CValueHolder&& other) noexcept : m_value(other.m_value)
+    {
+        // The array's owner is a value's identity: it moves with the value.
+        if (m_value.Kind() == VALUE_ARRAY && m_value.m_arr && m_value.m_arr->m_owner == &other.m_value) {
+            m_value.m_arr->m_owner = &m_value;
+        }
+        RValue_InitUnset(&other.m_value);
+    }
+    // Takes over a fresh value and the references it holds (no count changes).
+    static CValueHolder Adopt(const RValue& raw)
+    {
+        CValueHolder h;
+        h.m_value = raw;
+        return h;
+    }
+    CValueHolder& operator=(const CValueHolder& other)
+    {
+        RValue::Assign(&m_value, &other.m_value);
+        return *this;
+    }
+    ~CValueHolder() { RValue_Free(&m_value); }
+    RValue* Get() { return &m_value; }
+    const RValue* Get() const { return &m_value; }
+
+private:
+    RValue m_value;
+};

@@ -1,0 +1,133 @@
+#include "Files/Code/Code_Value.h"
+
+#include "support/Test_Values.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+TEST(ArrayWrite, FarIndexMakesEmptyRowsAndZeroElements)
+{
+    CValueHolder a;
+    RValue* e = Array_GetWriteRef(a.Get(), 70000);
+    ASSERT_NE(e, nullptr);
+    RefArray* record = a.Get()->m_arr;
+    ASSERT_EQ(record->m_rowCount, 3);
+    EXPECT_EQ(record->m_rows[0].m_length, 0);
+    EXPECT_EQ(record->m_rows[1].m_length, 0);
+    ASSERT_EQ(record->m_rows[2].m_length, 6001);
+    for (int i = 0; i < 6000; ++i) {
+        EXPECT_EQ(record->m_rows[2].m_items[i].m_kind, VALUE_REAL);
+        EXPECT_EQ(record->m_rows[2].m_items[i].m_real, 0.0);
+    }
+    EXPECT_EQ(Array_GetWriteRef(a.Get(), -1), nullptr);
+}
+
+TEST(ArrayWrite, CopyOnWriteOnlyWhereItMust)
+{
+    CValueHolder a;
+    Variable_AssignWithIndex(a.Get(), Test_Real(5).Get(), 0);
+    ASSERT_EQ(a.Get()->m_arr->m_owner, a.Get());
+    CValueHolder b;
+    RValue::Assign(b.Get(), a.Get());  // b = a
+    ASSERT_EQ(b.Get()->m_arr, a.Get()->m_arr);
+
+    Variable_AssignWithIndex(b.Get(), Test_Real(1).Get(), 0);  // b[0] = 1: b gets its own copy
+    ASSERT_NE(b.Get()->m_arr, a.Get()->m_arr);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 5.0);
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 0)->m_real, 1.0);
+    EXPECT_EQ(a.Get()->m_arr->m_count.load(), 1);
+
+    RefArray* before = a.Get()->m_arr;
+    Variable_AssignWithIndex(a.Get(), Test_Real(2).Get(), 0);  // a[0] = 2 writes in place
+    EXPECT_EQ(a.Get()->m_arr, before);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 2.0);
+}
+
+TEST(ArrayWrite, SharedArrayWithoutLiveOwnerIsCopiedForEveryWriter)
+{
+    CValueHolder a = Test_Array({{Test_Real(1)}});
+    CValueHolder b, c;
+    RValue::Assign(b.Get(), a.Get());
+    RValue::Assign(c.Get(), a.Get());
+    RefArray* shared = a.Get()->m_arr;
+    RValue_Free(a.Get());  // the owner goes: the owner field is cleared
+    RValue_InitUnset(a.Get());
+    Variable_AssignWithIndex(b.Get(), Test_Real(9).Get(), 0);
+    EXPECT_NE(b.Get()->m_arr, shared);
+    EXPECT_EQ(Array_ElementPtr(c.Get(), 0)->m_real, 1.0);
+}
+
+TEST(ArrayRead, ErrorsAndTheIndexErrorRecord)
+{
+    CErrorRecorder errors;
+    CValueHolder a = Test_Array({{Test_Real(1), Test_Real(2)}});
+    EXPECT_EQ(RValue::GetArrayElementRef(a.Get(), -1), nullptr);
+    EXPECT_EQ(errors.Text(), "second index out of bounds request 0,-1 maximum size is 2");
+    errors.Clear();
+    EXPECT_EQ(RValue::GetArrayElementRef(a.Get(), 32000), nullptr);
+    EXPECT_EQ(errors.Text(), "first index out of bounds request 1 maximum size is 1");
+    errors.Clear();
+
+    CValueHolder out;
+    EXPECT_FALSE(Array_GetElement(out.Get(), a.Get(), 5));
+    EXPECT_TRUE(g_arrayIndexError.m_set);
+    EXPECT_EQ(g_arrayIndexError.m_row, 0);
+    EXPECT_EQ(g_arrayIndexError.m_column, 5);
+    EXPECT_EQ(g_arrayIndexError.m_rowCount, 1);
+    EXPECT_EQ(g_arrayIndexError.m_rowLength, 2);
+    EXPECT_EQ(out.Get()->Kind(), VALUE_REAL);
+    EXPECT_TRUE(Array_GetElement(out.Get(), a.Get(), 1));
+    EXPECT_FALSE(g_arrayIndexError.m_set);
+    EXPECT_EQ(out.Get()->m_real, 2.0);
+    EXPECT_TRUE(errors.Texts().empty());
+}
+
+TEST(ArrayRead, IndexingANonArray)
+{
+    CErrorRecorder errors;
+    CValueHolder r = Test_Real(4);
+    CValueHolder out;
+    EXPECT_TRUE(Array_GetElement(out.Get(), r.Get(), 3));
+    EXPECT_EQ(errors.Text(), "trying to index a variable which is not an array");
+    EXPECT_EQ(out.Get()->m_real, 4.0);
+    errors.Clear();
+    EXPECT_EQ(RValue::GetArrayElementRef(r.Get(), 0), r.Get());
+    EXPECT_EQ(errors.Text(), "trying to index variable that is not an array");
+    errors.Clear();
+    CValueHolder unset;
+    EXPECT_EQ(Array_ElementPtr(unset.Get(), 0), nullptr);
+    EXPECT_EQ(errors.Text(), "ARRAY argument is unset");
+}
+
+TEST(ArrayCount, IncrementsAndDecrementsFromTwoThreadsBalance)
+{
+    // The collector thread drops references while the main thread copies: no update may be lost.
+    CValueHolder a = Test_Array({{Test_Str("x")}});
+    RefArray* record = a.Get()->m_arr;
+    constexpr int kRounds = 20000;
+    std::vector<RValue> copies(kRounds);
+    for (RValue& c : copies) RValue::InitCopy(&c, a.Get());
+    std::thread releaser([&] {
+        for (RValue& c : copies) RValue_Free(&c);
+    });
+    std::vector<RValue> more(kRounds);
+    for (RValue& c : more) RValue::InitCopy(&c, a.Get());
+    releaser.join();
+    EXPECT_EQ(record->m_count.load(), kRounds + 1);
+    for (RValue& c : more) RValue_Free(&c);
+    EXPECT_EQ(record->m_count.load(), 1);
+}
+
+TEST(ArrayCount, CopyOnWriteDropsTheOldCountUnderTheLock)
+{
+    CValueHolder a = Test_Array({{Test_Real(1)}});
+    CValueHolder b;
+    RValue::Assign(b.Get(), a.Get());
+    RefArray* shared = a.Get()->m_arr;
+    RefArray* copy = Array_Copy(shared, b.Get());
+    b.Get()->m_arr = copy;
+    EXPECT_EQ(shared->m_count.load(), 1);
+    EXPECT_EQ(copy->m_count.load(), 1);
+    EXPECT_EQ(copy->m_owner, b.Get());
+}

@@ -1,0 +1,167 @@
+#include "Files/Code/Code_Function.h"
+
+#include "Files/Code/Code_Value.h"
+#include "support/Test_Values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+// Each test gets an empty table of its own; the process-wide one is put back afterwards.
+class FunctionTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_table = g_builtinTable;
+        m_count = g_builtinCount;
+        m_capacity = g_builtinCapacity;
+        g_builtinTable = nullptr;
+        g_builtinCount = g_builtinCapacity = 0;
+    }
+    void TearDown() override
+    {
+        Code_Function_Free();
+        g_builtinTable = m_table;
+        g_builtinCount = m_count;
+        g_builtinCapacity = m_capacity;
+    }
+    BuiltinFunctionEntry* m_table = nullptr;
+    int32_t m_count = 0;
+    int32_t m_capacity = 0;
+};
+
+void FunctionTest_One(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
+void FunctionTest_Two(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 2); }
+void FunctionTest_Kind(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+{
+    // Reports the result's kind on entry and echoes the argument count.
+    RValue_SetReal(&result, result.Kind() * 100 + argc);
+}
+}  // namespace
+
+TEST_F(FunctionTableTest, GrowsBy500AndKeepsIndices)
+{
+    for (int i = 0; i < 501; ++i) {
+        Code_Function_Register(("f" + std::to_string(i)).c_str(), FunctionTest_One, 0, 0);
+        if (i == 0) EXPECT_EQ(g_builtinCapacity, 500);
+    }
+    EXPECT_EQ(g_builtinCapacity, 1000);
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("f0", &id));
+    EXPECT_EQ(id, 0);
+    EXPECT_TRUE(Code_Function_Find("f500", &id));
+    EXPECT_EQ(id, 500);
+    EXPECT_EQ(g_builtinTable[500].m_id, -1);
+}
+
+TEST_F(FunctionTableTest, FirstOfTwoNamesWinsForFindAndReplace)
+{
+    Code_Function_Register("dup", FunctionTest_One, 1, 0);
+    Code_Function_Register("dup", FunctionTest_One, 2, 1);
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("dup", &id));
+    EXPECT_EQ(id, 0);
+    Code_Function_Replace("dup", FunctionTest_Two);
+    EXPECT_EQ(g_builtinTable[0].m_function, FunctionTest_Two);
+    EXPECT_EQ(g_builtinTable[1].m_function, FunctionTest_One);
+    Code_Function_Replace("nothing", FunctionTest_Two);  // no change, no message
+    EXPECT_FALSE(Code_Function_Find("Dup", &id));        // names are case-sensitive
+    EXPECT_EQ(id, -1);
+    EXPECT_FALSE(Code_Function_Find("", &id));
+    EXPECT_EQ(id, -1);
+    EXPECT_FALSE(Code_Function_Find(nullptr, &id));
+}
+
+TEST_F(FunctionTableTest, GetEntryWritesNothingOutOfRange)
+{
+    Code_Function_Register("only", FunctionTest_One, 3, 0);
+    BuiltinFunctionEntry* entry = nullptr;
+    TBuiltinFn fn = nullptr;
+    int argc = 42;
+    Code_Function_GetEntry(1, &entry, &fn, &argc);
+    Code_Function_GetEntry(-1, &entry, &fn, &argc);
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(argc, 42);
+    Code_Function_GetEntry(0, &entry, &fn, &argc);
+    EXPECT_STREQ(entry->m_name, "only");
+    EXPECT_EQ(fn, FunctionTest_One);
+    EXPECT_EQ(argc, 3);
+}
+
+TEST_F(FunctionTableTest, LongNamesAreCutAt63)
+{
+    const std::string name(80, 'n');
+    Code_Function_Register(name.c_str(), FunctionTest_One, 0, 0);
+    EXPECT_EQ(std::string(g_builtinTable[0].m_name), name.substr(0, 63));
+}
+
+TEST_F(FunctionTableTest, CallReleasesTheResultAndChecksTheId)
+{
+    Code_Function_Register("kind", FunctionTest_Kind, -1, 0);
+    CValueHolder result = Test_Str("released before the call");
+    CValueHolder a = Test_Real(7);
+    RValue* args[] = {a.Get(), a.Get()};
+    VM_CallBuiltin(nullptr, nullptr, result.Get(), 2, 0, args);
+    EXPECT_EQ(result.Get()->m_real, VALUE_UNDEFINED * 100 + 2);
+    EXPECT_EQ(g_currentBuiltin, nullptr);  // restored after the call
+
+    CErrorRecorder errors;
+    VM_CallBuiltin(nullptr, nullptr, result.Get(), 0, 1, nullptr);
+    VM_CallBuiltin(nullptr, nullptr, result.Get(), 0, -1, nullptr);
+    EXPECT_EQ(errors.Text(),
+              "unable to call built-in function with id 1 | unable to call built-in function with id -1");
+    EXPECT_EQ(result.Get()->Kind(), VALUE_UNDEFINED);
+}
+
+TEST_F(FunctionTableTest, ArgumentChecksRebindTheVariants)
+{
+    Code_Function_Register("ds_grid_get", FunctionTest_One, 3, 0);
+    Code_Function_SetVariants("ds_grid_get", FunctionTest_One, FunctionTest_Two);
+    Code_Function_SetArgumentChecks(false);
+    EXPECT_FALSE(g_argumentChecks);
+    EXPECT_EQ(g_builtinTable[0].m_function, FunctionTest_Two);
+    Code_Function_SetArgumentChecks(true);
+    EXPECT_EQ(g_builtinTable[0].m_function, FunctionTest_One);
+    Code_Function_SetVariants("ds_grid_get", nullptr, nullptr);
+}
+
+TEST(CodeOperandSize, ByDataType)
+{
+    const int sizes[16] = {8, 4, 4, 8, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int t = 0; t < 16; ++t) EXPECT_EQ(Code_OperandSize(t | 0x50), sizes[t]) << t;
+}
+
+TEST(CodeLines, FindTheLastPairAtOrBeforeTheOffset)
+{
+    const TLineEntry pairs[] = {{0, 0}, {8, 5}, {20, 9}};
+    const TLineTable table{static_cast<int32_t>(sizeof pairs), pairs};
+    EXPECT_EQ(Code_Function_FindLineEntry(&table, 9), &pairs[1]);
+    EXPECT_EQ(Code_Function_FindLineEntry(&table, 100), &pairs[2]);
+    const TLineTable late{static_cast<int32_t>(sizeof pairs) - 8, pairs + 1};
+    EXPECT_EQ(Code_Function_FindLineEntry(&late, 3), nullptr);
+    EXPECT_EQ(Code_Function_FindLineEntry(nullptr, 3), nullptr);
+}
+
+TEST(CodeLines, MapLineAndLineText)
+{
+    const char* text = "a = 1;\nb = 2;\nc = \xC3\xA9;\n";
+    const TLineEntry third{0, 16};  // inside the third line
+    EXPECT_EQ(Code_Function_MapLine(&third, text, nullptr), 3);
+    EXPECT_STREQ(Code_Function_SourceLineText(&third, text), "c = \xC3\xA9;");
+    EXPECT_EQ(Code_Function_MapLine(nullptr, text, nullptr), -1);
+    EXPECT_STREQ(Code_Function_SourceLineText(nullptr, text), "<unknown source line>");
+    const TLineEntry past{0, 1000};  // limited to the last character, the third line's newline
+    EXPECT_EQ(Code_Function_MapLine(&past, text, nullptr), 3);
+
+    // A "#line" directive on a following line (after its first character) renumbers: the
+    // newlines before it plus its number less one, wherever the position lies after it.
+    const char* directed = "x\n #line qbs_Object_obj_ship_Step_0 40\ny\nz";
+    const TLineEntry inZ{0, 42};
+    char* name = nullptr;
+    EXPECT_EQ(Code_Function_MapLine(&inZ, directed, &name), 39);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "qbs_Object_obj_ship_Step_0");
+    VM_Free(name);
+}
