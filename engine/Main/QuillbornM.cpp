@@ -171,7 +171,7 @@ void Runner_ParseCommandLine(const std::string& text)
         const size_t next = Runner_NextToken(text, pos, token);
         if (next == pos) break;
         pos = next;
-        if (!token.empty() || next < text.size() || text.back() == '"') tokens.push_back(token);
+        tokens.push_back(token);
     }
     Runner_ParseTokens(tokens);
 }

@@ -8,7 +8,12 @@ void GR_D3D_Shutdown() {}
 
 TDisplayPacing& GR_D3D_GetPacing()
 {
-    static TDisplayPacing pacing;
+    // The stand-in device has no vertical blank to wait for, so the main loop sleeps instead.
+    static TDisplayPacing pacing = [] {
+        TDisplayPacing p;
+        p.vsync = false;
+        return p;
+    }();
     return pacing;
 }
 void GR_D3D_ServiceResetCountdown() {}
