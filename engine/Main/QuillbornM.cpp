@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
+#include "Stubs/Code_Stubs.h"
 #include "Stubs/Console_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
@@ -58,7 +59,10 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
     } else if (t == "-trace") s.traceFlag = true;
     else if (t == "-vmtrace") s.vmTrace = true;
     else if (t == "-ext") s.extSkip = true;
-    else if (t == "-noerrors") s.noErrors = true;
+    else if (t == "-noerrors") {
+        s.noErrors = true;
+        Error_SetShowErrors(false);
+    }
     else if (t == "-oldexec") s.newExecution = false;
     else if (t == "-noaudio") s.noAudio = true;
     else if (t == "-inawindow") s.inAWindow = true;

@@ -28,7 +28,7 @@ struct TRunnerSettings
     bool recordFlag = false;
     bool playbackFlag = false;
     std::string recordFile;
-    bool steamLock = false;
+    bool steamLock = false;  // the external-DLL lock: "-steam", header bit 12, or a child game
     bool networkDebug = false;
     bool headless = false;
     std::string outputFile;

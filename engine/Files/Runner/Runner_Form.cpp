@@ -220,7 +220,7 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             if (!Form_ReadHeader(image, size, c, h, why)) return false;
             Form_ApplyHeaderSize(h);
             if (h.bv >= 8) g_loader.gcOn = (h.infoFlags & 0x8000) != 0;
-            if ((h.infoFlags & 0x1000) || g_runnerSettings.startedByAnotherGame) g_loader.externalDllLock = true;
+            if ((h.infoFlags & 0x1000) || g_runnerSettings.startedByAnotherGame) g_runnerSettings.steamLock = true;
             g_loader.headerGeneration = 800;
             g_loader.newFormats = h.bv >= 15;
             g_startupConsole->Output("InitQBSFunctions\n");

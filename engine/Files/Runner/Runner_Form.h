@@ -23,7 +23,6 @@ struct TLoaderState
     bool codeChunkPresent = false;
     bool version2 = false;  // the header's major version is 2 or more
     bool gcOn = false;      // info flag bit 15
-    bool externalDllLock = false;
     uint32_t windowWidth = 800, windowHeight = 480, infoFlags = 2;
     std::vector<const char*> strings;
     std::vector<uint32_t> globalInitScripts;  // GLOB

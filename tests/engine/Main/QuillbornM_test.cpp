@@ -1,10 +1,13 @@
 #include "Main/QuillbornM.h"
 
 #include "Files/Run/IniFile_Class.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 struct CommandLineTest : ::testing::Test
@@ -138,6 +141,25 @@ TEST(SaveArea, GameNameBecomesOneSafeFolder)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Runner_SafeFolderName(c.name), c.folder);
     }
+}
+
+TEST(SaveArea, PrefixUnderTheUsersDataFolder)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string old = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    g_loader.header.gameName = "../../escape";
+    {
+        CConsoleCapture capture;
+        Runner_SetSavePrePend("");
+        EXPECT_EQ(Runner_GetSavePrePend(), "/data/home/.._.._escape/");
+        EXPECT_NE(capture.Text().find("SavePrePend = /data/home/.._.._escape/\n"), std::string::npos);
+    }
+    g_loader.header.gameName = nullptr;
+    Runner_SetSavePrePend("");
+    EXPECT_EQ(Runner_GetSavePrePend(), "");  // no game name: no prefix
+    if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
 }
 
 TEST(IniFile, SectionsKeysAndValues)
