@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A small reader of ini text: "[Section]" lines and "key=value" lines; ';' and '#' start
+// comment lines. Section and key names compare without regard to ASCII case; values are
+// trimmed of blanks and of one pair of surrounding double quotes.
+class IniFile
+{
+public:
+    IniFile(const char* text, size_t size);
+    // The value of a key, or null when the section or key is absent.
+    const char* FindKey(const char* section, const char* key) const;
+
+private:
+    struct TEntry
+    {
+        std::string section, key, value;
+    };
+    std::vector<TEntry> m_entries;
+};
+
+// Reads an ini file whole; null when it cannot be read.
+IniFile* IniFile_Load(const std::string& path);

@@ -1,0 +1,154 @@
+#include "Files/Run/Run_MainLoop.h"
+
+#include "Files/Run/FrameTimer_Class.h"
+#include "Files/Run/Run_Common.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
+#include "Stubs/Graphics_Stubs.h"
+#include "Stubs/Room_Stubs.h"
+#include "Stubs/Services_Stubs.h"
+#include "Stubs/Sound_Stubs.h"
+#include "Stubs/Window_Stubs.h"
+#include "os/Process.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+int32_t g_pendingRoomCode = kRoomNone;
+TLoopTiming g_loopTiming;
+int32_t g_TargetFrameRate = 60;
+int32_t g_SyncInterval = 1;
+
+namespace {
+int64_t MainLoop_testMaxFrames = 0;
+
+int MainLoop_RoomRate()
+{
+    CRoom* room = Room_Current();
+    if (!room) return 60;
+    if (Room_GetSpeed(room) <= 0) Room_SetSpeed(room, 1);
+    return Room_GetSpeed(room);
+}
+
+// TODO(issue 4): once rooms run, a headless game ends after its first room's creation code.
+void MainLoop_CheckTestStop()
+{
+    const int64_t frames = g_loopTiming.framesTicked;
+    if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) g_pendingRoomCode = kRoomEndGame;
+    if (g_runnerSettings.headless && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
+        g_pendingRoomCode = kRoomEndGame;
+}
+}  // namespace
+
+void Main_ReadTestStop()
+{
+    const std::string value = Process_GetEnv("ZV_TEST_MAX_FRAMES");
+    MainLoop_testMaxFrames = value.empty() ? 0 : std::atoll(value.c_str());
+}
+
+void Main_ResetTiming()
+{
+    const int64_t now = Timing_NowMicroseconds();
+    g_loopTiming.frameStart = now;
+    g_loopTiming.fpsSecondStart = now;
+    g_loopTiming.measuredFps = 0;
+    g_loopTiming.fpsCounter = 0;
+    g_loopTiming.framesTicked = 0;
+    g_pendingRoomCode = kRoomNone;
+}
+
+void Main_MarkStepStart() { g_loopTiming.stepStart = Timing_NowMicroseconds(); }
+
+int64_t Main_SleepTime(bool timingOn, int targetRate, int64_t elapsed)
+{
+    if (!timingOn || targetRate <= 0) return 0;
+    const double sleep = 1000000.0 / double(targetRate) - double(elapsed);
+    if (sleep <= 0) return 0;
+    return std::min<int64_t>(int64_t(sleep), 1000000);
+}
+
+void Main_ApplyVsync(const TDisplayPacing& pacing, bool timingOn, int targetRate, int64_t& sleep,
+                     int32_t& syncInterval)
+{
+    if (!pacing.vsync || pacing.timingMethodPaces || pacing.backEndFrameWait) return;
+    syncInterval = pacing.baseSyncInterval ? 1 : 0;
+    if (!timingOn || targetRate <= 0) return;
+    const float ratio = pacing.refreshRate / float(targetRate);
+    const float fraction = ratio - std::floor(ratio);
+    const float whole = fraction > 0.5f ? std::ceil(ratio) : std::floor(ratio);
+    const float distance = std::fabs(ratio - whole);
+    if (distance < 0.1f && whole < 5) {
+        sleep = 0;
+        syncInterval = std::max(syncInterval, int32_t(whole));
+    }
+}
+
+int Main_Tick()
+{
+    MemoryManager::NewFrame();
+    TLoopTiming& t = g_loopTiming;
+    int64_t now = Timing_NowMicroseconds();
+    if (now < t.frameStart) t.frameStart = now;
+
+    int target = 60;
+    bool timingOn = true;
+    if (g_loader.version2) {
+        g_FrameTimer.Tick();
+        if (g_FrameTimer.m_targetRate > 0) target = int(g_FrameTimer.GetFPS());
+        else timingOn = false;
+    } else {
+        target = MainLoop_RoomRate();
+    }
+    g_TargetFrameRate = target;
+
+    t.wallClockSeconds = int64_t(std::time(nullptr));
+    const int64_t elapsed = now - t.frameStart;
+    int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
+    Main_ApplyVsync(GR_D3D_GetPacing(), timingOn, target, sleep, g_SyncInterval);
+    Timing_SleepMicroseconds(sleep);
+    if (g_runnerSettings.runState == 0) return 60;
+
+    now = Timing_NowMicroseconds();
+    t.frameStart = now;
+    if (now < t.fpsSecondStart) t.fpsSecondStart = now;
+    if (now / 1000000 > t.fpsSecondStart / 1000000) {
+        t.measuredFps = t.fpsCounter;
+        t.fpsCounter = 0;
+        t.fpsSecondStart = now;
+    }
+    ++t.fpsCounter;
+    ++t.framesTicked;
+
+    if (!g_runnerSettings.noAudio) Audio_Tick();
+    if (!g_common.debuggerPaused) {
+        GR_D3D_ServiceResetCountdown();
+        GR_D3D_StartFrame();
+        Main_Step();
+        IO_DrawVirtualButtons();
+        GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled);
+        if (g_nextGameRequest.requested) g_pendingRoomCode = kRoomStop;
+        MainLoop_CheckTestStop();
+        const int32_t code = g_pendingRoomCode;
+        if (code == kRoomEndGame || code == kRoomStop) {
+            g_runnerSettings.runState = 0;
+            return 60;
+        }
+        if (code == kRoomRestart) {
+            g_pendingRoomCode = kRoomNone;
+            Game_End();
+            IO_AnnounceGamepads();
+            Game_Start();
+        } else if (code == kRoomLoadGame) {
+            g_pendingRoomCode = kRoomNone;
+            Game_Load();
+        } else if (code >= 0) {
+            Room_SwitchRoom(code);
+        }
+    }
+    Debug_Service();
+    return g_loader.version2 ? int(g_FrameTimer.GetFPS()) : MainLoop_RoomRate();
+}

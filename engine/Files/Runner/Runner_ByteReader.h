@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// A bounds-checked little-endian reader over a block of bytes it does not own. Every read
+// fails (returns false and leaves the output alone) rather than step past the end.
+class CByteReader
+{
+public:
+    CByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+
+    size_t Size() const { return m_size; }
+    size_t Pos() const { return m_pos; }
+    size_t Remaining() const { return m_size - m_pos; }
+    bool Seek(size_t pos)
+    {
+        if (pos > m_size) return false;
+        m_pos = pos;
+        return true;
+    }
+    bool Skip(size_t n) { return n <= Remaining() ? (m_pos += n, true) : false; }
+
+    bool ReadU8(uint8_t& out) { return ReadRaw(&out, 1); }
+    bool ReadU16(uint16_t& out)
+    {
+        uint8_t b[2];
+        if (!ReadRaw(b, 2)) return false;
+        out = uint16_t(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool ReadU32(uint32_t& out)
+    {
+        uint8_t b[4];
+        if (!ReadRaw(b, 4)) return false;
+        out = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        return true;
+    }
+    bool ReadI32(int32_t& out)
+    {
+        uint32_t v;
+        if (!ReadU32(v)) return false;
+        out = int32_t(v);
+        return true;
+    }
+    // 64-bit fields are stored as two 32-bit halves, low half first.
+    bool ReadU64(uint64_t& out)
+    {
+        uint32_t lo, hi;
+        if (!ReadU32(lo) || !ReadU32(hi)) return false;
+        out = uint64_t(lo) | (uint64_t(hi) << 32);
+        return true;
+    }
+    bool ReadF32(float& out)
+    {
+        uint32_t v;
+        if (!ReadU32(v)) return false;
+        std::memcpy(&out, &v, 4);
+        return true;
+    }
+    bool ReadRaw(void* out, size_t n)
+    {
+        if (n > Remaining()) return false;
+        if (n) std::memcpy(out, m_data + m_pos, n);
+        m_pos += n;
+        return true;
+    }
+
+    // Reads at an absolute position without moving.
+    bool PeekU32At(size_t pos, uint32_t& out) const
+    {
+        CByteReader r(m_data, m_size);
+        return r.Seek(pos) && r.ReadU32(out);
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};

@@ -1,0 +1,301 @@
+#include "Main/Quillborn.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Run/Run_Common.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Main/QuillbornM.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
+#include "Stubs/Code_Stubs.h"
+#include "Stubs/Graphics_Stubs.h"
+#include "Stubs/Room_Stubs.h"
+#include "Stubs/Services_Stubs.h"
+#include "Stubs/Sound_Stubs.h"
+#include "Stubs/Window_Stubs.h"
+#include "os/Window.h"
+
+#include <cstdio>
+#include <thread>
+
+TNextGameRequest g_nextGameRequest;
+std::time_t g_startTime = 0;
+
+namespace {
+std::thread::id Quillborn_mainThread;
+bool Quillborn_errorForm = false, Quillborn_scoreForm = false, Quillborn_gameStarted = false;
+bool Quillborn_quitReceived = false;
+
+// Start-up stops here: the pass ends without a frame loop and the process reports failure.
+void Quillborn_FailStart()
+{
+    if (g_runnerSettings.exitCode == 0) g_runnerSettings.exitCode = 1;
+}
+
+void Quillborn_ResolutionCodes(int& width, int& height, int& refresh, int& depth)
+{
+    static const int kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+    static const int kHeights[] = {240, 480, 600, 768, 1024, 1200};
+    static const int kRefresh[] = {60, 70, 85, 100, 120};
+    const TOptionValues& o = g_options;
+    width = o.resolution >= 1 && o.resolution <= 6 ? kWidths[o.resolution - 1] : -1;
+    height = o.resolution >= 1 && o.resolution <= 6 ? kHeights[o.resolution - 1] : -1;
+    refresh = o.refresh >= 1 && o.refresh <= 5 ? kRefresh[o.refresh - 1] : -1;
+    depth = o.colourDepth == 1 ? 16 : o.colourDepth == 2 ? 32 : -1;
+}
+}  // namespace
+
+void Runner_MarkMainThread() { Quillborn_mainThread = std::this_thread::get_id(); }
+bool Runner_IsMainThread() { return std::this_thread::get_id() == Quillborn_mainThread; }
+bool Runner_GameStarted() { return Quillborn_gameStarted; }
+
+bool Runner_InitSubsystems()
+{
+    MemoryFailureCallback = [](const char* text, int flag) { Error_Show(text, flag != 0); };
+    Timing_Init();
+    CRC32_BuildTable();
+    File_InitTempDirectory();
+    Code_Constant_Init();
+    Window_ResetState();
+    Particle_ResetSystems();
+    Caption_Create();
+    Variable_BuiltIn_Init();
+    HighScore_Clear();
+    Common_Init();
+    Timing_SetMessagePump([] {
+        if (Runner_IsMainThread()) Runner_ProcessMessages();
+    });
+    Runner_ProcessMessages();
+    return true;
+}
+
+void Runner_Start()
+{
+    Quillborn_gameStarted = false;
+    g_startupConsole->Output("Create Error Form\n");
+    Quillborn_errorForm = true;
+    g_startupConsole->Output(
+        "\n***************************************\n*     Zuvo Games Runner v%d.%d(%d)[r%d]    *\n"
+        "***************************************\t \n",
+        1, 0, 999, 32908);
+    Runner_MarkMainThread();
+    if (!RunnerLoadGame()) return Quillborn_FailStart();
+    g_startTime = std::time(nullptr);
+
+    g_startupConsole->Output("Get Resolution\n");
+    std::string why;
+    if (!Loader_PreScan(g_loader.image, g_loader.size, why)) {
+        g_debugConsole->Output("Failed to load the game\n");
+        g_debugConsole->Output("%s\n", why.c_str());
+        return Quillborn_FailStart();
+    }
+    g_startupConsole->Output("Create Window\n");
+    if (!Window_Create(int(g_loader.windowWidth), int(g_loader.windowHeight))) return Quillborn_FailStart();
+    g_startupConsole->Output("Init Graphics\n");
+    if (!Runner_InitGraphics()) return Quillborn_FailStart();
+    g_startupConsole->Output("IO Init\n");
+    IO_Init();
+    g_startupConsole->Output("Process Messages\n");
+    Runner_ProcessMessages();
+    g_startupConsole->Output("Splash!\n");
+    Runner_ShowSplash();
+    g_startupConsole->Output("Start Frame\n");
+    GR_D3D_StartFrame();
+    g_startupConsole->Output("Part Create Textures\n");
+    Particle_CreateTextures();
+    g_startupConsole->Output("Debug Init Remote Interface\n");
+    Debug_InitRemoteInterface();
+    g_startupConsole->Output("VM Init\n");
+    VM_ClearCallFrames();
+    g_startupConsole->Output("Create Score Form\n");
+    Quillborn_scoreForm = true;
+    g_startupConsole->Output("Create Load Form\n");
+    g_startupConsole->Output("Do The Work\n");
+    if (!Runner_DoTheWork()) return Quillborn_FailStart();
+}
+
+bool Runner_InitGraphics()
+{
+    if (g_options.changeDisplayMode) {
+        int width, height, refresh, depth;
+        Quillborn_ResolutionCodes(width, height, refresh, depth);
+        GR_D3D_ChangeDisplayMode(width, height, refresh, depth);
+    }
+    g_startupConsole->Output("GR_D3D_Init()\n");
+    if (!GR_D3D_Init(Window_Get(), int(g_loader.windowWidth), int(g_loader.windowHeight), g_loader.infoFlags)) {
+        g_debugConsole->Output("Failed to initialise the graphics device\n");
+        return false;
+    }
+    g_startupConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    g_startupConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    GR_D3D_SettleAfterTextures();
+    return true;
+}
+
+void Runner_RegisterBuiltinFamilies()
+{
+    static const char* const kFamilies[] = {
+        "HighScore..", "Game..", "Math..",   "Graphic..", "Action..",  "File..",    "Resource..",
+        "Interaction..", "3D..", "Particle..", "Misc..", "DS..",     "Sound..",   "Physics..",
+        "Gamepad..",   "Buffers..", "Networking..", "Shaders..", "Zuvo.."};
+    for (int i = 0; i < int(sizeof kFamilies / sizeof kFamilies[0]); ++i) {
+        g_startupConsole->Output("%s", kFamilies[i]);
+        Code_RegisterBuiltinFamily(i);
+    }
+    g_startupConsole->Output("Fini\n");
+}
+
+bool Runner_DoTheWork()
+{
+    Random_SetSeed(uint32_t(std::time(nullptr)));
+    CRC32_BuildTable();
+    if (!LoadGameData()) {
+        g_debugConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    Variable_ResetFlagTable(10000);
+    g_startupConsole->Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    g_startupConsole->Output("Run_Start\n");
+    Run_Start();
+    Audio_ReportSystemStatus();
+    return true;
+}
+
+bool PrepareGame()
+{
+    struct TStep
+    {
+        const char* log;
+        bool (*work)();
+        const char* failure;
+    };
+    static const TStep kSteps[] = {
+        {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
+        {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
+        {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+        {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+        {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+        {"Room_Prepare() \n", Room_Prepare, nullptr},
+        {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
+    };
+    for (const TStep& step : kSteps) {
+        g_debugConsole->Output("%s", step.log);
+        if (!step.work() && step.failure) {
+            Support_ShowMessageBox(step.failure);
+            return false;
+        }
+    }
+    Audio_PrepareSounds();
+    g_debugConsole->Output("InitGraphics() \n");
+    g_debugConsole->Output("Finished PrepareGame() \n");
+    return true;
+}
+
+void Run_Start()
+{
+    TRunnerSettings& s = g_runnerSettings;
+    if (s.runState == 0) {
+        s.runState = 1;
+        Game_Start();
+    }
+    s.runState = 1;
+    Quillborn_gameStarted = true;
+    g_common.debuggerPaused = false;
+    Main_ResetTiming();
+    Runner_ProcessMessages();
+    g_outputConsole->Output("**********************************.\n");
+    g_outputConsole->Output("Entering main loop.\n");
+    g_outputConsole->Output("**********************************.\n");
+    Main_MarkStepStart();
+    if (g_loader.header.debuggerOff == 0) Profiler_Start(s.profileDumpFile, s.profileFrames);
+    if (Debug_WaitForConnection()) {
+        g_common.debuggerPaused = true;
+        g_outputConsole->Output("...Waiting for debugger to connect...\n");
+    }
+}
+
+bool Splash_IsWanted()
+{
+    return (g_loader.infoFlags & 0x10000) != 0 || LoadSave_BundleFileExists("splash.png");
+}
+
+void Runner_ShowSplash()
+{
+    if (g_runnerSettings.headless || !Splash_IsWanted()) return;
+    for (int i = 0; i < 5; ++i) {
+        GR_D3D_StartFrame();
+        Splash_Draw(i);
+        GR_D3D_EndFrame(true);
+        Runner_ProcessMessages();
+        if (i < 4) Thread_Sleep(500);  // five frames over about two seconds
+    }
+    Splash_Draw(-1);
+}
+
+void Runner_ProcessMessages()
+{
+    if (!Runner_IsMainThread()) return;
+    IWindow* window = Window_Get();
+    if (!window) return;
+    TWindowEvent event;
+    while (window->PollEvent(event)) {
+        if (event.kind == TWindowEvent::Quit) {
+            g_runnerSettings.runState = 0;
+            Quillborn_quitReceived = true;
+            return;
+        }
+        Window_HandleEvent(event);
+    }
+}
+
+void Runner_EndRun()
+{
+    IO_EndInput();
+    Sound_StopHardware();
+    Profiler_EndRun();
+}
+
+void Runner_Shutdown()
+{
+    GC_Shutdown();
+    Platform_Free();
+    HighScore_Save();
+    Code_Constant_Free();
+    Code_Function_Free();
+    Registries_Free();
+    Sound_Free();
+    GR_Texture_FreeAll();
+    Variable_BuiltIn_Free();
+    Files_Free();
+    Loader_FreeTables();
+    GR_D3D_Shutdown();
+    Window_Destroy();
+    Quillborn_errorForm = Quillborn_scoreForm = false;
+    Quillborn_gameStarted = false;
+}
+
+void Runner_PrepareRelaunch()
+{
+    TRunnerSettings& s = g_runnerSettings;
+    // The next pass gets the paths as values: a path can never be read as further options.
+    if (g_nextGameRequest.requested) {
+        g_relaunch = {true, g_nextGameRequest.game, g_nextGameRequest.returnGame};
+        if (!g_nextGameRequest.returnGame.empty())
+            g_outputConsole->Output("-game \"%s\" -exit \"%s\"\n", g_nextGameRequest.game.c_str(),
+                                    g_nextGameRequest.returnGame.c_str());
+        s.startedByAnotherGame = true;
+        s.restart = true;
+        Runner_SetSavePrePend(g_nextGameRequest.saveFolder);
+        g_nextGameRequest = TNextGameRequest();
+    } else if (!s.exitGameName.empty()) {
+        g_relaunch = {true, s.exitGameName, ""};
+        s.startedByAnotherGame = false;
+        s.restart = true;
+        s.exitGameName.clear();
+        Runner_SetSavePrePend("");
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+// Start-up, shutdown and relaunch of one pass of the runner.
+
+// Filled by the game when it asks to run another game file next (zvg_player_run).
+struct TNextGameRequest
+{
+    bool requested = false;
+    std::string game;        // the game file to run next
+    std::string returnGame;  // the game to come back to, or empty
+    std::string saveFolder;  // the save prefix for the next game
+};
+extern TNextGameRequest g_nextGameRequest;
+extern std::time_t g_startTime;
+
+bool Runner_InitSubsystems();
+void Runner_Start();
+bool Runner_InitGraphics();
+void Runner_RegisterBuiltinFamilies();
+bool Runner_DoTheWork();
+bool PrepareGame();
+void Run_Start();
+bool Splash_IsWanted();
+void Runner_ShowSplash();
+void Runner_ProcessMessages();
+void Runner_EndRun();
+void Runner_Shutdown();
+void Runner_PrepareRelaunch();
+// Whether the calling thread is the one the entry routine runs on.
+bool Runner_IsMainThread();
+void Runner_MarkMainThread();
+// Whether the game of this pass got as far as being started (Run_Start ran).
+bool Runner_GameStarted();

@@ -1,0 +1,337 @@
+#include "Main/QuillbornM.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Run/IniFile_Class.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn.h"
+#include "Platform/Timing.h"
+#include "Stubs/Code_Stubs.h"
+#include "Stubs/Console_Stubs.h"
+#include "Stubs/Room_Stubs.h"
+#include "Stubs/Services_Stubs.h"
+#include "Stubs/Window_Stubs.h"
+#include "os/Dialog.h"
+#include "os/Process.h"
+#include "os/Window.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+TRunnerSettings g_runnerSettings;
+TRelaunch g_relaunch;
+
+namespace {
+std::vector<std::string> QuillbornM_tokens;
+bool QuillbornM_tokensFull = false;
+std::string QuillbornM_programName;
+std::string QuillbornM_savePrePend;
+
+void QuillbornM_AddToken(const std::string& token)
+{
+    if (QuillbornM_tokens.size() < kMaxTokens) {
+        QuillbornM_tokens.push_back(token);
+    } else if (!QuillbornM_tokensFull) {
+        QuillbornM_tokensFull = true;
+        g_debugConsole->Output("Command line: more than %zu tokens; parameter_string sees the first %zu\n",
+                               kMaxTokens, kMaxTokens);
+    }
+}
+
+int QuillbornM_Int(const std::string& text) { return int(std::strtol(text.c_str(), nullptr, 10)); }
+
+void QuillbornM_SetDebug()
+{
+    g_runnerSettings.debugFlag = true;
+    g_runnerSettings.debugOutputFlags = 2;
+    // TODO(physics issue): the physics library's assertion handler is installed here.
+}
+
+// Applies one option; i moves past the values it takes. An unknown token is ignored.
+void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
+{
+    TRunnerSettings& s = g_runnerSettings;
+    const std::string& t = tokens[i];
+    auto value = [&]() -> std::string { return i + 1 < tokens.size() ? tokens[++i] : std::string(); };
+    if (t == "-debug") {
+        if (s.gameFileName.empty()) QuillbornM_SetDebug();
+    } else if (t == "-trace") s.traceFlag = true;
+    else if (t == "-vmtrace") s.vmTrace = true;
+    else if (t == "-ext") s.extSkip = true;
+    else if (t == "-noerrors") {
+        s.noErrors = true;
+        Error_SetShowErrors(false);
+    }
+    else if (t == "-oldexec") s.newExecution = false;
+    else if (t == "-noaudio") s.noAudio = true;
+    else if (t == "-inawindow") s.inAWindow = true;
+    else if (t == "-game") s.gameFileName = value();
+    else if (t == "-exit") s.exitGameName = value();
+    else if (t == "-dir") s.dirPath = value();
+    else if (t == "-zvdebugpath") s.debugPath = value();
+    else if (t == "-record") {
+        s.recordFlag = true;
+        s.recordFile = value();
+    } else if (t == "-steam") s.steamLock = true;
+    else if (t == "-software" || t == "-intel" || t == "-vanillaGFX" || t == "-compresstextures") {
+    } else if (t == "-audiodebug") s.debugOutputFlags |= 0x10;
+    else if (t == "-networkdebug") s.networkDebug = true;
+    else if (t == "-playback") {
+        s.playbackFlag = true;
+        s.recordFile = value();
+    } else if (t == "-output") {
+        s.outputFile = value();
+        Console_SetOutputFile(s.outputFile);
+    } else if (t == "-debugoutput") {
+        s.debugOutputFile = value();
+        Console_EnableStartup();
+        Console_SetDebugOutputFile(s.debugOutputFile);
+    } else if (t == "-headless") {
+        s.headless = true;
+        Dialog_SetHeadless(true);
+    } else if (t == "-profiledump") {
+        s.profileDumpFile = value();
+        s.profileFrames = QuillbornM_Int(value());
+    } else if (t.rfind("qbplayer:", 0) == 0) {
+        std::string arg = t;
+        if (!arg.empty() && arg.back() == '/') arg.pop_back();
+        s.launchArgs = arg.rfind("qbplayer://", 0) == 0 ? arg.substr(11) : arg.substr(9);
+    } else if (t == "-sleepmargin") {
+        SleepMargin = QuillbornM_Int(value());
+        s.sleepMarginGiven = true;
+    } else if (t == "-multivb") {
+        s.vertexBufferMethodGiven = true;
+        s.vertexBufferMethod = 0;
+    } else if (t == "-novb") {
+        s.vertexBufferMethodGiven = true;
+        s.noVertexBuffer = true;
+    } else if (t == "-manualvsync") {
+        s.alternateSyncGiven = true;
+        s.alternateSync = true;
+    } else if (t == "-nodirectinput") s.noDirectInput = true;
+}
+
+bool QuillbornM_IniInt(const IniFile* ini, const char* section, const char* key, int& out)
+{
+    const char* v = ini ? ini->FindKey(section, key) : nullptr;
+    if (!v) return false;
+    out = int(std::strtol(v, nullptr, 10));
+    return true;
+}
+
+// The old naming convention's folders, and signal-safe text for the crash report.
+void QuillbornM_WriteHex(uint64_t v, int digits)
+{
+    char text[20];
+    for (int i = 0; i < digits; ++i) text[i] = "0123456789abcdef"[(v >> (4 * (digits - 1 - i))) & 15];
+    text[digits] = 0;
+    Process_WriteRaw(1, text);
+}
+
+void QuillbornM_HeadlessCrashReport(int signal, void* address)
+{
+    Process_WriteRaw(1, "\n");
+    Process_WriteRaw(1, "Exception detected during headless!\n");
+    Process_WriteRaw(1, "QBS stack frame is!\n");
+    // TODO(issue 3): the script call stack's frames and the failing function are printed here.
+    Process_WriteRaw(1, "ERROR!!! :: Exception happened code=");
+    QuillbornM_WriteHex(uint32_t(signal), 8);
+    Process_WriteRaw(1, " address=0x");
+    QuillbornM_WriteHex(uint64_t(reinterpret_cast<uintptr_t>(address)), 16);
+    Process_WriteRaw(1, "\n");
+}
+}  // namespace
+
+int Runner_ParameterCount() { return int(QuillbornM_tokens.size()); }
+
+std::string Runner_ParameterString(int index)
+{
+    return index >= 0 && index < int(QuillbornM_tokens.size()) ? QuillbornM_tokens[size_t(index)] : std::string();
+}
+
+size_t Runner_NextToken(const std::string& text, size_t pos, std::string& token)
+{
+    token.clear();
+    auto blank = [](char c) { return (unsigned char)c >= 1 && (unsigned char)c <= 32; };
+    while (pos < text.size() && blank(text[pos])) ++pos;
+    if (pos >= text.size()) return pos;
+    bool quoted = false;
+    for (; pos < text.size() && text[pos] != 0; ++pos) {
+        const char c = text[pos];
+        if (!quoted && blank(c)) break;
+        if (c == '"') quoted = !quoted;
+        else token += c;
+    }
+    return pos;
+}
+
+void Runner_ParseCommandLine(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    std::string token;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t next = Runner_NextToken(text, pos, token);
+        if (next == pos) break;
+        pos = next;
+        tokens.push_back(token);
+    }
+    Runner_ParseTokens(tokens);
+}
+
+void Runner_ParseTokens(const std::vector<std::string>& input)
+{
+    TRunnerSettings& s = g_runnerSettings;
+    s.debugFlag = s.extSkip = s.recordFlag = s.playbackFlag = s.noAudio = s.inAWindow = false;
+    s.newExecution = true;
+    s.debugOutputFlags = 0;
+    QuillbornM_tokens.clear();
+    QuillbornM_tokensFull = false;
+    std::vector<std::string> tokens;
+    for (const std::string& t : input) {
+        if (t.size() > kMaxTokenLength) {
+            g_debugConsole->Output("Command line: a token of %zu characters is too long and was ignored\n", t.size());
+            continue;
+        }
+        tokens.push_back(t);
+        QuillbornM_AddToken(t);
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) QuillbornM_ApplyOption(tokens, i);
+}
+
+void Runner_ReadWindowsIniOptions(const IniFile* ini)
+{
+    if (!ini) return;
+    TRunnerSettings& s = g_runnerSettings;
+    int v = 0;
+    if (QuillbornM_IniInt(ini, "Windows", "VertexBufferMethod", v) && !s.vertexBufferMethodGiven) {
+        if (v == 0) s.vertexBufferMethod = 1, s.noVertexBuffer = false;
+        else if (v == 1) s.vertexBufferMethod = 0, s.noVertexBuffer = false;
+        else if (v == 2) s.vertexBufferMethod = 0, s.noVertexBuffer = true;
+    }
+    if (QuillbornM_IniInt(ini, "Windows", "AlternateSyncMethod", v) && !s.alternateSyncGiven)
+        s.alternateSync = v != 0;
+    if (QuillbornM_IniInt(ini, "Windows", "SleepMargin", v) && !s.sleepMarginGiven) SleepMargin = v > 0 ? v : 0;
+}
+
+void Runner_ReadIniOptions(const IniFile* ini)
+{
+    Runner_ReadWindowsIniOptions(ini);
+    if (!ini) return;
+    TRunnerSettings& s = g_runnerSettings;
+    static const char* const kOrient[] = {"OrientLandscape", "OrientLandscapeFlipped", "OrientPortrait",
+                                          "OrientPortraitFlipped"};
+    for (int i = 0; i < 4; ++i) {
+        const char* v = ini->FindKey("DEFAULT", kOrient[i]);
+        if (!v) continue;
+        s.orientation[i] = std::strcmp(v, "True") == 0 ? 1 : std::strcmp(v, "False") == 0 ? 0 : QuillbornM_Int(v) != 0;
+    }
+    Platform_SetOrientationLock(s.orientation[0], s.orientation[2], s.orientation[1], s.orientation[3]);
+    int v = 0;
+    if (QuillbornM_IniInt(ini, "DEFAULT", "Debug", v)) {
+        s.debugFlag = v != 0;
+        if (s.debugFlag) QuillbornM_SetDebug();
+    }
+    if (QuillbornM_IniInt(ini, "DEFAULT", "Trace", v)) s.traceFlag = v != 0;
+}
+
+void Runner_MigrateAtNamedFiles()
+{
+    // Deliberately nothing: '@' is an ordinary file-name character here, and moving files of
+    // the current directory by their names could restructure (or escape) unrelated folders.
+}
+
+const std::string& Runner_GetExePath()
+{
+    static const std::string path = Process_ExecutableFolder() + QuillbornM_programName;
+    return path;
+}
+
+const std::string& Runner_GetGameDirectory()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        const std::string& game = g_runnerSettings.gameFileName;
+        size_t cut = game.find_last_of('/');
+        if (cut == std::string::npos) cut = game.find_last_of('\\');
+        dir = cut == std::string::npos ? std::string("./") : game.substr(0, cut + 1);
+    }
+    return dir;
+}
+
+std::string Runner_SafeFolderName(const std::string& name)
+{
+    std::string out;
+    for (char c : name) out += (c == '/' || c == '\\' || (unsigned char)c < 32) ? '_' : c;
+    if (out == "." || out == "..") out.assign(out.size(), '_');
+    return out;
+}
+
+const std::string& Runner_GetSavePrePend()
+{
+    const char* game = g_loader.header.gameName;
+    if (!QuillbornM_savePrePend.empty() || !game || !*game) return QuillbornM_savePrePend;
+    const bool roaming = (g_loader.infoFlags & 0x2000) != 0;
+    std::string folder = Process_GetEnv(roaming ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (folder.empty() || folder[0] != '/') {
+        const std::string home = Process_GetEnv("HOME");
+        if (home.empty()) return QuillbornM_savePrePend;
+        folder = home + (roaming ? "/.config" : "/.local/share");
+    }
+    QuillbornM_savePrePend = folder + "/" + Runner_SafeFolderName(game) + "/";
+    g_debugConsole->Output("SavePrePend = %s\n", QuillbornM_savePrePend.c_str());
+    return QuillbornM_savePrePend;
+}
+
+void Runner_SetSavePrePend(const std::string& prefix) { QuillbornM_savePrePend = prefix; }
+
+std::string Runner_AskForDataFile() { return std::string(); }
+
+void Runner_PostQuit() { Window_PostQuit(); }
+
+int WinMain(int argc, char** argv)
+{
+    TRunnerSettings& s = g_runnerSettings;
+    s.exitCode = 0;
+    Runner_MarkMainThread();
+    std::vector<std::string> commandLine(argv, argv + argc);
+    if (argc > 0) QuillbornM_programName = std::filesystem::path(argv[0]).filename().string();
+    Runner_MigrateAtNamedFiles();
+    Process_InstallQuitSignals();
+    Main_ReadTestStop();
+    for (;;) {
+        s.restart = false;
+        const std::string besideProgram = Process_ExecutableFolder() + "data.win";
+        if (Support_FileExists(besideProgram)) s.gameFileName = besideProgram;
+        if (g_relaunch.pending) {
+            std::vector<std::string> tokens = {commandLine.empty() ? std::string() : commandLine[0], "-game",
+                                               g_relaunch.game};
+            if (!g_relaunch.exitGame.empty()) tokens.insert(tokens.end(), {"-exit", g_relaunch.exitGame});
+            g_relaunch = TRelaunch();
+            Runner_ParseTokens(tokens);
+        } else {
+            Runner_ParseTokens(commandLine);
+        }
+        if (s.headless) Process_InstallCrashHooks(QuillbornM_HeadlessCrashReport);
+        if (!s.gameFileName.empty()) {
+            std::error_code ec;
+            const std::filesystem::path full = std::filesystem::absolute(s.gameFileName, ec);
+            if (!ec) s.gameFileName = full.lexically_normal().string();
+        }
+        if (!Runner_InitSubsystems()) return 0;
+        Runner_Start();
+        while (s.runState == 1) {
+            Main_Tick();
+            Runner_ProcessMessages();
+        }
+        if (s.runState == 0 && Runner_GameStarted()) Game_End();
+        Runner_EndRun();
+        Runner_PostQuit();
+        Runner_Shutdown();
+        Runner_PrepareRelaunch();
+        Caption_Reset();
+        s.hasRestarted = false;
+        if (!s.restart) return s.exitCode;
+    }
+}

@@ -1,0 +1,37 @@
+#include "Stubs/Graphics_Stubs.h"
+
+// TODO(issue 7): the device layer replaces every body here.
+bool GR_D3D_Init(IWindow*, int, int, uint32_t) { return true; }
+bool GR_D3D_StartFrame() { return true; }
+bool GR_D3D_EndFrame(bool) { return true; }
+void GR_D3D_Shutdown() {}
+
+TDisplayPacing& GR_D3D_GetPacing()
+{
+    // The stand-in device has no vertical blank to wait for, so the main loop sleeps instead.
+    static TDisplayPacing pacing = [] {
+        TDisplayPacing p;
+        p.vsync = false;
+        return p;
+    }();
+    return pacing;
+}
+void GR_D3D_ServiceResetCountdown() {}
+bool GR_D3D_ChangeDisplayMode(int, int, int, int) { return false; }
+void GR_D3D_SettleAfterTextures() {}
+
+bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+void TGIN_RemapTextures(const int*, int) {}
+int GR_Texture_CreateFromData(const uint8_t* data, uint32_t, bool)
+{
+    static int next = 0;
+    return data ? next++ : -1;
+}
+void GR_Texture_SetExtra(int, uint32_t) {}
+void GR_Texture_FreeAll() {}
+void Splash_Draw(int) {}
+void Background_InitTextures() {}
+void Sprite_InitTextures() {}
+void Particle_CreateTextures() {}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+class IWindow;
+
+// The graphics back end as start-up and the main loop call it.
+// TODO(issue 7): Files/Graphics_API/Graphics_API.h declares these; the stubs then go.
+bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags);
+bool GR_D3D_StartFrame();
+bool GR_D3D_EndFrame(bool present);
+void GR_D3D_Shutdown();
+
+// Display settings the frame pacing reads (owned by the back end).
+struct TDisplayPacing
+{
+    float refreshRate = 60;
+    bool vsync = true;
+    bool baseSyncInterval = true;
+    bool timingMethodPaces = false;  // display_set_timing_method handed pacing to the back end
+    bool backEndFrameWait = false;
+};
+TDisplayPacing& GR_D3D_GetPacing();
+// The display-reset countdown of the main loop.
+void GR_D3D_ServiceResetCountdown();
+// A display-mode change at start; -1 leaves that part unchanged.
+bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
+void GR_D3D_SettleAfterTextures();
+
+// Chunk readers and start-up steps of the graphics side.
+bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+void TGIN_RemapTextures(const int* textureIds, int count);
+// Makes a texture from image data in the file (null: an empty slot); returns its id or -1.
+int GR_Texture_CreateFromData(const uint8_t* data, uint32_t length, bool flag0);
+void GR_Texture_SetExtra(int texture, uint32_t extra);
+void GR_Texture_FreeAll();
+void Splash_Draw(int frame);
+void Background_InitTextures();
+void Sprite_InitTextures();
+void Particle_CreateTextures();

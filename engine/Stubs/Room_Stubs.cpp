@@ -1,0 +1,44 @@
+#include "Stubs/Room_Stubs.h"
+
+#include "Files/Run/Run_MainLoop.h"
+
+// TODO(issue 4, issue 5): rooms, objects and registries replace these bodies.
+CRoom* Room_Current() { return nullptr; }
+int Room_GetSpeed(CRoom*) { return 60; }
+void Room_SetSpeed(CRoom*, int) {}
+void Room_SwitchRoom(int) { g_pendingRoomCode = kRoomNone; }
+void Main_Step() {}
+void Game_Start() {}
+void Game_End() {}
+void Game_Load() {}
+void Game_EndGame() {}
+
+void Sprite_Init() {}
+void Background_Init() {}
+void Path_Init() {}
+void Script_Init() {}
+void Font_Init() {}
+void TimeLine_Init() {}
+void Object_Init() {}
+void Room_Init() {}
+void Camera_ResetForVersion2() {}
+
+bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Script_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Object_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool Room_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+void Room_LoadOrder(const uint32_t*, uint32_t) {}
+void Room_SetLastInstanceId(uint32_t) {}
+void Room_SetLastTileId(uint32_t) {}
+
+bool Extension_Prepare() { return true; }
+bool Script_Prepare() { return true; }
+bool TimeLine_Prepare() { return true; }
+bool Object_Prepare() { return true; }
+bool Room_Prepare() { return true; }
+void Registries_Free() {}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+// Rooms, objects, scripts and the other asset registries, and the game flow, as the start-up,
+// the loader and the main loop call them.
+// TODO(issue 4, issue 5): the room, object and registry subsystems replace these.
+class CRoom;
+CRoom* Room_Current();  // null while no room runs
+int Room_GetSpeed(CRoom* room);
+void Room_SetSpeed(CRoom* room, int speed);
+void Room_SwitchRoom(int room);
+void Main_Step();
+void Game_Start();
+void Game_End();
+void Game_Load();
+void Game_EndGame();
+
+// Registry resets before a data file is read, in the loader's order.
+void Sprite_Init();
+void Background_Init();
+void Path_Init();
+void Script_Init();
+void Font_Init();
+void TimeLine_Init();
+void Object_Init();
+void Room_Init();
+void Camera_ResetForVersion2();
+
+// Chunk readers.
+bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// The header's room order and id ranges.
+void Room_LoadOrder(const uint32_t* rooms, uint32_t count);
+void Room_SetLastInstanceId(uint32_t id);
+void Room_SetLastTileId(uint32_t id);
+
+// Preparation after loading, each false on failure.
+bool Extension_Prepare();
+bool Script_Prepare();
+bool TimeLine_Prepare();
+bool Object_Prepare();
+bool Room_Prepare();
+// Shutdown of the registries, in the runner's teardown order.
+void Registries_Free();

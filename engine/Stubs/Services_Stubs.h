@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Files, particles, the debugger and profiler, extensions and platform services as the runner
+// core calls them.
+// TODO(files issue, particles issue, debugger issue, platform issue): their subsystems replace these.
+
+// Files: the program ("bundle") folder and the save area.
+bool LoadSave_BundleFileExists(const std::string& name);
+std::string LoadSave_MakeBundlePath(const std::string& name);
+std::string LoadSave_MakeSavePath(const std::string& name);
+// Reads a whole file into a block from the allocator; null on failure.
+uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size);
+bool Support_FileExists(const std::string& path);
+void Support_ShowMessageBox(const std::string& text);
+void File_InitTempDirectory();
+void CRC32_BuildTable();
+void LoadSave_InitStub();
+void Files_Free();
+
+// Particles, the debugger link and the profiler.
+void Particle_ResetSystems();
+void Debug_InitRemoteInterface();
+void Debug_Service();
+bool Debug_WaitForConnection();
+void Profiler_Start(const std::string& dumpFile, int frames);
+void Profiler_EndRun();
+// Extensions, Steam, network, platform services; game control helpers.
+void Extension_RunFinalisers();
+void Platform_Free();
+void Caption_Reset();
+void Caption_Create();
+void HighScore_Clear();
+void HighScore_Save();
+void Random_SetSeed(uint32_t seed);
+// The current draw colour (red in the low byte).
+void Draw_SetColour(uint32_t colour);

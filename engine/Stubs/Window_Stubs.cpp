@@ -1,0 +1,42 @@
+#include "Stubs/Window_Stubs.h"
+
+#include "Files/Base/Console.h"
+#include "os/Window.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+std::unique_ptr<IWindow> WindowStub_window;
+}
+
+// TODO(window and input issue): the real window layer replaces these bodies.
+bool Window_Create(int width, int height)
+{
+    std::string why;
+    WindowStub_window = Window_CreateBackend(why);
+    TWindowDesc desc;
+    desc.width = width;
+    desc.height = height;
+    if (!WindowStub_window || !WindowStub_window->Create(desc, why)) {
+        g_debugConsole->Output("Failed to create mainwindow\n");
+        WindowStub_window.reset();
+        return false;
+    }
+    return true;
+}
+void Window_Destroy() { WindowStub_window.reset(); }
+IWindow* Window_Get() { return WindowStub_window.get(); }
+void Window_ResetState() {}
+void Window_SetColour(uint32_t) {}
+void Window_SetCaption(const char* caption)
+{
+    if (WindowStub_window && caption) WindowStub_window->SetCaption(caption);
+}
+void Window_HandleEvent(const TWindowEvent&) {}
+void IO_Init() {}
+void IO_EndInput() {}
+void IO_LoadVirtualButtons(const IniFile*) {}
+void IO_AnnounceGamepads() {}
+void IO_DrawVirtualButtons() {}
+void Platform_SetOrientationLock(int, int, int, int) {}

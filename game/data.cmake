@@ -1,0 +1,9 @@
+# Builds the default data file, build/data.win, from the game's manifest as part of the default build.
+set(ZV_GAME_DATA ${CMAKE_BINARY_DIR}/data.win)
+add_custom_command(
+  OUTPUT ${ZV_GAME_DATA}
+  COMMAND zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest ${ZV_GAME_DATA}
+  DEPENDS zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest
+  COMMENT "Building the game data file data.win"
+  VERBATIM)
+add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA})

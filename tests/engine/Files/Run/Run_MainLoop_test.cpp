@@ -1,0 +1,53 @@
+#include "Files/Run/Run_MainLoop.h"
+
+#include "Stubs/Graphics_Stubs.h"
+
+#include <gtest/gtest.h>
+
+TEST(MainLoopSleep, BudgetLessElapsedNeverNegative)
+{
+    EXPECT_EQ(Main_SleepTime(true, 60, 0), 16666);
+    EXPECT_EQ(Main_SleepTime(true, 60, 6666), 10000);
+    EXPECT_EQ(Main_SleepTime(true, 60, 50000), 0);
+    EXPECT_EQ(Main_SleepTime(false, 60, 0), 0);
+    EXPECT_EQ(Main_SleepTime(true, 1, 0), 1000000);
+}
+
+TEST(MainLoopSleep, VsyncWholeNumberRule)
+{
+    struct Case
+    {
+        const char* name;
+        float refresh;
+        int target;
+        bool baseSync;
+        int64_t wantSleep;
+        int wantInterval;
+    };
+    const Case cases[] = {
+        {"60 on 60 Hz", 60, 60, true, 0, 1},
+        {"30 on 60 Hz waits two blanks", 60, 30, true, 0, 2},
+        {"50 on 60 Hz sleeps", 60, 50, true, 20000, 1},
+        {"1000 on 60 Hz keeps the base", 60, 1000, false, 0, 0},
+        {"12 on 60 Hz is too many blanks", 60, 12, true, 83333, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDisplayPacing pacing;
+        pacing.refreshRate = c.refresh;
+        pacing.baseSyncInterval = c.baseSync;
+        int64_t sleep = Main_SleepTime(true, c.target, 0);
+        int32_t interval = 7;
+        Main_ApplyVsync(pacing, true, c.target, sleep, interval);
+        EXPECT_EQ(sleep, c.wantSleep);
+        EXPECT_EQ(interval, c.wantInterval);
+    }
+    // Pacing handed to the back end leaves both alone.
+    TDisplayPacing pacing;
+    pacing.backEndFrameWait = true;
+    int64_t sleep = 100;
+    int32_t interval = 7;
+    Main_ApplyVsync(pacing, true, 60, sleep, interval);
+    EXPECT_EQ(sleep, 100);
+    EXPECT_EQ(interval, 7);
+}

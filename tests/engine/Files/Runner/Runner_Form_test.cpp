@@ -1,0 +1,141 @@
+#include "Files/Runner/Runner_Form.h"
+
+#include "Files/Run/FrameTimer_Class.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
+#include "support/Support_Runner.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// Pre-scans and walks a file the test owns; returns the walk's result.
+bool FormTest_Load(std::vector<uint8_t>& file, std::string* log = nullptr)
+{
+    CConsoleCapture capture;
+    std::string why;
+    bool ok = Loader_PreScan(file.data(), file.size(), why) && Loader_ProcessChunks(file.data(), file.size());
+    if (log) *log = capture.Text() + why;
+    return ok;
+}
+
+struct FormTest : ::testing::Test
+{
+    void TearDown() override
+    {
+        Test_ResetLoader();
+        g_FrameTimer.SetFPS(0);
+        g_runnerSettings = TRunnerSettings();
+        SleepMargin = 10;
+    }
+};
+}  // namespace
+
+TEST_F(FormTest, UnknownTagFailsAfterTheWholeWalk)
+{
+    auto file = Test_DataFile(Test_MinimalManifest() + "raw ABCD 00\nqben 4\n");
+    std::string log;
+    EXPECT_FALSE(FormTest_Load(file, &log));
+    EXPECT_NE(log.find("unknown Chunk ABCD:1145258561\n"), std::string::npos) << log;
+    // The walk went on past the unknown chunk.
+    EXPECT_EQ(g_loader.gameEndScripts, std::vector<uint32_t>{4});
+}
+
+TEST_F(FormTest, SkippedAndEmptyChunksLoadAsIfAbsent)
+{
+    auto file = Test_DataFile(Test_MinimalManifest() + "raw STAT 0102\nraw RASP 03\nraw WXYZ\nglob 7\n");
+    std::string log;
+    EXPECT_TRUE(FormTest_Load(file, &log)) << log;
+    EXPECT_NE(log.find("Process Chunk: WXYZ   0\n"), std::string::npos);
+    EXPECT_EQ(log.find("unknown Chunk"), std::string::npos);
+    EXPECT_EQ(g_loader.globalInitScripts, std::vector<uint32_t>{7});
+}
+
+TEST_F(FormTest, HeaderSetsWindowFlagsAndGameSpeed)
+{
+    auto file = Test_DataFile("gen8 bv=15 major=2 width=320 height=240 flags=0x8001 speed=30 rooms=0\noptn\n");
+    g_runnerSettings.inAWindow = true;
+    ASSERT_TRUE(FormTest_Load(file));
+    EXPECT_TRUE(g_loader.version2);
+    EXPECT_TRUE(g_loader.gcOn);
+    EXPECT_EQ(g_loader.windowWidth, 320u);
+    EXPECT_EQ(g_loader.infoFlags, 0x8000u);  // "-inawindow" clears the full-screen bit
+    EXPECT_DOUBLE_EQ(g_FrameTimer.GetFPS(), 30.0);
+    EXPECT_TRUE(g_options.collisionTracking);
+}
+
+TEST_F(FormTest, BadChunkContentsFailTheLoadNamingTheChunk)
+{
+    struct Case
+    {
+        const char* name;
+        const char* manifest;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"options of an unknown layout", "optn version=3\n", "Chunk OPTN could not be read"},
+        {"list count past its chunk", "raw GLOB 05000000\n", "Chunk GLOB could not be read"},
+        {"texture record outside the file", "raw TXTR 01000000ffffff00\n", "Chunk TXTR could not be read"},
+        {"no header", "optn\n", "no header chunk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = Test_DataFile(std::string(c.name) == std::string("no header") ? c.manifest
+                                                                                  : Test_MinimalManifest() + c.manifest);
+        std::string log;
+        EXPECT_FALSE(FormTest_Load(file, &log));
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        Test_ResetLoader();
+    }
+}
+
+TEST_F(FormTest, TexturePagesTakeTheTextureIds)
+{
+    auto file = Test_DataFile(Test_MinimalManifest() +
+                              "tpag 0 0 8 8 0 0 8 8 8 8 1\ntpag 0 0 8 8 0 0 8 8 8 8 5\n"
+                              "txtr raw=1x1\ntxtr raw=1x1\n");
+    std::string log;
+    ASSERT_TRUE(FormTest_Load(file, &log)) << log;
+    ASSERT_EQ(g_loader.textureIds.size(), 2u);
+    std::vector<uint32_t> entries;
+    std::string why;
+    ASSERT_TRUE(Form_ReadTexturePages(file.data(), file.size(), g_loader.texturePages, entries, why));
+    const auto field = [&](uint32_t at) { return int16_t(file[at + 20] | (file[at + 21] << 8)); };
+    EXPECT_EQ(field(entries[0]), g_loader.textureIds[1]);
+    EXPECT_EQ(field(entries[1]), 5);  // outside the table: left as it was
+    EXPECT_NE(log.find("what!!!!\n"), std::string::npos);
+}
+
+TEST_F(FormTest, OptionsIniBesideTheGameIsRead)
+{
+    const std::string dir = Test_TempDir("game");
+    ASSERT_TRUE(Test_WriteFile(dir + "/g.win", Test_DataFile(Test_MinimalManifest())));
+    ASSERT_TRUE(Test_WriteText(dir + "/options.ini", "[Windows]\nSleepMargin=3\n[DEFAULT]\nTrace=1\n"));
+    {
+        g_runnerSettings.gameFileName = dir + "/g.win";
+        CConsoleCapture capture;
+        ASSERT_TRUE(RunnerLoadGame());
+        EXPECT_NE(capture.Text().find("INIFile " + dir + "/options.ini Exists, loading....\n"), std::string::npos);
+    }
+    EXPECT_EQ(SleepMargin, 3);
+    EXPECT_TRUE(g_runnerSettings.traceFlag);
+    Loader_FreeTables();
+
+    // Given on the command line, the sleep margin wins over the ini file.
+    Runner_ParseTokens({"runner", "-sleepmargin", "7", "-game", dir + "/g.win"});
+    {
+        CConsoleCapture capture;
+        ASSERT_TRUE(RunnerLoadGame());
+    }
+    EXPECT_EQ(SleepMargin, 7);
+    Loader_FreeTables();
+}
+
+TEST_F(FormTest, MissingGameFileShowsTheMessageAndSetsExitCode)
+{
+    g_runnerSettings.gameFileName = Test_TempDir("none") + "/absent.win";
+    CConsoleCapture capture;
+    EXPECT_FALSE(RunnerLoadGame());
+    EXPECT_EQ(g_runnerSettings.exitCode, 1);
+    EXPECT_NE(capture.Text().find("FAILED to load File "), std::string::npos);
+}

@@ -1,0 +1,173 @@
+#include "Main/QuillbornM.h"
+
+#include "Files/Run/IniFile_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Platform/Timing.h"
+#include "support/Support_Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+struct CommandLineTest : ::testing::Test
+{
+    CConsoleCapture capture;
+    void TearDown() override
+    {
+        g_runnerSettings = TRunnerSettings();
+        SleepMargin = 10;
+    }
+};
+}  // namespace
+
+TEST(NextToken, QuotesAndBlanks)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<std::string> tokens;
+    };
+    const Case cases[] = {
+        {"-game \"/my games/a b.win\" -x", {"-game", "/my games/a b.win", "-x"}},
+        {"ab\"c d\"ef", {"abc def"}},
+        {"  \t-a\x01-b  ", {"-a", "-b", ""}},  // trailing blanks end in an empty token
+        {"caf\xc3\xa9 \xe2\x82\xac", {"caf\xc3\xa9", "\xe2\x82\xac"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> got;
+        std::string token;
+        const std::string text = c.text;
+        for (size_t pos = 0;;) {
+            const size_t next = Runner_NextToken(text, pos, token);
+            if (next == pos) break;
+            got.push_back(token);
+            pos = next;
+        }
+        EXPECT_EQ(got, c.tokens);
+    }
+}
+
+TEST_F(CommandLineTest, DebugFlagsDependOnOrder)
+{
+    Runner_ParseCommandLine("runner -debug -game a.win");
+    EXPECT_TRUE(g_runnerSettings.debugFlag);
+    EXPECT_EQ(g_runnerSettings.debugOutputFlags, 2u);
+    g_runnerSettings = TRunnerSettings();
+    Runner_ParseCommandLine("runner -game a.win -debug");
+    EXPECT_FALSE(g_runnerSettings.debugFlag);
+
+    g_runnerSettings = TRunnerSettings();
+    Runner_ParseCommandLine("runner -audiodebug -debug");
+    EXPECT_EQ(g_runnerSettings.debugOutputFlags, 2u);
+    Runner_ParseCommandLine("runner -debug -audiodebug");
+    EXPECT_EQ(g_runnerSettings.debugOutputFlags, 0x12u);
+}
+
+TEST_F(CommandLineTest, OptionsAndTheirValues)
+{
+    Runner_ParseCommandLine("runner -game \"x y.win\" -sleepmargin 4 -headless -inawindow qbplayer://level3/ "
+                            "-profiledump prof.txt 25 -noaudio stray -exit");
+    const TRunnerSettings& s = g_runnerSettings;
+    EXPECT_EQ(s.gameFileName, "x y.win");
+    EXPECT_EQ(SleepMargin, 4);
+    EXPECT_TRUE(s.sleepMarginGiven);
+    EXPECT_TRUE(s.headless);
+    EXPECT_TRUE(s.inAWindow);
+    EXPECT_EQ(s.launchArgs, "level3");
+    EXPECT_EQ(s.profileDumpFile, "prof.txt");
+    EXPECT_EQ(s.profileFrames, 25);
+    EXPECT_TRUE(s.noAudio);
+    EXPECT_EQ(s.exitGameName, "");  // a value at the end of the line is empty
+    EXPECT_EQ(Runner_ParameterCount(), 14);
+    EXPECT_EQ(Runner_ParameterString(2), "x y.win");
+    EXPECT_EQ(Runner_ParameterString(12), "stray");
+    EXPECT_EQ(Runner_ParameterString(14), "");
+    EXPECT_EQ(Runner_ParameterString(-1), "");
+
+    // A new parse resets the per-parse flags but keeps the others.
+    Runner_ParseCommandLine("runner");
+    EXPECT_FALSE(s.noAudio);
+    EXPECT_FALSE(s.inAWindow);
+    EXPECT_TRUE(s.headless);
+    EXPECT_EQ(Runner_ParameterCount(), 1);
+}
+
+TEST_F(CommandLineTest, TokenTableAndTokenLengthAreBounded)
+{
+    std::vector<std::string> tokens = {"runner"};
+    for (int i = 0; i < 150; ++i) tokens.push_back("t" + std::to_string(i));
+    tokens.push_back("-noaudio");
+    tokens.push_back(std::string(5000, 'a'));
+    Runner_ParseTokens(tokens);
+    EXPECT_EQ(Runner_ParameterCount(), int(kMaxTokens));
+    EXPECT_EQ(Runner_ParameterString(99), "t98");
+    EXPECT_TRUE(g_runnerSettings.noAudio);  // options past the table are still applied
+    EXPECT_NE(capture.Text().find("more than 100 tokens"), std::string::npos);
+    EXPECT_NE(capture.Text().find("a token of 5000 characters is too long"), std::string::npos);
+}
+
+TEST_F(CommandLineTest, WindowsIniOptions)
+{
+    const std::string text = "[Windows]\nSleepMargin=-3\nAlternateSyncMethod=1\nVertexBufferMethod=2\n";
+    IniFile ini(text.data(), text.size());
+    Runner_ReadIniOptions(&ini);
+    EXPECT_EQ(SleepMargin, 0);  // not positive: 0
+    EXPECT_TRUE(g_runnerSettings.alternateSync);
+    EXPECT_TRUE(g_runnerSettings.noVertexBuffer);
+
+    const std::string none = "[DEFAULT]\nOrientPortrait=True\nOrientLandscape=7\n";
+    IniFile other(none.data(), none.size());
+    SleepMargin = 10;
+    Runner_ReadIniOptions(&other);
+    EXPECT_EQ(SleepMargin, 10);  // without the key it stays
+    EXPECT_EQ(g_runnerSettings.orientation[0], 1);
+    EXPECT_EQ(g_runnerSettings.orientation[2], 1);
+    Runner_ReadIniOptions(nullptr);
+}
+
+TEST(SaveArea, GameNameBecomesOneSafeFolder)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {{"My Game", "My Game"}, {"../../etc", ".._.._etc"}, {"..", "__"},
+                          {".", "_"},            {"a/b\\c", "a_b_c"},        {"x\ny", "x_y"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Runner_SafeFolderName(c.name), c.folder);
+    }
+}
+
+TEST(SaveArea, PrefixUnderTheUsersDataFolder)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string old = saved ? saved : "";
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    g_loader.header.gameName = "../../escape";
+    {
+        CConsoleCapture capture;
+        Runner_SetSavePrePend("");
+        EXPECT_EQ(Runner_GetSavePrePend(), "/data/home/.._.._escape/");
+        EXPECT_NE(capture.Text().find("SavePrePend = /data/home/.._.._escape/\n"), std::string::npos);
+    }
+    g_loader.header.gameName = nullptr;
+    Runner_SetSavePrePend("");
+    EXPECT_EQ(Runner_GetSavePrePend(), "");  // no game name: no prefix
+    if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(IniFile, SectionsKeysAndValues)
+{
+    const std::string text = "; comment\n[Windows]\n  SleepMargin = 5 \r\n[default]\nName=\"A B\"\nbad line\n";
+    IniFile ini(text.data(), text.size());
+    EXPECT_STREQ(ini.FindKey("windows", "sleepmargin"), "5");
+    EXPECT_STREQ(ini.FindKey("DEFAULT", "Name"), "A B");
+    EXPECT_EQ(ini.FindKey("Windows", "Name"), nullptr);
+    EXPECT_EQ(ini.FindKey("Missing", "x"), nullptr);
+}

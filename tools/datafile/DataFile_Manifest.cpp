@@ -1,0 +1,338 @@
+#include "datafile/DataFile_Manifest.h"
+
+#include "datafile/DataFile_Chunks.h"
+#include "datafile/DataFile_Writer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace {
+std::vector<std::string> Manifest_Tokens(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string token;
+    bool quoted = false, any = false;
+    for (char ch : line) {
+        if (ch == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (ch == ' ' || ch == '\t' || ch == '\r')) {
+            if (any) out.push_back(token);
+            token.clear();
+            any = false;
+        } else {
+            token += ch;
+            any = true;
+        }
+    }
+    if (any) out.push_back(token);
+    return out;
+}
+
+bool Manifest_Number(const std::string& text, uint64_t& out)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const bool negative = text[0] == '-';
+    out = std::strtoull(text.c_str() + (negative ? 1 : 0), &end, 0);
+    if (*end != 0) return false;
+    if (negative) out = uint64_t(-int64_t(out));
+    return true;
+}
+
+bool Manifest_List(const std::string& text, std::vector<uint32_t>& out)
+{
+    out.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        uint64_t v;
+        if (!Manifest_Number(item, v)) return false;
+        out.push_back(uint32_t(v));
+    }
+    return true;
+}
+
+bool Manifest_Hex(const std::string& text, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (text.size() % 2) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        char* end = nullptr;
+        const std::string pair = text.substr(i, 2);
+        const unsigned long v = std::strtoul(pair.c_str(), &end, 16);
+        if (*end != 0) return false;
+        out.push_back(uint8_t(v));
+    }
+    return true;
+}
+
+bool Manifest_ReadFile(const std::string& path, std::vector<uint8_t>& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The state of one manifest while it is read.
+struct TManifestState
+{
+    CDataFileWriter file;
+    std::vector<uint32_t> order;  // tags in first-appearance order
+    TGen8Desc gen8;
+    uint32_t gen8Tag = DataFile_Tag("GEN8");
+    TOptnDesc optn;
+    TLangDesc lang;
+    std::vector<TTexturePageDesc> pages;
+    std::vector<TTextureDesc> textures;
+    std::map<uint32_t, std::vector<uint32_t>> lists;
+    std::map<uint32_t, std::vector<uint8_t>> raws;
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> patches;
+    std::vector<uint8_t> appended;
+    int64_t truncateTo = -1;
+
+    void Use(uint32_t tag)
+    {
+        for (uint32_t t : order)
+            if (t == tag) return;
+        order.push_back(tag);
+    }
+};
+
+bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::string& value)
+{
+    uint64_t n = 0;
+    const bool number = Manifest_Number(value, n);
+    TGen8Desc& g = s.gen8;
+    if (key == "name") g.gameName = value;
+    else if (key == "display") g.displayName = value;
+    else if (key == "config") g.configName = value;
+    else if (key == "rooms") return Manifest_List(value, g.roomOrder);
+    else if (key == "speed") g.gameSpeed = std::strtof(value.c_str(), nullptr);
+    else if (key == "tag") {
+        if (!DataFile_TagFromText(value, s.gen8Tag)) return false;
+    } else if (!number) return false;
+    else if (key == "bv") g.bv = uint8_t(n);
+    else if (key == "major") g.majorVersion = int32_t(n);
+    else if (key == "width") g.windowWidth = uint32_t(n);
+    else if (key == "height") g.windowHeight = uint32_t(n);
+    else if (key == "flags") g.infoFlags = uint32_t(n);
+    else if (key == "id") g.gameId = uint32_t(n);
+    else if (key == "lastinst") g.lastInstanceId = uint32_t(n);
+    else if (key == "lasttile") g.lastTileId = uint32_t(n);
+    else if (key == "debugoff") g.debuggerOff = uint8_t(n);
+    else if (key == "steam") g.steamAppId = uint32_t(n);
+    else return false;
+    return true;
+}
+
+bool Manifest_OptnKey(TManifestState& s, const std::string& key, const std::string& value)
+{
+    uint64_t n = 0;
+    TOptnDesc& o = s.optn;
+    if (key == "layout") {
+        if (value != "new" && value != "old") return false;
+        o.newLayout = value == "new";
+        return true;
+    }
+    if (!Manifest_Number(value, n)) return false;
+    if (key == "version") o.layoutVersion = int32_t(n);
+    else if (key == "flags") o.flags = n;
+    else if (key == "colour") o.windowColour = uint32_t(n);
+    else if (key == "depth") o.colourDepth = int32_t(n);
+    else if (key == "resolution") o.resolution = int32_t(n);
+    else if (key == "refresh") o.refresh = int32_t(n);
+    else return false;
+    return true;
+}
+
+bool Manifest_KeyValues(const std::vector<std::string>& tokens, size_t from,
+                        const std::function<bool(const std::string&, const std::string&)>& apply)
+{
+    for (size_t i = from; i < tokens.size(); ++i) {
+        const size_t eq = tokens[i].find('=');
+        if (eq == std::string::npos || !apply(tokens[i].substr(0, eq), tokens[i].substr(eq + 1))) return false;
+    }
+    return true;
+}
+
+bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+{
+    TTextureDesc tex;
+    std::string file, raw;
+    uint32_t fill = 0xffffffff;
+    const bool ok = Manifest_KeyValues(t, 1, [&](const std::string& k, const std::string& v) {
+        uint64_t n = 0;
+        if (k == "file") file = v;
+        else if (k == "raw") raw = v;
+        else if (!Manifest_Number(v, n)) return false;
+        else if (k == "flags") tex.flags = uint32_t(n);
+        else if (k == "extra") tex.extra = uint32_t(n);
+        else if (k == "fill") fill = uint32_t(n);
+        else return false;
+        return true;
+    });
+    if (!ok) return false;
+    if (!file.empty()) {
+        if (!Manifest_ReadFile(baseDir + "/" + file, tex.data)) return false;
+    } else if (!raw.empty()) {
+        const size_t x = raw.find('x');
+        uint64_t w = 0, h = 0;
+        if (x == std::string::npos || !Manifest_Number(raw.substr(0, x), w) ||
+            !Manifest_Number(raw.substr(x + 1), h) || w * h > (1u << 24))
+            return false;
+        tex.data = DataFile_MakeRawImage(uint32_t(w), uint32_t(h), fill);
+    }
+    s.textures.push_back(std::move(tex));
+    return true;
+}
+
+bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+{
+    const std::string& d = t[0];
+    uint32_t tag = 0;
+    if (d == "gen8") {
+        const bool ok = Manifest_KeyValues(t, 1, [&](auto& k, auto& v) { return Manifest_Gen8Key(s, k, v); });
+        s.Use(s.gen8Tag);
+        return ok;
+    }
+    if (d == "optn") {
+        s.Use(DataFile_Tag("OPTN"));
+        return Manifest_KeyValues(t, 1, [&](auto& k, auto& v) { return Manifest_OptnKey(s, k, v); });
+    }
+    if (d == "constant" && t.size() == 3) {
+        s.Use(DataFile_Tag("OPTN"));
+        s.optn.constants.emplace_back(t[1], t[2]);
+        return true;
+    }
+    if (d == "langkey" && t.size() == 2) {
+        s.Use(DataFile_Tag("LANG"));
+        s.lang.keys.push_back(t[1]);
+        return true;
+    }
+    if (d == "language" && t.size() >= 3) {
+        s.Use(DataFile_Tag("LANG"));
+        s.lang.languages.push_back({t[1], t[2], std::vector<std::string>(t.begin() + 3, t.end())});
+        return true;
+    }
+    if ((d == "glob" || d == "qben") && t.size() <= 2) {
+        tag = d == "glob" ? DataFile_Tag("GLOB") : DataFile_Tag("QBEN");
+        s.Use(tag);
+        return t.size() == 1 || Manifest_List(t[1], s.lists[tag]);
+    }
+    if (d == "tpag" && t.size() == 12) {
+        s.Use(DataFile_Tag("TPAG"));
+        int16_t v[11];
+        for (int i = 0; i < 11; ++i) {
+            uint64_t n;
+            if (!Manifest_Number(t[i + 1], n)) return false;
+            v[i] = int16_t(n);
+        }
+        s.pages.push_back({v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10]});
+        return true;
+    }
+    if (d == "txtr") {
+        s.Use(DataFile_Tag("TXTR"));
+        return Manifest_Texture(s, t, baseDir);
+    }
+    if (d == "chunk" && t.size() == 2 && DataFile_TagFromText(t[1], tag)) {
+        s.Use(tag);
+        return true;
+    }
+    if (d == "raw" && t.size() <= 3 && t.size() >= 2 && DataFile_TagFromText(t[1], tag)) {
+        s.Use(tag);
+        return Manifest_Hex(t.size() == 3 ? t[2] : std::string(), s.raws[tag]);
+    }
+    if (d == "patch" && t.size() == 3) {
+        uint64_t at;
+        std::vector<uint8_t> bytes;
+        if (!Manifest_Number(t[1], at) || !Manifest_Hex(t[2], bytes)) return false;
+        s.patches.emplace_back(at, bytes);
+        return true;
+    }
+    if (d == "append" && t.size() == 2) {
+        std::vector<uint8_t> bytes;
+        if (!Manifest_Hex(t[1], bytes)) return false;
+        s.appended.insert(s.appended.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    if (d == "truncate" && t.size() == 2) {
+        uint64_t n;
+        if (!Manifest_Number(t[1], n)) return false;
+        s.truncateTo = int64_t(n);
+        return true;
+    }
+    return false;
+}
+
+void Manifest_WriteChunks(TManifestState& s)
+{
+    for (uint32_t tag : s.order) {
+        if (s.raws.count(tag)) {
+            const auto& bytes = s.raws[tag];
+            s.file.Chunk(tag).Raw(bytes.data(), bytes.size());
+        } else if (tag == s.gen8Tag) {
+            DataFile_WriteGEN8(s.file, s.gen8, tag);
+        } else if (tag == DataFile_Tag("OPTN")) {
+            DataFile_WriteOPTN(s.file, s.optn);
+        } else if (tag == DataFile_Tag("LANG")) {
+            DataFile_WriteLANG(s.file, s.lang);
+        } else if (tag == DataFile_Tag("GLOB") || tag == DataFile_Tag("QBEN")) {
+            DataFile_WriteCodeList(s.file, tag, s.lists[tag]);
+        } else if (tag == DataFile_Tag("TPAG")) {
+            DataFile_WriteTPAG(s.file, s.pages);
+        } else if (tag == DataFile_Tag("TXTR")) {
+            DataFile_WriteTXTR(s.file, s.textures, s.gen8.majorVersion >= 2);
+        } else {
+            DataFile_WriteEmpty(s.file, tag);
+        }
+    }
+}
+}  // namespace
+
+bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
+                                std::string& why)
+{
+    TManifestState s;
+    std::stringstream in(text);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const auto tokens = Manifest_Tokens(line);
+        if (tokens.empty() || tokens[0][0] == '#') continue;
+        if (!Manifest_Line(s, tokens, baseDir)) {
+            why = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            return false;
+        }
+    }
+    Manifest_WriteChunks(s);
+    if (!s.file.Build(out, why)) return false;
+    for (const auto& [at, bytes] : s.patches) {
+        if (at + bytes.size() > out.size()) {
+            why = "a patch lies past the end of the file";
+            return false;
+        }
+        std::copy(bytes.begin(), bytes.end(), out.begin() + long(at));
+    }
+    out.insert(out.end(), s.appended.begin(), s.appended.end());
+    if (s.truncateTo >= 0 && size_t(s.truncateTo) < out.size()) out.resize(size_t(s.truncateTo));
+    return true;
+}
+
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why)
+{
+    std::ifstream in(manifestPath);
+    if (!in) {
+        why = "cannot read " + manifestPath;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    const size_t slash = manifestPath.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : manifestPath.substr(0, slash);
+    return DataFile_BuildFromManifest(text.str(), dir, out, why);
+}

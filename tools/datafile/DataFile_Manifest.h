@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Builds a data file from a small text manifest. One directive per line; '#' starts a comment
+// line; values may be put in double quotes to hold blanks. Chunks are written in the order in
+// which their directive first appears.
+//
+//   gen8 key=value...       the header: bv major name display config width height flags speed
+//                           id lastinst lasttile debugoff steam rooms=0,1,2  (tag=GEN7 for another tag)
+//   optn key=value...       layout=new|old version flags colour depth resolution refresh
+//   constant NAME VALUE     one OPTN constant (creates OPTN when needed)
+//   langkey KEY             one LANG entry key
+//   language NAME REGION TEXT...   one language with a text per key
+//   glob 0,1  /  qben 2     the script lists (an empty value gives an empty list)
+//   tpag x y w h tx ty tw th bw bh texture    one texture-page entry
+//   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
+//   chunk TAG               the empty form of any chunk
+//   raw TAG HEXBYTES        a chunk with exactly these payload bytes
+//   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)
+//   append HEXBYTES         after building, add bytes at the end of the file
+//   truncate SIZE           after building, cut the file to SIZE bytes
+// Paths are relative to the manifest's folder.
+bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
+                                std::string& why);
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why);
