@@ -8,6 +8,10 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Families.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Stubs/Code_Stubs.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
@@ -135,18 +139,7 @@ bool Runner_InitGraphics()
     return true;
 }
 
-void Runner_RegisterBuiltinFamilies()
-{
-    static const char* const kFamilies[] = {
-        "HighScore..", "Game..", "Math..",   "Graphic..", "Action..",  "File..",    "Resource..",
-        "Interaction..", "3D..", "Particle..", "Misc..", "DS..",     "Sound..",   "Physics..",
-        "Gamepad..",   "Buffers..", "Networking..", "Shaders..", "Zuvo.."};
-    for (int i = 0; i < int(sizeof kFamilies / sizeof kFamilies[0]); ++i) {
-        g_startupConsole->Output("%s", kFamilies[i]);
-        Code_RegisterBuiltinFamily(i);
-    }
-    g_startupConsole->Output("Fini\n");
-}
+void Runner_RegisterBuiltinFamilies() { Code_RegisterBuiltinFamilies(g_startupConsole); }
 
 bool Runner_DoTheWork()
 {

@@ -6,14 +6,9 @@
 void Code_Constant_Init() {}
 bool Code_Constant_Prepare() { return true; }
 void Code_Constant_Free() {}
-void Variable_BuiltIn_Init() {}
-void Variable_BuiltIn_Free() {}
 void Variable_ResetFlagTable(int) {}
-void Code_Function_Free() {}
 
-void Code_RegisterBuiltinFamily(int) {}
 
-void Error_Show(const char* text, bool) { g_debugConsole->Output("ERROR!!! :: %s\n", text ? text : ""); }
 void Error_SetShowErrors(bool) {}
 bool Code_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }

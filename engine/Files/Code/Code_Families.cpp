@@ -2,11 +2,28 @@
 
 #include "Files/Base/Console.h"
 
-// Families not written yet appear here as they are: HighScore, Game, Math, Graphic, Action,
-// File, Resource, Interaction, 3D, Particle, Misc, DS, Sound, Physics, Gamepad, Buffers,
-// Networking, Shaders, Zuvo, in that order.
+// Every family's label is logged, whether or not its built-ins are written yet; a family of
+// several registrars lists the later ones with a null label.
 const TBuiltinFamily kBuiltinFamilies[] = {
-    {nullptr, nullptr},
+    {"HighScore..", nullptr},
+    {"Game..", nullptr},
+    {"Math..", nullptr},
+    {"Graphic..", nullptr},
+    {"Action..", nullptr},
+    {"File..", nullptr},
+    {"Resource..", nullptr},
+    {"Interaction..", nullptr},
+    {"3D..", nullptr},
+    {"Particle..", nullptr},
+    {"Misc..", nullptr},
+    {"DS..", nullptr},
+    {"Sound..", nullptr},
+    {"Physics..", nullptr},
+    {"Gamepad..", nullptr},
+    {"Buffers..", nullptr},
+    {"Networking..", nullptr},
+    {"Shaders..", nullptr},
+    {"Zuvo..", nullptr},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
 
@@ -14,9 +31,8 @@ void Code_RegisterBuiltinFamilies(tagIConsole* log)
 {
     for (size_t i = 0; i < kBuiltinFamilyCount; ++i) {
         const TBuiltinFamily& family = kBuiltinFamilies[i];
-        if (!family.registrar) continue;
         if (log && family.label) log->Output("%s", family.label);
-        family.registrar();
+        if (family.registrar) family.registrar();
     }
     if (log) log->Output("Fini\n");
 }
