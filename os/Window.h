@@ -55,7 +55,8 @@ public:
     virtual void GetSize(int& width, int& height) const = 0;
     virtual bool SetFullscreen(bool on) = 0;
     virtual bool IsFullscreen() const = 0;
-    // Takes every waiting event without blocking; returns false when there was none.
+    // Takes the next waiting event without blocking; false when the queue is drained. Call it
+    // until false each frame: events that arrive during a drain may wait for the next one.
     virtual bool PollEvent(TWindowEvent& out) = 0;
     // The backend's own window object (an SDL_Window* for the SDL backend), for the GPU
     // backend that draws into it; null for the null backend.

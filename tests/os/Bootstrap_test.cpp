@@ -97,11 +97,13 @@ TEST(WindowBootstrap, FallsBackToNullWhenSdlCannotOpenAWindow)
 {
     BootstrapTest_Choice choice(nullptr);
     // SDL's dummy driver has no GL, so the SDL window cannot be created.
+    const bool had = Process_HasEnv("SDL_VIDEODRIVER");
     const std::string old = Process_GetEnv("SDL_VIDEODRIVER");
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string why;
     auto w = Window_Open(TWindowDesc{}, why);
-    setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+    if (had) setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->DriverName(), "null");
     EXPECT_NE(why.find("sdl: "), std::string::npos) << why;

@@ -23,12 +23,18 @@ TEST(Dialog, HeadlessBoxesGoToStandardErrorAndAnswerTheFirstButton)
 
 TEST(Dialog, NoDisplayFallsBackToStandardError)
 {
-    const char* display = std::getenv("DISPLAY");
-    const std::string old = display ? display : "";
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+    std::string saved[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = value ? value : "";
+        unsetenv(names[i]);
+    }
     testing::internal::CaptureStderr();
     EXPECT_EQ(Dialog_ShowButtons("Caption", "Text", {"OK"}), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Caption: Text\n");
-    if (display) setenv("DISPLAY", old.c_str(), 1);
+    for (int i = 0; i < 2; ++i)
+        if (had[i]) setenv(names[i], saved[i].c_str(), 1);
 }

@@ -152,10 +152,13 @@ TEST_F(ConsoleTest, StartupConsoleDiscardsUntilDebugOutputIsGiven)
 {
     const auto dbg = m_dir / "debug.txt";
     Console_SetDebugOutputFile(dbg.c_str());
-    testing::internal::CaptureStdout();
-    g_startupConsole->Output("Get Resolution\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_FALSE(std::filesystem::exists(dbg));
+    // The switch lasts for the rest of the process: a repeated run only sees its second half.
+    if (g_startupConsole != g_debugConsole) {
+        testing::internal::CaptureStdout();
+        g_startupConsole->Output("Get Resolution\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_FALSE(std::filesystem::exists(dbg));
+    }
     Console_EnableStartup();
     testing::internal::CaptureStdout();
     g_startupConsole->Output("Create Window\n");
