@@ -58,6 +58,7 @@ void ALCdevice_capture::CaptureOpen(int rate, int bufferSamples)
 {
     if (m_open || !m_input) return;
     m_rate = rate;
+    m_carryFrames = m_carryFraction = 0;
     CreateRing(bufferSamples);
     TAudioFormat want;
     want.rate = rate;
@@ -85,12 +86,13 @@ void ALCdevice_capture::CaptureSamples(void* destination, int samples)
 int ALCdevice_capture::AvailableSamples() { return m_ring ? m_ring->Available() / 2 : 0; }
 
 // Steps through the scratch at rate / 16000 frames per output sample (14-bit fraction),
-// averaging stereo; counts every sample written.
+// averaging stereo; counts every sample written. The step's phase carries on into the next
+// chunk, so chunk and packet sizes do not change the rate.
 int ALCdevice_capture::ConvertChunk(int frames, int channels, int rate)
 {
     const uint32_t step = uint32_t(float(rate) / 16000.0f * 16384.0f);
     int count = 0;
-    uint32_t p = 0, fraction = 0;
+    uint32_t p = m_carryFrames, fraction = m_carryFraction;
     while (count < kConvertedSamples && p < uint32_t(frames)) {
         if (channels == 1) {
             m_converted[count++] = ALCcapture_ToShort(m_scratch[p]);
@@ -102,6 +104,8 @@ int ALCdevice_capture::ConvertChunk(int frames, int channels, int rate)
         p += fraction >> 14;
         fraction &= 0x3FFF;
     }
+    m_carryFrames = p >= uint32_t(frames) ? p - uint32_t(frames) : 0;
+    m_carryFraction = fraction;
     return count;
 }
 

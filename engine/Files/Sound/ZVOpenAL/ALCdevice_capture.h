@@ -42,6 +42,8 @@ private:
     std::unique_ptr<IAudioIn> m_input;
     std::string m_name;
     int m_rate = 16000;
+    uint32_t m_carryFrames = 0;  // capture thread only
+    uint32_t m_carryFraction = 0;
     std::atomic<bool> m_recording{false};
     bool m_open = false;
     std::unique_ptr<RingBuffer> m_ring;
