@@ -39,12 +39,14 @@ TEST(NullAudio, KeepsTimeInBlocksAndStopsPullingWhenClosed)
     EXPECT_EQ(out->Format().rate, 48000);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(counter.pulls.load(), 0);  // opened paused
+    const auto start = std::chrono::steady_clock::now();
     out->SetPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     out->Close();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const int pulls = counter.pulls.load();
-    EXPECT_GE(pulls, 5);    // about 20 in 200 ms; generous for a loaded machine
-    EXPECT_LE(pulls, 25);   // never ahead of the clock
+    EXPECT_GE(pulls, 5);                  // about 20 in 200 ms; generous for a loaded machine
+    EXPECT_LE(pulls, int(ms / 10.0) + 1);  // never ahead of the clock
     EXPECT_EQ(counter.badSize.load(), 0);
     EXPECT_EQ(out->FramesPulled(), int64_t(pulls) * 480);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -6,6 +6,7 @@
 #include "os/Audio.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 

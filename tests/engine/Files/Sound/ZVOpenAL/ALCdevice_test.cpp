@@ -48,6 +48,17 @@ double ALCdeviceTest_WaitStopped(ALuint source, double limit)
     }
 }
 
+// Waits (at most 5 s) until the device has mixed more than `than` frames.
+bool ALCdeviceTest_WaitMixed(const ALCdevice_struct* device, int64_t than)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (device->FramesMixed() <= than) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 std::string ALCdeviceTest_TempDir()
 {
     const char* base = std::getenv("TMPDIR");
@@ -135,9 +146,9 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
         alSourcei(source, AL_BUFFER, ALint(buffer));
         alSourcei(source, AL_LOOPING, 1);
         alSourcePlay(source);
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
-        EXPECT_GT(device->FramesMixed(), 0);
+        EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 7));  // vary the moment of closing
         EXPECT_TRUE(alCloseDefault());
     }
 
@@ -145,12 +156,10 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
     ALCdevice_struct* device = alcOpenDevice(nullptr);
     ALCcontext* context = alcCreateContext(device, nullptr);
     alcMakeContextCurrent(context);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, 0));
     alcDestroyContext(context);
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
-    const int64_t before = device->FramesMixed();
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-    EXPECT_GT(device->FramesMixed(), before);
+    EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, device->FramesMixed()));
     EXPECT_TRUE(alcCloseDevice(device));
 }
 

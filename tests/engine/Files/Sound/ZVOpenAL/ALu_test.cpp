@@ -339,3 +339,30 @@ TEST_F(MixerTest, PositionsPastTheEndAreNeverRead)
     EXPECT_EQ(Geti(gone, AL_SOURCE_STATE), AL_STOPPED);
     Mix(8);
 }
+
+TEST_F(MixerTest, PannedAndAttenuatedOutput)
+{
+    struct Case { const char* name; float x, z; ALenum model; float left, right; };
+    const Case cases[] = {
+        {"right at distance 2, inverse clamped", 2, 0, AL_INVERSE_DISTANCE_CLAMPED, 0.0f, 0.5f},
+        {"left at distance 4, linear clamped to 10", -4, 0, AL_LINEAR_DISTANCE_CLAMPED, 1.0f - 3.0f / 9.0f, 0.0f},
+        {"in front at distance 10, no model", 0, -10, AL_NONE, 0.70710677f, 0.70710677f},
+    };
+    const std::vector<int16_t> in = Ramp(200, -9000, 90);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ALuint s = Source();
+        alSourcei(s, AL_BUFFER, ALint(Buffer(AL_FORMAT_MONO16, in)));
+        alSource3f(s, AL_POSITION, c.x, 0, c.z);
+        alSourcei(s, AL_DISTANCE_MODEL, c.model);
+        alSourcef(s, AL_MAX_DISTANCE, 10.0f);
+        alSourcePlay(s);
+        const std::vector<int16_t> out = Mix(200);
+        for (int i = 0; i < 200; ++i) {
+            const float v = float(in[size_t(i)]) / 32768.0f;
+            ASSERT_NEAR(out[size_t(2 * i)], MixerTest_ToShort(v * c.left), 1) << i;
+            ASSERT_NEAR(out[size_t(2 * i + 1)], MixerTest_ToShort(v * c.right), 1) << i;
+        }
+        alSourceStop(s);
+    }
+}
