@@ -24,7 +24,8 @@ std::vector<int16_t> MixerBench_Tone(int frames, int channels, float hz, int rat
     std::vector<int16_t> v(size_t(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            v[size_t(i) * channels + c] = int16_t(8000.0f * std::sin(6.2831853f * hz * float(i) / float(rate)) + c);
+            v[size_t(i) * channels + c] =
+                int16_t(8000.0f * std::sin(6.2831853f * hz * float(i) / float(rate)) + c);
     return v;
 }
 
@@ -48,8 +49,8 @@ struct MixerBench_Scene
             const int channels = b < 4 ? 1 : 2;
             const int rate = rates[b % 3];
             data.push_back(MixerBench_Tone(rate, channels, 220.0f * float(b + 1), rate));
-            alBufferData(buffers[b], channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, data.back().data(),
-                         ALsizei(data.back().size() * 2), rate);
+            alBufferData(buffers[b], channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16,
+                         data.back().data(), ALsizei(data.back().size() * 2), rate);
         }
         std::vector<ALuint> sources(static_cast<size_t>(voices));
         alGenSources(voices, sources.data());
@@ -103,12 +104,14 @@ void BM_PlainLoopBaseline(benchmark::State& state)
         for (int v = 0; v < voices; ++v) {
             const float gl = 0.05f + 0.001f * v, gr = 0.05f - 0.001f * v;
             for (int f = 0; f < kMixerBenchBlock; ++f) {
-                const float s = float(tone[(pos + size_t(f) + size_t(v) * 7) % tone.size()]) * (1.0f / 32768.0f);
+                const float s =
+                    float(tone[(pos + size_t(f) + size_t(v) * 7) % tone.size()]) * (1.0f / 32768.0f);
                 bus[size_t(2 * f)] += gl * s;
                 bus[size_t(2 * f + 1)] += gr * s;
             }
         }
-        for (size_t i = 0; i < bus.size(); ++i) out[i] = int16_t(std::fmax(-32768.0f, std::fmin(32767.0f, bus[i] * 32768.0f)));
+        for (size_t i = 0; i < bus.size(); ++i)
+            out[i] = int16_t(std::fmax(-32768.0f, std::fmin(32767.0f, bus[i] * 32768.0f)));
         pos += kMixerBenchBlock;
         benchmark::DoNotOptimize(out.data());
     }

@@ -12,9 +12,9 @@ enum class TAudioSample { U8, S16, F32 };
 
 struct TAudioFormat
 {
-    int rate = 48000;      // frames per second
-    int channels = 2;      // interleaved
-    int frames = 512;      // frames per pull or push (the backend may choose another size)
+    int rate = 48000;  // frames per second
+    int channels = 2;  // interleaved
+    int frames = 512;  // frames per pull or push (the backend may choose another size)
     TAudioSample sample = TAudioSample::F32;
 };
 

@@ -17,4 +17,7 @@ public:
 
 }  // namespace
 
-std::unique_ptr<IAudioIn> AudioIn_CreateNull() { return std::make_unique<NullAudioIn>(); }
+std::unique_ptr<IAudioIn> AudioIn_CreateNull()
+{
+    return std::make_unique<NullAudioIn>();
+}

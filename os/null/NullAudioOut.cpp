@@ -96,4 +96,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IAudioOut> AudioOut_CreateNull() { return std::make_unique<NullAudioOut>(); }
+std::unique_ptr<IAudioOut> AudioOut_CreateNull()
+{
+    return std::make_unique<NullAudioOut>();
+}

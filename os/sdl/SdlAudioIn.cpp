@@ -52,9 +52,9 @@ public:
         m_format = want;
         m_format.rate = have.freq;
         m_format.frames = have.samples;
-        m_frameBytes = want.channels * AudioFormat_BytesPerSample(want.sample == TAudioSample::S16
-                                                                       ? TAudioSample::S16
-                                                                       : TAudioSample::F32);
+        m_frameBytes =
+            want.channels * AudioFormat_BytesPerSample(want.sample == TAudioSample::S16 ? TAudioSample::S16
+                                                                                        : TAudioSample::F32);
         m_format.sample = want.sample == TAudioSample::S16 ? TAudioSample::S16 : TAudioSample::F32;
         SDL_PauseAudioDevice(m_device, 0);
         return true;
@@ -86,4 +86,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IAudioIn> SdlAudioIn_Create() { return std::make_unique<SdlAudioIn>(); }
+std::unique_ptr<IAudioIn> SdlAudioIn_Create()
+{
+    return std::make_unique<SdlAudioIn>();
+}

@@ -91,4 +91,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IAudioOut> SdlAudioOut_Create() { return std::make_unique<SdlAudioOut>(); }
+std::unique_ptr<IAudioOut> SdlAudioOut_Create()
+{
+    return std::make_unique<SdlAudioOut>();
+}

@@ -43,9 +43,10 @@ TEST(NullAudio, KeepsTimeInBlocksAndStopsPullingWhenClosed)
     out->SetPaused(false);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     out->Close();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const int pulls = counter.pulls.load();
-    EXPECT_GE(pulls, 5);                  // about 20 in 200 ms; generous for a loaded machine
+    EXPECT_GE(pulls, 5);                   // about 20 in 200 ms; generous for a loaded machine
     EXPECT_LE(pulls, int(ms / 10.0) + 1);  // never ahead of the clock
     EXPECT_EQ(counter.badSize.load(), 0);
     EXPECT_EQ(out->FramesPulled(), int64_t(pulls) * 480);

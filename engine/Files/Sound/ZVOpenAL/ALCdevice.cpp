@@ -31,8 +31,8 @@ ALCdevice_struct* alcOpenDevice(const char*)
     alGetError();  // a stale error from an earlier call must not fail the open
     auto* device = new ALCdevice_playback;
     const bool ok = ALCdevice_Try([&] { device->Open("null"); }) &&
-                    ALCdevice_Try([&] { ALu_SetupSpeakers(device); }) && ALCdevice_Try([&] { device->Resume(); }) &&
-                    ALCdevice_Try([&] { device->Start(); });
+                    ALCdevice_Try([&] { ALu_SetupSpeakers(device); }) &&
+                    ALCdevice_Try([&] { device->Resume(); }) && ALCdevice_Try([&] { device->Start(); });
     if (ok) return device;
     if (!device->Why().empty()) g_debugConsole->Output("%s\n", device->Why().c_str());
     delete device;
@@ -57,14 +57,15 @@ bool alcCloseDevice(ALCdevice_struct* device)
 const char* alcGetString(ALCdevice_struct* device, ALenum param)
 {
     switch (param) {
-    case ALC_DEVICE_SPECIFIER:
-        return device ? "ZVOpenAL Device" : nullptr;
-    case ALC_CAPTURE_DEVICE_SPECIFIER:
-        if (!device) return ALCcapture_DeviceList();
-        g_debugConsole->Output("ZVOpenAl alcGetString currently does not support getting the name of a device\n");
-        return nullptr;
-    default:
-        return nullptr;
+        case ALC_DEVICE_SPECIFIER:
+            return device ? "ZVOpenAL Device" : nullptr;
+        case ALC_CAPTURE_DEVICE_SPECIFIER:
+            if (!device) return ALCcapture_DeviceList();
+            g_debugConsole->Output(
+                "ZVOpenAl alcGetString currently does not support getting the name of a device\n");
+            return nullptr;
+        default:
+            return nullptr;
     }
 }
 

@@ -50,9 +50,15 @@ ALCdevice_capture::ALCdevice_capture(std::unique_ptr<IAudioIn> input, std::strin
 {
 }
 
-ALCdevice_capture::~ALCdevice_capture() { CaptureClose(); }
+ALCdevice_capture::~ALCdevice_capture()
+{
+    CaptureClose();
+}
 
-void ALCdevice_capture::CreateRing(int bufferSamples) { m_ring = std::make_unique<RingBuffer>(bufferSamples * 2, 2); }
+void ALCdevice_capture::CreateRing(int bufferSamples)
+{
+    m_ring = std::make_unique<RingBuffer>(bufferSamples * 2, 2);
+}
 
 void ALCdevice_capture::CaptureOpen(int rate, int bufferSamples)
 {
@@ -83,7 +89,10 @@ void ALCdevice_capture::CaptureSamples(void* destination, int samples)
     if (m_ring && samples > 0) m_ring->Read(destination, samples * 2);
 }
 
-int ALCdevice_capture::AvailableSamples() { return m_ring ? m_ring->Available() / 2 : 0; }
+int ALCdevice_capture::AvailableSamples()
+{
+    return m_ring ? m_ring->Available() / 2 : 0;
+}
 
 // Steps through the scratch at rate / 16000 frames per output sample (14-bit fraction),
 // averaging stereo; counts every sample written. The step's phase carries on into the next
@@ -98,7 +107,9 @@ int ALCdevice_capture::ConvertChunk(int frames, int channels, int rate)
             m_converted[count++] = ALCcapture_ToShort(m_scratch[p]);
         } else {
             const float mixed = (m_scratch[2 * p] * 32767.0f + m_scratch[2 * p + 1] * 32767.0f) * 0.5f;
-            m_converted[count++] = int16_t(mixed >= 32767.0f ? 32767.0f : mixed <= -32768.0f ? -32768.0f : mixed);
+            m_converted[count++] = int16_t(mixed >= 32767.0f    ? 32767.0f
+                                           : mixed <= -32768.0f ? -32768.0f
+                                                                : mixed);
         }
         fraction += std::max(step, 1u);
         p += fraction >> 14;

@@ -2,7 +2,10 @@
 
 #include <string>
 
-ALCdevice_null::~ALCdevice_null() { Stop(); }
+ALCdevice_null::~ALCdevice_null()
+{
+    Stop();
+}
 
 void ALCdevice_null::Start()
 {
@@ -22,4 +25,7 @@ void ALCdevice_null::Stop()
     if (m_out) m_out->Close();
 }
 
-int64_t ALCdevice_null::FramesMixed() const { return m_out ? m_out->FramesPulled() : 0; }
+int64_t ALCdevice_null::FramesMixed() const
+{
+    return m_out ? m_out->FramesPulled() : 0;
+}

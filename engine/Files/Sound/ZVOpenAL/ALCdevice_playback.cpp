@@ -4,28 +4,46 @@
 
 int ALCdevice_FormatOf(TAudioSample sample, int channels)
 {
-    static const int kFloat[] = {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_QUAD32, AL_FORMAT_51CHN32, AL_FORMAT_61CHN32,
-                                 AL_FORMAT_71CHN32, AL_FORMAT_MONO_FLOAT32};
-    static const int kShort[] = {AL_FORMAT_STEREO16, AL_FORMAT_QUAD16, AL_FORMAT_51CHN16, AL_FORMAT_61CHN16,
-                                 AL_FORMAT_71CHN16, AL_FORMAT_MONO16};
+    static const int kFloat[] = {AL_FORMAT_STEREO_FLOAT32, AL_FORMAT_QUAD32,  AL_FORMAT_51CHN32,
+                                 AL_FORMAT_61CHN32,        AL_FORMAT_71CHN32, AL_FORMAT_MONO_FLOAT32};
+    static const int kShort[] = {AL_FORMAT_STEREO16, AL_FORMAT_QUAD16,  AL_FORMAT_51CHN16,
+                                 AL_FORMAT_61CHN16,  AL_FORMAT_71CHN16, AL_FORMAT_MONO16};
     int column;
     switch (channels) {
-    case 2: column = 0; break;
-    case 4: column = 1; break;
-    case 6: column = 2; break;
-    case 7: column = 3; break;
-    case 8: column = 4; break;
-    default: column = 5; break;
+        case 2:
+            column = 0;
+            break;
+        case 4:
+            column = 1;
+            break;
+        case 6:
+            column = 2;
+            break;
+        case 7:
+            column = 3;
+            break;
+        case 8:
+            column = 4;
+            break;
+        default:
+            column = 5;
+            break;
     }
     // 8-bit output is refused: the mixer writes only 16-bit and float samples.
     switch (sample) {
-    case TAudioSample::F32: return kFloat[column];
-    case TAudioSample::S16: return kShort[column];
-    default: return 0;
+        case TAudioSample::F32:
+            return kFloat[column];
+        case TAudioSample::S16:
+            return kShort[column];
+        default:
+            return 0;
     }
 }
 
-ALCdevice_playback::~ALCdevice_playback() { Stop(); }
+ALCdevice_playback::~ALCdevice_playback()
+{
+    Stop();
+}
 
 void ALCdevice_playback::Open(const char*)
 {
@@ -69,4 +87,7 @@ void ALCdevice_playback::Stop()
     if (m_out) m_out->Close();
 }
 
-int64_t ALCdevice_playback::FramesMixed() const { return m_out ? m_out->FramesPulled() : 0; }
+int64_t ALCdevice_playback::FramesMixed() const
+{
+    return m_out ? m_out->FramesPulled() : 0;
+}

@@ -131,11 +131,20 @@ void alGetBufferi(ALuint id, ALenum param, ALint* out)
     ALbuffer* b = AL_FindBuffer(context, id);
     if (!b) return AL_SetError(context, AL_INVALID_NAME);
     switch (param) {
-    case AL_FREQUENCY: *out = b->frequency; return;
-    case AL_BITS: *out = AL_BytesOfFormat(b->format) * 8; return;
-    case AL_CHANNELS: *out = AL_ChannelsOfFormat(b->format); return;
-    case AL_SIZE: *out = b->size; return;
-    default: return AL_SetError(context, AL_INVALID_ENUM);
+        case AL_FREQUENCY:
+            *out = b->frequency;
+            return;
+        case AL_BITS:
+            *out = AL_BytesOfFormat(b->format) * 8;
+            return;
+        case AL_CHANNELS:
+            *out = AL_ChannelsOfFormat(b->format);
+            return;
+        case AL_SIZE:
+            *out = b->size;
+            return;
+        default:
+            return AL_SetError(context, AL_INVALID_ENUM);
     }
 }
 
@@ -185,8 +194,10 @@ ALuint alCreateBufferFromWav(const void* image, int64_t length)
         } else if (std::memcmp(tag, "data", 4) == 0) {
             if (!haveFormat) return 0;
             ALenum format = 0;
-            if (channels == 1 && (bits == 8 || bits == 16)) format = bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
-            if (channels == 2 && (bits == 8 || bits == 16)) format = bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
+            if (channels == 1 && (bits == 8 || bits == 16))
+                format = bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+            if (channels == 2 && (bits == 8 || bits == 16))
+                format = bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
             if (format == 0 || rate == 0 || rate > 0x7FFFFFFF) return 0;
             // A truncated image: only the bytes that are really there, in whole frames.
             const int64_t frameSize = int64_t(channels) * (bits / 8);

@@ -34,52 +34,85 @@ Mutex& AL_ContextGuard()
 int AL_BytesOfFormat(ALenum format)
 {
     switch (format) {
-    case AL_FORMAT_MONO8: case AL_FORMAT_STEREO8: case AL_FORMAT_QUAD8: case AL_FORMAT_51CHN8:
-    case AL_FORMAT_61CHN8: case AL_FORMAT_71CHN8: case AL_FORMAT_QUAD8_LOKI:
-        return 1;
-    case AL_FORMAT_MONO16: case AL_FORMAT_STEREO16: case AL_FORMAT_QUAD16: case AL_FORMAT_51CHN16:
-    case AL_FORMAT_61CHN16: case AL_FORMAT_71CHN16: case AL_FORMAT_QUAD16_LOKI:
-        return 2;
-    case AL_FORMAT_QUAD32: case AL_FORMAT_51CHN32: case AL_FORMAT_61CHN32: case AL_FORMAT_71CHN32:
-    case AL_FORMAT_MONO_FLOAT32: case AL_FORMAT_STEREO_FLOAT32:
-        return 4;
-    case AL_FORMAT_MONO_DOUBLE_EXT: case AL_FORMAT_STEREO_DOUBLE_EXT:
-        return 8;
-    default:
-        return 0;
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_QUAD8_LOKI:
+            return 1;
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_QUAD16_LOKI:
+            return 2;
+        case AL_FORMAT_QUAD32:
+        case AL_FORMAT_51CHN32:
+        case AL_FORMAT_61CHN32:
+        case AL_FORMAT_71CHN32:
+        case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_STEREO_FLOAT32:
+            return 4;
+        case AL_FORMAT_MONO_DOUBLE_EXT:
+        case AL_FORMAT_STEREO_DOUBLE_EXT:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 int AL_ChannelsOfFormat(ALenum format)
 {
     switch (format) {
-    case AL_FORMAT_MONO8: case AL_FORMAT_MONO16: case AL_FORMAT_MONO_FLOAT32: case AL_FORMAT_MONO_DOUBLE_EXT:
-        return 1;
-    case AL_FORMAT_STEREO8: case AL_FORMAT_STEREO16: case AL_FORMAT_STEREO_FLOAT32:
-    case AL_FORMAT_STEREO_DOUBLE_EXT:
-        return 2;
-    case AL_FORMAT_QUAD8: case AL_FORMAT_QUAD16: case AL_FORMAT_QUAD32: case AL_FORMAT_QUAD8_LOKI:
-    case AL_FORMAT_QUAD16_LOKI:
-        return 4;
-    case AL_FORMAT_51CHN8: case AL_FORMAT_51CHN16: case AL_FORMAT_51CHN32:
-        return 6;
-    case AL_FORMAT_61CHN8: case AL_FORMAT_61CHN16: case AL_FORMAT_61CHN32:
-        return 7;
-    case AL_FORMAT_71CHN8: case AL_FORMAT_71CHN16: case AL_FORMAT_71CHN32:
-        return 8;
-    default:
-        return 0;
+        case AL_FORMAT_MONO8:
+        case AL_FORMAT_MONO16:
+        case AL_FORMAT_MONO_FLOAT32:
+        case AL_FORMAT_MONO_DOUBLE_EXT:
+            return 1;
+        case AL_FORMAT_STEREO8:
+        case AL_FORMAT_STEREO16:
+        case AL_FORMAT_STEREO_FLOAT32:
+        case AL_FORMAT_STEREO_DOUBLE_EXT:
+            return 2;
+        case AL_FORMAT_QUAD8:
+        case AL_FORMAT_QUAD16:
+        case AL_FORMAT_QUAD32:
+        case AL_FORMAT_QUAD8_LOKI:
+        case AL_FORMAT_QUAD16_LOKI:
+            return 4;
+        case AL_FORMAT_51CHN8:
+        case AL_FORMAT_51CHN16:
+        case AL_FORMAT_51CHN32:
+            return 6;
+        case AL_FORMAT_61CHN8:
+        case AL_FORMAT_61CHN16:
+        case AL_FORMAT_61CHN32:
+            return 7;
+        case AL_FORMAT_71CHN8:
+        case AL_FORMAT_71CHN16:
+        case AL_FORMAT_71CHN32:
+            return 8;
+        default:
+            return 0;
     }
 }
 
 ALCcontext::~ALCcontext()
 {
     for (auto& entry : buffers) {
-        if (entry.second->flags & kALBufferOwnsData) MemoryManager::Free(const_cast<uint8_t*>(entry.second->data));
+        if (entry.second->flags & kALBufferOwnsData)
+            MemoryManager::Free(const_cast<uint8_t*>(entry.second->data));
     }
 }
 
-ALCcontext* AL_CurrentContext() { return ALContext_current.load(); }
+ALCcontext* AL_CurrentContext()
+{
+    return ALContext_current.load();
+}
 
 void AL_SetError(ALCcontext* context, ALenum code)
 {
@@ -87,7 +120,10 @@ void AL_SetError(ALCcontext* context, ALenum code)
     ALContext_lastError = code;
 }
 
-void AL_SetLastError(ALenum code) { ALContext_lastError = code; }
+void AL_SetLastError(ALenum code)
+{
+    ALContext_lastError = code;
+}
 
 ALsource* AL_FindSource(ALCcontext* context, ALuint id)
 {
@@ -102,10 +138,19 @@ ALbuffer* AL_FindBuffer(ALCcontext* context, ALuint id)
     return it == context->buffers.end() ? nullptr : it->second.get();
 }
 
-void AL_SetAudioTickTime(int64_t microseconds) { ALContext_tickTime = microseconds; }
-int64_t AL_AudioTickTime() { return ALContext_tickTime.load(); }
+void AL_SetAudioTickTime(int64_t microseconds)
+{
+    ALContext_tickTime = microseconds;
+}
+int64_t AL_AudioTickTime()
+{
+    return ALContext_tickTime.load();
+}
 
-ALenum alGetError() { return ALContext_lastError.exchange(AL_NO_ERROR); }
+ALenum alGetError()
+{
+    return ALContext_lastError.exchange(AL_NO_ERROR);
+}
 
 ALCcontext* alcCreateContext(ALCdevice_struct* device, const ALint*)
 {
@@ -133,8 +178,14 @@ bool alcMakeContextCurrent(ALCcontext* context)
     return true;
 }
 
-ALCcontext* alcGetCurrentContext() { return ALContext_current.load(); }
-ALCdevice_struct* alcGetContextsDevice(ALCcontext* context) { return context ? context->device : nullptr; }
+ALCcontext* alcGetCurrentContext()
+{
+    return ALContext_current.load();
+}
+ALCdevice_struct* alcGetContextsDevice(ALCcontext* context)
+{
+    return context ? context->device : nullptr;
+}
 
 void alDistanceModel(ALenum model)
 {
@@ -174,7 +225,7 @@ void alListener3f(ALenum param, ALfloat x, ALfloat y, ALfloat z)
     ALCcontext* context = AL_CurrentContext();
     if (!context) return;
     MutexLock lock(context->lock);
-    float* target = param == AL_POSITION ? context->listenerPosition
+    float* target = param == AL_POSITION   ? context->listenerPosition
                     : param == AL_VELOCITY ? context->listenerVelocity
                                            : nullptr;
     if (!target) {
@@ -196,21 +247,22 @@ void alListenerfv(ALenum param, const ALfloat* values)
         return;
     }
     switch (param) {
-    case AL_POSITION: case AL_VELOCITY:
-        alListener3f(param, values[0], values[1], values[2]);
-        break;
-    case AL_GAIN:
-        alListenerf(param, values[0]);
-        break;
-    case AL_ORIENTATION:
-        for (int i = 0; i < 3; ++i) {
-            context->listenerAt[i] = values[i];
-            context->listenerUp[i] = values[3 + i];
-        }
-        break;
-    default:
-        AL_SetError(context, AL_INVALID_ENUM);
-        break;
+        case AL_POSITION:
+        case AL_VELOCITY:
+            alListener3f(param, values[0], values[1], values[2]);
+            break;
+        case AL_GAIN:
+            alListenerf(param, values[0]);
+            break;
+        case AL_ORIENTATION:
+            for (int i = 0; i < 3; ++i) {
+                context->listenerAt[i] = values[i];
+                context->listenerUp[i] = values[3 + i];
+            }
+            break;
+        default:
+            AL_SetError(context, AL_INVALID_ENUM);
+            break;
     }
 }
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr float kALuPi = 3.1415927f;
 constexpr float kALuHalfPi = 1.5707964f;
-constexpr int kALuFrontLeft = 0, kALuFrontRight = 1, kALuFrontCentre = 2, kALuLowFrequency = 3, kALuBackLeft = 4,
-              kALuBackRight = 5, kALuBackCentre = 6, kALuSideLeft = 7, kALuSideRight = 8;
+constexpr int kALuFrontLeft = 0, kALuFrontRight = 1, kALuFrontCentre = 2, kALuLowFrequency = 3,
+              kALuBackLeft = 4, kALuBackRight = 5, kALuBackCentre = 6, kALuSideLeft = 7, kALuSideRight = 8;
 
 // Mixer state kept between blocks; touched only under the current context's lock.
 struct ALuState
@@ -36,7 +36,10 @@ int64_t ALu_Now()
 }
 
 // ---- vectors ----
-float ALu_Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float ALu_Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 void ALu_Normalise(float v[3])
 {
     const float len = std::sqrt(ALu_Dot(v, v));
@@ -68,16 +71,19 @@ float ALu_Attenuation(int model, float d, float r, float m, float rolloff)
         d = std::min(std::max(d, r), m);
     }
     switch (model) {
-    case AL_INVERSE_DISTANCE: case AL_INVERSE_DISTANCE_CLAMPED: {
-        const float denominator = r + rolloff * (d - r);
-        return r > 0.0f && denominator > 0.0f ? r / denominator : 1.0f;
-    }
-    case AL_LINEAR_DISTANCE: case AL_LINEAR_DISTANCE_CLAMPED:
-        return m != r ? 1.0f - rolloff * (std::min(d, m) - r) / (m - r) : 1.0f;
-    case AL_EXPONENT_DISTANCE: case AL_EXPONENT_DISTANCE_CLAMPED:
-        return d > 0.0f && r > 0.0f ? std::pow(d / r, -rolloff) : 1.0f;
-    default:
-        return 1.0f;
+        case AL_INVERSE_DISTANCE:
+        case AL_INVERSE_DISTANCE_CLAMPED: {
+            const float denominator = r + rolloff * (d - r);
+            return r > 0.0f && denominator > 0.0f ? r / denominator : 1.0f;
+        }
+        case AL_LINEAR_DISTANCE:
+        case AL_LINEAR_DISTANCE_CLAMPED:
+            return m != r ? 1.0f - rolloff * (std::min(d, m) - r) / (m - r) : 1.0f;
+        case AL_EXPONENT_DISTANCE:
+        case AL_EXPONENT_DISTANCE_CLAMPED:
+            return d > 0.0f && r > 0.0f ? std::pow(d / r, -rolloff) : 1.0f;
+        default:
+            return 1.0f;
     }
 }
 
@@ -114,7 +120,10 @@ bool ALu_NextPosition(const ALbuffer*& b, uint64_t& pos, bool looping)
     return true;
 }
 
-inline float ALu_SampleU8(const uint8_t* p) { return (float(*p) - 128.0f) * (1.0f / 128.0f); }
+inline float ALu_SampleU8(const uint8_t* p)
+{
+    return (float(*p) - 128.0f) * (1.0f / 128.0f);
+}
 inline float ALu_SampleS16(const uint8_t* p)
 {
     int16_t v;
@@ -162,8 +171,10 @@ using ALu_Reader = int (*)(float*, int, const ALbuffer*, const ALsource*, const 
 // Indexed by channel count (0..2) and bytes per sample (0..4).
 const ALu_Reader kALuReaders[3][5] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
-    {nullptr, ALu_Read<1, 1, ALu_SampleU8>, ALu_Read<1, 2, ALu_SampleS16>, nullptr, ALu_Read<1, 4, ALu_SampleF32>},
-    {nullptr, ALu_Read<2, 1, ALu_SampleU8>, ALu_Read<2, 2, ALu_SampleS16>, nullptr, ALu_Read<2, 4, ALu_SampleF32>},
+    {nullptr, ALu_Read<1, 1, ALu_SampleU8>, ALu_Read<1, 2, ALu_SampleS16>, nullptr,
+     ALu_Read<1, 4, ALu_SampleF32>},
+    {nullptr, ALu_Read<2, 1, ALu_SampleU8>, ALu_Read<2, 2, ALu_SampleS16>, nullptr,
+     ALu_Read<2, 4, ALu_SampleF32>},
 };
 
 // Weight of a stereo source channel (0 left, 1 right) on a device channel.
@@ -171,38 +182,42 @@ float ALu_StereoWeight(int deviceChannels, int sourceChannel, int j)
 {
     const bool left = sourceChannel == 0;
     switch (deviceChannels) {
-    case 1: return 0.5f;
-    case 2: return j == sourceChannel ? 1.0f : 0.0f;
-    case 4: return (left ? (j == 0 || j == 2) : (j == 1 || j == 3)) ? 1.0f : 0.0f;
-    case 6:
-        if (j == 2 || j == 3) return 0.5f;
-        return (left ? (j == 0 || j == 4) : (j == 1 || j == 5)) ? 1.0f : 0.0f;
-    case 7:
-        if (j == 2 || j == 3) return 0.5f;
-        return (left ? (j == 0 || j == 5) : (j == 1 || j == 6)) ? 1.0f : 0.0f;
-    case 8:
-        if (j == 2 || j == 3) return 0.5f;
-        return (left ? (j == 0 || j == 4 || j == 6) : (j == 1 || j == 5 || j == 7)) ? 1.0f : 0.0f;
-    default: return 0.0f;
+        case 1:
+            return 0.5f;
+        case 2:
+            return j == sourceChannel ? 1.0f : 0.0f;
+        case 4:
+            return (left ? (j == 0 || j == 2) : (j == 1 || j == 3)) ? 1.0f : 0.0f;
+        case 6:
+            if (j == 2 || j == 3) return 0.5f;
+            return (left ? (j == 0 || j == 4) : (j == 1 || j == 5)) ? 1.0f : 0.0f;
+        case 7:
+            if (j == 2 || j == 3) return 0.5f;
+            return (left ? (j == 0 || j == 5) : (j == 1 || j == 6)) ? 1.0f : 0.0f;
+        case 8:
+            if (j == 2 || j == 3) return 0.5f;
+            return (left ? (j == 0 || j == 4 || j == 6) : (j == 1 || j == 5 || j == 7)) ? 1.0f : 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
 void ALu_ConvertBus(const ALCdevice_struct* d, const float* bus, void* out, int samples)
 {
     switch (AL_BytesOfFormat(d->format)) {
-    case 2: {
-        auto* o = static_cast<int16_t*>(out);
-        for (int i = 0; i < samples; ++i) {
-            const float v = bus[i] * 32768.0f;
-            o[i] = int16_t(v >= 32767.0f ? 32767.0f : v <= -32768.0f ? -32768.0f : v);
+        case 2: {
+            auto* o = static_cast<int16_t*>(out);
+            for (int i = 0; i < samples; ++i) {
+                const float v = bus[i] * 32768.0f;
+                o[i] = int16_t(v >= 32767.0f ? 32767.0f : v <= -32768.0f ? -32768.0f : v);
+            }
+            break;
         }
-        break;
-    }
-    case 4:
-        std::memcpy(out, bus, size_t(samples) * sizeof(float));
-        break;
-    default:
-        break;
+        case 4:
+            std::memcpy(out, bus, size_t(samples) * sizeof(float));
+            break;
+        default:
+            break;
     }
 }
 
@@ -214,7 +229,10 @@ void ALu_WriteSilence(const ALCdevice_struct* d, void* out, int frames)
 
 }  // namespace
 
-void ALu_SetClock(ALu_ClockFn clock) { ALu_State().clock = clock; }
+void ALu_SetClock(ALu_ClockFn clock)
+{
+    ALu_State().clock = clock;
+}
 
 void ALu_ResetTiming()
 {
@@ -222,7 +240,8 @@ void ALu_ResetTiming()
     ALu_State().lastMixTime = 0;
 }
 
-void ALu_ComputeGains(const ALsource* s, const ALCcontext* c, const ALCdevice_struct* d, float gain, float out[10])
+void ALu_ComputeGains(const ALsource* s, const ALCcontext* c, const ALCdevice_struct* d, float gain,
+                      float out[10])
 {
     const float df = s->dopplerFactor * c->dopplerFactor;
     float p[3], dir[3], sv[3], lv[3] = {0, 0, 0};
@@ -234,7 +253,8 @@ void ALu_ComputeGains(const ALsource* s, const ALCcontext* c, const ALCdevice_st
         float u[3];
         ALu_Cross(n, v, u);
         ALu_Normalise(u);
-        const float rel[3] = {s->position[0] - c->listenerPosition[0], s->position[1] - c->listenerPosition[1],
+        const float rel[3] = {s->position[0] - c->listenerPosition[0],
+                              s->position[1] - c->listenerPosition[1],
                               s->position[2] - c->listenerPosition[2]};
         ALu_ToListener(u, v, n, rel, p);
         ALu_ToListener(u, v, n, s->direction, dir);
@@ -272,7 +292,9 @@ void ALu_ComputeGains(const ALsource* s, const ALCcontext* c, const ALCdevice_st
     if (df != 0.0f) {
         const float ss = c->speedOfSound * c->dopplerVelocity;
         const float limit = ss / df;
-        auto clampVelocity = [limit](float x) { return x >= limit ? limit - 1.0f : x <= -limit ? 1.0f - limit : x; };
+        auto clampVelocity = [limit](float x) {
+            return x >= limit ? limit - 1.0f : x <= -limit ? 1.0f - limit : x;
+        };
         const float vss = clampVelocity(ALu_Dot(toListener, sv));
         const float vls = clampVelocity(ALu_Dot(toListener, lv));
         ratio = (ss - df * vls) / (ss - df * vss);
@@ -296,7 +318,8 @@ void ALu_ComputeGains(const ALsource* s, const ALCcontext* c, const ALCdevice_st
     const float ambient = (1.0f / std::sqrt(float(std::max(d->numChannels, 1)))) * (1.0f - directional);
     for (int i = 0; i < d->numChannels && i < 9; ++i) {
         const int speaker = d->speakerMap[i];
-        out[i] = speaker == kALuLowFrequency ? g : (d->panningTable[row][speaker] * directional + ambient) * g;
+        out[i] =
+            speaker == kALuLowFrequency ? g : (d->panningTable[row][speaker] * directional + ambient) * g;
     }
 }
 
@@ -306,7 +329,7 @@ void ALu_ApplyGains(int sourceChannels, const float* scratch, int deviceChannels
     const float k = rampLength > 0 ? 1.0f / float(rampLength) : 0.0f;
     for (int i = 0; i < sourceChannels; ++i) {
         for (int j = 0; j < deviceChannels && j < 9; ++j) {
-            const float w = sourceChannels == 1 ? 1.0f
+            const float w = sourceChannels == 1   ? 1.0f
                             : sourceChannels == 2 ? ALu_StereoWeight(deviceChannels, i, j)
                                                   : 0.0f;
             float g = previous[j] * w;
@@ -326,7 +349,8 @@ void ALu_ApplyGains(int sourceChannels, const float* scratch, int deviceChannels
                 previous[j] = g;
             }
             if (std::fabs(g) > 0.001f && n < frames) {
-                for (int f = n; f < frames; ++f) out[size_t(f) * deviceChannels] += g * in[size_t(f) * sourceChannels];
+                for (int f = n; f < frames; ++f)
+                    out[size_t(f) * deviceChannels] += g * in[size_t(f) * sourceChannels];
             }
         }
     }
@@ -382,13 +406,14 @@ void ALu_Mix(ALCdevice_struct* d, void* out, int frames)
         const ALu_Reader reader = channels <= 2 && bytes <= 4 ? kALuReaders[channels][bytes] : nullptr;
         if (!reader || !b->data) {
             if (b->data)
-                AL_ThreadMessage("no mixing function for %d source channels %d source bytes\n", channels, bytes);
+                AL_ThreadMessage("no mixing function for %d source channels %d source bytes\n", channels,
+                                 bytes);
             continue;
         }
         s->pitchRatio = gains[9];
         const int m = reader(st.scratch.data(), blockFrames, b, s, d);
-        ALu_ApplyGains(channels, st.scratch.data(), deviceChannels, st.bus.data(), s->previousGains, gains, rampLength,
-                       offset, std::min(m, blockFrames));
+        ALu_ApplyGains(channels, st.scratch.data(), deviceChannels, st.bus.data(), s->previousGains, gains,
+                       rampLength, offset, std::min(m, blockFrames));
         std::memcpy(s->previousGains, gains, sizeof gains);
         s->appliedGain = s->gain;
     }
@@ -413,7 +438,8 @@ void ALu_Advance(ALCdevice_struct* d, int frames)
         bool stopped = false;
         while (pos >= uint64_t(b->frames)) {
             if (s->looping && b->frames > b->loopStart) {
-                pos = uint64_t(b->loopStart) + (pos - uint64_t(b->frames)) % uint64_t(b->frames - b->loopStart);
+                pos =
+                    uint64_t(b->loopStart) + (pos - uint64_t(b->frames)) % uint64_t(b->frames - b->loopStart);
                 break;
             }
             if (s->queueHead) {
@@ -441,35 +467,71 @@ void ALu_Advance(ALCdevice_struct* d, int frames)
 
 void ALu_SetupSpeakers(ALCdevice_struct* d)
 {
-    struct Speaker { float degrees; int channel; };
+    struct Speaker
+    {
+        float degrees;
+        int channel;
+    };
     static const Speaker kMono[] = {{0, kALuFrontCentre}};
     static const Speaker kStereo[] = {{-90, kALuFrontLeft}, {90, kALuFrontRight}};
-    static const Speaker kQuad[] = {{-135, kALuBackLeft}, {-45, kALuFrontLeft}, {45, kALuFrontRight}, {135, kALuBackRight}};
-    static const Speaker k51[] = {{-110, kALuBackLeft}, {-30, kALuFrontLeft}, {0, kALuFrontCentre},
-                                  {30, kALuFrontRight}, {110, kALuBackRight}};
-    static const Speaker k61[] = {{-90, kALuSideLeft}, {-30, kALuFrontLeft}, {0, kALuFrontCentre},
-                                  {30, kALuFrontRight}, {90, kALuSideRight}, {180, kALuBackCentre}};
-    static const Speaker k71[] = {{-150, kALuBackLeft}, {-90, kALuSideLeft}, {-30, kALuFrontLeft}, {0, kALuFrontCentre},
-                                  {30, kALuFrontRight}, {90, kALuSideRight}, {150, kALuBackRight}};
+    static const Speaker kQuad[] = {
+        {-135, kALuBackLeft}, {-45, kALuFrontLeft}, {45, kALuFrontRight}, {135, kALuBackRight}};
+    static const Speaker k51[] = {{-110, kALuBackLeft},
+                                  {-30, kALuFrontLeft},
+                                  {0, kALuFrontCentre},
+                                  {30, kALuFrontRight},
+                                  {110, kALuBackRight}};
+    static const Speaker k61[] = {{-90, kALuSideLeft},  {-30, kALuFrontLeft}, {0, kALuFrontCentre},
+                                  {30, kALuFrontRight}, {90, kALuSideRight},  {180, kALuBackCentre}};
+    static const Speaker k71[] = {{-150, kALuBackLeft}, {-90, kALuSideLeft},  {-30, kALuFrontLeft},
+                                  {0, kALuFrontCentre}, {30, kALuFrontRight}, {90, kALuSideRight},
+                                  {150, kALuBackRight}};
     static const int kMapMono[] = {kALuFrontCentre};
     static const int kMapStereo[] = {kALuFrontLeft, kALuFrontRight};
     static const int kMapQuad[] = {kALuFrontLeft, kALuFrontRight, kALuBackLeft, kALuBackRight};
-    static const int kMap51[] = {kALuFrontLeft, kALuFrontRight, kALuFrontCentre, kALuLowFrequency, kALuBackLeft, kALuBackRight};
-    static const int kMap61[] = {kALuFrontLeft, kALuFrontRight, kALuFrontCentre, kALuLowFrequency, kALuBackCentre,
-                                 kALuSideLeft, kALuSideRight};
+    static const int kMap51[] = {kALuFrontLeft,    kALuFrontRight, kALuFrontCentre,
+                                 kALuLowFrequency, kALuBackLeft,   kALuBackRight};
+    static const int kMap61[] = {kALuFrontLeft,  kALuFrontRight, kALuFrontCentre, kALuLowFrequency,
+                                 kALuBackCentre, kALuSideLeft,   kALuSideRight};
     static const int kMap71[] = {kALuFrontLeft, kALuFrontRight, kALuFrontCentre, kALuLowFrequency,
-                                 kALuSideLeft, kALuSideRight, kALuBackLeft, kALuBackRight};
+                                 kALuSideLeft,  kALuSideRight,  kALuBackLeft,    kALuBackRight};
 
     const Speaker* speakers = kStereo;
     const int* map = kMapStereo;
     int count = 2, outputs = 2;
     switch (AL_ChannelsOfFormat(d->format)) {
-    case 1: speakers = kMono; map = kMapMono; count = 1; outputs = 1; break;
-    case 4: speakers = kQuad; map = kMapQuad; count = 4; outputs = 4; break;
-    case 6: speakers = k51; map = kMap51; count = 5; outputs = 6; break;
-    case 7: speakers = k61; map = kMap61; count = 6; outputs = 7; break;
-    case 8: speakers = k71; map = kMap71; count = 7; outputs = 8; break;
-    default: break;
+        case 1:
+            speakers = kMono;
+            map = kMapMono;
+            count = 1;
+            outputs = 1;
+            break;
+        case 4:
+            speakers = kQuad;
+            map = kMapQuad;
+            count = 4;
+            outputs = 4;
+            break;
+        case 6:
+            speakers = k51;
+            map = kMap51;
+            count = 5;
+            outputs = 6;
+            break;
+        case 7:
+            speakers = k61;
+            map = kMap61;
+            count = 6;
+            outputs = 7;
+            break;
+        case 8:
+            speakers = k71;
+            map = kMap71;
+            count = 7;
+            outputs = 8;
+            break;
+        default:
+            break;
     }
     d->numChannels = outputs;
     for (int i = 0; i < 9; ++i) d->speakerMap[i] = i < outputs ? map[i] : 0;

@@ -11,7 +11,10 @@ RingBuffer::RingBuffer(int size, int alignment)
     m_data = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(m_size), "RingBuffer", 10, true));
 }
 
-RingBuffer::~RingBuffer() { MemoryManager::Free(m_data); }
+RingBuffer::~RingBuffer()
+{
+    MemoryManager::Free(m_data);
+}
 
 int RingBuffer::Available()
 {

@@ -39,7 +39,8 @@ struct CaptureTest_Device
 
 TEST(AudioCapture, PacketsBecomeSixteenBitMonoAtSixteenKilohertz)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int rate, channels;
         TAudioSample sample;
@@ -73,10 +74,15 @@ TEST(AudioCapture, PacketsBecomeSixteenBitMonoAtSixteenKilohertz)
         for (size_t k = 0; stride >= 1 && k < got.size() && k < 2000; ++k) {
             const size_t frame = k * size_t(stride);
             int16_t want;
-            if (isShort && c.rate == 16000) want = shorts[frame];
-            else if (isShort) want = int16_t(std::trunc(float(shorts[frame]) / 32768.0f * 32767.0f));
-            else if (c.channels == 1) want = int16_t(std::trunc(floats[frame] * 32767.0f));
-            else want = int16_t(std::trunc((floats[2 * frame] * 32767.0f + floats[2 * frame + 1] * 32767.0f) * 0.5f));
+            if (isShort && c.rate == 16000)
+                want = shorts[frame];
+            else if (isShort)
+                want = int16_t(std::trunc(float(shorts[frame]) / 32768.0f * 32767.0f));
+            else if (c.channels == 1)
+                want = int16_t(std::trunc(floats[frame] * 32767.0f));
+            else
+                want = int16_t(
+                    std::trunc((floats[2 * frame] * 32767.0f + floats[2 * frame + 1] * 32767.0f) * 0.5f));
             ASSERT_EQ(got[k], want) << "sample " << k;
         }
     }
@@ -151,9 +157,12 @@ TEST(AudioCapture, DiskDriverCaptureFillsTheRing)
     }
     alcCaptureCloseDevice(device);
     delete device;
-    if (oldDriver) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (oldDriver)
+        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
     std::filesystem::remove_all(dir);
 
     // Packets taken before the start became silence; after it the file's samples follow in order.

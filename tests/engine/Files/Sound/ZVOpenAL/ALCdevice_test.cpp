@@ -25,8 +25,10 @@ public:
     }
     ~ALCdeviceTest_Env()
     {
-        if (m_had) setenv(m_name, m_old.c_str(), 1);
-        else unsetenv(m_name);
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
     }
 
 private:
@@ -42,7 +44,8 @@ double ALCdeviceTest_WaitStopped(ALuint source, double limit)
     for (;;) {
         ALint state = 0;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (state == AL_STOPPED || elapsed > limit) return elapsed;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -102,7 +105,8 @@ TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
     EXPECT_FALSE(alOpenDefault(0, nullptr));  // already open: nothing changes
     ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
     ASSERT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
-    const std::string fallback = "Could not initialize audio output device.  Falling back to use dummy output.\n";
+    const std::string fallback =
+        "Could not initialize audio output device.  Falling back to use dummy output.\n";
     EXPECT_NE(console.text.find(fallback), std::string::npos);
     EXPECT_EQ(console.text.find(fallback), console.text.rfind(fallback));
     EXPECT_EQ(device->frequency, 48000);

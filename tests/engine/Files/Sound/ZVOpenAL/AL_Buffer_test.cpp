@@ -9,11 +9,11 @@ using ALBufferTest = ALTest;
 namespace {
 
 // A RIFF WAVE image built chunk by chunk.
-struct WavImage
+struct ALBufferTest_Wav
 {
     std::string bytes = std::string("RIFF") + std::string(4, '\0') + "WAVE";
 
-    WavImage& Chunk(const char* tag, const std::string& body, int64_t declared = -1)
+    ALBufferTest_Wav& Chunk(const char* tag, const std::string& body, int64_t declared = -1)
     {
         const uint32_t size = uint32_t(declared < 0 ? int64_t(body.size()) : declared);
         bytes += tag;
@@ -42,7 +42,14 @@ struct WavImage
 
 TEST_F(ALBufferTest, DataIsCheckedBeforeAnythingChanges)
 {
-    struct Case { const char* name; ALenum format; int size; bool nullData; ALenum error; };
+    struct Case
+    {
+        const char* name;
+        ALenum format;
+        int size;
+        bool nullData;
+        ALenum error;
+    };
     const Case cases[] = {
         {"3 bytes of stereo 16-bit", AL_FORMAT_STEREO16, 3, false, AL_INVALID_VALUE},
         {"a device-only format", AL_FORMAT_QUAD16, 8, false, AL_INVALID_ENUM},
@@ -66,8 +73,13 @@ TEST_F(ALBufferTest, DataIsCheckedBeforeAnythingChanges)
 TEST_F(ALBufferTest, Queries)
 {
     const ALuint b = Buffer(AL_FORMAT_STEREO_FLOAT32, std::vector<float>(8, 0.0f), 44100);
-    struct Case { ALenum param; ALint want; };
-    for (const Case& c : {Case{AL_BITS, 32}, Case{AL_CHANNELS, 2}, Case{AL_SIZE, 32}, Case{AL_FREQUENCY, 44100}}) {
+    struct Case
+    {
+        ALenum param;
+        ALint want;
+    };
+    for (const Case& c :
+         {Case{AL_BITS, 32}, Case{AL_CHANNELS, 2}, Case{AL_SIZE, 32}, Case{AL_FREQUENCY, 44100}}) {
         ALint v = -1;
         alGetBufferi(b, c.param, &v);
         EXPECT_EQ(v, c.want) << std::hex << c.param;
@@ -106,22 +118,48 @@ TEST_F(ALBufferTest, OwnedDataIsFreedWithTheBuffer)
 
 TEST_F(ALBufferTest, WaveImages)
 {
-    const std::string pcm16 = WavImage::Fmt(1, 2, 22050, 16);
+    const std::string pcm16 = ALBufferTest_Wav::Fmt(1, 2, 22050, 16);
     const std::string samples(8, '\x11');
-    struct Case { const char* name; std::string image; ALint size; ALint channels; ALint bits; };
+    struct Case
+    {
+        const char* name;
+        std::string image;
+        ALint size;
+        ALint channels;
+        ALint bits;
+    };
     const Case cases[] = {
-        {"odd LIST chunk before fmt", WavImage().Chunk("LIST", "abc").Chunk("fmt ", pcm16).Chunk("data", samples).bytes, 8, 2, 16},
-        {"mono 8-bit", WavImage().Chunk("fmt ", WavImage::Fmt(1, 1, 8000, 8)).Chunk("data", "xyz").bytes, 3, 1, 8},
-        {"long fmt chunk", WavImage().Chunk("fmt ", pcm16 + std::string(2, '\0')).Chunk("data", samples).bytes, 8, 2, 16},
-        {"float format tag", WavImage().Chunk("fmt ", WavImage::Fmt(3, 2, 22050, 32)).Chunk("data", samples).bytes, 0, 0, 0},
-        {"data before fmt", WavImage().Chunk("data", samples).Chunk("fmt ", pcm16).bytes, 0, 0, 0},
-        {"three channels", WavImage().Chunk("fmt ", WavImage::Fmt(1, 3, 22050, 16)).Chunk("data", samples).bytes, 0, 0, 0},
-        {"fmt too short", WavImage().Chunk("fmt ", pcm16.substr(0, 14)).Chunk("data", samples).bytes, 0, 0, 0},
-        {"no data chunk", WavImage().Chunk("fmt ", pcm16).bytes, 0, 0, 0},
-        {"not RIFF", "RIFX" + WavImage().Chunk("fmt ", pcm16).Chunk("data", samples).bytes.substr(4), 0, 0, 0},
-        {"cut inside the header", WavImage().bytes.substr(0, 10), 0, 0, 0},
+        {"odd LIST chunk before fmt",
+         ALBufferTest_Wav().Chunk("LIST", "abc").Chunk("fmt ", pcm16).Chunk("data", samples).bytes, 8, 2, 16},
+        {"mono 8-bit",
+         ALBufferTest_Wav().Chunk("fmt ", ALBufferTest_Wav::Fmt(1, 1, 8000, 8)).Chunk("data", "xyz").bytes, 3,
+         1, 8},
+        {"long fmt chunk",
+         ALBufferTest_Wav().Chunk("fmt ", pcm16 + std::string(2, '\0')).Chunk("data", samples).bytes, 8, 2,
+         16},
+        {"float format tag",
+         ALBufferTest_Wav()
+             .Chunk("fmt ", ALBufferTest_Wav::Fmt(3, 2, 22050, 32))
+             .Chunk("data", samples)
+             .bytes,
+         0, 0, 0},
+        {"data before fmt", ALBufferTest_Wav().Chunk("data", samples).Chunk("fmt ", pcm16).bytes, 0, 0, 0},
+        {"three channels",
+         ALBufferTest_Wav()
+             .Chunk("fmt ", ALBufferTest_Wav::Fmt(1, 3, 22050, 16))
+             .Chunk("data", samples)
+             .bytes,
+         0, 0, 0},
+        {"fmt too short", ALBufferTest_Wav().Chunk("fmt ", pcm16.substr(0, 14)).Chunk("data", samples).bytes,
+         0, 0, 0},
+        {"no data chunk", ALBufferTest_Wav().Chunk("fmt ", pcm16).bytes, 0, 0, 0},
+        {"not RIFF", "RIFX" + ALBufferTest_Wav().Chunk("fmt ", pcm16).Chunk("data", samples).bytes.substr(4),
+         0, 0, 0},
+        {"cut inside the header", ALBufferTest_Wav().bytes.substr(0, 10), 0, 0, 0},
         // The data chunk claims more than the image holds: only the whole frames there are used.
-        {"data size past the end", WavImage().Chunk("fmt ", pcm16).Chunk("data", std::string(10, '\x22'), 4000).bytes, 8, 2, 16},
+        {"data size past the end",
+         ALBufferTest_Wav().Chunk("fmt ", pcm16).Chunk("data", std::string(10, '\x22'), 4000).bytes, 8, 2,
+         16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,14 @@ using ALSourceTest = ALTest;
 
 TEST_F(ALSourceTest, FloatPropertiesCheckTheirRanges)
 {
-    struct Case { const char* name; ALenum param; float value; ALenum error; float stored; };
+    struct Case
+    {
+        const char* name;
+        ALenum param;
+        float value;
+        ALenum error;
+        float stored;
+    };
     const Case cases[] = {
         {"pitch 0 is stored as 0.001", AL_PITCH, 0.0f, AL_NO_ERROR, 0.001f},
         {"negative pitch keeps the old one", AL_PITCH, -1.0f, AL_INVALID_VALUE, 0.001f},

@@ -19,12 +19,19 @@ TEST_F(MixerTest, GainAndPitchSampleBySample)
 {
     const std::vector<int16_t> in = Ramp(600, -2000, 13);
     auto at = [&in](size_t i) { return float(in[std::min(i, in.size() - 1)]) / 32768.0f; };
-    struct Case { const char* name; float gain, pitch; float (*expect)(decltype(at)&, int); };
+    struct Case
+    {
+        const char* name;
+        float gain, pitch;
+        float (*expect)(decltype(at)&, int);
+    };
     const Case cases[] = {
         {"unity", 1.0f, 1.0f, [](decltype(at)& s, int i) { return s(size_t(i)); }},
         {"half gain", 0.5f, 1.0f, [](decltype(at)& s, int i) { return s(size_t(i)) * 0.5f; }},
-        {"double pitch reads every other frame", 1.0f, 2.0f, [](decltype(at)& s, int i) { return s(size_t(2 * i)); }},
-        {"half pitch interpolates", 1.0f, 0.5f, [](decltype(at)& s, int i) {
+        {"double pitch reads every other frame", 1.0f, 2.0f,
+         [](decltype(at)& s, int i) { return s(size_t(2 * i)); }},
+        {"half pitch interpolates", 1.0f, 0.5f,
+         [](decltype(at)& s, int i) {
              const float t = (i & 1) ? 0.5f : 0.0f;
              return (1.0f - t) * s(size_t(i / 2)) + t * s(size_t(i / 2 + 1));
          }},
@@ -49,7 +56,12 @@ TEST_F(MixerTest, GainAndPitchSampleBySample)
 
 TEST_F(MixerTest, PanningTable)
 {
-    struct Case { const char* name; float x, y, z; float left, right; };
+    struct Case
+    {
+        const char* name;
+        float x, y, z;
+        float left, right;
+    };
     const Case cases[] = {
         {"at the listener", 0, 0, 0, 0.70710677f, 0.70710677f},
         {"straight to the right", 3, 0, 0, 0.0f, 1.0f},
@@ -77,7 +89,8 @@ TEST_F(MixerTest, PanningTable)
 
 TEST_F(MixerTest, DistanceConeAndGainLimits)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         ALenum model;
         float distance, reference, maximum, rolloff;
@@ -89,11 +102,14 @@ TEST_F(MixerTest, DistanceConeAndGainLimits)
         {"no model", AL_NONE, 10, 1, kMax, 1, 0, 360, 360, 0, 0, 1, 1, 1.0f},
         {"inverse clamped", AL_INVERSE_DISTANCE_CLAMPED, 10, 1, kMax, 1, 0, 360, 360, 0, 0, 1, 1, 0.1f},
         {"inverse, rolloff 2", AL_INVERSE_DISTANCE, 3, 1, kMax, 2, 0, 360, 360, 0, 0, 1, 1, 0.2f},
-        {"linear clamped", AL_LINEAR_DISTANCE_CLAMPED, 10, 1, 20, 1, 0, 360, 360, 0, 0, 1, 1, 1.0f - 9.0f / 19.0f},
+        {"linear clamped", AL_LINEAR_DISTANCE_CLAMPED, 10, 1, 20, 1, 0, 360, 360, 0, 0, 1, 1,
+         1.0f - 9.0f / 19.0f},
         {"linear past the maximum", AL_LINEAR_DISTANCE, 30, 1, 20, 1, 0, 360, 360, 0, 0, 1, 1, 0.0f},
-        {"clamped with maximum below reference", AL_LINEAR_DISTANCE_CLAMPED, 10, 1, 0.5f, 1, 0, 360, 360, 0, 0, 1, 1, 1.0f},
+        {"clamped with maximum below reference", AL_LINEAR_DISTANCE_CLAMPED, 10, 1, 0.5f, 1, 0, 360, 360, 0,
+         0, 1, 1, 1.0f},
         {"exponent", AL_EXPONENT_DISTANCE, 10, 1, kMax, 1, 0, 360, 360, 0, 0, 1, 1, 0.1f},
-        {"exponent clamped at the maximum", AL_EXPONENT_DISTANCE_CLAMPED, 10, 1, 5, 1, 0, 360, 360, 0, 0, 1, 1, 0.2f},
+        {"exponent clamped at the maximum", AL_EXPONENT_DISTANCE_CLAMPED, 10, 1, 5, 1, 0, 360, 360, 0, 0, 1,
+         1, 0.2f},
         {"facing away, outside the cone", AL_NONE, 10, 1, kMax, 1, -1, 90, 180, 0.2f, 0, 1, 1, 0.2f},
         {"facing the listener", AL_NONE, 10, 1, kMax, 1, 1, 90, 180, 0.2f, 0, 1, 1, 1.0f},
         {"minimum gain", AL_INVERSE_DISTANCE_CLAMPED, 10, 1, kMax, 1, 0, 360, 360, 0, 0.3f, 1, 1, 0.3f},
@@ -342,10 +358,17 @@ TEST_F(MixerTest, PositionsPastTheEndAreNeverRead)
 
 TEST_F(MixerTest, PannedAndAttenuatedOutput)
 {
-    struct Case { const char* name; float x, z; ALenum model; float left, right; };
+    struct Case
+    {
+        const char* name;
+        float x, z;
+        ALenum model;
+        float left, right;
+    };
     const Case cases[] = {
         {"right at distance 2, inverse clamped", 2, 0, AL_INVERSE_DISTANCE_CLAMPED, 0.0f, 0.5f},
-        {"left at distance 4, linear clamped to 10", -4, 0, AL_LINEAR_DISTANCE_CLAMPED, 1.0f - 3.0f / 9.0f, 0.0f},
+        {"left at distance 4, linear clamped to 10", -4, 0, AL_LINEAR_DISTANCE_CLAMPED, 1.0f - 3.0f / 9.0f,
+         0.0f},
         {"in front at distance 10, no model", 0, -10, AL_NONE, 0.70710677f, 0.70710677f},
     };
     const std::vector<int16_t> in = Ramp(200, -9000, 90);
