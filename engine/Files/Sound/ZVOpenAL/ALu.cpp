@@ -149,7 +149,10 @@ int ALu_Read(float* scratch, int frames, const ALbuffer* buffer, const ALsource*
     while (written < frames) {
         // Checked before every read: a seek or a queue of short buffers may leave the position
         // past the end.
-        if (pos >= uint64_t(b->frames) && !ALu_NextPosition(b, pos, looping)) break;
+        if (pos >= uint64_t(b->frames)) {
+            // A queued buffer of another layout waits for the next block and its own reader.
+            if (!ALu_NextPosition(b, pos, looping) || b->format != buffer->format) break;
+        }
         const uint8_t* cur = b->data + pos * uint64_t(b->frameSize);
         const uint64_t nextIndex =
             pos + 1 < uint64_t(b->frames) ? pos + 1 : (looping ? uint64_t(b->loopStart) : pos);

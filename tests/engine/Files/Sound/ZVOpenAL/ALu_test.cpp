@@ -354,6 +354,18 @@ TEST_F(MixerTest, PositionsPastTheEndAreNeverRead)
     EXPECT_EQ(Geti(gone, AL_BUFFER), 0);
     EXPECT_EQ(Geti(gone, AL_SOURCE_STATE), AL_STOPPED);
     Mix(8);
+
+    // A stereo buffer queued before a mono one: the stereo reader stops at the change of layout.
+    alSourceStop(loop);
+    const ALuint mixed = Source();
+    const ALuint pair[2] = {Buffer(AL_FORMAT_STEREO16, std::vector<int16_t>{1, 2, 3, 4, 5, 6}),
+                            Buffer(AL_FORMAT_MONO16, Ramp(3))};
+    alSourceQueueBuffers(mixed, 2, pair);
+    alSourcei(mixed, AL_SOURCE_DIRECT, 1);
+    alSourcePlay(mixed);
+    const std::vector<int16_t> two = Mix(8);
+    EXPECT_EQ(std::vector<int16_t>(two.begin(), two.begin() + 8),
+              (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 0, 0}));
 }
 
 TEST_F(MixerTest, PannedAndAttenuatedOutput)
