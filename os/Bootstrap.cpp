@@ -1,6 +1,7 @@
 // Lists every backend of the run-time choices, in order of preference.
 #include "os/Window.h"
 
+#include "os/Audio.h"
 #include "os/Log.h"
 #include "os/Process.h"
 #include "os/null/NullWindow.h"
@@ -87,3 +88,9 @@ std::unique_ptr<IWindow> Window_Open(const TWindowDesc& desc, std::string& why)
         return w;
     });
 }
+
+// Audio: SDL first; the engine falls back to the null output when its Open fails.
+std::unique_ptr<IAudioOut> SdlAudioOut_Create();
+std::unique_ptr<IAudioIn> SdlAudioIn_Create();
+std::unique_ptr<IAudioOut> AudioOut_CreateBackend() { return SdlAudioOut_Create(); }
+std::unique_ptr<IAudioIn> AudioIn_CreateBackend() { return SdlAudioIn_Create(); }

@@ -1,0 +1,97 @@
+#include "os/Audio.h"
+
+#include <SDL.h>
+
+#include <atomic>
+
+namespace {
+
+SDL_AudioFormat SdlAudioOut_Format(TAudioSample s)
+{
+    return s == TAudioSample::U8 ? AUDIO_U8 : s == TAudioSample::S16 ? AUDIO_S16SYS : AUDIO_F32SYS;
+}
+
+class SdlAudioOut : public IAudioOut
+{
+public:
+    ~SdlAudioOut() override { Close(); }
+    SdlAudioOut() = default;
+    SdlAudioOut(const SdlAudioOut&) = delete;
+    SdlAudioOut& operator=(const SdlAudioOut&) = delete;
+
+    bool Open(const TAudioFormat& want, AudioPull pull, void* user, std::string& why) override
+    {
+        Close();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = std::string("SDL audio: ") + SDL_GetError();
+            return false;
+        }
+        SDL_AudioSpec ask{}, have{};
+        ask.freq = want.rate;
+        ask.format = SdlAudioOut_Format(want.sample);
+        ask.channels = Uint8(want.channels);
+        ask.samples = Uint16(want.frames);
+        ask.callback = &SdlAudioOut::Callback;
+        ask.userdata = this;
+        m_pull = pull;
+        m_user = user;
+        // SDL converts sample format and channel count; only the rate may differ from the ask.
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &ask, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+        if (m_device == 0) {
+            // No usable device (the default driver of a machine without sound opens but
+            // fails here): leave SDL audio as it was and let the caller use the null output.
+            why = std::string("SDL audio: ") + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        m_format = want;
+        m_format.rate = have.freq;
+        m_format.frames = have.samples;
+        m_frameBytes = want.channels * AudioFormat_BytesPerSample(want.sample);
+        m_driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+        m_frames = 0;
+        return true;
+    }
+
+    TAudioFormat Format() const override { return m_format; }
+
+    void SetPaused(bool paused) override
+    {
+        if (m_device) SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
+    }
+
+    void Close() override
+    {
+        if (!m_device) return;
+        SDL_CloseAudioDevice(m_device);  // waits for a running callback
+        m_device = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    int64_t FramesPulled() const override { return m_frames.load(); }
+    std::string DriverName() const override { return m_driver; }
+
+private:
+    static void SDLCALL Callback(void* userdata, Uint8* stream, int len)
+    {
+        auto* self = static_cast<SdlAudioOut*>(userdata);
+        const int frames = len / self->m_frameBytes;
+        self->m_pull(self->m_user, stream, frames);
+        self->m_frames += frames;
+    }
+
+    SDL_AudioDeviceID m_device = 0;
+    TAudioFormat m_format;
+    AudioPull m_pull = nullptr;
+    void* m_user = nullptr;
+    int m_frameBytes = 4;
+    std::atomic<int64_t> m_frames{0};
+    std::string m_driver;
+};
+
+}  // namespace
+
+std::unique_ptr<IAudioOut> SdlAudioOut_Create()
+{
+    return std::make_unique<SdlAudioOut>();
+}

@@ -1,0 +1,180 @@
+#include "engine/Files/Sound/ZVOpenAL/ALTestFixture.h"
+
+#include "Files/Sound/ZVOpenAL/ALCdevice_capture.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+TAudioFormat CaptureTest_Format(int rate, int channels, TAudioSample sample)
+{
+    TAudioFormat f;
+    f.rate = rate;
+    f.channels = channels;
+    f.sample = sample;
+    return f;
+}
+
+// A capture device fed by the test: only its ring, no endpoint.
+struct CaptureTest_Device
+{
+    ALCdevice_capture device{nullptr, "test"};
+    CaptureTest_Device() { device.CreateRing(32000); }
+
+    std::vector<int16_t> Drain()
+    {
+        std::vector<int16_t> out(size_t(device.AvailableSamples()));
+        alcCaptureSamples(&device, out.data(), ALsizei(out.size()));
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(AudioCapture, PacketsBecomeSixteenBitMonoAtSixteenKilohertz)
+{
+    struct Case
+    {
+        const char* name;
+        int rate, channels;
+        TAudioSample sample;
+        int frames;
+        size_t want;
+    };
+    const Case cases[] = {
+        {"10 ms of mono float at 16 kHz keeps every sample", 16000, 1, TAudioSample::F32, 160, 160},
+        {"48 kHz stereo float: one sample per three frames", 48000, 2, TAudioSample::F32, 480, 160},
+        {"16-bit mono at 16 kHz is stored as it is", 16000, 1, TAudioSample::S16, 160, 160},
+        {"16-bit mono at 48 kHz is resampled too", 48000, 1, TAudioSample::S16, 480, 160},
+        {"a packet larger than the scratch area", 48000, 2, TAudioSample::F32, 30000, 10000},
+        {"8 kHz gives two samples a frame", 8000, 1, TAudioSample::F32, 1500, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureTest_Device t;
+        alcCaptureStart(&t.device);
+        std::vector<float> floats(size_t(c.frames) * c.channels);
+        std::vector<int16_t> shorts(floats.size());
+        for (size_t i = 0; i < floats.size(); ++i) {
+            floats[i] = float((i * 37) % 2000) / 2000.0f - 0.5f;
+            shorts[i] = int16_t(i * 11);
+        }
+        const bool isShort = c.sample == TAudioSample::S16;
+        t.device.OnPacket(isShort ? static_cast<const void*>(shorts.data()) : floats.data(), c.frames,
+                          CaptureTest_Format(c.rate, c.channels, c.sample));
+        const std::vector<int16_t> got = t.Drain();
+        ASSERT_EQ(got.size(), c.want);
+        const int stride = c.rate / 16000;
+        for (size_t k = 0; stride >= 1 && k < got.size() && k < 2000; ++k) {
+            const size_t frame = k * size_t(stride);
+            int16_t want;
+            if (isShort && c.rate == 16000)
+                want = shorts[frame];
+            else if (isShort)
+                want = int16_t(std::trunc(float(shorts[frame]) / 32768.0f * 32767.0f));
+            else if (c.channels == 1)
+                want = int16_t(std::trunc(floats[frame] * 32767.0f));
+            else
+                want = int16_t(
+                    std::trunc((floats[2 * frame] * 32767.0f + floats[2 * frame + 1] * 32767.0f) * 0.5f));
+            ASSERT_EQ(got[k], want) << "sample " << k;
+        }
+    }
+}
+
+TEST(AudioCapture, StoppedDeviceRecordsSilenceAndReadsReturnWhatIsHeld)
+{
+    CaptureTest_Device t;
+    const std::vector<float> loud(300, 0.75f);
+    t.device.OnPacket(loud.data(), 300, CaptureTest_Format(16000, 1, TAudioSample::F32));
+    ALint held = 0;
+    alcGetIntegerv(&t.device, ALC_CAPTURE_SAMPLES, 1, &held);
+    EXPECT_EQ(held, 300);
+    std::vector<int16_t> out(1000, 123);
+    alcCaptureSamples(&t.device, out.data(), 1000);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(out[size_t(i)], 0) << i;
+    EXPECT_EQ(out[300], 123);  // 600 bytes copied, no more
+    EXPECT_EQ(t.device.AvailableSamples(), 0);
+}
+
+TEST(AudioCapture, FullRingKeepsWholeSamples)
+{
+    CaptureTest_Device t;  // 64000 bytes: 31999 whole samples fit
+    alcCaptureStart(&t.device);
+    const std::vector<int16_t> in(40000, -2);
+    t.device.OnPacket(in.data(), 40000, CaptureTest_Format(16000, 1, TAudioSample::S16));
+    EXPECT_EQ(t.device.AvailableSamples(), 31999);
+    std::vector<int16_t> out(100);
+    alcCaptureSamples(&t.device, out.data(), 100);
+    const int16_t more[3] = {7, 8, 9};
+    t.device.OnPacket(more, 3, CaptureTest_Format(16000, 1, TAudioSample::S16));
+    std::vector<int16_t> rest(40000);
+    alcCaptureSamples(&t.device, rest.data(), 40000);
+    EXPECT_EQ(rest[31898], -2);
+    EXPECT_EQ(rest[31899], 7);
+    EXPECT_EQ(rest[31901], 9);
+}
+
+TEST(AudioCapture, DiskDriverCaptureFillsTheRing)
+{
+    // The disk driver reads raw samples in the format asked for (float mono, 16 kHz).
+    const char* base = std::getenv("TMPDIR");
+    std::string dir = std::string(base && *base ? base : "/tmp") + "/zv_capture_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/in.raw";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 32000; ++i) {
+            const float v = (float(i % 30000) + 1.5f) / 32767.0f;  // converts back to i % 30000 + 1
+            out.write(reinterpret_cast<const char*>(&v), sizeof v);
+        }
+    }
+    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
+    const std::string keep = oldDriver ? oldDriver : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    const char* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(*list, '\0');
+    ALCdevice_struct* device = alcCaptureOpenDevice(list, 16000, AL_FORMAT_MONO16, 32000);
+    ASSERT_NE(device, nullptr);
+    alcCaptureStart(device);
+    std::vector<int16_t> got;
+    const auto start = std::chrono::steady_clock::now();
+    while (got.size() < 8000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::vector<int16_t> part(size_t(device->AvailableSamples()));
+        alcCaptureSamples(device, part.data(), ALsizei(part.size()));
+        got.insert(got.end(), part.begin(), part.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    alcCaptureCloseDevice(device);
+    delete device;
+    if (oldDriver)
+        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
+    std::filesystem::remove_all(dir);
+
+    // Packets taken before the start became silence; after it the file's samples follow in order.
+    size_t first = 0;
+    while (first < got.size() && got[first] == 0) ++first;
+    ASSERT_LT(first + 1000, got.size());
+    for (size_t i = first + 1; i < first + 1000; ++i) ASSERT_EQ(got[i], got[i - 1] + 1) << i;
+}
+
+TEST(AudioCapture, UnknownDeviceNameOpensNothing)
+{
+    ALRecordingConsole console;
+    EXPECT_EQ(alcCaptureOpenDevice("no such microphone", 16000, AL_FORMAT_MONO16, 32000), nullptr);
+    EXPECT_NE(console.text.find("could not find device no such microphone\n"), std::string::npos);
+}
