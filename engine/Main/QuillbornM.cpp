@@ -332,6 +332,10 @@ int WinMain(int argc, char** argv)
         Runner_PrepareRelaunch();
         Caption_Reset();
         s.hasRestarted = false;
-        if (!s.restart) return s.exitCode;
+        if (!s.restart) {
+            delete g_loader.ini;
+            g_loader.ini = nullptr;
+            return s.exitCode;
+        }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 std::string CliTest_Game(const std::string& dir, const std::string& name, const std::string& manifest)
 {
@@ -155,10 +157,16 @@ TEST(RunnerCli, HeadlessWithoutRoomsStops)
 TEST(RunnerCli, InterruptEndsTheGameNormally)
 {
     const std::string dir = Test_TempDir("game");
-    const auto r = Test_RunRunner({"-game", CliTest_Game(dir, "g.win", Test_MinimalManifest())}, "",
-                                  "timeout --preserve-status -s INT 1");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("Entering main loop.\n"), std::string::npos);
+    const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
+    const std::string out = dir + "/out.txt";
+    // Not headless and no room: the run goes on until SIGINT, sent once the main loop runs.
+    const std::string script = "'" + Test_BinaryDir() + "/runner' -game '" + game + "' >'" + out +
+                               "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" + out +
+                               "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
+    ASSERT_TRUE(Test_WriteText(dir + "/interrupt.sh", script + "\n"));
+    const int status = std::system(("SDL_VIDEODRIVER=offscreen bash '" + dir + "/interrupt.sh'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0) << Test_ReadText(out);
+    EXPECT_NE(Test_ReadText(out).find("Entering main loop.\n"), std::string::npos);
 }
 
 TEST(RunnerCli, DefaultDataFileRuns)

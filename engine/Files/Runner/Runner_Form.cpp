@@ -377,10 +377,13 @@ void Loader_FreeTables()
 {
     MemoryManager::Free(g_loader.image);
     MemoryManager::Free(g_loader.debugImage);
-    delete g_loader.ini;
+    // The root game path and the runner's ini file stay for the process: a game started by
+    // another one keeps the ini file already there.
     const std::string root = g_loader.rootGamePath;
+    IniFile* ini = g_loader.ini;
     g_loader = TLoaderState();
     g_loader.rootGamePath = root;
+    g_loader.ini = ini;
 }
 
 bool Runner_IsInGameData(const void* p)

@@ -36,7 +36,7 @@ struct TLoaderState
     const uint8_t* debugScripts = nullptr;
     uint32_t debugInstanceCount = 0;
     const uint8_t* debugInstances = nullptr;
-    IniFile* ini = nullptr;  // owned: "options.ini" beside the game
+    IniFile* ini = nullptr;  // owned: "options.ini" beside the game; kept across passes
 };
 extern TLoaderState g_loader;
 

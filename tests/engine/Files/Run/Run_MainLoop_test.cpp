@@ -1,5 +1,7 @@
 #include "Files/Run/Run_MainLoop.h"
 
+#include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
 #include "Stubs/Graphics_Stubs.h"
 
 #include <gtest/gtest.h>
@@ -50,4 +52,30 @@ TEST(MainLoopSleep, VsyncWholeNumberRule)
     Main_ApplyVsync(pacing, true, 60, sleep, interval);
     EXPECT_EQ(sleep, 100);
     EXPECT_EQ(interval, 7);
+}
+
+TEST(MainLoopTick, StopCodesEndTheLoop)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t code;
+        bool nextGame;
+    };
+    const Case cases[] = {{"end the game", kRoomEndGame, false},
+                          {"stop", kRoomStop, false},
+                          {"a next game forces a stop", kRoomNone, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main_ResetTiming();
+        g_runnerSettings.runState = 1;
+        g_pendingRoomCode = c.code;
+        g_nextGameRequest.requested = c.nextGame;
+        EXPECT_EQ(Main_Tick(), 60);
+        EXPECT_EQ(g_runnerSettings.runState, 0);
+        EXPECT_EQ(g_loopTiming.framesTicked, 1);
+    }
+    g_nextGameRequest = TNextGameRequest();
+    g_runnerSettings = TRunnerSettings();
+    g_pendingRoomCode = kRoomNone;
 }
