@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 
 namespace {
@@ -127,23 +129,34 @@ TEST(RunnerCli, ExitRunsTheSecondGameAfterTheFirst)
     CliTest_ExpectInOrder(r.output, {"Entering main loop.\n", "Entering main loop.\n"});
 }
 
+// The microseconds the main loop reports for frames 1 to N of a test-stopped run, or -1.
+static double CliTest_LoopSeconds(const std::string& output)
+{
+    const size_t at = output.find("Test stop after ");
+    if (at == std::string::npos) return -1;
+    long long frames = 0, us = 0;
+    if (std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us", &frames, &us) != 2) return -1;
+    return double(us) / 1e6;
+}
+
 TEST(RunnerCli, FramesTickAtTheGameSpeed)
 {
     const std::string dir = Test_TempDir("speed");
-    // 30 frames: half a second at 60 (no room), a second at a version-2 game speed of 30. A small
-    // sleep margin keeps the wait's spin short on a busy machine. Waits are never cut short, so
-    // the lower bounds hold under any load.
+    // 31 frames, so 30 frame intervals: half a second at 60 (no room), a second at a version-2
+    // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; the
+    // upper ones are loose, for a busy machine.
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=30");
+        "ZV_TEST_MAX_FRAMES=31");
     const auto at30 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=30");
+        "ZV_TEST_MAX_FRAMES=31");
     EXPECT_EQ(at60.exitCode, 0);
     EXPECT_EQ(at30.exitCode, 0);
-    EXPECT_GT(at60.seconds, 0.45);
-    EXPECT_GT(at30.seconds, 0.95);
-    EXPECT_LT(at60.seconds, at30.seconds);
+    const double s60 = CliTest_LoopSeconds(at60.output), s30 = CliTest_LoopSeconds(at30.output);
+    EXPECT_GT(s60, 0.49) << at60.output;
+    EXPECT_LT(s60, 0.9);
+    EXPECT_GT(s30, 0.99) << at30.output;
 }
 
 TEST(RunnerCli, HeadlessWithoutRoomsStops)

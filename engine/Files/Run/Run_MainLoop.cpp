@@ -1,5 +1,6 @@
 #include "Files/Run/Run_MainLoop.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
@@ -25,6 +26,7 @@ int32_t g_SyncInterval = 1;
 
 namespace {
 int64_t MainLoop_testMaxFrames = 0;
+int64_t MainLoop_testFirstFrame = 0;  // clock at the first frame of a test-stopped run
 
 int MainLoop_RoomRate()
 {
@@ -38,7 +40,13 @@ int MainLoop_RoomRate()
 void MainLoop_CheckTestStop()
 {
     const int64_t frames = g_loopTiming.framesTicked;
-    if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) g_pendingRoomCode = kRoomEndGame;
+    if (MainLoop_testMaxFrames > 0 && frames == 1) MainLoop_testFirstFrame = Timing_NowMicroseconds();
+    if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) {
+        // Tests read the loop's own time: start-up time varies too much on a loaded machine.
+        g_debugConsole->Output("Test stop after %lld frames in %lld us\n", (long long)frames,
+                               (long long)(Timing_NowMicroseconds() - MainLoop_testFirstFrame));
+        g_pendingRoomCode = kRoomEndGame;
+    }
     if (g_runnerSettings.headless && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
         g_pendingRoomCode = kRoomEndGame;
 }
