@@ -7,7 +7,6 @@
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Stubs/Code_Stubs.h"
-#include "Stubs/Console_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Window_Stubs.h"
@@ -82,11 +81,11 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
         s.recordFile = value();
     } else if (t == "-output") {
         s.outputFile = value();
-        Console_SetOutputFile(s.outputFile);
+        Console_SetOutputFile(s.outputFile.c_str());
     } else if (t == "-debugoutput") {
         s.debugOutputFile = value();
         Console_EnableStartup();
-        Console_SetDebugOutputFile(s.debugOutputFile);
+        Console_SetDebugOutputFile(s.debugOutputFile.c_str());
     } else if (t == "-headless") {
         s.headless = true;
         Dialog_SetHeadless(true);

@@ -9,7 +9,6 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Stubs/Code_Stubs.h"
-#include "Stubs/Console_Stubs.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
@@ -225,7 +224,7 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             g_loader.newFormats = h.bv >= 15;
             g_startupConsole->Output("InitQBSFunctions\n");
             g_loader.version2 = h.IsVersion2();
-            Console_SetVersion2(g_loader.version2);
+            Console_SetVersion2Project(g_loader.version2);
             Runner_RegisterBuiltinFamilies();
             sawHeader = true;
         } else if (c.tag == Form_Tag("CODE")) {
