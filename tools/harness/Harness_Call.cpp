@@ -1,10 +1,12 @@
 #include "harness/Harness_Call.h"
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Families.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <cerrno>
@@ -45,6 +47,9 @@ void Harness_Start()
     Error_SetTrap(Harness_Trap);
     if (started) return;
     started = true;
+    // The runtime's own start-up steps, in start-up order: variables, constants, families.
+    Variable_BuiltIn_Init();
+    if (g_constantCount == 0) Code_Constant_Init();
     Code_RegisterBuiltinFamilies(nullptr);
 }
 
