@@ -79,7 +79,18 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         const RefArrayRow& from = record->m_rows[r];
         RefArrayRow& to = copy->m_rows[r];
         CodeArray_GrowRow(to, from.m_length);
-        for (int32_t c = 0; c < from.m_length; ++c) RValue::InitCopy(&to.m_items[c], &from.m_items[c]);
+        if (from.m_length == 0) continue;
+        // Bytes first, then the references the copies hold (as copy-construction takes them).
+        std::memcpy(static_cast<void*>(to.m_items), from.m_items, sizeof(RValue) * static_cast<size_t>(from.m_length));
+        for (int32_t c = 0; c < from.m_length; ++c) {
+            const RValue& item = from.m_items[c];
+            switch (item.Kind()) {
+            case VALUE_STRING:
+            case VALUE_ARRAY:
+            case VALUE_OBJECT: RValue::InitCopy(&to.m_items[c], &item); break;
+            default: break;
+            }
+        }
     }
     // The writer's reference moves to the copy. Mended: the old count drops under the lock,
     // like every other decrement, so a release on the collector thread cannot be lost.
@@ -88,7 +99,7 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     return copy;
 }
 
-RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
+RValue* RValue::GetArrayElementRefSlow(RValue* value, int32_t index)
 {
     if (value->Kind() != VALUE_ARRAY || !value->m_arr) {
         Runtime_Error("trying to index variable that is not an array");
@@ -178,7 +189,7 @@ RefArray* CodeArray_MakeWritable(RValue* value, bool clearFlags)
 }
 }  // namespace
 
-RValue* Array_GetWriteRef(RValue* value, int32_t index)
+RValue* Array_GetWriteRefSlow(RValue* value, int32_t index)
 {
     RefArray* record = CodeArray_MakeWritable(value, true);
     const int32_t row = index / kArrayRowSplit;
