@@ -144,12 +144,12 @@ bool Array_GetElement(RValue* out, RValue* value, int32_t index)
         return false;
     }
     if (out == item) return true;
-    // Copying an element that holds an array makes that element the array's owner.
+    // Copy before releasing out (out may hold this array); an element array without an
+    // owner gets the element as owner.
     RValue held;
     RValue::InitCopy(&held, item);
     RValue_Free(out);
     std::memcpy(static_cast<void*>(out), &held, sizeof held);
-    if (out->Kind() == VALUE_ARRAY && out->m_arr && out->m_arr->m_owner == &held) out->m_arr->m_owner = item;
     return true;
 }
 
