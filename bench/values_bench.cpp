@@ -150,7 +150,8 @@ void BM_ArrayWrite_Value(benchmark::State& state)
     RValue_InitUnset(&a);
     for (int i = 0; i < kValuesBench_ArraySize; ++i) *Array_GetWriteRef(&a, i) = ValuesBench_Real(0);
     for (auto _ : state) {
-        for (int i = 0; i < kValuesBench_ArraySize; ++i) Array_GetWriteRef(&a, i)->m_real = i;  // in place: a owns it
+        for (int i = 0; i < kValuesBench_ArraySize; ++i)
+            Array_GetWriteRef(&a, i)->m_real = i;  // in place: a owns it
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kValuesBench_ArraySize);

@@ -24,8 +24,8 @@ namespace {
 void CodeArray_GrowRows(RefArray* record, int32_t rows)
 {
     if (rows <= record->m_rowCount) return;
-    MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows), "Files/Code/Code_Main",
-                             __LINE__);
+    MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows),
+                             "Files/Code/Code_Main", __LINE__);
     std::memset(static_cast<void*>(record->m_rows + record->m_rowCount), 0,
                 sizeof(RefArrayRow) * static_cast<size_t>(rows - record->m_rowCount));
     record->m_rowCount = rows;
@@ -34,8 +34,8 @@ void CodeArray_GrowRows(RefArray* record, int32_t rows)
 void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
 {
     if (length <= row.m_length) return;
-    MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length), "Files/Code/Code_Main",
-                             __LINE__);
+    MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length),
+                             "Files/Code/Code_Main", __LINE__);
     // New elements are zero bytes: the real 0.
     std::memset(static_cast<void*>(row.m_items + row.m_length), 0,
                 sizeof(RValue) * static_cast<size_t>(length - row.m_length));
@@ -44,7 +44,10 @@ void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
 
 }  // namespace
 
-void RefArray_GrowRows(RefArray* record, int32_t rows) { CodeArray_GrowRows(record, rows); }
+void RefArray_GrowRows(RefArray* record, int32_t rows)
+{
+    CodeArray_GrowRows(record, rows);
+}
 void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length)
 {
     if (row >= 0 && row < record->m_rowCount) CodeArray_GrowRow(record->m_rows[row], length);
@@ -81,14 +84,18 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         CodeArray_GrowRow(to, from.m_length);
         if (from.m_length == 0) continue;
         // Bytes first, then the references the copies hold (as copy-construction takes them).
-        std::memcpy(static_cast<void*>(to.m_items), from.m_items, sizeof(RValue) * static_cast<size_t>(from.m_length));
+        std::memcpy(static_cast<void*>(to.m_items), from.m_items,
+                    sizeof(RValue) * static_cast<size_t>(from.m_length));
         for (int32_t c = 0; c < from.m_length; ++c) {
             const RValue& item = from.m_items[c];
             switch (item.Kind()) {
-            case VALUE_STRING:
-            case VALUE_ARRAY:
-            case VALUE_OBJECT: RValue::InitCopy(&to.m_items[c], &item); break;
-            default: break;
+                case VALUE_STRING:
+                case VALUE_ARRAY:
+                case VALUE_OBJECT:
+                    RValue::InitCopy(&to.m_items[c], &item);
+                    break;
+                default:
+                    break;
             }
         }
     }

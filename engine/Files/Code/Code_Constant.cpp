@@ -19,7 +19,10 @@ RValue* CodeConstant_values = nullptr;
 const TOptionConstant* CodeConstant_options = nullptr;
 int32_t CodeConstant_optionCount = 0;
 
-char CodeConstant_Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char CodeConstant_Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool CodeConstant_EqualNoCase(const char* a, const char* b)
 {
@@ -29,7 +32,10 @@ bool CodeConstant_EqualNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
-bool CodeConstant_IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool CodeConstant_IsLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::string CodeConstant_Trim(const char* text)
 {
@@ -45,10 +51,10 @@ std::string CodeConstant_Trim(const char* text)
 void Code_Constant_Add(const char* name, const RValue* value)
 {
     const int32_t n = g_constantCount + 1;
-    MemoryManager::SetLength(CodeConstant_names, sizeof(char*) * static_cast<size_t>(n), "Files/Code/Code_Constant",
-                             __LINE__);
-    MemoryManager::SetLength(CodeConstant_values, sizeof(RValue) * static_cast<size_t>(n), "Files/Code/Code_Constant",
-                             __LINE__);
+    MemoryManager::SetLength(CodeConstant_names, sizeof(char*) * static_cast<size_t>(n),
+                             "Files/Code/Code_Constant", __LINE__);
+    MemoryManager::SetLength(CodeConstant_values, sizeof(RValue) * static_cast<size_t>(n),
+                             "Files/Code/Code_Constant", __LINE__);
     CodeConstant_names[g_constantCount] = VM_StrDup(name ? name : "");
     // The copy belongs to no container: an empty context for the write barrier.
     ContextStack_Push(nullptr);
@@ -109,7 +115,10 @@ const RValue* Code_Constant_Find(const char* name)
     return nullptr;
 }
 
-const char* Code_Constant_Name(int32_t i) { return (i >= 0 && i < g_constantCount) ? CodeConstant_names[i] : nullptr; }
+const char* Code_Constant_Name(int32_t i)
+{
+    return (i >= 0 && i < g_constantCount) ? CodeConstant_names[i] : nullptr;
+}
 const RValue* Code_Constant_Value(int32_t i)
 {
     return (i >= 0 && i < g_constantCount) ? &CodeConstant_values[i] : nullptr;
@@ -132,7 +141,8 @@ void Code_Constant_SetOptionConstants(const TOptionConstant* list, int32_t count
 bool Code_Constant_Prepare()
 {
     for (int32_t i = 0; i < CodeConstant_optionCount; ++i) {
-        if (!Code_Constant_AddString(CodeConstant_options[i].name, CodeConstant_options[i].value)) return false;
+        if (!Code_Constant_AddString(CodeConstant_options[i].name, CodeConstant_options[i].value))
+            return false;
     }
     return true;
 }

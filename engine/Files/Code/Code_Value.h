@@ -13,8 +13,7 @@ class IBuffer;
 struct RefString;
 struct RefArray;
 
-enum RValueKind : uint32_t
-{
+enum RValueKind : uint32_t {
     VALUE_REAL = 0,
     VALUE_STRING = 1,
     VALUE_ARRAY = 2,
@@ -50,8 +49,7 @@ public:
 
 struct RValue
 {
-    union
-    {
+    union {
         double m_real;
         int32_t m_i32;
         int64_t m_i64;
@@ -131,9 +129,9 @@ struct RefArrayRow
 struct RefArray
 {
     std::atomic<int32_t> m_count;
-    RefArrayRow* m_rows;     // null while there are no rows
-    const RValue* m_owner;   // compared, never dereferenced; the value that may write in place
-    uint32_t m_mark;         // visit mark of the printer; 0 when new
+    RefArrayRow* m_rows;    // null while there are no rows
+    const RValue* m_owner;  // compared, never dereferenced; the value that may write in place
+    uint32_t m_mark;        // visit mark of the printer; 0 when new
     int32_t m_rowCount;
 
     static RefArray* Create(const RValue* owner);
@@ -227,8 +225,8 @@ inline RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
 inline RValue* Array_GetWriteRef(RValue* value, int32_t index)
 {
     RefArray* r = value->m_arr;
-    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < kArrayRowSplit && r->m_rowCount > 0 &&
-        index < r->m_rows[0].m_length &&
+    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < kArrayRowSplit &&
+        r->m_rowCount > 0 && index < r->m_rows[0].m_length &&
         (r->m_owner == value || r->m_count.load(std::memory_order_acquire) == 1)) {
         return &r->m_rows[0].m_items[index];
     }

@@ -46,11 +46,24 @@ TEST_F(Constants, BuiltInDefinitions)
         double want;
     };
     const Case cases[] = {
-        {"pi", 3.1415927410125732}, {"local", -7},          {"c_orange", 4235519},  {"bm_inv_dest_colour", 10},
-        {"vk_f12", 123},            {"vk_numpad9", 105},    {"gp_axisrv", 32788},   {"ev_joystick2_button8", 43},
-        {"ev_user15", 25},          {"ev_global_gesture_rotate_end", 76},          {"cr_size_all", -22},
-        {"pt_shape_snow", 13},      {"os_linux", 6},        {"os_tvos", 20},        {"phy_joint_angle", 8},
-        {"ugc_match_ControllerBindings", 11},              {"buffer_text", 13},    {"buffer_surface_copy", 0},
+        {"pi", 3.1415927410125732},
+        {"local", -7},
+        {"c_orange", 4235519},
+        {"bm_inv_dest_colour", 10},
+        {"vk_f12", 123},
+        {"vk_numpad9", 105},
+        {"gp_axisrv", 32788},
+        {"ev_joystick2_button8", 43},
+        {"ev_user15", 25},
+        {"ev_global_gesture_rotate_end", 76},
+        {"cr_size_all", -22},
+        {"pt_shape_snow", 13},
+        {"os_linux", 6},
+        {"os_tvos", 20},
+        {"phy_joint_angle", 8},
+        {"ugc_match_ControllerBindings", 11},
+        {"buffer_text", 13},
+        {"buffer_surface_copy", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Real(c.name), c.want) << c.name;
     EXPECT_EQ(Code_Constant_Find("bm_inv_dest_color"), nullptr);
@@ -79,7 +92,8 @@ TEST_F(Constants, DataFileConstants)
     EXPECT_EQ(Real("empty_value"), 0);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Code_Constant_AddString(" 1st ", "1"));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Constant name 1st  is not valid."), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Constant name 1st  is not valid."),
+              std::string::npos);
     for (const char* bad : {"has-hyphen", "", "   ", "caf\xC3\xA9"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Code_Constant_AddString(bad, "1"));
