@@ -9,6 +9,9 @@
 #include <cstring>
 
 namespace {
+// The longest text a string value can hold (its length is a 32-bit count).
+constexpr int64_t kCodeOp_MaxStringLength = 0x7FFFFFF0;
+
 double CodeOp_Real(const RValue* v)
 {
     return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v);
@@ -91,6 +94,10 @@ void CodeOp_Concat(RValue* lhs, const RValue* rhs)
     const RefString* b = rhs->m_str;
     const int32_t la = (a && a->m_text) ? a->m_length : 0;
     const int32_t lb = (b && b->m_text) ? b->m_length : 0;
+    if (static_cast<int64_t>(la) + lb > kCodeOp_MaxStringLength) {
+        Runtime_Error("unable to add strings: result too long");
+        return;
+    }
     RefString* joined = RefString::CreateWithLength(la + lb);
     if (la) std::memcpy(joined->m_text, a->m_text, static_cast<size_t>(la));
     if (lb) std::memcpy(joined->m_text + la, b->m_text, static_cast<size_t>(lb));
@@ -183,13 +190,16 @@ void RValue_RepeatString(RValue* number, const RValue* text)
 {
     const int32_t times = RValue_ToInt32(number);
     const char* t = RValue_GetStringPtr(text);
-    const int32_t n = t ? static_cast<int32_t>(std::strlen(t)) : 0;
-    TTextBuilder builder;
-    CodeOp_TextBuilderReserve(&builder, 0);
-    builder.m_data[0] = 0;
-    for (int32_t i = 0; i < times && n > 0; ++i) CodeOp_TextBuilderAppend(&builder, t, n);
-    RefString* record = RefString::CreateFromBytes(builder.m_data, builder.m_length);
-    TextBuilder_Free(&builder);
+    const int64_t n = t ? static_cast<int64_t>(std::strlen(t)) : 0;
+    const int64_t total = times > 0 ? n * times : 0;
+    // Mended: a script-given count must not ask for gigabytes (or wrap the length).
+    if (total > kCodeOp_MaxStringLength) {
+        Runtime_Error("unable to repeat string: result too long");
+        return;
+    }
+    // The result's size is known: one allocation, filled in place.
+    RefString* record = RefString::CreateWithLength(static_cast<int32_t>(total));
+    for (int64_t at = 0; at < total; at += n) std::memcpy(record->m_text + at, t, static_cast<size_t>(n));
     RValue_AdoptString(number, record);
 }
 
