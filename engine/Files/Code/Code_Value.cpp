@@ -222,9 +222,13 @@ void RValue::Assign(RValue* dst, const RValue* src)
     // the array src is an element of).
     RValue held;
     std::memcpy(static_cast<void*>(&held), src, sizeof held);
+    if (!dst->OwnsResource()) {
+        Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
+        return;
+    }
     if (held.Kind() == VALUE_ARRAY && held.m_arr) {
         held.m_arr->Inc();
-        if (dst->OwnsResource()) RValue_Free(dst);
+        RValue_Free(dst);
         Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
         // Drop the keep-alive reference; the copy holds its own.
         RValue keep;
@@ -236,12 +240,12 @@ void RValue::Assign(RValue* dst, const RValue* src)
     }
     if (held.Kind() == VALUE_STRING && held.m_str) {
         held.m_str->Inc();
-        if (dst->OwnsResource()) RValue_Free(dst);
+        RValue_Free(dst);
         Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
         RefString::Dec(held.m_str);
         return;
     }
-    if (dst->OwnsResource()) RValue_Free(dst);
+    RValue_Free(dst);
     Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
 }
 
