@@ -20,16 +20,21 @@ uint32_t Hash_Murmur3(const void* bytes, size_t length, uint32_t seed)
     const uint8_t* tail = data + blocks * 4;
     uint32_t k = 0;
     switch (length & 3) {
-    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
-    case 1:
-        k ^= tail[0];
-        k *= c1;
-        k = (k << 15) | (k >> 17);
-        k *= c2;
-        h ^= k;
-        break;
-    default: break;
+        case 3:
+            k ^= static_cast<uint32_t>(tail[2]) << 16;
+            [[fallthrough]];
+        case 2:
+            k ^= static_cast<uint32_t>(tail[1]) << 8;
+            [[fallthrough]];
+        case 1:
+            k ^= tail[0];
+            k *= c1;
+            k = (k << 15) | (k >> 17);
+            k *= c2;
+            h ^= k;
+            break;
+        default:
+            break;
     }
     h ^= static_cast<uint32_t>(length);
     h ^= h >> 16;
@@ -40,4 +45,7 @@ uint32_t Hash_Murmur3(const void* bytes, size_t length, uint32_t seed)
     return h;
 }
 
-uint32_t Hash_String(const char* text) { return text ? Hash_Murmur3(text, std::strlen(text), 0) : 0; }
+uint32_t Hash_String(const char* text)
+{
+    return text ? Hash_Murmur3(text, std::strlen(text), 0) : 0;
+}

@@ -13,8 +13,14 @@
 
 // Integer keys: one multiply. Pointer keys: the address without its low byte. Texts:
 // MurmurHash3 x86_32 of the bytes with seed 0.
-inline uint32_t Hash_Int(int32_t key) { return 1u - static_cast<uint32_t>(key) * 0x61C8864Fu; }
-inline uint32_t Hash_Pointer(const void* p) { return static_cast<uint32_t>((reinterpret_cast<intptr_t>(p) >> 8) + 1); }
+inline uint32_t Hash_Int(int32_t key)
+{
+    return 1u - static_cast<uint32_t>(key) * 0x61C8864Fu;
+}
+inline uint32_t Hash_Pointer(const void* p)
+{
+    return static_cast<uint32_t>((reinterpret_cast<intptr_t>(p) >> 8) + 1);
+}
 uint32_t Hash_String(const char* text);
 uint32_t Hash_Murmur3(const void* bytes, size_t length, uint32_t seed);
 
@@ -269,8 +275,10 @@ public:
         n->next = nullptr;
         n->key = key;
         n->value = value;
-        if (b.tail) b.tail->next = n;
-        else b.head = n;
+        if (b.tail)
+            b.tail->next = n;
+        else
+            b.head = n;
         b.tail = n;
         ++m_count;
     }
@@ -319,10 +327,14 @@ public:
 private:
     void Unlink(Bucket& b, Node* n)
     {
-        if (n->prev) n->prev->next = n->next;
-        else b.head = n->next;
-        if (n->next) n->next->prev = n->prev;
-        else b.tail = n->prev;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            b.head = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        else
+            b.tail = n->prev;
         MemoryManager::Free(n);
         --m_count;
     }
@@ -346,8 +358,8 @@ public:
     {
         if (m_count == m_capacity) {
             m_capacity = m_capacity ? m_capacity * 2 : 1;
-            MemoryManager::SetLength(m_items, sizeof(T*) * static_cast<size_t>(m_capacity), "Platform/MemoryManager",
-                                     __LINE__);
+            MemoryManager::SetLength(m_items, sizeof(T*) * static_cast<size_t>(m_capacity),
+                                     "Platform/MemoryManager", __LINE__);
         }
         m_items[m_count++] = item;
     }
@@ -397,7 +409,8 @@ public:
             m_length = m_used = 0;
             return;
         }
-        MemoryManager::SetLength(m_items, sizeof(T*) * static_cast<size_t>(n), "Files/Platform/cARRAY_CLASS", __LINE__);
+        MemoryManager::SetLength(m_items, sizeof(T*) * static_cast<size_t>(n), "Files/Platform/cARRAY_CLASS",
+                                 __LINE__);
         for (int32_t i = m_length; i < n; ++i) m_items[i] = nullptr;
         m_length = n;
         if (m_used > n) m_used = n;

@@ -14,8 +14,14 @@ namespace {
 ErrorTrapFn ErrorStubs_trap = nullptr;
 }  // namespace
 
-void Error_SetTrap(ErrorTrapFn trap) { ErrorStubs_trap = trap; }
-ErrorTrapFn Error_GetTrap() { return ErrorStubs_trap; }
+void Error_SetTrap(ErrorTrapFn trap)
+{
+    ErrorStubs_trap = trap;
+}
+ErrorTrapFn Error_GetTrap()
+{
+    return ErrorStubs_trap;
+}
 
 // TODO(issue 4): the framed report with the event header and the call stack, the error box,
 // the last error text and the pending room code; for now the text goes out as it is.
@@ -30,7 +36,10 @@ void Error_Show(const char* text, bool fatal)
     g_outputConsole->Output("ERROR!!! :: %s\n", text);
 }
 
-void Error_ReportFatal(const char* text, bool fatal) { Error_Show(text, fatal); }
+void Error_ReportFatal(const char* text, bool fatal)
+{
+    Error_Show(text, fatal);
+}
 
 void Runtime_Error(const char* format, ...)
 {

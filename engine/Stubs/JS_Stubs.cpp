@@ -8,7 +8,10 @@
 #include <cstring>
 
 namespace {
-bool JSStubs_IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool JSStubs_IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 double JSStubs_ParseNumber(const char* text)
 {
@@ -22,7 +25,10 @@ double JSStubs_ParseNumber(const char* text)
         double v = 0;
         for (const char* p = begin + 2; p < end; ++p) {
             const char c = *p;
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) return NAN;
             v = v * 16 + d;
         }
@@ -31,10 +37,12 @@ double JSStubs_ParseNumber(const char* text)
     const char* p = begin;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (static_cast<size_t>(end - p) == 8 && std::strncmp(p, "Infinity", 8) == 0) return negative ? -INFINITY : INFINITY;
+    if (static_cast<size_t>(end - p) == 8 && std::strncmp(p, "Infinity", 8) == 0)
+        return negative ? -INFINITY : INFINITY;
     // Only plain decimal forms: the C library would also take "inf", "nan" and hex floats.
     for (const char* q = p; q < end; ++q) {
-        if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E' || *q == '+' || *q == '-')) return NAN;
+        if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E' || *q == '+' || *q == '-'))
+            return NAN;
     }
     char buffer[128];
     if (n >= sizeof buffer) return NAN;
@@ -51,28 +59,35 @@ double JSStubs_ParseNumber(const char* text)
 double JS_ToNumber(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->m_real;
-    case VALUE_INT32:
-        return value->m_i32;
-    case VALUE_INT64:
-        return static_cast<double>(value->m_i64);
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        return text ? JSStubs_ParseNumber(text) : 0.0;
-    }
-    case VALUE_NULL:
-        return 0.0;
-    default:
-        return NAN;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return value->m_real;
+        case VALUE_INT32:
+            return value->m_i32;
+        case VALUE_INT64:
+            return static_cast<double>(value->m_i64);
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            return text ? JSStubs_ParseNumber(text) : 0.0;
+        }
+        case VALUE_NULL:
+            return 0.0;
+        default:
+            return NAN;
     }
 }
 
 // TODO(object runtime issue): properties and prototype chains.
-void JS_GetProperty(ZVObjectBase*, RValue* result, const char*) { RValue_InitUnset(result); }
+void JS_GetProperty(ZVObjectBase*, RValue* result, const char*)
+{
+    RValue_InitUnset(result);
+}
 bool JS_IsCallable(const RValue* value)
 {
-    return value->Kind() == VALUE_OBJECT && value->m_obj && value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
+    return value->Kind() == VALUE_OBJECT && value->m_obj &&
+           value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
 }
-int JS_CallValue(ZVObjectBase*, RValue*, const RValue*, int, RValue*) { return 1; }
+int JS_CallValue(ZVObjectBase*, RValue*, const RValue*, int, RValue*)
+{
+    return 1;
+}

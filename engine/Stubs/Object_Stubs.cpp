@@ -35,8 +35,14 @@ CScriptRef* CScriptRef_Alloc()
 
 // TODO(issue 4): the collector's remembered sets; nothing to record while nothing is collected.
 void GC_WriteBarrier(ZVObjectBase*, ZVObjectBase*) {}
-ZVObjectBase* ContextStack_Top() { return ObjectStubs_Context().empty() ? nullptr : ObjectStubs_Context().back(); }
-void ContextStack_Push(ZVObjectBase* container) { ObjectStubs_Context().push_back(container); }
+ZVObjectBase* ContextStack_Top()
+{
+    return ObjectStubs_Context().empty() ? nullptr : ObjectStubs_Context().back();
+}
+void ContextStack_Push(ZVObjectBase* container)
+{
+    ObjectStubs_Context().push_back(container);
+}
 void ContextStack_Pop()
 {
     if (!ObjectStubs_Context().empty()) ObjectStubs_Context().pop_back();

@@ -18,10 +18,17 @@ void TestBuffer_Put(std::vector<uint8_t>& bytes, T v)
 void CTestBuffer::Write(int type, const RValue* value)
 {
     switch (type) {
-    case BUFFER_S32: TestBuffer_Put<int32_t>(m_bytes, static_cast<int32_t>(RValue_ToInt64(value))); break;
-    case BUFFER_F64: TestBuffer_Put<double>(m_bytes, RValue_ToReal(value)); break;
-    case BUFFER_U64: TestBuffer_Put<int64_t>(m_bytes, RValue_ToInt64(value)); break;
-    default: break;
+        case BUFFER_S32:
+            TestBuffer_Put<int32_t>(m_bytes, static_cast<int32_t>(RValue_ToInt64(value)));
+            break;
+        case BUFFER_F64:
+            TestBuffer_Put<double>(m_bytes, RValue_ToReal(value));
+            break;
+        case BUFFER_U64:
+            TestBuffer_Put<int64_t>(m_bytes, RValue_ToInt64(value));
+            break;
+        default:
+            break;
     }
 }
 
@@ -50,7 +57,10 @@ bool CTestBuffer::Read(int type, RValue* out)
     return true;
 }
 
-void CTestBuffer::WriteString(const char* text) { m_bytes.insert(m_bytes.end(), text, text + std::strlen(text) + 1); }
+void CTestBuffer::WriteString(const char* text)
+{
+    m_bytes.insert(m_bytes.end(), text, text + std::strlen(text) + 1);
+}
 
 char* CTestBuffer::ReadString()
 {

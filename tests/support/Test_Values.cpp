@@ -10,7 +10,10 @@
 namespace {
 std::vector<std::string> TestValues_errors;
 
-void TestValues_Trap(const char* text, bool) { TestValues_errors.emplace_back(text ? text : ""); }
+void TestValues_Trap(const char* text, bool)
+{
+    TestValues_errors.emplace_back(text ? text : "");
+}
 
 CValueHolder TestValues_Make(uint32_t kind, int64_t payload)
 {
@@ -58,11 +61,26 @@ CValueHolder Test_I32(int32_t n)
     return CValueHolder::Adopt(v);
 }
 
-CValueHolder Test_I64(int64_t n) { return TestValues_Make(VALUE_INT64, n); }
-CValueHolder Test_Undef() { return TestValues_Make(VALUE_UNDEFINED, 0); }
-CValueHolder Test_Null() { return TestValues_Make(VALUE_NULL, 0); }
-CValueHolder Test_Unset() { return TestValues_Make(VALUE_UNSET, 0); }
-CValueHolder Test_Kind(uint32_t kind) { return TestValues_Make(kind, 0); }
+CValueHolder Test_I64(int64_t n)
+{
+    return TestValues_Make(VALUE_INT64, n);
+}
+CValueHolder Test_Undef()
+{
+    return TestValues_Make(VALUE_UNDEFINED, 0);
+}
+CValueHolder Test_Null()
+{
+    return TestValues_Make(VALUE_NULL, 0);
+}
+CValueHolder Test_Unset()
+{
+    return TestValues_Make(VALUE_UNSET, 0);
+}
+CValueHolder Test_Kind(uint32_t kind)
+{
+    return TestValues_Make(kind, 0);
+}
 
 CValueHolder Test_Array(std::initializer_list<std::initializer_list<CValueHolder>> rows)
 {
@@ -103,7 +121,10 @@ CErrorRecorder::~CErrorRecorder()
     TestValues_errors.clear();
 }
 
-const std::vector<std::string>& CErrorRecorder::Texts() const { return TestValues_errors; }
+const std::vector<std::string>& CErrorRecorder::Texts() const
+{
+    return TestValues_errors;
+}
 
 std::string CErrorRecorder::Text() const
 {
@@ -115,7 +136,10 @@ std::string CErrorRecorder::Text() const
     return all;
 }
 
-void CErrorRecorder::Clear() { TestValues_errors.clear(); }
+void CErrorRecorder::Clear()
+{
+    TestValues_errors.clear();
+}
 
 CValueHolder Test_CallBuiltin(const char* name, std::initializer_list<CValueHolder> args)
 {

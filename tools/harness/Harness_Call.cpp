@@ -1,10 +1,12 @@
 #include "harness/Harness_Call.h"
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Families.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <cerrno>
@@ -45,6 +47,9 @@ void Harness_Start()
     Error_SetTrap(Harness_Trap);
     if (started) return;
     started = true;
+    // The runtime's own start-up steps, in start-up order: variables, constants, families.
+    Variable_BuiltIn_Init();
+    if (g_constantCount == 0) Code_Constant_Init();
     Code_RegisterBuiltinFamilies(nullptr);
 }
 
@@ -67,31 +72,31 @@ bool Harness_ParseArg(const std::string& word, RValue* out, std::string& why)
     }
     int64_t i = 0;
     switch (word[0]) {
-    case 'r':
-        if (!Harness_ParseDouble(rest, &out->m_real)) break;
-        out->m_kind = VALUE_REAL;
-        return true;
-    case 'i':
-        if (!Harness_ParseInt64(rest, &i) || i < INT32_MIN || i > INT32_MAX) break;
-        out->m_i32 = static_cast<int32_t>(i);
-        out->m_kind = VALUE_INT32;
-        return true;
-    case 'l':
-        if (!Harness_ParseInt64(rest, &i)) break;
-        out->m_i64 = i;
-        out->m_kind = VALUE_INT64;
-        return true;
-    case 'b':
-        if (rest != "0" && rest != "1") break;
-        out->m_real = rest == "1" ? 1.0 : 0.0;
-        out->m_kind = VALUE_BOOL;
-        return true;
-    case 's':
-        RValue_CreateStringBytes(out, rest.data(), static_cast<int32_t>(rest.size()));
-        out->m_flags = 0;
-        return true;
-    default:
-        break;
+        case 'r':
+            if (!Harness_ParseDouble(rest, &out->m_real)) break;
+            out->m_kind = VALUE_REAL;
+            return true;
+        case 'i':
+            if (!Harness_ParseInt64(rest, &i) || i < INT32_MIN || i > INT32_MAX) break;
+            out->m_i32 = static_cast<int32_t>(i);
+            out->m_kind = VALUE_INT32;
+            return true;
+        case 'l':
+            if (!Harness_ParseInt64(rest, &i)) break;
+            out->m_i64 = i;
+            out->m_kind = VALUE_INT64;
+            return true;
+        case 'b':
+            if (rest != "0" && rest != "1") break;
+            out->m_real = rest == "1" ? 1.0 : 0.0;
+            out->m_kind = VALUE_BOOL;
+            return true;
+        case 's':
+            RValue_CreateStringBytes(out, rest.data(), static_cast<int32_t>(rest.size()));
+            out->m_flags = 0;
+            return true;
+        default:
+            break;
     }
     RValue_InitUnset(out);
     why = "bad argument '" + word + "' (r:NUM i:NUM l:NUM b:0|1 s:TEXT u n)";
@@ -178,6 +183,7 @@ THarnessResult Harness_Call(const std::vector<std::string>& words)
 // (read the container, pre-scan and hand every chunk to its reader) before the calls.
 bool Harness_LoadGame(const char* path, std::string& why)
 {
-    why = std::string("cannot load '") + (path ? path : "") + "': the data-file loader is not linked into zvcall yet";
+    why = std::string("cannot load '") + (path ? path : "") +
+          "': the data-file loader is not linked into zvcall yet";
     return false;
 }

@@ -16,7 +16,8 @@ struct THarnessResult
     bool unknown = false;             // no built-in of that name
 };
 
-// Registers every built-in family and installs the error trap (once).
+// Starts the runtime (built-in variables, constants, every built-in family) once and
+// installs the error trap, so runtime errors are collected instead of ending the process.
 void Harness_Start();
 // A value from one argument word: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool,
 // s:TEXT string (the rest of the word), u undefined, n null. false with why on a bad word.

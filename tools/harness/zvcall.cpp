@@ -19,10 +19,11 @@ void Zvcall_Print(const THarnessResult& r)
 
 int Zvcall_Usage()
 {
-    std::fprintf(stderr,
-                 "usage: zvcall [--game FILE] [NAME [ARG ...]]\n"
-                 "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, u undefined, n null\n"
-                 "  with no NAME, one call per line (\"NAME ARG ...\") is read from standard input\n");
+    std::fprintf(
+        stderr,
+        "usage: zvcall [--game FILE] [NAME [ARG ...]]\n"
+        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, u undefined, n null\n"
+        "  with no NAME, one call per line (\"NAME ARG ...\") is read from standard input\n");
     return 2;
 }
 }  // namespace

@@ -6,8 +6,7 @@
 struct RValue;
 
 // Buffer value types of the typed reads and writes.
-enum BufferType : int
-{
+enum BufferType : int {
     BUFFER_U8 = 1,
     BUFFER_S8 = 2,
     BUFFER_U16 = 3,

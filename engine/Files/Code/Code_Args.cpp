@@ -11,7 +11,10 @@
 #include <cstring>
 
 namespace {
-const char* CodeArgs_Name() { return g_currentBuiltin ? g_currentBuiltin->m_name : "<unknown built-in>"; }
+const char* CodeArgs_Name()
+{
+    return g_currentBuiltin ? g_currentBuiltin->m_name : "<unknown built-in>";
+}
 
 void CodeArgs_Report(const RValue* args, int index, const char* expecting)
 {
@@ -30,16 +33,25 @@ bool CodeArgs_StringIsNumeric(const RValue* v)
 bool CodeArgs_AsReal(const RValue* v, double* out)
 {
     switch (v->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *out = v->m_real; return true;
-    case VALUE_INT32: *out = v->m_i32; return true;
-    case VALUE_INT64: *out = static_cast<double>(v->m_i64); return true;
-    case VALUE_STRING:
-        if (!CodeArgs_StringIsNumeric(v)) return false;
-        *out = JS_ToNumber(v);
-        return true;
-    case VALUE_OBJECT: *out = JS_ToNumber(v); return true;
-    default: return false;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            *out = v->m_real;
+            return true;
+        case VALUE_INT32:
+            *out = v->m_i32;
+            return true;
+        case VALUE_INT64:
+            *out = static_cast<double>(v->m_i64);
+            return true;
+        case VALUE_STRING:
+            if (!CodeArgs_StringIsNumeric(v)) return false;
+            *out = JS_ToNumber(v);
+            return true;
+        case VALUE_OBJECT:
+            *out = JS_ToNumber(v);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -64,7 +76,8 @@ char* CodeArgs_ArenaCopy(const char* text, size_t n)
         const size_t used = block ? block->used : 0;
         if (capacity < used + n + 1) capacity = (used + n + 1) * 3 / 2;
         CodeArgs_arenaCapacity = capacity;
-        void* mem = MemoryManager::Alloc(sizeof(CodeArgs_Block) + capacity, "Files/Code/Code_Args", __LINE__, false);
+        void* mem =
+            MemoryManager::Alloc(sizeof(CodeArgs_Block) + capacity, "Files/Code/Code_Args", __LINE__, false);
         block = new (mem) CodeArgs_Block{CodeArgs_arena, capacity, 0};
         CodeArgs_arena = block;
     }
@@ -122,7 +135,8 @@ int32_t Arg_GetInt32(const RValue* args, int index)
         return 0;
     }
     if (std::isnan(d) && v->Kind() == VALUE_OBJECT) {
-        Runtime_Error("%s argument %d unable to convert to integer, result is nan", CodeArgs_Name(), index + 1);
+        Runtime_Error("%s argument %d unable to convert to integer, result is nan", CodeArgs_Name(),
+                      index + 1);
         return 0;
     }
     return static_cast<int32_t>(static_cast<uint32_t>(Value_TruncToInt64(d)));
@@ -154,12 +168,19 @@ bool Arg_GetBool(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (v->Kind()) {
-    case VALUE_REAL: return v->m_real > 0.5;
-    case VALUE_BOOL: return v->m_real != 0;  // a NaN is true
-    case VALUE_INT32: return v->m_i32 > 0;
-    case VALUE_INT64: return v->m_i64 > 0;
-    case VALUE_UNDEFINED: return false;
-    default: CodeArgs_Report(args, index, "Number (ZVGB)"); return false;
+        case VALUE_REAL:
+            return v->m_real > 0.5;
+        case VALUE_BOOL:
+            return v->m_real != 0;  // a NaN is true
+        case VALUE_INT32:
+            return v->m_i32 > 0;
+        case VALUE_INT64:
+            return v->m_i64 > 0;
+        case VALUE_UNDEFINED:
+            return false;
+        default:
+            CodeArgs_Report(args, index, "Number (ZVGB)");
+            return false;
     }
 }
 
@@ -167,11 +188,17 @@ intptr_t Arg_GetPtr(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (v->Kind()) {
-    case VALUE_REAL: return static_cast<intptr_t>(Value_TruncToInt64(v->m_real));
-    case VALUE_INT32: return v->m_i32;
-    case VALUE_INT64: return static_cast<intptr_t>(v->m_i64);
-    case VALUE_PTR: return reinterpret_cast<intptr_t>(v->m_ptr);
-    default: CodeArgs_Report(args, index, "Number or Pointer"); return -1;
+        case VALUE_REAL:
+            return static_cast<intptr_t>(Value_TruncToInt64(v->m_real));
+        case VALUE_INT32:
+            return v->m_i32;
+        case VALUE_INT64:
+            return static_cast<intptr_t>(v->m_i64);
+        case VALUE_PTR:
+            return reinterpret_cast<intptr_t>(v->m_ptr);
+        default:
+            CodeArgs_Report(args, index, "Number or Pointer");
+            return -1;
     }
 }
 
@@ -179,24 +206,27 @@ const char* Arg_GetString(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (v->Kind()) {
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(v);
-        return text ? text : String_Empty();
-    }
-    case VALUE_REAL:
-    case VALUE_BOOL:
-    case VALUE_OBJECT:
-    case VALUE_INT32:
-    case VALUE_INT64: {
-        size_t capacity = 16;
-        char* start = static_cast<char*>(MemoryManager::Alloc(capacity, "Files/Code/Code_Args", __LINE__, false));
-        char* cursor = start;
-        *cursor = 0;
-        RValue_PrintToBuffer(cursor, start, capacity, v);
-        char* out = CodeArgs_ArenaCopy(start, static_cast<size_t>(cursor - start));
-        MemoryManager::Free(start);
-        return out;
-    }
-    default: CodeArgs_Report(args, index, "String (ZVGS)"); return String_Empty();
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(v);
+            return text ? text : String_Empty();
+        }
+        case VALUE_REAL:
+        case VALUE_BOOL:
+        case VALUE_OBJECT:
+        case VALUE_INT32:
+        case VALUE_INT64: {
+            size_t capacity = 16;
+            char* start =
+                static_cast<char*>(MemoryManager::Alloc(capacity, "Files/Code/Code_Args", __LINE__, false));
+            char* cursor = start;
+            *cursor = 0;
+            RValue_PrintToBuffer(cursor, start, capacity, v);
+            char* out = CodeArgs_ArenaCopy(start, static_cast<size_t>(cursor - start));
+            MemoryManager::Free(start);
+            return out;
+        }
+        default:
+            CodeArgs_Report(args, index, "String (ZVGS)");
+            return String_Empty();
     }
 }

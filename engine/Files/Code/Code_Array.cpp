@@ -24,8 +24,8 @@ namespace {
 void CodeArray_GrowRows(RefArray* record, int32_t rows)
 {
     if (rows <= record->m_rowCount) return;
-    MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows), "Files/Code/Code_Main",
-                             __LINE__);
+    MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows),
+                             "Files/Code/Code_Main", __LINE__);
     std::memset(static_cast<void*>(record->m_rows + record->m_rowCount), 0,
                 sizeof(RefArrayRow) * static_cast<size_t>(rows - record->m_rowCount));
     record->m_rowCount = rows;
@@ -34,8 +34,8 @@ void CodeArray_GrowRows(RefArray* record, int32_t rows)
 void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
 {
     if (length <= row.m_length) return;
-    MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length), "Files/Code/Code_Main",
-                             __LINE__);
+    MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length),
+                             "Files/Code/Code_Main", __LINE__);
     // New elements are zero bytes: the real 0.
     std::memset(static_cast<void*>(row.m_items + row.m_length), 0,
                 sizeof(RValue) * static_cast<size_t>(length - row.m_length));
@@ -44,7 +44,10 @@ void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
 
 }  // namespace
 
-void RefArray_GrowRows(RefArray* record, int32_t rows) { CodeArray_GrowRows(record, rows); }
+void RefArray_GrowRows(RefArray* record, int32_t rows)
+{
+    CodeArray_GrowRows(record, rows);
+}
 void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length)
 {
     if (row >= 0 && row < record->m_rowCount) CodeArray_GrowRow(record->m_rows[row], length);
@@ -79,7 +82,22 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         const RefArrayRow& from = record->m_rows[r];
         RefArrayRow& to = copy->m_rows[r];
         CodeArray_GrowRow(to, from.m_length);
-        for (int32_t c = 0; c < from.m_length; ++c) RValue::InitCopy(&to.m_items[c], &from.m_items[c]);
+        if (from.m_length == 0) continue;
+        // Bytes first, then the references the copies hold (as copy-construction takes them).
+        std::memcpy(static_cast<void*>(to.m_items), from.m_items,
+                    sizeof(RValue) * static_cast<size_t>(from.m_length));
+        for (int32_t c = 0; c < from.m_length; ++c) {
+            const RValue& item = from.m_items[c];
+            switch (item.Kind()) {
+                case VALUE_STRING:
+                case VALUE_ARRAY:
+                case VALUE_OBJECT:
+                    RValue::InitCopy(&to.m_items[c], &item);
+                    break;
+                default:
+                    break;
+            }
+        }
     }
     // The writer's reference moves to the copy. Mended: the old count drops under the lock,
     // like every other decrement, so a release on the collector thread cannot be lost.
@@ -88,7 +106,7 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     return copy;
 }
 
-RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
+RValue* RValue::GetArrayElementRefSlow(RValue* value, int32_t index)
 {
     if (value->Kind() != VALUE_ARRAY || !value->m_arr) {
         Runtime_Error("trying to index variable that is not an array");
@@ -133,12 +151,12 @@ bool Array_GetElement(RValue* out, RValue* value, int32_t index)
         return false;
     }
     if (out == item) return true;
-    // Copying an element that holds an array makes that element the array's owner.
+    // Copy before releasing out (out may hold this array); an element array without an
+    // owner gets the element as owner.
     RValue held;
     RValue::InitCopy(&held, item);
     RValue_Free(out);
     std::memcpy(static_cast<void*>(out), &held, sizeof held);
-    if (out->Kind() == VALUE_ARRAY && out->m_arr && out->m_arr->m_owner == &held) out->m_arr->m_owner = item;
     return true;
 }
 
@@ -178,7 +196,7 @@ RefArray* CodeArray_MakeWritable(RValue* value, bool clearFlags)
 }
 }  // namespace
 
-RValue* Array_GetWriteRef(RValue* value, int32_t index)
+RValue* Array_GetWriteRefSlow(RValue* value, int32_t index)
 {
     RefArray* record = CodeArray_MakeWritable(value, true);
     const int32_t row = index / kArrayRowSplit;

@@ -6,7 +6,10 @@
 #include <cstring>
 
 namespace {
-int CodeCompare_Sign(double d) { return d < 0 ? -1 : (d > 0 ? 1 : (d == 0 ? 0 : 1)); }
+int CodeCompare_Sign(double d)
+{
+    return d < 0 ? -1 : (d > 0 ? 1 : (d == 0 ? 0 : 1));
+}
 
 template <typename T>
 int CodeCompare_Order(T a, T b)
@@ -14,7 +17,10 @@ int CodeCompare_Order(T a, T b)
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-bool CodeCompare_IsRealLike(uint32_t k) { return k == VALUE_REAL || k == VALUE_BOOL; }
+bool CodeCompare_IsRealLike(uint32_t k)
+{
+    return k == VALUE_REAL || k == VALUE_BOOL;
+}
 
 // The difference of two reals; two infinities give 0 where their difference is NaN.
 double CodeCompare_Difference(double a, double b)
@@ -41,35 +47,38 @@ int CodeCompare_StringWith(const RValue* s, const RValue* other, bool report, bo
     const char* text = RValue_GetStringPtr(s);
     if (!text) text = "";
     switch (other->Kind()) {
-    case VALUE_REAL: {
-        const double v = VM_StringToReal(text, report, &failed);
-        if (failed) return 1;
-        return CodeCompare_Sign(CodeCompare_Difference(v, other->m_real));
-    }
-    case VALUE_INT32: {
-        const int64_t v = VM_StringToInt64(text, report, &failed);
-        if (failed) return 1;
-        return CodeCompare_Order(static_cast<int32_t>(static_cast<uint32_t>(v)), other->m_i32);
-    }
-    case VALUE_INT64: {
-        const int64_t v = VM_StringToInt64(text, report, &failed);
-        if (failed) return 1;
-        return CodeCompare_Order(v, other->m_i64);
-    }
-    default: {  // bool
-        const bool v = VM_StringToBool(text, report, &failed);
-        if (failed) return 1;
-        return CodeCompare_Order<int64_t>(v ? 1 : 0, Value_TruncToInt64(other->m_real));
-    }
+        case VALUE_REAL: {
+            const double v = VM_StringToReal(text, report, &failed);
+            if (failed) return 1;
+            return CodeCompare_Sign(CodeCompare_Difference(v, other->m_real));
+        }
+        case VALUE_INT32: {
+            const int64_t v = VM_StringToInt64(text, report, &failed);
+            if (failed) return 1;
+            return CodeCompare_Order(static_cast<int32_t>(static_cast<uint32_t>(v)), other->m_i32);
+        }
+        case VALUE_INT64: {
+            const int64_t v = VM_StringToInt64(text, report, &failed);
+            if (failed) return 1;
+            return CodeCompare_Order(v, other->m_i64);
+        }
+        default: {  // bool
+            const bool v = VM_StringToBool(text, report, &failed);
+            if (failed) return 1;
+            return CodeCompare_Order<int64_t>(v ? 1 : 0, Value_TruncToInt64(other->m_real));
+        }
     }
 }
 
 int64_t CodeCompare_AsInt64(const RValue* v)
 {
     switch (v->Kind()) {
-    case VALUE_INT32: return v->m_i32;
-    case VALUE_INT64: return v->m_i64;
-    default: return Value_TruncToInt64(v->m_real);
+        case VALUE_INT32:
+            return v->m_i32;
+        case VALUE_INT64:
+            return v->m_i64;
+        default:
+            return Value_TruncToInt64(v->m_real);
     }
 }
 }  // namespace

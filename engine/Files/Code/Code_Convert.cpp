@@ -71,7 +71,10 @@ size_t String_LengthWithin(const char* block, size_t n)
     return nul ? static_cast<size_t>(static_cast<const char*>(nul) - block) : n;
 }
 
-const char* String_Empty() { return ""; }
+const char* String_Empty()
+{
+    return "";
+}
 
 namespace {
 bool CodeConvert_EqualsNoCase(const char* a, const char* b)
@@ -140,150 +143,206 @@ int64_t VM_StringToInt64(const char* text, bool report, bool* failed)
 double RValue_ToReal(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->m_real;
-    case VALUE_INT32:
-        return value->m_i32;
-    case VALUE_INT64:
-        return static_cast<double>(value->m_i64);
-    case VALUE_PTR:
-        return static_cast<double>(reinterpret_cast<intptr_t>(value->m_ptr));
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        if (!text) return 0;
-        double d = 0;
-        if (!String_ToDouble(text, &d)) Runtime_Error("unable to convert string \"%s\" to number", text);
-        return d;
-    }
-    case VALUE_ARRAY: Runtime_Error("REAL argument is array"); return 0;
-    case VALUE_UNDEFINED: Runtime_Error("REAL argument is undefined"); return 0;
-    case VALUE_UNSET: Runtime_Error("REAL argument is unset"); return 0;
-    default: Runtime_Error("REAL argument incorrect type %d", static_cast<int>(value->Kind())); return 0;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return value->m_real;
+        case VALUE_INT32:
+            return value->m_i32;
+        case VALUE_INT64:
+            return static_cast<double>(value->m_i64);
+        case VALUE_PTR:
+            return static_cast<double>(reinterpret_cast<intptr_t>(value->m_ptr));
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            if (!text) return 0;
+            double d = 0;
+            if (!String_ToDouble(text, &d)) Runtime_Error("unable to convert string \"%s\" to number", text);
+            return d;
+        }
+        case VALUE_ARRAY:
+            Runtime_Error("REAL argument is array");
+            return 0;
+        case VALUE_UNDEFINED:
+            Runtime_Error("REAL argument is undefined");
+            return 0;
+        case VALUE_UNSET:
+            Runtime_Error("REAL argument is unset");
+            return 0;
+        default:
+            Runtime_Error("REAL argument incorrect type %d", static_cast<int>(value->Kind()));
+            return 0;
     }
 }
 
 int64_t RValue_ToInt64(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return Value_TruncToInt64(value->m_real);
-    case VALUE_INT32:
-        return value->m_i32;
-    case VALUE_INT64:
-        return value->m_i64;
-    case VALUE_PTR:
-        return reinterpret_cast<intptr_t>(value->m_ptr);
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        if (!text) return 0;
-        int64_t v = 0;
-        if (!String_ToInt64(text, &v)) Runtime_Error("unable to convert string \"%s\" to int64", text);
-        return v;
-    }
-    case VALUE_ARRAY: Runtime_Error("INT64 argument is array"); return 0;
-    case VALUE_UNDEFINED: Runtime_Error("I64 argument is undefined"); return 0;
-    case VALUE_UNSET: Runtime_Error("I64 argument is unset"); return 0;
-    default: Runtime_Error("I64 argument incorrect type %d", static_cast<int>(value->Kind())); return 0;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return Value_TruncToInt64(value->m_real);
+        case VALUE_INT32:
+            return value->m_i32;
+        case VALUE_INT64:
+            return value->m_i64;
+        case VALUE_PTR:
+            return reinterpret_cast<intptr_t>(value->m_ptr);
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            if (!text) return 0;
+            int64_t v = 0;
+            if (!String_ToInt64(text, &v)) Runtime_Error("unable to convert string \"%s\" to int64", text);
+            return v;
+        }
+        case VALUE_ARRAY:
+            Runtime_Error("INT64 argument is array");
+            return 0;
+        case VALUE_UNDEFINED:
+            Runtime_Error("I64 argument is undefined");
+            return 0;
+        case VALUE_UNSET:
+            Runtime_Error("I64 argument is unset");
+            return 0;
+        default:
+            Runtime_Error("I64 argument incorrect type %d", static_cast<int>(value->Kind()));
+            return 0;
     }
 }
 
 int32_t RValue_ToInt32(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return static_cast<int32_t>(static_cast<uint32_t>(Value_TruncToInt64(value->m_real)));
-    case VALUE_INT32:
-        return value->m_i32;
-    case VALUE_INT64:
-        return static_cast<int32_t>(static_cast<uint32_t>(value->m_i64));
-    case VALUE_PTR:
-        return static_cast<int32_t>(reinterpret_cast<intptr_t>(value->m_ptr));
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        if (!text) return 0;
-        int32_t v = 0;
-        if (!String_ToInt32(text, &v)) Runtime_Error("unable to convert string \"%s\" to integer", text);
-        return v;
-    }
-    case VALUE_ARRAY: Runtime_Error("I32 argument is array"); return 0;
-    case VALUE_UNDEFINED: Runtime_Error("I32 argument is undefined"); return 0;
-    case VALUE_UNSET: Runtime_Error("I32 argument is unset"); return 0;
-    default: Runtime_Error("I32 argument incorrect type %d", static_cast<int>(value->Kind())); return 0;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return static_cast<int32_t>(static_cast<uint32_t>(Value_TruncToInt64(value->m_real)));
+        case VALUE_INT32:
+            return value->m_i32;
+        case VALUE_INT64:
+            return static_cast<int32_t>(static_cast<uint32_t>(value->m_i64));
+        case VALUE_PTR:
+            return static_cast<int32_t>(reinterpret_cast<intptr_t>(value->m_ptr));
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            if (!text) return 0;
+            int32_t v = 0;
+            if (!String_ToInt32(text, &v)) Runtime_Error("unable to convert string \"%s\" to integer", text);
+            return v;
+        }
+        case VALUE_ARRAY:
+            Runtime_Error("I32 argument is array");
+            return 0;
+        case VALUE_UNDEFINED:
+            Runtime_Error("I32 argument is undefined");
+            return 0;
+        case VALUE_UNSET:
+            Runtime_Error("I32 argument is unset");
+            return 0;
+        default:
+            Runtime_Error("I32 argument incorrect type %d", static_cast<int>(value->Kind()));
+            return 0;
     }
 }
 
 bool RValue_ToBool(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->m_real > 0.5;
-    case VALUE_INT32:
-        return value->m_i32 > 0;
-    case VALUE_INT64:
-        return value->m_i64 > 0;
-    case VALUE_UNDEFINED:
-        return false;
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        if (!text) return false;
-        bool b = false;
-        if (!VM_ParseBool(text, &b)) Runtime_Error("unable to convert string \"%s\" to bool", text);
-        return b;
-    }
-    case VALUE_ARRAY: Runtime_Error("bool argument is array"); return false;
-    case VALUE_PTR: Runtime_Error("bool argument is ptr"); return false;
-    case VALUE_UNSET: Runtime_Error("bool argument is unset"); return false;
-    default: Runtime_Error("bool argument incorrect type %d", static_cast<int>(value->Kind())); return false;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return value->m_real > 0.5;
+        case VALUE_INT32:
+            return value->m_i32 > 0;
+        case VALUE_INT64:
+            return value->m_i64 > 0;
+        case VALUE_UNDEFINED:
+            return false;
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            if (!text) return false;
+            bool b = false;
+            if (!VM_ParseBool(text, &b)) Runtime_Error("unable to convert string \"%s\" to bool", text);
+            return b;
+        }
+        case VALUE_ARRAY:
+            Runtime_Error("bool argument is array");
+            return false;
+        case VALUE_PTR:
+            Runtime_Error("bool argument is ptr");
+            return false;
+        case VALUE_UNSET:
+            Runtime_Error("bool argument is unset");
+            return false;
+        default:
+            Runtime_Error("bool argument incorrect type %d", static_cast<int>(value->Kind()));
+            return false;
     }
 }
 
 intptr_t RValue_ToPtr(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return static_cast<intptr_t>(Value_TruncToInt64(value->m_real));
-    case VALUE_PTR:
-    case VALUE_OBJECT:
-        return reinterpret_cast<intptr_t>(value->m_ptr);
-    case VALUE_INT32:
-        return value->m_i32;
-    case VALUE_INT64:
-        return static_cast<intptr_t>(value->m_i64);
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        return text ? static_cast<intptr_t>(std::strtoll(text, nullptr, 16)) : 0;
-    }
-    case VALUE_ARRAY: Runtime_Error("PTR argument is array"); return 0;
-    case VALUE_UNDEFINED: Runtime_Error("PTR argument is undefined"); return 0;
-    case VALUE_UNSET: Runtime_Error("PTR argument is unset"); return 0;
-    default: Runtime_Error("PTR argument incorrect type %d", static_cast<int>(value->Kind())); return 0;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return static_cast<intptr_t>(Value_TruncToInt64(value->m_real));
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+            return reinterpret_cast<intptr_t>(value->m_ptr);
+        case VALUE_INT32:
+            return value->m_i32;
+        case VALUE_INT64:
+            return static_cast<intptr_t>(value->m_i64);
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            return text ? static_cast<intptr_t>(std::strtoll(text, nullptr, 16)) : 0;
+        }
+        case VALUE_ARRAY:
+            Runtime_Error("PTR argument is array");
+            return 0;
+        case VALUE_UNDEFINED:
+            Runtime_Error("PTR argument is undefined");
+            return 0;
+        case VALUE_UNSET:
+            Runtime_Error("PTR argument is unset");
+            return 0;
+        default:
+            Runtime_Error("PTR argument incorrect type %d", static_cast<int>(value->Kind()));
+            return 0;
     }
 }
 
 const char* RValue_TypeName(const RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_REAL: return "number";
-    case VALUE_STRING: return "string";
-    case VALUE_ARRAY: return "array";
-    case VALUE_PTR: return "ptr";
-    case VALUE_VEC3: return "vec3";
-    case VALUE_UNDEFINED: return "undefined";
-    case VALUE_OBJECT:
-        return (value->m_obj && value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF) ? "method" : "object";
-    case VALUE_INT32: return "int32";
-    case VALUE_VEC4: return "vec4";
-    case VALUE_VEC44: return "vec44";
-    case VALUE_INT64: return "int64";
-    case VALUE_ACCESSOR: return "accessor";
-    case VALUE_NULL: return "null";
-    case VALUE_BOOL: return "bool";
-    case VALUE_ITERATOR: return "iterator";
-    default: return "unknown";
+        case VALUE_REAL:
+            return "number";
+        case VALUE_STRING:
+            return "string";
+        case VALUE_ARRAY:
+            return "array";
+        case VALUE_PTR:
+            return "ptr";
+        case VALUE_VEC3:
+            return "vec3";
+        case VALUE_UNDEFINED:
+            return "undefined";
+        case VALUE_OBJECT:
+            return (value->m_obj && value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF) ? "method"
+                                                                                         : "object";
+        case VALUE_INT32:
+            return "int32";
+        case VALUE_VEC4:
+            return "vec4";
+        case VALUE_VEC44:
+            return "vec44";
+        case VALUE_INT64:
+            return "int64";
+        case VALUE_ACCESSOR:
+            return "accessor";
+        case VALUE_NULL:
+            return "null";
+        case VALUE_BOOL:
+            return "bool";
+        case VALUE_ITERATOR:
+            return "iterator";
+        default:
+            return "unknown";
     }
 }

@@ -20,7 +20,8 @@ void Code_Function_Register(const char* name, TBuiltinFn function, int argCount,
     if (g_builtinCount >= g_builtinCapacity) {
         const int32_t old = g_builtinCapacity;
         g_builtinCapacity += kBuiltinTableGrowth;
-        MemoryManager::SetLength(g_builtinTable, sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_builtinCapacity),
+        MemoryManager::SetLength(g_builtinTable,
+                                 sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_builtinCapacity),
                                  "Files/Code/Code_Function", __LINE__);
         std::memset(static_cast<void*>(g_builtinTable + old), 0,
                     sizeof(BuiltinFunctionEntry) * static_cast<size_t>(g_builtinCapacity - old));
@@ -35,7 +36,8 @@ void Code_Function_Register(const char* name, TBuiltinFn function, int argCount,
 
 void Code_Function_RegisterTable(const TBuiltinReg* rows, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) Code_Function_Register(rows[i].name, rows[i].function, rows[i].argCount, 0);
+    for (size_t i = 0; i < count; ++i)
+        Code_Function_Register(rows[i].name, rows[i].function, rows[i].argCount, 0);
 }
 
 bool Code_Function_Find(const char* name, int32_t* id)
@@ -90,12 +92,13 @@ struct CodeFunction_Variant
     TBuiltinFn unchecked;
 };
 const char* const kCodeFunction_VariantNames[] = {
-    "ds_grid_set",  "ds_grid_get",    "vertex_position", "vertex_position_3d", "vertex_colour",
-    "vertex_color", "vertex_argb",    "vertex_texcoord", "vertex_normal",      "vertex_float1",
-    "vertex_float2", "vertex_float3", "vertex_float4",   "vertex_ubyte4",      "vertex_submit",
-    "vertex_freeze",
+    "ds_grid_set",   "ds_grid_get",   "vertex_position", "vertex_position_3d",
+    "vertex_colour", "vertex_color",  "vertex_argb",     "vertex_texcoord",
+    "vertex_normal", "vertex_float1", "vertex_float2",   "vertex_float3",
+    "vertex_float4", "vertex_ubyte4", "vertex_submit",   "vertex_freeze",
 };
-constexpr size_t kCodeFunction_VariantCount = sizeof kCodeFunction_VariantNames / sizeof kCodeFunction_VariantNames[0];
+constexpr size_t kCodeFunction_VariantCount =
+    sizeof kCodeFunction_VariantNames / sizeof kCodeFunction_VariantNames[0];
 CodeFunction_Variant CodeFunction_variants[kCodeFunction_VariantCount] = {};
 }  // namespace
 
@@ -130,18 +133,22 @@ void Code_Function_Free()
 int Code_OperandSize(int type)
 {
     switch (type & 0xF) {
-    case 0:
-    case 3: return 8;
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6: return 4;
-    default: return 0;
+        case 0:
+        case 3:
+            return 8;
+        case 1:
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+            return 4;
+        default:
+            return 0;
     }
 }
 
-RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue* args)
+RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                           RValue* args)
 {
     RValue_SetUndefined(result);
     if (id < 0 || id >= g_builtinCount || !g_builtinTable[id].m_function) {
@@ -165,7 +172,7 @@ RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int ar
     if (argc < 0) argc = 0;
     if (argc > kInline) {
         values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc),
-                                                          "Files/Code/Code_Function", __LINE__, false));
+                                                           "Files/Code/Code_Function", __LINE__, false));
     }
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
     Code_Function_Call(self, other, result, argc, id, values);
@@ -180,7 +187,8 @@ const TLineEntry* Code_Function_FindLineEntry(const TLineTable* table, int32_t c
     if (!table || !table->m_pairs || table->m_byteLength <= 0) return nullptr;
     const int32_t count = table->m_byteLength / static_cast<int32_t>(sizeof(TLineEntry));
     const TLineEntry* found = nullptr;
-    for (int32_t i = 0; i < count && table->m_pairs[i].m_codeOffset <= codeOffset; ++i) found = &table->m_pairs[i];
+    for (int32_t i = 0; i < count && table->m_pairs[i].m_codeOffset <= codeOffset; ++i)
+        found = &table->m_pairs[i];
     return found;
 }
 
@@ -204,7 +212,10 @@ int32_t CodeFunction_Position(const TLineEntry* pair, const char* text, int32_t*
     return position;
 }
 
-bool CodeFunction_IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool CodeFunction_IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 }  // namespace
 
 int Code_Function_MapLine(const TLineEntry* pair, const char* text, char** name)
@@ -226,7 +237,8 @@ int Code_Function_MapLine(const TLineEntry* pair, const char* text, char** name)
                 const int n = std::atoi(p);
                 if (name) {
                     const size_t nameLength = static_cast<size_t>(nameEnd - nameStart);
-                    *name = static_cast<char*>(MemoryManager::Alloc(nameLength + 1, "Files/Code/Code_Function", __LINE__, false));
+                    *name = static_cast<char*>(
+                        MemoryManager::Alloc(nameLength + 1, "Files/Code/Code_Function", __LINE__, false));
                     std::memcpy(*name, nameStart, nameLength);
                     (*name)[nameLength] = 0;
                 }

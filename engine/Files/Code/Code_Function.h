@@ -10,7 +10,7 @@ class CInstance;
 // The result is undefined on entry; the arguments are borrowed for the call.
 using TBuiltinFn = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-constexpr int kBuiltinNameSize = 64;   // at most 63 characters and the NUL
+constexpr int kBuiltinNameSize = 64;  // at most 63 characters and the NUL
 constexpr int kBuiltinTableGrowth = 500;
 constexpr int32_t kFunctionIdScriptBase = 100000;
 constexpr int32_t kFunctionIdExtensionBase = 500000;
@@ -82,6 +82,8 @@ extern const BuiltinFunctionEntry* g_currentBuiltin;
 
 // Calls built-in id with argc values given as pointers; the result is released and made
 // undefined first. An id outside the table reports and calls nothing.
-RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args);
+RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                       RValue** args);
 // The same with the arguments given as one contiguous array (borrowed).
-RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue* args);
+RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                           RValue* args);

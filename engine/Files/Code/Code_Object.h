@@ -5,8 +5,7 @@
 // The base of script objects and instances. Only what the value layer needs stands here so
 // far; the object runtime fills in the properties and the collector's bookkeeping.
 
-enum ObjectKind : int32_t
-{
+enum ObjectKind : int32_t {
     OBJECT_KIND_PLAIN = 0,
     OBJECT_KIND_INSTANCE = 1,
     OBJECT_KIND_ACCESSOR = 2,
@@ -30,7 +29,11 @@ public:
 class CScriptRef : public ZVObjectBase
 {
 public:
-    CScriptRef() { m_objectKind = OBJECT_KIND_SCRIPTREF; m_className = "Function"; }
+    CScriptRef()
+    {
+        m_objectKind = OBJECT_KIND_SCRIPTREF;
+        m_className = "Function";
+    }
 };
 
 // A new object with the default slot count, owned by the collector.

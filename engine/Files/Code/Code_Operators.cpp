@@ -9,21 +9,57 @@
 #include <cstring>
 
 namespace {
-double CodeOp_Real(const RValue* v) { return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v); }
+// The longest text a string value can hold (its length is a 32-bit count).
+constexpr int64_t kCodeOp_MaxStringLength = 0x7FFFFFF0;
 
-int32_t CodeOp_Add32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t CodeOp_Sub32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-int32_t CodeOp_Mul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int64_t CodeOp_Add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-int64_t CodeOp_Sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-int64_t CodeOp_Mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+double CodeOp_Real(const RValue* v)
+{
+    return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v);
+}
+
+int32_t CodeOp_Add32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t CodeOp_Sub32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t CodeOp_Mul32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int64_t CodeOp_Add64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+int64_t CodeOp_Sub64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+int64_t CodeOp_Mul64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
 
 // Integer division and remainder that never trap: the smallest value divided by -1 wraps to
 // itself and its remainder is 0. The caller has ruled out a zero divisor.
-int32_t CodeOp_Div32(int32_t a, int32_t b) { return b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b; }
-int32_t CodeOp_Rem32(int32_t a, int32_t b) { return b == -1 ? 0 : a % b; }
-int64_t CodeOp_Div64(int64_t a, int64_t b) { return b == -1 ? static_cast<int64_t>(0ull - static_cast<uint64_t>(a)) : a / b; }
-int64_t CodeOp_Rem64(int64_t a, int64_t b) { return b == -1 ? 0 : a % b; }
+int32_t CodeOp_Div32(int32_t a, int32_t b)
+{
+    return b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b;
+}
+int32_t CodeOp_Rem32(int32_t a, int32_t b)
+{
+    return b == -1 ? 0 : a % b;
+}
+int64_t CodeOp_Div64(int64_t a, int64_t b)
+{
+    return b == -1 ? static_cast<int64_t>(0ull - static_cast<uint64_t>(a)) : a / b;
+}
+int64_t CodeOp_Rem64(int64_t a, int64_t b)
+{
+    return b == -1 ? 0 : a % b;
+}
 
 void CodeOp_SetReal(RValue* v, double d)
 {
@@ -58,6 +94,10 @@ void CodeOp_Concat(RValue* lhs, const RValue* rhs)
     const RefString* b = rhs->m_str;
     const int32_t la = (a && a->m_text) ? a->m_length : 0;
     const int32_t lb = (b && b->m_text) ? b->m_length : 0;
+    if (static_cast<int64_t>(la) + lb > kCodeOp_MaxStringLength) {
+        Runtime_Error("unable to add strings: result too long");
+        return;
+    }
     RefString* joined = RefString::CreateWithLength(la + lb);
     if (la) std::memcpy(joined->m_text, a->m_text, static_cast<size_t>(la));
     if (lb) std::memcpy(joined->m_text + la, b->m_text, static_cast<size_t>(lb));
@@ -139,8 +179,9 @@ void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* r
     TTextBuilder left, right;
     CodeOp_PrintOperand(&left, lhs);
     CodeOp_PrintOperand(&right, rhs);
-    Runtime_Error("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op, left.m_data ? left.m_data : "",
-                  static_cast<int>(lhs->Kind()), right.m_data ? right.m_data : "", static_cast<int>(rhs->Kind()));
+    Runtime_Error("invalid type for %s lhs=%s (type=%d), rhs=%s (type=%d)", op,
+                  left.m_data ? left.m_data : "", static_cast<int>(lhs->Kind()),
+                  right.m_data ? right.m_data : "", static_cast<int>(rhs->Kind()));
     TextBuilder_Free(&left);
     TextBuilder_Free(&right);
 }
@@ -149,13 +190,16 @@ void RValue_RepeatString(RValue* number, const RValue* text)
 {
     const int32_t times = RValue_ToInt32(number);
     const char* t = RValue_GetStringPtr(text);
-    const int32_t n = t ? static_cast<int32_t>(std::strlen(t)) : 0;
-    TTextBuilder builder;
-    CodeOp_TextBuilderReserve(&builder, 0);
-    builder.m_data[0] = 0;
-    for (int32_t i = 0; i < times && n > 0; ++i) CodeOp_TextBuilderAppend(&builder, t, n);
-    RefString* record = RefString::CreateFromBytes(builder.m_data, builder.m_length);
-    TextBuilder_Free(&builder);
+    const int64_t n = t ? static_cast<int64_t>(std::strlen(t)) : 0;
+    const int64_t total = times > 0 ? n * times : 0;
+    // Mended: a script-given count must not ask for gigabytes (or wrap the length).
+    if (total > kCodeOp_MaxStringLength) {
+        Runtime_Error("unable to repeat string: result too long");
+        return;
+    }
+    // The result's size is known: one allocation, filled in place.
+    RefString* record = RefString::CreateWithLength(static_cast<int32_t>(total));
+    for (int64_t at = 0; at < total; at += n) std::memcpy(record->m_text + at, t, static_cast<size_t>(n));
     RValue_AdoptString(number, record);
 }
 
@@ -164,25 +208,31 @@ void RValue_RepeatString(RValue* number, const RValue* text)
 RValue* RValue::AddAssign(RValue* lhs, const RValue* rhs)
 {
     switch (lhs->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        lhs->m_real += CodeOp_Real(rhs);
-        break;
-    case VALUE_STRING:
-        if (rhs->Kind() == VALUE_STRING) CodeOp_Concat(lhs, rhs);
-        else Runtime_Error("unable to add a number to string");
-        break;
-    case VALUE_INT32:
-        if (rhs->Kind() == VALUE_REAL) CodeOp_SetReal(lhs, lhs->m_i32 + rhs->m_real);
-        else CodeOp_SetInt32(lhs, CodeOp_Add32(lhs->m_i32, RValue_ToInt32(rhs)));
-        break;
-    case VALUE_INT64:
-        if (rhs->Kind() == VALUE_REAL) CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) + rhs->m_real);
-        else lhs->m_i64 = CodeOp_Add64(lhs->m_i64, RValue_ToInt64(rhs));
-        break;
-    default:
-        RValue_ReportBadOperands("+=", lhs, rhs);
-        break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real += CodeOp_Real(rhs);
+            break;
+        case VALUE_STRING:
+            if (rhs->Kind() == VALUE_STRING)
+                CodeOp_Concat(lhs, rhs);
+            else
+                Runtime_Error("unable to add a number to string");
+            break;
+        case VALUE_INT32:
+            if (rhs->Kind() == VALUE_REAL)
+                CodeOp_SetReal(lhs, lhs->m_i32 + rhs->m_real);
+            else
+                CodeOp_SetInt32(lhs, CodeOp_Add32(lhs->m_i32, RValue_ToInt32(rhs)));
+            break;
+        case VALUE_INT64:
+            if (rhs->Kind() == VALUE_REAL)
+                CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) + rhs->m_real);
+            else
+                lhs->m_i64 = CodeOp_Add64(lhs->m_i64, RValue_ToInt64(rhs));
+            break;
+        default:
+            RValue_ReportBadOperands("+=", lhs, rhs);
+            break;
     }
     return lhs;
 }
@@ -190,19 +240,25 @@ RValue* RValue::AddAssign(RValue* lhs, const RValue* rhs)
 RValue* RValue::AddAssignReal(RValue* lhs, double rhs)
 {
     switch (lhs->m_kind) {  // the whole kind word
-    case VALUE_REAL:
-    case VALUE_BOOL: lhs->m_real += rhs; break;
-    case VALUE_STRING: Runtime_Error("unable to add a number to string"); break;
-    case VALUE_INT32:
-        // Kept on purpose: the real loses its fraction before the addition.
-        CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i32 + Value_TruncToInt64(rhs)));
-        break;
-    case VALUE_INT64: CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) + rhs); break;
-    default: {
-        const RValue r = CodeOp_RealValue(rhs);
-        RValue_ReportBadOperands("+=", lhs, &r);
-        break;
-    }
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real += rhs;
+            break;
+        case VALUE_STRING:
+            Runtime_Error("unable to add a number to string");
+            break;
+        case VALUE_INT32:
+            // Kept on purpose: the real loses its fraction before the addition.
+            CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i32 + Value_TruncToInt64(rhs)));
+            break;
+        case VALUE_INT64:
+            CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) + rhs);
+            break;
+        default: {
+            const RValue r = CodeOp_RealValue(rhs);
+            RValue_ReportBadOperands("+=", lhs, &r);
+            break;
+        }
     }
     return lhs;
 }
@@ -210,16 +266,24 @@ RValue* RValue::AddAssignReal(RValue* lhs, double rhs)
 RValue* RValue::AddAssignInt(RValue* lhs, int32_t rhs)
 {
     switch (lhs->m_kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL: lhs->m_real += rhs; break;
-    case VALUE_STRING: Runtime_Error("unable to add a number to string"); break;
-    case VALUE_INT32: lhs->m_i32 = CodeOp_Add32(lhs->m_i32, rhs); break;
-    case VALUE_INT64: lhs->m_i64 = CodeOp_Add64(lhs->m_i64, rhs); break;
-    default: {
-        const RValue r = CodeOp_RealValue(rhs);
-        RValue_ReportBadOperands("+=", lhs, &r);
-        break;
-    }
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real += rhs;
+            break;
+        case VALUE_STRING:
+            Runtime_Error("unable to add a number to string");
+            break;
+        case VALUE_INT32:
+            lhs->m_i32 = CodeOp_Add32(lhs->m_i32, rhs);
+            break;
+        case VALUE_INT64:
+            lhs->m_i64 = CodeOp_Add64(lhs->m_i64, rhs);
+            break;
+        default: {
+            const RValue r = CodeOp_RealValue(rhs);
+            RValue_ReportBadOperands("+=", lhs, &r);
+            break;
+        }
     }
     return lhs;
 }
@@ -230,12 +294,18 @@ RValue* RValue::AddAssignText(RValue* lhs, const char* rhs)
     text.m_flags = 0;
     RValue_CreateString(&text, rhs);
     switch (lhs->m_kind) {
-    case VALUE_STRING: CodeOp_Concat(lhs, &text); break;
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL: AddAssign(lhs, &text); break;
-    default: RValue_ReportBadOperands("+=", lhs, &text); break;
+        case VALUE_STRING:
+            CodeOp_Concat(lhs, &text);
+            break;
+        case VALUE_REAL:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            AddAssign(lhs, &text);
+            break;
+        default:
+            RValue_ReportBadOperands("+=", lhs, &text);
+            break;
     }
     RValue_Free(&text);
     return lhs;
@@ -244,25 +314,33 @@ RValue* RValue::AddAssignText(RValue* lhs, const char* rhs)
 RValue* RValue::SubAssign(RValue* lhs, const RValue* rhs)
 {
     switch (lhs->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: lhs->m_real -= CodeOp_Real(rhs); break;
-    case VALUE_STRING: {
-        const double left = RValue_ToReal(lhs);
-        const double d = left - CodeOp_Real(rhs);
-        RValue_Free(lhs);
-        lhs->m_flags = 0;
-        CodeOp_SetReal(lhs, d);
-        break;
-    }
-    case VALUE_INT32:
-        if (rhs->Kind() == VALUE_REAL) CodeOp_SetReal(lhs, lhs->m_i32 - rhs->m_real);
-        else CodeOp_SetInt32(lhs, CodeOp_Sub32(lhs->m_i32, RValue_ToInt32(rhs)));
-        break;
-    case VALUE_INT64:
-        if (rhs->Kind() == VALUE_REAL) CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) - rhs->m_real);
-        else lhs->m_i64 = CodeOp_Sub64(lhs->m_i64, RValue_ToInt64(rhs));
-        break;
-    default: RValue_ReportBadOperands("-=", lhs, rhs); break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real -= CodeOp_Real(rhs);
+            break;
+        case VALUE_STRING: {
+            const double left = RValue_ToReal(lhs);
+            const double d = left - CodeOp_Real(rhs);
+            RValue_Free(lhs);
+            lhs->m_flags = 0;
+            CodeOp_SetReal(lhs, d);
+            break;
+        }
+        case VALUE_INT32:
+            if (rhs->Kind() == VALUE_REAL)
+                CodeOp_SetReal(lhs, lhs->m_i32 - rhs->m_real);
+            else
+                CodeOp_SetInt32(lhs, CodeOp_Sub32(lhs->m_i32, RValue_ToInt32(rhs)));
+            break;
+        case VALUE_INT64:
+            if (rhs->Kind() == VALUE_REAL)
+                CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) - rhs->m_real);
+            else
+                lhs->m_i64 = CodeOp_Sub64(lhs->m_i64, RValue_ToInt64(rhs));
+            break;
+        default:
+            RValue_ReportBadOperands("-=", lhs, rhs);
+            break;
     }
     return lhs;
 }
@@ -276,19 +354,29 @@ RValue* RValue::MulAssign(RValue* lhs, const RValue* rhs)
         return lhs;
     }
     switch (lhs->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: lhs->m_real *= CodeOp_Real(rhs); break;
-    case VALUE_INT32:
-        if (rhs->Kind() == VALUE_INT64) CodeOp_SetInt64(lhs, CodeOp_Mul64(lhs->m_i32, rhs->m_i64));
-        else if (rhs->Kind() == VALUE_INT32) lhs->m_i32 = CodeOp_Mul32(lhs->m_i32, rhs->m_i32);
-        else CodeOp_SetReal(lhs, lhs->m_i32 * CodeOp_Real(rhs));
-        break;
-    case VALUE_INT64:
-        if (rhs->Kind() == VALUE_INT64) lhs->m_i64 = CodeOp_Mul64(lhs->m_i64, rhs->m_i64);
-        else if (rhs->Kind() == VALUE_INT32) lhs->m_i64 = CodeOp_Mul64(lhs->m_i64, rhs->m_i32);
-        else CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) * CodeOp_Real(rhs));
-        break;
-    default: RValue_ReportBadOperands("*=", lhs, rhs); break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real *= CodeOp_Real(rhs);
+            break;
+        case VALUE_INT32:
+            if (rhs->Kind() == VALUE_INT64)
+                CodeOp_SetInt64(lhs, CodeOp_Mul64(lhs->m_i32, rhs->m_i64));
+            else if (rhs->Kind() == VALUE_INT32)
+                lhs->m_i32 = CodeOp_Mul32(lhs->m_i32, rhs->m_i32);
+            else
+                CodeOp_SetReal(lhs, lhs->m_i32 * CodeOp_Real(rhs));
+            break;
+        case VALUE_INT64:
+            if (rhs->Kind() == VALUE_INT64)
+                lhs->m_i64 = CodeOp_Mul64(lhs->m_i64, rhs->m_i64);
+            else if (rhs->Kind() == VALUE_INT32)
+                lhs->m_i64 = CodeOp_Mul64(lhs->m_i64, rhs->m_i32);
+            else
+                CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) * CodeOp_Real(rhs));
+            break;
+        default:
+            RValue_ReportBadOperands("*=", lhs, rhs);
+            break;
     }
     return lhs;
 }
@@ -319,42 +407,48 @@ double CodeOp_RealRemainder(double a, double b)
     return std::fmod(a, b);
 }
 
-bool CodeOp_IsInteger(const RValue* v) { return v->Kind() == VALUE_INT32 || v->Kind() == VALUE_INT64; }
+bool CodeOp_IsInteger(const RValue* v)
+{
+    return v->Kind() == VALUE_INT32 || v->Kind() == VALUE_INT64;
+}
 
 RValue* CodeOp_DivOrMod(RValue* lhs, const RValue* rhs, bool remainder)
 {
     const char* op = remainder ? "%=" : "/=";
     switch (lhs->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        if (rhs->Kind() == VALUE_PTR) {
-            RValue_ReportBadOperands(op, lhs, rhs);
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            if (rhs->Kind() == VALUE_PTR) {
+                RValue_ReportBadOperands(op, lhs, rhs);
+                break;
+            }
+            lhs->m_real = remainder ? CodeOp_RealRemainder(lhs->m_real, CodeOp_Real(rhs))
+                                    : lhs->m_real / CodeOp_Real(rhs);
+            break;
+        case VALUE_STRING: {
+            const double a = RValue_ToReal(lhs);
+            const double b = CodeOp_Real(rhs);
+            const double d = remainder ? CodeOp_RealRemainder(a, b) : a / b;
+            RValue_Free(lhs);
+            lhs->m_flags = 0;
+            CodeOp_SetReal(lhs, d);
             break;
         }
-        lhs->m_real = remainder ? CodeOp_RealRemainder(lhs->m_real, CodeOp_Real(rhs)) : lhs->m_real / CodeOp_Real(rhs);
-        break;
-    case VALUE_STRING: {
-        const double a = RValue_ToReal(lhs);
-        const double b = CodeOp_Real(rhs);
-        const double d = remainder ? CodeOp_RealRemainder(a, b) : a / b;
-        RValue_Free(lhs);
-        lhs->m_flags = 0;
-        CodeOp_SetReal(lhs, d);
-        break;
-    }
-    case VALUE_INT32:
-    case VALUE_INT64:
-        if (lhs->Kind() == VALUE_INT64 && rhs->Kind() == VALUE_PTR) {
+        case VALUE_INT32:
+        case VALUE_INT64:
+            if (lhs->Kind() == VALUE_INT64 && rhs->Kind() == VALUE_PTR) {
+                RValue_ReportBadOperands(op, lhs, rhs);
+            } else if (CodeOp_IsInteger(rhs)) {
+                CodeOp_IntegerDivide(lhs, rhs, remainder);
+            } else {
+                const double a = lhs->Kind() == VALUE_INT64 ? static_cast<double>(lhs->m_i64) : lhs->m_i32;
+                const double b = CodeOp_Real(rhs);
+                CodeOp_SetReal(lhs, remainder ? CodeOp_RealRemainder(a, b) : a / b);
+            }
+            break;
+        default:
             RValue_ReportBadOperands(op, lhs, rhs);
-        } else if (CodeOp_IsInteger(rhs)) {
-            CodeOp_IntegerDivide(lhs, rhs, remainder);
-        } else {
-            const double a = lhs->Kind() == VALUE_INT64 ? static_cast<double>(lhs->m_i64) : lhs->m_i32;
-            const double b = CodeOp_Real(rhs);
-            CodeOp_SetReal(lhs, remainder ? CodeOp_RealRemainder(a, b) : a / b);
-        }
-        break;
-    default: RValue_ReportBadOperands(op, lhs, rhs); break;
+            break;
     }
     return lhs;
 }
@@ -362,42 +456,68 @@ RValue* CodeOp_DivOrMod(RValue* lhs, const RValue* rhs, bool remainder)
 RValue* CodeOp_Or(RValue* lhs, int64_t n, bool wide)
 {
     switch (lhs->m_kind) {
-    case VALUE_INT32: lhs->m_i32 |= static_cast<int32_t>(static_cast<uint32_t>(n)); break;
-    case VALUE_INT64: lhs->m_i64 |= n; break;
-    case VALUE_REAL:
-    case VALUE_BOOL: lhs->m_real = static_cast<double>(Value_TruncToInt64(lhs->m_real) | n); break;
-    default: {
-        RValue r = CodeOp_RealValue(static_cast<double>(n));
-        if (wide) CodeOp_SetInt64(&r, n);
-        RValue_ReportBadOperands("|=", lhs, &r);
-        break;
-    }
+        case VALUE_INT32:
+            lhs->m_i32 |= static_cast<int32_t>(static_cast<uint32_t>(n));
+            break;
+        case VALUE_INT64:
+            lhs->m_i64 |= n;
+            break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            lhs->m_real = static_cast<double>(Value_TruncToInt64(lhs->m_real) | n);
+            break;
+        default: {
+            RValue r = CodeOp_RealValue(static_cast<double>(n));
+            if (wide) CodeOp_SetInt64(&r, n);
+            RValue_ReportBadOperands("|=", lhs, &r);
+            break;
+        }
     }
     return lhs;
 }
 }  // namespace
 
-RValue* RValue::DivAssign(RValue* lhs, const RValue* rhs) { return CodeOp_DivOrMod(lhs, rhs, false); }
-RValue* RValue::ModAssign(RValue* lhs, const RValue* rhs) { return CodeOp_DivOrMod(lhs, rhs, true); }
-RValue* RValue::OrAssignInt(RValue* lhs, int32_t rhs) { return CodeOp_Or(lhs, rhs, false); }
-RValue* RValue::OrAssignInt64(RValue* lhs, int64_t rhs) { return CodeOp_Or(lhs, rhs, true); }
+RValue* RValue::DivAssign(RValue* lhs, const RValue* rhs)
+{
+    return CodeOp_DivOrMod(lhs, rhs, false);
+}
+RValue* RValue::ModAssign(RValue* lhs, const RValue* rhs)
+{
+    return CodeOp_DivOrMod(lhs, rhs, true);
+}
+RValue* RValue::OrAssignInt(RValue* lhs, int32_t rhs)
+{
+    return CodeOp_Or(lhs, rhs, false);
+}
+RValue* RValue::OrAssignInt64(RValue* lhs, int64_t rhs)
+{
+    return CodeOp_Or(lhs, rhs, true);
+}
 
 RValue* RValue::PostIncrement(RValue* value, RValue* result)
 {
     InitCopy(result, value);
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: value->m_real += 1.0; break;
-    case VALUE_STRING: {
-        const double d = RValue_ToReal(value) + 1.0;
-        RValue_Free(value);
-        value->m_flags = 0;
-        CodeOp_SetReal(value, d);
-        break;
-    }
-    case VALUE_INT32: value->m_i32 = CodeOp_Add32(value->m_i32, 1); break;
-    case VALUE_INT64: value->m_i64 = CodeOp_Add64(value->m_i64, 1); break;
-    default: RValue_ReportBadOperands("++", value, value); break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            value->m_real += 1.0;
+            break;
+        case VALUE_STRING: {
+            const double d = RValue_ToReal(value) + 1.0;
+            RValue_Free(value);
+            value->m_flags = 0;
+            CodeOp_SetReal(value, d);
+            break;
+        }
+        case VALUE_INT32:
+            value->m_i32 = CodeOp_Add32(value->m_i32, 1);
+            break;
+        case VALUE_INT64:
+            value->m_i64 = CodeOp_Add64(value->m_i64, 1);
+            break;
+        default:
+            RValue_ReportBadOperands("++", value, value);
+            break;
     }
     return value;
 }

@@ -103,26 +103,41 @@ void RValue_PrintToBuffer(char*& cursor, char*& start, size_t& capacity, const R
     ++CodePrint_depth;
     char text[64];
     switch (value->Kind()) {
-    case VALUE_REAL: CodePrint_Real(cursor, start, capacity, value->m_real); break;
-    case VALUE_STRING: TextBuffer_Append(cursor, start, capacity, RValue_GetStringPtr(value)); break;
-    case VALUE_ARRAY: CodePrint_Array(cursor, start, capacity, value); break;
-    case VALUE_PTR:
-        std::snprintf(text, sizeof text, "%p", value->m_ptr);
-        TextBuffer_Append(cursor, start, capacity, text);
-        break;
-    case VALUE_INT32:
-        std::snprintf(text, sizeof text, "%d", value->m_i32);
-        TextBuffer_Append(cursor, start, capacity, text);
-        break;
-    case VALUE_INT64:
-        std::snprintf(text, sizeof text, "%" PRId64, value->m_i64);
-        TextBuffer_Append(cursor, start, capacity, text);
-        break;
-    case VALUE_BOOL: TextBuffer_Append(cursor, start, capacity, value->m_real == 0 ? "0" : "1"); break;
-    case VALUE_UNDEFINED: TextBuffer_Append(cursor, start, capacity, "undefined"); break;
-    case VALUE_OBJECT: CodePrint_Object(cursor, start, capacity, value); break;
-    case VALUE_UNSET: Runtime_Error("STRING argument is unset"); break;
-    default: break;
+        case VALUE_REAL:
+            CodePrint_Real(cursor, start, capacity, value->m_real);
+            break;
+        case VALUE_STRING:
+            TextBuffer_Append(cursor, start, capacity, RValue_GetStringPtr(value));
+            break;
+        case VALUE_ARRAY:
+            CodePrint_Array(cursor, start, capacity, value);
+            break;
+        case VALUE_PTR:
+            std::snprintf(text, sizeof text, "%p", value->m_ptr);
+            TextBuffer_Append(cursor, start, capacity, text);
+            break;
+        case VALUE_INT32:
+            std::snprintf(text, sizeof text, "%d", value->m_i32);
+            TextBuffer_Append(cursor, start, capacity, text);
+            break;
+        case VALUE_INT64:
+            std::snprintf(text, sizeof text, "%" PRId64, value->m_i64);
+            TextBuffer_Append(cursor, start, capacity, text);
+            break;
+        case VALUE_BOOL:
+            TextBuffer_Append(cursor, start, capacity, value->m_real == 0 ? "0" : "1");
+            break;
+        case VALUE_UNDEFINED:
+            TextBuffer_Append(cursor, start, capacity, "undefined");
+            break;
+        case VALUE_OBJECT:
+            CodePrint_Object(cursor, start, capacity, value);
+            break;
+        case VALUE_UNSET:
+            Runtime_Error("STRING argument is unset");
+            break;
+        default:
+            break;
     }
     // An empty result still leaves a terminated block behind.
     if (!start) TextBuffer_Append(cursor, start, capacity, "");

@@ -63,7 +63,8 @@ bool CodeSerialise_ReadArray(RValue* value, IBuffer* buffer, int depth)
     value->m_arr = RefArray::Create(value);
     value->m_kind = VALUE_ARRAY;
     int32_t rows = 0;
-    if (depth >= kCodeSerialise_MaxDepth || !CodeSerialise_ReadS32(buffer, &rows) || !CodeSerialise_CountFits(buffer, rows)) {
+    if (depth >= kCodeSerialise_MaxDepth || !CodeSerialise_ReadS32(buffer, &rows) ||
+        !CodeSerialise_CountFits(buffer, rows)) {
         return false;
     }
     RefArray* record = value->m_arr;
@@ -89,40 +90,43 @@ bool CodeSerialise_Read(RValue* value, IBuffer* buffer, int depth)
     if (!CodeSerialise_ReadS32(buffer, &kind)) return false;
     value->m_kind = static_cast<uint32_t>(kind);
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
-        RValue v;
-        RValue_InitUnset(&v);
-        const bool ok = buffer->Read(BUFFER_F64, &v);
-        value->m_real = v.Kind() == VALUE_REAL ? v.m_real : 0;
-        RValue_Free(&v);
-        return ok;
-    }
-    case VALUE_STRING: {
-        char* text = buffer->ReadString();
-        if (!text) {
-            value->m_kind = VALUE_UNDEFINED;
-            return false;
+        case VALUE_REAL:
+        case VALUE_BOOL: {
+            RValue v;
+            RValue_InitUnset(&v);
+            const bool ok = buffer->Read(BUFFER_F64, &v);
+            value->m_real = v.Kind() == VALUE_REAL ? v.m_real : 0;
+            RValue_Free(&v);
+            return ok;
         }
-        RValue_CreateString(value, text);
-        VM_Free(text);
-        return true;
-    }
-    case VALUE_ARRAY: return CodeSerialise_ReadArray(value, buffer, depth);
-    case VALUE_PTR: {
-        int64_t p = 0;
-        const bool ok = CodeSerialise_ReadU64(buffer, &p);
-        value->m_ptr = reinterpret_cast<void*>(static_cast<intptr_t>(p));  // all 64 bits
-        return ok;
-    }
-    case VALUE_INT32: {
-        int32_t n = 0;
-        const bool ok = CodeSerialise_ReadS32(buffer, &n);
-        value->m_i32 = n;
-        return ok;
-    }
-    case VALUE_INT64: return CodeSerialise_ReadU64(buffer, &value->m_i64);
-    default: return true;  // nothing follows the kind; objects read back as null pointers
+        case VALUE_STRING: {
+            char* text = buffer->ReadString();
+            if (!text) {
+                value->m_kind = VALUE_UNDEFINED;
+                return false;
+            }
+            RValue_CreateString(value, text);
+            VM_Free(text);
+            return true;
+        }
+        case VALUE_ARRAY:
+            return CodeSerialise_ReadArray(value, buffer, depth);
+        case VALUE_PTR: {
+            int64_t p = 0;
+            const bool ok = CodeSerialise_ReadU64(buffer, &p);
+            value->m_ptr = reinterpret_cast<void*>(static_cast<intptr_t>(p));  // all 64 bits
+            return ok;
+        }
+        case VALUE_INT32: {
+            int32_t n = 0;
+            const bool ok = CodeSerialise_ReadS32(buffer, &n);
+            value->m_i32 = n;
+            return ok;
+        }
+        case VALUE_INT64:
+            return CodeSerialise_ReadU64(buffer, &value->m_i64);
+        default:
+            return true;  // nothing follows the kind; objects read back as null pointers
     }
 }
 }  // namespace
@@ -132,44 +136,46 @@ void RValue::WriteToBuffer(const RValue* value, IBuffer* buffer)
     const RValue kind = CodeSerialise_Real(static_cast<int32_t>(value->m_kind));
     buffer->Write(BUFFER_S32, &kind);
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: {
-        const RValue v = CodeSerialise_Real(value->m_real);
-        buffer->Write(BUFFER_F64, &v);
-        break;
-    }
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        buffer->WriteString(text ? text : "");
-        break;
-    }
-    case VALUE_ARRAY: {
-        const RefArray* record = value->m_arr;
-        const RValue rows = CodeSerialise_Real(record ? record->m_rowCount : 0);
-        buffer->Write(BUFFER_S32, &rows);
-        for (int32_t r = 0; record && r < record->m_rowCount; ++r) {
-            const RValue length = CodeSerialise_Real(record->m_rows[r].m_length);
-            buffer->Write(BUFFER_S32, &length);
-            for (int32_t c = 0; c < record->m_rows[r].m_length; ++c) WriteToBuffer(&record->m_rows[r].m_items[c], buffer);
+        case VALUE_REAL:
+        case VALUE_BOOL: {
+            const RValue v = CodeSerialise_Real(value->m_real);
+            buffer->Write(BUFFER_F64, &v);
+            break;
         }
-        break;
-    }
-    case VALUE_PTR: {
-        const RValue v = CodeSerialise_Int64(reinterpret_cast<intptr_t>(value->m_ptr));
-        buffer->Write(BUFFER_U64, &v);
-        break;
-    }
-    case VALUE_INT32: {
-        const RValue v = CodeSerialise_Real(value->m_i32);
-        buffer->Write(BUFFER_S32, &v);
-        break;
-    }
-    case VALUE_INT64: {
-        const RValue v = CodeSerialise_Int64(value->m_i64);
-        buffer->Write(BUFFER_U64, &v);
-        break;
-    }
-    default: break;
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            buffer->WriteString(text ? text : "");
+            break;
+        }
+        case VALUE_ARRAY: {
+            const RefArray* record = value->m_arr;
+            const RValue rows = CodeSerialise_Real(record ? record->m_rowCount : 0);
+            buffer->Write(BUFFER_S32, &rows);
+            for (int32_t r = 0; record && r < record->m_rowCount; ++r) {
+                const RValue length = CodeSerialise_Real(record->m_rows[r].m_length);
+                buffer->Write(BUFFER_S32, &length);
+                for (int32_t c = 0; c < record->m_rows[r].m_length; ++c)
+                    WriteToBuffer(&record->m_rows[r].m_items[c], buffer);
+            }
+            break;
+        }
+        case VALUE_PTR: {
+            const RValue v = CodeSerialise_Int64(reinterpret_cast<intptr_t>(value->m_ptr));
+            buffer->Write(BUFFER_U64, &v);
+            break;
+        }
+        case VALUE_INT32: {
+            const RValue v = CodeSerialise_Real(value->m_i32);
+            buffer->Write(BUFFER_S32, &v);
+            break;
+        }
+        case VALUE_INT64: {
+            const RValue v = CodeSerialise_Int64(value->m_i64);
+            buffer->Write(BUFFER_U64, &v);
+            break;
+        }
+        default:
+            break;
     }
 }
 

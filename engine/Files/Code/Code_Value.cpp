@@ -23,9 +23,18 @@ Mutex& RefValue_Lock()
 
 // ---- text blocks ----
 
-void* Code_Alloc(size_t n) { return MemoryManager::Alloc(n, "Files/Code/VM_Exec", __LINE__, false); }
-void Code_Free(void* block) { MemoryManager::Free(block); }
-void VM_Free(void* block) { MemoryManager::Free(block); }
+void* Code_Alloc(size_t n)
+{
+    return MemoryManager::Alloc(n, "Files/Code/VM_Exec", __LINE__, false);
+}
+void Code_Free(void* block)
+{
+    MemoryManager::Free(block);
+}
+void VM_Free(void* block)
+{
+    MemoryManager::Free(block);
+}
 
 char* VM_StrDupWithLength(const char* text, int32_t* length)
 {
@@ -40,14 +49,20 @@ char* VM_StrDupWithLength(const char* text, int32_t* length)
     return copy;
 }
 
-char* VM_StrDup(const char* text) { return VM_StrDupWithLength(text, nullptr); }
+char* VM_StrDup(const char* text)
+{
+    return VM_StrDupWithLength(text, nullptr);
+}
 
 // ---- strings ----
 // A record and its text share one allocation when made here (one allocation per string);
 // a text that was attached later is a block of its own and is freed on its own.
 
 namespace {
-char* ValueString_InlineText(RefString* record) { return reinterpret_cast<char*>(record + 1); }
+char* ValueString_InlineText(RefString* record)
+{
+    return reinterpret_cast<char*>(record + 1);
+}
 }  // namespace
 
 RefString* RefString::CreateWithLength(int32_t n)
@@ -87,7 +102,8 @@ void RefString::Dec(RefString* record)
 {
     MutexLock lock(RefValue_Lock());
     if (record->m_count.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
-    if (record->m_text && record->m_text != ValueString_InlineText(record)) MemoryManager::Free(record->m_text);
+    if (record->m_text && record->m_text != ValueString_InlineText(record))
+        MemoryManager::Free(record->m_text);
     record->m_text = nullptr;
     record->m_length = 0;
     record->~RefString();
@@ -126,30 +142,30 @@ void ValueArray_FreeRecord(RefArray* record)
 void RValue_Free(RValue* value)
 {
     switch (value->Kind()) {
-    case VALUE_STRING:
-        if (value->m_str) RefString::Dec(value->m_str);
-        value->m_str = nullptr;
-        break;
-    case VALUE_ARRAY: {
-        RefArray* record = value->m_arr;
-        if (!record) break;
-        MutexLock lock(RefValue_Lock());
-        const int32_t before = record->m_count.fetch_sub(1, std::memory_order_acq_rel);
-        if (record->m_owner == value) record->m_owner = nullptr;
-        if (before <= 1) {
-            ValueArray_FreeRecord(record);
-            value->m_arr = nullptr;
+        case VALUE_STRING:
+            if (value->m_str) RefString::Dec(value->m_str);
+            value->m_str = nullptr;
+            break;
+        case VALUE_ARRAY: {
+            RefArray* record = value->m_arr;
+            if (!record) break;
+            MutexLock lock(RefValue_Lock());
+            const int32_t before = record->m_count.fetch_sub(1, std::memory_order_acq_rel);
+            if (record->m_owner == value) record->m_owner = nullptr;
+            if (before <= 1) {
+                ValueArray_FreeRecord(record);
+                value->m_arr = nullptr;
+            }
+            break;
         }
-        break;
-    }
-    case VALUE_PTR:
-        if ((value->m_flags & kValueFlagOwnsPointee) && value->m_ptr) {
-            delete static_cast<IValueOwned*>(value->m_ptr);
-            value->m_ptr = nullptr;
-        }
-        break;
-    default:
-        break;
+        case VALUE_PTR:
+            if ((value->m_flags & kValueFlagOwnsPointee) && value->m_ptr) {
+                delete static_cast<IValueOwned*>(value->m_ptr);
+                value->m_ptr = nullptr;
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -161,40 +177,43 @@ void Value_CopyPayload(RValue* dst, const RValue* src, const RValue* ownerIfNone
     dst->m_kind = src->m_kind;
     dst->m_flags = src->m_flags;
     switch (src->Kind()) {
-    case VALUE_REAL:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-        dst->m_i64 = src->m_i64;
-        break;
-    case VALUE_PTR:
-        dst->m_ptr = src->m_ptr;  // all 64 bits of a pointer
-        break;
-    case VALUE_INT32:
-    case VALUE_ITERATOR:
-        dst->m_i32 = src->m_i32;
-        break;
-    case VALUE_STRING:
-        dst->m_str = src->m_str;
-        if (dst->m_str) dst->m_str->Inc();
-        break;
-    case VALUE_ARRAY:
-        dst->m_arr = src->m_arr;
-        if (dst->m_arr) {
-            dst->m_arr->Inc();
-            if (!dst->m_arr->m_owner) dst->m_arr->m_owner = ownerIfNone;
-        }
-        break;
-    case VALUE_OBJECT:
-        dst->m_obj = src->m_obj;
-        if (dst->m_obj) GC_WriteBarrier(ContextStack_Top(), dst->m_obj);
-        break;
-    default:
-        break;  // vec3, undefined, vec4, vec44, accessor, null and unset copy no payload
+        case VALUE_REAL:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+            dst->m_i64 = src->m_i64;
+            break;
+        case VALUE_PTR:
+            dst->m_ptr = src->m_ptr;  // all 64 bits of a pointer
+            break;
+        case VALUE_INT32:
+        case VALUE_ITERATOR:
+            dst->m_i32 = src->m_i32;
+            break;
+        case VALUE_STRING:
+            dst->m_str = src->m_str;
+            if (dst->m_str) dst->m_str->Inc();
+            break;
+        case VALUE_ARRAY:
+            dst->m_arr = src->m_arr;
+            if (dst->m_arr) {
+                dst->m_arr->Inc();
+                if (!dst->m_arr->m_owner) dst->m_arr->m_owner = ownerIfNone;
+            }
+            break;
+        case VALUE_OBJECT:
+            dst->m_obj = src->m_obj;
+            if (dst->m_obj) GC_WriteBarrier(ContextStack_Top(), dst->m_obj);
+            break;
+        default:
+            break;  // vec3, undefined, vec4, vec44, accessor, null and unset copy no payload
     }
 }
 }  // namespace
 
-void RValue::InitCopy(RValue* dst, const RValue* src) { Value_CopyPayload(dst, src, src); }
+void RValue::InitCopy(RValue* dst, const RValue* src)
+{
+    Value_CopyPayload(dst, src, src);
+}
 
 void RValue::Assign(RValue* dst, const RValue* src)
 {
@@ -203,9 +222,13 @@ void RValue::Assign(RValue* dst, const RValue* src)
     // the array src is an element of).
     RValue held;
     std::memcpy(static_cast<void*>(&held), src, sizeof held);
+    if (!dst->OwnsResource()) {
+        Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
+        return;
+    }
     if (held.Kind() == VALUE_ARRAY && held.m_arr) {
         held.m_arr->Inc();
-        if (dst->OwnsResource()) RValue_Free(dst);
+        RValue_Free(dst);
         Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
         // Drop the keep-alive reference; the copy holds its own.
         RValue keep;
@@ -217,12 +240,12 @@ void RValue::Assign(RValue* dst, const RValue* src)
     }
     if (held.Kind() == VALUE_STRING && held.m_str) {
         held.m_str->Inc();
-        if (dst->OwnsResource()) RValue_Free(dst);
+        RValue_Free(dst);
         Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
         RefString::Dec(held.m_str);
         return;
     }
-    if (dst->OwnsResource()) RValue_Free(dst);
+    RValue_Free(dst);
     Value_CopyPayload(dst, &held, g_arrayNoLiveOwner);
 }
 

@@ -13,8 +13,7 @@ class IBuffer;
 struct RefString;
 struct RefArray;
 
-enum RValueKind : uint32_t
-{
+enum RValueKind : uint32_t {
     VALUE_REAL = 0,
     VALUE_STRING = 1,
     VALUE_ARRAY = 2,
@@ -50,8 +49,7 @@ public:
 
 struct RValue
 {
-    union
-    {
+    union {
         double m_real;
         int32_t m_i32;
         int64_t m_i64;
@@ -73,8 +71,9 @@ struct RValue
     static void Assign(RValue* dst, const RValue* src);
 
     // Read access for compiled code: the element, or null (reported); a value that is not
-    // an array is returned itself.
-    static RValue* GetArrayElementRef(RValue* value, int32_t index);
+    // an array is returned itself. Inline for the common case (an owned first row).
+    static inline RValue* GetArrayElementRef(RValue* value, int32_t index);
+    static RValue* GetArrayElementRefSlow(RValue* value, int32_t index);
 
     // Binary form through an engine buffer's typed writes and reads. The reader takes raw
     // memory; it checks every count against the bytes left, and on damaged data answers false
@@ -130,9 +129,9 @@ struct RefArrayRow
 struct RefArray
 {
     std::atomic<int32_t> m_count;
-    RefArrayRow* m_rows;     // null while there are no rows
-    const RValue* m_owner;   // compared, never dereferenced; the value that may write in place
-    uint32_t m_mark;         // visit mark of the printer; 0 when new
+    RefArrayRow* m_rows;    // null while there are no rows
+    const RValue* m_owner;  // compared, never dereferenced; the value that may write in place
+    uint32_t m_mark;        // visit mark of the printer; 0 when new
     int32_t m_rowCount;
 
     static RefArray* Create(const RValue* owner);
@@ -188,8 +187,10 @@ void Code_Free(void* block);
 // range, with the index error record filled and out the real 0.
 bool Array_GetElement(RValue* out, RValue* value, int32_t index);
 RValue* Array_ElementPtr(const RValue* value, int32_t index);
-// Write access: creates, copies on write and grows; null for a negative index.
-RValue* Array_GetWriteRef(RValue* value, int32_t index);
+// Write access: creates, copies on write and grows; null for a negative index. Inline for
+// the common case (an element of the first row the value may write in place).
+inline RValue* Array_GetWriteRef(RValue* value, int32_t index);
+RValue* Array_GetWriteRefSlow(RValue* value, int32_t index);
 void Array_SetElement(RValue* value, const RValue* src, int32_t index);
 void Variable_AssignWithIndex(RValue* slot, const RValue* src, int32_t index);
 // The copy made by copy-on-write; the writer's reference moves from record to the copy.
@@ -210,6 +211,27 @@ struct TArrayIndexError
     int32_t m_rowLength;  // -1 when the row does not exist
 };
 extern TArrayIndexError g_arrayIndexError;
+
+inline RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
+{
+    RefArray* r = value->m_arr;
+    if (value->Kind() == VALUE_ARRAY && r && r->m_owner && static_cast<uint32_t>(index) < kArrayRowSplit &&
+        r->m_rowCount > 0 && index < r->m_rows[0].m_length) {
+        return &r->m_rows[0].m_items[index];
+    }
+    return GetArrayElementRefSlow(value, index);
+}
+
+inline RValue* Array_GetWriteRef(RValue* value, int32_t index)
+{
+    RefArray* r = value->m_arr;
+    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < kArrayRowSplit &&
+        r->m_rowCount > 0 && index < r->m_rows[0].m_length &&
+        (r->m_owner == value || r->m_count.load(std::memory_order_acquire) == 1)) {
+        return &r->m_rows[0].m_items[index];
+    }
+    return Array_GetWriteRefSlow(value, index);
+}
 
 // Holds one script value for engine and test code: copies and moves keep the counts right.
 class CValueHolder

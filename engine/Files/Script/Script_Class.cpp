@@ -28,7 +28,8 @@ bool CScript::Load(const uint8_t* entry, const uint8_t* file, size_t size)
     m_name = nullptr;
     // The entry's two words and the name must lie inside the file: a damaged entry must not
     // point the name anywhere else.
-    if (!entry || !file || entry < file || size < 8 || static_cast<size_t>(entry - file) > size - 8) return false;
+    if (!entry || !file || entry < file || size < 8 || static_cast<size_t>(entry - file) > size - 8)
+        return false;
     uint32_t nameOffset = 0;
     int32_t codeIndex = 0;
     std::memcpy(&nameOffset, entry, 4);

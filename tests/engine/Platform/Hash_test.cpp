@@ -78,14 +78,8 @@ TEST(HashMap, TextKeysLookUpByTheirBytes)
 
 TEST(HashMap, KeyWhoseHashMasksToZeroIsKept)
 {
-    // 1 - k * C == 0x80000000 (mod 2^32) for this k: masked, that hash would read as empty.
-    int32_t k = 0;
-    for (int64_t candidate = 0; candidate < (1LL << 32); ++candidate) {
-        if ((Hash_Int(static_cast<int32_t>(candidate)) & 0x7FFFFFFFu) == 0) {
-            k = static_cast<int32_t>(candidate);
-            break;
-        }
-    }
+    // k is the inverse of the multiplier modulo 2^32, so 1 - k * C is 0.
+    const int32_t k = -244002641;
     ASSERT_EQ(Hash_Int(k) & 0x7FFFFFFFu, 0u);
     CHashMap<int32_t, int> map(8);
     map.Insert(k, 9);

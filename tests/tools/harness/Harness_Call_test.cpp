@@ -21,7 +21,8 @@ protected:
     static void SetUpTestSuite()
     {
         int32_t id = -1;
-        if (!Code_Function_Find("harness_test_echo", &id)) Code_Function_Register("harness_test_echo", HarnessTest_Echo, -1, 0);
+        if (!Code_Function_Find("harness_test_echo", &id))
+            Code_Function_Register("harness_test_echo", HarnessTest_Echo, -1, 0);
     }
     void TearDown() override { Error_SetTrap(nullptr); }
 };
@@ -35,10 +36,16 @@ TEST_F(HarnessCall, ArgumentWordsAndResultLines)
         const char* want;
     };
     const Case cases[] = {
-        {"r:2.5", "number 2.50"}, {"r:-0", "number 0"},       {"i:-7", "int32 -7"},
-        {"l:1099511627776", "int64 1099511627776"},           {"b:1", "bool 1"},
-        {"b:0", "bool 0"},        {"s:h\xC3\xA9llo", "string h\xC3\xA9llo"},
-        {"s:", "string "},        {"u", "undefined undefined"}, {"n", "null "},
+        {"r:2.5", "number 2.50"},
+        {"r:-0", "number 0"},
+        {"i:-7", "int32 -7"},
+        {"l:1099511627776", "int64 1099511627776"},
+        {"b:1", "bool 1"},
+        {"b:0", "bool 0"},
+        {"s:h\xC3\xA9llo", "string h\xC3\xA9llo"},
+        {"s:", "string "},
+        {"u", "undefined undefined"},
+        {"n", "null "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

@@ -81,22 +81,26 @@ TEST_F(ArgsTest, GetFloatInt64UInt32)
 {
     const NumberCase floats[] = {
         {"narrowed", [] { return Test_Real(0.1); }, static_cast<double>(0.1f), ""},
-        {"null", [] { return Test_Null(); }, 0, "my_builtin argument 1 incorrect type (null) expecting a Number (ZVGF)"},
+        {"null", [] { return Test_Null(); }, 0,
+         "my_builtin argument 1 incorrect type (null) expecting a Number (ZVGF)"},
     };
     CheckNumbers(floats, std::size(floats), [](const RValue* v) { return Arg_GetFloat(v, 0); });
     const NumberCase longs[] = {
         {"real", [] { return Test_Real(-5.5); }, -5, ""},
         {"string", [] { return Test_Str("7.9"); }, 7, ""},
-        {"ptr", [] { return Test_Kind(VALUE_PTR); }, 0, "my_builtin argument 1 incorrect type (ptr) expecting a Number"},
+        {"ptr", [] { return Test_Kind(VALUE_PTR); }, 0,
+         "my_builtin argument 1 incorrect type (ptr) expecting a Number"},
     };
-    CheckNumbers(longs, std::size(longs), [](const RValue* v) { return static_cast<double>(Arg_GetInt64(v, 0)); });
+    CheckNumbers(longs, std::size(longs),
+                 [](const RValue* v) { return static_cast<double>(Arg_GetInt64(v, 0)); });
     const NumberCase words[] = {
         {"negative real", [] { return Test_Real(-1); }, 4294967295.0, ""},
         {"int64 low bits", [] { return Test_I64(0x1FFFFFFFFLL); }, 4294967295.0, ""},
         {"vec3", [] { return Test_Kind(VALUE_VEC3); }, 0,
          "my_builtin argument 1 incorrect type (vec3) expecting a Number (ZVGU32)"},
     };
-    CheckNumbers(words, std::size(words), [](const RValue* v) { return static_cast<double>(Arg_GetUInt32(v, 0)); });
+    CheckNumbers(words, std::size(words),
+                 [](const RValue* v) { return static_cast<double>(Arg_GetUInt32(v, 0)); });
 }
 
 TEST_F(ArgsTest, GetInt32)
@@ -130,7 +134,8 @@ TEST_F(ArgsTest, GetBoolAndPtr)
         {"bool", [] { return Test_Bool(1); }, -1,
          "my_builtin argument 1 incorrect type (bool) expecting a Number or Pointer"},
     };
-    CheckNumbers(ptrs, std::size(ptrs), [](const RValue* v) { return static_cast<double>(Arg_GetPtr(v, 0)); });
+    CheckNumbers(ptrs, std::size(ptrs),
+                 [](const RValue* v) { return static_cast<double>(Arg_GetPtr(v, 0)); });
 }
 
 TEST_F(ArgsTest, GetStringPrintsNumbersIntoStableTexts)

@@ -22,7 +22,8 @@ TEST(ValueCompare, Table)
 {
     CValueHolder shared = Test_Array({{Test_Real(1)}});
     const CompareCase cases[] = {
-        {"0.1 + 0.2 equals 0.3 within epsilon", [] { return Test_Real(0.1 + 0.2); }, [] { return Test_Real(0.3); }, 0},
+        {"0.1 + 0.2 equals 0.3 within epsilon", [] { return Test_Real(0.1 + 0.2); },
+         [] { return Test_Real(0.3); }, 0},
         {"real below", [] { return Test_Real(1); }, [] { return Test_Real(2); }, -1},
         {"infinities are equal", [] { return Test_Real(INFINITY); }, [] { return Test_Real(INFINITY); }, 0},
         {"NaN orders after", [] { return Test_Real(NAN); }, [] { return Test_Real(1); }, 1},
@@ -37,7 +38,8 @@ TEST(ValueCompare, Table)
         {"unsigned byte order", [] { return Test_Str("a"); }, [] { return Test_Str("\xC3\xA9"); }, -1},
         {"missing text equals empty", [] { return Test_Str(nullptr); }, [] { return Test_Str(""); }, 0},
         {"missing text against text", [] { return Test_Str(nullptr); }, [] { return Test_Str("x"); }, -1},
-        {"string with real is exact", [] { return Test_Str("0.30000001"); }, [] { return Test_Real(0.3); }, 1},
+        {"string with real is exact", [] { return Test_Str("0.30000001"); }, [] { return Test_Real(0.3); },
+         1},
         {"real with string", [] { return Test_Real(2); }, [] { return Test_Str("3"); }, -1},
         {"unparsable string with real", [] { return Test_Str("x"); }, [] { return Test_Real(0); }, 1},
         {"real with unparsable string", [] { return Test_Real(0); }, [] { return Test_Str("x"); }, 1},
@@ -45,7 +47,8 @@ TEST(ValueCompare, Table)
         {"string with int64", [] { return Test_Str("8"); }, [] { return Test_I64(9); }, -1},
         {"string with bool", [] { return Test_Str("true"); }, [] { return Test_Bool(1); }, 0},
         {"undefined with undefined", [] { return Test_Undef(); }, [] { return Test_Undef(); }, 0},
-        {"two arrays", [] { return Test_Array({{Test_Real(1)}}); }, [] { return Test_Array({{Test_Real(1)}}); }, 1},
+        {"two arrays", [] { return Test_Array({{Test_Real(1)}}); },
+         [] { return Test_Array({{Test_Real(1)}}); }, 1},
         {"same array", [&] { return shared; }, [&] { return shared; }, 0},
         {"real with null", [] { return Test_Real(0); }, [] { return Test_Null(); }, -1},
         {"null with real", [] { return Test_Null(); }, [] { return Test_Real(0); }, 1},

@@ -74,7 +74,8 @@ TEST(ValueConvert, ToInt64)
         {"unset", [] { return Test_Unset(); }, 0, "I64 argument is unset"},
         {"null", [] { return Test_Null(); }, 0, "I64 argument incorrect type 12"},
     };
-    for (const auto& c : cases) ConvertCheck(c, [](const RValue* v) { return static_cast<double>(RValue_ToInt64(v)); });
+    for (const auto& c : cases)
+        ConvertCheck(c, [](const RValue* v) { return static_cast<double>(RValue_ToInt64(v)); });
 }
 
 TEST(ValueConvert, ToBool)
@@ -109,7 +110,8 @@ TEST(ValueConvert, ToPtr)
         {"unset", [] { return Test_Unset(); }, 0, "PTR argument is unset"},
         {"null", [] { return Test_Null(); }, 0, "PTR argument incorrect type 12"},
     };
-    for (const auto& c : cases) ConvertCheck(c, [](const RValue* v) { return static_cast<double>(RValue_ToPtr(v)); });
+    for (const auto& c : cases)
+        ConvertCheck(c, [](const RValue* v) { return static_cast<double>(RValue_ToPtr(v)); });
 }
 
 TEST(ValueConvert, PtrPayloadKeepsAll64Bits)
@@ -124,8 +126,9 @@ TEST(ValueConvert, PtrPayloadKeepsAll64Bits)
 
 TEST(ValueTypeName, EveryKind)
 {
-    const char* const names[] = {"number", "string", "array", "ptr",   "vec3",  "undefined", "object",  "int32",
-                                 "vec4",   "vec44",  "int64", "accessor", "null", "bool",     "iterator"};
+    const char* const names[] = {"number",    "string",   "array", "ptr",  "vec3",
+                                 "undefined", "object",   "int32", "vec4", "vec44",
+                                 "int64",     "accessor", "null",  "bool", "iterator"};
     for (uint32_t kind = 0; kind < 15; ++kind) {
         SCOPED_TRACE(kind);
         CValueHolder v = kind == VALUE_STRING ? Test_Str("") : Test_Kind(kind);

@@ -32,8 +32,14 @@ protected:
     int32_t m_capacity = 0;
 };
 
-void FunctionTest_One(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
-void FunctionTest_Two(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 2); }
+void FunctionTest_One(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 1);
+}
+void FunctionTest_Two(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 2);
+}
 void FunctionTest_Kind(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 {
     // Reports the result's kind on entry and echoes the argument count.

@@ -33,7 +33,10 @@ TEST(ValuePrint, Table)
         {"undefined", [] { return Test_Undef(); }, "undefined"},
         {"null object", [] { return Test_Kind(VALUE_OBJECT); }, "null"},
         {"null kind prints nothing", [] { return Test_Null(); }, ""},
-        {"array of two rows", [] { return Test_Array({{Test_Real(1), Test_Real(2)}, {Test_Str("a")}}); },
+        {"array of two rows",
+         [] {
+             return Test_Array({{Test_Real(1), Test_Real(2)}, {Test_Str("a")}});
+         },
          "{ { 1,2 }, { a },  }"},
         {"array without a record", [] { return Test_Kind(VALUE_ARRAY); }, "{ undefined }"},
     };

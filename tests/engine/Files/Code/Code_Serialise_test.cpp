@@ -57,8 +57,8 @@ TEST(ValueBinary, DamagedDataIsRefused)
     struct Damage
     {
         const char* name;
-        size_t offset;     // where a 32-bit word is overwritten (or the data cut)
-        int32_t word;      // the new word; 0 with cut
+        size_t offset;  // where a 32-bit word is overwritten (or the data cut)
+        int32_t word;   // the new word; 0 with cut
         bool cut;
     };
     const Damage damages[] = {
@@ -72,8 +72,10 @@ TEST(ValueBinary, DamagedDataIsRefused)
         SCOPED_TRACE(d.name);
         CTestBuffer bad = good;
         bad.m_pos = 0;
-        if (d.cut) bad.m_bytes.resize(d.offset);
-        else std::memcpy(&bad.m_bytes[d.offset], &d.word, 4);
+        if (d.cut)
+            bad.m_bytes.resize(d.offset);
+        else
+            std::memcpy(&bad.m_bytes[d.offset], &d.word, 4);
         CValueHolder back;
         EXPECT_FALSE(RValue::ReadFromBuffer(back.Get(), &bad));
         EXPECT_EQ(back.Get()->Kind(), VALUE_UNDEFINED);

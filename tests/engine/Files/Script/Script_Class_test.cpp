@@ -43,7 +43,8 @@ TEST(ScriptRecord, DamagedEntriesAreRefused)
     std::vector<uint8_t> unterminated = ScriptTest_File(20, 0);
     std::memset(&unterminated[20], 'a', 12);
     EXPECT_FALSE(script.Load(&unterminated[8], unterminated.data(), unterminated.size()));
-    EXPECT_FALSE(script.Load(&unterminated[28], unterminated.data(), unterminated.size()));  // entry runs past
+    EXPECT_FALSE(
+        script.Load(&unterminated[28], unterminated.data(), unterminated.size()));  // entry runs past
 }
 
 TEST(ScriptRecord, LinkCodeStaysInsideTheTable)

@@ -1,0 +1,49 @@
+#include "Files/Code/Code_Families.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Function.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+class FamiliesTest_Console : public tagIConsole
+{
+public:
+    void Output(const char* format, ...) override
+    {
+        char text[256];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        m_text += text;
+    }
+    std::string m_text;
+};
+}  // namespace
+
+TEST(BuiltinFamilies, RegistrationLogsEachLabelThenFini)
+{
+    std::string want;
+    for (size_t i = 0; i < kBuiltinFamilyCount; ++i) {
+        if (kBuiltinFamilies[i].registrar && kBuiltinFamilies[i].label) want += kBuiltinFamilies[i].label;
+    }
+    want += "Fini\n";
+    // Into an empty table of its own, so the process-wide one is not registered twice.
+    BuiltinFunctionEntry* table = g_builtinTable;
+    const int32_t count = g_builtinCount;
+    const int32_t capacity = g_builtinCapacity;
+    g_builtinTable = nullptr;
+    g_builtinCount = g_builtinCapacity = 0;
+    FamiliesTest_Console log;
+    Code_RegisterBuiltinFamilies(&log);
+    EXPECT_EQ(log.m_text, want);
+    Code_Function_Free();
+    g_builtinTable = table;
+    g_builtinCount = count;
+    g_builtinCapacity = capacity;
+}
