@@ -1,0 +1,34 @@
+// Least bodies for what the graphics back end needs of subsystems that are not built yet.
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/StateManagerM.h"
+
+#include <cstring>
+
+// TODO(issue 4): show the text in the platform's message box once the dialog backend is in.
+void Graphics_MessageBox(const char* text) { g_debugConsole->Output("%s\n", text); }
+
+// TODO(issue 1): report through the runtime error routine (non-fatal form) once it exists.
+void Graphics_RuntimeError(const char* text) { g_debugConsole->Output("ERROR!!! :: %s\n", text); }
+
+// TODO(issue 6): the lighting built-ins own the light table; until then every light is off.
+const TLightTable& D3D_GetLightTable()
+{
+    static const TLightTable kNoLights = {};
+    return kNoLights;
+}
+
+// TODO(issue 6): the drawing front end owns corner colours, the draw alpha and the depth.
+const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
+{
+    static uint32_t corners[4];
+    float a = alpha * 255.0f;
+    const uint32_t byte = !(a > 0.0f) ? 0u : a > 255.0f ? 255u : uint32_t(int(a));
+    for (uint32_t& c : corners) c = (colour & 0xFFFFFFu) | byte << 24;
+    return corners;
+}
+
+float GR_Draw_GetAlpha() { return 1.0f; }
+float GR_Draw_GetDepth() { return 0.0f; }
