@@ -136,7 +136,8 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
     const int want = (old + count > b.capacity && old + count <= GR_D3D_GetMaxBatchVerts()) ? old + count : count;
     const size_t bytes = size_t(want) * size_t(b.stride);
     if (bytes > b.memorySize) {
-        b.memorySize = VertexBuilder_NextPow2(bytes);
+        // Starts at 64 KiB so that ordinary runs of sprites merge from the first frame.
+        b.memorySize = VertexBuilder_NextPow2(bytes < 0x10000 ? 0x10000 : bytes);
         MemoryManager::SetLength(b.memory, b.memorySize, __FILE__, __LINE__);
     }
     b.capacity = int(b.memorySize / size_t(b.stride));
