@@ -377,16 +377,18 @@ void GR_D3D_SetTextureStage(int stage, GPUTexture* t, bool force)
     if (!force) {
         if (Textures_stage[stage] == t) return;
         if (t && Textures_level > 0) {
+            // Colour targets are tested first: target 0 is also the level's depth target, and
+            // a surface bound as target 0 is reported as a surface.
             const TexturesLevel& l = Textures_levels[Textures_level];
-            if (l.depth == t) {
-                g_debugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
-                return;
-            }
             for (GPUTexture* c : l.colour)
                 if (c == t) {
                     g_debugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
                     return;
                 }
+            if (l.depth == t) {
+                g_debugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+                return;
+            }
         }
     }
     IGpu* gpu = GR_D3D_Device();
