@@ -25,7 +25,7 @@ struct GlGpuTexture
     GLuint depth = 0;         // depth-stencil renderbuffer of a render target
     GLuint msColour = 0;      // multisampled colour renderbuffer
     GLuint msDepth = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0, levels = 1;
     EGpuTextureFormat format = EGpuTextureFormat::RGBA8;
     bool msNewer = false;
 };
@@ -139,6 +139,7 @@ public:
         glGenVertexArrays(1, &m_vao);
         glBindVertexArray(m_vao);
         glGenSamplers(8, m_samplers);
+        glGenSamplers(8, m_flatSamplers);
         for (int i = 0; i < 8; ++i) {
             glBindSampler(GLuint(i), m_samplers[i]);
             SetSamplerState(i, TGpuSamplerState{});
@@ -176,6 +177,7 @@ public:
         t.width = desc.width;
         t.height = desc.height;
         t.format = desc.format;
+        t.levels = desc.levels < 1 ? 1 : desc.levels;
         glGenTextures(1, &t.name);
         glBindTexture(GL_TEXTURE_2D, t.name);
         const int levels = desc.levels < 1 ? 1 : desc.levels;
@@ -414,6 +416,14 @@ public:
     void SetSamplerState(int stage, const TGpuSamplerState& s) override
     {
         if (stage < 0 || stage > 7) return;
+        // The flat twin serves textures of one level: the same filtering without a mip lookup,
+        // which keeps software rasterisers on their fast path.
+        const GLuint flat = m_flatSamplers[stage];
+        glSamplerParameteri(flat, GL_TEXTURE_MIN_FILTER, (s.minLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_MAG_FILTER, (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_S, s.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_T, s.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         const GLuint smp = m_samplers[stage];
         GLenum minf;
         if (s.anisotropic) minf = GL_LINEAR_MIPMAP_LINEAR;
@@ -439,6 +449,8 @@ public:
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
         glBindTexture(GL_TEXTURE_2D, it == m_textures.end() ? 0 : it->second.name);
         glActiveTexture(GL_TEXTURE0);
+        const bool flat = it == m_textures.end() || it->second.levels == 1;
+        glBindSampler(GLuint(stage), flat ? m_flatSamplers[stage] : m_samplers[stage]);
     }
 
     void SetUniformBlock(int slot, const void* data, size_t bytes) override
@@ -674,6 +686,7 @@ private:
         while (!m_programs.empty()) ReleaseObject(m_programs.begin()->first);
         while (!m_buffers.empty()) ReleaseObject(m_buffers.begin()->first);
         glDeleteSamplers(8, m_samplers);
+        glDeleteSamplers(8, m_flatSamplers);
         glDeleteBuffers(8, m_ubos);
         glDeleteFramebuffers(1, &m_readFbo);
         glDeleteVertexArrays(1, &m_vao);
@@ -690,6 +703,7 @@ private:
     uint32_t m_msaaMask = 0;
     GLuint m_vao = 0, m_readFbo = 0;
     GLuint m_samplers[8] = {};
+    GLuint m_flatSamplers[8] = {};
     GLuint m_ubos[8] = {};
     GpuHandle m_next = 1;
     std::unordered_map<GpuHandle, GlGpuTexture> m_textures;

@@ -32,8 +32,10 @@ struct VertexBuilderBatch
 VertexBuilderBatch VertexBuilder_batch;
 TBatchCounters VertexBuilder_counters;
 
-// Built-in programs: 0 position-colour, 1 textured, 2 unlit 3D, 3 lit 3D; layouts by size.
-GpuHandle VertexBuilder_programs[4] = {};
+// Built-in programs: 0 position-colour, 1 textured, 2 unlit 3D, 3 lit 3D, then 4 and 5 the
+// position-colour and textured pairs for draws without fog and alpha test; layouts by size.
+constexpr int kVertexBuilderPrograms = 6;
+GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
 
 // Stride of a format: the built-in sizes, else 1 with a log line (user formats are looked up
@@ -239,13 +241,14 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
     if (!gpu || !buffer) return;
     VertexBuilder_Stride(format);
     TGpuDraw d;
+    const bool plain = !g_StateManager.Values().fogEnable && !g_StateManager.Values().alphaTestEnable;
     switch (format) {
         case kVertexFormatPosColour:
-            d.program = VertexBuilder_programs[0];
+            d.program = VertexBuilder_programs[plain ? 4 : 0];
             d.layout = VertexBuilder_layout16;
             break;
         case kVertexFormatPosColourTex:
-            d.program = VertexBuilder_programs[1];
+            d.program = VertexBuilder_programs[plain ? 5 : 1];
             d.layout = VertexBuilder_layout24;
             break;
         case kVertexFormatPosNormColourTex:
@@ -283,6 +286,8 @@ bool GR_D3D_CreateBuiltinShaders()
     VertexBuilder_programs[1] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTextured);
     VertexBuilder_programs[2] = VertexBuilder_MakeProgram(gpu, kBuiltinVSUnlit3D, kBuiltinPSTextured);
     VertexBuilder_programs[3] = VertexBuilder_MakeProgram(gpu, kBuiltinVSLit3D, kBuiltinPSTextured);
+    VertexBuilder_programs[4] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
+    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTexturedPlain);
     const TGpuVertexElement e16[] = {{0, EGpuAttribType::Float3, 0}, {1, EGpuAttribType::UByte4Norm, 12}};
     const TGpuVertexElement e24[] = {
         {0, EGpuAttribType::Float3, 12}, {1, EGpuAttribType::UByte4Norm, 8}, {2, EGpuAttribType::Float2, 0}};
@@ -293,8 +298,9 @@ bool GR_D3D_CreateBuiltinShaders()
     VertexBuilder_layout16 = gpu->CreateVertexLayout(e16, 2, 16);
     VertexBuilder_layout24 = gpu->CreateVertexLayout(e24, 3, 24);
     VertexBuilder_layout36 = gpu->CreateVertexLayout(e36, 4, 36);
-    return VertexBuilder_programs[0] && VertexBuilder_programs[1] && VertexBuilder_programs[2] &&
-           VertexBuilder_programs[3];
+    for (GpuHandle p : VertexBuilder_programs)
+        if (!p) return false;
+    return true;
 }
 
 void GR_D3D_ReleaseBatchObjects()
@@ -311,9 +317,11 @@ void GR_D3D_ReleaseBatchObjects()
     b.primitive = -1;
     b.count = 0;
     b.texture = nullptr;
-    GpuHandle* objects[] = {&VertexBuilder_programs[0], &VertexBuilder_programs[1], &VertexBuilder_programs[2],
-                            &VertexBuilder_programs[3], &VertexBuilder_layout16,    &VertexBuilder_layout24,
-                            &VertexBuilder_layout36};
+    for (GpuHandle& p : VertexBuilder_programs) {
+        if (gpu && p) gpu->ReleaseObject(p);
+        p = 0;
+    }
+    GpuHandle* objects[] = {&VertexBuilder_layout16, &VertexBuilder_layout24, &VertexBuilder_layout36};
     for (GpuHandle* h : objects) {
         if (gpu && *h) gpu->ReleaseObject(*h);
         *h = 0;

@@ -85,5 +85,18 @@ const char* const kBuiltinPSTextured = ZV_SHADER_PS_COMMON
 const char* const kBuiltinPSUntextured = ZV_SHADER_PS_COMMON
     "void main() { Finish(vColour); }\n";
 
+const char* const kBuiltinPSTexturedPlain =
+    "#version 330 core\n"
+    "in vec4 vColour; in vec2 vUV; in float vFog;\n"
+    "out vec4 oColour;\n"
+    "uniform sampler2D simpleTexture;\n"
+    "void main() { oColour = texture(simpleTexture, vUV) * vColour; }\n";
+
+const char* const kBuiltinPSUntexturedPlain =
+    "#version 330 core\n"
+    "in vec4 vColour; in vec2 vUV; in float vFog;\n"
+    "out vec4 oColour;\n"
+    "void main() { oColour = vColour; }\n";
+
 #undef ZV_SHADER_VS_COMMON
 #undef ZV_SHADER_PS_COMMON

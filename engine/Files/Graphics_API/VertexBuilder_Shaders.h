@@ -7,3 +7,7 @@ extern const char* const kBuiltinVSUnlit3D;
 extern const char* const kBuiltinVSLit3D;
 extern const char* const kBuiltinPSTextured;
 extern const char* const kBuiltinPSUntextured;
+// Without fog and alpha test the pixel stage is only the product: software rasterisers run
+// such shaders on their fast path.
+extern const char* const kBuiltinPSTexturedPlain;
+extern const char* const kBuiltinPSUntexturedPlain;
