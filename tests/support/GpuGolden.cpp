@@ -55,10 +55,12 @@ bool GpuGolden_ReadPng(const std::string& path, std::vector<uint32_t>& pixels, i
     return png_image_finish_read(&img, nullptr, pixels.data(), 0, nullptr) != 0;
 }
 
-bool GpuGolden_Compare(const std::string& area, const std::string& name, const std::vector<uint32_t>& pixels,
-                       int width, int height, int tolerance, std::string& message)
+bool GpuGolden_Compare(const std::string& sourceDir, const std::string& outputDir, const std::string& area,
+                       const std::string& name, const std::vector<uint32_t>& pixels, int width, int height,
+                       int tolerance, std::string& message)
 {
-    const std::string golden = GpuGolden_Env("ZV_SOURCE_DIR", ".") + "/tests/golden/" + area + "/" + name + ".png";
+    const std::string golden =
+        GpuGolden_Env("ZV_SOURCE_DIR", sourceDir.c_str()) + "/tests/golden/" + area + "/" + name + ".png";
     if (GpuGolden_Env("UPDATE_GOLDEN", "0") == "1") {
         if (!GpuGolden_WritePng(golden, pixels, width, height)) {
             message = "cannot write " + golden;
@@ -97,7 +99,7 @@ bool GpuGolden_Compare(const std::string& area, const std::string& name, const s
         }
     }
     if (bad == 0) return true;
-    const std::string out = GpuGolden_Env("ZV_BINARY_DIR", ".") + "/test-output/" + area + "/";
+    const std::string out = GpuGolden_Env("ZV_BINARY_DIR", outputDir.c_str()) + "/test-output/" + area + "/";
     GpuGolden_WritePng(out + name + ".actual.png", pixels, width, height);
     GpuGolden_WritePng(out + name + ".diff.png", diff, width, height);
     message = std::to_string(bad) + " pixels differ; " + message + "; see " + out;

@@ -137,7 +137,7 @@ TEST_F(GraphicsGl, TexturedQuadsFromBothStoredFormatsReadBackExactly)
     EXPECT_EQ(px[(32 + 8) * 64 + 32 + 8], pngPx[2 * 8 + 2]);  // the trimmed item keeps its offset
     EXPECT_EQ(px[32 * 64 + 32], 0xFF101010u);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare("graphics", "textured_quads", px, 64, 64, 2, message)) << message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "textured_quads", px, 64, 64, 2, message)) << message;
     TXTR_Free();
 }
 }  // namespace
