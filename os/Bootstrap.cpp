@@ -2,6 +2,7 @@
 #include "os/Window.h"
 
 #include "os/Audio.h"
+#include "os/Gpu.h"
 #include "os/Log.h"
 #include "os/Process.h"
 #include "os/null/NullWindow.h"
@@ -94,3 +95,33 @@ std::unique_ptr<IAudioOut> SdlAudioOut_Create();
 std::unique_ptr<IAudioIn> SdlAudioIn_Create();
 std::unique_ptr<IAudioOut> AudioOut_CreateBackend() { return SdlAudioOut_Create(); }
 std::unique_ptr<IAudioIn> AudioIn_CreateBackend() { return SdlAudioIn_Create(); }
+
+namespace {
+struct BootstrapGpuBackend
+{
+    const char* name;
+    std::unique_ptr<IGpu> (*create)();
+};
+const BootstrapGpuBackend kBootstrapGpuBackends[] = {{"gl", GlGpu_Create}, {"null", NullGpu_Create}};
+}  // namespace
+
+// GPU: a backend named by ZV_GPU first, then GL, then null.
+std::unique_ptr<IGpu> Gpu_CreateBackend(IWindow* window, std::string& why)
+{
+    const std::string wanted = Process_GetEnv("ZV_GPU");
+    auto tryOpen = [&](const BootstrapGpuBackend& b) -> std::unique_ptr<IGpu> {
+        std::unique_ptr<IGpu> gpu = b.create();
+        std::string reason;
+        if (gpu->Open(window, reason)) return gpu;
+        why += (why.empty() ? "" : "; ") + reason;
+        return nullptr;
+    };
+    if (!wanted.empty()) {
+        for (const BootstrapGpuBackend& b : kBootstrapGpuBackends)
+            if (wanted == b.name)
+                if (auto gpu = tryOpen(b)) return gpu;
+    }
+    for (const BootstrapGpuBackend& b : kBootstrapGpuBackends)
+        if (auto gpu = tryOpen(b)) return gpu;
+    return nullptr;
+}

@@ -8,6 +8,7 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Families.h"
 #include "Files/Code/Code_Function.h"

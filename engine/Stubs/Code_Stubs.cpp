@@ -3,9 +3,6 @@
 #include "Files/Base/Console.h"
 
 // TODO(issue 2, issue 3): the value and code subsystems replace these bodies.
-void Code_Constant_Init() {}
-bool Code_Constant_Prepare() { return true; }
-void Code_Constant_Free() {}
 void Variable_ResetFlagTable(int) {}
 
 

@@ -4,9 +4,6 @@
 
 // Script values, built-in tables, constants and the error report as start-up calls them.
 // TODO(issue 2, issue 3): Files/Code and Files/Variable declare these; the stubs then go.
-void Code_Constant_Init();
-bool Code_Constant_Prepare();
-void Code_Constant_Free();
 void Variable_ResetFlagTable(int entries);
 void Error_SetShowErrors(bool show);
 // Chunk readers of compiled code: CODE, FUNC, VARI, and the binding after the walk.

@@ -1,37 +1,34 @@
-#include "Stubs/Graphics_Stubs.h"
+// Least bodies for what the graphics back end needs of subsystems that are not built yet.
 
-// TODO(issue 7): the device layer replaces every body here.
-bool GR_D3D_Init(IWindow*, int, int, uint32_t) { return true; }
-bool GR_D3D_StartFrame() { return true; }
-bool GR_D3D_EndFrame(bool) { return true; }
-void GR_D3D_Shutdown() {}
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/StateManagerM.h"
 
-TDisplayPacing& GR_D3D_GetPacing()
+#include <cstring>
+
+// TODO(issue 4): show the text in the platform's message box once the dialog backend is in.
+void Graphics_MessageBox(const char* text) { g_debugConsole->Output("%s\n", text); }
+
+// TODO(issue 1): report through the runtime error routine (non-fatal form) once it exists.
+void Graphics_RuntimeError(const char* text) { g_debugConsole->Output("ERROR!!! :: %s\n", text); }
+
+// TODO(issue 6): the lighting built-ins own the light table; until then every light is off.
+const TLightTable& D3D_GetLightTable()
 {
-    // The stand-in device has no vertical blank to wait for, so the main loop sleeps instead.
-    static TDisplayPacing pacing = [] {
-        TDisplayPacing p;
-        p.vsync = false;
-        return p;
-    }();
-    return pacing;
+    static const TLightTable kNoLights = {};
+    return kNoLights;
 }
-void GR_D3D_ServiceResetCountdown() {}
-bool GR_D3D_ChangeDisplayMode(int, int, int, int) { return false; }
-void GR_D3D_SettleAfterTextures() {}
 
-bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-void TGIN_RemapTextures(const int*, int) {}
-int GR_Texture_CreateFromData(const uint8_t* data, uint32_t, bool)
+// TODO(issue 6): the drawing front end owns corner colours, the draw alpha and the depth.
+const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 {
-    static int next = 0;
-    return data ? next++ : -1;
+    static uint32_t corners[4];
+    float a = alpha * 255.0f;
+    const uint32_t byte = !(a > 0.0f) ? 0u : a > 255.0f ? 255u : uint32_t(int(a));
+    for (uint32_t& c : corners) c = (colour & 0xFFFFFFu) | byte << 24;
+    return corners;
 }
-void GR_Texture_SetExtra(int, uint32_t) {}
-void GR_Texture_FreeAll() {}
-void Splash_Draw(int) {}
-void Background_InitTextures() {}
-void Sprite_InitTextures() {}
-void Particle_CreateTextures() {}
+
+float GR_Draw_GetAlpha() { return 1.0f; }
+float GR_Draw_GetDepth() { return 0.0f; }

@@ -2,14 +2,8 @@
 
 #include <cstdint>
 
-class IWindow;
-
-// The graphics back end as start-up and the main loop call it.
-// TODO(issue 7): Files/Graphics_API/Graphics_API.h declares these; the stubs then go.
-bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags);
-bool GR_D3D_StartFrame();
-bool GR_D3D_EndFrame(bool present);
-void GR_D3D_Shutdown();
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
 
 // Display settings the frame pacing reads (owned by the back end).
 struct TDisplayPacing
@@ -35,7 +29,6 @@ void TGIN_RemapTextures(const int* textureIds, int count);
 // Makes a texture from image data in the file (null: an empty slot); returns its id or -1.
 int GR_Texture_CreateFromData(const uint8_t* data, uint32_t length, bool flag0);
 void GR_Texture_SetExtra(int texture, uint32_t extra);
-void GR_Texture_FreeAll();
 void Splash_Draw(int frame);
 void Background_InitTextures();
 void Sprite_InitTextures();

@@ -1,0 +1,332 @@
+// Sprite drawing throughput: N textured 32 x 32 sprites per frame at 640 x 480, through the
+// engine (texture emitters, batcher, state cache, GL device, screen blit and present) and
+// through a minimal raw GL loop (one VBO, one draw, the same blit and present) in the same
+// run. BM_SpritesAt60fps searches the largest N each path draws at 60 frames per second
+// and reports both counts and their ratio.
+
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "os/Gpu.h"
+#include "os/Window.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+constexpr int kSpritesW = 640, kSpritesH = 480, kSpriteSize = 32;
+
+class SpritesWindow : public IWindow
+{
+public:
+    bool Create(const TWindowDesc& d, std::string& why) override
+    {
+        SDL_InitSubSystem(SDL_INIT_VIDEO);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        m_w = SDL_CreateWindow("sprites", 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!m_w) why = SDL_GetError();
+        return m_w != nullptr;
+    }
+    void Destroy() override {}
+    void Show() override {}
+    void SetCaption(const std::string&) override {}
+    void SetSize(int, int) override {}
+    void GetSize(int& w, int& h) const override { SDL_GetWindowSize(m_w, &w, &h); }
+    bool SetFullscreen(bool) override { return false; }
+    bool IsFullscreen() const override { return false; }
+    bool PollEvent(TWindowEvent&) override
+    {
+        SDL_Event e;
+        return SDL_PollEvent(&e) != 0;
+    }
+    void* NativeHandle() const override { return m_w; }
+    std::string DriverName() const override { return SDL_GetCurrentVideoDriver(); }
+
+private:
+    SDL_Window* m_w = nullptr;
+};
+
+// Positions change every frame, from a fixed seed.
+struct SpritesRandom
+{
+    uint32_t s = 12345;
+    float Next(float range)
+    {
+        s = s * 1664525u + 1013904223u;
+        return float(s >> 8) / float(1 << 24) * range;
+    }
+};
+
+struct SpritesRig
+{
+    std::unique_ptr<SpritesWindow> window;
+    int texture = -1;
+    // raw path
+    // The raw loop has a GL context of its own, so neither path sees the other's state.
+    SDL_GLContext engineContext = nullptr, rawContext = nullptr;
+    GLuint program = 0, vao = 0, vbo = 0, tex = 0, fbo = 0, fboTex = 0;
+    std::vector<float> verts;
+    bool ok = false;
+};
+SpritesRig* g_spritesRig = nullptr;
+
+std::vector<uint32_t> Sprites_Pixels()
+{
+    std::vector<uint32_t> px(kSpriteSize * kSpriteSize);
+    for (int y = 0; y < kSpriteSize; ++y)
+        for (int x = 0; x < kSpriteSize; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= kSpriteSize - 2 || y >= kSpriteSize - 2;
+            px[size_t(y * kSpriteSize + x)] = edge ? 0x00000000u : 0xC0000000u | uint32_t(x * 8) | uint32_t(y * 8) << 8;
+        }
+    return px;
+}
+
+GLuint Sprites_Shader(GLenum kind, const char* src)
+{
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    return s;
+}
+
+void Sprites_SetUpRaw(SpritesRig& r)
+{
+    const char* vs =
+        "#version 330 core\n"
+        "layout(location=0) in vec2 aPos; layout(location=1) in vec2 aUV;\n"
+        "uniform vec2 uScreen; out vec2 vUV;\n"
+        "void main(){ vec2 n = aPos/uScreen*2.0-1.0; gl_Position = vec4(n.x,-n.y,0,1); vUV = aUV; }\n";
+    const char* fs =
+        "#version 330 core\n"
+        "in vec2 vUV; uniform sampler2D uTex; out vec4 oColor;\n"
+        "void main(){ oColor = texture(uTex, vUV); }\n";
+    r.program = glCreateProgram();
+    glAttachShader(r.program, Sprites_Shader(GL_VERTEX_SHADER, vs));
+    glAttachShader(r.program, Sprites_Shader(GL_FRAGMENT_SHADER, fs));
+    glLinkProgram(r.program);
+    glGenVertexArrays(1, &r.vao);
+    glGenBuffers(1, &r.vbo);
+    glGenTextures(1, &r.tex);
+    glBindTexture(GL_TEXTURE_2D, r.tex);
+    const std::vector<uint32_t> px = Sprites_Pixels();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpriteSize, kSpriteSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenTextures(1, &r.fboTex);
+    glBindTexture(GL_TEXTURE_2D, r.fboTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpritesW, kSpritesH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &r.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.fboTex, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+SpritesRig* Sprites_Rig()
+{
+    if (g_spritesRig) return g_spritesRig->ok ? g_spritesRig : nullptr;
+    g_spritesRig = new SpritesRig;
+    SpritesRig& r = *g_spritesRig;
+    r.window = std::make_unique<SpritesWindow>();
+    std::string why;
+    TWindowDesc d;
+    d.width = kSpritesW;
+    d.height = kSpritesH;
+    if (!r.window->Create(d, why)) return nullptr;
+    if (!GR_D3D_InitWithBackend(GlGpu_Create(), r.window.get(), kSpritesW, kSpritesH, 0)) return nullptr;
+    const std::vector<uint32_t> px = Sprites_Pixels();
+    r.texture = GR_Texture_CreateFromPixels(kSpriteSize, kSpriteSize, reinterpret_cast<const uint8_t*>(px.data()),
+                                            px.size() * 4);
+    SDL_Window* w = static_cast<SDL_Window*>(r.window->NativeHandle());
+    r.engineContext = SDL_GL_GetCurrentContext();
+    r.rawContext = SDL_GL_CreateContext(w);
+    if (!r.rawContext) return nullptr;
+    SDL_GL_MakeCurrent(w, r.rawContext);
+    SDL_GL_SetSwapInterval(0);
+    Sprites_SetUpRaw(r);
+    SDL_GL_MakeCurrent(w, r.engineContext);
+    r.ok = true;
+    return g_spritesRig;
+}
+
+void Sprites_EngineFrame(SpritesRig& r, int n, SpritesRandom& rnd)
+{
+    GR_D3D_StartFrame();
+    GR_D3D_Clear(0xFF202020u, 1.0f, 0, 1);
+    for (int i = 0; i < n; ++i)
+        GR_Texture_Draw(r.texture, 0, 0, rnd.Next(kSpritesW - kSpriteSize), rnd.Next(kSpritesH - kSpriteSize), 1, 1,
+                        0, 0xFFFFFF, 1.0f);
+    GR_D3D_EndFrame(true);
+    glFinish();
+}
+
+void Sprites_RawFrame(SpritesRig& r, int n, SpritesRandom& rnd)
+{
+    r.verts.resize(size_t(n) * 24);
+    float* v = r.verts.data();
+    for (int i = 0; i < n; ++i) {
+        const float x = rnd.Next(kSpritesW - kSpriteSize), y = rnd.Next(kSpritesH - kSpriteSize);
+        const float X = x + kSpriteSize, Y = y + kSpriteSize;
+        const float q[24] = {x, y, 0, 0, X, y, 1, 0, X, Y, 1, 1, X, Y, 1, 1, x, Y, 0, 1, x, y, 0, 0};
+        std::copy(q, q + 24, v + size_t(i) * 24);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, r.fbo);
+    glViewport(0, 0, kSpritesW, kSpritesH);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0.125f, 0.125f, 0.125f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(r.program);
+    glUniform2f(glGetUniformLocation(r.program, "uScreen"), float(kSpritesW), float(kSpritesH));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.tex);
+    glBindSampler(0, 0);
+    glBindVertexArray(r.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, r.vbo);
+    const GLsizeiptr bytes = GLsizeiptr(r.verts.size() * sizeof(float));
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, r.verts.data());
+    for (GLuint i = 0; i < 8; ++i) glDisableVertexAttribArray(i);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
+    glDrawArrays(GL_TRIANGLES, 0, n * 6);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kSpritesW, kSpritesH, 0, 0, kSpritesW, kSpritesH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(static_cast<SDL_Window*>(r.window->NativeHandle()));
+    glFinish();
+}
+
+void Sprites_Use(SpritesRig& r, bool engine)
+{
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(r.window->NativeHandle()), engine ? r.engineContext : r.rawContext);
+}
+
+// Average milliseconds per frame of both paths, frames interleaved so that load from other
+// processes falls on both alike.
+void Sprites_FrameMsPair(int nEngine, int nRaw, int frames, double& engineMs, double& rawMs)
+{
+    SpritesRig& r = *Sprites_Rig();
+    SpritesRandom re, rr;
+    double e = 0, g = 0;
+    for (int i = -2; i < frames; ++i) {
+        Sprites_Use(r, true);
+        auto t0 = std::chrono::steady_clock::now();
+        Sprites_EngineFrame(r, nEngine, re);
+        auto t1 = std::chrono::steady_clock::now();
+        Sprites_Use(r, false);
+        Sprites_RawFrame(r, nRaw, rr);
+        auto t2 = std::chrono::steady_clock::now();
+        if (i < 0) continue;  // warm-up
+        e += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        g += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    engineMs = e / frames;
+    rawMs = g / frames;
+}
+
+// The largest sprite count (to 25) whose average frame fits 1/60 s, for both paths at once.
+void Sprites_MaxAt60(int& engine, int& raw)
+{
+    const double budget = 1000.0 / 60.0;
+    int lo[2] = {0, 0}, hi[2] = {1000, 1000};
+    bool growing[2] = {true, true};
+    while (growing[0] || growing[1] || hi[0] - lo[0] > 25 || hi[1] - lo[1] > 25) {
+        int n[2];
+        for (int k = 0; k < 2; ++k) n[k] = growing[k] ? hi[k] : (lo[k] + hi[k]) / 2;
+        double ms[2];
+        Sprites_FrameMsPair(n[0], n[1], 20, ms[0], ms[1]);
+        for (int k = 0; k < 2; ++k) {
+            if (growing[k]) {
+                if (ms[k] <= budget && hi[k] < 200000) {
+                    lo[k] = hi[k];
+                    hi[k] *= 2;
+                } else {
+                    growing[k] = false;
+                }
+            } else if (hi[k] - lo[k] > 25) {
+                (ms[k] <= budget ? lo[k] : hi[k]) = n[k];
+            }
+        }
+    }
+    engine = lo[0];
+    raw = lo[1];
+}
+
+void BM_EngineSprites(benchmark::State& state)
+{
+    SpritesRig* r = Sprites_Rig();
+    if (!r) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    SpritesRandom rnd;
+    Sprites_Use(*r, true);
+    for (auto _ : state) Sprites_EngineFrame(*r, int(state.range(0)), rnd);
+    state.counters["sprites/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_RawGLSprites(benchmark::State& state)
+{
+    SpritesRig* r = Sprites_Rig();
+    if (!r) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    SpritesRandom rnd;
+    Sprites_Use(*r, false);
+    for (auto _ : state) Sprites_RawFrame(*r, int(state.range(0)), rnd);
+    state.counters["sprites/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SpritesAt60fps(benchmark::State& state)
+{
+    if (!Sprites_Rig()) {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    int engine = 0, raw = 0;
+    for (auto _ : state) {
+        // Three rounds; the median of each path is kept.
+        std::vector<int> e, g;
+        for (int round = 0; round < 3; ++round) {
+            int ne, nr;
+            Sprites_MaxAt60(ne, nr);
+            e.push_back(ne);
+            g.push_back(nr);
+        }
+        std::sort(e.begin(), e.end());
+        std::sort(g.begin(), g.end());
+        engine = e[1];
+        raw = g[1];
+    }
+    state.counters["engine_sprites"] = engine;
+    state.counters["rawgl_sprites"] = raw;
+    state.counters["ratio"] = raw ? double(engine) / double(raw) : 0.0;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
+}
+}  // namespace
+
+BENCHMARK(BM_EngineSprites)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawGLSprites)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,120 @@
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/TexturesM.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+struct TextureLoadPage
+{
+    uint32_t fileOffset;
+    TPageEntry entry;
+};
+std::vector<TextureLoadPage> TextureLoad_pages;
+std::vector<int> TextureLoad_textures;
+
+// Little-endian reads inside [0, size); every caller checks the range first.
+uint32_t TextureLoad_U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+int16_t TextureLoad_I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+
+bool TextureLoad_Count(const uint8_t* chunk, size_t size, uint32_t& count, size_t entryBytes)
+{
+    if (!chunk || size < 4) return false;
+    count = TextureLoad_U32(chunk);
+    // The count is checked against the chunk size first: a damaged file must not read past the end.
+    return uint64_t(count) * entryBytes <= size - 4;
+}
+}  // namespace
+
+bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize)
+{
+    TextureLoad_pages.clear();
+    uint32_t count;
+    if (!TextureLoad_Count(chunk, size, count, 4)) {
+        g_debugConsole->Output("TPAG: count runs past the end of the chunk\n");
+        return false;
+    }
+    TextureLoad_pages.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = TextureLoad_U32(chunk + 4 + 4 * size_t(i));
+        if (off == 0 || off > fileSize || fileSize - off < 22) {
+            g_debugConsole->Output("TPAG: entry %u lies outside the file\n", i);
+            TextureLoad_pages.clear();
+            return false;
+        }
+        const uint8_t* p = file + off;
+        TextureLoadPage page;
+        page.fileOffset = off;
+        int16_t* f = &page.entry.x;
+        for (int k = 0; k < 11; ++k) f[k] = TextureLoad_I16(p + 2 * k);
+        TextureLoad_pages.push_back(page);
+    }
+    return true;
+}
+
+bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize)
+{
+    TextureLoad_textures.clear();
+    uint32_t count;
+    if (!TextureLoad_Count(chunk, size, count, 4)) {
+        g_debugConsole->Output("TXTR: count runs past the end of the chunk\n");
+        return false;
+    }
+    const size_t recordBytes = g_GR_Version2Project ? 12 : 8;
+    std::vector<uint32_t> dataOffsets(count, 0), extras(count, 0), flags(count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t off = TextureLoad_U32(chunk + 4 + 4 * size_t(i));
+        if (off > fileSize || fileSize - off < recordBytes) {
+            g_debugConsole->Output("TXTR: record %u lies outside the file\n", i);
+            return false;
+        }
+        const uint8_t* r = file + off;
+        flags[i] = TextureLoad_U32(r);
+        if (g_GR_Version2Project) extras[i] = TextureLoad_U32(r + 4);
+        dataOffsets[i] = TextureLoad_U32(r + recordBytes - 4);
+        if (dataOffsets[i] >= fileSize) {
+            g_debugConsole->Output("TXTR: image %u lies outside the file\n", i);
+            return false;
+        }
+    }
+    // The image's extent is not stored: it ends at the next image or at the end of the file.
+    std::vector<uint32_t> sorted(dataOffsets);
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t i = 0; i < count; ++i) {
+        int id = -1;
+        if (dataOffsets[i] != 0) {
+            auto next = std::upper_bound(sorted.begin(), sorted.end(), dataOffsets[i]);
+            const size_t end = next == sorted.end() ? fileSize : *next;
+            id = GR_Texture_CreateFromImage(file + dataOffsets[i], end - dataOffsets[i], uint8_t(flags[i] & 1));
+            if (id >= 0 && extras[i] != 0)
+                if (GPUTexture* t = GR_Texture_GetGPUTexture(id)) t->flags |= kTexFlagGroupMips;
+        }
+        TextureLoad_textures.push_back(id);
+    }
+    for (TextureLoadPage& p : TextureLoad_pages) {
+        const int index = p.entry.tp;
+        if (index < 0 || index >= int(count)) {
+            g_debugConsole->Output("what!!!!\n");
+            continue;
+        }
+        p.entry.tp = int16_t(TextureLoad_textures[size_t(index)]);
+    }
+    return true;
+}
+
+int TPAG_Count() { return int(TextureLoad_pages.size()); }
+TPageEntry* TPAG_Get(int index)
+{
+    return index < 0 || index >= int(TextureLoad_pages.size()) ? nullptr : &TextureLoad_pages[size_t(index)].entry;
+}
+int TXTR_GetTextureId(int index)
+{
+    return index < 0 || index >= int(TextureLoad_textures.size()) ? -1 : TextureLoad_textures[size_t(index)];
+}
+void TXTR_Free()
+{
+    TextureLoad_pages.clear();
+    TextureLoad_textures.clear();
+}

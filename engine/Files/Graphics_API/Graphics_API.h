@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class IGpu;
+class IWindow;
+struct GPUTexture;
+
+// Creation flags of GR_D3D_Init.
+enum : uint32_t {
+    kGRFlagFullscreen = 1u << 0,
+    kGRFlagVsync = 1u << 1,
+    kGRFlagInterpolate = 1u << 3,
+    kGRFlagKeepAspect = 1u << 4,
+    kGRFlagShowOnce = 0x4000u,
+};
+
+// Start-up of the whole back end on the game window; false when no device can be made.
+bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags);
+// The same on a device the caller made and opened (tests and benchmarks).
+bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int width, int height, uint32_t flags);
+bool GR_D3D_StartFrame();
+bool GR_D3D_EndFrame(bool present);
+void GR_D3D_Shutdown();
+
+bool GR_D3D_InitDevice(IWindow* window, int width, int height, uint32_t flags);
+bool GR_D3D_CreateDevice();
+bool GR_D3D_CreateSwapChain(IWindow* window, int width, int height, uint32_t flags);
+void GR_D3D_ReleaseDevice();
+void GR_D3D_Present();
+void GR_D3D_BlitScreenTexture();
+void GR_D3D_PresentSwapChain();
+// Reports a failed device call: "GPU call failed: <reason>\n\nCall: <call> at line <n> in file <tail>".
+void GR_D3D_CheckResult(bool ok, const std::string& reason, const char* call, const char* path, int line);
+
+// The device, or null before start-up and after release.
+IGpu* GR_D3D_Device();
+bool GR_D3D_IsSoftwareDevice();
+IWindow* GR_D3D_Window();
+
+int GR_D3D_GetBackBufferWidth();
+int GR_D3D_GetBackBufferHeight();
+int GR_Window_GetWidth();   // window client size
+int GR_Window_GetHeight();
+bool GR_D3D_GetVsync();
+void GR_D3D_SetVsync(bool on);
+int GR_D3D_GetAALevel();
+void GR_D3D_SetAALevel(int level);
+bool GR_D3D_GetInterpolate();
+bool GR_D3D_GetKeepAspect();
+GPUTexture* GR_D3D_GetScreenTexture();
+GPUTexture* GR_D3D_GetWhiteTexture();
+// The 1x1 white texture slot made at start-up for untextured drawing, -1 before.
+int GR_D3D_GetWhiteTextureSlot();
+
+// The data file's header switches on layers and cameras; set by the loader.
+extern bool g_GR_Version2Project;
+
+// Frame begin, end and pacing. The main loop sets the four inputs each pass.
+struct TFramePacing
+{
+    int targetFrameRate = 60;
+    int vblanksPerFrame = 0;     // 0: do not wait for vertical blank
+    bool sleepTimingMethod = false;
+    int displayResetCountdown = 0;  // 1: a display reset happens in this pass
+    float refreshRate = 60.0f;
+    float compositionRate = 60.0f;
+    int currentDisplay = -1;
+    bool vsyncFailed = false;
+    int sceneOpen = 0;
+    int64_t previousTime = -1;
+    int64_t drift = 0;
+    int64_t waitSamples[60] = {};
+    int writeIndex = 0, readIndex = 0, overLong = 0;
+    int64_t presentWaitTime = 0;
+    int64_t presentTime = 0;
+};
+extern TFramePacing g_framePacing;
+
+void GR_D3D_BeginScene();
+void GR_D3D_EndScene();
+bool GR_D3D_FrameWait();
+// Sync interval for this present: -1 when nothing is presented this pass.
+int GR_D3D_ChooseSyncInterval();
+void GR_D3D_UpdateRefreshRate();
+// Test seam: the clock and the sleep the pacing uses (microseconds).
+using GR_ClockFn = int64_t (*)();
+using GR_SleepFn = void (*)(int64_t us);
+void GR_D3D_SetPacingClock(GR_ClockFn clock, GR_SleepFn sleep);
+
+// Reports of the back end that reach the player: a message box, and the non-fatal
+// runtime error route.
+void Graphics_MessageBox(const char* text);
+void Graphics_RuntimeError(const char* text);

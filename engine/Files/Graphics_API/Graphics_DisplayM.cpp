@@ -1,0 +1,266 @@
+#include "Files/Graphics_API/Graphics_API.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/StateManagerM.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "os/Gpu.h"
+#include "os/Window.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+bool g_GR_Version2Project = false;
+
+namespace {
+struct GraphicsDisplay
+{
+    std::unique_ptr<IGpu> gpu;
+    std::unique_ptr<IGpu> pending;  // a device handed in by GR_D3D_InitWithBackend
+    IWindow* window = nullptr;
+    uint32_t flags = 0;
+    int swapWidth = 0, swapHeight = 0;
+    int backWidth = 0, backHeight = 0;
+    int windowWidth = 0, windowHeight = 0;
+    bool software = false;
+    bool fullscreenRequested = false, fullscreenAchieved = false;
+    uint32_t msaaMask = 0;
+    int aaLevel = 0;
+    bool vsync = false, interpolate = false, keepAspect = false;
+    bool showPending = true;
+    GPUTexture* screen = nullptr;
+    GPUTexture* white = nullptr;
+    int whiteSlot = -1;
+};
+GraphicsDisplay GraphicsDisplay_state;
+
+void GraphicsDisplay_CreateScreenTextures()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    const int size = GR_D3D_GetMaxTextureSize() < 16 ? GR_D3D_GetMaxTextureSize() : 16;
+    d.white = GR_D3D_CreateTexture(size, size, 1, 0, kTexFormatRGBA8);
+    std::vector<uint32_t> px(size_t(size) * size_t(size), 0xFFFFFFFFu);
+    Texture_UploadPixels(d.white, size, size, px.data());
+    d.screen = GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1, d.windowHeight > 0 ? d.windowHeight : 1, 0,
+                                    kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
+    GR_D3D_EnsureTexture(d.screen, true, -1);
+}
+
+void GraphicsDisplay_FreeScreenTextures()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    GPUTexture* screen = d.screen;
+    GPUTexture* white = d.white;
+    d.screen = d.white = nullptr;
+    GR_D3D_FreeTexture(screen);
+    GR_D3D_FreeTexture(white);
+}
+}  // namespace
+
+IGpu* GR_D3D_Device() { return GraphicsDisplay_state.gpu.get(); }
+bool GR_D3D_IsSoftwareDevice() { return GraphicsDisplay_state.software; }
+IWindow* GR_D3D_Window() { return GraphicsDisplay_state.window; }
+int GR_D3D_GetBackBufferWidth() { return GraphicsDisplay_state.backWidth; }
+int GR_D3D_GetBackBufferHeight() { return GraphicsDisplay_state.backHeight; }
+int GR_Window_GetWidth() { return GraphicsDisplay_state.windowWidth; }
+int GR_Window_GetHeight() { return GraphicsDisplay_state.windowHeight; }
+bool GR_D3D_GetVsync() { return GraphicsDisplay_state.vsync; }
+void GR_D3D_SetVsync(bool on) { GraphicsDisplay_state.vsync = on; }
+int GR_D3D_GetAALevel() { return GraphicsDisplay_state.aaLevel; }
+void GR_D3D_SetAALevel(int level)
+{
+    GraphicsDisplay_state.aaLevel = (level > 0 && (GraphicsDisplay_state.msaaMask & uint32_t(level))) ? level : 0;
+}
+bool GR_D3D_GetInterpolate() { return GraphicsDisplay_state.interpolate; }
+bool GR_D3D_GetKeepAspect() { return GraphicsDisplay_state.keepAspect; }
+GPUTexture* GR_D3D_GetScreenTexture() { return GraphicsDisplay_state.screen; }
+GPUTexture* GR_D3D_GetWhiteTexture() { return GraphicsDisplay_state.white; }
+int GR_D3D_GetWhiteTextureSlot() { return GraphicsDisplay_state.whiteSlot; }
+
+void GR_D3D_CheckResult(bool ok, const std::string& reason, const char* call, const char* path, int line)
+{
+    if (ok) return;
+    const char* tail = path ? path : "";
+    for (const char* p = tail; *p; ++p)
+        if (*p == '/' || *p == '\\') tail = p;
+    char text[1024];
+    std::snprintf(text, sizeof text, "GPU call failed: %s\n\nCall: %s at line %d in file %s", reason.c_str(),
+                  call ? call : "", line, tail);
+    Graphics_MessageBox(text);
+}
+
+bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int width, int height, uint32_t flags)
+{
+    GraphicsDisplay_state.pending = std::move(gpu);
+    return GR_D3D_Init(window, width, height, flags);
+}
+
+bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags)
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    int cw = width, ch = height;
+    if (window) window->GetSize(cw, ch);
+    d.windowWidth = cw;
+    d.windowHeight = ch;
+    const int rw = width < cw ? width : cw, rh = height < ch ? height : ch;
+    if (!GR_D3D_InitDevice(window, rw, rh, flags)) return false;
+    GR_D3D_ResetWorldMatrix();
+    GR_Texture_ClearTable();
+    g_GPUState.SetDefaults();
+    GR_D3D_RestoreStates();
+    GR_D3D_SetRenderSize(rw, rh);
+    GR_D3D_Clear(0, 1.0f, 0, 3);
+    if (d.gpu) {
+        GR_D3D_FlushBatch();
+        GR_D3D_SetViewport(0, 0, rw, rh);
+    }
+    GR_SetViewArea(0, 0, float(rw), float(rh), 0);
+    if (d.whiteSlot < 0) {
+        const uint32_t pixel = 0xFFFFFFFFu;
+        d.whiteSlot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&pixel), 4);
+    }
+    return d.gpu != nullptr;
+}
+
+bool GR_D3D_InitDevice(IWindow* window, int width, int height, uint32_t flags)
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    d.fullscreenRequested = d.fullscreenAchieved = (flags & kGRFlagFullscreen) != 0;
+    if (d.fullscreenRequested && window) {
+        d.fullscreenAchieved = window->SetFullscreen(true);
+        window->GetSize(d.windowWidth, d.windowHeight);
+        width = d.windowWidth;
+        height = d.windowHeight;
+    }
+    d.aaLevel = 0;
+    d.vsync = (flags & kGRFlagVsync) != 0;
+    d.window = window;
+    if (!GR_D3D_CreateDevice()) return false;
+    GR_D3D_CreateSwapChain(window, width, height, flags);
+    GR_D3D_SetMaxTextureSize(d.gpu->MaxTextureSize() < 16384 ? d.gpu->MaxTextureSize() : 16384);
+    GR_D3D_ResetRenderTargets();
+    GraphicsDisplay_CreateScreenTextures();
+    GR_D3D_CreateBuiltinShaders();
+    g_StateManager.MarkDirty(0xFFFFFFFFu);
+    d.interpolate = (flags & kGRFlagInterpolate) != 0;
+    d.keepAspect = (flags & kGRFlagKeepAspect) != 0;
+    d.msaaMask = d.gpu->MultisampleMask();
+    d.showPending = true;
+    return true;
+}
+
+bool GR_D3D_CreateDevice()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    std::string why;
+    if (d.pending) {
+        d.gpu = std::move(d.pending);
+        if (!d.gpu->Open(d.window, why)) d.gpu.reset();
+    } else {
+        d.gpu = Gpu_CreateBackend(d.window, why);
+    }
+    GR_D3D_CheckResult(d.gpu != nullptr, why, "", __FILE__, __LINE__);
+    if (!d.gpu) return false;
+    const std::string name = d.gpu->RendererName();
+    // Mesa's software rasterisers stand where a software device would.
+    d.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
+    g_debugConsole->Output(d.software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    return true;
+}
+
+bool GR_D3D_CreateSwapChain(IWindow* window, int width, int height, uint32_t flags)
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    d.window = window;
+    d.flags = flags;
+    d.swapWidth = d.backWidth = width;
+    d.swapHeight = d.backHeight = height;
+    if (!d.gpu) return false;
+    const GpuHandle none[4] = {0, 0, 0, 0};
+    d.gpu->SetRenderTargets(none, 0);
+    GR_D3D_SetViewportRect(0, 0, width, height);
+    const float black[4] = {0, 0, 0, 1};
+    d.gpu->Clear(1, black, 1.0f, 0);
+    return true;
+}
+
+void GR_D3D_Present()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    if (d.showPending && d.window) {
+        d.window->Show();
+        TWindowEvent ev;
+        // Kept from the window's first showing: let the pump settle it once (or ten times).
+        for (int i = 0, n = (d.flags & kGRFlagShowOnce) ? 1 : 10; i < n; ++i)
+            while (d.window->PollEvent(ev)) {
+            }
+    }
+    d.showPending = false;
+    GR_D3D_BlitScreenTexture();
+    GR_D3D_PresentSwapChain();
+    GR_D3D_UpdateRefreshRate();
+}
+
+void GR_D3D_BlitScreenTexture()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    if (!d.gpu || !d.screen) return;
+    GR_D3D_FlushBatch();
+    GR_D3D_PushRenderTargets();
+    for (int i = 0; i < 4; ++i) GR_D3D_SetRenderTarget(i, nullptr);
+    Matrix saved[3], id;
+    for (int i = 0; i < 3; ++i) GR_D3D_GetMatrix(i, saved[i]);
+    id.SetIdentity();
+    GR_D3D_SetMatrices(&id, &id, &id);
+    GR_D3D_InvalidateCullRect();
+    g_StateManager.EditValues().blendEnable = false;
+    g_StateManager.Save();
+    TStateValues& v = g_StateManager.EditValues();
+    v.colourWriteMask = 15;
+    v.alphaTestEnable = false;
+    v.cullMode = 0;
+    v.depthEnable = false;
+    g_StateManager.MarkDirty(kSMDirtyAllStates);
+    int vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    GR_D3D_SetViewportRect(0, 0, d.swapWidth, d.swapHeight);
+    auto* q = static_cast<VertexPosColourTex*>(
+        GR_D3D_AllocVerts(kPrimTriangleStrip, d.screen, kVertexFormatPosColourTex, 4));
+    q[0] = {0, 1, 0xFFFFFFFFu, -1, -1, 0};
+    q[1] = {0, 0, 0xFFFFFFFFu, -1, 1, 0};
+    q[2] = {1, 1, 0xFFFFFFFFu, 1, -1, 0};
+    q[3] = {1, 0, 0xFFFFFFFFu, 1, 1, 0};
+    GR_D3D_FlushBatch();
+    GR_D3D_SetMatrices(&saved[kMatrixWorld], &saved[kMatrixView], &saved[kMatrixProjection]);
+    g_StateManager.Restore();
+    g_StateManager.EditValues().blendEnable = true;
+    GR_D3D_SetViewportRect(0, 0, d.backWidth, d.backHeight);
+    GR_D3D_PopRenderTargets();
+    GR_D3D_SetViewportRect(vx, vy, vw, vh);
+}
+
+void GR_D3D_ReleaseDevice()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    if (!d.gpu) return;
+    GraphicsDisplay_FreeScreenTextures();
+    GR_D3D_ReleaseBatchObjects();
+    g_StateManager.ReleaseAll();
+    GR_D3D_FlushAllTextures(true);
+    GR_D3D_ResetRenderTargets();
+    d.gpu.reset();
+}
+
+void GR_D3D_Shutdown()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    if (d.whiteSlot >= 0) GR_Texture_Free(d.whiteSlot);
+    d.whiteSlot = -1;
+    GR_D3D_ReleaseDevice();
+    d.window = nullptr;
+}

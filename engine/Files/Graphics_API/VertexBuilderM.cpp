@@ -1,0 +1,353 @@
+#include "Files/Graphics_API/VertexBuilderM.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/StateManagerM.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "Files/Graphics_API/VertexBuilder_Shaders.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+struct VertexBuilderBatch
+{
+    int primitive = -1;
+    GPUTexture* texture = nullptr;
+    int format = 0;
+    int stride = 1;
+    bool breakAfter = true;
+    int count = 0;
+    uint8_t* memory = nullptr;
+    size_t memorySize = 0;
+    int capacity = 0;
+    GPUVertexBuffer* ringHead = nullptr;
+    GPUVertexBuffer* current = nullptr;
+    int textureStage = 0;
+    uint8_t* fanScratch = nullptr;
+    size_t fanScratchSize = 0;
+};
+VertexBuilderBatch VertexBuilder_batch;
+TBatchCounters VertexBuilder_counters;
+
+// Built-in programs: 0 position-colour, 1 textured, 2 unlit 3D, 3 lit 3D, then 4 and 5 the
+// position-colour and textured pairs for draws without fog and alpha test; layouts by size.
+constexpr int kVertexBuilderPrograms = 6;
+GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
+GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
+
+// Stride of a format: the built-in sizes, else 1 with a log line (user formats are looked up
+// by their own module once it exists).
+int VertexBuilder_Stride(int format)
+{
+    if (format == kVertexFormatPosColour || format == kVertexFormatPosColourTex ||
+        format == kVertexFormatPosNormColourTex)
+        return format;
+    g_debugConsole->Output("Invalid vertex format: 0x%x\n", unsigned(format));
+    return 1;
+}
+
+size_t VertexBuilder_NextPow2(size_t n)
+{
+    size_t p = 1;
+    while (p < n) p <<= 1;
+    return p;
+}
+
+GpuHandle VertexBuilder_MakeProgram(IGpu* gpu, const char* vs, const char* ps)
+{
+    static const char* const kBlocks[] = {"ModelViewProjectionConstantBuffer", "MaterialConstantBuffer",
+                                          "LightingConstantBuffer", "PixelMaterialConstantBuffer"};
+    static const int kSlots[] = {kSMSlotMatrices, kSMSlotFog, kSMSlotLights, kSMSlotPixel};
+    static const char* const kSamplers[] = {"simpleTexture"};
+    static const int kStages[] = {0};
+    TGpuProgramDesc d;
+    d.vertexSource = vs;
+    d.pixelSource = ps;
+    d.blockNames = kBlocks;
+    d.blockSlots = kSlots;
+    d.blockCount = 4;
+    d.samplerNames = kSamplers;
+    d.samplerStages = kStages;
+    d.samplerCount = 1;
+    std::string why;
+    const GpuHandle h = gpu->CreateProgram(d, why);
+    GR_D3D_CheckResult(h != 0, why, "", __FILE__, __LINE__);
+    return h;
+}
+
+EGpuTopology VertexBuilder_Topology(int primitive)
+{
+    switch (primitive) {
+        case kPrimLineList: return EGpuTopology::Lines;
+        case kPrimLineStrip: return EGpuTopology::LineStrip;
+        case kPrimTriangleList: return EGpuTopology::Triangles;
+        case kPrimTriangleStrip: return EGpuTopology::TriangleStrip;
+        default: return EGpuTopology::Points;
+    }
+}
+}  // namespace
+
+GPUVertexBuffer* GPUVertexBuffer::Create(int format, int vertexCount, uint32_t flags)
+{
+    auto* b = new GPUVertexBuffer;
+    b->format = format;
+    b->stride = VertexBuilder_Stride(format);
+    b->flags = flags;
+    b->size = size_t(vertexCount > 0 ? vertexCount : 0) * size_t(b->stride);
+    if (IGpu* gpu = GR_D3D_Device()) {
+        b->buffer = gpu->CreateVertexBuffer(b->size);
+        GR_D3D_CheckResult(b->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+    }
+    return b;
+}
+
+void GPUVertexBuffer::Update(const void* data, size_t bytes)
+{
+    IGpu* gpu = GR_D3D_Device();
+    if (gpu && buffer) gpu->WriteVertexBuffer(buffer, 0, data, bytes < size ? bytes : size, true);
+}
+
+void GPUVertexBuffer::Release()
+{
+    if (IGpu* gpu = GR_D3D_Device(); gpu && buffer) gpu->ReleaseObject(buffer);
+    buffer = 0;
+}
+
+void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count)
+{
+    VertexBuilderBatch& b = VertexBuilder_batch;
+    ++VertexBuilder_counters.allocs;
+    if (count < 0) count = 0;
+    if (b.texture == texture && b.primitive == primitive && b.format == format && !g_GPUState.AnyDirty() &&
+        !b.breakAfter && b.count + count <= b.capacity) {
+        uint8_t* at = b.memory + size_t(b.count) * size_t(b.stride);
+        b.count += count;
+        return at;
+    }
+    const int old = b.count;
+    GR_D3D_FlushBatch();
+    b.primitive = primitive;
+    b.texture = texture;
+    b.format = format;
+    b.stride = VertexBuilder_Stride(format);
+    b.breakAfter = primitive == kPrimLineStrip || primitive == kPrimTriangleStrip || primitive == kPrimTriangleFan;
+    // The memory grows to the largest run that was drawn, up to the per-request maximum.
+    const int want = (old + count > b.capacity && old + count <= GR_D3D_GetMaxBatchVerts()) ? old + count : count;
+    const size_t bytes = size_t(want) * size_t(b.stride);
+    if (bytes > b.memorySize) {
+        // Starts at 64 KiB so that ordinary runs of sprites merge from the first frame.
+        b.memorySize = VertexBuilder_NextPow2(bytes < 0x10000 ? 0x10000 : bytes);
+        MemoryManager::SetLength(b.memory, b.memorySize, __FILE__, __LINE__);
+    }
+    b.capacity = int(b.memorySize / size_t(b.stride));
+    b.count = count;
+    return b.memory;
+}
+
+void GR_D3D_UnreserveVerts(int count)
+{
+    VertexBuilderBatch& b = VertexBuilder_batch;
+    b.count = count > b.count ? 0 : b.count - count;
+}
+
+void GR_D3D_FlushBatch()
+{
+    VertexBuilderBatch& b = VertexBuilder_batch;
+    IGpu* gpu = GR_D3D_Device();
+    if (b.primitive == -1 || !gpu) {
+        b.primitive = -1;
+        b.count = 0;
+        g_GPUState.Flush();
+        return;
+    }
+    const bool fan = b.primitive == kPrimTriangleFan;
+    const int drawCount = fan ? (b.count >= 3 ? (b.count - 2) * 3 : 0) : b.count;
+    const size_t bytes = size_t(b.stride) * size_t(drawCount);
+    const int64_t fence = VertexBuilder_counters.frameFence;
+    GPUVertexBuffer* vb = nullptr;
+    size_t offset = 0;
+    if (b.current) {
+        offset = (b.current->used + size_t(b.stride) - 1) / size_t(b.stride) * size_t(b.stride);
+        if (offset + bytes <= b.current->size) vb = b.current;
+    }
+    if (!vb && b.current) {
+        GPUVertexBuffer* p = b.current->next ? b.current->next : b.ringHead;
+        for (int guard = 0; p && guard < 1 << 16; ++guard) {
+            if (p->size >= bytes && p->fence < fence) {
+                vb = p;
+                offset = 0;
+                break;
+            }
+            if (p == b.current) break;
+            p = p->next ? p->next : b.ringHead;
+        }
+    }
+    if (!vb) {
+        const size_t size = bytes > size_t(GR_D3D_GetMaxBatchBytes()) ? bytes : size_t(GR_D3D_GetMaxBatchBytes());
+        vb = new GPUVertexBuffer;
+        vb->format = b.format;
+        vb->stride = b.stride;
+        vb->flags = 2;
+        vb->size = size;
+        vb->buffer = gpu->CreateVertexBuffer(size);
+        GR_D3D_CheckResult(vb->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        GPUVertexBuffer** tail = &b.ringHead;
+        while (*tail) tail = &(*tail)->next;
+        *tail = vb;
+        offset = 0;
+        ++VertexBuilder_counters.ringBuffers;
+    }
+    b.current = vb;
+    vb->fence = fence;
+    const uint8_t* src = b.memory;
+    if (fan && drawCount > 0) {
+        if (bytes > b.fanScratchSize) {
+            b.fanScratchSize = VertexBuilder_NextPow2(bytes);
+            MemoryManager::SetLength(b.fanScratch, b.fanScratchSize, __FILE__, __LINE__);
+        }
+        const size_t s = size_t(b.stride);
+        uint8_t* out = b.fanScratch;
+        for (int i = 1; i + 1 < b.count; ++i) {
+            std::memcpy(out, b.memory, s);
+            std::memcpy(out + s, b.memory + size_t(i) * s, 2 * s);
+            out += 3 * s;
+        }
+        src = b.fanScratch;
+    }
+    if (bytes) gpu->WriteVertexBuffer(vb->buffer, offset, src, bytes, offset == 0);
+    GR_D3D_SetTexture(b.textureStage, b.texture);
+    GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
+    vb->used = offset + bytes;
+    ++VertexBuilder_counters.draws;
+    b.primitive = -1;
+    b.breakAfter = true;
+    b.count = 0;
+    g_GPUState.Flush();
+}
+
+void GR_D3D_AdvanceFrameFence()
+{
+    ++VertexBuilder_counters.frameFence;
+    VertexBuilder_batch.primitive = -1;
+    VertexBuilder_batch.count = 0;
+}
+
+void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUVertexBuffer* buffer)
+{
+    IGpu* gpu = GR_D3D_Device();
+    if (!gpu || !buffer) return;
+    VertexBuilder_Stride(format);
+    TGpuDraw d;
+    const bool plain = !g_StateManager.Values().fogEnable && !g_StateManager.Values().alphaTestEnable;
+    switch (format) {
+        case kVertexFormatPosColour:
+            d.program = VertexBuilder_programs[plain ? 4 : 0];
+            d.layout = VertexBuilder_layout16;
+            break;
+        case kVertexFormatPosColourTex:
+            d.program = VertexBuilder_programs[plain ? 5 : 1];
+            d.layout = VertexBuilder_layout24;
+            break;
+        case kVertexFormatPosNormColourTex:
+            d.program = VertexBuilder_programs[g_StateManager.Values().lightingEnable ? 3 : 2];
+            d.layout = VertexBuilder_layout36;
+            break;
+        default: break;
+    }
+    if (!d.layout || !d.program) {
+        g_debugConsole->Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    d.buffer = buffer->buffer;
+    d.topology = VertexBuilder_Topology(primitive);
+    d.byteOffset = byteOffset;
+    d.vertexCount = vertexCount;
+    g_StateManager.Flush(true);
+    gpu->Draw(d);
+}
+
+void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUTexture* texture,
+                             GPUVertexBuffer* buffer)
+{
+    GR_D3D_FlushBatch();
+    GR_D3D_SetTexture(VertexBuilder_batch.textureStage, texture);
+    GR_D3D_DrawBuffer(primitive, vertexCount, byteOffset, format, buffer);
+}
+
+bool GR_D3D_CreateBuiltinShaders()
+{
+    GR_D3D_ReleaseBatchObjects();
+    IGpu* gpu = GR_D3D_Device();
+    if (!gpu) return false;
+    VertexBuilder_programs[0] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntextured);
+    VertexBuilder_programs[1] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTextured);
+    VertexBuilder_programs[2] = VertexBuilder_MakeProgram(gpu, kBuiltinVSUnlit3D, kBuiltinPSTextured);
+    VertexBuilder_programs[3] = VertexBuilder_MakeProgram(gpu, kBuiltinVSLit3D, kBuiltinPSTextured);
+    VertexBuilder_programs[4] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
+    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTexturedPlain);
+    const TGpuVertexElement e16[] = {{0, EGpuAttribType::Float3, 0}, {1, EGpuAttribType::UByte4Norm, 12}};
+    const TGpuVertexElement e24[] = {
+        {0, EGpuAttribType::Float3, 12}, {1, EGpuAttribType::UByte4Norm, 8}, {2, EGpuAttribType::Float2, 0}};
+    const TGpuVertexElement e36[] = {{0, EGpuAttribType::Float3, 0},
+                                     {3, EGpuAttribType::Float3, 12},
+                                     {1, EGpuAttribType::UByte4Norm, 24},
+                                     {2, EGpuAttribType::Float2, 28}};
+    VertexBuilder_layout16 = gpu->CreateVertexLayout(e16, 2, 16);
+    VertexBuilder_layout24 = gpu->CreateVertexLayout(e24, 3, 24);
+    VertexBuilder_layout36 = gpu->CreateVertexLayout(e36, 4, 36);
+    for (GpuHandle p : VertexBuilder_programs)
+        if (!p) return false;
+    return true;
+}
+
+void GR_D3D_ReleaseBatchObjects()
+{
+    VertexBuilderBatch& b = VertexBuilder_batch;
+    IGpu* gpu = GR_D3D_Device();
+    for (GPUVertexBuffer* p = b.ringHead; p;) {
+        GPUVertexBuffer* next = p->next;
+        if (gpu && p->buffer) gpu->ReleaseObject(p->buffer);
+        delete p;
+        p = next;
+    }
+    b.ringHead = b.current = nullptr;
+    b.primitive = -1;
+    b.count = 0;
+    b.texture = nullptr;
+    for (GpuHandle& p : VertexBuilder_programs) {
+        if (gpu && p) gpu->ReleaseObject(p);
+        p = 0;
+    }
+    GpuHandle* objects[] = {&VertexBuilder_layout16, &VertexBuilder_layout24, &VertexBuilder_layout36};
+    for (GpuHandle* h : objects) {
+        if (gpu && *h) gpu->ReleaseObject(*h);
+        *h = 0;
+    }
+    MemoryManager::Free(b.memory);
+    MemoryManager::Free(b.fanScratch);
+    b.memory = b.fanScratch = nullptr;
+    b.memorySize = b.fanScratchSize = 0;
+    b.capacity = 0;
+    VertexBuilder_counters.ringBuffers = 0;
+}
+
+GPUTexture* GR_D3D_GetBatchTexture() { return VertexBuilder_batch.texture; }
+
+void GR_D3D_ForgetBatchTexture(GPUTexture* texture)
+{
+    if (VertexBuilder_batch.texture != texture) return;
+    // The pending vertices still refer to it: draw them while it exists.
+    GR_D3D_FlushBatch();
+    VertexBuilder_batch.texture = nullptr;
+}
+
+void GR_D3D_SetBatchTextureStage(int stage) { VertexBuilder_batch.textureStage = stage < 0 || stage > 7 ? 0 : stage; }
+const TBatchCounters& GR_D3D_GetBatchCounters() { return VertexBuilder_counters; }
+void GR_D3D_ResetBatchCounters()
+{
+    VertexBuilder_counters.allocs = 0;
+    VertexBuilder_counters.draws = 0;
+}

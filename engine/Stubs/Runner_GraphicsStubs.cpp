@@ -1,0 +1,32 @@
+#include "Stubs/Graphics_Stubs.h"
+
+// TODO(issue 8): the device layer replaces these bodies as it takes over each step.
+
+TDisplayPacing& GR_D3D_GetPacing()
+{
+    // The stand-in device has no vertical blank to wait for, so the main loop sleeps instead.
+    static TDisplayPacing pacing = [] {
+        TDisplayPacing p;
+        p.vsync = false;
+        return p;
+    }();
+    return pacing;
+}
+void GR_D3D_ServiceResetCountdown() {}
+bool GR_D3D_ChangeDisplayMode(int, int, int, int) { return false; }
+void GR_D3D_SettleAfterTextures() {}
+
+bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
+void TGIN_RemapTextures(const int*, int) {}
+int GR_Texture_CreateFromData(const uint8_t* data, uint32_t, bool)
+{
+    static int next = 0;
+    return data ? next++ : -1;
+}
+void GR_Texture_SetExtra(int, uint32_t) {}
+void Splash_Draw(int) {}
+void Background_InitTextures() {}
+void Sprite_InitTextures() {}
+void Particle_CreateTextures() {}

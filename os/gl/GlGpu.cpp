@@ -1,0 +1,729 @@
+#include "os/Gpu.h"
+#include "os/Window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// OpenGL 3.3 core device on an SDL window. Render targets keep a top-left origin: with
+// clip control "upper left", row 0 of a framebuffer object is the top row, so read-backs and
+// sampling need no flip. Only the window's own framebuffer (the back buffer) is bottom-up;
+// SetRenderTargets switches the origin for it and SetViewport mirrors y there. That is the
+// one place where the two conventions meet.
+
+namespace {
+
+struct GlGpuTexture
+{
+    GLuint name = 0;
+    GLuint depth = 0;         // depth-stencil renderbuffer of a render target
+    GLuint msColour = 0;      // multisampled colour renderbuffer
+    GLuint msDepth = 0;
+    int width = 0, height = 0, levels = 1;
+    EGpuTextureFormat format = EGpuTextureFormat::RGBA8;
+    bool msNewer = false;
+};
+
+struct GlGpuProgram
+{
+    GLuint name = 0;
+};
+
+struct GlGpuLayout
+{
+    std::vector<TGpuVertexElement> elements;
+    int stride = 0;
+};
+
+struct GlGpuBuffer
+{
+    GLuint name = 0;
+    size_t size = 0;
+};
+
+GLenum GlGpu_BlendFactor(uint8_t f)
+{
+    switch (f) {
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        case 14: return GL_CONSTANT_COLOR;
+        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+        default: return GL_ZERO;
+    }
+}
+
+GLenum GlGpu_Compare(uint8_t f)
+{
+    static const GLenum kCompare[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
+    return f >= 1 && f <= 7 ? kCompare[f - 1] : GL_ALWAYS;
+}
+
+GLenum GlGpu_StencilOp(uint8_t f)
+{
+    static const GLenum kOps[] = {GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    return f >= 2 && f <= 8 ? kOps[f - 2] : GL_KEEP;
+}
+
+struct GlGpuFormat
+{
+    GLenum internal, format, type;
+    bool compressed;
+    int blockBytes;  // bytes per pixel, or per 4x4 block when compressed
+};
+
+GlGpuFormat GlGpu_Format(EGpuTextureFormat f)
+{
+    switch (f) {
+        case EGpuTextureFormat::RGB565: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, 2};
+        case EGpuTextureFormat::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT, false, 2};
+        case EGpuTextureFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT, false, 4};
+        case EGpuTextureFormat::BC1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
+        case EGpuTextureFormat::BC2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, 16};
+        case EGpuTextureFormat::BC3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, 16};
+        default: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 4};
+    }
+}
+
+class GlGpu : public IGpu
+{
+public:
+    ~GlGpu() override { Close(); }
+
+    bool Open(IWindow* window, std::string& why) override
+    {
+        m_window = window ? static_cast<SDL_Window*>(window->NativeHandle()) : nullptr;
+        if (!m_window) {
+            why = "gl: the window has no SDL window to draw into";
+            return false;
+        }
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        m_context = SDL_GL_CreateContext(m_window);
+        if (!m_context) {
+            why = std::string("gl: SDL_GL_CreateContext failed: ") + SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(m_window, m_context);
+        if (epoxy_gl_version() < 33) {
+            why = "gl: OpenGL 3.3 core is not available";
+            Close();
+            return false;
+        }
+        SDL_GL_SetSwapInterval(0);
+        const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        m_renderer = renderer ? renderer : "";
+        m_clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &m_maxTexture);
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        for (int n = 2; n <= 16; n *= 2)
+            if (n <= maxSamples) m_msaaMask |= uint32_t(n);
+        m_anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                       epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+        glGenVertexArrays(1, &m_vao);
+        glBindVertexArray(m_vao);
+        glGenSamplers(8, m_samplers);
+        glGenSamplers(8, m_flatSamplers);
+        for (int i = 0; i < 8; ++i) {
+            glBindSampler(GLuint(i), m_samplers[i]);
+            SetSamplerState(i, TGpuSamplerState{});
+        }
+        glGenBuffers(8, m_ubos);
+        glGenFramebuffers(1, &m_readFbo);
+        glEnable(GL_SCISSOR_TEST);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        SDL_GL_GetDrawableSize(m_window, &m_backWidth, &m_backHeight);
+        BindBackBuffer();
+        return true;
+    }
+
+    std::string RendererName() const override { return m_renderer; }
+    int MaxTextureSize() const override { return m_maxTexture; }
+    uint32_t MultisampleMask() const override { return m_msaaMask; }
+
+    GpuHandle CreateTexture(const TGpuTextureDesc& desc, std::string& why) override
+    {
+        if (desc.width <= 0 || desc.height <= 0 || desc.width > m_maxTexture || desc.height > m_maxTexture) {
+            why = "gl: texture size out of range";
+            return 0;
+        }
+        const GlGpuFormat f = GlGpu_Format(desc.format);
+        if (desc.format == EGpuTextureFormat::Unknown) {
+            why = "gl: unknown texture format";
+            return 0;
+        }
+        if (f.compressed && !epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc")) {
+            why = "gl: compressed textures are not supported";
+            return 0;
+        }
+        GlGpuTexture t;
+        t.width = desc.width;
+        t.height = desc.height;
+        t.format = desc.format;
+        t.levels = desc.levels < 1 ? 1 : desc.levels;
+        glGenTextures(1, &t.name);
+        glBindTexture(GL_TEXTURE_2D, t.name);
+        const int levels = desc.levels < 1 ? 1 : desc.levels;
+        for (int l = 0, w = desc.width, h = desc.height; l < levels; ++l) {
+            if (f.compressed) {
+                const int bytes = ((w + 3) / 4) * ((h + 3) / 4) * f.blockBytes;
+                std::vector<uint8_t> zero(size_t(bytes), 0);
+                glCompressedTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, bytes, zero.data());
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, l, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
+            }
+            w = w > 1 ? w / 2 : 1;
+            h = h > 1 ? h / 2 : 1;
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        if (desc.renderTarget && desc.samples > 1) {
+            glGenRenderbuffers(1, &t.msColour);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.msColour);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width, desc.height);
+        }
+        if (desc.renderTarget && desc.depth) {
+            glGenRenderbuffers(1, desc.samples > 1 ? &t.msDepth : &t.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, desc.samples > 1 ? t.msDepth : t.depth);
+            if (desc.samples > 1)
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8, desc.width,
+                                                 desc.height);
+            else
+                glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
+        }
+        RestoreStageBinding();
+        if (GLenum err = glGetError(); err != GL_NO_ERROR) {
+            why = "gl: texture creation failed: 0x" + std::to_string(err);
+            GpuHandle h = Add(std::move(t));
+            ReleaseTexture(h);
+            return 0;
+        }
+        return Add(std::move(t));
+    }
+
+    void UploadTexture(GpuHandle texture, int level, int x, int y, int w, int h, const void* pixels) override
+    {
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end() || !pixels || w <= 0 || h <= 0) return;
+        const GlGpuFormat f = GlGpu_Format(it->second.format);
+        glBindTexture(GL_TEXTURE_2D, it->second.name);
+        if (f.compressed) {
+            const int bytes = ((w + 3) / 4) * ((h + 3) / 4) * f.blockBytes;
+            glCompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.internal, bytes, pixels);
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, level, x, y, w, h, f.format, f.type, pixels);
+        }
+        RestoreStageBinding();
+    }
+
+    void ReleaseTexture(GpuHandle texture) override
+    {
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end()) return;
+        GlGpuTexture& t = it->second;
+        for (auto fit = m_fbos.begin(); fit != m_fbos.end();) {
+            bool uses = fit->first.second == texture;
+            for (GpuHandle c : fit->first.first) uses = uses || c == texture;
+            if (uses) {
+                glDeleteFramebuffers(1, &fit->second);
+                fit = m_fbos.erase(fit);
+            } else {
+                ++fit;
+            }
+        }
+        for (GpuHandle& s : m_stageTextures)
+            if (s == texture) s = 0;
+        glDeleteTextures(1, &t.name);
+        GLuint rbs[3] = {t.depth, t.msColour, t.msDepth};
+        for (GLuint rb : rbs)
+            if (rb) glDeleteRenderbuffers(1, &rb);
+        m_textures.erase(it);
+    }
+
+    void ResolveTexture(GpuHandle texture) override
+    {
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end() || !it->second.msColour || !it->second.msNewer) return;
+        GlGpuTexture& t = it->second;
+        GLuint fbos[2];
+        glGenFramebuffers(2, fbos);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbos[0]);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColour);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbos[1]);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+        glDeleteFramebuffers(2, fbos);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
+        t.msNewer = false;
+    }
+
+    bool ReadPixels(GpuHandle texture, int x, int y, int w, int h, void* out) override
+    {
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end() || w <= 0 || h <= 0) return false;
+        ResolveTexture(texture);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->second.name, 0);
+        glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    void SetRenderTargets(const GpuHandle colour[4], GpuHandle depth) override
+    {
+        std::array<GpuHandle, 4> key{colour[0], colour[1], colour[2], colour[3]};
+        if (!key[0] && !key[1] && !key[2] && !key[3] && !depth) {
+            BindBackBuffer();
+            return;
+        }
+        auto fit = m_fbos.find({key, depth});
+        GLuint fbo = 0;
+        if (fit == m_fbos.end()) {
+            glGenFramebuffers(1, &fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            for (int i = 0; i < 4; ++i) {
+                auto t = m_textures.find(key[size_t(i)]);
+                if (t == m_textures.end()) continue;
+                if (t->second.msColour)
+                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
+                                              t->second.msColour);
+                else
+                    glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
+                                           t->second.name, 0);
+            }
+            auto d = m_textures.find(depth);
+            if (d != m_textures.end()) {
+                GLuint rb = d->second.msDepth ? d->second.msDepth : d->second.depth;
+                if (rb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+            }
+            m_fbos[{key, depth}] = fbo;
+        } else {
+            fbo = fit->second;
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        }
+        GLenum bufs[4];
+        int n = 0;
+        for (int i = 0; i < 4; ++i) bufs[i] = key[size_t(i)] ? GLenum(GL_COLOR_ATTACHMENT0 + i) : GL_NONE;
+        for (int i = 0; i < 4; ++i)
+            if (key[size_t(i)]) n = i + 1;
+        if (n == 0) {
+            glDrawBuffer(GL_NONE);
+        } else {
+            glDrawBuffers(n, bufs);
+        }
+        m_boundFbo = fbo;
+        m_targetHeight = 0;
+        for (GpuHandle c : key) {
+            auto t = m_textures.find(c);
+            if (t == m_textures.end()) continue;
+            if (t->second.msColour) t->second.msNewer = true;
+            if (!m_targetHeight) m_targetHeight = t->second.height;
+        }
+        if (m_clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+        m_onBackBuffer = false;
+        ApplyViewport();
+    }
+
+    void SetViewport(int x, int y, int w, int h) override
+    {
+        m_viewport[0] = x;
+        m_viewport[1] = y;
+        m_viewport[2] = w < 0 ? 0 : w;
+        m_viewport[3] = h < 0 ? 0 : h;
+        ApplyViewport();
+    }
+
+    void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override
+    {
+        GLbitfield mask = 0;
+        glDisable(GL_SCISSOR_TEST);
+        if (flags & 1) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & 2) {
+            glDepthMask(GL_TRUE);
+            glStencilMask(0xFF);
+            glClearDepth(depth);
+            glClearStencil(stencil);
+            mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        }
+        if (mask) glClear(mask);
+        glEnable(GL_SCISSOR_TEST);
+        SetBlendState(m_blend);
+        SetDepthStencilState(m_depth);
+    }
+
+    void SetBlendState(const TGpuBlendState& s) override
+    {
+        m_blend = s;
+        if (s.enable) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFuncSeparate(GlGpu_BlendFactor(s.srcColour), GlGpu_BlendFactor(s.dstColour),
+                            GlGpu_BlendFactor(s.srcAlpha), GlGpu_BlendFactor(s.dstAlpha));
+        glBlendColor(0, 0, 0, 0);
+        glColorMask(s.writeMask & 1, (s.writeMask >> 1) & 1, (s.writeMask >> 2) & 1, (s.writeMask >> 3) & 1);
+    }
+
+    void SetDepthStencilState(const TGpuDepthStencilState& s) override
+    {
+        m_depth = s;
+        if (s.depthEnable) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
+        glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+        glDepthFunc(GlGpu_Compare(s.depthFunc));
+        if (s.stencilEnable) glEnable(GL_STENCIL_TEST);
+        else glDisable(GL_STENCIL_TEST);
+        glStencilFunc(GlGpu_Compare(s.stencilFunc), GLint(s.stencilRef), s.stencilReadMask);
+        glStencilMask(s.stencilWriteMask);
+        glStencilOp(GlGpu_StencilOp(s.stencilFail), GlGpu_StencilOp(s.stencilDepthFail),
+                    GlGpu_StencilOp(s.stencilPass));
+    }
+
+    void SetRasterState(const TGpuRasterState& s) override
+    {
+        glPolygonMode(GL_FRONT_AND_BACK, s.wireframe ? GL_LINE : GL_FILL);
+        if (s.cull == 1 || s.cull == 2) {
+            glEnable(GL_CULL_FACE);
+            glCullFace(s.cull == 1 ? GL_FRONT : GL_BACK);
+        } else {
+            glDisable(GL_CULL_FACE);
+        }
+        glFrontFace(GL_CW);
+    }
+
+    void SetSamplerState(int stage, const TGpuSamplerState& s) override
+    {
+        if (stage < 0 || stage > 7) return;
+        // The flat twin serves textures of one level: the same filtering without a mip lookup,
+        // which keeps software rasterisers on their fast path.
+        const GLuint flat = m_flatSamplers[stage];
+        glSamplerParameteri(flat, GL_TEXTURE_MIN_FILTER, (s.minLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_MAG_FILTER, (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_S, s.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_T, s.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(flat, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        const GLuint smp = m_samplers[stage];
+        GLenum minf;
+        if (s.anisotropic) minf = GL_LINEAR_MIPMAP_LINEAR;
+        else if (s.minLinear) minf = s.mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+        else minf = s.mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+        glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GLint(minf));
+        glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, s.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, s.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+        glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, s.minLod);
+        glSamplerParameterf(smp, GL_TEXTURE_MAX_LOD, s.maxLod);
+        glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, s.lodBias);
+        if (m_anisotropy)
+            glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, s.anisotropic ? float(s.maxAnisotropy) : 1.0f);
+    }
+
+    void BindTexture(int stage, GpuHandle texture) override
+    {
+        if (stage < 0 || stage > 7) return;
+        auto it = m_textures.find(texture);
+        m_stageTextures[stage] = it == m_textures.end() ? 0 : texture;
+        glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+        glBindTexture(GL_TEXTURE_2D, it == m_textures.end() ? 0 : it->second.name);
+        glActiveTexture(GL_TEXTURE0);
+        const bool flat = it == m_textures.end() || it->second.levels == 1;
+        glBindSampler(GLuint(stage), flat ? m_flatSamplers[stage] : m_samplers[stage]);
+    }
+
+    void SetUniformBlock(int slot, const void* data, size_t bytes) override
+    {
+        if (slot < 0 || slot > 7) return;
+        glBindBuffer(GL_UNIFORM_BUFFER, m_ubos[slot]);
+        glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_ubos[slot]);
+    }
+
+    GpuHandle CreateProgram(const TGpuProgramDesc& d, std::string& why) override
+    {
+        GLuint vs = Compile(GL_VERTEX_SHADER, d.vertexSource, why);
+        if (!vs) return 0;
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, d.pixelSource, why);
+        if (!fs) {
+            glDeleteShader(vs);
+            return 0;
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {0};
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            why = std::string("gl: link failed: ") + log;
+            glDeleteProgram(p);
+            return 0;
+        }
+        for (int i = 0; i < d.blockCount; ++i) {
+            GLuint idx = glGetUniformBlockIndex(p, d.blockNames[i]);
+            if (idx != GL_INVALID_INDEX) glUniformBlockBinding(p, idx, GLuint(d.blockSlots[i]));
+        }
+        glUseProgram(p);
+        for (int i = 0; i < d.samplerCount; ++i) {
+            GLint loc = glGetUniformLocation(p, d.samplerNames[i]);
+            if (loc >= 0) glUniform1i(loc, d.samplerStages[i]);
+        }
+        glUseProgram(m_program);
+        GlGpuProgram prog{p};
+        const GpuHandle h = m_next++;
+        m_programs[h] = prog;
+        return h;
+    }
+
+    GpuHandle CreateVertexLayout(const TGpuVertexElement* elements, int count, int stride) override
+    {
+        GlGpuLayout l;
+        l.elements.assign(elements, elements + count);
+        l.stride = stride;
+        const GpuHandle h = m_next++;
+        m_layouts[h] = std::move(l);
+        return h;
+    }
+
+    GpuHandle CreateVertexBuffer(size_t bytes) override
+    {
+        GlGpuBuffer b;
+        b.size = bytes;
+        glGenBuffers(1, &b.name);
+        glBindBuffer(GL_ARRAY_BUFFER, b.name);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), nullptr, GL_STREAM_DRAW);
+        const GpuHandle h = m_next++;
+        m_buffers[h] = b;
+        m_boundBuffer = h;
+        m_attribKey = {};
+        return h;
+    }
+
+    void WriteVertexBuffer(GpuHandle buffer, size_t offset, const void* data, size_t bytes, bool discard) override
+    {
+        auto it = m_buffers.find(buffer);
+        if (it == m_buffers.end() || offset > it->second.size || bytes > it->second.size - offset) return;
+        glBindBuffer(GL_ARRAY_BUFFER, it->second.name);
+        m_boundBuffer = buffer;
+        if (discard) glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(it->second.size), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset), GLsizeiptr(bytes), data);
+    }
+
+    void ReleaseObject(GpuHandle object) override
+    {
+        if (auto p = m_programs.find(object); p != m_programs.end()) {
+            if (m_program == p->second.name) {
+                m_program = 0;
+                glUseProgram(0);
+            }
+            glDeleteProgram(p->second.name);
+            m_programs.erase(p);
+        } else if (auto b = m_buffers.find(object); b != m_buffers.end()) {
+            glDeleteBuffers(1, &b->second.name);
+            m_buffers.erase(b);
+            if (m_boundBuffer == object) m_boundBuffer = 0;
+            m_attribKey = {};
+        } else {
+            m_layouts.erase(object);
+            m_attribKey = {};
+        }
+    }
+
+    void Draw(const TGpuDraw& d) override
+    {
+        auto p = m_programs.find(d.program);
+        auto l = m_layouts.find(d.layout);
+        auto b = m_buffers.find(d.buffer);
+        if (p == m_programs.end() || l == m_layouts.end() || b == m_buffers.end() || d.vertexCount <= 0) return;
+        if (m_program != p->second.name) {
+            m_program = p->second.name;
+            glUseProgram(m_program);
+        }
+        const AttribKey key{d.layout, d.buffer, d.byteOffset};
+        if (!(key == m_attribKey)) {
+            glBindBuffer(GL_ARRAY_BUFFER, b->second.name);
+            m_boundBuffer = d.buffer;
+            for (int i = 0; i < 8; ++i) glDisableVertexAttribArray(GLuint(i));
+            for (const TGpuVertexElement& e : l->second.elements) {
+                const void* at = reinterpret_cast<const void*>(d.byteOffset + size_t(e.offset));
+                const GLuint loc = GLuint(e.location);
+                glEnableVertexAttribArray(loc);
+                switch (e.type) {
+                    case EGpuAttribType::UByte4Norm:
+                        glVertexAttribPointer(loc, 4, GL_UNSIGNED_BYTE, GL_TRUE, l->second.stride, at);
+                        break;
+                    case EGpuAttribType::UByte4:
+                        glVertexAttribIPointer(loc, 4, GL_UNSIGNED_BYTE, l->second.stride, at);
+                        break;
+                    default:
+                        glVertexAttribPointer(loc, int(e.type) + 1, GL_FLOAT, GL_FALSE, l->second.stride, at);
+                        break;
+                }
+            }
+            m_attribKey = key;
+        }
+        static const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+        glDrawArrays(kModes[int(d.topology)], 0, d.vertexCount);
+    }
+
+    void Present(int interval) override
+    {
+        if (!m_window) return;
+        if (interval != m_interval) {
+            SDL_GL_SetSwapInterval(interval);
+            m_interval = interval;
+        }
+        SDL_GL_SwapWindow(m_window);
+        SDL_GL_GetDrawableSize(m_window, &m_backWidth, &m_backHeight);
+    }
+
+    float DisplayRefreshRate(int& displayIndex) const override
+    {
+        displayIndex = m_window ? SDL_GetWindowDisplayIndex(m_window) : -1;
+        SDL_DisplayMode mode;
+        if (displayIndex < 0 || SDL_GetCurrentDisplayMode(displayIndex, &mode) != 0) return 0.0f;
+        return float(mode.refresh_rate);
+    }
+
+    // No portable vertical-blank wait exists on Linux; callers fall back to sleep timing.
+    bool WaitForVerticalBlank() override { return false; }
+
+private:
+    struct AttribKey
+    {
+        GpuHandle layout = 0, buffer = 0;
+        size_t offset = 0;
+        bool operator==(const AttribKey& o) const
+        {
+            return layout == o.layout && buffer == o.buffer && offset == o.offset;
+        }
+    };
+
+    GpuHandle Add(GlGpuTexture&& t)
+    {
+        const GpuHandle h = m_next++;
+        m_textures[h] = std::move(t);
+        return h;
+    }
+
+    void RestoreStageBinding()
+    {
+        auto it = m_textures.find(m_stageTextures[0]);
+        glBindTexture(GL_TEXTURE_2D, it == m_textures.end() ? 0 : it->second.name);
+    }
+
+    void BindBackBuffer()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDrawBuffer(GL_BACK);
+        m_boundFbo = 0;
+        m_onBackBuffer = true;
+        m_targetHeight = m_backHeight;
+        if (m_clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+        ApplyViewport();
+    }
+
+    void ApplyViewport()
+    {
+        int y = m_viewport[1];
+        if (m_onBackBuffer) y = m_targetHeight - m_viewport[1] - m_viewport[3];
+        glViewport(m_viewport[0], y, m_viewport[2], m_viewport[3]);
+        glScissor(m_viewport[0], y, m_viewport[2], m_viewport[3]);
+    }
+
+    GLuint Compile(GLenum kind, const char* source, std::string& why)
+    {
+        if (!source) {
+            why = "gl: no shader source";
+            return 0;
+        }
+        GLuint s = glCreateShader(kind);
+        glShaderSource(s, 1, &source, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {0};
+            glGetShaderInfoLog(s, sizeof log, nullptr, log);
+            why = std::string(kind == GL_VERTEX_SHADER ? "gl: vertex shader: " : "gl: pixel shader: ") + log;
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    void Close()
+    {
+        if (!m_context) return;
+        SDL_GL_MakeCurrent(m_window, m_context);
+        while (!m_textures.empty()) ReleaseTexture(m_textures.begin()->first);
+        while (!m_programs.empty()) ReleaseObject(m_programs.begin()->first);
+        while (!m_buffers.empty()) ReleaseObject(m_buffers.begin()->first);
+        glDeleteSamplers(8, m_samplers);
+        glDeleteSamplers(8, m_flatSamplers);
+        glDeleteBuffers(8, m_ubos);
+        glDeleteFramebuffers(1, &m_readFbo);
+        glDeleteVertexArrays(1, &m_vao);
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    std::string m_renderer;
+    bool m_clipControl = false;
+    bool m_anisotropy = false;
+    GLint m_maxTexture = 2048;
+    uint32_t m_msaaMask = 0;
+    GLuint m_vao = 0, m_readFbo = 0;
+    GLuint m_samplers[8] = {};
+    GLuint m_flatSamplers[8] = {};
+    GLuint m_ubos[8] = {};
+    GpuHandle m_next = 1;
+    std::unordered_map<GpuHandle, GlGpuTexture> m_textures;
+    std::unordered_map<GpuHandle, GlGpuProgram> m_programs;
+    std::unordered_map<GpuHandle, GlGpuLayout> m_layouts;
+    std::unordered_map<GpuHandle, GlGpuBuffer> m_buffers;
+    std::map<std::pair<std::array<GpuHandle, 4>, GpuHandle>, GLuint> m_fbos;
+    GpuHandle m_stageTextures[8] = {};
+    GLuint m_boundFbo = 0;
+    GLuint m_program = 0;
+    GpuHandle m_boundBuffer = 0;
+    AttribKey m_attribKey;
+    bool m_onBackBuffer = true;
+    int m_backWidth = 0, m_backHeight = 0, m_targetHeight = 0;
+    int m_viewport[4] = {0, 0, 0, 0};
+    int m_interval = 0;
+    TGpuBlendState m_blend;
+    TGpuDepthStencilState m_depth;
+};
+
+}  // namespace
+
+std::unique_ptr<IGpu> GlGpu_Create() { return std::make_unique<GlGpu>(); }

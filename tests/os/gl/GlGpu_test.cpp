@@ -1,0 +1,77 @@
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "support/GpuEngine.h"
+
+#include <vector>
+
+namespace {
+class GlDevice : public GpuGlEngineTest
+{
+protected:
+    uint32_t Pixel(int x, int y)
+    {
+        uint32_t p = 0;
+        EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), x, y, 1, 1, &p));
+        return p;
+    }
+};
+
+// Sprites wind clockwise on a y-down screen; with back faces culled they stay visible, and
+// with front faces culled they go.
+TEST_F(GlDevice, ClockwiseQuadsAreFrontFacing)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    struct Case
+    {
+        uint32_t cull;
+        uint32_t want;
+    };
+    const Case cases[] = {{0, 0xFFFFFFFFu}, {2, 0xFFFFFFFFu}, {1, 0xFF000000u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cull);
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+        GR_D3D_SetCulling(false);
+        if (c.cull) g_GPUState.SetRenderState(8, c.cull);
+        GR_Texture_Draw(id, 0, 0, 8, 8, 16, 16, 0, 0xFFFFFF, 1.0f);
+        EXPECT_EQ(Pixel(16, 16), c.want);
+        GR_D3D_EndFrame(false);
+    }
+    GR_D3D_SetCulling(false);
+}
+
+// Surfaces keep the top-left origin: what is drawn at the top of a render target is row 0 of
+// its pixels, and drawing that surface puts it back at the top.
+TEST_F(GlDevice, RenderTargetsKeepATopLeftOrigin)
+{
+    const uint32_t red = 0xFF0000FFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&red), 4);
+    const int surface = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(surface);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    GR_D3D_SetRenderTarget(0, rt);
+    GR_D3D_SetViewport(0, 0, 16, 16);
+    GR_SetViewArea(0, 0, 16, 16, 0);
+    GR_D3D_Clear(0x00000000u, 1.0f, 0, 3);
+    GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 4, 0, 0xFFFFFF, 1.0f);  // a band across the top 4 rows
+    std::vector<uint32_t> px(16 * 16);
+    ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 0, 0, 16, 16, px.data()));
+    EXPECT_EQ(px[0], red);
+    EXPECT_EQ(px[3 * 16 + 15], red);
+    EXPECT_EQ(px[4 * 16], 0u);
+    GR_D3D_PopRenderTargets();
+    GR_D3D_SetViewport(0, 0, 64, 64);
+    GR_SetViewArea(0, 0, 64, 64, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    GR_Texture_Draw(surface, 0, 0, 10, 20, 1, 1, 0, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(Pixel(10, 20), red);
+    EXPECT_EQ(Pixel(10, 24), 0xFF000000u);
+    GR_D3D_EndFrame(true);
+}
+}  // namespace

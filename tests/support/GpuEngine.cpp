@@ -1,0 +1,75 @@
+#include "support/GpuEngine.h"
+
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "os/Gpu.h"
+#include "support/GpuTestWindow.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void GpuRecordingConsole::Output(const char* format, ...)
+{
+    char buf[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    m_text += buf;
+}
+
+void GpuNullEngineTest::SetUp()
+{
+    m_savedConsole = g_debugConsole;
+    g_debugConsole = &m_console;
+    m_window = GpuTest_CreateNullWindow(640, 480);
+    auto gpu = std::make_unique<NullGpu>();
+    m_gpu = gpu.get();
+    ASSERT_TRUE(GR_D3D_InitWithBackend(std::move(gpu), m_window.get(), 640, 480, 0));
+    ClearRecord();
+}
+
+void GpuNullEngineTest::TearDown()
+{
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
+    g_GPUState.SetDefaults();
+    g_GR_Version2Project = false;
+    g_debugConsole = m_savedConsole;
+}
+
+void GpuNullEngineTest::ClearRecord()
+{
+    GR_D3D_FlushBatch();
+    m_gpu->m_draws.clear();
+    m_gpu->m_clears.clear();
+    m_console.m_text.clear();
+}
+
+void GpuGlEngineTest::SetUp()
+{
+    m_savedConsole = g_debugConsole;
+    g_debugConsole = &m_console;
+    std::string why;
+    m_window = GpuTest_CreateSdlWindow(64, 64, why);
+    if (!m_window) GTEST_SKIP() << "no SDL window: " << why;
+    auto gpu = GlGpu_Create();
+    if (!gpu->Open(m_window.get(), why)) GTEST_SKIP() << "no GL device: " << why;
+    // The back end opens the device itself; this one only proved that it can.
+    gpu.reset();
+    ASSERT_TRUE(GR_D3D_InitWithBackend(GlGpu_Create(), m_window.get(), 64, 64, 0));
+    m_ready = true;
+}
+
+void GpuGlEngineTest::TearDown()
+{
+    if (m_ready) {
+        GR_Texture_FreeAll();
+        GR_D3D_Shutdown();
+        g_GPUState.SetDefaults();
+    }
+    m_window.reset();
+    g_debugConsole = m_savedConsole;
+}

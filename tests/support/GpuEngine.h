@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Files/Base/Console.h"
+#include "os/Window.h"
+#include "os/null/NullGpu.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+// Collects everything written to a console.
+class GpuRecordingConsole : public tagIConsole
+{
+public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    std::string m_text;
+};
+
+// Starts the graphics back end on the null GPU (a 640 x 480 window) and stops it after the
+// test; the debug console is recorded meanwhile.
+class GpuNullEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Draws the pending batch and forgets the draws recorded so far.
+    void ClearRecord();
+
+    NullGpu* m_gpu = nullptr;  // owned by the back end while it runs
+    std::unique_ptr<IWindow> m_window;
+    GpuRecordingConsole m_console;
+    tagIConsole* m_savedConsole = nullptr;
+};
+
+// The same on the real GL device in an offscreen SDL window; skips when none can open.
+class GpuGlEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<IWindow> m_window;
+    GpuRecordingConsole m_console;
+    tagIConsole* m_savedConsole = nullptr;
+    bool m_ready = false;
+};
