@@ -524,14 +524,8 @@ RValue* RValue::PostIncrement(RValue* value, RValue* result)
 
 // ---- result operators ----
 
-RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b)
+RValue* RValue_AddSlow(RValue* result, const RValue* a, const RValue* b)
 {
-    if (a->m_kind == VALUE_REAL && b->m_kind == VALUE_REAL) {
-        result->m_real = a->m_real + b->m_real;
-        result->m_flags = a->m_flags;
-        result->m_kind = VALUE_REAL;
-        return result;
-    }
     RValue::InitCopy(result, a);
     return RValue::AddAssign(result, b);
 }

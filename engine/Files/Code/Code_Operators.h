@@ -1,14 +1,15 @@
 #pragma once
 
-#include <cstdint>
+#include "Files/Code/Code_Value.h"
 
-struct RValue;
+#include <cstdint>
 
 // Result operators for compiled code: result is raw memory that receives the value of the
 // left operand combined with the right one (the operands are not changed). Where the name
 // says Int, the C integer is first made a real value, except RValue_AddValueInt and
 // RValue_AddInt64Value, which keep integers.
-RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b);
+inline RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b);
+RValue* RValue_AddSlow(RValue* result, const RValue* a, const RValue* b);
 RValue* RValue_AddIntValue(RValue* result, int32_t a, const RValue* b);
 RValue* RValue_AddValueInt(RValue* result, const RValue* a, int32_t b);
 RValue* RValue_AddInt64Value(RValue* result, int64_t a, const RValue* b);
@@ -26,6 +27,18 @@ RValue* RValue_Div(RValue* result, const RValue* a, const RValue* b);
 RValue* RValue_DivValueReal(RValue* result, const RValue* a, double b);
 RValue* RValue_Mod(RValue* result, const RValue* a, const RValue* b);
 RValue* RValue_ModValueInt(RValue* result, const RValue* a, int32_t b);
+
+// Two reals add inline; every other pair goes through RValue::AddAssign.
+inline RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b)
+{
+    if (a->m_kind == VALUE_REAL && b->m_kind == VALUE_REAL) {
+        result->m_real = a->m_real + b->m_real;
+        result->m_flags = a->m_flags;
+        result->m_kind = VALUE_REAL;
+        return result;
+    }
+    return RValue_AddSlow(result, a, b);
+}
 
 // Reports "invalid type for <op> lhs=... (type=k), rhs=... (type=k)".
 void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs);

@@ -86,8 +86,8 @@ TEST(ValueOperators, SubtractionAndMultiplication)
          "int32", "0", ""},
         {"int32 times real", kMul, [] { return Test_I32(3); }, [] { return Test_Real(0.5); }, "number",
          "1.50", ""},
-        {"a huge repeat count is refused", kMul, [] { return Test_I32(INT_MAX); }, [] { return Test_Str("ab"); },
-         "int32", "2147483647", "unable to repeat string: result too long"},
+        {"a huge repeat count is refused", kMul, [] { return Test_I32(INT_MAX); },
+         [] { return Test_Str("ab"); }, "int32", "2147483647", "unable to repeat string: result too long"},
         {"string times number", kMul, [] { return Test_Str("ab"); }, [] { return Test_Real(2); }, "string",
          "ab", "invalid type for *= lhs=ab (type=1), rhs=2 (type=0)"},
     };
