@@ -187,3 +187,17 @@ TEST(RunnerCli, DefaultDataFileRuns)
     const auto r = Test_RunRunner({"-game", Test_BinaryDir() + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
+
+TEST(RunnerCli, InvalidConstantNameStopsStartUp)
+{
+    const std::string dir = Test_TempDir("const");
+    const auto good = Test_RunRunner(
+        {"-game", CliTest_Game(dir, "ok.win", "gen8 bv=15\noptn\nconstant Fine_1 3\n"), "-headless"},
+        "ZV_TEST_MAX_FRAMES=2");
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    const auto bad = Test_RunRunner(
+        {"-game", CliTest_Game(dir, "bad.win", "gen8 bv=15\noptn\nconstant 9lives 3\n"), "-headless"});
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_NE(bad.output.find("Constant name 9lives  is not valid."), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("Failed to define the constants."), std::string::npos) << bad.output;
+}

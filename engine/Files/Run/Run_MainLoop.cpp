@@ -1,6 +1,7 @@
 #include "Files/Run/Run_MainLoop.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Args.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
@@ -26,7 +27,7 @@ int32_t g_SyncInterval = 1;
 
 namespace {
 int64_t MainLoop_testMaxFrames = 0;
-int64_t MainLoop_testFirstFrame = 0;  // clock at the first frame of a test-stopped run
+int64_t MainLoop_testFirstFrame = 0;  // start of the first frame of a test-stopped run
 
 int MainLoop_RoomRate()
 {
@@ -40,11 +41,11 @@ int MainLoop_RoomRate()
 void MainLoop_CheckTestStop()
 {
     const int64_t frames = g_loopTiming.framesTicked;
-    if (MainLoop_testMaxFrames > 0 && frames == 1) MainLoop_testFirstFrame = Timing_NowMicroseconds();
+    if (MainLoop_testMaxFrames > 0 && frames == 1) MainLoop_testFirstFrame = g_loopTiming.frameStart;
     if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) {
         // Tests read the loop's own time: start-up time varies too much on a loaded machine.
         g_debugConsole->Output("Test stop after %lld frames in %lld us\n", (long long)frames,
-                               (long long)(Timing_NowMicroseconds() - MainLoop_testFirstFrame));
+                               (long long)(g_loopTiming.frameStart - MainLoop_testFirstFrame));
         g_pendingRoomCode = kRoomEndGame;
     }
     if (g_runnerSettings.headless && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
@@ -98,6 +99,7 @@ void Main_ApplyVsync(const TDisplayPacing& pacing, bool timingOn, int targetRate
 int Main_Tick()
 {
     MemoryManager::NewFrame();
+    Arg_ResetArena();
     TLoopTiming& t = g_loopTiming;
     int64_t now = Timing_NowMicroseconds();
     if (now < t.frameStart) t.frameStart = now;

@@ -1,5 +1,6 @@
 #include "Files/Runner/Runner_Options.h"
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
@@ -119,5 +120,11 @@ bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int,
             if (name && std::strcmp(name, "VersionMinor") == 0) o.versionMinor = std::atoi(text);
         }
     }
+    // The constants are defined when the game is prepared; the texts stay in g_options until then.
+    static std::vector<TOptionConstant> handOver;
+    handOver.clear();
+    for (size_t i = 0; i < o.constantNames.size(); ++i)
+        handOver.push_back({o.constantNames[i].c_str(), o.constantValues[i].c_str()});
+    Code_Constant_SetOptionConstants(handOver.data(), int32_t(handOver.size()));
     return true;
 }

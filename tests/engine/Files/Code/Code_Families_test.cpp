@@ -28,11 +28,10 @@ public:
 
 TEST(BuiltinFamilies, RegistrationLogsEachLabelThenFini)
 {
-    std::string want;
-    for (size_t i = 0; i < kBuiltinFamilyCount; ++i) {
-        if (kBuiltinFamilies[i].registrar && kBuiltinFamilies[i].label) want += kBuiltinFamilies[i].label;
-    }
-    want += "Fini\n";
+    // Every family's label is logged in this order, written or not, then "Fini".
+    const std::string want =
+        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
+        "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Zuvo..Fini\n";
     // Into an empty table of its own, so the process-wide one is not registered twice.
     BuiltinFunctionEntry* table = g_builtinTable;
     const int32_t count = g_builtinCount;
