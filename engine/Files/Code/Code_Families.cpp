@@ -1,12 +1,13 @@
 #include "Files/Code/Code_Families.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Math.h"
 
 // Families not written yet appear here as they are: HighScore, Game, Math, Graphic, Action,
 // File, Resource, Interaction, 3D, Particle, Misc, DS, Sound, Physics, Gamepad, Buffers,
 // Networking, Shaders, Zuvo, in that order.
 const TBuiltinFamily kBuiltinFamilies[] = {
-    {nullptr, nullptr},
+    {"Math..", Math_RegisterFunctions},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
 
