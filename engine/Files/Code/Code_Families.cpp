@@ -2,12 +2,14 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 
 // Families not written yet appear here as they are: HighScore, Game, Math, Graphic, Action,
 // File, Resource, Interaction, 3D, Particle, Misc, DS, Sound, Physics, Gamepad, Buffers,
 // Networking, Shaders, Zuvo, in that order.
 const TBuiltinFamily kBuiltinFamilies[] = {
     {"Math..", Math_RegisterFunctions},
+    {"Misc..", Function_Misc_Init},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
 
