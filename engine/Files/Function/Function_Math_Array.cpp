@@ -19,7 +19,8 @@ bool MathArray_HasStorage(const RValue* v) { return MathArray_IsArray(v) && v->m
 bool MathArray_Check(int argc, const RValue* args, int wantArgs, const char* name, bool lowKind = false)
 {
     const bool isArray = argc > 0 && (lowKind ? args[0].Kind() == VALUE_ARRAY : MathArray_IsArray(&args[0]));
-    const bool countOk = wantArgs < 0 || argc == wantArgs;
+    // array_get does not insist on its count, but never reads an index it was not given.
+    const bool countOk = wantArgs < 0 ? argc >= 2 : argc == wantArgs;
     if (countOk && isArray && args[0].m_arr) return true;
     if (isArray || argc == 0) Runtime_Error("%s :: takes %d arguments", name, wantArgs < 0 ? 2 : wantArgs);
     else Runtime_Error("%s :: argument 0 is not an array", name);
@@ -156,8 +157,9 @@ void F_array_set_pre(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
     MathArray_Set(r, a, Arg_GetInt32(a, 1), "array_set_pre :: variable Index", true);
 }
 
-void F_array_set_post(RValue& r, CInstance*, CInstance*, int, RValue* a)
+void F_array_set_post(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
+    if (argc < 3) return;
     MathArray_SetPost(r, &a[0], &a[2], Arg_GetInt32(a, 1), "array_set_post :: variable Index");
 }
 

@@ -126,6 +126,7 @@ TEST_F(MathArray, ElementAccessAndItsReports)
     const Case reports[] = {
         {"array_get", {one, Test_Real(40000)}, "array_get :: Index [1,8000] out of range [1,-1]"},
         {"array_get", {one, Test_Real(3)}, "array_get :: Index [0,3] out of range [1,1]"},
+        {"array_get", {one}, "array_get :: takes 2 arguments"},
         {"array_get_2D", {one, Test_Real(0), Test_Real(2)}, "array_get_2d :: variable Index [0,2] out of range [1,1]"},
         {"array_set", {one, Test_Real(-1), Test_Real(0)}, "array_set :: variable Index [0,-1] out of range [1,1]"},
         {"array_set_pre", {one, Test_Real(-32001), Test_Real(0)}, "array_set_pre :: variable Index [-1,-1] out of range [1,-1]"},
