@@ -20,10 +20,16 @@ constexpr float kMathFracSnap = 0.000099999997f;
 double Math_epsilon = kMathEpsilonDefault;
 
 // A single-precision result below the bound becomes 0.
-float Math_SnapSingle(float r) { return std::fabs(r) < kMathSnap ? 0.0f : r; }
+float Math_SnapSingle(float r)
+{
+    return std::fabs(r) < kMathSnap ? 0.0f : r;
+}
 
 // Library functions run in double on the single argument, rounded back to single.
-float Math_Single(double (*fn)(double), float x) { return Math_SnapSingle(static_cast<float>(fn(x))); }
+float Math_Single(double (*fn)(double), float x)
+{
+    return Math_SnapSingle(static_cast<float>(fn(x)));
+}
 
 // A fraction below 0.0001 in magnitude is dropped (towards zero); one close to 1 is not.
 float Math_SnapFraction(float v)
@@ -32,9 +38,15 @@ float Math_SnapFraction(float v)
     return std::fabs(v - whole) < kMathFracSnap ? whole : v;
 }
 
-void Math_SetRealResult(RValue& result, double d) { RValue_SetReal(&result, d); }
+void Math_SetRealResult(RValue& result, double d)
+{
+    RValue_SetReal(&result, d);
+}
 
-float Math_ArgF(RValue* args, int i) { return Arg_GetFloat(args, i); }
+float Math_ArgF(RValue* args, int i)
+{
+    return Arg_GetFloat(args, i);
+}
 
 RValue* Math_PickRaw(RValue* result, int count, RValue** args, bool wantMax)
 {
@@ -47,8 +59,10 @@ RValue* Math_PickRaw(RValue* result, int count, RValue** args, bool wantMax)
             bestValue = v;
         }
     }
-    if (best < 0) RValue_SetReal(result, 0.0);
-    else RValue::Assign(result, args[best]);
+    if (best < 0)
+        RValue_SetReal(result, 0.0);
+    else
+        RValue::Assign(result, args[best]);
     return result;
 }
 
@@ -63,8 +77,10 @@ void Math_PickArgs(RValue& result, int argc, RValue* args, bool wantMax)
             bestValue = v;
         }
     }
-    if (best < 0) RValue_SetReal(&result, 0.0);
-    else RValue::Assign(&result, &args[best]);
+    if (best < 0)
+        RValue_SetReal(&result, 0.0);
+    else
+        RValue::Assign(&result, &args[best]);
 }
 
 float Math_DotNormalised(const float* a, const float* b, int n)
@@ -90,21 +106,33 @@ bool Math_ArcArg(RValue* args, const char* message, float* x)
 }
 }  // namespace
 
-double Math_GetEpsilon() { return Math_epsilon; }
+double Math_GetEpsilon()
+{
+    return Math_epsilon;
+}
 void Math_SetEpsilon(double x)
 {
     if (!(x >= 0 && x < 1)) return;
     Math_epsilon = x == 0 ? 0.00000000001 : x;
 }
 
-double Math_Abs(double x) { return std::fabs(x); }
+double Math_Abs(double x)
+{
+    return std::fabs(x);
+}
 double Math_Cos(double x)
 {
     const double r = std::cos(x);
     return std::fabs(r) < static_cast<double>(kMathSnap) ? 0.0 : r;
 }
-double Math_DegToRad(double x) { return x * kMathPiSingle / 180.0; }
-double Math_Sign(double x) { return x > 0 ? 1.0 : (x == 0 ? 0.0 : -1.0); }
+double Math_DegToRad(double x)
+{
+    return x * kMathPiSingle / 180.0;
+}
+double Math_Sign(double x)
+{
+    return x > 0 ? 1.0 : (x == 0 ? 0.0 : -1.0);
+}
 
 float Math_LengthDirX(float length, float direction)
 {
@@ -131,8 +159,14 @@ float Math_PointDirection(float x1, float y1, float x2, float y2)
     return a <= 0 ? -a : 360.0f - a;
 }
 
-RValue* Math_Max(RValue* result, int count, RValue** args) { return Math_PickRaw(result, count, args, true); }
-RValue* Math_Min(RValue* result, int count, RValue** args) { return Math_PickRaw(result, count, args, false); }
+RValue* Math_Max(RValue* result, int count, RValue** args)
+{
+    return Math_PickRaw(result, count, args, true);
+}
+RValue* Math_Min(RValue* result, int count, RValue** args)
+{
+    return Math_PickRaw(result, count, args, false);
+}
 
 int Median_CompareReals(const void* first, const void* second)
 {
@@ -144,9 +178,18 @@ int Median_CompareReals(const void* first, const void* second)
 
 // ---- rounding, powers and logarithms ----
 
-void F_abs(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::fabs(Arg_GetReal(a, 0))); }
-void F_ceil(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::ceil(Arg_GetReal(a, 0))); }
-void F_floor(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::floor(Arg_GetReal(a, 0))); }
+void F_abs(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::fabs(Arg_GetReal(a, 0)));
+}
+void F_ceil(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::ceil(Arg_GetReal(a, 0)));
+}
+void F_floor(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::floor(Arg_GetReal(a, 0)));
+}
 
 void F_frac(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -163,7 +206,10 @@ void F_round(RValue& r, CInstance*, CInstance*, int, RValue* a)
     Math_SetRealResult(r, fits ? static_cast<double>(static_cast<int64_t>(n)) : 0.0);
 }
 
-void F_sign(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_Sign(Arg_GetReal(a, 0))); }
+void F_sign(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_Sign(Arg_GetReal(a, 0)));
+}
 
 void F_sqr(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -182,9 +228,18 @@ void F_sqrt(RValue& r, CInstance*, CInstance*, int, RValue* a)
     r.m_real = std::sqrt(x);
 }
 
-void F_exp(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::exp(Arg_GetReal(a, 0))); }
-void F_ln(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::log(Arg_GetReal(a, 0))); }
-void F_log10(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, std::log10(Arg_GetReal(a, 0))); }
+void F_exp(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::exp(Arg_GetReal(a, 0)));
+}
+void F_ln(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::log(Arg_GetReal(a, 0)));
+}
+void F_log10(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, std::log10(Arg_GetReal(a, 0)));
+}
 
 void F_log2(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -207,9 +262,18 @@ void F_power(RValue& r, CInstance*, CInstance*, int, RValue* a)
 
 // ---- trigonometry (single precision) ----
 
-void F_sin(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_Single(std::sin, Math_ArgF(a, 0))); }
-void F_cos(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_Single(std::cos, Math_ArgF(a, 0))); }
-void F_tan(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_Single(std::tan, Math_ArgF(a, 0))); }
+void F_sin(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_Single(std::sin, Math_ArgF(a, 0)));
+}
+void F_cos(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_Single(std::cos, Math_ArgF(a, 0)));
+}
+void F_tan(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_Single(std::tan, Math_ArgF(a, 0)));
+}
 
 void F_dsin(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -251,10 +315,14 @@ void F_darccos(RValue& r, CInstance*, CInstance*, int, RValue* a)
     r.m_real = Math_SnapSingle(static_cast<float>(std::acos(x)) * 180.0f / kMathPiF);
 }
 
-void F_arctan(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_Single(std::atan, Math_ArgF(a, 0))); }
+void F_arctan(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_Single(std::atan, Math_ArgF(a, 0)));
+}
 void F_darctan(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    Math_SetRealResult(r, Math_SnapSingle(static_cast<float>(std::atan(Math_ArgF(a, 0))) * 180.0f / kMathPiF));
+    Math_SetRealResult(r,
+                       Math_SnapSingle(static_cast<float>(std::atan(Math_ArgF(a, 0))) * 180.0f / kMathPiF));
 }
 
 void F_arctan2(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -272,7 +340,10 @@ void F_darctan2(RValue& r, CInstance*, CInstance*, int, RValue* a)
 
 // ---- angles, points and vectors ----
 
-void F_degtorad(RValue& r, CInstance*, CInstance*, int, RValue* a) { Math_SetRealResult(r, Math_DegToRad(Arg_GetReal(a, 0))); }
+void F_degtorad(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetRealResult(r, Math_DegToRad(Arg_GetReal(a, 0)));
+}
 void F_radtodeg(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     Math_SetRealResult(r, Arg_GetReal(a, 0) * 180.0 / kMathPiSingle);
@@ -288,7 +359,8 @@ void F_angle_difference(RValue& r, CInstance*, CInstance*, int, RValue* a)
 
 void F_point_direction(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    Math_SetRealResult(r, Math_PointDirection(Math_ArgF(a, 0), Math_ArgF(a, 1), Math_ArgF(a, 2), Math_ArgF(a, 3)));
+    Math_SetRealResult(
+        r, Math_PointDirection(Math_ArgF(a, 0), Math_ArgF(a, 1), Math_ArgF(a, 2), Math_ArgF(a, 3)));
 }
 
 void F_point_distance(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -355,8 +427,14 @@ void F_lerp(RValue& r, CInstance*, CInstance*, int, RValue* a)
     Math_SetRealResult(r, from + (to - from) * Arg_GetReal(a, 2));
 }
 
-void F_max(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { Math_PickArgs(r, argc, a, true); }
-void F_min(RValue& r, CInstance*, CInstance*, int argc, RValue* a) { Math_PickArgs(r, argc, a, false); }
+void F_max(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
+{
+    Math_PickArgs(r, argc, a, true);
+}
+void F_min(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
+{
+    Math_PickArgs(r, argc, a, false);
+}
 
 void F_mean(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
@@ -382,8 +460,14 @@ void F_median(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
     r.m_real = values[argc / 2];
 }
 
-void F_math_get_epsilon(RValue& r, CInstance*, CInstance*, int, RValue*) { Math_SetRealResult(r, Math_epsilon); }
-void F_math_set_epsilon(RValue&, CInstance*, CInstance*, int, RValue* a) { Math_SetEpsilon(Arg_GetReal(a, 0)); }
+void F_math_get_epsilon(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    Math_SetRealResult(r, Math_epsilon);
+}
+void F_math_set_epsilon(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    Math_SetEpsilon(Arg_GetReal(a, 0));
+}
 
 // The order is behaviour: a built-in's id is its index in the global table.
 const TBuiltinReg kMathBuiltins[] = {

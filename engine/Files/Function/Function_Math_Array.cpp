@@ -11,8 +11,14 @@
 
 namespace {
 // An array value: the whole kind word is 2 (flag bits included).
-bool MathArray_IsArray(const RValue* v) { return v->m_kind == VALUE_ARRAY; }
-bool MathArray_HasStorage(const RValue* v) { return MathArray_IsArray(v) && v->m_arr; }
+bool MathArray_IsArray(const RValue* v)
+{
+    return v->m_kind == VALUE_ARRAY;
+}
+bool MathArray_HasStorage(const RValue* v)
+{
+    return MathArray_IsArray(v) && v->m_arr;
+}
 
 // The shared check: argument 0 must be an array with storage (and the count right when
 // wanted). A failure reports the count text for an array value, else the kind text.
@@ -22,8 +28,10 @@ bool MathArray_Check(int argc, const RValue* args, int wantArgs, const char* nam
     // array_get does not insist on its count, but never reads an index it was not given.
     const bool countOk = wantArgs < 0 ? argc >= 2 : argc == wantArgs;
     if (countOk && isArray && args[0].m_arr) return true;
-    if (isArray || argc == 0) Runtime_Error("%s :: takes %d arguments", name, wantArgs < 0 ? 2 : wantArgs);
-    else Runtime_Error("%s :: argument 0 is not an array", name);
+    if (isArray || argc == 0)
+        Runtime_Error("%s :: takes %d arguments", name, wantArgs < 0 ? 2 : wantArgs);
+    else
+        Runtime_Error("%s :: argument 0 is not an array", name);
     return false;
 }
 
@@ -31,8 +39,8 @@ bool MathArray_Check(int argc, const RValue* args, int wantArgs, const char* nam
 bool MathArray_IndexError(const char* prefix)
 {
     if (!g_arrayIndexError.m_set) return false;
-    Runtime_Error("%s [%d,%d] out of range [%d,%d]", prefix, g_arrayIndexError.m_row, g_arrayIndexError.m_column,
-                  g_arrayIndexError.m_rowCount, g_arrayIndexError.m_rowLength);
+    Runtime_Error("%s [%d,%d] out of range [%d,%d]", prefix, g_arrayIndexError.m_row,
+                  g_arrayIndexError.m_column, g_arrayIndexError.m_rowCount, g_arrayIndexError.m_rowLength);
     return true;
 }
 
@@ -51,7 +59,8 @@ void MathArray_Set(RValue& result, RValue* args, int32_t index, const char* erro
 }
 
 // The element is read into the result first; an unreadable index stops before writing.
-void MathArray_SetPost(RValue& result, RValue* array, const RValue* value, int32_t index, const char* errorPrefix)
+void MathArray_SetPost(RValue& result, RValue* array, const RValue* value, int32_t index,
+                       const char* errorPrefix)
 {
     Array_GetElement(&result, array, index);
     if (!MathArray_IsArray(array)) return;
@@ -90,7 +99,8 @@ bool MathArray_QuietReal(RValue* args, double* out)
 void Math_ArraySet(RValue* array, int32_t index, const RValue* value)
 {
     if (!MathArray_HasStorage(array)) {
-        Runtime_Error(MathArray_IsArray(array) ? "array_set :: takes 3 arguments" : "array_set :: argument 0 is not an array");
+        Runtime_Error(MathArray_IsArray(array) ? "array_set :: takes 3 arguments"
+                                               : "array_set :: argument 0 is not an array");
         return;
     }
     // The slot itself is written: copy on write applies when it shares the array.
@@ -193,10 +203,14 @@ void F_array_set_2D_post(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
     if (!MathArray_Check(argc, a, 4, "array_set_2d")) return;
     const int32_t row = Arg_GetInt32(a, 1);
-    MathArray_SetPost(r, &a[0], &a[3], MathArray_Flat(row, Arg_GetInt32(a, 2)), "array_set_2d_post :: variable Index");
+    MathArray_SetPost(r, &a[0], &a[3], MathArray_Flat(row, Arg_GetInt32(a, 2)),
+                      "array_set_2d_post :: variable Index");
 }
 
-void F_array_length_1d(RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_SetReal(&r, Array_Length(&a[0])); }
+void F_array_length_1d(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    RValue_SetReal(&r, Array_Length(&a[0]));
+}
 
 void F_array_length_2d(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -212,17 +226,50 @@ void F_array_height_2d(RValue& r, CInstance*, CInstance*, int, RValue* a)
     RValue_SetReal(&r, record ? record->m_rowCount : 0);
 }
 
-void F_is_real(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_REAL); }
-void F_is_string(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_STRING); }
-void F_is_array(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_ARRAY); }
-void F_is_ptr(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_PTR); }
-void F_is_vec3(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_VEC3); }
-void F_is_undefined(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_UNDEFINED); }
-void F_is_int32(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_INT32); }
-void F_is_vec4(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_VEC4); }
-void F_is_matrix(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_VEC44); }
-void F_is_int64(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_INT64); }
-void F_is_bool(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_KindTest(r, a, VALUE_BOOL); }
+void F_is_real(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_REAL);
+}
+void F_is_string(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_STRING);
+}
+void F_is_array(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_ARRAY);
+}
+void F_is_ptr(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_PTR);
+}
+void F_is_vec3(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_VEC3);
+}
+void F_is_undefined(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_UNDEFINED);
+}
+void F_is_int32(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_INT32);
+}
+void F_is_vec4(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_VEC4);
+}
+void F_is_matrix(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_VEC44);
+}
+void F_is_int64(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_INT64);
+}
+void F_is_bool(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_KindTest(r, a, VALUE_BOOL);
+}
 
 void F_is_nan(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -236,9 +283,15 @@ void F_is_infinity(RValue& r, CInstance*, CInstance*, int, RValue* a)
     RValue_SetReal(&r, MathArray_QuietReal(a, &d) && std::isinf(d) ? 1.0 : 0.0);
 }
 
-void F_typeof(RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_AssignString(&r, RValue_TypeName(&a[0])); }
+void F_typeof(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    RValue_AssignString(&r, RValue_TypeName(&a[0]));
+}
 
-void F_bool(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathArray_SetBool(r, RValue_ToBool(&a[0])); }
+void F_bool(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathArray_SetBool(r, RValue_ToBool(&a[0]));
+}
 
 void F_int64(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {

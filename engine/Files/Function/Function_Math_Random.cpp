@@ -17,9 +17,15 @@ int64_t MathRandom_Widen(int64_t n)
 }
 }  // namespace
 
-double Math_Random(double x) { return Random_Real(1.0) * x; }
+double Math_Random(double x)
+{
+    return Random_Real(1.0) * x;
+}
 
-double Math_RandomRange(double a, double b) { return Random_Real(1.0) * std::fabs(b - a) + (a < b ? a : b); }
+double Math_RandomRange(double a, double b)
+{
+    return Random_Real(1.0) * std::fabs(b - a) + (a < b ? a : b);
+}
 
 double Math_IRandom(int64_t n)
 {
@@ -33,7 +39,8 @@ int64_t Math_IRandomRange(int64_t a, int64_t b)
     const int64_t lo = a < b ? a : b;
     const int64_t hi = a < b ? b : a;
     const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) + 1;
-    return static_cast<int64_t>(static_cast<uint64_t>(lo) + static_cast<uint64_t>(Random_Int64(static_cast<int64_t>(span))));
+    return static_cast<int64_t>(static_cast<uint64_t>(lo) +
+                                static_cast<uint64_t>(Random_Int64(static_cast<int64_t>(span))));
 }
 
 RValue* Math_Choose(RValue* result, int count, RValue** args)
@@ -46,7 +53,10 @@ RValue* Math_Choose(RValue* result, int count, RValue** args)
     return result;
 }
 
-void F_random(RValue& r, CInstance*, CInstance*, int, RValue* a) { RValue_SetReal(&r, Math_Random(Arg_GetReal(a, 0))); }
+void F_random(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    RValue_SetReal(&r, Math_Random(Arg_GetReal(a, 0)));
+}
 
 void F_random_range(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {

@@ -18,17 +18,22 @@ void MathString_Result(RValue& result, const std::string& text)
     RValue_CreateStringBytes(&result, text.data(), static_cast<int32_t>(text.size()));
 }
 
-void MathString_Real(RValue& result, double d) { RValue_SetReal(&result, d); }
+void MathString_Real(RValue& result, double d)
+{
+    RValue_SetReal(&result, d);
+}
 }  // namespace
 
 void RValue_PrintToNewBuffer(const RValue* value, int32_t firstSize, char** out)
 {
     size_t capacity = static_cast<size_t>(firstSize < 1 ? 1 : firstSize);
-    char* start = static_cast<char*>(MemoryManager::Alloc(capacity, "Files/Function/Function_Math", __LINE__, true));
+    char* start =
+        static_cast<char*>(MemoryManager::Alloc(capacity, "Files/Function/Function_Math", __LINE__, true));
     char* cursor = start;
     *cursor = 0;
     RValue_PrintToBuffer(cursor, start, capacity, value);
-    MemoryManager::SetLength(start, static_cast<size_t>(cursor - start) + 1, "Files/Function/Function_Math", __LINE__);
+    MemoryManager::SetLength(start, static_cast<size_t>(cursor - start) + 1, "Files/Function/Function_Math",
+                             __LINE__);
     *out = start;
 }
 
@@ -39,7 +44,10 @@ char* Math_ValueToString(const RValue* value)
     return text;
 }
 
-double Math_StringByteAt(const char* text, int32_t position) { return String_ByteAt(text ? text : "", position); }
+double Math_StringByteAt(const char* text, int32_t position)
+{
+    return String_ByteAt(text ? text : "", position);
+}
 
 void F_string(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -69,8 +77,14 @@ void F_ansi_char(RValue& r, CInstance*, CInstance*, int, RValue* a)
     RValue_AssignString(&r, bytes);
 }
 
-void F_ord(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathString_Real(r, UTF8_FirstCodePoint(Arg_GetString(a, 0))); }
-void F_string_length(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathString_Real(r, UTF8_Length(Arg_GetString(a, 0))); }
+void F_ord(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathString_Real(r, UTF8_FirstCodePoint(Arg_GetString(a, 0)));
+}
+void F_string_length(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathString_Real(r, UTF8_Length(Arg_GetString(a, 0)));
+}
 void F_string_byte_length(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     MathString_Real(r, static_cast<double>(std::strlen(Arg_GetString(a, 0))));
@@ -165,8 +179,14 @@ void F_string_repeat(RValue& r, CInstance*, CInstance*, int, RValue* a)
     MathString_Result(r, String_Repeat(text, Arg_GetInt32(a, 1)));
 }
 
-void F_string_lower(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathString_Result(r, String_CaseMap(Arg_GetString(a, 0), false)); }
-void F_string_upper(RValue& r, CInstance*, CInstance*, int, RValue* a) { MathString_Result(r, String_CaseMap(Arg_GetString(a, 0), true)); }
+void F_string_lower(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathString_Result(r, String_CaseMap(Arg_GetString(a, 0), false));
+}
+void F_string_upper(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MathString_Result(r, String_CaseMap(Arg_GetString(a, 0), true));
+}
 
 void F_string_letters(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {

@@ -5,4 +5,7 @@
 // The debug-output and variable built-ins, then the event built-ins, register before the
 // dates; the alarm, game-speed, external-call and GIF tables, debug_get_callstack and the
 // clipboard and window names follow them. Each topic adds its table here in that order.
-void Function_Misc_Init() { Code_Function_RegisterTable(kMiscDateBuiltins, kMiscDateBuiltinCount); }
+void Function_Misc_Init()
+{
+    Code_Function_RegisterTable(kMiscDateBuiltins, kMiscDateBuiltinCount);
+}

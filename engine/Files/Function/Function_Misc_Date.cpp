@@ -14,7 +14,10 @@ namespace {
 // The failed date: the one made from -1 seconds.
 const double kMiscDate_Invalid = Date_FromSeconds(-1);
 
-void MiscDate_Real(RValue& r, double d) { RValue_SetReal(&r, d); }
+void MiscDate_Real(RValue& r, double d)
+{
+    RValue_SetReal(&r, d);
+}
 
 // Makes the date of the fields in the current zone, or reports and gives the failed date.
 double MiscDate_Create(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
@@ -41,7 +44,8 @@ bool MiscDate_Fields(RValue* args, std::tm* fields)
 
 int32_t MiscDate_OfYear(const std::tm& f, int32_t extraDay)
 {
-    return Date_SecondsOfYear(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + extraDay, f.tm_hour, f.tm_min, f.tm_sec);
+    return Date_SecondsOfYear(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday + extraDay, f.tm_hour, f.tm_min,
+                              f.tm_sec);
 }
 
 // One calendar field of the date, or the failure value.
@@ -85,7 +89,10 @@ void MiscDate_Span(RValue& r, RValue* args, double scale)
     MiscDate_Real(r, std::fabs(d1 - Arg_GetReal(args, 1)) * scale);
 }
 
-double MiscDate_Order(double a, double b) { return a == b ? 0.0 : (a > b ? 1.0 : -1.0); }
+double MiscDate_Order(double a, double b)
+{
+    return a == b ? 0.0 : (a > b ? 1.0 : -1.0);
+}
 
 bool MiscDate_TimeValid(int32_t h, int32_t m, int32_t s)
 {
@@ -118,7 +125,10 @@ void F_date_current_datetime(RValue& r, CInstance*, CInstance*, int, RValue*)
     MiscDate_Real(r, Date_FromSeconds(Date_NowSeconds()));
 }
 
-void F_date_date_of(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Real(r, Arg_GetInt32(a, 0)); }
+void F_date_date_of(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Real(r, Arg_GetInt32(a, 0));
+}
 
 void F_date_time_of(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -176,7 +186,8 @@ void F_date_get_second_of_year(RValue& r, CInstance*, CInstance*, int, RValue* a
 }
 void F_date_days_in_month(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    MiscDate_Field(r, a, 0, [](const std::tm& f) { return Date_DaysInMonth(f.tm_mon + 1, f.tm_year + 1900); });
+    MiscDate_Field(r, a, 0,
+                   [](const std::tm& f) { return Date_DaysInMonth(f.tm_mon + 1, f.tm_year + 1900); });
 }
 void F_date_days_in_year(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -194,30 +205,78 @@ void F_date_is_today(RValue& r, CInstance*, CInstance*, int, RValue* a)
     });
 }
 
-void F_date_date_string(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_String(r, a, "%x"); }
-void F_date_datetime_string(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_String(r, a, "%c"); }
-void F_date_time_string(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_String(r, a, "%X"); }
+void F_date_date_string(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_String(r, a, "%x");
+}
+void F_date_datetime_string(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_String(r, a, "%c");
+}
+void F_date_time_string(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_String(r, a, "%X");
+}
 
-void F_date_inc_year(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_year, 1); }
-void F_date_inc_month(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_mon, 1); }
-void F_date_inc_week(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_mday, 7); }
-void F_date_inc_day(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_mday, 1); }
-void F_date_inc_hour(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_hour, 1); }
-void F_date_inc_minute(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_min, 1); }
-void F_date_inc_second(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Step(r, a, &std::tm::tm_sec, 1); }
+void F_date_inc_year(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_year, 1);
+}
+void F_date_inc_month(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_mon, 1);
+}
+void F_date_inc_week(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_mday, 7);
+}
+void F_date_inc_day(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_mday, 1);
+}
+void F_date_inc_hour(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_hour, 1);
+}
+void F_date_inc_minute(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_min, 1);
+}
+void F_date_inc_second(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Step(r, a, &std::tm::tm_sec, 1);
+}
 
-void F_date_year_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 0.0027378507871321013); }
-void F_date_month_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 0.03285420944558522); }
-void F_date_week_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 0.14285714285714285); }
+void F_date_year_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 0.0027378507871321013);
+}
+void F_date_month_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 0.03285420944558522);
+}
+void F_date_week_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 0.14285714285714285);
+}
 void F_date_day_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     const double d1 = Arg_GetReal(a, 0);
     const double d2 = Arg_GetReal(a, 1);
     MiscDate_Real(r, d1 > d2 ? d1 - d2 : d2 - d1);
 }
-void F_date_hour_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 24.0); }
-void F_date_minute_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 1440.0); }
-void F_date_second_span(RValue& r, CInstance*, CInstance*, int, RValue* a) { MiscDate_Span(r, a, 86400.0); }
+void F_date_hour_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 24.0);
+}
+void F_date_minute_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 1440.0);
+}
+void F_date_second_span(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    MiscDate_Span(r, a, 86400.0);
+}
 
 void F_date_compare_datetime(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -258,7 +317,10 @@ void F_date_set_timezone(RValue& r, CInstance*, CInstance*, int, RValue* a)
     Date_SetUTC(Arg_GetInt32(a, 0) != 0);
     MiscDate_Real(r, 0);
 }
-void F_date_get_timezone(RValue& r, CInstance*, CInstance*, int, RValue*) { MiscDate_Real(r, Date_IsUTC() ? 1 : 0); }
+void F_date_get_timezone(RValue& r, CInstance*, CInstance*, int, RValue*)
+{
+    MiscDate_Real(r, Date_IsUTC() ? 1 : 0);
+}
 
 const TBuiltinReg kMiscDateBuiltins[] = {
     {"date_create_datetime", F_date_create_datetime, 6},

@@ -7,5 +7,11 @@ namespace {
 double SupportCompare_precision = kDSPrecisionDefault;
 }  // namespace
 
-void DS_SetPrecision(double x) { SupportCompare_precision = std::fabs(x); }
-double DS_GetPrecision() { return SupportCompare_precision; }
+void DS_SetPrecision(double x)
+{
+    SupportCompare_precision = std::fabs(x);
+}
+double DS_GetPrecision()
+{
+    return SupportCompare_precision;
+}

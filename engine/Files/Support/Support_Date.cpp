@@ -28,7 +28,10 @@ void SupportDate_ReadPinOnce()
 }
 }  // namespace
 
-double Date_FromSeconds(int64_t seconds) { return (static_cast<double>(seconds) + 0.5) / 86400.0 + 25569.0; }
+double Date_FromSeconds(int64_t seconds)
+{
+    return (static_cast<double>(seconds) + 0.5) / 86400.0 + 25569.0;
+}
 
 int64_t Date_ToSeconds(double date)
 {
@@ -38,8 +41,14 @@ int64_t Date_ToSeconds(double date)
     return static_cast<int64_t>(s);
 }
 
-void Date_SetUTC(bool utc) { SupportDate_utc = utc; }
-bool Date_IsUTC() { return SupportDate_utc; }
+void Date_SetUTC(bool utc)
+{
+    SupportDate_utc = utc;
+}
+bool Date_IsUTC()
+{
+    return SupportDate_utc;
+}
 
 bool Date_MakeTime(std::tm fields, bool utc, int64_t* seconds)
 {
@@ -57,7 +66,10 @@ bool Date_BreakDown(int64_t seconds, bool utc, std::tm* fields)
     return (utc ? gmtime_r(&t, fields) : localtime_r(&t, fields)) != nullptr;
 }
 
-bool Date_IsLeapYear(int32_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+bool Date_IsLeapYear(int32_t year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 int32_t Date_DaysInMonth(int32_t month, int32_t year)
 {
@@ -65,7 +77,8 @@ int32_t Date_DaysInMonth(int32_t month, int32_t year)
     return (month == 2 && Date_IsLeapYear(year)) ? 29 : kSupportDate_Days[month - 1];
 }
 
-int32_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
+int32_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second)
 {
     if (year < 0) return 0;
     int64_t days = 0;

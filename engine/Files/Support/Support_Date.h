@@ -28,7 +28,8 @@ bool Date_IsLeapYear(int32_t year);
 // Length of month 1..12 in that year (0 for another month).
 int32_t Date_DaysInMonth(int32_t month, int32_t year);
 // Seconds from the start of the year to that moment; 0 for a negative year.
-int32_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+int32_t Date_SecondsOfYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second);
 // month 1..12, day 1..month length, year 1970 or later.
 bool Date_IsValid(int32_t day, int32_t month, int32_t year);
 

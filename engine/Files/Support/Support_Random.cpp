@@ -52,7 +52,10 @@ uint32_t Random_SetSeed(uint32_t seed)
     return seed;
 }
 
-uint32_t Random_GetSeed() { return Random_state.seed; }
+uint32_t Random_GetSeed()
+{
+    return Random_state.seed;
+}
 
 uint32_t Random_Next()
 {
@@ -97,7 +100,10 @@ int64_t Random_Int64(int64_t m)
     return m < 0 ? -v : v;
 }
 
-void Random_SetOldVersion(bool on) { Random_state.mask = on ? kRandomOldMask : kRandomMask; }
+void Random_SetOldVersion(bool on)
+{
+    Random_state.mask = on ? kRandomOldMask : kRandomMask;
+}
 
 uint32_t Random_ClockSeed()
 {

@@ -11,7 +11,10 @@ namespace {
 // Bounds for script-given widths: past them the text would only be padding.
 constexpr int32_t kSupportString_MaxField = 4096;
 
-const char* SupportString_At(const char* text, int32_t index) { return UTF8_Skip(text, index < 0 ? 0 : index); }
+const char* SupportString_At(const char* text, int32_t index)
+{
+    return UTF8_Skip(text, index < 0 ? 0 : index);
+}
 
 // The byte offset of the first code-point-aligned occurrence of sub at or after from.
 const char* SupportString_Find(const char* from, const char* sub)
@@ -136,7 +139,8 @@ std::string String_Repeat(const char* text, int32_t count)
 std::string String_CaseMap(const char* text, bool upper)
 {
     std::string out;
-    for (const char* p = text; *p;) SupportString_AppendChar(out, SupportString_MapChar(UTF8_DecodeChar(&p), upper));
+    for (const char* p = text; *p;)
+        SupportString_AppendChar(out, SupportString_MapChar(UTF8_DecodeChar(&p), upper));
     return out;
 }
 
@@ -173,8 +177,10 @@ std::string String_HashToNewline(const char* text)
     uint32_t previous = 0;
     for (const char* p = text; *p;) {
         const uint32_t cp = UTF8_DecodeChar(&p);
-        if (cp == '#' && previous != '\\') out += "\r\n";
-        else SupportString_AppendChar(out, cp);
+        if (cp == '#' && previous != '\\')
+            out += "\r\n";
+        else
+            SupportString_AppendChar(out, cp);
         previous = cp;
     }
     return out;

@@ -45,22 +45,24 @@ void UTF8_EncodeChar(char** out, uint32_t cp)
 {
     unsigned char* p = reinterpret_cast<unsigned char*>(*out);
     switch (UTF8_EncodedLength(cp)) {
-    case 1: *p++ = static_cast<unsigned char>(cp); break;
-    case 2:
-        *p++ = static_cast<unsigned char>(0xC0 | ((cp >> 6) & 0x1F));
-        *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        break;
-    case 3:
-        *p++ = static_cast<unsigned char>(0xE0 | ((cp >> 12) & 0x0F));
-        *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        break;
-    default:
-        *p++ = static_cast<unsigned char>(0xF0 | ((cp >> 18) & 0x07));
-        *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
-        *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-        *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-        break;
+        case 1:
+            *p++ = static_cast<unsigned char>(cp);
+            break;
+        case 2:
+            *p++ = static_cast<unsigned char>(0xC0 | ((cp >> 6) & 0x1F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
+        case 3:
+            *p++ = static_cast<unsigned char>(0xE0 | ((cp >> 12) & 0x0F));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
+        default:
+            *p++ = static_cast<unsigned char>(0xF0 | ((cp >> 18) & 0x07));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            break;
     }
     *out = reinterpret_cast<char*>(p);
 }
@@ -168,7 +170,8 @@ char* Common_WideToNarrow(const uint16_t* wide)
     if (wide) {
         while (wide[n]) ++n;
     }
-    char* out = static_cast<char*>(MemoryManager::Alloc(n + 1, "Files/Support/Support_UTF8", __LINE__, false));
+    char* out =
+        static_cast<char*>(MemoryManager::Alloc(n + 1, "Files/Support/Support_UTF8", __LINE__, false));
     for (size_t i = 0; i < n; ++i) out[i] = static_cast<char>(wide[i] & 0xFF);
     out[n] = 0;
     return out;

@@ -61,7 +61,8 @@ TEST_F(MathArray, CopyRanges)
     for (const Case& c : withinOne) {
         SCOPED_TRACE(c.name);
         CValueHolder a = MathArrayTest_Of({1, 2, 3, 4});
-        Test_CallBuiltin("array_copy", {a, Test_Real(c.destIndex), a, Test_Real(c.srcIndex), Test_Real(c.length)});
+        Test_CallBuiltin("array_copy",
+                         {a, Test_Real(c.destIndex), a, Test_Real(c.srcIndex), Test_Real(c.length)});
         EXPECT_EQ(Test_Print(a.Get()), c.want);
     }
     CValueHolder d = MathArrayTest_Of({9});
@@ -79,7 +80,8 @@ TEST_F(MathArray, CopyRanges)
 
 TEST_F(MathArray, EqualsUsesTheMathsEpsilon)
 {
-    CValueHolder r = Test_CallBuiltin("array_equals", {MathArrayTest_Of({1, 2}), MathArrayTest_Of({1, 2.000001})});
+    CValueHolder r =
+        Test_CallBuiltin("array_equals", {MathArrayTest_Of({1, 2}), MathArrayTest_Of({1, 2.000001})});
     EXPECT_EQ(r.Get()->m_kind, VALUE_BOOL);
     EXPECT_EQ(r.Get()->m_real, 1.0);
     r = Test_CallBuiltin("array_equals", {MathArrayTest_Of({1, 2}), MathArrayTest_Of({1, 2.001})});
@@ -108,8 +110,12 @@ TEST_F(MathArray, ElementAccessAndItsReports)
     EXPECT_EQ(Test_CallBuiltin("array_get", {a, Test_Real(1)}).Get()->m_real, 7.0);
     Test_CallBuiltin("array_set_2D", {a, Test_Real(1), Test_Real(1), Test_Real(8)});
     EXPECT_EQ(Test_CallBuiltin("array_get_2D", {a, Test_Real(1), Test_Real(1)}).Get()->m_real, 8.0);
-    EXPECT_EQ(Test_CallBuiltin("array_set_2D_post", {a, Test_Real(1), Test_Real(1), Test_Real(9)}).Get()->m_real, 8.0);
-    EXPECT_EQ(Test_CallBuiltin("array_set_2D_pre", {a, Test_Real(1), Test_Real(0), Test_Real(6)}).Get()->m_real, 6.0);
+    EXPECT_EQ(
+        Test_CallBuiltin("array_set_2D_post", {a, Test_Real(1), Test_Real(1), Test_Real(9)}).Get()->m_real,
+        8.0);
+    EXPECT_EQ(
+        Test_CallBuiltin("array_set_2D_pre", {a, Test_Real(1), Test_Real(0), Test_Real(6)}).Get()->m_real,
+        6.0);
     EXPECT_EQ(Test_CallBuiltin("array_length_1d", {a}).Get()->m_real, 3.0);
     EXPECT_EQ(Test_CallBuiltin("array_length_2d", {a, Test_Real(1)}).Get()->m_real, 2.0);
     EXPECT_EQ(Test_CallBuiltin("array_length_2d", {a, Test_Real(-1)}).Get()->m_real, 0.0);
@@ -127,12 +133,24 @@ TEST_F(MathArray, ElementAccessAndItsReports)
         {"array_get", {one, Test_Real(40000)}, "array_get :: Index [1,8000] out of range [1,-1]"},
         {"array_get", {one, Test_Real(3)}, "array_get :: Index [0,3] out of range [1,1]"},
         {"array_get", {one}, "array_get :: takes 2 arguments"},
-        {"array_get_2D", {one, Test_Real(0), Test_Real(2)}, "array_get_2d :: variable Index [0,2] out of range [1,1]"},
-        {"array_set", {one, Test_Real(-1), Test_Real(0)}, "array_set :: variable Index [0,-1] out of range [1,1]"},
-        {"array_set_pre", {one, Test_Real(-32001), Test_Real(0)}, "array_set_pre :: variable Index [-1,-1] out of range [1,-1]"},
-        {"array_set_post", {one, Test_Real(5), Test_Real(0)}, "array_set_post :: variable Index [0,5] out of range [1,1]"},
-        {"array_set_2D_post", {one, Test_Real(2), Test_Real(0), Test_Real(0)}, "array_set_2d_post :: variable Index [2,0] out of range [1,-1]"},
-        {"array_set_2D_pre", {one, Test_Real(-1), Test_Real(0), Test_Real(0)}, "array_set_2d_pre :: variable Index [-1,0] out of range [1,-1]"},
+        {"array_get_2D",
+         {one, Test_Real(0), Test_Real(2)},
+         "array_get_2d :: variable Index [0,2] out of range [1,1]"},
+        {"array_set",
+         {one, Test_Real(-1), Test_Real(0)},
+         "array_set :: variable Index [0,-1] out of range [1,1]"},
+        {"array_set_pre",
+         {one, Test_Real(-32001), Test_Real(0)},
+         "array_set_pre :: variable Index [-1,-1] out of range [1,-1]"},
+        {"array_set_post",
+         {one, Test_Real(5), Test_Real(0)},
+         "array_set_post :: variable Index [0,5] out of range [1,1]"},
+        {"array_set_2D_post",
+         {one, Test_Real(2), Test_Real(0), Test_Real(0)},
+         "array_set_2d_post :: variable Index [2,0] out of range [1,-1]"},
+        {"array_set_2D_pre",
+         {one, Test_Real(-1), Test_Real(0), Test_Real(0)},
+         "array_set_2d_pre :: variable Index [-1,0] out of range [1,-1]"},
         {"array_set", {one, Test_Real(0)}, "array_set :: takes 3 arguments"},
         {"array_get_2D", {one, Test_Real(0)}, "array_get_2D :: takes 3 arguments"},
         {"array_set_2D", {one, Test_Real(0), Test_Real(0)}, "array_set_2d :: takes 4 arguments"},

@@ -25,8 +25,10 @@ public:
     }
     ~CDateTestEnv()
     {
-        if (m_had) setenv(m_name, m_old.c_str(), 1);
-        else unsetenv(m_name);
+        if (m_had)
+            setenv(m_name, m_old.c_str(), 1);
+        else
+            unsetenv(m_name);
         tzset();
     }
 
@@ -156,14 +158,18 @@ TEST(DateClock, PinnedForTests)
 
 TEST_F(DateBuiltins, ExactValues)
 {
-    EXPECT_EQ(DateTest_Call("date_create_datetime", {Test_Real(2000), Test_Real(1), Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0)}),
+    EXPECT_EQ(DateTest_Call("date_create_datetime", {Test_Real(2000), Test_Real(1), Test_Real(1),
+                                                     Test_Real(0), Test_Real(0), Test_Real(0)}),
               36526.0 + 0.5 / 86400.0);
     EXPECT_EQ(DateTest_Call("date_get_second", {Test_Real(25569 + 5.5 / 86400)}), 5.0);
     const double jan31 = Date_FromSeconds(1612051200);  // 2021-01-31
-    EXPECT_EQ(DateTest_Call("date_inc_month", {Test_Real(jan31), Test_Real(1)}), Date_FromSeconds(1614729600));
-    EXPECT_EQ(DateTest_Call("date_inc_second", {Test_Real(Date_FromSeconds(kDateMaxSeconds)), Test_Real(1)}), Date_FromSeconds(-1));
+    EXPECT_EQ(DateTest_Call("date_inc_month", {Test_Real(jan31), Test_Real(1)}),
+              Date_FromSeconds(1614729600));
+    EXPECT_EQ(DateTest_Call("date_inc_second", {Test_Real(Date_FromSeconds(kDateMaxSeconds)), Test_Real(1)}),
+              Date_FromSeconds(-1));
     EXPECT_EQ(DateTest_Call("date_inc_week", {Test_Real(25568.5), Test_Real(1)}), -1.0);
-    EXPECT_EQ(DateTest_Call("date_create_time", {Test_Real(13), Test_Real(5), Test_Real(9)}), (47109 + 0.5) / 86400.0);
+    EXPECT_EQ(DateTest_Call("date_create_time", {Test_Real(13), Test_Real(5), Test_Real(9)}),
+              (47109 + 0.5) / 86400.0);
     EXPECT_EQ(DateTest_Call("date_time_of", {Test_Real(45000.25)}), 0.25);
 }
 

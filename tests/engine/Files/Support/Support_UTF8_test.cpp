@@ -15,10 +15,23 @@ TEST(UTF8DeleteChars, Table)
         const char* want;
     };
     const Case cases[] = {
-        {"abcde", 2, 3, "ae"},   {"abcde", 4, 100, "abc"}, {"abcde", 1, 5, ""},
-        {"abcde", 1, 9, ""},     {"abcde", 0, 1, "abcde"}, {"abcde", 6, 1, "abcde"},
-        {"abcde", 2, 0, "abcde"}, {"abcde", 2, -1, "abcde"}, {"", 1, 1, ""},
-        {"a\xC3\xA9" "b", 2, 1, "ab"}, {"a\xC3\xA9" "b", 1, 1, "\xC3\xA9" "b"},
+        {"abcde", 2, 3, "ae"},
+        {"abcde", 4, 100, "abc"},
+        {"abcde", 1, 5, ""},
+        {"abcde", 1, 9, ""},
+        {"abcde", 0, 1, "abcde"},
+        {"abcde", 6, 1, "abcde"},
+        {"abcde", 2, 0, "abcde"},
+        {"abcde", 2, -1, "abcde"},
+        {"", 1, 1, ""},
+        {"a\xC3\xA9"
+         "b",
+         2, 1, "ab"},
+        {"a\xC3\xA9"
+         "b",
+         1, 1,
+         "\xC3\xA9"
+         "b"},
         {"\xF0\x9F\x98\x80x\xE6\x97\xA5", 2, 1, "\xF0\x9F\x98\x80\xE6\x97\xA5"},
         // Behind the deleted run an overlong form comes out in its shortest form.
         {"xy\xC1\x81z", 1, 1, "yAz"},
@@ -71,7 +84,11 @@ TEST(UTF8Encode, ShortestForms)
     {
         uint32_t cp;
         const char* want;
-    } cases[] = {{0x41, "A"}, {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"}, {0x1F600, "\xF0\x9F\x98\x80"}};
+    } cases[] = {{0x41, "A"},
+                 {0x7FF, "\xDF\xBF"},
+                 {0x800, "\xE0\xA0\x80"},
+                 {0xFFFF, "\xEF\xBF\xBF"},
+                 {0x1F600, "\xF0\x9F\x98\x80"}};
     for (const auto& c : cases) {
         char buffer[8] = {0};
         char* p = buffer;
