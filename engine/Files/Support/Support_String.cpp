@@ -163,11 +163,18 @@ std::string String_Format(double value, int32_t total, int32_t decimals)
     if (total > kSupportString_MaxField) total = kSupportString_MaxField;
     if (decimals > kSupportString_MaxField) decimals = kSupportString_MaxField;
     const int width = total + decimals + (decimals > 0 ? 1 : 0);
+    // The C locale for this thread during the print: a decimal point whatever the process
+    // locale is set to.
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = cLocale ? uselocale(cLocale) : static_cast<locale_t>(nullptr);
+    std::string out;
     const int n = std::snprintf(nullptr, 0, "%*.*f", width, decimals, value);
-    if (n <= 0) return std::string();
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(out.data(), out.size(), "%*.*f", width, decimals, value);
-    out.resize(static_cast<size_t>(n));
+    if (n > 0) {
+        out.assign(static_cast<size_t>(n) + 1, '\0');
+        std::snprintf(out.data(), out.size(), "%*.*f", width, decimals, value);
+        out.resize(static_cast<size_t>(n));
+    }
+    if (previous) uselocale(previous);
     return out;
 }
 
