@@ -22,6 +22,7 @@
 #include "os/Window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 TNextGameRequest g_nextGameRequest;
@@ -144,7 +145,7 @@ void Runner_RegisterBuiltinFamilies() { Code_RegisterBuiltinFamilies(g_startupCo
 
 bool Runner_DoTheWork()
 {
-    Random_SetSeed(uint32_t(std::time(nullptr)));
+    std::srand(unsigned(std::time(nullptr)));  // the C library generator; scripts have their own
     CRC32_BuildTable();
     if (!LoadGameData()) {
         g_debugConsole->Output("Failed to load the game\n");

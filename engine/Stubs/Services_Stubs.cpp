@@ -73,5 +73,4 @@ void Caption_Reset() {}
 void Caption_Create() {}
 void HighScore_Clear() {}
 void HighScore_Save() {}
-void Random_SetSeed(uint32_t seed) { std::srand(seed); }
 void Draw_SetColour(uint32_t) {}

@@ -35,6 +35,5 @@ void Caption_Reset();
 void Caption_Create();
 void HighScore_Clear();
 void HighScore_Save();
-void Random_SetSeed(uint32_t seed);
 // The current draw colour (red in the low byte).
 void Draw_SetColour(uint32_t colour);

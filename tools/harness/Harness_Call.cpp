@@ -41,6 +41,47 @@ bool Harness_ParseInt64(const std::string& text, int64_t* out)
 }
 }  // namespace
 
+namespace {
+std::vector<std::string> Harness_Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1) {
+        parts.push_back(text.substr(from, at - from));
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+}  // namespace
+
+// a:ROW|ROW...: rows separated by '|', items of a row by ',', each item an argument word;
+// "a:" is an empty array. The value owns its array.
+bool Harness_ParseArray(const std::string& text, RValue* out)
+{
+    out->m_arr = RefArray::Create(out);
+    out->m_kind = VALUE_ARRAY;
+    if (text.empty()) return true;
+    const std::vector<std::string> rows = Harness_Split(text, '|');
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const std::vector<std::string> items = Harness_Split(rows[r], ',');
+        for (size_t c = 0; c < items.size(); ++c) {
+            RValue item;
+            std::string why;
+            if (items[c].empty() && items.size() == 1) break;  // an empty row
+            if (!Harness_ParseArg(items[c], &item, why)) {
+                RValue_Free(out);
+                return false;
+            }
+            Variable_AssignWithIndex(out, &item, static_cast<int32_t>(r * kArrayRowSplit + c));
+            RValue_Free(&item);
+        }
+    }
+    if (out->m_arr && out->m_arr->m_rowCount < static_cast<int32_t>(rows.size())) {
+        RefArray_GrowRows(out->m_arr, static_cast<int32_t>(rows.size()));
+    }
+    return true;
+}
+
 void Harness_Start()
 {
     static bool started = false;
@@ -94,6 +135,9 @@ bool Harness_ParseArg(const std::string& word, RValue* out, std::string& why)
         case 's':
             RValue_CreateStringBytes(out, rest.data(), static_cast<int32_t>(rest.size()));
             out->m_flags = 0;
+            return true;
+        case 'a':
+            if (!Harness_ParseArray(rest, out)) break;
             return true;
         default:
             break;

@@ -20,8 +20,11 @@ struct THarnessResult
 // installs the error trap, so runtime errors are collected instead of ending the process.
 void Harness_Start();
 // A value from one argument word: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool,
-// s:TEXT string (the rest of the word), u undefined, n null. false with why on a bad word.
+// s:TEXT string (the rest of the word), u undefined, n null, a:ITEM,ITEM|ITEM array (rows
+// split at '|', items at ','). false with why on a bad word.
 bool Harness_ParseArg(const std::string& word, RValue* out, std::string& why);
+// The rest of an a: word into raw memory out; false (out undefined) when an item is bad.
+bool Harness_ParseArray(const std::string& text, RValue* out);
 // The type name, a blank and the value's text as the runtime prints it.
 std::string Harness_ResultText(const RValue* value);
 // Calls words[0] with the values of words[1...].

@@ -22,7 +22,8 @@ int Zvcall_Usage()
     std::fprintf(
         stderr,
         "usage: zvcall [--game FILE] [NAME [ARG ...]]\n"
-        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, u undefined, n null\n"
+        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, u undefined, n null,\n"
+        "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
         "  with no NAME, one call per line (\"NAME ARG ...\") is read from standard input\n");
     return 2;
 }

@@ -1,7 +1,7 @@
 # Runs the calls of a cases file through zvcall in one process and compares the results.
 # Lines: "CALL => RESULT" or "CALL => RESULT !! ERROR" (the error text zvcall must print on
 # standard error for that call); "#" starts a comment line.
-file(STRINGS ${CASES} lines)
+file(STRINGS ${CASES} lines ENCODING UTF-8)
 set(calls "")
 set(want_out "")
 set(want_err "")

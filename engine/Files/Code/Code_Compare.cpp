@@ -6,11 +6,6 @@
 #include <cstring>
 
 namespace {
-int CodeCompare_Sign(double d)
-{
-    return d < 0 ? -1 : (d > 0 ? 1 : (d == 0 ? 0 : 1));
-}
-
 template <typename T>
 int CodeCompare_Order(T a, T b)
 {
@@ -35,37 +30,47 @@ int CodeCompare_Texts(const RValue* a, const RValue* b)
     if (a->m_str == b->m_str) return 0;
     const char* ta = RValue_GetStringPtr(a);
     const char* tb = RValue_GetStringPtr(b);
-    if (!ta) ta = "";
-    if (!tb) tb = "";
+    // A missing text equals an empty one and orders after any other text, on either side.
+    if (!ta || !tb) {
+        const char* present = ta ? ta : tb;
+        return (!present || !*present) ? 0 : 1;
+    }
     const int c = std::strcmp(ta, tb);  // strcmp compares as unsigned bytes
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The order of the string s against the number other; failed when the string does not parse.
-int CodeCompare_StringWith(const RValue* s, const RValue* other, bool report, bool& failed)
+// The order of a against b when one of them is a string and the other a number; failed when
+// the string does not parse. Reals take their difference in the order given.
+int CodeCompare_StringWith(const RValue* a, const RValue* b, bool report, bool& failed)
 {
+    const bool stringFirst = a->Kind() == VALUE_STRING;
+    const RValue* s = stringFirst ? a : b;
+    const RValue* other = stringFirst ? b : a;
+    const int side = stringFirst ? 1 : -1;
     const char* text = RValue_GetStringPtr(s);
     if (!text) text = "";
     switch (other->Kind()) {
         case VALUE_REAL: {
             const double v = VM_StringToReal(text, report, &failed);
             if (failed) return 1;
-            return CodeCompare_Sign(CodeCompare_Difference(v, other->m_real));
+            const double d = stringFirst ? CodeCompare_Difference(v, other->m_real)
+                                         : CodeCompare_Difference(other->m_real, v);
+            return d == 0 ? 0 : (d < 0 ? -1 : 1);
         }
         case VALUE_INT32: {
             const int64_t v = VM_StringToInt64(text, report, &failed);
             if (failed) return 1;
-            return CodeCompare_Order(static_cast<int32_t>(static_cast<uint32_t>(v)), other->m_i32);
+            return side * CodeCompare_Order(static_cast<int32_t>(static_cast<uint32_t>(v)), other->m_i32);
         }
         case VALUE_INT64: {
             const int64_t v = VM_StringToInt64(text, report, &failed);
             if (failed) return 1;
-            return CodeCompare_Order(v, other->m_i64);
+            return side * CodeCompare_Order(v, other->m_i64);
         }
         default: {  // bool
             const bool v = VM_StringToBool(text, report, &failed);
             if (failed) return 1;
-            return CodeCompare_Order<int64_t>(v ? 1 : 0, Value_TruncToInt64(other->m_real));
+            return side * CodeCompare_Order<int64_t>(v ? 1 : 0, Value_TruncToInt64(other->m_real));
         }
     }
 }
@@ -90,15 +95,15 @@ int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool repo
     if (CodeCompare_IsRealLike(ka) && CodeCompare_IsRealLike(kb)) {
         const double d = CodeCompare_Difference(a->m_real, b->m_real);
         if (std::fabs(d) <= epsilon) return 0;
-        return CodeCompare_Sign(d);
+        return (d >= 0 || std::isnan(d)) ? 1 : -1;
     }
     if ((ka == VALUE_INT32 && kb == VALUE_REAL) || (ka == VALUE_REAL && kb == VALUE_INT32)) {
         // Kept on purpose: this pair compares in single precision.
         const float fa = ka == VALUE_INT32 ? static_cast<float>(a->m_i32) : static_cast<float>(a->m_real);
         const float fb = kb == VALUE_INT32 ? static_cast<float>(b->m_i32) : static_cast<float>(b->m_real);
         const float d = fa - fb;
-        if (std::fabs(d) <= epsilon) return 0;
-        return CodeCompare_Sign(d);
+        if (static_cast<double>(std::fabs(d)) <= epsilon) return 0;
+        return d >= 0 ? 1 : -1;  // a NaN difference orders before here
     }
     const bool intA = ka == VALUE_INT32 || ka == VALUE_BOOL;
     const bool intB = kb == VALUE_INT32 || kb == VALUE_BOOL;
@@ -111,13 +116,9 @@ int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool repo
     if (ka == VALUE_STRING && kb == VALUE_STRING) return CodeCompare_Texts(a, b);
     // A failed parse makes the pair unequal (1) whichever side the string is on.
     bool failed = false;
-    if (ka == VALUE_STRING && numB) {
+    if ((ka == VALUE_STRING && numB) || (kb == VALUE_STRING && numA)) {
         const int r = CodeCompare_StringWith(a, b, report, failed);
         return failed ? 1 : r;
-    }
-    if (kb == VALUE_STRING && numA) {
-        const int r = CodeCompare_StringWith(b, a, report, failed);
-        return failed ? 1 : -r;
     }
     if (ka == VALUE_PTR && kb == VALUE_PTR) {
         if (a->m_ptr == b->m_ptr) return 0;

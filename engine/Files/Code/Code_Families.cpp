@@ -1,13 +1,15 @@
 #include "Files/Code/Code_Families.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
 const TBuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", nullptr},
-    {"Math..", nullptr},
+    {"Math..", Math_RegisterFunctions},
     {"Graphic..", nullptr},
     {"Action..", nullptr},
     {"File..", nullptr},
@@ -15,7 +17,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Interaction..", nullptr},
     {"3D..", nullptr},
     {"Particle..", nullptr},
-    {"Misc..", nullptr},
+    {"Misc..", Function_Misc_Init},
     {"DS..", nullptr},
     {"Sound..", nullptr},
     {"Physics..", nullptr},

@@ -76,3 +76,13 @@ TEST_F(HarnessCall, BadWordsAndUnknownNames)
     EXPECT_TRUE(r.unknown);
     EXPECT_EQ(Harness_SplitLine("  a\tb  c \r"), (std::vector<std::string>{"a", "b", "c"}));
 }
+
+TEST_F(HarnessCall, ArrayWordsBuildRowsOfArgumentWords)
+{
+    EXPECT_EQ(Harness_Call({"harness_test_echo", "a:r:1,s:x|i:2"}).line, "array { { 1,x }, { 2 },  }");
+    EXPECT_EQ(Harness_Call({"harness_test_echo", "a:"}).line, "array {  }");
+    EXPECT_EQ(Harness_Call({"harness_test_echo", "a:|r:1"}).line, "array { {  }, { 1 },  }");
+    const THarnessResult bad = Harness_Call({"harness_test_echo", "a:r:1,q:2"});
+    EXPECT_EQ(bad.line, "unknown");
+    EXPECT_TRUE(bad.fatal);
+}
