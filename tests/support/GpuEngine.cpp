@@ -60,6 +60,7 @@ void GpuGlEngineTest::SetUp()
     // The back end opens the device itself; this one only proved that it can.
     gpu.reset();
     ASSERT_TRUE(GR_D3D_InitWithBackend(GlGpu_Create(), m_window.get(), 64, 64, 0));
+    GpuTest_PinLoadedLibraries();
     m_ready = true;
 }
 

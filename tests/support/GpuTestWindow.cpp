@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace {
 class GpuTestSdlWindow : public IWindow
 {
@@ -21,7 +24,6 @@ public:
                                     desc.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window) {
             why = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         return true;
@@ -31,7 +33,8 @@ public:
         if (!m_window) return;
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The video subsystem stays up: quitting it unloads the GL driver, whose own
+        // allocations would then show up as leaks of an unknown module.
     }
     void Show() override { SDL_ShowWindow(m_window); }
     void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(m_window, caption.c_str()); }
@@ -98,4 +101,14 @@ std::unique_ptr<IWindow> GpuTest_CreateSdlWindow(int width, int height, std::str
 std::unique_ptr<IWindow> GpuTest_CreateNullWindow(int width, int height)
 {
     return std::make_unique<GpuTestNullWindow>(width, height);
+}
+
+void GpuTest_PinLoadedLibraries()
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
 }
