@@ -9,6 +9,7 @@
 #include "support/GpuTestWindow.h"
 #include "support/GpuTextureFile.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -139,5 +140,55 @@ TEST_F(GraphicsGl, TexturedQuadsFromBothStoredFormatsReadBackExactly)
     std::string message;
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "textured_quads", px, 64, 64, 2, message)) << message;
     TXTR_Free();
+}
+}  // namespace
+
+namespace {
+class DisplayReset : public GpuNullEngineTest
+{
+};
+
+TEST_F(DisplayReset, PendingSizeResizesWindowScreenAndRenderSize)
+{
+    GR_D3D_SetPendingWindowSize(320, 200);
+    GR_D3D_ResizeWindow();
+    int w, h;
+    m_window->GetSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(GR_D3D_GetScreenTexture()->width, 320);
+    GR_D3D_GetRenderSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_NE(m_console.m_text.find("Resizing window..."), std::string::npos);
+}
+
+TEST_F(DisplayReset, SameSizeRebuildsWithoutMovingTheWindow)
+{
+    const GpuHandle before = GR_D3D_GetScreenTexture()->record->texture;
+    GR_D3D_SetPendingWindowSize(640, 480);
+    GR_D3D_ResizeWindow();
+    EXPECT_EQ(m_console.m_text.find("Resizing window..."), std::string::npos);
+    EXPECT_NE(m_console.m_text.find("Resizing swap chain..."), std::string::npos);
+    EXPECT_NE(GR_D3D_GetScreenTexture()->record->texture, before);
+    GR_D3D_ResizeWindow();  // no pending size: the remembered one stays
+    int w, h;
+    m_window->GetSize(w, h);
+    EXPECT_EQ(w, 640);
+}
+
+TEST_F(DisplayReset, RecreatedDeviceRebuildsTexturesWhenDrawn)
+{
+    setenv("ZV_GPU", "null", 1);
+    const uint32_t px = 0xFF00FF00u;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4);
+    GR_D3D_SetTexture(0, GR_Texture_GetGPUTexture(id));
+    GR_D3D_RecreateDevice();
+    unsetenv("ZV_GPU");
+    ASSERT_NE(GR_D3D_Device(), nullptr);
+    EXPECT_EQ(GR_Texture_GetGPUTexture(id)->record, nullptr);
+    GR_D3D_SetTexture(0, GR_Texture_GetGPUTexture(id));
+    EXPECT_NE(GR_Texture_GetGPUTexture(id)->record, nullptr);
+    m_gpu = static_cast<NullGpu*>(GR_D3D_Device());
 }
 }  // namespace
