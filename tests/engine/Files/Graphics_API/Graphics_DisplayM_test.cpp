@@ -72,10 +72,28 @@ protected:
     }
 };
 
-TEST_F(GraphicsGl, SoftwareRendererLogsTheWarpLine)
+TEST_F(GraphicsGl, StartsWithEveryBuiltinProgram)
 {
+    EXPECT_EQ(m_console.m_text.find("GPU call failed"), std::string::npos) << m_console.m_text;
     if (!GR_D3D_IsSoftwareDevice()) GTEST_SKIP() << "running on a hardware device";
     EXPECT_NE(m_console.m_text.find("DirectX11: Using warp device\n"), std::string::npos);
+}
+
+TEST_F(GraphicsGl, AlphaTestDiscardsPixelsAtOrBelowTheReference)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    GR_D3D_SetAlphaTest(true);
+    GR_D3D_SetAlphaTestRef(128);
+    GR_Texture_Draw(id, 0, 0, 0, 0, 8, 8, 0, 0xFFFFFF, 0.25f);   // alpha 63: discarded
+    GR_Texture_Draw(id, 0, 0, 16, 0, 8, 8, 0, 0xFFFFFF, 1.0f);  // alpha 255: kept
+    GR_D3D_SetAlphaTest(false);
+    const std::vector<uint32_t> px = Screen();
+    GR_D3D_EndFrame(false);
+    EXPECT_EQ(px[4 * 64 + 4], 0xFF000000u);
+    EXPECT_EQ(px[4 * 64 + 20], 0xFFFFFFFFu);
 }
 
 TEST_F(GraphicsGl, EachFrameClearsToAColourAndPresents)
