@@ -14,6 +14,7 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -33,8 +34,9 @@ public:
         if (!m_window) return;
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
-        // The video subsystem stays up: quitting it unloads the GL driver, whose own
-        // allocations would then show up as leaks of an unknown module.
+        // Ends the GL driver's worker threads; the driver itself stays loaded (see
+        // GpuTest_PinLoadedLibraries), so the leak check still sees its allocations.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     void Show() override { SDL_ShowWindow(m_window); }
     void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(m_window, caption.c_str()); }
