@@ -2,9 +2,6 @@
 
 #include <SDL.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 namespace {
 class GpuTestSdlWindow : public IWindow
 {
@@ -34,8 +31,6 @@ public:
         if (!m_window) return;
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
-        // Ends the GL driver's worker threads; the driver itself stays loaded (see
-        // GpuTest_PinLoadedLibraries), so the leak check still sees its allocations.
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     void Show() override { SDL_ShowWindow(m_window); }
@@ -103,14 +98,4 @@ std::unique_ptr<IWindow> GpuTest_CreateSdlWindow(int width, int height, std::str
 std::unique_ptr<IWindow> GpuTest_CreateNullWindow(int width, int height)
 {
     return std::make_unique<GpuTestNullWindow>(width, height);
-}
-
-void GpuTest_PinLoadedLibraries()
-{
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
 }

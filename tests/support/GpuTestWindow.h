@@ -9,8 +9,3 @@
 // (run with SDL_VIDEODRIVER=offscreen), or a plain size-only window for the null GPU.
 std::unique_ptr<IWindow> GpuTest_CreateSdlWindow(int width, int height, std::string& why);
 std::unique_ptr<IWindow> GpuTest_CreateNullWindow(int width, int height);
-
-// Marks every shared library loaded so far as never unloaded. The GL driver is otherwise
-// unloaded at exit before the leak check runs, and its own live allocations would be
-// reported as leaks of an unknown module.
-void GpuTest_PinLoadedLibraries();
