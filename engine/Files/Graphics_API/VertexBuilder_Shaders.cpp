@@ -92,6 +92,13 @@ const char* const kBuiltinPSTexturedPlain =
     "uniform sampler2D simpleTexture;\n"
     "void main() { oColour = texture(simpleTexture, vUV) * vColour; }\n";
 
+const char* const kBuiltinPSTextureOnly =
+    "#version 330 core\n"
+    "in vec4 vColour; in vec2 vUV; in float vFog;\n"
+    "out vec4 oColour;\n"
+    "uniform sampler2D simpleTexture;\n"
+    "void main() { oColour = texture(simpleTexture, vUV); }\n";
+
 const char* const kBuiltinPSUntexturedPlain =
     "#version 330 core\n"
     "in vec4 vColour; in vec2 vUV; in float vFog;\n"

@@ -11,3 +11,6 @@ extern const char* const kBuiltinPSUntextured;
 // such shaders on their fast path.
 extern const char* const kBuiltinPSTexturedPlain;
 extern const char* const kBuiltinPSUntexturedPlain;
+// A batch whose vertices are all opaque white samples the texture alone: the product with
+// white would give the same bytes.
+extern const char* const kBuiltinPSTextureOnly;
