@@ -296,8 +296,8 @@ bool GR_D3D_CreateBuiltinShaders()
     VertexBuilder_programs[2] = VertexBuilder_MakeProgram(gpu, kBuiltinVSUnlit3D, kBuiltinPSTextured);
     VertexBuilder_programs[3] = VertexBuilder_MakeProgram(gpu, kBuiltinVSLit3D, kBuiltinPSTextured);
     VertexBuilder_programs[4] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
-    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTexturedPlain);
-    VertexBuilder_programs[6] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTextureOnly);
+    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTexturedPlain);
+    VertexBuilder_programs[6] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTextureOnly);
     const TGpuVertexElement e16[] = {{0, EGpuAttribType::Float3, 0}, {1, EGpuAttribType::UByte4Norm, 12}};
     const TGpuVertexElement e24[] = {
         {0, EGpuAttribType::Float3, 12}, {1, EGpuAttribType::UByte4Norm, 8}, {2, EGpuAttribType::Float2, 0}};
