@@ -1,8 +1,8 @@
 // Sprite drawing throughput: N textured 32 x 32 sprites per frame at 640 x 480, through the
 // engine (texture emitters, batcher, state cache, GL device, screen blit and present) and
 // through a minimal raw GL loop (one VBO, one draw, the same blit and present) in the same
-// run. BM_SpritesAt60fps searches the largest N each path draws at 60 frames per second
-// and reports both counts and their ratio.
+// run. BM_SpritesAt60fps estimates the N each path draws at 60 frames per second and reports
+// both counts, their ratio and the core count.
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -243,32 +243,34 @@ void Sprites_FrameMsPair(int nEngine, int nRaw, int frames, double& engineMs, do
     rawMs = g / frames;
 }
 
-// The largest sprite count (to 25) whose average frame fits 1/60 s, for both paths at once.
-void Sprites_MaxAt60(int& engine, int& raw)
+// The sprite count each path draws in 1/60 s. Frame times are measured at several counts,
+// both paths frame by frame in turn, and a straight line (time = fixed + per-sprite x N) is
+// fitted to each; a threshold search would hang on single noisy frames.
+void Sprites_MaxAt60(int& engine, int& raw, double fixedMs[2], double perThousandMs[2])
 {
-    const double budget = 1000.0 / 60.0;
-    int lo[2] = {0, 0}, hi[2] = {1000, 1000};
-    bool growing[2] = {true, true};
-    while (growing[0] || growing[1] || hi[0] - lo[0] > 25 || hi[1] - lo[1] > 25) {
-        int n[2];
-        for (int k = 0; k < 2; ++k) n[k] = growing[k] ? hi[k] : (lo[k] + hi[k]) / 2;
+    const int counts[] = {1000, 2500, 4000, 5500, 7000};
+    double sx = 0, sxx = 0, sy[2] = {0, 0}, sxy[2] = {0, 0};
+    for (int n : counts) {
         double ms[2];
-        Sprites_FrameMsPair(n[0], n[1], 20, ms[0], ms[1]);
+        Sprites_FrameMsPair(n, n, 20, ms[0], ms[1]);
+        sx += n;
+        sxx += double(n) * n;
         for (int k = 0; k < 2; ++k) {
-            if (growing[k]) {
-                if (ms[k] <= budget && hi[k] < 200000) {
-                    lo[k] = hi[k];
-                    hi[k] *= 2;
-                } else {
-                    growing[k] = false;
-                }
-            } else if (hi[k] - lo[k] > 25) {
-                (ms[k] <= budget ? lo[k] : hi[k]) = n[k];
-            }
+            sy[k] += ms[k];
+            sxy[k] += n * ms[k];
         }
     }
-    engine = lo[0];
-    raw = lo[1];
+    const double m = double(sizeof counts / sizeof counts[0]);
+    int out[2];
+    for (int k = 0; k < 2; ++k) {
+        const double slope = (m * sxy[k] - sx * sy[k]) / (m * sxx - sx * sx);
+        const double fixed = (sy[k] - slope * sx) / m;
+        out[k] = slope > 0 ? int((1000.0 / 60.0 - fixed) / slope) : 0;
+        fixedMs[k] = fixed;
+        perThousandMs[k] = slope * 1000;
+    }
+    engine = out[0];
+    raw = out[1];
 }
 
 void BM_EngineSprites(benchmark::State& state)
@@ -304,12 +306,13 @@ void BM_SpritesAt60fps(benchmark::State& state)
         return;
     }
     int engine = 0, raw = 0;
+    double fixedMs[2] = {}, perThousand[2] = {};
     for (auto _ : state) {
         // Three rounds; the median of each path is kept.
         std::vector<int> e, g;
         for (int round = 0; round < 3; ++round) {
             int ne, nr;
-            Sprites_MaxAt60(ne, nr);
+            Sprites_MaxAt60(ne, nr, fixedMs, perThousand);
             e.push_back(ne);
             g.push_back(nr);
         }
@@ -322,6 +325,11 @@ void BM_SpritesAt60fps(benchmark::State& state)
     state.counters["rawgl_sprites"] = raw;
     state.counters["ratio"] = raw ? double(engine) / double(raw) : 0.0;
     state.counters["cores"] = double(std::thread::hardware_concurrency());
+    // The fitted lines of the last round: milliseconds per frame at no sprites, and per 1000.
+    state.counters["engine_fixed_ms"] = fixedMs[0];
+    state.counters["rawgl_fixed_ms"] = fixedMs[1];
+    state.counters["engine_ms_per_1000"] = perThousand[0];
+    state.counters["rawgl_ms_per_1000"] = perThousand[1];
 }
 }  // namespace
 

@@ -11,6 +11,7 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -21,7 +22,6 @@ public:
                                     desc.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!m_window) {
             why = SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return false;
         }
         return true;

@@ -81,6 +81,8 @@ bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
 bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize);
 int TPAG_Count();
 TPageEntry* TPAG_Get(int index);
+// The entry stored at a file offset (how sprite and background records name theirs), or null.
+TPageEntry* TPAG_FindByOffset(uint32_t fileOffset);
 // The texture ids the TXTR chunk made, by record index.
 int TXTR_GetTextureId(int index);
 void TXTR_Free();

@@ -109,6 +109,17 @@ TPageEntry* TPAG_Get(int index)
 {
     return index < 0 || index >= int(TextureLoad_pages.size()) ? nullptr : &TextureLoad_pages[size_t(index)].entry;
 }
+TPageEntry* TPAG_FindByOffset(uint32_t fileOffset)
+{
+    // Entries are stored in file order by the writer, but a table may point anywhere.
+    auto it = std::lower_bound(TextureLoad_pages.begin(), TextureLoad_pages.end(), fileOffset,
+                               [](const TextureLoadPage& p, uint32_t off) { return p.fileOffset < off; });
+    if (it != TextureLoad_pages.end() && it->fileOffset == fileOffset) return &it->entry;
+    for (TextureLoadPage& p : TextureLoad_pages)
+        if (p.fileOffset == fileOffset) return &p.entry;
+    return nullptr;
+}
+
 int TXTR_GetTextureId(int index)
 {
     return index < 0 || index >= int(TextureLoad_textures.size()) ? -1 : TextureLoad_textures[size_t(index)];

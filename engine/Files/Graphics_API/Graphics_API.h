@@ -29,6 +29,17 @@ bool GR_D3D_InitDevice(IWindow* window, int width, int height, uint32_t flags);
 bool GR_D3D_CreateDevice();
 bool GR_D3D_CreateSwapChain(IWindow* window, int width, int height, uint32_t flags);
 void GR_D3D_ReleaseDevice();
+// Releases every device object and makes the device again on the same window; textures are
+// rebuilt from their sources when next used.
+void GR_D3D_RecreateDevice();
+// The display-reset path: applies the full-screen request and the pending or remembered size.
+void GR_D3D_ResizeWindow();
+// Applies a pending windowed size in place (while a display reset counts down).
+void GR_D3D_ApplyPendingWindowSize();
+// A size asked for by the window layer or a script, applied at the next resize; -1 = none.
+void GR_D3D_SetPendingWindowSize(int width, int height);
+void GR_D3D_SetFullscreenRequest(bool on);
+bool GR_D3D_IsFullscreen();
 void GR_D3D_Present();
 void GR_D3D_BlitScreenTexture();
 void GR_D3D_PresentSwapChain();

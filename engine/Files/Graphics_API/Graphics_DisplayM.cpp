@@ -33,6 +33,10 @@ struct GraphicsDisplay
     int aaLevel = 0;
     bool vsync = false, interpolate = false, keepAspect = false;
     bool showPending = true;
+    int rememberedWidth = 0, rememberedHeight = 0;  // the last windowed size
+    int savedWidth = -1, savedHeight = -1;          // to return to after a full-screen start
+    int pendingWidth = -1, pendingHeight = -1;
+    bool resizing = false;
     GPUTexture* screen = nullptr;
     GPUTexture* white = nullptr;
     int whiteSlot = -1;
@@ -131,7 +135,11 @@ bool GR_D3D_InitDevice(IWindow* window, int width, int height, uint32_t flags)
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
     d.fullscreenRequested = d.fullscreenAchieved = (flags & kGRFlagFullscreen) != 0;
+    d.rememberedWidth = width;
+    d.rememberedHeight = height;
     if (d.fullscreenRequested && window) {
+        d.savedWidth = width;
+        d.savedHeight = height;
         d.fullscreenAchieved = window->SetFullscreen(true);
         window->GetSize(d.windowWidth, d.windowHeight);
         width = d.windowWidth;
@@ -181,12 +189,116 @@ bool GR_D3D_CreateSwapChain(IWindow* window, int width, int height, uint32_t fla
     d.swapWidth = d.backWidth = width;
     d.swapHeight = d.backHeight = height;
     if (!d.gpu) return false;
+    if (d.resizing) g_debugConsole->Output("Resizing swap chain...");
     const GpuHandle none[4] = {0, 0, 0, 0};
     d.gpu->SetRenderTargets(none, 0);
     GR_D3D_SetViewportRect(0, 0, width, height);
     const float black[4] = {0, 0, 0, 1};
     d.gpu->Clear(1, black, 1.0f, 0);
+    d.pendingWidth = d.pendingHeight = -1;
     return true;
+}
+
+void GR_D3D_SetPendingWindowSize(int width, int height)
+{
+    GraphicsDisplay_state.pendingWidth = width;
+    GraphicsDisplay_state.pendingHeight = height;
+}
+
+void GR_D3D_SetFullscreenRequest(bool on) { GraphicsDisplay_state.fullscreenRequested = on; }
+bool GR_D3D_IsFullscreen() { return GraphicsDisplay_state.fullscreenAchieved; }
+
+void GR_D3D_ResizeWindow()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    g_framePacing.vsyncFailed = false;
+    const bool leaving = !d.fullscreenRequested && d.savedWidth >= 0;
+    if (leaving) {
+        if (d.pendingWidth < 0) {
+            d.pendingWidth = d.savedWidth;
+            d.pendingHeight = d.savedHeight;
+        }
+        d.savedWidth = d.savedHeight = -1;
+    }
+    const bool pending = d.pendingWidth >= 0;
+    const int tw = pending ? d.pendingWidth : d.backWidth, th = pending ? d.pendingHeight : d.backHeight;
+    const bool unchanged = tw == d.backWidth && th == d.backHeight;
+    if (d.fullscreenRequested) {
+        if (!d.fullscreenAchieved && d.window) {
+            d.rememberedWidth = d.windowWidth;
+            d.rememberedHeight = d.windowHeight;
+            if (d.savedWidth < 0) {
+                d.savedWidth = d.windowWidth;
+                d.savedHeight = d.windowHeight;
+            }
+        }
+        d.fullscreenAchieved = d.window && d.window->SetFullscreen(true);
+        if (d.window) d.window->GetSize(d.windowWidth, d.windowHeight);
+        d.backWidth = d.windowWidth;
+        d.backHeight = d.windowHeight;
+        if (pending) {
+            d.rememberedWidth = d.pendingWidth;
+            d.rememberedHeight = d.pendingHeight;
+        }
+        if (!unchanged) g_debugConsole->Output("Resizing fullscreen window...");
+    } else {
+        if (d.fullscreenAchieved && d.window) d.window->SetFullscreen(false);
+        d.fullscreenAchieved = false;
+        if (pending) {
+            d.backWidth = d.rememberedWidth = d.pendingWidth;
+            d.backHeight = d.rememberedHeight = d.pendingHeight;
+            if (!unchanged) {
+                d.windowWidth = d.pendingWidth;
+                d.windowHeight = d.pendingHeight;
+            }
+        } else if (!unchanged) {
+            d.backWidth = d.windowWidth = d.rememberedWidth;
+            d.backHeight = d.windowHeight = d.rememberedHeight;
+        }
+        if (!unchanged && d.window) {
+            g_debugConsole->Output("Resizing window...");
+            d.window->SetSize(d.windowWidth, d.windowHeight);
+        }
+    }
+    d.resizing = true;
+    GR_D3D_CreateSwapChain(d.window, d.backWidth, d.backHeight, d.flags);
+    d.resizing = false;
+    // The screen texture follows the window's client size.
+    if (d.gpu) {
+        GPUTexture* old = d.screen;
+        d.screen = nullptr;
+        for (int i = 0; i < 4; ++i)
+            if (GR_D3D_GetRenderTarget(i) == old) GR_D3D_SetRenderTarget(i, nullptr);
+        GR_D3D_FreeTexture(old);
+        d.screen = GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1, d.windowHeight > 0 ? d.windowHeight : 1,
+                                        0, kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
+        GR_D3D_EnsureTexture(d.screen, true, -1);
+    }
+    GR_D3D_SetRenderSize(d.backWidth, d.backHeight);
+    GR_D3D_Clear(0, 1.0f, 0, 3);
+    d.pendingWidth = d.pendingHeight = -1;
+}
+
+void GR_D3D_ApplyPendingWindowSize()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    if (d.fullscreenRequested || d.pendingWidth < 0 || !d.window) return;
+    d.window->SetSize(d.pendingWidth, d.pendingHeight);
+    d.window->GetSize(d.windowWidth, d.windowHeight);
+    GR_D3D_SetRenderSize(d.pendingWidth, d.pendingHeight);
+}
+
+void GR_D3D_RecreateDevice()
+{
+    GraphicsDisplay& d = GraphicsDisplay_state;
+    GR_D3D_ReleaseDevice();
+    if (!GR_D3D_CreateDevice()) return;
+    GR_D3D_CreateSwapChain(d.window, d.swapWidth, d.swapHeight, d.flags);
+    GR_D3D_ResetRenderTargets();
+    GraphicsDisplay_CreateScreenTextures();
+    GR_D3D_CreateBuiltinShaders();
+    g_StateManager.MarkDirty(0xFFFFFFFFu);
+    g_GPUState.FlushAll();
 }
 
 void GR_D3D_Present()

@@ -193,7 +193,8 @@ void GR_D3D_RestoreStates()
 
 bool GR_D3D_ResetDisplay()
 {
-    // Surfaces and the window resize come with the surface and window layers.
+    // TODO(issue 9): free all surfaces first once the surface table exists.
+    GR_D3D_ResizeWindow();
     GR_D3D_Clear(0, 1.0f, 0, 3);
     if (g_GR_Version2Project) g_GPUState.FlushAll();
     else GR_D3D_RestoreStates();

@@ -33,8 +33,10 @@ VertexBuilderBatch VertexBuilder_batch;
 TBatchCounters VertexBuilder_counters;
 
 // Built-in programs: 0 position-colour, 1 textured, 2 unlit 3D, 3 lit 3D, then 4 and 5 the
-// position-colour and textured pairs for draws without fog and alpha test; layouts by size.
-constexpr int kVertexBuilderPrograms = 6;
+// position-colour and textured pairs for draws without fog and alpha test, and 6 the textured
+// pair for such draws whose vertices are all opaque white; layouts by size.
+constexpr int kVertexBuilderPrograms = 7;
+bool VertexBuilder_whiteBatch = false;  // set by the batch flush for the draw it makes
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
 
@@ -219,7 +221,14 @@ void GR_D3D_FlushBatch()
     }
     if (bytes) gpu->WriteVertexBuffer(vb->buffer, offset, src, bytes, offset == 0);
     GR_D3D_SetTexture(b.textureStage, b.texture);
+    if (b.format == kVertexFormatPosColourTex) {
+        bool white = true;
+        for (int i = 0; i < b.count && white; ++i)
+            white = reinterpret_cast<const VertexPosColourTex*>(b.memory)[i].colour == 0xFFFFFFFFu;
+        VertexBuilder_whiteBatch = white;
+    }
     GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
+    VertexBuilder_whiteBatch = false;
     vb->used = offset + bytes;
     ++VertexBuilder_counters.draws;
     b.primitive = -1;
@@ -248,7 +257,7 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
             d.layout = VertexBuilder_layout16;
             break;
         case kVertexFormatPosColourTex:
-            d.program = VertexBuilder_programs[plain ? 5 : 1];
+            d.program = VertexBuilder_programs[plain ? (VertexBuilder_whiteBatch ? 6 : 5) : 1];
             d.layout = VertexBuilder_layout24;
             break;
         case kVertexFormatPosNormColourTex:
@@ -287,7 +296,8 @@ bool GR_D3D_CreateBuiltinShaders()
     VertexBuilder_programs[2] = VertexBuilder_MakeProgram(gpu, kBuiltinVSUnlit3D, kBuiltinPSTextured);
     VertexBuilder_programs[3] = VertexBuilder_MakeProgram(gpu, kBuiltinVSLit3D, kBuiltinPSTextured);
     VertexBuilder_programs[4] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
-    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTexturedPlain);
+    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTexturedPlain);
+    VertexBuilder_programs[6] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTextureOnly);
     const TGpuVertexElement e16[] = {{0, EGpuAttribType::Float3, 0}, {1, EGpuAttribType::UByte4Norm, 12}};
     const TGpuVertexElement e24[] = {
         {0, EGpuAttribType::Float3, 12}, {1, EGpuAttribType::UByte4Norm, 8}, {2, EGpuAttribType::Float2, 0}};

@@ -30,6 +30,19 @@ const char* const kBuiltinVSTextured = ZV_SHADER_VS_COMMON
     "  gl_Position = worldviewprojmat * p;\n"
     "  vColour = inColour; vUV = inUV; vFog = FogFactor(p); }\n";
 
+// Without fog the vertex stage only transforms: no fog factor is computed.
+const char* const kBuiltinVSTexturedPlain =
+    "#version 330 core\n"
+    "layout(std140) uniform ModelViewProjectionConstantBuffer {\n"
+    "  mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"
+    "layout(location = 0) in vec3 inPos;\n"
+    "layout(location = 1) in vec4 inColour;\n"
+    "layout(location = 2) in vec2 inUV;\n"
+    "out vec4 vColour; out vec2 vUV; out float vFog;\n"
+    "void main() {\n"
+    "  gl_Position = worldviewprojmat * vec4(inPos, 1.0);\n"
+    "  vColour = inColour; vUV = inUV; vFog = 0.0; }\n";
+
 const char* const kBuiltinVSUnlit3D = ZV_SHADER_VS_COMMON
     "layout(location = 0) in vec3 inPos;\n"
     "layout(location = 1) in vec4 inColour;\n"
@@ -91,6 +104,13 @@ const char* const kBuiltinPSTexturedPlain =
     "out vec4 oColour;\n"
     "uniform sampler2D simpleTexture;\n"
     "void main() { oColour = texture(simpleTexture, vUV) * vColour; }\n";
+
+const char* const kBuiltinPSTextureOnly =
+    "#version 330 core\n"
+    "in vec4 vColour; in vec2 vUV; in float vFog;\n"
+    "out vec4 oColour;\n"
+    "uniform sampler2D simpleTexture;\n"
+    "void main() { oColour = texture(simpleTexture, vUV); }\n";
 
 const char* const kBuiltinPSUntexturedPlain =
     "#version 330 core\n"

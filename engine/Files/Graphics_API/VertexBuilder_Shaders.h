@@ -3,6 +3,7 @@
 // The engine's built-in GLSL 330 programs, one vertex and one pixel source per pair.
 extern const char* const kBuiltinVSPosColour;
 extern const char* const kBuiltinVSTextured;
+extern const char* const kBuiltinVSTexturedPlain;  // without fog
 extern const char* const kBuiltinVSUnlit3D;
 extern const char* const kBuiltinVSLit3D;
 extern const char* const kBuiltinPSTextured;
@@ -11,3 +12,6 @@ extern const char* const kBuiltinPSUntextured;
 // such shaders on their fast path.
 extern const char* const kBuiltinPSTexturedPlain;
 extern const char* const kBuiltinPSUntexturedPlain;
+// A batch whose vertices are all opaque white samples the texture alone: the product with
+// white would give the same bytes.
+extern const char* const kBuiltinPSTextureOnly;

@@ -75,3 +75,40 @@ TEST_F(GlDevice, RenderTargetsKeepATopLeftOrigin)
     GR_D3D_EndFrame(true);
 }
 }  // namespace
+
+namespace {
+class GlMultisample : public GpuGlEngineTest
+{
+};
+
+// A surface made while multisampling is on draws into a multisampled target and is resolved
+// before it is sampled.
+TEST_F(GlMultisample, SurfaceIsResolvedBeforeItIsDrawn)
+{
+    GR_D3D_SetAALevel(4);
+    if (GR_D3D_GetAALevel() != 4) GTEST_SKIP() << "the device has no 4-sample targets";
+    const uint32_t red = 0xFF0000FFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&red), 4);
+    const int surface = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(surface);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    GR_D3D_SetRenderTarget(0, rt);
+    ASSERT_NE(rt->record, nullptr);
+    EXPECT_EQ(rt->record->desc.samples, 4);
+    GR_D3D_SetViewport(0, 0, 16, 16);
+    GR_SetViewArea(0, 0, 16, 16, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 16, 0, 0xFFFFFF, 1.0f);
+    GR_D3D_PopRenderTargets();
+    GR_D3D_SetViewport(0, 0, 64, 64);
+    GR_SetViewArea(0, 0, 64, 64, 0);
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    GR_Texture_Draw(surface, 0, 0, 20, 20, 1, 1, 0, 0xFFFFFF, 1.0f);
+    uint32_t p = 0;
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 27, 27, 1, 1, &p));
+    EXPECT_EQ(p, red);
+    GR_D3D_EndFrame(false);
+    GR_D3D_SetAALevel(0);
+}
+}  // namespace

@@ -50,6 +50,9 @@ TEST_F(TextureChunks, PagesPointAtTheTexturesMadeFromBothImageKinds)
     EXPECT_TRUE(GR_Texture_GetGPUTexture(png)->flags & kTexFlagFullSize);
     EXPECT_EQ(TPAG_Get(1)->x, 1);
     EXPECT_EQ(TPAG_Get(2), nullptr);
+    const uint32_t second = uint32_t(f.bytes[f.tpagOffset + 8] | f.bytes[f.tpagOffset + 9] << 8);
+    EXPECT_EQ(TPAG_FindByOffset(second), TPAG_Get(1));
+    EXPECT_EQ(TPAG_FindByOffset(second + 1), nullptr);
 }
 
 TEST_F(TextureChunks, VersionTwoRecordsCarryAnExtraWord)

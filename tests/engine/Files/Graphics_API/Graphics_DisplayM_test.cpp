@@ -9,6 +9,7 @@
 #include "support/GpuTestWindow.h"
 #include "support/GpuTextureFile.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -71,10 +72,28 @@ protected:
     }
 };
 
-TEST_F(GraphicsGl, SoftwareRendererLogsTheWarpLine)
+TEST_F(GraphicsGl, StartsWithEveryBuiltinProgram)
 {
+    EXPECT_EQ(m_console.m_text.find("GPU call failed"), std::string::npos) << m_console.m_text;
     if (!GR_D3D_IsSoftwareDevice()) GTEST_SKIP() << "running on a hardware device";
     EXPECT_NE(m_console.m_text.find("DirectX11: Using warp device\n"), std::string::npos);
+}
+
+TEST_F(GraphicsGl, AlphaTestDiscardsPixelsAtOrBelowTheReference)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    GR_D3D_SetAlphaTest(true);
+    GR_D3D_SetAlphaTestRef(128);
+    GR_Texture_Draw(id, 0, 0, 0, 0, 8, 8, 0, 0xFFFFFF, 0.25f);   // alpha 63: discarded
+    GR_Texture_Draw(id, 0, 0, 16, 0, 8, 8, 0, 0xFFFFFF, 1.0f);  // alpha 255: kept
+    GR_D3D_SetAlphaTest(false);
+    const std::vector<uint32_t> px = Screen();
+    GR_D3D_EndFrame(false);
+    EXPECT_EQ(px[4 * 64 + 4], 0xFF000000u);
+    EXPECT_EQ(px[4 * 64 + 20], 0xFFFFFFFFu);
 }
 
 TEST_F(GraphicsGl, EachFrameClearsToAColourAndPresents)
@@ -139,5 +158,55 @@ TEST_F(GraphicsGl, TexturedQuadsFromBothStoredFormatsReadBackExactly)
     std::string message;
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "textured_quads", px, 64, 64, 2, message)) << message;
     TXTR_Free();
+}
+}  // namespace
+
+namespace {
+class DisplayReset : public GpuNullEngineTest
+{
+};
+
+TEST_F(DisplayReset, PendingSizeResizesWindowScreenAndRenderSize)
+{
+    GR_D3D_SetPendingWindowSize(320, 200);
+    GR_D3D_ResizeWindow();
+    int w, h;
+    m_window->GetSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(GR_D3D_GetScreenTexture()->width, 320);
+    GR_D3D_GetRenderSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    EXPECT_NE(m_console.m_text.find("Resizing window..."), std::string::npos);
+}
+
+TEST_F(DisplayReset, SameSizeRebuildsWithoutMovingTheWindow)
+{
+    const GpuHandle before = GR_D3D_GetScreenTexture()->record->texture;
+    GR_D3D_SetPendingWindowSize(640, 480);
+    GR_D3D_ResizeWindow();
+    EXPECT_EQ(m_console.m_text.find("Resizing window..."), std::string::npos);
+    EXPECT_NE(m_console.m_text.find("Resizing swap chain..."), std::string::npos);
+    EXPECT_NE(GR_D3D_GetScreenTexture()->record->texture, before);
+    GR_D3D_ResizeWindow();  // no pending size: the remembered one stays
+    int w, h;
+    m_window->GetSize(w, h);
+    EXPECT_EQ(w, 640);
+}
+
+TEST_F(DisplayReset, RecreatedDeviceRebuildsTexturesWhenDrawn)
+{
+    setenv("ZV_GPU", "null", 1);
+    const uint32_t px = 0xFF00FF00u;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&px), 4);
+    GR_D3D_SetTexture(0, GR_Texture_GetGPUTexture(id));
+    GR_D3D_RecreateDevice();
+    unsetenv("ZV_GPU");
+    ASSERT_NE(GR_D3D_Device(), nullptr);
+    EXPECT_EQ(GR_Texture_GetGPUTexture(id)->record, nullptr);
+    GR_D3D_SetTexture(0, GR_Texture_GetGPUTexture(id));
+    EXPECT_NE(GR_Texture_GetGPUTexture(id)->record, nullptr);
+    m_gpu = static_cast<NullGpu*>(GR_D3D_Device());
 }
 }  // namespace
