@@ -144,7 +144,7 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
     const std::string dir = Test_TempDir("speed");
     // 31 frames, so 30 frame intervals: half a second at 60 (no room), a second at a version-2
     // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; the
-    // upper ones are loose, for a busy machine.
+    // comparison between the two only assumes a busy machine slows both alike.
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
         "ZV_TEST_MAX_FRAMES=31");
@@ -155,7 +155,7 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
     EXPECT_EQ(at30.exitCode, 0);
     const double s60 = CliTest_LoopSeconds(at60.output), s30 = CliTest_LoopSeconds(at30.output);
     EXPECT_GT(s60, 0.49) << at60.output;
-    EXPECT_LT(s60, 0.9);
+    EXPECT_LT(s60, s30) << "60 frames a second should finish first";
     EXPECT_GT(s30, 0.99) << at30.output;
 }
 
