@@ -26,9 +26,6 @@ bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 void TGIN_RemapTextures(const int* textureIds, int count);
-// Makes a texture from image data in the file (null: an empty slot); returns its id or -1.
-int GR_Texture_CreateFromData(const uint8_t* data, uint32_t length, bool flag0);
-void GR_Texture_SetExtra(int texture, uint32_t extra);
 void Splash_Draw(int frame);
 void Background_InitTextures();
 void Sprite_InitTextures();

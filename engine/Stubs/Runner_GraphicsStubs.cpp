@@ -20,12 +20,6 @@ bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void TGIN_RemapTextures(const int*, int) {}
-int GR_Texture_CreateFromData(const uint8_t* data, uint32_t, bool)
-{
-    static int next = 0;
-    return data ? next++ : -1;
-}
-void GR_Texture_SetExtra(int, uint32_t) {}
 void Splash_Draw(int) {}
 void Background_InitTextures() {}
 void Sprite_InitTextures() {}

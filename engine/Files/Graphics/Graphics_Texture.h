@@ -83,6 +83,7 @@ int TPAG_Count();
 TPageEntry* TPAG_Get(int index);
 // The entry stored at a file offset (how sprite and background records name theirs), or null.
 TPageEntry* TPAG_FindByOffset(uint32_t fileOffset);
-// The texture ids the TXTR chunk made, by record index.
+// The texture ids the TXTR chunk made, by record index (-1 for an empty record).
 int TXTR_GetTextureId(int index);
+int TXTR_Count();
 void TXTR_Free();

@@ -124,6 +124,7 @@ int TXTR_GetTextureId(int index)
 {
     return index < 0 || index >= int(TextureLoad_textures.size()) ? -1 : TextureLoad_textures[size_t(index)];
 }
+int TXTR_Count() { return int(TextureLoad_textures.size()); }
 void TXTR_Free()
 {
     TextureLoad_pages.clear();

@@ -1,6 +1,8 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/IniFile_Class.h"
 #include "Files/Run/Run_Common.h"
@@ -88,11 +90,10 @@ FormDispatch Form_Dispatch(const TChunkRef& c, std::string& why)
         ok = EMBI_Load(payload, c.length, g_loader.image);
         if (ok) Particle_CreateTextures();
     } else if (tag == Form_Tag("TPAG")) {
-        std::vector<uint32_t> entries;
-        ok = Form_ReadTexturePages(g_loader.image, g_loader.size, c, entries, why);
-        if (ok) g_loader.texturePages = c;
+        ok = TPAG_Load(payload, c.length, g_loader.image, g_loader.size);
+        if (!ok) why = "TPAG: the texture-page table is damaged";
     } else if (tag == Form_Tag("TXTR")) {
-        ok = TXTR_Load(c, why);
+        ok = Form_LoadTextures(payload, c.length, why);
     } else if (Form_IsSkipped(tag)) {
     } else if (Form_ReaderFn reader = Form_OtherReader(tag)) {
         ok = reader(payload, c.length, g_loader.image);
@@ -314,37 +315,17 @@ bool GEN8_Load(const TChunkRef& chunk, std::string& why)
     return true;
 }
 
-bool TXTR_Load(const TChunkRef& chunk, std::string& why)
+// The textures, made on the device; the page entries read before take their texture ids.
+bool Form_LoadTextures(const uint8_t* payload, uint32_t length, std::string& why)
 {
-    std::vector<TTextureRecord> records;
-    if (!Form_ReadTextures(g_loader.image, g_loader.size, chunk, g_loader.version2, records, why)) return false;
-    g_loader.textureIds.assign(records.size(), -1);
-    for (size_t i = 0; i < records.size(); ++i) {
-        const TTextureRecord& r = records[i];
-        const uint8_t* data = r.dataOffset ? g_loader.image + r.dataOffset : nullptr;
-        const int id = GR_Texture_CreateFromData(data, chunk.length, (r.flags & 1) != 0);
-        g_loader.textureIds[i] = id;
-        if (g_loader.version2 && r.extra != 0) GR_Texture_SetExtra(id, r.extra);
+    g_GR_Version2Project = g_loader.version2;
+    if (!TXTR_Load(payload, length, g_loader.image, g_loader.size)) {
+        why = "TXTR: the texture table is damaged";
+        return false;
     }
-    // Each texture-page entry's 16-bit texture index (byte 20) becomes the texture's id.
-    std::vector<uint32_t> entries;
-    if (g_loader.texturePages.length != 0 &&
-        Form_ReadTexturePages(g_loader.image, g_loader.size, g_loader.texturePages, entries, why)) {
-        const int count = int(g_loader.textureIds.size());
-        for (uint32_t at : entries) {
-            uint8_t* field = g_loader.image + at + 20;
-            const int16_t index = int16_t(field[0] | (field[1] << 8));
-            if (index < 0 || index >= count) {
-                g_debugConsole->Output("what!!!!\n");
-                continue;
-            }
-            const uint16_t id = uint16_t(g_loader.textureIds[size_t(index)]);
-            field[0] = uint8_t(id);
-            field[1] = uint8_t(id >> 8);
-        }
-    }
-    why.clear();
-    TGIN_RemapTextures(g_loader.textureIds.data(), int(g_loader.textureIds.size()));
+    std::vector<int> ids(static_cast<size_t>(TXTR_Count()), -1);
+    for (size_t i = 0; i < ids.size(); ++i) ids[i] = TXTR_GetTextureId(int(i));
+    TGIN_RemapTextures(ids.data(), int(ids.size()));
     return true;
 }
 

@@ -27,8 +27,6 @@ struct TLoaderState
     std::vector<const char*> strings;
     std::vector<uint32_t> globalInitScripts;  // GLOB
     std::vector<uint32_t> gameEndScripts;     // QBEN
-    TChunkRef texturePages;                   // TPAG; length 0 when absent
-    std::vector<int> textureIds;              // TXTR, by texture index
     TLanguageTable languages;
     uint8_t* debugImage = nullptr;  // owned: the ".zvdebug" file beside the game
     size_t debugSize = 0;
@@ -49,7 +47,8 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why);
 bool LoadGameData();
 bool Loader_ProcessChunks(uint8_t* image, size_t size);
 bool GEN8_Load(const TChunkRef& chunk, std::string& why);
-bool TXTR_Load(const TChunkRef& chunk, std::string& why);
+// The TXTR chunk: textures made on the device, then the page entries take their ids.
+bool Form_LoadTextures(const uint8_t* payload, uint32_t length, std::string& why);
 bool LANG_Load(const TChunkRef& chunk, std::string& why);
 void DebugFile_Load(const uint8_t* image, size_t size);
 void Loader_FreeTables();

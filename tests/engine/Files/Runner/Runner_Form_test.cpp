@@ -1,3 +1,4 @@
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Run/FrameTimer_Class.h"
@@ -96,13 +97,10 @@ TEST_F(FormTest, TexturePagesTakeTheTextureIds)
                               "txtr raw=1x1\ntxtr raw=1x1\n");
     std::string log;
     ASSERT_TRUE(FormTest_Load(file, &log)) << log;
-    ASSERT_EQ(g_loader.textureIds.size(), 2u);
-    std::vector<uint32_t> entries;
-    std::string why;
-    ASSERT_TRUE(Form_ReadTexturePages(file.data(), file.size(), g_loader.texturePages, entries, why));
-    const auto field = [&](uint32_t at) { return int16_t(file[at + 20] | (file[at + 21] << 8)); };
-    EXPECT_EQ(field(entries[0]), g_loader.textureIds[1]);
-    EXPECT_EQ(field(entries[1]), 5);  // outside the table: left as it was
+    ASSERT_EQ(TXTR_Count(), 2);
+    ASSERT_EQ(TPAG_Count(), 2);
+    EXPECT_EQ(TPAG_Get(0)->tp, TXTR_GetTextureId(1));
+    EXPECT_EQ(TPAG_Get(1)->tp, 5);  // outside the table: left as it was
     EXPECT_NE(log.find("what!!!!\n"), std::string::npos);
 }
 
