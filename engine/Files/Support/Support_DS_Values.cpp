@@ -41,6 +41,21 @@ void DSValues_Read(RValue* value, MemoryStream* stream, int mode, int depth)
     }
     // Only the kinds the writer produces are believed, whatever the version: a text from a
     // file must not make object values or forge the nesting marks of a container.
+    if (mode == kDSReadFirst) {
+        // The first versions held reals, strings and arrays; any other record is its kind
+        // alone, which stands with a zero payload where it is a harmless one.
+        switch (kind) {
+        case VALUE_REAL:
+        case VALUE_STRING:
+        case VALUE_ARRAY: break;
+        case VALUE_UNDEFINED:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL: value->m_kind = static_cast<uint32_t>(kind); return;
+        case VALUE_PTR: value->m_kind = VALUE_INT64; return;
+        default: return;
+        }
+    }
     switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
@@ -58,7 +73,6 @@ void DSValues_Read(RValue* value, MemoryStream* stream, int mode, int depth)
     case VALUE_ARRAY: DSValues_ReadArray(value, stream, mode, depth); return;
     default: break;
     }
-    if (mode == kDSReadFirst) return;  // the first versions held nothing else
     switch (kind) {
     case VALUE_PTR:
         // An address from a text is never a live pointer: it comes back as its number.
