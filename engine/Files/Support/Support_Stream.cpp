@@ -278,8 +278,8 @@ int Stream_Inflate(MemoryStream& input, MemoryStream& result)
     while (rc != Z_STREAM_END) {
         const uint64_t left = input.m_position < input.m_size ? input.m_size - input.m_position : 0;
         if (left == 0) {
-            rc = Z_DATA_ERROR;  // the input ran out before the end of the zlib stream
-            break;
+            inflateEnd(&z);
+            return Z_DATA_ERROR;  // the input ran out before the end of the zlib stream
         }
         const uInt n = left < kChunk ? static_cast<uInt>(left) : kChunk;
         z.next_in = input.m_data + input.m_position;
@@ -323,6 +323,8 @@ MemoryStream* ZDecompressStream(MemoryStream* source)
         return nullptr;
     }
     g_debugConsole->Output("Done ZDecompressStream\n");
+    // The size is what was inflated, not the room the doubling growth left behind.
+    result->m_size = result->m_position;
     result->m_position = 0;
     return result;
 }
