@@ -86,9 +86,10 @@ void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
     ++m_count;
 }
 
-CDS_Map::Node* CDS_Map::Find(const RValue* key) const
+CDS_Map::Node* CDS_Map::Find(const RValue* key) const { return FindHashed(key, DS_HashKey(key)); }
+
+CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
-    const uint32_t hash = DS_HashKey(key);
     const double epsilon = DS_GetPrecision();
     for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next) {
         if (n->hash == hash && DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
@@ -98,8 +99,9 @@ CDS_Map::Node* CDS_Map::Find(const RValue* key) const
 
 bool CDS_Map::Add(const RValue* key, const RValue* value)
 {
-    if (Find(key)) return false;
-    AppendEntry(DS_HashKey(key), key, value);
+    const uint32_t hash = DS_HashKey(key);
+    if (FindHashed(key, hash)) return false;
+    AppendEntry(hash, key, value);
     return true;
 }
 
@@ -122,9 +124,10 @@ bool CDS_Map::AddKeyValue(const char* key, double real, const char* text)
 
 bool CDS_Map::Replace(const RValue* key, const RValue* value)
 {
-    Node* n = Find(key);
+    const uint32_t hash = DS_HashKey(key);
+    Node* n = FindHashed(key, hash);
     if (!n) {
-        AppendEntry(DS_HashKey(key), key, value);
+        AppendEntry(hash, key, value);
         return false;
     }
     RValue::Assign(&n->value, value);
@@ -133,10 +136,11 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 
 void CDS_Map::Set(const RValue* key, const RValue* value, RValue* old)
 {
-    Node* n = Find(key);
+    const uint32_t hash = DS_HashKey(key);
+    Node* n = FindHashed(key, hash);
     if (!n) {
         if (old) RValue::InitCopy(old, value);
-        AppendEntry(DS_HashKey(key), key, value);
+        AppendEntry(hash, key, value);
         return;
     }
     if (old) RValue::InitCopy(old, &n->value);

@@ -78,6 +78,7 @@ private:
     Node* NextNode(const Node* n) const;
     Node* PrevNode(const Node* n) const;
     Node* FindMatching(const RValue* key) const;
+    Node* FindHashed(const RValue* key, uint32_t hash) const;
     void FreeAll(bool followMarks);
 };
 
