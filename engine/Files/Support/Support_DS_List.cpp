@@ -40,8 +40,16 @@ void CDS_List::GrowTo(int32_t n)
 
 void CDS_List::Add(const RValue* value)
 {
-    if (m_count >= m_capacity) GrowTo(m_capacity < 128 ? m_count + 16 : m_count + m_capacity / 8);
-    RValue::Assign(&m_items[m_count], value);
+    if (m_count >= m_capacity) {
+        // value may be a slot of this list, which the growth moves.
+        RValue held;
+        RValue::InitCopy(&held, value);
+        GrowTo(m_capacity < 128 ? m_count + 16 : m_count + m_capacity / 8);
+        RValue::Assign(&m_items[m_count], &held);
+        RValue_Free(&held);
+    } else {
+        RValue::Assign(&m_items[m_count], value);
+    }
     ++m_count;
 }
 
@@ -128,6 +136,8 @@ void CDS_List::Copy(const CDS_List* source)
         return;
     }
     if (source == this) return;
+    // Slots past the source's storage would otherwise keep values nobody can reach.
+    if (m_capacity > source->m_capacity) DS_ReleaseSlots(m_items, source->m_capacity, m_capacity);
     GrowTo(source->m_capacity);
     for (int32_t i = 0; i < source->m_capacity; ++i) {
         RValue::Assign(&m_items[i], &source->m_items[i]);

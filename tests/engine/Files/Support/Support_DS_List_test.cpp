@@ -134,6 +134,12 @@ TEST_F(DSList, CopyDoesNotShareOwnership)
     EXPECT_NE(g_dsMaps.Get(inner), nullptr);
     source.Clear();
     EXPECT_EQ(g_dsMaps.Get(inner), nullptr);
+    // A copy into a longer list releases every value the longer list held.
+    const CValueHolder text = Test_Str("held");
+    CDS_List longer;
+    for (int i = 0; i < 200; ++i) longer.Add(text.Get());
+    longer.Copy(&source);
+    EXPECT_EQ(text.Get()->m_str->m_count.load(), 1);
 }
 
 // Mended: a list that holds itself is not freed under its own clear or destroy.

@@ -72,7 +72,7 @@ TEST(MemoryStream, LoadHexTakesTheLeadingPairs)
         MemoryStream s(0);
         s.LoadHex(c.text);
         ASSERT_EQ(s.GetSize(), c.size);
-        EXPECT_EQ(std::memcmp(s.GetData(), c.bytes, c.size), 0);
+        if (c.size) EXPECT_EQ(std::memcmp(s.GetData(), c.bytes, c.size), 0);
         EXPECT_EQ(s.GetPosition(), 0u);
     }
     MemoryStream kept(0);
