@@ -121,12 +121,28 @@ void BM_StdFind(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_StdInsert<std::string>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSMapInsert)->ArgNames({"string", "buckets"})->Args({1, 131072})->Args({1, 256})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DSMapInsert)
+    ->ArgNames({"string", "buckets"})
+    ->Args({1, 131072})
+    ->Args({1, 256})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdInsert<double>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSMapInsert)->ArgNames({"string", "buckets"})->Args({0, 131072})->Args({0, 256})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DSMapInsert)
+    ->ArgNames({"string", "buckets"})
+    ->Args({0, 131072})
+    ->Args({0, 256})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdFind<std::string>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSMapFind)->ArgNames({"string", "buckets"})->Args({1, 131072})->Args({1, 256})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DSMapFind)
+    ->ArgNames({"string", "buckets"})
+    ->Args({1, 131072})
+    ->Args({1, 256})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdFind<double>)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSMapFind)->ArgNames({"string", "buckets"})->Args({0, 131072})->Args({0, 256})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DSMapFind)
+    ->ArgNames({"string", "buckets"})
+    ->Args({0, 131072})
+    ->Args({0, 256})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -8,5 +8,11 @@ namespace {
 double CompareStubs_precision = 0.00000001;
 }  // namespace
 
-double DS_GetPrecision() { return CompareStubs_precision; }
-void DS_SetPrecision(double x) { CompareStubs_precision = std::fabs(x); }
+double DS_GetPrecision()
+{
+    return CompareStubs_precision;
+}
+void DS_SetPrecision(double x)
+{
+    CompareStubs_precision = std::fabs(x);
+}

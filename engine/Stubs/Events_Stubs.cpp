@@ -7,5 +7,11 @@ int32_t EventsStubs_asyncLoad = -1;
 int32_t EventsStubs_networkMap = -1;
 }  // namespace
 
-void Async_SetLoadMap(int32_t id) { EventsStubs_asyncLoad = id; }
-void Network_SetEventMap(int32_t id) { EventsStubs_networkMap = id; }
+void Async_SetLoadMap(int32_t id)
+{
+    EventsStubs_asyncLoad = id;
+}
+void Network_SetEventMap(int32_t id)
+{
+    EventsStubs_networkMap = id;
+}

@@ -3,8 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-CConsoleRecorder::CConsoleRecorder() : m_previous(g_debugConsole) { g_debugConsole = this; }
-CConsoleRecorder::~CConsoleRecorder() { g_debugConsole = m_previous; }
+CConsoleRecorder::CConsoleRecorder() : m_previous(g_debugConsole)
+{
+    g_debugConsole = this;
+}
+CConsoleRecorder::~CConsoleRecorder()
+{
+    g_debugConsole = m_previous;
+}
 
 void CConsoleRecorder::Output(const char* format, ...)
 {

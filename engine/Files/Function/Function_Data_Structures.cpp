@@ -8,20 +8,30 @@
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_DS_Stack.h"
 
-void F_ds_set_precision(RValue&, CInstance*, CInstance*, int, RValue* args) { DS_SetPrecision(Arg_GetReal(args, 0)); }
+void F_ds_set_precision(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DS_SetPrecision(Arg_GetReal(args, 0));
+}
 
 namespace {
 bool DSCommon_Exists(int32_t id, int32_t type)
 {
     DS_Lock lock;
     switch (type) {
-    case kDSTypeMap: return g_dsMaps.Get(id) != nullptr;
-    case kDSTypeList: return g_dsLists.Get(id) != nullptr;
-    case kDSTypeStack: return g_dsStacks.Get(id) != nullptr;
-    case kDSTypeQueue: return g_dsQueues.Get(id) != nullptr;
-    case kDSTypeGrid: return g_dsGrids.Get(id) != nullptr;
-    case kDSTypePriority: return g_dsPriorities.Get(id) != nullptr;
-    default: return false;
+        case kDSTypeMap:
+            return g_dsMaps.Get(id) != nullptr;
+        case kDSTypeList:
+            return g_dsLists.Get(id) != nullptr;
+        case kDSTypeStack:
+            return g_dsStacks.Get(id) != nullptr;
+        case kDSTypeQueue:
+            return g_dsQueues.Get(id) != nullptr;
+        case kDSTypeGrid:
+            return g_dsGrids.Get(id) != nullptr;
+        case kDSTypePriority:
+            return g_dsPriorities.Get(id) != nullptr;
+        default:
+            return false;
     }
 }
 }  // namespace

@@ -17,8 +17,8 @@ CDS_Grid* DSGridFn_Arg(RValue* args, int i)
 
 void DSGridFn_OutOfBounds(int32_t id, const CDS_Grid* grid, int32_t x, int32_t y, const char* verb)
 {
-    g_debugConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", id, verb, x, y, grid->Width(),
-                           grid->Height());
+    g_debugConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", id, verb, x, y,
+                           grid->Width(), grid->Height());
 }
 
 // The checked single-cell write: old (when given) receives the cell's previous value.
@@ -54,14 +54,15 @@ void DSGridFn_ApplyAt(int op, RValue* args)
 void DSGridFn_Region(int op, RValue* args)
 {
     if (CDS_Grid* g = DSGridFn_Arg(args, 0)) {
-        g->ApplyRegion(op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
-                       &args[5]);
+        g->ApplyRegion(op, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                       Arg_GetInt32(args, 4), &args[5]);
     }
 }
 
 void DSGridFn_Disk(int op, RValue* args)
 {
-    if (CDS_Grid* g = DSGridFn_Arg(args, 0)) g->ApplyDisk(op, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3), &args[4]);
+    if (CDS_Grid* g = DSGridFn_Arg(args, 0))
+        g->ApplyDisk(op, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3), &args[4]);
 }
 
 void DSGridFn_GridRegion(int op, RValue* args)
@@ -70,8 +71,8 @@ void DSGridFn_GridRegion(int op, RValue* args)
     if (!dst) return;
     CDS_Grid* src = DSGridFn_Arg(args, 1);
     if (!src) return;
-    dst->ApplyGridRegion(op, src, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5),
-                         Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
+    dst->ApplyGridRegion(op, src, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4),
+                         Arg_GetInt32(args, 5), Arg_GetInt32(args, 6), Arg_GetInt32(args, 7));
 }
 
 // Region and disk arguments in one place, for the aggregate and search built-ins.
@@ -82,9 +83,13 @@ struct DSGridFn_Area
 };
 DSGridFn_Area DSGridFn_RegionArgs(RValue* args)
 {
-    return {Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), 0, 0, 0};
+    return {
+        Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), 0, 0, 0};
 }
-DSGridFn_Area DSGridFn_DiskArgs(RValue* args) { return {0, 0, 0, 0, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3)}; }
+DSGridFn_Area DSGridFn_DiskArgs(RValue* args)
+{
+    return {0, 0, 0, 0, Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3)};
+}
 }  // namespace
 
 void F_ds_grid_create(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -133,7 +138,10 @@ void F_ds_grid_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
     if (CDS_Grid* g = DSGridFn_Arg(args, 0)) g->Clear(&args[1]);
 }
 
-void F_ds_grid_set(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_SetChecked(args, nullptr); }
+void F_ds_grid_set(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_SetChecked(args, nullptr);
+}
 
 void F_ds_grid_set_pre(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -144,18 +152,51 @@ void F_ds_grid_set_pre(RValue& result, CInstance*, CInstance*, int, RValue* args
     RValue_Free(&old);
 }
 
-void F_ds_grid_set_post(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSGridFn_SetChecked(args, &result); }
+void F_ds_grid_set_post(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_SetChecked(args, &result);
+}
 
-void F_ds_grid_add(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_ApplyAt(kDSGridAdd, args); }
-void F_ds_grid_multiply(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_ApplyAt(kDSGridMultiply, args); }
-void F_ds_grid_set_region(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Region(kDSGridSet, args); }
-void F_ds_grid_add_region(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Region(kDSGridAdd, args); }
-void F_ds_grid_multiply_region(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Region(kDSGridMultiply, args); }
-void F_ds_grid_set_disk(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Disk(kDSGridSet, args); }
-void F_ds_grid_add_disk(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Disk(kDSGridAdd, args); }
-void F_ds_grid_multiply_disk(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_Disk(kDSGridMultiply, args); }
-void F_ds_grid_set_grid_region(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_GridRegion(kDSGridSet, args); }
-void F_ds_grid_add_grid_region(RValue&, CInstance*, CInstance*, int, RValue* args) { DSGridFn_GridRegion(kDSGridAdd, args); }
+void F_ds_grid_add(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_ApplyAt(kDSGridAdd, args);
+}
+void F_ds_grid_multiply(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_ApplyAt(kDSGridMultiply, args);
+}
+void F_ds_grid_set_region(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Region(kDSGridSet, args);
+}
+void F_ds_grid_add_region(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Region(kDSGridAdd, args);
+}
+void F_ds_grid_multiply_region(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Region(kDSGridMultiply, args);
+}
+void F_ds_grid_set_disk(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Disk(kDSGridSet, args);
+}
+void F_ds_grid_add_disk(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Disk(kDSGridAdd, args);
+}
+void F_ds_grid_multiply_disk(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_Disk(kDSGridMultiply, args);
+}
+void F_ds_grid_set_grid_region(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_GridRegion(kDSGridSet, args);
+}
+void F_ds_grid_add_grid_region(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSGridFn_GridRegion(kDSGridAdd, args);
+}
 void F_ds_grid_multiply_grid_region(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DSGridFn_GridRegion(kDSGridMultiply, args);
@@ -197,31 +238,39 @@ void F_ds_grid_set_unchecked(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 // The aggregate and search built-ins: arg 0 the grid, then the region or disk.
-#define DS_GRID_AREA_BUILTIN(name, argsFn, body)                                                                       \
-    void F_##name(RValue& result, CInstance*, CInstance*, int, RValue* args)                                           \
-    {                                                                                                                  \
-        CDS_Grid* g = DSGridFn_Arg(args, 0);                                                                           \
-        if (!g) return;                                                                                                \
-        const DSGridFn_Area a = argsFn(args);                                                                          \
-        (void)a;                                                                                                       \
-        body;                                                                                                          \
+#define DS_GRID_AREA_BUILTIN(name, argsFn, body)                             \
+    void F_##name(RValue& result, CInstance*, CInstance*, int, RValue* args) \
+    {                                                                        \
+        CDS_Grid* g = DSGridFn_Arg(args, 0);                                 \
+        if (!g) return;                                                      \
+        const DSGridFn_Area a = argsFn(args);                                \
+        (void)a;                                                             \
+        body;                                                                \
     }
-DS_GRID_AREA_BUILTIN(ds_grid_get_sum, DSGridFn_RegionArgs, RValue_SetReal(&result, g->GetSum(a.x1, a.y1, a.x2, a.y2)))
+DS_GRID_AREA_BUILTIN(ds_grid_get_sum, DSGridFn_RegionArgs,
+                     RValue_SetReal(&result, g->GetSum(a.x1, a.y1, a.x2, a.y2)))
 DS_GRID_AREA_BUILTIN(ds_grid_get_max, DSGridFn_RegionArgs, g->GetMax(&result, a.x1, a.y1, a.x2, a.y2))
 DS_GRID_AREA_BUILTIN(ds_grid_get_min, DSGridFn_RegionArgs, g->GetMin(&result, a.x1, a.y1, a.x2, a.y2))
-DS_GRID_AREA_BUILTIN(ds_grid_get_mean, DSGridFn_RegionArgs, RValue_SetReal(&result, g->GetMean(a.x1, a.y1, a.x2, a.y2)))
-DS_GRID_AREA_BUILTIN(ds_grid_get_disk_sum, DSGridFn_DiskArgs, RValue_SetReal(&result, g->GetDiskSum(a.xm, a.ym, a.r)))
+DS_GRID_AREA_BUILTIN(ds_grid_get_mean, DSGridFn_RegionArgs,
+                     RValue_SetReal(&result, g->GetMean(a.x1, a.y1, a.x2, a.y2)))
+DS_GRID_AREA_BUILTIN(ds_grid_get_disk_sum, DSGridFn_DiskArgs,
+                     RValue_SetReal(&result, g->GetDiskSum(a.xm, a.ym, a.r)))
 DS_GRID_AREA_BUILTIN(ds_grid_get_disk_max, DSGridFn_DiskArgs, g->GetDiskMax(&result, a.xm, a.ym, a.r))
 DS_GRID_AREA_BUILTIN(ds_grid_get_disk_min, DSGridFn_DiskArgs, g->GetDiskMin(&result, a.xm, a.ym, a.r))
-DS_GRID_AREA_BUILTIN(ds_grid_get_disk_mean, DSGridFn_DiskArgs, RValue_SetReal(&result, g->GetDiskMean(a.xm, a.ym, a.r)))
+DS_GRID_AREA_BUILTIN(ds_grid_get_disk_mean, DSGridFn_DiskArgs,
+                     RValue_SetReal(&result, g->GetDiskMean(a.xm, a.ym, a.r)))
 DS_GRID_AREA_BUILTIN(ds_grid_value_exists, DSGridFn_RegionArgs,
                      RValue_SetReal(&result, g->ValueExists(a.x1, a.y1, a.x2, a.y2, &args[5])))
-DS_GRID_AREA_BUILTIN(ds_grid_value_x, DSGridFn_RegionArgs, RValue_SetReal(&result, g->ValueX(a.x1, a.y1, a.x2, a.y2, &args[5])))
-DS_GRID_AREA_BUILTIN(ds_grid_value_y, DSGridFn_RegionArgs, RValue_SetReal(&result, g->ValueY(a.x1, a.y1, a.x2, a.y2, &args[5])))
+DS_GRID_AREA_BUILTIN(ds_grid_value_x, DSGridFn_RegionArgs,
+                     RValue_SetReal(&result, g->ValueX(a.x1, a.y1, a.x2, a.y2, &args[5])))
+DS_GRID_AREA_BUILTIN(ds_grid_value_y, DSGridFn_RegionArgs,
+                     RValue_SetReal(&result, g->ValueY(a.x1, a.y1, a.x2, a.y2, &args[5])))
 DS_GRID_AREA_BUILTIN(ds_grid_value_disk_exists, DSGridFn_DiskArgs,
                      RValue_SetReal(&result, g->ValueDiskExists(a.xm, a.ym, a.r, &args[4])))
-DS_GRID_AREA_BUILTIN(ds_grid_value_disk_x, DSGridFn_DiskArgs, RValue_SetReal(&result, g->ValueDiskX(a.xm, a.ym, a.r, &args[4])))
-DS_GRID_AREA_BUILTIN(ds_grid_value_disk_y, DSGridFn_DiskArgs, RValue_SetReal(&result, g->ValueDiskY(a.xm, a.ym, a.r, &args[4])))
+DS_GRID_AREA_BUILTIN(ds_grid_value_disk_x, DSGridFn_DiskArgs,
+                     RValue_SetReal(&result, g->ValueDiskX(a.xm, a.ym, a.r, &args[4])))
+DS_GRID_AREA_BUILTIN(ds_grid_value_disk_y, DSGridFn_DiskArgs,
+                     RValue_SetReal(&result, g->ValueDiskY(a.xm, a.ym, a.r, &args[4])))
 #undef DS_GRID_AREA_BUILTIN
 
 void F_ds_grid_shuffle(RValue&, CInstance*, CInstance*, int, RValue* args)

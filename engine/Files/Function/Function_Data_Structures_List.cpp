@@ -8,7 +8,10 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-CDS_List* DSList_Arg(RValue* args, int i) { return DS_GetListChecked(Arg_GetInt32(args, i)); }
+CDS_List* DSList_Arg(RValue* args, int i)
+{
+    return DS_GetListChecked(Arg_GetInt32(args, i));
+}
 
 // The result becomes a copy of the slot without its marks.
 void DSList_Return(RValue& result, const RValue* slot)
@@ -29,7 +32,10 @@ void DSList_Mark(RValue& result, RValue* args, uint32_t mark)
 }
 }  // namespace
 
-void F_ds_list_create(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, DS_ListCreate()); }
+void F_ds_list_create(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, DS_ListCreate());
+}
 
 void F_ds_list_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -106,8 +112,14 @@ void F_ds_list_find_value(RValue& result, CInstance*, CInstance*, int, RValue* a
     if (const RValue* slot = list->GetItem(Arg_GetInt32(args, 1))) DSList_Return(result, slot);
 }
 
-void F_ds_list_mark_as_list(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSList_Mark(result, args, kDSMarkList); }
-void F_ds_list_mark_as_map(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSList_Mark(result, args, kDSMarkMap); }
+void F_ds_list_mark_as_list(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSList_Mark(result, args, kDSMarkList);
+}
+void F_ds_list_mark_as_map(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSList_Mark(result, args, kDSMarkMap);
+}
 
 void F_ds_list_sort(RValue&, CInstance*, CInstance*, int, RValue* args)
 {

@@ -261,7 +261,8 @@ void F_ds_map_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     DS_Lock lock;
     CDS_Map* map = DSMap_Arg(args, 0);
     if (!map) return;
-    const char* text = (args[1].Kind() == VALUE_STRING) ? RValue_GetStringPtr(&args[1]) : Arg_GetString(args, 1);
+    const char* text =
+        (args[1].Kind() == VALUE_STRING) ? RValue_GetStringPtr(&args[1]) : Arg_GetString(args, 1);
     map->ReadFromString(text, argc > 2 && Arg_GetInt32(args, 2) > 0);
 }
 
@@ -368,7 +369,10 @@ void DS_BuiltinMapAddReal(int32_t id, const char* key, double value)
     DSMap_CallBuiltin(F_ds_map_add, id, key, &v);
 }
 
-void DS_BuiltinMapAddInt(int32_t id, const char* key, int32_t value) { DS_BuiltinMapAddReal(id, key, value); }
+void DS_BuiltinMapAddInt(int32_t id, const char* key, int32_t value)
+{
+    DS_BuiltinMapAddReal(id, key, value);
+}
 
 void DS_BuiltinMapAddInt64(int32_t id, const char* key, int64_t value)
 {
@@ -396,8 +400,10 @@ void DS_BuiltinMapAddList(int32_t id, const char* key, int32_t listId)
 void DS_BuiltinMapClear(int32_t id)
 {
     DS_Lock lock;
-    if (CDS_Map* map = g_dsMaps.Get(id)) map->Clear();
-    else DS_ReportMissing();
+    if (CDS_Map* map = g_dsMaps.Get(id))
+        map->Clear();
+    else
+        DS_ReportMissing();
 }
 
 void DS_DestroyMapById(int32_t id)

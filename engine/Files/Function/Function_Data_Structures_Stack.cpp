@@ -84,16 +84,34 @@ void DSStackFn_Return(RValue& result, const RValue* slot)
 
 // ---- stacks ----
 
-void F_ds_stack_create(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, DS_StackCreate()); }
-void F_ds_stack_destroy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Destroy(g_dsStacks, args); }
+void F_ds_stack_create(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, DS_StackCreate());
+}
+void F_ds_stack_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Destroy(g_dsStacks, args);
+}
 void F_ds_stack_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     if (CDS_Stack* s = DSStackFn_Arg(g_dsStacks, args, 0)) s->Clear();
 }
-void F_ds_stack_copy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Copy(g_dsStacks, args); }
-void F_ds_stack_size(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Size(g_dsStacks, result, args); }
-void F_ds_stack_empty(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Empty(g_dsStacks, result, args); }
-void F_ds_stack_write(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Write(g_dsStacks, result, args); }
+void F_ds_stack_copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Copy(g_dsStacks, args);
+}
+void F_ds_stack_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Size(g_dsStacks, result, args);
+}
+void F_ds_stack_empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Empty(g_dsStacks, result, args);
+}
+void F_ds_stack_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Write(g_dsStacks, result, args);
+}
 void F_ds_stack_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     DSStackFn_Read(g_dsStacks, args, argc > 2 && Arg_GetInt32(args, 2) > 0);
@@ -131,16 +149,34 @@ const size_t kDSStackBuiltinCount = sizeof kDSStackBuiltins / sizeof kDSStackBui
 
 // ---- queues ----
 
-void F_ds_queue_create(RValue& result, CInstance*, CInstance*, int, RValue*) { DSStackFn_Create(g_dsQueues, result); }
-void F_ds_queue_destroy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Destroy(g_dsQueues, args); }
+void F_ds_queue_create(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    DSStackFn_Create(g_dsQueues, result);
+}
+void F_ds_queue_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Destroy(g_dsQueues, args);
+}
 void F_ds_queue_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     if (CDS_Queue* q = DSStackFn_Arg(g_dsQueues, args, 0)) q->Clear();
 }
-void F_ds_queue_copy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Copy(g_dsQueues, args); }
-void F_ds_queue_size(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Size(g_dsQueues, result, args); }
-void F_ds_queue_empty(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Empty(g_dsQueues, result, args); }
-void F_ds_queue_write(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Write(g_dsQueues, result, args); }
+void F_ds_queue_copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Copy(g_dsQueues, args);
+}
+void F_ds_queue_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Size(g_dsQueues, result, args);
+}
+void F_ds_queue_empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Empty(g_dsQueues, result, args);
+}
+void F_ds_queue_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Write(g_dsQueues, result, args);
+}
 void F_ds_queue_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     DSStackFn_Read(g_dsQueues, args, argc > 2 && Arg_GetInt32(args, 2) > 0);
@@ -170,25 +206,37 @@ void F_ds_queue_tail(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 const TBuiltinReg kDSQueueBuiltins[] = {
-    {"ds_queue_create", F_ds_queue_create, 0},   {"ds_queue_destroy", F_ds_queue_destroy, 1},
-    {"ds_queue_clear", F_ds_queue_clear, 1},     {"ds_queue_copy", F_ds_queue_copy, 2},
-    {"ds_queue_size", F_ds_queue_size, 1},       {"ds_queue_empty", F_ds_queue_empty, 1},
-    {"ds_queue_write", F_ds_queue_write, 1},     {"ds_queue_read", F_ds_queue_read, 2},
+    {"ds_queue_create", F_ds_queue_create, 0},    {"ds_queue_destroy", F_ds_queue_destroy, 1},
+    {"ds_queue_clear", F_ds_queue_clear, 1},      {"ds_queue_copy", F_ds_queue_copy, 2},
+    {"ds_queue_size", F_ds_queue_size, 1},        {"ds_queue_empty", F_ds_queue_empty, 1},
+    {"ds_queue_write", F_ds_queue_write, 1},      {"ds_queue_read", F_ds_queue_read, 2},
     {"ds_queue_enqueue", F_ds_queue_enqueue, -1}, {"ds_queue_dequeue", F_ds_queue_dequeue, 1},
-    {"ds_queue_head", F_ds_queue_head, 1},       {"ds_queue_tail", F_ds_queue_tail, 1},
+    {"ds_queue_head", F_ds_queue_head, 1},        {"ds_queue_tail", F_ds_queue_tail, 1},
 };
 const size_t kDSQueueBuiltinCount = sizeof kDSQueueBuiltins / sizeof kDSQueueBuiltins[0];
 
 // ---- priority queues ----
 
-void F_ds_priority_create(RValue& result, CInstance*, CInstance*, int, RValue*) { DSStackFn_Create(g_dsPriorities, result); }
-void F_ds_priority_destroy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Destroy(g_dsPriorities, args); }
+void F_ds_priority_create(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    DSStackFn_Create(g_dsPriorities, result);
+}
+void F_ds_priority_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Destroy(g_dsPriorities, args);
+}
 void F_ds_priority_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     if (CDS_Priority* p = DSStackFn_Arg(g_dsPriorities, args, 0)) p->Clear();
 }
-void F_ds_priority_copy(RValue&, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Copy(g_dsPriorities, args); }
-void F_ds_priority_size(RValue& result, CInstance*, CInstance*, int, RValue* args) { DSStackFn_Size(g_dsPriorities, result, args); }
+void F_ds_priority_copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Copy(g_dsPriorities, args);
+}
+void F_ds_priority_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    DSStackFn_Size(g_dsPriorities, result, args);
+}
 void F_ds_priority_empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DSStackFn_Empty(g_dsPriorities, result, args);
@@ -214,7 +262,8 @@ void F_ds_priority_change_priority(RValue&, CInstance*, CInstance*, int, RValue*
 
 void F_ds_priority_find_priority(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_Priority* p = DSStackFn_Arg(g_dsPriorities, args, 0)) DSStackFn_Return(result, p->FindPriority(&args[1]));
+    if (CDS_Priority* p = DSStackFn_Arg(g_dsPriorities, args, 0))
+        DSStackFn_Return(result, p->FindPriority(&args[1]));
 }
 
 void F_ds_priority_delete_value(RValue&, CInstance*, CInstance*, int, RValue* args)

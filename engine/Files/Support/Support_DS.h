@@ -48,7 +48,8 @@ struct DS_Table
             if (!items[i]) return i;
         }
         if (count >= capacity) {
-            MemoryManager::SetLength(items, sizeof(T*) * static_cast<size_t>(count + 16), "Files/Support/Support_DS", __LINE__);
+            MemoryManager::SetLength(items, sizeof(T*) * static_cast<size_t>(count + 16),
+                                     "Files/Support/Support_DS", __LINE__);
             for (int32_t i = capacity; i < count + 16; ++i) items[i] = nullptr;
             capacity = count + 16;
         }

@@ -87,12 +87,15 @@ void DSGrid_Extreme(RValue* result, bool max, const char* warning, Visit visit)
             best = cell;
             return;
         }
-        if (g_argumentChecks && ((best->Kind() == VALUE_STRING) != (cell->Kind() == VALUE_STRING))) mixed = true;
+        if (g_argumentChecks && ((best->Kind() == VALUE_STRING) != (cell->Kind() == VALUE_STRING)))
+            mixed = true;
         const int c = DS_CompareValues(best, cell, epsilon, false);
         if (max ? c < 0 : c > 0) best = cell;
     });
     if (best) RValue::Assign(result, best);
-    if (mixed) g_debugConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n", warning);
+    if (mixed)
+        g_debugConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n",
+                               warning);
 }
 }  // namespace
 
@@ -101,34 +104,43 @@ void DS_GridCellOp(int op, RValue* cell, const RValue* value)
     const bool cellText = cell->Kind() == VALUE_STRING;
     const bool valueText = value->Kind() == VALUE_STRING;
     switch (op) {
-    case kDSGridSet: RValue::Assign(cell, value); return;
-    case kDSGridAdd:
-        if (cellText && valueText) {
-            // Joined without a length limit: nothing is cut or written past a buffer.
-            const char* a = RValue_GetStringPtr(cell);
-            const char* b = RValue_GetStringPtr(value);
-            std::string joined = std::string(a ? a : "") + (b ? b : "");
-            RValue_Free(cell);
-            RValue_CreateStringBytes(cell, joined.data(), static_cast<int32_t>(joined.size()));
-            cell->m_flags = 0;
-        } else if (cellText || valueText) {
+        case kDSGridSet:
             RValue::Assign(cell, value);
-        } else {
-            const double sum = DSGrid_Number(cell) + DSGrid_Number(value);
-            RValue_SetReal(cell, sum);
-        }
-        return;
-    case kDSGridMultiply:
-        if (cellText || valueText) return;
-        RValue_SetReal(cell, DSGrid_Number(cell) * DSGrid_Number(value));
-        return;
-    default: return;
+            return;
+        case kDSGridAdd:
+            if (cellText && valueText) {
+                // Joined without a length limit: nothing is cut or written past a buffer.
+                const char* a = RValue_GetStringPtr(cell);
+                const char* b = RValue_GetStringPtr(value);
+                std::string joined = std::string(a ? a : "") + (b ? b : "");
+                RValue_Free(cell);
+                RValue_CreateStringBytes(cell, joined.data(), static_cast<int32_t>(joined.size()));
+                cell->m_flags = 0;
+            } else if (cellText || valueText) {
+                RValue::Assign(cell, value);
+            } else {
+                const double sum = DSGrid_Number(cell) + DSGrid_Number(value);
+                RValue_SetReal(cell, sum);
+            }
+            return;
+        case kDSGridMultiply:
+            if (cellText || valueText) return;
+            RValue_SetReal(cell, DSGrid_Number(cell) * DSGrid_Number(value));
+            return;
+        default:
+            return;
     }
 }
 
-CDS_Grid::CDS_Grid(int32_t width, int32_t height) { Allocate(width, height); }
+CDS_Grid::CDS_Grid(int32_t width, int32_t height)
+{
+    Allocate(width, height);
+}
 
-CDS_Grid::~CDS_Grid() { Allocate(0, 0); }
+CDS_Grid::~CDS_Grid()
+{
+    Allocate(0, 0);
+}
 
 bool CDS_Grid::Allocate(int32_t width, int32_t height)
 {
@@ -144,7 +156,10 @@ bool CDS_Grid::Allocate(int32_t width, int32_t height)
     return ok;
 }
 
-void CDS_Grid::SetCell(int32_t x, int32_t y, const RValue* value) { RValue::Assign(Cell(x, y), value); }
+void CDS_Grid::SetCell(int32_t x, int32_t y, const RValue* value)
+{
+    RValue::Assign(Cell(x, y), value);
+}
 
 void CDS_Grid::Clear(const RValue* value)
 {
@@ -154,7 +169,8 @@ void CDS_Grid::Clear(const RValue* value)
 void CDS_Grid::ApplyAt(int32_t id, int op, int32_t x, int32_t y, const RValue* value)
 {
     if (!InRange(x, y)) {
-        g_debugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, m_width, m_height);
+        g_debugConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y,
+                               m_width, m_height);
         return;
     }
     DS_GridCellOp(op, Cell(x, y), value);
@@ -176,8 +192,8 @@ void CDS_Grid::ApplyDisk(int op, double xm, double ym, double r, const RValue* v
     });
 }
 
-void CDS_Grid::ApplyGridRegion(int op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
-                               int32_t ypos)
+void CDS_Grid::ApplyGridRegion(int op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t xpos, int32_t ypos)
 {
     if (!source) return;
     int64_t sx1 = std::max(0, std::min(x1, x2));
@@ -313,13 +329,13 @@ struct DSGrid_Found
 };
 }  // namespace
 
-#define DSGRID_SEARCH(visitor, ...)                                                                                    \
-    DSGrid_Found f;                                                                                                    \
-    const double epsilon = DS_GetPrecision();                                                                          \
-    visitor(m_width, m_height, __VA_ARGS__, [&](int32_t x, int32_t y) {                                                \
-        if (DS_CompareValues(Cell(x, y), value, epsilon, false) != 0) return false;                                   \
-        f = {true, x, y};                                                                                              \
-        return true;                                                                                                   \
+#define DSGRID_SEARCH(visitor, ...)                                                 \
+    DSGrid_Found f;                                                                 \
+    const double epsilon = DS_GetPrecision();                                       \
+    visitor(m_width, m_height, __VA_ARGS__, [&](int32_t x, int32_t y) {             \
+        if (DS_CompareValues(Cell(x, y), value, epsilon, false) != 0) return false; \
+        f = {true, x, y};                                                           \
+        return true;                                                                \
     })
 
 double CDS_Grid::ValueExists(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value) const
@@ -363,7 +379,8 @@ void CDS_Grid::Copy(const CDS_Grid* source)
 
 void CDS_Grid::Resize(int32_t width, int32_t height)
 {
-    if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > kDSGrid_MaxCells) width = height = 0;
+    if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > kDSGrid_MaxCells)
+        width = height = 0;
     RValue* cells = nullptr;
     if (width > 0 && height > 0) DS_ResizeSlots(cells, 0, width * height);
     const int32_t w = std::min(width, m_width);
@@ -438,10 +455,12 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy)
     stream.LoadHex(text);
     const int32_t version = stream.ReadInt32();
     if (version != kDSGrid_Version && version != kDSGrid_FirstVersion) return false;
-    const int mode = legacy ? kDSReadLegacy : (version == kDSGrid_FirstVersion ? kDSReadFirst : kDSReadCurrent);
+    const int mode =
+        legacy ? kDSReadLegacy : (version == kDSGrid_FirstVersion ? kDSReadFirst : kDSReadCurrent);
     const int32_t width = stream.ReadInt32();
     const int32_t height = stream.ReadInt32();
-    if (width < 0 || height < 0 || !DS_TextCountOk(static_cast<int64_t>(width) * height, &stream)) return false;
+    if (width < 0 || height < 0 || !DS_TextCountOk(static_cast<int64_t>(width) * height, &stream))
+        return false;
     if (!Allocate(width, height)) return false;
     for (int32_t x = 0; x < m_width; ++x) {
         for (int32_t y = 0; y < m_height; ++y) DS_ReadValue(Cell(x, y), &stream, mode);

@@ -38,8 +38,8 @@ public:
     void ApplyAt(int32_t id, int op, int32_t x, int32_t y, const RValue* value);
     void ApplyRegion(int op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const RValue* value);
     void ApplyDisk(int op, double xm, double ym, double r, const RValue* value);
-    void ApplyGridRegion(int op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t xpos,
-                         int32_t ypos);
+    void ApplyGridRegion(int op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         int32_t xpos, int32_t ypos);
 
     // The result is left unchanged when the region holds no cell.
     void GetMax(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;

@@ -61,7 +61,8 @@ void CDS_List::Insert(int32_t index, const RValue* value)
     // copy of value goes in first, in case it is itself a slot of this list.
     RValue held;
     RValue::InitCopy(&held, value);
-    std::memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], sizeof(RValue) * static_cast<size_t>(m_count - index));
+    std::memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index],
+                 sizeof(RValue) * static_cast<size_t>(m_count - index));
     std::memcpy(static_cast<void*>(&m_items[index]), &held, sizeof held);
     ++m_count;
 }
@@ -70,7 +71,8 @@ void CDS_List::Delete(int32_t index)
 {
     if (index < 0 || index >= m_count) return;
     RValue_Free(&m_items[index]);
-    std::memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1], sizeof(RValue) * static_cast<size_t>(m_count - index - 1));
+    std::memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1],
+                 sizeof(RValue) * static_cast<size_t>(m_count - index - 1));
     std::memset(static_cast<void*>(&m_items[m_count - 1]), 0, sizeof(RValue));
     --m_count;
 }
@@ -96,7 +98,10 @@ void CDS_List::Set(int32_t index, const RValue* value, RValue* old)
     RValue_Free(&held);
 }
 
-RValue* CDS_List::GetItem(int32_t index) { return (index >= 0 && index < m_count) ? &m_items[index] : nullptr; }
+RValue* CDS_List::GetItem(int32_t index)
+{
+    return (index >= 0 && index < m_count) ? &m_items[index] : nullptr;
+}
 
 int32_t CDS_List::FindIndex(const RValue* value) const
 {
@@ -185,7 +190,8 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
     stream.LoadHex(text);
     const int32_t version = stream.ReadInt32();
     if (version != kDSList_Version && version != kDSList_FirstVersion) return false;
-    const int mode = legacy ? kDSReadLegacy : (version == kDSList_FirstVersion ? kDSReadFirst : kDSReadCurrent);
+    const int mode =
+        legacy ? kDSReadLegacy : (version == kDSList_FirstVersion ? kDSReadFirst : kDSReadCurrent);
     const int32_t count = stream.ReadInt32();
     if (!DS_TextCountOk(count, &stream)) return false;
     Clear();
@@ -196,5 +202,11 @@ bool CDS_List::ReadFromString(const char* text, bool legacy)
     return true;
 }
 
-void CDS_List::MarkObjectRefs(void* marker, int generation) const { DS_MarkValues(m_items, m_count, marker, generation); }
-void CDS_List::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const { DS_CollectValues(m_items, m_count, list); }
+void CDS_List::MarkObjectRefs(void* marker, int generation) const
+{
+    DS_MarkValues(m_items, m_count, marker, generation);
+}
+void CDS_List::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const
+{
+    DS_CollectValues(m_items, m_count, list);
+}

@@ -16,7 +16,10 @@ constexpr int32_t kDSMap_FirstVersion = 401;
 // A script's bucket count is fixed for the map's life; larger counts are cut here.
 constexpr int32_t kDSMap_MaxBuckets = 1 << 24;
 
-uint32_t DSMap_HashReal(double d) { return Support_Crc32(&d, 8); }
+uint32_t DSMap_HashReal(double d)
+{
+    return Support_Crc32(&d, 8);
+}
 
 void DSMap_FreeNode(CDS_Map::Node* n)
 {
@@ -37,21 +40,29 @@ int DSMap_CompareKey(const RValue* key, const RValue* entryKey, double epsilon)
 uint32_t DS_HashKey(const RValue* key)
 {
     switch (key->Kind()) {
-    case VALUE_REAL: return DSMap_HashReal(key->m_real);
-    case VALUE_STRING: return Support_Crc32String(RValue_GetStringPtr(key));
-    case VALUE_UNDEFINED:
-    case VALUE_UNSET: return 0;
-    case VALUE_ARRAY:
-    case VALUE_PTR:
-    case VALUE_OBJECT:
-    case VALUE_ACCESSOR:
-    case VALUE_VEC3:
-    case VALUE_VEC4:
-    case VALUE_VEC44: return Support_Crc32(&key->m_i64, 8);
-    case VALUE_BOOL: return DSMap_HashReal(key->m_real);
-    case VALUE_INT32: return DSMap_HashReal(static_cast<double>(key->m_i32));
-    case VALUE_INT64: return DSMap_HashReal(static_cast<double>(key->m_i64));
-    default: return DSMap_HashReal(0.0);  // null and iterators have no number
+        case VALUE_REAL:
+            return DSMap_HashReal(key->m_real);
+        case VALUE_STRING:
+            return Support_Crc32String(RValue_GetStringPtr(key));
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+            return 0;
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+        case VALUE_VEC3:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+            return Support_Crc32(&key->m_i64, 8);
+        case VALUE_BOOL:
+            return DSMap_HashReal(key->m_real);
+        case VALUE_INT32:
+            return DSMap_HashReal(static_cast<double>(key->m_i32));
+        case VALUE_INT64:
+            return DSMap_HashReal(static_cast<double>(key->m_i64));
+        default:
+            return DSMap_HashReal(0.0);  // null and iterators have no number
     }
 }
 
@@ -61,8 +72,8 @@ CDS_Map::CDS_Map(int32_t buckets)
     if (buckets > kDSMap_MaxBuckets) buckets = kDSMap_MaxBuckets;
     m_bucketCount = buckets;
     m_mask = static_cast<uint32_t>(buckets - 1);
-    m_buckets = static_cast<Bucket*>(
-        MemoryManager::Alloc(sizeof(Bucket) * static_cast<size_t>(buckets), "Files/Support/Support_DS_Map", __LINE__, true));
+    m_buckets = static_cast<Bucket*>(MemoryManager::Alloc(sizeof(Bucket) * static_cast<size_t>(buckets),
+                                                          "Files/Support/Support_DS_Map", __LINE__, true));
 }
 
 CDS_Map::~CDS_Map()
@@ -73,20 +84,26 @@ CDS_Map::~CDS_Map()
 
 void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
 {
-    Node* n = static_cast<Node*>(MemoryManager::Alloc(sizeof(Node), "Files/Support/Support_DS_Map", __LINE__, false));
+    Node* n = static_cast<Node*>(
+        MemoryManager::Alloc(sizeof(Node), "Files/Support/Support_DS_Map", __LINE__, false));
     RValue::InitCopy(&n->key, key);
     RValue::InitCopy(&n->value, value);
     n->hash = hash;
     Bucket& b = m_buckets[hash & m_mask];
     n->prev = b.tail;
     n->next = nullptr;
-    if (b.tail) b.tail->next = n;
-    else b.head = n;
+    if (b.tail)
+        b.tail->next = n;
+    else
+        b.head = n;
     b.tail = n;
     ++m_count;
 }
 
-CDS_Map::Node* CDS_Map::Find(const RValue* key) const { return FindHashed(key, DS_HashKey(key)); }
+CDS_Map::Node* CDS_Map::Find(const RValue* key) const
+{
+    return FindHashed(key, DS_HashKey(key));
+}
 
 CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
@@ -153,10 +170,14 @@ void CDS_Map::Delete(const RValue* key)
     Node* n = Find(key);
     if (!n) return;
     Bucket& b = m_buckets[n->hash & m_mask];
-    if (n->prev) n->prev->next = n->next;
-    else b.head = n->next;
-    if (n->next) n->next->prev = n->prev;
-    else b.tail = n->prev;
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        b.head = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        b.tail = n->prev;
     --m_count;
     DSMap_FreeNode(n);
 }
@@ -299,7 +320,10 @@ int DSMap_UpperHex(char c)
     return -1;
 }
 
-bool DSMap_FieldEnd(char c) { return c == 0 || c == ':' || c == ','; }
+bool DSMap_FieldEnd(char c)
+{
+    return c == 0 || c == ':' || c == ',';
+}
 }  // namespace
 
 // A real field of the colon form: the double's bytes as hex, most significant first; missing
@@ -326,7 +350,8 @@ void DS_ParseLegacyHexString(const char*& cursor, RValue* value)
     const char* start = cursor;
     while (!DSMap_FieldEnd(*cursor)) ++cursor;
     const size_t n = static_cast<size_t>(cursor - start) / 2;
-    char* bytes = static_cast<char*>(MemoryManager::Alloc(n + 1, "Files/Support/Support_DS_Map", __LINE__, true));
+    char* bytes =
+        static_cast<char*>(MemoryManager::Alloc(n + 1, "Files/Support/Support_DS_Map", __LINE__, true));
     for (size_t i = 0; i < n; ++i) {
         const int hi = DSMap_UpperHex(start[2 * i]);
         const int lo = DSMap_UpperHex(start[2 * i + 1]);

@@ -33,7 +33,10 @@ RValue DSStack_Hold(const RValue* value)
 
 // ---- stack ----
 
-CDS_Stack::~CDS_Stack() { Clear(); }
+CDS_Stack::~CDS_Stack()
+{
+    Clear();
+}
 
 void CDS_Stack::Push(const RValue* value)
 {
@@ -47,8 +50,14 @@ void CDS_Stack::Push(const RValue* value)
     ++m_count;
 }
 
-RValue* CDS_Stack::Pop() { return m_count > 0 ? &m_items[--m_count] : nullptr; }
-RValue* CDS_Stack::Top() { return m_count > 0 ? &m_items[m_count - 1] : nullptr; }
+RValue* CDS_Stack::Pop()
+{
+    return m_count > 0 ? &m_items[--m_count] : nullptr;
+}
+RValue* CDS_Stack::Top()
+{
+    return m_count > 0 ? &m_items[m_count - 1] : nullptr;
+}
 
 void CDS_Stack::Clear()
 {
@@ -96,8 +105,14 @@ bool CDS_Stack::ReadFromString(const char* text, bool legacy)
     return true;
 }
 
-void CDS_Stack::MarkObjectRefs(void* marker, int generation) const { DS_MarkValues(m_items, m_count, marker, generation); }
-void CDS_Stack::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const { DS_CollectValues(m_items, m_count, list); }
+void CDS_Stack::MarkObjectRefs(void* marker, int generation) const
+{
+    DS_MarkValues(m_items, m_count, marker, generation);
+}
+void CDS_Stack::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const
+{
+    DS_CollectValues(m_items, m_count, list);
+}
 
 // ---- queue ----
 
@@ -137,8 +152,14 @@ RValue* CDS_Queue::Dequeue()
     return answer;
 }
 
-RValue* CDS_Queue::Head() { return m_start == m_end ? nullptr : &m_items[m_start]; }
-RValue* CDS_Queue::Tail() { return m_start == m_end ? nullptr : &m_items[m_end - 1]; }
+RValue* CDS_Queue::Head()
+{
+    return m_start == m_end ? nullptr : &m_items[m_start];
+}
+RValue* CDS_Queue::Tail()
+{
+    return m_start == m_end ? nullptr : &m_items[m_end - 1];
+}
 
 void CDS_Queue::Clear()
 {
@@ -198,12 +219,21 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy)
     return true;
 }
 
-void CDS_Queue::MarkObjectRefs(void* marker, int generation) const { DS_MarkValues(m_items, m_capacity, marker, generation); }
-void CDS_Queue::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const { DS_CollectValues(m_items, m_capacity, list); }
+void CDS_Queue::MarkObjectRefs(void* marker, int generation) const
+{
+    DS_MarkValues(m_items, m_capacity, marker, generation);
+}
+void CDS_Queue::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const
+{
+    DS_CollectValues(m_items, m_capacity, list);
+}
 
 // ---- priority queue ----
 
-CDS_Priority::~CDS_Priority() { Clear(); }
+CDS_Priority::~CDS_Priority()
+{
+    Clear();
+}
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
@@ -299,8 +329,14 @@ void CDS_Priority::DeleteBest(bool max, RValue* result)
     --m_count;
 }
 
-void CDS_Priority::DeleteMax(RValue* result) { DeleteBest(true, result); }
-void CDS_Priority::DeleteMin(RValue* result) { DeleteBest(false, result); }
+void CDS_Priority::DeleteMax(RValue* result)
+{
+    DeleteBest(true, result);
+}
+void CDS_Priority::DeleteMin(RValue* result)
+{
+    DeleteBest(false, result);
+}
 
 void CDS_Priority::Clear()
 {

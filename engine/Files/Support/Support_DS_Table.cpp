@@ -29,39 +29,70 @@ Mutex& DSTable_Mutex()
 bool DSTable_MarkedId(const RValue* value, int32_t* id)
 {
     switch (value->Kind()) {
-    case VALUE_REAL:
-    case VALUE_BOOL: *id = static_cast<int32_t>(Value_TruncToInt64(value->m_real)); return true;
-    case VALUE_INT32: *id = value->m_i32; return true;
-    case VALUE_INT64: *id = static_cast<int32_t>(value->m_i64); return true;
-    case VALUE_STRING: {
-        const char* text = RValue_GetStringPtr(value);
-        return text && String_ToInt32(text, id);
-    }
-    default: return false;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            *id = static_cast<int32_t>(Value_TruncToInt64(value->m_real));
+            return true;
+        case VALUE_INT32:
+            *id = value->m_i32;
+            return true;
+        case VALUE_INT64:
+            *id = static_cast<int32_t>(value->m_i64);
+            return true;
+        case VALUE_STRING: {
+            const char* text = RValue_GetStringPtr(value);
+            return text && String_ToInt32(text, id);
+        }
+        default:
+            return false;
     }
 }
 }  // namespace
 
-DS_Lock::DS_Lock() { DSTable_Mutex().Lock(); }
-DS_Lock::~DS_Lock() { DSTable_Mutex().Unlock(); }
+DS_Lock::DS_Lock()
+{
+    DSTable_Mutex().Lock();
+}
+DS_Lock::~DS_Lock()
+{
+    DSTable_Mutex().Unlock();
+}
 
-int32_t DS_AllocListSlot() { return g_dsLists.Alloc(); }
+int32_t DS_AllocListSlot()
+{
+    return g_dsLists.Alloc();
+}
 int32_t DS_AllocMapSlot()
 {
     DS_Lock lock;
     return g_dsMaps.Alloc();
 }
 
-int32_t DS_CountLists() { return g_dsLists.Live(); }
+int32_t DS_CountLists()
+{
+    return g_dsLists.Live();
+}
 int32_t DS_CountMaps()
 {
     DS_Lock lock;
     return g_dsMaps.Live();
 }
-int32_t DS_CountStacks() { return g_dsStacks.Live(); }
-int32_t DS_CountQueues() { return g_dsQueues.Live(); }
-int32_t DS_CountGrids() { return g_dsGrids.Live(); }
-int32_t DS_CountPriorities() { return g_dsPriorities.Live(); }
+int32_t DS_CountStacks()
+{
+    return g_dsStacks.Live();
+}
+int32_t DS_CountQueues()
+{
+    return g_dsQueues.Live();
+}
+int32_t DS_CountGrids()
+{
+    return g_dsGrids.Live();
+}
+int32_t DS_CountPriorities()
+{
+    return g_dsPriorities.Live();
+}
 
 CDS_Grid** DS_GetGridTable(int32_t* count)
 {
@@ -84,7 +115,10 @@ CDS_Stack** DS_GetStackTable(int32_t* count)
     return g_dsStacks.items;
 }
 
-void DS_ReportMissing() { Error_ReportFatal("Data structure with index does not exist.", false); }
+void DS_ReportMissing()
+{
+    Error_ReportFatal("Data structure with index does not exist.", false);
+}
 
 CDS_List* DS_GetListChecked(int32_t id)
 {

@@ -45,50 +45,62 @@ void DSValues_Read(RValue* value, MemoryStream* stream, int mode, int depth)
         // The first versions held reals, strings and arrays; any other record is its kind
         // alone, which stands with a zero payload where it is a harmless one.
         switch (kind) {
-        case VALUE_REAL:
-        case VALUE_STRING:
-        case VALUE_ARRAY: break;
-        case VALUE_UNDEFINED:
-        case VALUE_INT32:
-        case VALUE_INT64:
-        case VALUE_BOOL: value->m_kind = static_cast<uint32_t>(kind); return;
-        case VALUE_PTR: value->m_kind = VALUE_INT64; return;
-        default: return;
+            case VALUE_REAL:
+            case VALUE_STRING:
+            case VALUE_ARRAY:
+                break;
+            case VALUE_UNDEFINED:
+            case VALUE_INT32:
+            case VALUE_INT64:
+            case VALUE_BOOL:
+                value->m_kind = static_cast<uint32_t>(kind);
+                return;
+            case VALUE_PTR:
+                value->m_kind = VALUE_INT64;
+                return;
+            default:
+                return;
         }
     }
     switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        value->m_real = stream->ReadDouble();
-        value->m_kind = static_cast<uint32_t>(kind);
-        return;
-    case VALUE_STRING: {
-        char* text = nullptr;
-        const int32_t n = stream->ReadString(&text);
-        RValue_CreateStringBytes(value, text ? text : "", n);
-        value->m_flags = 0;
-        MemoryManager::Free(text);
-        return;
-    }
-    case VALUE_ARRAY: DSValues_ReadArray(value, stream, mode, depth); return;
-    default: break;
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            value->m_real = stream->ReadDouble();
+            value->m_kind = static_cast<uint32_t>(kind);
+            return;
+        case VALUE_STRING: {
+            char* text = nullptr;
+            const int32_t n = stream->ReadString(&text);
+            RValue_CreateStringBytes(value, text ? text : "", n);
+            value->m_flags = 0;
+            MemoryManager::Free(text);
+            return;
+        }
+        case VALUE_ARRAY:
+            DSValues_ReadArray(value, stream, mode, depth);
+            return;
+        default:
+            break;
     }
     switch (kind) {
-    case VALUE_PTR:
-        // An address from a text is never a live pointer: it comes back as its number.
-        value->m_i64 = stream->ReadInt64();
-        value->m_kind = VALUE_INT64;
-        return;
-    case VALUE_UNDEFINED: return;
-    case VALUE_INT32:
-        value->m_i32 = stream->ReadInt32();
-        value->m_kind = VALUE_INT32;
-        return;
-    case VALUE_INT64:
-        value->m_i64 = stream->ReadInt64();
-        value->m_kind = VALUE_INT64;
-        return;
-    default: g_debugConsole->Output("Attempting to ReadValue for unsupported type %d\n", kind); return;
+        case VALUE_PTR:
+            // An address from a text is never a live pointer: it comes back as its number.
+            value->m_i64 = stream->ReadInt64();
+            value->m_kind = VALUE_INT64;
+            return;
+        case VALUE_UNDEFINED:
+            return;
+        case VALUE_INT32:
+            value->m_i32 = stream->ReadInt32();
+            value->m_kind = VALUE_INT32;
+            return;
+        case VALUE_INT64:
+            value->m_i64 = stream->ReadInt64();
+            value->m_kind = VALUE_INT64;
+            return;
+        default:
+            g_debugConsole->Output("Attempting to ReadValue for unsupported type %d\n", kind);
+            return;
     }
 }
 
@@ -105,7 +117,8 @@ void DSValues_ReadArray(RValue* value, MemoryStream* stream, int mode, int depth
         const int32_t length = stream->ReadInt32();
         if (!DS_TextCountOk(length, stream)) return;
         if (length > 0) RefArray_GrowRow(record, r, length);
-        for (int32_t i = 0; i < length; ++i) DSValues_Read(&record->m_rows[r].m_items[i], stream, mode, depth + 1);
+        for (int32_t i = 0; i < length; ++i)
+            DSValues_Read(&record->m_rows[r].m_items[i], stream, mode, depth + 1);
     }
 }
 }  // namespace
@@ -121,7 +134,8 @@ void DS_ResizeSlots(RValue*& items, int32_t oldCount, int32_t newCount)
     items = static_cast<RValue*>(MemoryManager::ReAlloc(items, sizeof(RValue) * static_cast<size_t>(newCount),
                                                         "Files/Support/Support_DS", __LINE__));
     if (newCount > oldCount) {
-        std::memset(static_cast<void*>(items + oldCount), 0, sizeof(RValue) * static_cast<size_t>(newCount - oldCount));
+        std::memset(static_cast<void*>(items + oldCount), 0,
+                    sizeof(RValue) * static_cast<size_t>(newCount - oldCount));
     }
 }
 
@@ -140,7 +154,10 @@ void DS_FreeSlots(RValue*& items, int32_t count)
     items = nullptr;
 }
 
-void DS_StripMarks(RValue* value) { value->m_kind &= ~kDSMarkBits; }
+void DS_StripMarks(RValue* value)
+{
+    value->m_kind &= ~kDSMarkBits;
+}
 
 void DS_MarkValues(const RValue* items, int32_t count, void* marker, int generation)
 {
@@ -163,34 +180,50 @@ void DS_WriteValue(MemoryStream* stream, const RValue* value)
     const uint32_t kind = value->Kind();
     stream->WriteInt32(static_cast<int32_t>(kind));
     switch (kind) {
-    case VALUE_REAL:
-    case VALUE_BOOL: stream->WriteDouble(value->m_real); break;
-    case VALUE_STRING: {
-        const int32_t n = value->m_str && value->m_str->m_text ? value->m_str->m_length : 0;
-        stream->WriteInt32(n);
-        if (n) stream->Write(value->m_str->m_text, n);
-        break;
-    }
-    case VALUE_ARRAY: {
-        const RefArray* record = value->m_arr;
-        const int32_t rows = record ? record->m_rowCount : 0;
-        stream->WriteInt32(rows);
-        for (int32_t r = 0; r < rows; ++r) {
-            const RefArrayRow& row = record->m_rows[r];
-            stream->WriteInt32(row.m_length);
-            for (int32_t i = 0; i < row.m_length; ++i) DS_WriteValue(stream, &row.m_items[i]);
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            stream->WriteDouble(value->m_real);
+            break;
+        case VALUE_STRING: {
+            const int32_t n = value->m_str && value->m_str->m_text ? value->m_str->m_length : 0;
+            stream->WriteInt32(n);
+            if (n) stream->Write(value->m_str->m_text, n);
+            break;
         }
-        break;
-    }
-    case VALUE_PTR: stream->WriteInt64(static_cast<int64_t>(static_cast<int32_t>(reinterpret_cast<intptr_t>(value->m_ptr)))); break;
-    case VALUE_UNDEFINED: break;
-    case VALUE_INT32: stream->WriteInt32(value->m_i32); break;
-    case VALUE_INT64: stream->WriteInt64(value->m_i64); break;
-    default: g_debugConsole->Output("Attempting to WriteValue for unsupported type %d\n", static_cast<int>(value->m_kind)); break;
+        case VALUE_ARRAY: {
+            const RefArray* record = value->m_arr;
+            const int32_t rows = record ? record->m_rowCount : 0;
+            stream->WriteInt32(rows);
+            for (int32_t r = 0; r < rows; ++r) {
+                const RefArrayRow& row = record->m_rows[r];
+                stream->WriteInt32(row.m_length);
+                for (int32_t i = 0; i < row.m_length; ++i) DS_WriteValue(stream, &row.m_items[i]);
+            }
+            break;
+        }
+        case VALUE_PTR:
+            stream->WriteInt64(
+                static_cast<int64_t>(static_cast<int32_t>(reinterpret_cast<intptr_t>(value->m_ptr))));
+            break;
+        case VALUE_UNDEFINED:
+            break;
+        case VALUE_INT32:
+            stream->WriteInt32(value->m_i32);
+            break;
+        case VALUE_INT64:
+            stream->WriteInt64(value->m_i64);
+            break;
+        default:
+            g_debugConsole->Output("Attempting to WriteValue for unsupported type %d\n",
+                                   static_cast<int>(value->m_kind));
+            break;
     }
 }
 
-void DS_ReadValue(RValue* value, MemoryStream* stream, int mode) { DSValues_Read(value, stream, mode, 0); }
+void DS_ReadValue(RValue* value, MemoryStream* stream, int mode)
+{
+    DSValues_Read(value, stream, mode, 0);
+}
 
 bool DS_TextCountOk(int64_t count, const MemoryStream* stream)
 {

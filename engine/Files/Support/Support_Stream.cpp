@@ -22,7 +22,8 @@ int Stream_HexDigit(char c)
 // A block of n bytes, the old bytes kept and the rest zero.
 uint8_t* Stream_Resize(uint8_t* data, uint64_t oldSize, uint64_t newSize)
 {
-    uint8_t* block = static_cast<uint8_t*>(MemoryManager::ReAlloc(data, static_cast<size_t>(newSize), kStream_Source, __LINE__));
+    uint8_t* block = static_cast<uint8_t*>(
+        MemoryManager::ReAlloc(data, static_cast<size_t>(newSize), kStream_Source, __LINE__));
     if (block && newSize > oldSize) std::memset(block + oldSize, 0, static_cast<size_t>(newSize - oldSize));
     return block;
 }
@@ -33,7 +34,10 @@ MemoryStream::MemoryStream(uint64_t initialSize) : m_size(initialSize)
     if (initialSize) m_data = Stream_Resize(nullptr, 0, initialSize);
 }
 
-MemoryStream::~MemoryStream() { FreeData(); }
+MemoryStream::~MemoryStream()
+{
+    FreeData();
+}
 
 void MemoryStream::FreeData()
 {
@@ -78,10 +82,17 @@ uint64_t MemoryStream::InitFrom(MemoryStream* source, uint64_t count, bool exter
 uint32_t MemoryStream::Seek(int64_t offset, int origin)
 {
     switch (static_cast<int16_t>(origin)) {
-    case 0: m_position = static_cast<uint64_t>(offset); break;
-    case 1: m_position += static_cast<uint64_t>(offset); break;
-    case 2: m_position = m_size + static_cast<uint64_t>(offset); break;
-    default: break;
+        case 0:
+            m_position = static_cast<uint64_t>(offset);
+            break;
+        case 1:
+            m_position += static_cast<uint64_t>(offset);
+            break;
+        case 2:
+            m_position = m_size + static_cast<uint64_t>(offset);
+            break;
+        default:
+            break;
     }
     return static_cast<uint32_t>(m_position);
 }
@@ -133,7 +144,8 @@ int32_t MemoryStream::ReadString(char** text)
     // Only what is really there is allocated: a damaged length cannot ask for gigabytes.
     const uint64_t left = m_position < m_size ? m_size - m_position : 0;
     const uint64_t take = static_cast<uint64_t>(n) < left ? static_cast<uint64_t>(n) : left;
-    char* block = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(take) + 1, kStream_Source, __LINE__, true));
+    char* block = static_cast<char*>(
+        MemoryManager::Alloc(static_cast<size_t>(take) + 1, kStream_Source, __LINE__, true));
     const uint64_t got = Read(block, static_cast<int64_t>(take));
     block[got] = 0;
     *text = block;
@@ -170,9 +182,18 @@ int64_t MemoryStream::Write(const void* source, int64_t n)
     return n;
 }
 
-void MemoryStream::WriteInt32(int32_t v) { Write(&v, 4); }
-void MemoryStream::WriteInt64(int64_t v) { Write(&v, 8); }
-void MemoryStream::WriteDouble(double v) { Write(&v, 8); }
+void MemoryStream::WriteInt32(int32_t v)
+{
+    Write(&v, 4);
+}
+void MemoryStream::WriteInt64(int64_t v)
+{
+    Write(&v, 8);
+}
+void MemoryStream::WriteDouble(double v)
+{
+    Write(&v, 8);
+}
 
 void MemoryStream::WriteString(const char* text)
 {
@@ -195,7 +216,8 @@ void MemoryStream::LoadHex(const char* text)
     m_size = pairs;
     m_position = 0;
     for (size_t i = 0; i < pairs; ++i) {
-        m_data[i] = static_cast<uint8_t>(Stream_HexDigit(text[i * 2]) << 4 | Stream_HexDigit(text[i * 2 + 1]));
+        m_data[i] =
+            static_cast<uint8_t>(Stream_HexDigit(text[i * 2]) << 4 | Stream_HexDigit(text[i * 2 + 1]));
     }
 }
 
@@ -204,7 +226,8 @@ char* MemoryStream::ToHex() const
     static const char kDigits[] = "0123456789ABCDEF";
     if (m_position == 0) return nullptr;
     const uint64_t n = m_position < m_size ? m_position : m_size;
-    char* text = static_cast<char*>(MemoryManager::Alloc(static_cast<size_t>(m_position * 2 + 1), kStream_Source, __LINE__, true));
+    char* text = static_cast<char*>(
+        MemoryManager::Alloc(static_cast<size_t>(m_position * 2 + 1), kStream_Source, __LINE__, true));
     for (uint64_t i = 0; i < n; ++i) {
         text[i * 2] = kDigits[m_data[i] >> 4];
         text[i * 2 + 1] = kDigits[m_data[i] & 15];
@@ -254,7 +277,8 @@ void MemoryStream::Unscramble(uint32_t seed, int32_t start, int32_t count)
     for (int i = 0; i < 256; ++i) inverse[forward[i]] = static_cast<uint8_t>(i);
     if (start < 0 || static_cast<uint64_t>(start) >= m_size || !m_data) return;
     uint64_t end = m_size;
-    if (count > 0 && static_cast<uint64_t>(start) + static_cast<uint64_t>(count) < end) end = static_cast<uint64_t>(start) + count;
+    if (count > 0 && static_cast<uint64_t>(start) + static_cast<uint64_t>(count) < end)
+        end = static_cast<uint64_t>(start) + count;
     for (uint64_t i = static_cast<uint64_t>(start); i < end; ++i) m_data[i] = inverse[m_data[i]];
 }
 
@@ -263,7 +287,10 @@ voidpf Stream_ZAlloc(voidpf, uInt items, uInt size)
 {
     return MemoryManager::Alloc(static_cast<size_t>(items) * size, kStream_Source, __LINE__, true);
 }
-void Stream_ZFree(voidpf, voidpf block) { MemoryManager::Free(block); }
+void Stream_ZFree(voidpf, voidpf block)
+{
+    MemoryManager::Free(block);
+}
 
 // Inflates input from its position into result; 0 on success, else the error code.
 int Stream_Inflate(MemoryStream& input, MemoryStream& result)

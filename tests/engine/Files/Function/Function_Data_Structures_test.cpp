@@ -34,8 +34,14 @@ protected:
     CConsoleRecorder m_console;
 };
 
-CValueHolder DSFnTest_Call(const char* name, std::initializer_list<CValueHolder> args) { return Test_CallBuiltin(name, args); }
-int32_t DSFnTest_Id(const CValueHolder& v) { return static_cast<int32_t>(v.Get()->m_real); }
+CValueHolder DSFnTest_Call(const char* name, std::initializer_list<CValueHolder> args)
+{
+    return Test_CallBuiltin(name, args);
+}
+int32_t DSFnTest_Id(const CValueHolder& v)
+{
+    return static_cast<int32_t>(v.Get()->m_real);
+}
 
 // The family in registration order with the argument counts (-1: any number).
 struct DSFnTest_Row
@@ -44,39 +50,132 @@ struct DSFnTest_Row
     int args;
 };
 const DSFnTest_Row kDSFnTest_Family[] = {
-    {"ds_set_precision", 1}, {"ds_exists", 2},
-    {"ds_stack_create", 0}, {"ds_stack_destroy", 1}, {"ds_stack_clear", 1}, {"ds_stack_copy", 2}, {"ds_stack_size", 1},
-    {"ds_stack_empty", 1}, {"ds_stack_write", 1}, {"ds_stack_read", 2}, {"ds_stack_push", -1}, {"ds_stack_pop", 1},
+    {"ds_set_precision", 1},
+    {"ds_exists", 2},
+    {"ds_stack_create", 0},
+    {"ds_stack_destroy", 1},
+    {"ds_stack_clear", 1},
+    {"ds_stack_copy", 2},
+    {"ds_stack_size", 1},
+    {"ds_stack_empty", 1},
+    {"ds_stack_write", 1},
+    {"ds_stack_read", 2},
+    {"ds_stack_push", -1},
+    {"ds_stack_pop", 1},
     {"ds_stack_top", 1},
-    {"ds_queue_create", 0}, {"ds_queue_destroy", 1}, {"ds_queue_clear", 1}, {"ds_queue_copy", 2}, {"ds_queue_size", 1},
-    {"ds_queue_empty", 1}, {"ds_queue_write", 1}, {"ds_queue_read", 2}, {"ds_queue_enqueue", -1},
-    {"ds_queue_dequeue", 1}, {"ds_queue_head", 1}, {"ds_queue_tail", 1},
-    {"ds_list_create", 0}, {"ds_list_destroy", 1}, {"ds_list_clear", 1}, {"ds_list_copy", 2}, {"ds_list_size", 1},
-    {"ds_list_empty", 1}, {"ds_list_add", -1}, {"ds_list_insert", 3}, {"ds_list_replace", 3}, {"ds_list_delete", 2},
-    {"ds_list_find_index", 2}, {"ds_list_find_value", 2}, {"ds_list_mark_as_list", 2}, {"ds_list_mark_as_map", 2},
-    {"ds_list_sort", 2}, {"ds_list_shuffle", 1}, {"ds_list_write", 1}, {"ds_list_read", 2}, {"ds_list_set", 3},
-    {"ds_list_set_post", 3}, {"ds_list_set_pre", 3},
-    {"ds_map_create", 0}, {"ds_map_destroy", 1}, {"ds_map_clear", 1}, {"ds_map_copy", 2}, {"ds_map_size", 1},
-    {"ds_map_empty", 1}, {"ds_map_add", 3}, {"ds_map_set", 3}, {"ds_map_set_post", 3}, {"ds_map_set_pre", 3},
-    {"ds_map_replace", 3}, {"ds_map_add_list", 3}, {"ds_map_add_map", 3}, {"ds_map_replace_list", 3},
-    {"ds_map_replace_map", 3}, {"ds_map_delete", 2}, {"ds_map_exists", 2}, {"ds_map_find_value", 2},
-    {"ds_map_find_first", 1}, {"ds_map_find_last", 1}, {"ds_map_find_next", 2}, {"ds_map_find_previous", 2},
-    {"ds_map_write", 1}, {"ds_map_read", 2},
-    {"ds_priority_create", 0}, {"ds_priority_destroy", 1}, {"ds_priority_clear", 1}, {"ds_priority_copy", 2},
-    {"ds_priority_size", 1}, {"ds_priority_empty", 1}, {"ds_priority_write", 1}, {"ds_priority_read", 2},
-    {"ds_priority_add", 3}, {"ds_priority_change_priority", 3}, {"ds_priority_find_priority", 2},
-    {"ds_priority_delete_value", 2}, {"ds_priority_delete_min", 1}, {"ds_priority_find_min", 1},
-    {"ds_priority_delete_max", 1}, {"ds_priority_find_max", 1},
-    {"ds_grid_create", 2}, {"ds_grid_destroy", 1}, {"ds_grid_copy", 2}, {"ds_grid_resize", 3}, {"ds_grid_width", 1},
-    {"ds_grid_height", 1}, {"ds_grid_clear", 2}, {"ds_grid_set", 4}, {"ds_grid_set_pre", 4}, {"ds_grid_set_post", 4},
-    {"ds_grid_add", 4}, {"ds_grid_multiply", 4}, {"ds_grid_set_region", 6}, {"ds_grid_add_region", 6},
-    {"ds_grid_multiply_region", 6}, {"ds_grid_set_disk", 5}, {"ds_grid_add_disk", 5}, {"ds_grid_multiply_disk", 5},
-    {"ds_grid_set_grid_region", 8}, {"ds_grid_add_grid_region", 8}, {"ds_grid_multiply_grid_region", 8},
-    {"ds_grid_get", 3}, {"ds_grid_get_sum", 5}, {"ds_grid_get_max", 5}, {"ds_grid_get_min", 5},
-    {"ds_grid_get_mean", 5}, {"ds_grid_get_disk_sum", 4}, {"ds_grid_get_disk_max", 4}, {"ds_grid_get_disk_min", 4},
-    {"ds_grid_get_disk_mean", 4}, {"ds_grid_value_exists", 6}, {"ds_grid_value_x", 6}, {"ds_grid_value_y", 6},
-    {"ds_grid_value_disk_exists", 5}, {"ds_grid_value_disk_x", 5}, {"ds_grid_value_disk_y", 5},
-    {"ds_grid_shuffle", 1}, {"ds_grid_write", 1}, {"ds_grid_read", 2}, {"ds_grid_sort", 3},
+    {"ds_queue_create", 0},
+    {"ds_queue_destroy", 1},
+    {"ds_queue_clear", 1},
+    {"ds_queue_copy", 2},
+    {"ds_queue_size", 1},
+    {"ds_queue_empty", 1},
+    {"ds_queue_write", 1},
+    {"ds_queue_read", 2},
+    {"ds_queue_enqueue", -1},
+    {"ds_queue_dequeue", 1},
+    {"ds_queue_head", 1},
+    {"ds_queue_tail", 1},
+    {"ds_list_create", 0},
+    {"ds_list_destroy", 1},
+    {"ds_list_clear", 1},
+    {"ds_list_copy", 2},
+    {"ds_list_size", 1},
+    {"ds_list_empty", 1},
+    {"ds_list_add", -1},
+    {"ds_list_insert", 3},
+    {"ds_list_replace", 3},
+    {"ds_list_delete", 2},
+    {"ds_list_find_index", 2},
+    {"ds_list_find_value", 2},
+    {"ds_list_mark_as_list", 2},
+    {"ds_list_mark_as_map", 2},
+    {"ds_list_sort", 2},
+    {"ds_list_shuffle", 1},
+    {"ds_list_write", 1},
+    {"ds_list_read", 2},
+    {"ds_list_set", 3},
+    {"ds_list_set_post", 3},
+    {"ds_list_set_pre", 3},
+    {"ds_map_create", 0},
+    {"ds_map_destroy", 1},
+    {"ds_map_clear", 1},
+    {"ds_map_copy", 2},
+    {"ds_map_size", 1},
+    {"ds_map_empty", 1},
+    {"ds_map_add", 3},
+    {"ds_map_set", 3},
+    {"ds_map_set_post", 3},
+    {"ds_map_set_pre", 3},
+    {"ds_map_replace", 3},
+    {"ds_map_add_list", 3},
+    {"ds_map_add_map", 3},
+    {"ds_map_replace_list", 3},
+    {"ds_map_replace_map", 3},
+    {"ds_map_delete", 2},
+    {"ds_map_exists", 2},
+    {"ds_map_find_value", 2},
+    {"ds_map_find_first", 1},
+    {"ds_map_find_last", 1},
+    {"ds_map_find_next", 2},
+    {"ds_map_find_previous", 2},
+    {"ds_map_write", 1},
+    {"ds_map_read", 2},
+    {"ds_priority_create", 0},
+    {"ds_priority_destroy", 1},
+    {"ds_priority_clear", 1},
+    {"ds_priority_copy", 2},
+    {"ds_priority_size", 1},
+    {"ds_priority_empty", 1},
+    {"ds_priority_write", 1},
+    {"ds_priority_read", 2},
+    {"ds_priority_add", 3},
+    {"ds_priority_change_priority", 3},
+    {"ds_priority_find_priority", 2},
+    {"ds_priority_delete_value", 2},
+    {"ds_priority_delete_min", 1},
+    {"ds_priority_find_min", 1},
+    {"ds_priority_delete_max", 1},
+    {"ds_priority_find_max", 1},
+    {"ds_grid_create", 2},
+    {"ds_grid_destroy", 1},
+    {"ds_grid_copy", 2},
+    {"ds_grid_resize", 3},
+    {"ds_grid_width", 1},
+    {"ds_grid_height", 1},
+    {"ds_grid_clear", 2},
+    {"ds_grid_set", 4},
+    {"ds_grid_set_pre", 4},
+    {"ds_grid_set_post", 4},
+    {"ds_grid_add", 4},
+    {"ds_grid_multiply", 4},
+    {"ds_grid_set_region", 6},
+    {"ds_grid_add_region", 6},
+    {"ds_grid_multiply_region", 6},
+    {"ds_grid_set_disk", 5},
+    {"ds_grid_add_disk", 5},
+    {"ds_grid_multiply_disk", 5},
+    {"ds_grid_set_grid_region", 8},
+    {"ds_grid_add_grid_region", 8},
+    {"ds_grid_multiply_grid_region", 8},
+    {"ds_grid_get", 3},
+    {"ds_grid_get_sum", 5},
+    {"ds_grid_get_max", 5},
+    {"ds_grid_get_min", 5},
+    {"ds_grid_get_mean", 5},
+    {"ds_grid_get_disk_sum", 4},
+    {"ds_grid_get_disk_max", 4},
+    {"ds_grid_get_disk_min", 4},
+    {"ds_grid_get_disk_mean", 4},
+    {"ds_grid_value_exists", 6},
+    {"ds_grid_value_x", 6},
+    {"ds_grid_value_y", 6},
+    {"ds_grid_value_disk_exists", 5},
+    {"ds_grid_value_disk_x", 5},
+    {"ds_grid_value_disk_y", 5},
+    {"ds_grid_shuffle", 1},
+    {"ds_grid_write", 1},
+    {"ds_grid_read", 2},
+    {"ds_grid_sort", 3},
 };
 }  // namespace
 
@@ -116,7 +215,8 @@ TEST_F(DSBuiltins, ConsoleLinesOfListsAndGrids)
     EXPECT_EQ(Test_Print(DSFnTest_Call("ds_list_size", {list}).Get()), "0");
     EXPECT_EQ(m_errors.Text(), "");
     // The post and pre forms reach the class, which reports through the runtime error.
-    EXPECT_EQ(DSFnTest_Call("ds_list_set_post", {list, Test_Real(-2), Test_Real(1)}).Get()->m_kind, VALUE_UNDEFINED);
+    EXPECT_EQ(DSFnTest_Call("ds_list_set_post", {list, Test_Real(-2), Test_Real(1)}).Get()->m_kind,
+              VALUE_UNDEFINED);
     EXPECT_EQ(m_errors.Text(), "DS_LIST index is negative (-2)\n");
     m_console.Clear();
     const CValueHolder grid = DSFnTest_Call("ds_grid_create", {Test_Real(2), Test_Real(2)});
@@ -126,18 +226,22 @@ TEST_F(DSBuiltins, ConsoleLinesOfListsAndGrids)
         const char* name;
         double x, y;
     };
-    for (const Case c : {Case{"ds_grid_get", 2, 0}, Case{"ds_grid_get", -1, 0}, Case{"ds_grid_set", 0, 5},
-                         Case{"ds_grid_add", 9, 9}, Case{"ds_grid_set_pre", 2, 2}, Case{"ds_grid_set_post", 0, -1}}) {
+    for (const Case c :
+         {Case{"ds_grid_get", 2, 0}, Case{"ds_grid_get", -1, 0}, Case{"ds_grid_set", 0, 5},
+          Case{"ds_grid_add", 9, 9}, Case{"ds_grid_set_pre", 2, 2}, Case{"ds_grid_set_post", 0, -1}}) {
         SCOPED_TRACE(c.name);
         m_console.Clear();
         const CValueHolder r = DSFnTest_Call(c.name, {grid, Test_Real(c.x), Test_Real(c.y), Test_Real(1)});
         EXPECT_EQ(r.Get()->m_kind, VALUE_UNDEFINED);
         char want[128];
-        std::snprintf(want, sizeof want, "Grid %s, index out of bounds writing [%d,%d] - size is [2,2]\n", id.c_str(),
-                      static_cast<int>(c.x), static_cast<int>(c.y));
+        std::snprintf(want, sizeof want, "Grid %s, index out of bounds writing [%d,%d] - size is [2,2]\n",
+                      id.c_str(), static_cast<int>(c.x), static_cast<int>(c.y));
         EXPECT_EQ(m_console.Text(), want);
     }
-    EXPECT_EQ(Test_Print(DSFnTest_Call("ds_grid_get_sum", {grid, Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(1)}).Get()), "0");
+    EXPECT_EQ(Test_Print(DSFnTest_Call("ds_grid_get_sum",
+                                       {grid, Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(1)})
+                             .Get()),
+              "0");
 }
 
 // Mended: the release-mode forms still refuse bad ids and cells, only without messages.
@@ -148,8 +252,10 @@ TEST_F(DSBuiltins, UncheckedGridAccessKeepsItsBounds)
     Code_Function_SetArgumentChecks(false);
     EXPECT_EQ(Test_Print(DSFnTest_Call("ds_grid_get", {grid, Test_Real(2), Test_Real(1)}).Get()), "corner");
     DSFnTest_Call("ds_grid_set", {grid, Test_Real(0), Test_Real(0), Test_Real(4)});
-    EXPECT_EQ(DSFnTest_Call("ds_grid_get", {grid, Test_Real(3), Test_Real(0)}).Get()->m_kind, VALUE_UNDEFINED);
-    EXPECT_EQ(DSFnTest_Call("ds_grid_get", {Test_Real(99), Test_Real(0), Test_Real(0)}).Get()->m_kind, VALUE_UNDEFINED);
+    EXPECT_EQ(DSFnTest_Call("ds_grid_get", {grid, Test_Real(3), Test_Real(0)}).Get()->m_kind,
+              VALUE_UNDEFINED);
+    EXPECT_EQ(DSFnTest_Call("ds_grid_get", {Test_Real(99), Test_Real(0), Test_Real(0)}).Get()->m_kind,
+              VALUE_UNDEFINED);
     DSFnTest_Call("ds_grid_set", {grid, Test_Real(0), Test_Real(2), Test_Real(9)});
     DSFnTest_Call("ds_grid_set", {Test_Real(99), Test_Real(0), Test_Real(0), Test_Real(9)});
     EXPECT_EQ(m_console.Text(), "");
@@ -162,7 +268,8 @@ TEST_F(DSBuiltins, UncheckedGridAccessKeepsItsBounds)
     EXPECT_EQ(out.Get()->m_kind, VALUE_UNDEFINED);
     Code_Function_SetArgumentChecks(true);
     DS_CodeGridGet(out.Get(), DSFnTest_Id(grid), 5, 0);
-    EXPECT_EQ(m_console.Text(), "Grid " + std::to_string(DSFnTest_Id(grid)) + ", index out of bounds reading [5,0] - size is [3,2]\n");
+    EXPECT_EQ(m_console.Text(), "Grid " + std::to_string(DSFnTest_Id(grid)) +
+                                    ", index out of bounds reading [5,0] - size is [3,2]\n");
     DS_CodeGridSet(DSFnTest_Id(grid), 1, 1, Test_Str("code").Get());
     EXPECT_EQ(Test_Print(DSFnTest_Call("ds_grid_get", {grid, Test_Real(1), Test_Real(1)}).Get()), "code");
     DS_CodeGridSet(-1, 0, 0, Test_Real(1).Get());
@@ -233,7 +340,9 @@ TEST_F(DSBuiltins, FreeAllDestroysEveryKind)
     DSFnTest_Call("ds_grid_create", {Test_Real(2), Test_Real(2)});
     DSFnTest_Call("ds_priority_create", {});
     DS_FreeAll();
-    EXPECT_EQ(DS_CountLists() + DS_CountMaps() + DS_CountStacks() + DS_CountQueues() + DS_CountGrids() + DS_CountPriorities(), 0);
+    EXPECT_EQ(DS_CountLists() + DS_CountMaps() + DS_CountStacks() + DS_CountQueues() + DS_CountGrids() +
+                  DS_CountPriorities(),
+              0);
     EXPECT_EQ(DSFnTest_Id(DSFnTest_Call("ds_map_create", {})), 0);
 }
 

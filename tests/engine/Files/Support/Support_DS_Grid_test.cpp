@@ -108,7 +108,8 @@ TEST(DSGrid, AggregatesAndTheirMixedKinds)
     CValueHolder result = Test_Undef();
     g.GetMax(result.Get(), 0, 0, 2, 0);
     EXPECT_EQ(Test_Print(result.Get()), "6");
-    EXPECT_EQ(console.Text(), "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
+    EXPECT_EQ(console.Text(),
+              "Warning:: ds_grid_get_max called on grid with mix of strings and numerical values\n");
     // The first of equal extremes wins, x before y.
     CDS_Grid h(2, 2);
     h.SetCell(0, 1, Test_Real(5).Get());

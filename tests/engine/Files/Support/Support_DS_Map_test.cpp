@@ -147,8 +147,9 @@ TEST_F(DSMap, CopyKeepsOrderAndDropsOwnership)
 
 TEST_F(DSMap, CreateWithEntriesKeepsTheFirstOfEqualKeys)
 {
-    const int32_t id = DS_CreateMapWithEntries(3, "status", 1.0, static_cast<const char*>(nullptr), "url", 0.0, "http://x",
-                                               "status", 2.0, static_cast<const char*>(nullptr));
+    const int32_t id =
+        DS_CreateMapWithEntries(3, "status", 1.0, static_cast<const char*>(nullptr), "url", 0.0, "http://x",
+                                "status", 2.0, static_cast<const char*>(nullptr));
     CDS_Map* map = DS_GetMap(id);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->Size(), 2);
@@ -172,8 +173,8 @@ TEST_F(DSMap, EventMapsFromSeveralThreadsGetDistinctIds)
     for (int t = 0; t < 4; ++t) {
         workers.emplace_back([&ids, t] {
             for (int i = 0; i < 100; ++i) {
-                ids[static_cast<size_t>(t * 100 + i)] =
-                    DS_CreateMapWithEntries(1, "id", static_cast<double>(i), static_cast<const char*>(nullptr));
+                ids[static_cast<size_t>(t * 100 + i)] = DS_CreateMapWithEntries(
+                    1, "id", static_cast<double>(i), static_cast<const char*>(nullptr));
             }
         });
     }

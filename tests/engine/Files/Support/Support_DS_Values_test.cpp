@@ -45,16 +45,19 @@ TEST_F(DSText, ListTextsAreByteExact)
     CDS_List kinds;
     CValueHolder marked = Test_Real(2);
     marked.Get()->m_kind |= kDSMarkMap;
-    const CValueHolder values[] = {marked, Test_Undef(), Test_I32(-1), Test_I64(1ll << 40), Test_Bool(1),
-                                   Test_Array({{Test_Real(1), Test_Str("x")}}), Test_Str("")};
+    const CValueHolder values[] = {marked,       Test_Undef(),
+                                   Test_I32(-1), Test_I64(1ll << 40),
+                                   Test_Bool(1), Test_Array({{Test_Real(1), Test_Str("x")}}),
+                                   Test_Str("")};
     for (const CValueHolder& v : values) kinds.Add(v.Get());
     const std::string text = DSTextTest_Write(kinds);
-    EXPECT_EQ(text, "2E0100000700000000000000000000000000004005000000"
-                    "07000000FFFFFFFF"
-                    "0A0000000000000000010000"
-                    "0D000000000000000000F03F"
-                    "02000000010000000200000000000000000000000000F03F010000000100000078"
-                    "0100000000000000");
+    EXPECT_EQ(text,
+              "2E0100000700000000000000000000000000004005000000"
+              "07000000FFFFFFFF"
+              "0A0000000000000000010000"
+              "0D000000000000000000F03F"
+              "02000000010000000200000000000000000000000000F03F010000000100000078"
+              "0100000000000000");
     CDS_List back;
     ASSERT_TRUE(back.ReadFromString(text.c_str(), false));
     EXPECT_EQ(DSTextTest_Write(back), text);
@@ -87,14 +90,18 @@ TEST_F(DSText, EveryKindWritesItsRecordAndReadsItBack)
     }
     const std::string queueSlots = "00000000000000000000F03F" + std::string(15 * 24, '0');
     const Case cases[] = {
-        {"stack, bottom first", "660000000200000000000000000000000000F03F01000000010000007A", DSTextTest_Write(stack)},
+        {"stack, bottom first", "660000000200000000000000000000000000F03F01000000010000007A",
+         DSTextTest_Write(stack)},
         {"queue, every slot", "CA000000010000000100000010000000" + queueSlots, DSTextTest_Write(queue)},
-        {"priorities, then values", "F601000001000000000000000000000000001440010000000100000061", DSTextTest_Write(priority)},
-        {"map in iteration order", "9201000002000000010000000100000062000000000000000000000040010000000100000061"
-                                   "00000000000000000000F03F",
+        {"priorities, then values", "F601000001000000000000000000000000001440010000000100000061",
+         DSTextTest_Write(priority)},
+        {"map in iteration order",
+         "9201000002000000010000000100000062000000000000000000000040010000000100000061"
+         "00000000000000000000F03F",
          DSTextTest_Write(map)},
-        {"grid column by column", "5A0200000200000003000000070000000000000007000000010000000700000002000000"
-                                  "070000000A000000070000000B000000070000000C000000",
+        {"grid column by column",
+         "5A0200000200000003000000070000000000000007000000010000000700000002000000"
+         "070000000A000000070000000B000000070000000C000000",
          DSTextTest_Write(grid)},
     };
     for (const Case& c : cases) {
@@ -172,7 +179,8 @@ TEST_F(DSText, DamagedTextsCannotForgeValues)
         list.Clear();
         EXPECT_NE(g_dsMaps.Get(victim), nullptr);
     }
-    EXPECT_NE(m_console.Text().find("Attempting to ReadValue for unsupported type -2147483648\n"), std::string::npos);
+    EXPECT_NE(m_console.Text().find("Attempting to ReadValue for unsupported type -2147483648\n"),
+              std::string::npos);
     CDS_Map map;
     ASSERT_TRUE(map.ReadFromString("920100000100000005000000000000800000000000000000", false));
     EXPECT_EQ(map.FindFirst()->value.m_kind, VALUE_UNDEFINED);
@@ -199,7 +207,8 @@ TEST_F(DSText, CountsAndPositionsFromTextsAreBounded)
     EXPECT_EQ(list.GetItem(1)->m_kind, VALUE_REAL);
     // Queue positions outside the slots are brought inside.
     CDS_Queue q;
-    ASSERT_TRUE(q.ReadFromString("CA000000640000009CFFFFFF0200000000000000000000000000F03F000000000000000000000040", false));
+    ASSERT_TRUE(q.ReadFromString(
+        "CA000000640000009CFFFFFF0200000000000000000000000000F03F000000000000000000000040", false));
     EXPECT_EQ(q.Size(), 2);
     EXPECT_EQ(q.Head()->m_real, 1);
     ASSERT_TRUE(q.ReadFromString("CA000000010000000500000002000000", false));
