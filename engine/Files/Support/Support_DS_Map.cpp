@@ -337,7 +337,7 @@ double DS_ParseLegacyHexReal(const char*& cursor)
         if (digits < 16) bits = bits << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
         ++digits;
     }
-    if (digits < 16) bits <<= 4 * (16 - digits);
+    if (digits > 0 && digits < 16) bits <<= 4 * (16 - digits);  // an empty field is the real 0
     double v = 0;
     std::memcpy(&v, &bits, 8);
     return v;

@@ -231,6 +231,9 @@ TEST_F(DSText, TheColonFormOfMaps)
     ASSERT_TRUE(map.ReadFromString("3:6B:76,0:40:3FF00000000000000000FF:", false));
     EXPECT_EQ(Test_Print(&map.Find(Test_Str("k").Get())->value), "v");
     EXPECT_EQ(Test_Print(&map.Find(Test_Real(2).Get())->value), "1");
+    // An empty real field is the real 0.
+    ASSERT_TRUE(map.ReadFromString("1:61:", false));
+    EXPECT_EQ(Test_Print(&map.Find(Test_Str("a").Get())->value), "0");
     // Lower-case digits are not hexadecimal in this form (they read as 0).
     ASSERT_TRUE(map.ReadFromString("1:6a:3FF0000000000000", false));
     EXPECT_NE(map.Find(Test_Str("`").Get()), nullptr);
