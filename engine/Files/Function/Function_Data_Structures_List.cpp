@@ -8,27 +8,27 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
-CDS_List* DSList_Arg(RValue* args, int i)
+CDS_List* DSListFn_Arg(RValue* args, int i)
 {
     return DS_GetListChecked(Arg_GetInt32(args, i));
 }
 
 // The result becomes a copy of the slot without its marks.
-void DSList_Return(RValue& result, const RValue* slot)
+void DSListFn_Return(RValue& result, const RValue* slot)
 {
     RValue::Assign(&result, slot);
     result.m_kind &= 0x00FFFFFFu;
 }
 
-void DSList_Mark(RValue& result, RValue* args, uint32_t mark)
+void DSListFn_Mark(RValue& result, RValue* args, uint32_t mark)
 {
     RValue_SetReal(&result, -1);
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
     RValue* slot = list->GetItem(Arg_GetInt32(args, 1));
     if (!slot) return;
     slot->m_kind |= mark;
-    DSList_Return(result, slot);
+    DSListFn_Return(result, slot);
 }
 }  // namespace
 
@@ -53,31 +53,31 @@ void F_ds_list_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_ds_list_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Clear();
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Clear();
 }
 
 void F_ds_list_copy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    CDS_List* dst = DSList_Arg(args, 0);
+    CDS_List* dst = DSListFn_Arg(args, 0);
     if (!dst) return;
-    CDS_List* src = DSList_Arg(args, 1);
+    CDS_List* src = DSListFn_Arg(args, 1);
     if (src) dst->Copy(src);
 }
 
 void F_ds_list_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    if (CDS_List* list = DSList_Arg(args, 0)) RValue_SetReal(&result, list->Size());
+    if (CDS_List* list = DSListFn_Arg(args, 0)) RValue_SetReal(&result, list->Size());
 }
 
 void F_ds_list_empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) RValue_SetReal(&result, list->IsEmpty() ? 1 : 0);
+    if (CDS_List* list = DSListFn_Arg(args, 0)) RValue_SetReal(&result, list->IsEmpty() ? 1 : 0);
 }
 
 void F_ds_list_add(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CDS_List* list = argc >= 2 ? DSList_Arg(args, 0) : nullptr;
+    CDS_List* list = argc >= 2 ? DSListFn_Arg(args, 0) : nullptr;
     if (!list) {
         if (argc < 2) DS_ReportMissing();  // kept: the id alone is reported even when valid
         return;
@@ -87,53 +87,53 @@ void F_ds_list_add(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_ds_list_insert(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Insert(Arg_GetInt32(args, 1), &args[2]);
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Insert(Arg_GetInt32(args, 1), &args[2]);
 }
 
 void F_ds_list_replace(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Replace(Arg_GetInt32(args, 1), &args[2]);
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Replace(Arg_GetInt32(args, 1), &args[2]);
 }
 
 void F_ds_list_delete(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Delete(Arg_GetInt32(args, 1));
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Delete(Arg_GetInt32(args, 1));
 }
 
 void F_ds_list_find_index(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) RValue_SetReal(&result, list->FindIndex(&args[1]));
+    if (CDS_List* list = DSListFn_Arg(args, 0)) RValue_SetReal(&result, list->FindIndex(&args[1]));
 }
 
 void F_ds_list_find_value(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
-    if (const RValue* slot = list->GetItem(Arg_GetInt32(args, 1))) DSList_Return(result, slot);
+    if (const RValue* slot = list->GetItem(Arg_GetInt32(args, 1))) DSListFn_Return(result, slot);
 }
 
 void F_ds_list_mark_as_list(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    DSList_Mark(result, args, kDSMarkList);
+    DSListFn_Mark(result, args, kDSMarkList);
 }
 void F_ds_list_mark_as_map(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    DSList_Mark(result, args, kDSMarkMap);
+    DSListFn_Mark(result, args, kDSMarkMap);
 }
 
 void F_ds_list_sort(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Sort(Arg_GetBool(args, 1));
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Sort(Arg_GetBool(args, 1));
 }
 
 void F_ds_list_shuffle(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = DSList_Arg(args, 0)) list->Shuffle();
+    if (CDS_List* list = DSListFn_Arg(args, 0)) list->Shuffle();
 }
 
 void F_ds_list_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
     char* text = list->WriteToString();
     RValue_AssignString(&result, text);
@@ -142,7 +142,7 @@ void F_ds_list_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_ds_list_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
     if (args[1].Kind() == VALUE_STRING && !RValue_GetStringPtr(&args[1])) return;  // no text
     list->ReadFromString(Arg_GetString(args, 1), argc > 2 && Arg_GetInt32(args, 2) > 0);
@@ -163,7 +163,7 @@ void F_ds_list_set(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_ds_list_set_post(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
     RValue old;
     RValue_InitUnset(&old);
@@ -175,7 +175,7 @@ void F_ds_list_set_post(RValue& result, CInstance*, CInstance*, int, RValue* arg
 
 void F_ds_list_set_pre(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    CDS_List* list = DSList_Arg(args, 0);
+    CDS_List* list = DSListFn_Arg(args, 0);
     if (!list) return;
     list->Set(Arg_GetInt32(args, 1), &args[2], nullptr);
     RValue::Assign(&result, &args[2]);

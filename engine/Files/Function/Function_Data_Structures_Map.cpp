@@ -13,28 +13,28 @@
 // Every map built-in holds DsMutex for its whole work: worker threads build maps too.
 
 namespace {
-CDS_Map* DSMap_Arg(RValue* args, int i)
+CDS_Map* DSMapFn_Arg(RValue* args, int i)
 {
     CDS_Map* map = g_dsMaps.Get(Arg_GetInt32(args, i));
     if (!map) DS_ReportMissing();
     return map;
 }
 
-void DSMap_Return(RValue& result, const RValue* v)
+void DSMapFn_Return(RValue& result, const RValue* v)
 {
     RValue::Assign(&result, v);
     result.m_kind &= 0x00FFFFFFu;
 }
 
-void DSMap_ReturnKey(RValue& result, const CDS_Map::Node* n)
+void DSMapFn_ReturnKey(RValue& result, const CDS_Map::Node* n)
 {
-    if (n) DSMap_Return(result, &n->key);
+    if (n) DSMapFn_Return(result, &n->key);
 }
 
 // A nested id given as a value: a plain real (kind word exactly 0) whose integer part names
 // a live structure of the table.
 template <typename T>
-bool DSMap_PlainId(const RValue* v, const DS_Table<T>& table)
+bool DSMapFn_PlainId(const RValue* v, const DS_Table<T>& table)
 {
     if (v->m_kind != VALUE_REAL || !std::isfinite(v->m_real)) return false;
     const double t = std::trunc(v->m_real);
@@ -42,14 +42,14 @@ bool DSMap_PlainId(const RValue* v, const DS_Table<T>& table)
 }
 
 // The value with its kind's low 28 bits kept and the mark set.
-RValue DSMap_Marked(const RValue* v, uint32_t mark)
+RValue DSMapFn_Marked(const RValue* v, uint32_t mark)
 {
     RValue m = *v;
     m.m_kind = (m.m_kind & 0x0FFFFFFFu) | mark;
     return m;
 }
 
-void DSMap_Destroy(int32_t id)
+void DSMapFn_Destroy(int32_t id)
 {
     if (id < 0 || id >= g_dsMaps.count) {
         DS_ReportMissing();
@@ -74,52 +74,52 @@ void F_ds_map_create(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 void F_ds_map_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    DSMap_Destroy(Arg_GetInt32(args, 0));
+    DSMapFn_Destroy(Arg_GetInt32(args, 0));
 }
 
 void F_ds_map_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) map->Clear();
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) map->Clear();
 }
 
 void F_ds_map_copy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    CDS_Map* dst = DSMap_Arg(args, 0);
+    CDS_Map* dst = DSMapFn_Arg(args, 0);
     if (!dst) return;
-    if (CDS_Map* src = DSMap_Arg(args, 1)) dst->Copy(src);
+    if (CDS_Map* src = DSMapFn_Arg(args, 1)) dst->Copy(src);
 }
 
 void F_ds_map_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) RValue_SetReal(&result, map->Size());
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->Size());
 }
 
 void F_ds_map_empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) RValue_SetReal(&result, map->IsEmpty() ? 1 : 0);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->IsEmpty() ? 1 : 0);
 }
 
 void F_ds_map_add(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    if (CDS_Map* map = DSMap_Arg(args, 0)) RValue_SetReal(&result, map->Add(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_ds_map_set(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) map->Set(&args[1], &args[2], nullptr);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) map->Set(&args[1], &args[2], nullptr);
 }
 
 void F_ds_map_set_post(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
     RValue old;
     map->Set(&args[1], &args[2], &old);
@@ -131,27 +131,27 @@ void F_ds_map_set_pre(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue::Assign(&result, &args[2]);
-    if (CDS_Map* map = DSMap_Arg(args, 0)) map->Set(&args[1], &args[2], nullptr);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) map->Set(&args[1], &args[2], nullptr);
 }
 
 void F_ds_map_replace(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    if (CDS_Map* map = DSMap_Arg(args, 0)) RValue_SetReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_ds_map_add_list(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
-    if (!DSMap_PlainId(&args[2], g_dsLists)) {
+    if (!DSMapFn_PlainId(&args[2], g_dsLists)) {
         Error_ReportFatal("Invalid list index for value", false);
         return;
     }
-    const RValue marked = DSMap_Marked(&args[2], kDSMarkList);
+    const RValue marked = DSMapFn_Marked(&args[2], kDSMarkList);
     RValue_SetReal(&result, map->Add(&args[1], &marked) ? 1 : 0);
 }
 
@@ -159,13 +159,13 @@ void F_ds_map_add_map(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
-    if (!DSMap_PlainId(&args[2], g_dsMaps)) {
+    if (!DSMapFn_PlainId(&args[2], g_dsMaps)) {
         Error_ReportFatal("Invalid map index for value", false);
         return;
     }
-    const RValue marked = DSMap_Marked(&args[2], kDSMarkMap);
+    const RValue marked = DSMapFn_Marked(&args[2], kDSMarkMap);
     RValue_SetReal(&result, map->Add(&args[1], &marked) ? 1 : 0);
 }
 
@@ -173,13 +173,13 @@ void F_ds_map_replace_list(RValue& result, CInstance*, CInstance*, int, RValue* 
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
     if (!g_dsLists.Get(Arg_GetInt32(args, 2))) {
         Error_ReportFatal("Invalid list index for value", false);
         return;
     }
-    const RValue marked = DSMap_Marked(&args[2], kDSMarkList);
+    const RValue marked = DSMapFn_Marked(&args[2], kDSMarkList);
     RValue_SetReal(&result, map->Replace(&args[1], &marked) ? 1 : 0);
 }
 
@@ -187,7 +187,7 @@ void F_ds_map_replace_map(RValue& result, CInstance*, CInstance*, int, RValue* a
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
     const int32_t inner = Arg_GetInt32(args, 2);
     if (inner == Arg_GetInt32(args, 0)) {
@@ -198,58 +198,58 @@ void F_ds_map_replace_map(RValue& result, CInstance*, CInstance*, int, RValue* a
         Error_ReportFatal("Invalid map index for value", false);
         return;
     }
-    const RValue marked = DSMap_Marked(&args[2], kDSMarkMap);
+    const RValue marked = DSMapFn_Marked(&args[2], kDSMarkMap);
     RValue_SetReal(&result, map->Replace(&args[1], &marked) ? 1 : 0);
 }
 
 void F_ds_map_delete(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) map->Delete(&args[1]);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) map->Delete(&args[1]);
 }
 
 void F_ds_map_exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) RValue_SetReal(&result, map->Exists(&args[1]) ? 1 : 0);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->Exists(&args[1]) ? 1 : 0);
 }
 
 void F_ds_map_find_value(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
-    if (const CDS_Map::Node* n = map->Find(&args[1])) DSMap_Return(result, &n->value);
+    if (const CDS_Map::Node* n = map->Find(&args[1])) DSMapFn_Return(result, &n->value);
 }
 
 void F_ds_map_find_first(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) DSMap_ReturnKey(result, map->FindFirst());
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) DSMapFn_ReturnKey(result, map->FindFirst());
 }
 
 void F_ds_map_find_last(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) DSMap_ReturnKey(result, map->FindLast());
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) DSMapFn_ReturnKey(result, map->FindLast());
 }
 
 void F_ds_map_find_next(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) DSMap_ReturnKey(result, map->FindNext(&args[1]));
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) DSMapFn_ReturnKey(result, map->FindNext(&args[1]));
 }
 
 void F_ds_map_find_previous(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    if (CDS_Map* map = DSMap_Arg(args, 0)) DSMap_ReturnKey(result, map->FindPrevious(&args[1]));
+    if (CDS_Map* map = DSMapFn_Arg(args, 0)) DSMapFn_ReturnKey(result, map->FindPrevious(&args[1]));
 }
 
 void F_ds_map_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
     char* text = map->WriteToString();
     RValue_AssignString(&result, text);
@@ -259,7 +259,7 @@ void F_ds_map_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void F_ds_map_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     DS_Lock lock;
-    CDS_Map* map = DSMap_Arg(args, 0);
+    CDS_Map* map = DSMapFn_Arg(args, 0);
     if (!map) return;
     const char* text =
         (args[1].Kind() == VALUE_STRING) ? RValue_GetStringPtr(&args[1]) : Arg_GetString(args, 1);
@@ -299,7 +299,7 @@ const size_t kDSMapBuiltinCount = sizeof kDSMapBuiltins / sizeof kDSMapBuiltins[
 
 namespace {
 // Runs a map built-in with values made from the entry point's arguments.
-void DSMap_CallBuiltin(TBuiltinFn fn, int32_t id, const char* key, const RValue* value)
+void DSMapFn_CallBuiltin(TBuiltinFn fn, int32_t id, const char* key, const RValue* value)
 {
     RValue args[3];
     args[0].m_real = id;
@@ -318,7 +318,7 @@ void DSMap_CallBuiltin(TBuiltinFn fn, int32_t id, const char* key, const RValue*
     RValue_Free(&args[2]);
 }
 
-RValue DSMap_RealValue(double d)
+RValue DSMapFn_RealValue(double d)
 {
     RValue v;
     v.m_real = d;
@@ -365,8 +365,8 @@ bool DS_ExtMapAddReal(int32_t id, const char* key, double value)
 
 void DS_BuiltinMapAddReal(int32_t id, const char* key, double value)
 {
-    const RValue v = DSMap_RealValue(value);
-    DSMap_CallBuiltin(F_ds_map_add, id, key, &v);
+    const RValue v = DSMapFn_RealValue(value);
+    DSMapFn_CallBuiltin(F_ds_map_add, id, key, &v);
 }
 
 void DS_BuiltinMapAddInt(int32_t id, const char* key, int32_t value)
@@ -380,7 +380,7 @@ void DS_BuiltinMapAddInt64(int32_t id, const char* key, int64_t value)
     v.m_i64 = value;
     v.m_flags = 0;
     v.m_kind = VALUE_INT64;
-    DSMap_CallBuiltin(F_ds_map_add, id, key, &v);
+    DSMapFn_CallBuiltin(F_ds_map_add, id, key, &v);
 }
 
 void DS_BuiltinMapAddString(int32_t id, const char* key, const char* value)
@@ -388,13 +388,13 @@ void DS_BuiltinMapAddString(int32_t id, const char* key, const char* value)
     CValueHolder v;
     RValue_CreateString(v.Get(), value);
     v.Get()->m_flags = 0;
-    DSMap_CallBuiltin(F_ds_map_add, id, key, v.Get());
+    DSMapFn_CallBuiltin(F_ds_map_add, id, key, v.Get());
 }
 
 void DS_BuiltinMapAddList(int32_t id, const char* key, int32_t listId)
 {
-    const RValue v = DSMap_RealValue(listId);
-    DSMap_CallBuiltin(F_ds_map_add_list, id, key, &v);
+    const RValue v = DSMapFn_RealValue(listId);
+    DSMapFn_CallBuiltin(F_ds_map_add_list, id, key, &v);
 }
 
 void DS_BuiltinMapClear(int32_t id)
@@ -409,5 +409,5 @@ void DS_BuiltinMapClear(int32_t id)
 void DS_DestroyMapById(int32_t id)
 {
     DS_Lock lock;
-    DSMap_Destroy(id);
+    DSMapFn_Destroy(id);
 }
