@@ -49,42 +49,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     const bool legacy = (pick & 8) != 0;
     switch (pick % 6) {
-    case 0: {
-        CDS_List l;
-        FuzzDSText_RoundTrip(l, text, legacy);
-        break;
-    }
-    case 1: {
-        // The map's own text is read only; its hex form round-trips like the others.
-        CDS_Map m;
-        if (m.ReadFromString(text.c_str(), legacy)) {
-            char* written = m.WriteToString();
-            CDS_Map again;
-            again.ReadFromString(written, false);
-            MemoryManager::Free(written);
+        case 0: {
+            CDS_List l;
+            FuzzDSText_RoundTrip(l, text, legacy);
+            break;
         }
-        break;
-    }
-    case 2: {
-        CDS_Stack s;
-        FuzzDSText_RoundTrip(s, text, legacy);
-        break;
-    }
-    case 3: {
-        CDS_Queue q;
-        FuzzDSText_RoundTrip(q, text, legacy);
-        break;
-    }
-    case 4: {
-        CDS_Priority p;
-        FuzzDSText_RoundTrip(p, text, legacy);
-        break;
-    }
-    default: {
-        CDS_Grid g(0, 0);
-        FuzzDSText_RoundTrip(g, text, legacy);
-        break;
-    }
+        case 1: {
+            // The map's own text is read only; its hex form round-trips like the others.
+            CDS_Map m;
+            if (m.ReadFromString(text.c_str(), legacy)) {
+                char* written = m.WriteToString();
+                CDS_Map again;
+                again.ReadFromString(written, false);
+                MemoryManager::Free(written);
+            }
+            break;
+        }
+        case 2: {
+            CDS_Stack s;
+            FuzzDSText_RoundTrip(s, text, legacy);
+            break;
+        }
+        case 3: {
+            CDS_Queue q;
+            FuzzDSText_RoundTrip(q, text, legacy);
+            break;
+        }
+        case 4: {
+            CDS_Priority p;
+            FuzzDSText_RoundTrip(p, text, legacy);
+            break;
+        }
+        default: {
+            CDS_Grid g(0, 0);
+            FuzzDSText_RoundTrip(g, text, legacy);
+            break;
+        }
     }
     DS_FreeAll();
     return 0;

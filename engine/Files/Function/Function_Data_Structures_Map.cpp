@@ -138,7 +138,8 @@ void F_ds_map_replace(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_Lock lock;
     RValue_SetReal(&result, 0);
-    if (CDS_Map* map = DSMapFn_Arg(args, 0)) RValue_SetReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = DSMapFn_Arg(args, 0))
+        RValue_SetReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_ds_map_add_list(RValue& result, CInstance*, CInstance*, int, RValue* args)
