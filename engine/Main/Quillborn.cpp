@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Support/Support_Crc32.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Families.h"
 #include "Files/Code/Code_Function.h"

@@ -57,7 +57,6 @@ bool Support_FileExists(const std::string& path)
 }
 void Support_ShowMessageBox(const std::string& text) { Dialog_MessageBox("Zuvo Games Runner", text); }
 void File_InitTempDirectory() {}
-void CRC32_BuildTable() {}
 void LoadSave_InitStub() {}
 void Files_Free() {}
 

@@ -17,7 +17,6 @@ uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size);
 bool Support_FileExists(const std::string& path);
 void Support_ShowMessageBox(const std::string& text);
 void File_InitTempDirectory();
-void CRC32_BuildTable();
 void LoadSave_InitStub();
 void Files_Free();
 

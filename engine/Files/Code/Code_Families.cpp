@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Data_Structures.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
@@ -18,7 +19,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"3D..", nullptr},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
-    {"DS..", nullptr},
+    {"DS..", DS_RegisterFunctions},
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstddef>
+
+// Whole-file reads through the save-area policy: a new engine block holding the file and a
+// terminating zero byte (size without it in *size when given), or null when the name does
+// not resolve to a readable file. The save area first, then the program folder.
+char* LoadSave_ReadSaveFile(const char* name, size_t* size);
+char* LoadSave_ReadBundleFile(const char* name, size_t* size);

@@ -1,0 +1,455 @@
+#include "Files/Support/Support_DS_Map.h"
+
+#include "Files/Code/Code_Convert.h"
+#include "Files/Support/Support_Crc32.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Values.h"
+#include "Files/Support/Support_Stream.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+constexpr int32_t kDSMap_Version = 402;
+constexpr int32_t kDSMap_FirstVersion = 401;
+// A script's bucket count is fixed for the map's life; larger counts are cut here.
+constexpr int32_t kDSMap_MaxBuckets = 1 << 24;
+
+uint32_t DSMap_HashReal(double d)
+{
+    return Support_Crc32(&d, 8);
+}
+
+void DSMap_FreeNode(CDS_Map::Node* n)
+{
+    RValue_Free(&n->key);
+    RValue_Free(&n->value);
+    MemoryManager::Free(n);
+}
+
+// The key with its marks cleared, as FindNext and FindPrevious compare it.
+int DSMap_CompareKey(const RValue* key, const RValue* entryKey, double epsilon)
+{
+    RValue plain = *entryKey;
+    plain.m_kind &= ~kDSMarkBits;
+    return DS_CompareValues(key, &plain, epsilon, false);
+}
+}  // namespace
+
+uint32_t DS_HashKey(const RValue* key)
+{
+    switch (key->Kind()) {
+        case VALUE_REAL:
+            return DSMap_HashReal(key->m_real);
+        case VALUE_STRING:
+            return Support_Crc32String(RValue_GetStringPtr(key));
+        case VALUE_UNDEFINED:
+        case VALUE_UNSET:
+            return 0;
+        case VALUE_ARRAY:
+        case VALUE_PTR:
+        case VALUE_OBJECT:
+        case VALUE_ACCESSOR:
+        case VALUE_VEC3:
+        case VALUE_VEC4:
+        case VALUE_VEC44:
+            return Support_Crc32(&key->m_i64, 8);
+        case VALUE_BOOL:
+            return DSMap_HashReal(key->m_real);
+        case VALUE_INT32:
+            return DSMap_HashReal(static_cast<double>(key->m_i32));
+        case VALUE_INT64:
+            return DSMap_HashReal(static_cast<double>(key->m_i64));
+        default:
+            return DSMap_HashReal(0.0);  // null and iterators have no number
+    }
+}
+
+CDS_Map::CDS_Map(int32_t buckets)
+{
+    if (buckets < 1) buckets = 256;  // no bucket at all could hold nothing
+    if (buckets > kDSMap_MaxBuckets) buckets = kDSMap_MaxBuckets;
+    m_bucketCount = buckets;
+    m_mask = static_cast<uint32_t>(buckets - 1);
+    m_buckets = static_cast<Bucket*>(MemoryManager::Alloc(sizeof(Bucket) * static_cast<size_t>(buckets),
+                                                          "Files/Support/Support_DS_Map", __LINE__, true));
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    MemoryManager::Free(m_buckets);
+}
+
+void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
+{
+    Node* n = static_cast<Node*>(
+        MemoryManager::Alloc(sizeof(Node), "Files/Support/Support_DS_Map", __LINE__, false));
+    RValue::InitCopy(&n->key, key);
+    RValue::InitCopy(&n->value, value);
+    n->hash = hash;
+    Bucket& b = m_buckets[hash & m_mask];
+    n->prev = b.tail;
+    n->next = nullptr;
+    if (b.tail)
+        b.tail->next = n;
+    else
+        b.head = n;
+    b.tail = n;
+    ++m_count;
+}
+
+CDS_Map::Node* CDS_Map::Find(const RValue* key) const
+{
+    return FindHashed(key, DS_HashKey(key));
+}
+
+CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
+{
+    const double epsilon = DS_GetPrecision();
+    for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next) {
+        if (n->hash == hash && DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
+    }
+    return nullptr;
+}
+
+bool CDS_Map::Add(const RValue* key, const RValue* value)
+{
+    const uint32_t hash = DS_HashKey(key);
+    if (FindHashed(key, hash)) return false;
+    AppendEntry(hash, key, value);
+    return true;
+}
+
+bool CDS_Map::AddKeyValue(const char* key, double real, const char* text)
+{
+    CValueHolder k;
+    RValue_CreateString(k.Get(), key);
+    k.Get()->m_flags = 0;
+    CValueHolder v;
+    if (text) {
+        RValue_CreateString(v.Get(), text);
+        v.Get()->m_flags = 0;
+    } else {
+        v.Get()->m_real = real;
+        v.Get()->m_flags = 0;
+        v.Get()->m_kind = VALUE_REAL;
+    }
+    return Add(k.Get(), v.Get());
+}
+
+bool CDS_Map::Replace(const RValue* key, const RValue* value)
+{
+    const uint32_t hash = DS_HashKey(key);
+    Node* n = FindHashed(key, hash);
+    if (!n) {
+        AppendEntry(hash, key, value);
+        return false;
+    }
+    RValue::Assign(&n->value, value);
+    return true;
+}
+
+void CDS_Map::Set(const RValue* key, const RValue* value, RValue* old)
+{
+    const uint32_t hash = DS_HashKey(key);
+    Node* n = FindHashed(key, hash);
+    if (!n) {
+        if (old) RValue::InitCopy(old, value);
+        AppendEntry(hash, key, value);
+        return;
+    }
+    if (old) RValue::InitCopy(old, &n->value);
+    RValue::Assign(&n->key, key);
+    RValue::Assign(&n->value, value);
+}
+
+void CDS_Map::Delete(const RValue* key)
+{
+    Node* n = Find(key);
+    if (!n) return;
+    Bucket& b = m_buckets[n->hash & m_mask];
+    if (n->prev)
+        n->prev->next = n->next;
+    else
+        b.head = n->next;
+    if (n->next)
+        n->next->prev = n->prev;
+    else
+        b.tail = n->prev;
+    --m_count;
+    DSMap_FreeNode(n);
+}
+
+void CDS_Map::FreeAll(bool followMarks)
+{
+    for (uint32_t i = 0; i <= m_mask && i < static_cast<uint32_t>(m_bucketCount); ++i) {
+        Node* n = m_buckets[i].head;
+        m_buckets[i].head = m_buckets[i].tail = nullptr;
+        while (n) {
+            Node* next = n->next;
+            if (followMarks && (n->value.m_kind & kDSMarkBits)) {
+                RValue marked = n->value;
+                n->value.m_kind &= ~kDSMarkBits;
+                DS_DestroyMarked(&marked);
+            }
+            DSMap_FreeNode(n);
+            n = next;
+        }
+    }
+    m_count = 0;
+}
+
+void CDS_Map::Clear()
+{
+    DS_Lock lock;
+    if (m_clearing) return;  // a map that holds itself is met again inside its own clear
+    m_clearing = true;
+    // The nested structures go first, in iteration order, while every node is still linked.
+    for (Node* n = FindFirst(); n; n = NextNode(n)) {
+        if (!(n->value.m_kind & kDSMarkBits)) continue;
+        RValue marked = n->value;
+        n->value.m_kind &= ~kDSMarkBits;
+        DS_DestroyMarked(&marked);
+    }
+    FreeAll(false);
+    m_clearing = false;
+}
+
+void CDS_Map::Copy(const CDS_Map* source)
+{
+    if (source == this) return;
+    FreeAll(false);
+    if (!source) return;
+    for (Node* n = source->FindFirst(); n; n = source->NextNode(n)) {
+        AppendEntry(n->hash, &n->key, &n->value);
+        // Mended: the copy does not take over the source's nested structures.
+        m_buckets[n->hash & m_mask].tail->value.m_kind &= ~kDSMarkBits;
+    }
+}
+
+CDS_Map::Node* CDS_Map::NextNode(const Node* n) const
+{
+    if (n->next) return n->next;
+    for (uint32_t i = (n->hash & m_mask) + 1; i < static_cast<uint32_t>(m_bucketCount); ++i) {
+        if (m_buckets[i].head) return m_buckets[i].head;
+    }
+    return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::PrevNode(const Node* n) const
+{
+    if (n->prev) return n->prev;
+    for (int64_t i = static_cast<int64_t>(n->hash & m_mask) - 1; i >= 0; --i) {
+        if (m_buckets[i].tail) return m_buckets[i].tail;
+    }
+    return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FindFirst() const
+{
+    for (int32_t i = 0; i < m_bucketCount; ++i) {
+        if (m_buckets[i].head) return m_buckets[i].head;
+    }
+    return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FindLast() const
+{
+    for (int32_t i = m_bucketCount - 1; i >= 0; --i) {
+        if (m_buckets[i].tail) return m_buckets[i].tail;
+    }
+    return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FindMatching(const RValue* key) const
+{
+    const double epsilon = DS_GetPrecision();
+    for (Node* n = FindFirst(); n; n = NextNode(n)) {
+        if (DSMap_CompareKey(key, &n->key, epsilon) == 0) return n;
+    }
+    return nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FindNext(const RValue* key) const
+{
+    const Node* n = FindMatching(key);
+    return n ? NextNode(n) : nullptr;
+}
+
+CDS_Map::Node* CDS_Map::FindPrevious(const RValue* key) const
+{
+    const Node* n = FindMatching(key);
+    return n ? PrevNode(n) : nullptr;
+}
+
+void CDS_Map::MarkObjectRefs(void* marker, int generation) const
+{
+    for (Node* n = FindFirst(); n; n = NextNode(n)) {
+        DS_MarkValues(&n->key, 1, marker, generation);
+        DS_MarkValues(&n->value, 1, marker, generation);
+    }
+}
+
+void CDS_Map::CollectObjectRefs(CPointerArray<ZVObjectBase>* list) const
+{
+    for (Node* n = FindFirst(); n; n = NextNode(n)) {
+        DS_CollectValues(&n->key, 1, list);
+        DS_CollectValues(&n->value, 1, list);
+    }
+}
+
+char* CDS_Map::WriteToString() const
+{
+    MemoryStream stream(0);
+    stream.WriteInt32(kDSMap_Version);
+    stream.WriteInt32(m_count);
+    for (Node* n = FindFirst(); n; n = NextNode(n)) {
+        DS_WriteValue(&stream, &n->key);
+        DS_WriteValue(&stream, &n->value);
+    }
+    return DS_StreamText(&stream);
+}
+
+namespace {
+int DSMap_UpperHex(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool DSMap_FieldEnd(char c)
+{
+    return c == 0 || c == ':' || c == ',';
+}
+}  // namespace
+
+// A real field of the colon form: the double's bytes as hex, most significant first; missing
+// low bytes are 0 and digits past the sixteenth are skipped.
+double DS_ParseLegacyHexReal(const char*& cursor)
+{
+    uint64_t bits = 0;
+    int digits = 0;
+    for (; !DSMap_FieldEnd(*cursor); ++cursor) {
+        const int d = DSMap_UpperHex(*cursor);
+        if (digits < 16) bits = bits << 4 | static_cast<uint64_t>(d < 0 ? 0 : d);
+        ++digits;
+    }
+    if (digits > 0 && digits < 16) bits <<= 4 * (16 - digits);  // an empty field is the real 0
+    double v = 0;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+// A string field of the colon form: two upper-case hex digits per byte (a lone last digit
+// is dropped). value becomes the string.
+void DS_ParseLegacyHexString(const char*& cursor, RValue* value)
+{
+    const char* start = cursor;
+    while (!DSMap_FieldEnd(*cursor)) ++cursor;
+    const size_t n = static_cast<size_t>(cursor - start) / 2;
+    char* bytes =
+        static_cast<char*>(MemoryManager::Alloc(n + 1, "Files/Support/Support_DS_Map", __LINE__, true));
+    for (size_t i = 0; i < n; ++i) {
+        const int hi = DSMap_UpperHex(start[2 * i]);
+        const int lo = DSMap_UpperHex(start[2 * i + 1]);
+        bytes[i] = static_cast<char>((hi < 0 ? 0 : hi) << 4 | (lo < 0 ? 0 : lo));
+    }
+    RValue_CreateStringBytes(value, bytes, static_cast<int32_t>(n));
+    value->m_flags = 0;
+    MemoryManager::Free(bytes);
+}
+
+namespace {
+void DSMap_ReadField(const char*& cursor, bool isString, RValue* out)
+{
+    if (isString) {
+        DS_ParseLegacyHexString(cursor, out);
+        return;
+    }
+    out->m_real = DS_ParseLegacyHexReal(cursor);
+    out->m_flags = 0;
+    out->m_kind = VALUE_REAL;
+}
+
+void DSMap_ReadColonForm(CDS_Map* map, const char* p)
+{
+    while (*p >= '0' && *p <= '3' && p[1]) {
+        const int d = *p - '0';
+        p += 2;
+        RValue key{};
+        RValue value{};
+        DSMap_ReadField(p, (d & 1) != 0, &key);
+        if (*p) ++p;
+        DSMap_ReadField(p, (d & 2) != 0, &value);
+        map->AppendEntry(DS_HashKey(&key), &key, &value);
+        RValue_Free(&key);
+        RValue_Free(&value);
+        if (!*p) break;
+        ++p;
+    }
+}
+}  // namespace
+
+bool CDS_Map::ReadFromString(const char* text, bool)
+{
+    Clear();
+    if (!text || !text[0] || !text[1]) return false;
+    if (text[1] == ':') {
+        DSMap_ReadColonForm(this, text);
+        return true;
+    }
+    MemoryStream stream(0);
+    stream.LoadHex(text);
+    const int32_t version = stream.ReadInt32();
+    if (version != kDSMap_Version && version != kDSMap_FirstVersion) return false;
+    const int32_t count = stream.ReadInt32();
+    if (!DS_TextCountOk(count, &stream)) return false;
+    RValue key{};
+    RValue value{};
+    key.m_kind = value.m_kind = VALUE_UNDEFINED;
+    for (int32_t i = 0; i < count; ++i) {
+        DS_ReadValue(&key, &stream, kDSReadCurrent);
+        DS_ReadValue(&value, &stream, kDSReadCurrent);
+        Add(&key, &value);
+    }
+    RValue_Free(&key);
+    RValue_Free(&value);
+    return true;
+}
+
+int32_t DS_CreateMapWithEntries(int count, ...)
+{
+    CDS_Map* map = new CDS_Map(256);
+    va_list args;
+    va_start(args, count);
+    for (int i = 0; i < count; ++i) {
+        const char* key = va_arg(args, const char*);
+        const double real = va_arg(args, double);
+        const char* text = va_arg(args, const char*);
+        map->AddKeyValue(key, real, text);
+    }
+    va_end(args);
+    DS_Lock lock;
+    const int32_t id = g_dsMaps.Alloc();
+    g_dsMaps.items[id] = map;
+    return id;
+}
+
+CDS_Map* DS_GetMap(int32_t id)
+{
+    DS_Lock lock;
+    if (id < 0 || id >= g_dsMaps.capacity) return nullptr;
+    return id < g_dsMaps.count ? g_dsMaps.items[id] : nullptr;
+}
+
+bool DS_MapAddReal(int32_t id, const char* key, double value)
+{
+    if (!key) return false;
+    CDS_Map* map = DS_GetMap(id);
+    if (!map) return false;
+    map->AddKeyValue(key, value, nullptr);
+    return true;
+}
