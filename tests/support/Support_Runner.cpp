@@ -110,7 +110,10 @@ TRunResult Test_RunRunner(const std::vector<std::string>& args, const std::strin
 {
     const std::string dir = Test_TempDir("run");
     const std::string outFile = dir + "/console.txt";
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " + wrapper + " " +
+    // The runner opens the software GL driver, whose threads and unloaded modules the exit-time
+    // leak check cannot scan; the engine's own paths are leak-checked in the unit tests.
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env + " " +
+                          wrapper + " " +
                           SupportRunner_Quote(Test_BinaryDir() + "/runner");
     for (const auto& a : args) command += " " + SupportRunner_Quote(a);
     command += " >" + SupportRunner_Quote(outFile) + " 2>&1";

@@ -60,6 +60,9 @@ void GraphicsDisplay_FreeScreenTextures()
     GraphicsDisplay& d = GraphicsDisplay_state;
     GPUTexture* screen = d.screen;
     GPUTexture* white = d.white;
+    // The screen texture is the target of every level while the device lives; unbind it first
+    // so that freeing it is not taken for freeing a surface still in use.
+    GR_D3D_ResetRenderTargets();
     d.screen = d.white = nullptr;
     GR_D3D_FreeTexture(screen);
     GR_D3D_FreeTexture(white);
