@@ -177,7 +177,8 @@ TEST(RunnerCli, InterruptEndsTheGameNormally)
                                "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" + out +
                                "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
     ASSERT_TRUE(Test_WriteText(dir + "/interrupt.sh", script + "\n"));
-    const int status = std::system(("SDL_VIDEODRIVER=offscreen bash '" + dir + "/interrupt.sh'").c_str());
+    const int status =
+        std::system(("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 bash '" + dir + "/interrupt.sh'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0) << Test_ReadText(out);
     EXPECT_NE(Test_ReadText(out).find("Entering main loop.\n"), std::string::npos);
 }

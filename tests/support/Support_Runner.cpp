@@ -1,5 +1,6 @@
 #include "support/Support_Runner.h"
 
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 #include "datafile/DataFile_Manifest.h"
 
@@ -131,4 +132,5 @@ void Test_ResetLoader()
     g_loader.image = nullptr;
     g_loader.debugImage = nullptr;
     Loader_FreeTables();
+    GR_Texture_FreeAll();
 }

@@ -355,6 +355,7 @@ void DebugFile_Load(const uint8_t* image, size_t size)
 
 void Loader_FreeTables()
 {
+    TXTR_Free();
     MemoryManager::Free(g_loader.image);
     MemoryManager::Free(g_loader.debugImage);
     // The root game path and the runner's ini file stay for the process: a game started by
