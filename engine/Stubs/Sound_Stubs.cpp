@@ -1,15 +1,41 @@
 #include "Stubs/Sound_Stubs.h"
 
-// TODO(audio issue): the audio subsystem replaces these bodies.
+#include "Files/Base/Console.h"
+#include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
+#include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
+
+namespace {
+bool SoundStub_hardwareOpen = false;
+}  // namespace
+
+// TODO(audio issue): the audio subsystem replaces these bodies. Until then the sound hardware
+// part is real: the default output device and its context open when the game is prepared
+// (once, not with "-noaudio"), the frame tick hands the mixer its time and prints what the
+// audio threads queued, and the end of a pass closes the device.
 bool Audio_LoadSounds(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_LoadGroups(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_LoadWaves(const uint8_t*, uint32_t, const uint8_t*, int) { return true; }
 bool Sound_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Wave_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void Sound_Reset() {}
-bool Sound_Prepare() { return true; }
+bool Sound_Prepare()
+{
+    if (g_runnerSettings.noAudio || SoundStub_hardwareOpen) return true;
+    SoundStub_hardwareOpen = alOpenDefault(0, nullptr);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
+    return true;
+}
 void Audio_PrepareSounds() {}
-void Audio_Tick() {}
+void Audio_Tick()
+{
+    AL_SetAudioTickTime(Timing_NowMicroseconds());
+    AL_FlushThreadMessages();
+}
 void Audio_ReportSystemStatus() {}
-void Sound_StopHardware() {}
+void Sound_StopHardware()
+{
+    if (SoundStub_hardwareOpen) alCloseDefault();
+    SoundStub_hardwareOpen = false;
+}
 void Sound_Free() {}

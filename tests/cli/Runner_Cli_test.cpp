@@ -202,3 +202,17 @@ TEST(RunnerCli, InvalidConstantNameStopsStartUp)
     EXPECT_NE(bad.output.find("Constant name 9lives  is not valid."), std::string::npos) << bad.output;
     EXPECT_NE(bad.output.find("Failed to define the constants."), std::string::npos) << bad.output;
 }
+
+TEST(RunnerCli, SoundOutputFallsBackToTheNullDevice)
+{
+    const std::string dir = Test_TempDir("sound");
+    const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
+    const auto none = Test_RunRunner({"-game", game, "-headless"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    EXPECT_EQ(none.exitCode, 0) << none.output;
+    EXPECT_NE(none.output.find("Could not initialize audio output device.  Falling back to use dummy output.\n"),
+              std::string::npos)
+        << none.output;
+    const auto off = Test_RunRunner({"-game", game, "-headless", "-noaudio"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    EXPECT_EQ(off.exitCode, 0);
+    EXPECT_EQ(off.output.find("Falling back"), std::string::npos) << "-noaudio opens no device";
+}
