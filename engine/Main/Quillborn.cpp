@@ -9,6 +9,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Families.h"
@@ -224,6 +225,7 @@ void Runner_ShowSplash()
     if (g_runnerSettings.headless || !Splash_IsWanted()) return;
     for (int i = 0; i < 5; ++i) {
         GR_D3D_StartFrame();
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
         Splash_Draw(i);
         GR_D3D_EndFrame(true);
         Runner_ProcessMessages();

@@ -20,7 +20,6 @@ bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void TGIN_RemapTextures(const int*, int) {}
-void Splash_Draw(int) {}
 void Background_InitTextures() {}
 void Sprite_InitTextures() {}
 void Particle_CreateTextures() {}
