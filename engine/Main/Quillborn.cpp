@@ -13,6 +13,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Stubs/Code_Stubs.h"
+#include "Files/Code/Code_Call.h"
+#include "Files/Script/Script_Main.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"

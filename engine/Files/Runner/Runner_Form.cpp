@@ -9,6 +9,8 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Stubs/Code_Stubs.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Script/Script_Main.h"
 #include "Stubs/Console_Stubs.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
