@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 bool g_codeIsCompiled = true;
@@ -88,16 +89,35 @@ enum class CodeLoad_Chain { Function, VariableOld, VariableNew };
 // Patches k operands from the first occurrence on. Mended: every step is checked against the
 // image, and a chain that leaves it, stands still or is longer than the image could hold
 // stops the load instead of writing where the file points.
-bool CodeLoad_PatchChain(const uint8_t* image, const char* name, uint32_t first, uint32_t count, int32_t id,
+// The payload of the CODE chunk, where all bytecode lies; false when the file has none.
+bool CodeLoad_CodeRange(const uint8_t* image, size_t& begin, size_t& end)
+{
+    std::vector<TChunkRef> chunks;
+    std::string why;
+    if (!Form_ReadDirectory(image, CodeLoad_ImageSize(image), chunks, why)) return false;
+    for (const TChunkRef& c : chunks) {
+        if (c.tag != Form_Tag("CODE")) continue;
+        begin = c.offset;
+        end = size_t(c.offset) + c.length;
+        return true;
+    }
+    return false;
+}
+
+bool CodeLoad_PatchChain(const uint8_t* image, const std::string& name, uint32_t first, uint32_t count, int32_t id,
                          CodeLoad_Chain kind)
 {
-    const size_t size = CodeLoad_ImageSize(image);
+    if (count == 0) return true;
     uint8_t* base = CodeLoad_Writable(image);
-    // Each occurrence is an instruction and its 4-byte operand: no more fit in the image.
-    if (count > size / 8) return CodeLoad_BadChain(name);
+    // Operands are patched only inside the bytecode: a chain that pointed at names or other
+    // chunks would rewrite them (a name's terminator, a record's offset).
+    size_t begin = 0, end = 0;
+    if (!CodeLoad_CodeRange(image, begin, end)) return CodeLoad_BadChain(name.c_str());
+    // Each occurrence is an instruction and its 4-byte operand: no more fit in the chunk.
+    if (count > (end - begin) / 8) return CodeLoad_BadChain(name.c_str());
     int64_t offset = first;
     for (uint32_t i = 0; i < count; ++i) {
-        if (offset < 0 || uint64_t(offset) + 8 > size) return CodeLoad_BadChain(name);
+        if (offset < int64_t(begin) || uint64_t(offset) + 8 > end) return CodeLoad_BadChain(name.c_str());
         uint8_t* word = base + offset + 4;
         const uint32_t old = CodeLoad_U32At(word);
         int64_t distance = 0;
@@ -115,7 +135,7 @@ bool CodeLoad_PatchChain(const uint8_t* image, const char* name, uint32_t first,
             distance = int32_t(old << 4) >> 4;  // low 28 bits, sign-extended
             break;
         }
-        if (i + 1 < count && distance == 0) return CodeLoad_BadChain(name);
+        if (i + 1 < count && distance == 0) return CodeLoad_BadChain(name.c_str());
         offset += distance;
     }
     return true;
@@ -139,7 +159,8 @@ bool CodeLoad_PatchFunction(const uint8_t* image, const TCodeLoad_Ref& ref)
         CodeLoad_Unresolved("Error on load\nUnable to find function %s\n", name, false);
         id = -1;
     }
-    return CodeLoad_PatchChain(image, name ? name : "<unnamed>", ref.first, ref.count, id, CodeLoad_Chain::Function);
+    return CodeLoad_PatchChain(image, name ? std::string(name) : "<unnamed>", ref.first, ref.count, id,
+                               CodeLoad_Chain::Function);
 }
 }  // namespace
 
@@ -279,7 +300,8 @@ bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t*
         const char* name = CodeLoad_Name(image, ref.name);
         const int32_t id = name ? Variable_FindOrAddGlobalName(name) : -1;
         if (id < 0) CodeLoad_Unresolved("Error on load\nUnable to find variable %s\n", name, false);
-        if (!CodeLoad_PatchChain(image, name ? name : "<unnamed>", ref.first, ref.count, id, CodeLoad_Chain::VariableOld))
+        if (!CodeLoad_PatchChain(image, name ? std::string(name) : "<unnamed>", ref.first, ref.count, id,
+                                 CodeLoad_Chain::VariableOld))
             return false;
     }
     return true;
@@ -317,9 +339,18 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
             scope = -1;
             index = kCodeLoad_ArgumentsId;
         }
+        // Mended: a global or instance id names a slot of a table sized by the counts above;
+        // an id outside it would grow the table to whatever the file says.
+        const bool special = scope == -1 && index == kCodeLoad_ArgumentsId;
+        if (!special && ((scope == -5 && (index < 0 || uint32_t(index) >= globals)) ||
+                         (scope == -1 && (index < 0 || uint32_t(index) >= instances)))) {
+            g_debugConsole->Output("VARI: variable %s has id %d outside its table\n", name ? name : "<unnamed>", int(index));
+            return false;
+        }
         const int32_t id = name ? Variable_FindOrAddId(name, scope, index) : -1;
         if (id < 0) CodeLoad_Unresolved("Error on load\nUnable to find variable %s\n", name, true);
-        if (!CodeLoad_PatchChain(image, name ? name : "<unnamed>", first, count, id, CodeLoad_Chain::VariableNew))
+        if (!CodeLoad_PatchChain(image, name ? std::string(name) : "<unnamed>", first, count, id,
+                                 CodeLoad_Chain::VariableNew))
             return false;
     }
     return true;

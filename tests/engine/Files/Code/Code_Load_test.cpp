@@ -19,13 +19,14 @@ uint32_t LoadTest_U32(const uint8_t* p)
 }
 
 // A file with one script "scr_a" (so the name resolves to id 100000), a FUNC chunk with one
-// reference, and a bytecode chunk of two instructions whose operands chain 8 bytes apart.
+// reference, and a CODE chunk holding two instructions whose operands chain 8 bytes apart.
 struct LoadTest_Func
 {
     const char* name = "scr_a";
     uint32_t count = 2;
     uint32_t first = 0;  // in the bytecode chunk
     bool firstPastEnd = false;
+    bool intoNames = false;  // the first occurrence lies in the script chunk
     uint32_t secondDistance = 8;
 };
 
@@ -45,9 +46,10 @@ protected:
         func.String(f.name);
         func.U32(f.count);
         if (f.firstPastEnd) func.U32(0x7ffffff0);
-        else func.ChunkOffset(DataFile_Tag("BCOD"), f.first);
+        else if (f.intoNames) func.ChunkOffset(DataFile_Tag("SCPT"), 4);
+        else func.ChunkOffset(DataFile_Tag("CODE"), f.first);
         func.U32(0);  // no code locals
-        CChunkWriter& code = w.Chunk(DataFile_Tag("BCOD"));
+        CChunkWriter& code = w.Chunk(DataFile_Tag("CODE"));
         code.U32(0x45000000);
         code.U32(f.secondDistance);
         code.U32(0x45000000);
@@ -55,7 +57,7 @@ protected:
         std::string why;
         ASSERT_TRUE(w.Build(m_bytes, why)) << why;
         m_func = w.PayloadOffset(DataFile_Tag("FUNC"));
-        m_code = w.PayloadOffset(DataFile_Tag("BCOD"));
+        m_code = w.PayloadOffset(DataFile_Tag("CODE"));
         m_scpt = w.PayloadOffset(DataFile_Tag("SCPT"));
         g_loader.image = m_bytes.data();
         g_loader.size = m_bytes.size();
@@ -126,11 +128,15 @@ TEST_F(FunctionPatchTest, BadChainsStopTheLoadWithoutWritingOutside)
     standsStill.count = 3;
     LoadTest_Func leaves;
     leaves.secondDistance = 0x7fffff00;
+    LoadTest_Func intoNames;
+    intoNames.intoNames = true;
+    intoNames.count = 1;
     const Case cases[] = {
         {"first occurrence past the end", pastEnd},
         {"more occurrences than the file holds", tooMany},
         {"a step of 0 before the last", standsStill},
         {"a step out of the file", leaves},
+        {"an occurrence outside the bytecode", intoNames},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +183,31 @@ TEST(CompiledCodeNames, CodeEntriesMustBeTheCompiledFunctionsOfTheirIndex)
     EXPECT_EQ(errors.Text(), "Error on load\nUnable to find function qbs_Script_renamed\n");
 }
 
-TEST(VariableChunk, ShortNewFormatChunkIsSkipped)
+TEST(VariableChunk, ShortChunksAreSkippedAndIdsStayInsideTheirTable)
 {
-    CLoadedFile file("gen8\nraw VARI 0100000002000000\n");
-    EXPECT_TRUE(VARI_Load(file.Payload("VARI"), file.Length("VARI"), file.Image()));
+    {
+        CLoadedFile file("gen8\nraw VARI 0100000002000000\n");
+        EXPECT_TRUE(VARI_Load(file.Payload("VARI"), file.Length("VARI"), file.Image()));
+    }
+    for (int32_t id : {0, 1, -2}) {
+        SCOPED_TRACE(id);
+        CDataFileWriter w;
+        CChunkWriter& vari = w.Chunk(DataFile_Tag("VARI"));
+        for (uint32_t count : {0u, 1u, 0u}) vari.U32(count);  // globals, instances, locals
+        vari.String("speed");
+        vari.I32(-1);
+        vari.I32(id);
+        vari.U32(0);
+        vari.U32(0);
+        std::vector<uint8_t> bytes;
+        std::string why;
+        ASSERT_TRUE(w.Build(bytes, why)) << why;
+        g_loader.image = bytes.data();
+        g_loader.size = bytes.size();
+        g_loader.newFormats = true;
+        const uint32_t at = w.PayloadOffset(DataFile_Tag("VARI"));
+        CConsoleCapture console;
+        EXPECT_EQ(VARI_Load(bytes.data() + at, 32, bytes.data()), id == 0);
+        Test_ResetLoader();
+    }
 }
