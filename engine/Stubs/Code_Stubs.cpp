@@ -4,10 +4,16 @@
 
 // TODO(issue 2, issue 3): the value and code subsystems replace these bodies.
 void Code_Constant_Init() {}
-bool Code_Constant_Prepare() { return true; }
+bool Code_Constant_Prepare()
+{
+    return true;
+}
 void Code_Constant_Free() {}
 void Variable_ResetFlagTable(int) {}
 void GC_Shutdown() {}
 
 // TODO(issue 18): the bytecode interpreter; compiled games never reach it.
-bool VM_ExecuteCode(CCode*, CInstance*, CInstance*, RValue*, int) { return false; }
+bool VM_ExecuteCode(CCode*, CInstance*, CInstance*, RValue*, int)
+{
+    return false;
+}

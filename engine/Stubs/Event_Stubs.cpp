@@ -7,6 +7,15 @@ TEventContext& Event_CurrentContext()
     static TEventContext context;
     return context;
 }
-const char* Object_Name(int) { return "<undefined>"; }
-const char* Room_CurrentName() { return "<undefined>"; }
-const char* TimeLine_Name(int) { return "<undefined>"; }
+const char* Object_Name(int)
+{
+    return "<undefined>";
+}
+const char* Room_CurrentName()
+{
+    return "<undefined>";
+}
+const char* TimeLine_Name(int)
+{
+    return "<undefined>";
+}

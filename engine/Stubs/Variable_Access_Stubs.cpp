@@ -78,7 +78,10 @@ void Variable_AppendGlobalName(const char* name)
     t.globals[size_t(t.globalUsed++)] = name ? name : "";
 }
 
-int32_t Variable_GlobalNameCount() { return VariableStub_Tables().globalUsed; }
+int32_t Variable_GlobalNameCount()
+{
+    return VariableStub_Tables().globalUsed;
+}
 
 bool Variable_LoadCodeLocals(const uint8_t* block, size_t length, const uint8_t* image, size_t imageSize)
 {
@@ -91,8 +94,14 @@ ZVObjectBase* Variable_CreateGlobalObject(int32_t)
     return VariableStub_Tables().globalObject;
 }
 
-ZVObjectBase* Variable_GlobalObject() { return VariableStub_Tables().globalObject; }
+ZVObjectBase* Variable_GlobalObject()
+{
+    return VariableStub_Tables().globalObject;
+}
 
 // The object runtime makes instances and the global object share one base; the stand-in's
 // global object is only ever compared and passed on, never read as an instance.
-CInstance* Variable_GlobalSelf() { return reinterpret_cast<CInstance*>(VariableStub_Tables().globalObject); }
+CInstance* Variable_GlobalSelf()
+{
+    return reinterpret_cast<CInstance*>(VariableStub_Tables().globalObject);
+}

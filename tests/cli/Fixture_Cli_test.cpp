@@ -13,8 +13,8 @@ TRunResult FixtureCli_Run(const std::string& manifest, const std::vector<std::st
     const std::string dir = Test_TempDir("fixture");
     const std::string game = dir + "/game.win";
     EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=2 '" + Test_BinaryDir() +
-                          "/fixture_runner' -game '" + game + "' -headless";
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=2 '" +
+                          Test_BinaryDir() + "/fixture_runner' -game '" + game + "' -headless";
     for (const auto& a : extra) command += " " + a;
     command += " >'" + dir + "/out.txt' 2>&1";
     TRunResult r;
@@ -47,14 +47,16 @@ TEST(FixtureRunner, GlobalCodeRunsAtStartUpWithTheGlobalObject)
 
 TEST(FixtureRunner, AFailingNestedCallPrintsTheFramedReportAndExitsOne)
 {
-    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"));
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"));
     EXPECT_EQ(r.exitCode, 1);
-    const std::string report = "ERROR!!! :: " + kFixtureCli_Hashes +
-                               "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
-                               "fixture failure 42\n" +
-                               kFixtureCli_Hashes + "\n" + kFixtureCli_Dashes +
-                               "\ncalled from - qbs_Script_fixture_inner (line 7)\n"
-                               "called from - qbs_Script_fixture_outer (line 3)\n\n";
+    const std::string report =
+        "ERROR!!! :: " + kFixtureCli_Hashes +
+        "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
+        "fixture failure 42\n" +
+        kFixtureCli_Hashes + "\n" + kFixtureCli_Dashes +
+        "\ncalled from - qbs_Script_fixture_inner (line 7)\n"
+        "called from - qbs_Script_fixture_outer (line 3)\n\n";
     EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("fixture_hello ran"), std::string::npos);
     EXPECT_EQ(r.output.find("Entering main loop."), std::string::npos);
@@ -62,7 +64,8 @@ TEST(FixtureRunner, AFailingNestedCallPrintsTheFramedReportAndExitsOne)
 
 TEST(FixtureRunner, ANonFatalErrorIsReportedAndTheGameGoesOn)
 {
-    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_warn,qbs_Script_fixture_hello\n"));
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_warn,qbs_Script_fixture_hello\n"));
     const std::string report = "ERROR!!! :: " + kFixtureCli_Hashes +
                                "\nERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
                                "fixture warning\n" +

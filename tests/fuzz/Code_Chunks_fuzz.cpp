@@ -29,10 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TChunkRef& c : chunks) {
         const std::string tag = Form_TagText(c.tag);
         const uint8_t* payload = p + c.offset;
-        if (tag == "SCPT") Script_Load(payload, c.length, p);
-        else if (tag == "CODE") Code_Load(payload, c.length, p);
-        else if (tag == "FUNC") FUNC_Load(payload, c.length, p);
-        else if (tag == "VARI") VARI_Load(payload, c.length, p);
+        if (tag == "SCPT")
+            Script_Load(payload, c.length, p);
+        else if (tag == "CODE")
+            Code_Load(payload, c.length, p);
+        else if (tag == "FUNC")
+            FUNC_Load(payload, c.length, p);
+        else if (tag == "VARI")
+            VARI_Load(payload, c.length, p);
     }
     Script_Free();
     g_loader.image = nullptr;

@@ -8,7 +8,8 @@
 #include <cstring>
 
 namespace {
-const TChunkRef* LoadedFile_Find(const std::vector<uint8_t>& bytes, const char* tag, std::vector<TChunkRef>& chunks)
+const TChunkRef* LoadedFile_Find(const std::vector<uint8_t>& bytes, const char* tag,
+                                 std::vector<TChunkRef>& chunks)
 {
     std::string why;
     chunks.clear();
@@ -26,7 +27,10 @@ CLoadedFile::CLoadedFile(const std::string& manifest, bool newFormats) : m_bytes
     g_loader.newFormats = newFormats;
 }
 
-CLoadedFile::~CLoadedFile() { Test_ResetLoader(); }
+CLoadedFile::~CLoadedFile()
+{
+    Test_ResetLoader();
+}
 
 const uint8_t* CLoadedFile::Payload(const char* tag) const
 {

@@ -9,9 +9,9 @@ bool Asset_FindByName(const char* name, RValue* result)
     RValue_SetReal(result, -1);
     if (!name) return false;
     using FindFn = int (*)(const char*);
-    static const FindFn kRegistries[] = {Sprite_Find, Sound_Find, Object_Find, Audio_FindSound,
-                                         Background_Find, Path_Find, Font_Find, TimeLine_Find,
-                                         Script_Find, Room_Find, Shader_Find};
+    static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find, Audio_FindSound,
+                                         Background_Find, Path_Find,  Font_Find,   TimeLine_Find,
+                                         Script_Find,     Room_Find,  Shader_Find};
     for (FindFn find : kRegistries) {
         const int index = find(name);
         if (index >= 0) {

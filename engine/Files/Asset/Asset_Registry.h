@@ -26,7 +26,10 @@ public:
     }
     T* Data(int index) const { return InRange(index) ? m_assets[size_t(index)].get() : nullptr; }
     bool Exists(int index) const { return Data(index) != nullptr; }
-    const char* Name(int index) const { return Exists(index) ? m_names[size_t(index)].c_str() : "<undefined>"; }
+    const char* Name(int index) const
+    {
+        return Exists(index) ? m_names[size_t(index)].c_str() : "<undefined>";
+    }
     // The lowest index whose non-empty slot has exactly that name, or -1.
     int FindLowest(const char* name) const
     {
@@ -70,7 +73,8 @@ public:
                   std::string& why)
     {
         Clear();
-        if (!chunk || !image || chunk < image || size_t(chunk - image) > size || length > size - size_t(chunk - image)) {
+        if (!chunk || !image || chunk < image || size_t(chunk - image) > size ||
+            length > size - size_t(chunk - image)) {
             why = "the chunk lies outside the file";
             return false;
         }

@@ -20,9 +20,15 @@ TLinkRecord CodeCall_record{};
 bool CodeCall_linked = false;
 }  // namespace
 
-void StackTraceFrame::Pop(StackTraceFrame* frame) { g_stackTraceHead = frame->m_previous; }
+void StackTraceFrame::Pop(StackTraceFrame* frame)
+{
+    g_stackTraceHead = frame->m_previous;
+}
 
-void CompiledCode_SetFiller(TLinkRecordFiller filler) { CodeCall_filler = filler; }
+void CompiledCode_SetFiller(TLinkRecordFiller filler)
+{
+    CodeCall_filler = filler;
+}
 
 bool CompiledCode_FillLinkRecord(TLinkRecord* record)
 {
@@ -54,7 +60,8 @@ int32_t CompiledCode_FindIndex(const char* name)
     return -1;
 }
 
-RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args)
+RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index,
+                           RValue** args)
 {
     // The flags word is left as it was.
     result->m_i64 = 0;
@@ -63,7 +70,8 @@ RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, in
     const CScript* script = Script_Data(index);
     if (!script || script->CodeIndex() < 0) return result;
     const TCompiledFunction* entry = script->CompiledEntry();
-    if (!entry && script->CodeIndex() < g_compiledFunctionCount) entry = &g_compiledFunctionTable[script->CodeIndex()];
+    if (!entry && script->CodeIndex() < g_compiledFunctionCount)
+        entry = &g_compiledFunctionTable[script->CodeIndex()];
     if (entry && entry->m_function) entry->m_function(self, other, result, argc, args);
     return result;
 }
@@ -73,17 +81,22 @@ RValue* VM_CallExtensionFunction(CInstance*, CInstance*, RValue* result, int arg
     const int function = id - kExtensionFunctionIdBase;
     // Mended: an id outside the extension table calls nothing instead of reading past it.
     if (function < 0 || function >= Extension_FunctionCount() || argc < 0) return result;
-    RValue* copies = static_cast<RValue*>(
-        MemoryManager::Alloc(sizeof(RValue) * size_t(argc > 0 ? argc : 1), "Files/Code/Code_Call", __LINE__, true));
+    RValue* copies = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * size_t(argc > 0 ? argc : 1),
+                                                               "Files/Code/Code_Call", __LINE__, true));
     ZVObjectBase* container = ContextStack_Top();
     for (int i = 0; i < argc; ++i) {
         RValue::InitCopy(&copies[i], args[i]);
         if (copies[i].Kind() == VALUE_OBJECT && copies[i].m_obj) GC_WriteBarrier(container, copies[i].m_obj);
     }
     switch (Extension_FunctionKind(function)) {
-    case 0: Extension_CallExternal(function, argc, copies, result); break;
-    case 2: Extension_CallScript(function, argc, copies, result); break;
-    default: break;
+        case 0:
+            Extension_CallExternal(function, argc, copies, result);
+            break;
+        case 2:
+            Extension_CallScript(function, argc, copies, result);
+            break;
+        default:
+            break;
     }
     for (int i = 0; i < argc; ++i) RValue_Free(&copies[i]);
     MemoryManager::Free(copies);
@@ -103,8 +116,10 @@ std::string StackTrace_Text()
     char line[1024];
     for (const StackTraceFrame* f = g_stackTraceHead; f; f = f->m_previous) {
         const char* name = f->m_name ? f->m_name : "";
-        if (f->m_line < 0) std::snprintf(line, sizeof line, "called from - %s\n", name);
-        else std::snprintf(line, sizeof line, "called from - %s (line %d)\n", name, f->m_line);
+        if (f->m_line < 0)
+            std::snprintf(line, sizeof line, "called from - %s\n", name);
+        else
+            std::snprintf(line, sizeof line, "called from - %s (line %d)\n", name, f->m_line);
         text += line;
     }
     return text;
@@ -125,8 +140,10 @@ void StackTrace_ToArray(RValue* result)
     char text[1024];
     for (const StackTraceFrame* f = g_stackTraceHead; f; f = f->m_previous, ++k) {
         const char* name = f->m_name ? f->m_name : "";
-        if (f->m_line < 0) std::snprintf(text, sizeof text, "%s", name);
-        else std::snprintf(text, sizeof text, "%s:%d", name, f->m_line + 1);
+        if (f->m_line < 0)
+            std::snprintf(text, sizeof text, "%s", name);
+        else
+            std::snprintf(text, sizeof text, "%s:%d", name, f->m_line + 1);
         RValue item;
         item.m_flags = 0;
         RValue_CreateString(&item, text);
@@ -135,6 +152,12 @@ void StackTrace_ToArray(RValue* result)
     }
 }
 
-void F_debug_get_callstack(RValue& result, CInstance*, CInstance*, int, RValue*) { StackTrace_ToArray(&result); }
+void F_debug_get_callstack(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    StackTrace_ToArray(&result);
+}
 
-void VM_ClearCallFrames() { g_stackTraceHead = nullptr; }
+void VM_ClearCallFrames()
+{
+    g_stackTraceHead = nullptr;
+}

@@ -33,7 +33,8 @@ private:
 
 // Sets the result to the real 0 and runs script index with the argument pointers; a script
 // without code, or an index outside the registry, leaves the 0 and reports nothing.
-RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index, RValue** args);
+RValue* Script_CallByIndex(CInstance* self, CInstance* other, RValue* result, int argc, int32_t index,
+                           RValue** args);
 // Calls extension function id - 500000 with copies of the arguments; an id outside the
 // extension table calls nothing. The result is not reset first.
 RValue* VM_CallExtensionFunction(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,

@@ -45,11 +45,11 @@ struct TLinkRecord
 {
     const uint8_t* m_embeddedData;  // game data inside the program; null: the data file is read from disk
     size_t m_embeddedSize;
-    int32_t m_globalNameCount;    // leading variable names registered as global names
-    int32_t m_instanceNameCount;  // leading variable names registered as instance names, ids 0 up
-    int32_t m_functionCount;      // entries of the compiled function table
-    TCompiledRef** m_variableRefs;  // null-terminated
-    TCompiledRef** m_builtinRefs;   // null-terminated
+    int32_t m_globalNameCount;             // leading variable names registered as global names
+    int32_t m_instanceNameCount;           // leading variable names registered as instance names, ids 0 up
+    int32_t m_functionCount;               // entries of the compiled function table
+    TCompiledRef** m_variableRefs;         // null-terminated
+    TCompiledRef** m_builtinRefs;          // null-terminated
     const TCompiledFunction* m_functions;  // m_functionCount pairs, then a zero pair
     StackTraceFrame** m_frameHead;
 };

@@ -45,15 +45,16 @@ std::string CodeError_Header(const char* prefix, const char* text, int action)
     char* out = header.data();
     const size_t n = header.size();
     if (e.eventType == -2) {
-        std::snprintf(out, n, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix, Room_CurrentName(),
-                      text);
+        std::snprintf(out, n, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
+                      Room_CurrentName(), text);
     } else if (e.eventType == -1) {
-        const char* stage = e.vertexShaderFailed ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
-                                                 : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
+        const char* stage = e.vertexShaderFailed
+                                ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
+                                : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ";
         std::snprintf(out, n, "%s%s\n\n\n%s\n", stage, e.shaderName ? e.shaderName : "<undefined>", text);
     } else if (e.eventType == 100000) {
-        std::snprintf(out, n, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", prefix, action,
-                      e.timelineStep, TimeLine_Name(e.timelineIndex), text);
+        std::snprintf(out, n, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
+                      prefix, action, e.timelineStep, TimeLine_Name(e.timelineIndex), text);
     } else {
         std::snprintf(out, n, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix, action,
                       Event_DisplayName(e.eventType, e.eventSubtype), Object_Name(e.objectIndex), text);
@@ -69,7 +70,8 @@ std::string CodeError_InterpreterLine(int* action)
     if (!frame) return std::string();
     char line[1024];
     const char* codeName = frame->m_name ? frame->m_name : "<unknown>";
-    const TLineEntry* pair = frame->m_lines ? Code_Function_FindLineEntry(frame->m_lines, frame->m_offset) : nullptr;
+    const TLineEntry* pair =
+        frame->m_lines ? Code_Function_FindLineEntry(frame->m_lines, frame->m_offset) : nullptr;
     if (!pair) {
         std::snprintf(line, sizeof line, "at %s\n", codeName);
         return line;
@@ -91,21 +93,39 @@ std::string CodeError_InterpreterLine(int* action)
 }
 }  // namespace
 
-void Error_SetTrap(ErrorTrapFn trap) { CodeError_trap = trap; }
-ErrorTrapFn Error_GetTrap() { return CodeError_trap; }
-void Error_SetShowErrors(bool show) { CodeError_showErrors = show; }
-bool Error_ShowErrors() { return CodeError_showErrors; }
-void Error_ClearAborting() { g_errorAborting = false; }
+void Error_SetTrap(ErrorTrapFn trap)
+{
+    CodeError_trap = trap;
+}
+ErrorTrapFn Error_GetTrap()
+{
+    return CodeError_trap;
+}
+void Error_SetShowErrors(bool show)
+{
+    CodeError_showErrors = show;
+}
+bool Error_ShowErrors()
+{
+    return CodeError_showErrors;
+}
+void Error_ClearAborting()
+{
+    g_errorAborting = false;
+}
 
 TErrStreamConsole::TErrStreamConsole()
     : m_capacity(kCodeError_StreamCapacity),
-      m_text(static_cast<char*>(MemoryManager::Alloc(size_t(kCodeError_StreamCapacity), "Files/Code/Code_Error",
-                                                     __LINE__, true)))
+      m_text(static_cast<char*>(
+          MemoryManager::Alloc(size_t(kCodeError_StreamCapacity), "Files/Code/Code_Error", __LINE__, true)))
 {
     m_text[0] = 0;
 }
 
-TErrStreamConsole::~TErrStreamConsole() { MemoryManager::Free(m_text); }
+TErrStreamConsole::~TErrStreamConsole()
+{
+    MemoryManager::Free(m_text);
+}
 
 void TErrStreamConsole::Append(const char* text)
 {

@@ -25,6 +25,7 @@ std::vector<uint32_t> CodeLoad_entryOffsets;  // bytecode mode: file offsets of 
 int32_t CodeLoad_variGlobalCount = 0, CodeLoad_variInstanceCount = 0;
 
 constexpr int32_t kCodeLoad_ArgumentsId = 10000000;
+constexpr int32_t kCodeLoad_MaxIndex = 0x0FFFFFFF - 100000;
 
 size_t CodeLoad_ImageSize(const uint8_t* image)
 {
@@ -35,7 +36,8 @@ size_t CodeLoad_ImageSize(const uint8_t* image)
 bool CodeLoad_Reader(const uint8_t* chunk, uint32_t length, const uint8_t* image, CByteReader& r)
 {
     const size_t size = CodeLoad_ImageSize(image);
-    if (!chunk || chunk < image || size_t(chunk - image) > size || length > size - size_t(chunk - image)) return false;
+    if (!chunk || chunk < image || size_t(chunk - image) > size || length > size - size_t(chunk - image))
+        return false;
     r = CByteReader(image, size_t(chunk - image) + length);
     return r.Seek(size_t(chunk - image));
 }
@@ -49,9 +51,15 @@ const char* CodeLoad_Name(const uint8_t* image, uint32_t offset)
 }
 
 // The loader owns the image and patches it in place; readers are handed it as const.
-uint8_t* CodeLoad_Writable(const uint8_t* image) { return const_cast<uint8_t*>(image); }
+uint8_t* CodeLoad_Writable(const uint8_t* image)
+{
+    return const_cast<uint8_t*>(image);
+}
 
-uint32_t CodeLoad_U32At(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t CodeLoad_U32At(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 void CodeLoad_PutU32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -104,8 +112,8 @@ bool CodeLoad_CodeRange(const uint8_t* image, size_t& begin, size_t& end)
     return false;
 }
 
-bool CodeLoad_PatchChain(const uint8_t* image, const std::string& name, uint32_t first, uint32_t count, int32_t id,
-                         CodeLoad_Chain kind)
+bool CodeLoad_PatchChain(const uint8_t* image, const std::string& name, uint32_t first, uint32_t count,
+                         int32_t id, CodeLoad_Chain kind)
 {
     if (count == 0) return true;
     uint8_t* base = CodeLoad_Writable(image);
@@ -122,18 +130,18 @@ bool CodeLoad_PatchChain(const uint8_t* image, const std::string& name, uint32_t
         const uint32_t old = CodeLoad_U32At(word);
         int64_t distance = 0;
         switch (kind) {
-        case CodeLoad_Chain::Function:
-            CodeLoad_PutU32(word, uint32_t(id));
-            distance = old;
-            break;
-        case CodeLoad_Chain::VariableOld:
-            CodeLoad_PutU32(word, (old & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
-            distance = int32_t(old << 3) >> 3;  // low 29 bits, sign-extended
-            break;
-        case CodeLoad_Chain::VariableNew:
-            CodeLoad_PutU32(word, (old & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
-            distance = int32_t(old << 4) >> 4;  // low 28 bits, sign-extended
-            break;
+            case CodeLoad_Chain::Function:
+                CodeLoad_PutU32(word, uint32_t(id));
+                distance = old;
+                break;
+            case CodeLoad_Chain::VariableOld:
+                CodeLoad_PutU32(word, (old & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
+                distance = int32_t(old << 3) >> 3;  // low 29 bits, sign-extended
+                break;
+            case CodeLoad_Chain::VariableNew:
+                CodeLoad_PutU32(word, (old & 0xF0000000u) | (uint32_t(id) & 0x0FFFFFFFu));
+                distance = int32_t(old << 4) >> 4;  // low 28 bits, sign-extended
+                break;
         }
         if (i + 1 < count && distance == 0) return CodeLoad_BadChain(name.c_str());
         offset += distance;
@@ -170,7 +178,8 @@ bool Code_GetChunkEntry(int32_t index, TCodeEntry& out)
     const uint8_t* image = g_loader.image;
     CByteReader r(image, g_loader.size);
     uint32_t name = 0;
-    if (!r.Seek(CodeLoad_entryOffsets[size_t(index)]) || !r.ReadU32(name) || !r.ReadU32(out.length)) return false;
+    if (!r.Seek(CodeLoad_entryOffsets[size_t(index)]) || !r.ReadU32(name) || !r.ReadU32(out.length))
+        return false;
     out.name = CodeLoad_Name(image, name);
     out.localsCount = out.argumentWord = 0;
     out.parentOffset = 0;
@@ -197,7 +206,8 @@ bool Code_LoadChunkHeader(const uint8_t* chunk, uint32_t length, const uint8_t* 
     if (g_codeIsCompiled) return true;
     CByteReader r(nullptr, 0);
     uint32_t count = 0;
-    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4) return false;
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4)
+        return false;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0;
         r.ReadU32(at);
@@ -230,21 +240,25 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     CByteReader r(nullptr, 0);
     uint32_t count = 0;
-    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4) return false;
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4)
+        return false;
     const size_t size = CodeLoad_ImageSize(image);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0, nameOffset = 0, codeLength = 0;
         CByteReader entry(image, size);
-        if (!r.ReadU32(at) || !entry.Seek(at) || !entry.ReadU32(nameOffset) || !entry.ReadU32(codeLength)) return false;
+        if (!r.ReadU32(at) || !entry.Seek(at) || !entry.ReadU32(nameOffset) || !entry.ReadU32(codeLength))
+            return false;
         const char* name = CodeLoad_Name(image, nameOffset);
         if (g_codeIsCompiled) {
             // The data file's code names must be the compiled functions of the same indices:
             // a file written for another build would run the wrong code.
-            const bool bound = name && int32_t(i) < g_compiledFunctionCount && g_compiledFunctionTable[i].m_name &&
+            const bool bound = name && int32_t(i) < g_compiledFunctionCount &&
+                               g_compiledFunctionTable[i].m_name &&
                                std::strcmp(g_compiledFunctionTable[i].m_name, name) == 0;
             if (!bound) {
                 char text[1024];
-                std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n", name ? name : "<unnamed>");
+                std::snprintf(text, sizeof text, "Error on load\nUnable to find function %s\n",
+                              name ? name : "<unnamed>");
                 Error_Show(text, true);
                 return false;
             }
@@ -282,7 +296,8 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
     if (!g_loader.newFormats) return Function_LoadChunkOld(chunk, length, image);
     CByteReader r(nullptr, 0);
     uint32_t count = 0;
-    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 12) return false;
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 12)
+        return false;
     for (uint32_t i = 0; i < count; ++i) {
         TCodeLoad_Ref ref;
         if (!CodeLoad_ReadRef(r, ref) || !CodeLoad_PatchFunction(image, ref)) return false;
@@ -313,7 +328,8 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
     if (length < 32) return true;  // refused: too short to hold the counts and an entry
     CByteReader r(nullptr, 0);
     uint32_t globals = 0, instances = 0, locals = 0;
-    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(globals) || !r.ReadU32(instances) || !r.ReadU32(locals))
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(globals) || !r.ReadU32(instances) ||
+        !r.ReadU32(locals))
         return false;
     if (instances == 0) instances = 2;
     // The counts size the name tables: no more names than the chunk could hold.
@@ -341,10 +357,13 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
         }
         // Mended: a global or instance id names a slot of a table sized by the counts above;
         // an id outside it would grow the table to whatever the file says.
+        // Any other id must fit the 28 bits of the operand it is patched into.
         const bool special = scope == -1 && index == kCodeLoad_ArgumentsId;
-        if (!special && ((scope == -5 && (index < 0 || uint32_t(index) >= globals)) ||
-                         (scope == -1 && (index < 0 || uint32_t(index) >= instances)))) {
-            g_debugConsole->Output("VARI: variable %s has id %d outside its table\n", name ? name : "<unnamed>", int(index));
+        const bool fits = index >= 0 && index < kCodeLoad_MaxIndex;
+        if (!special && ((scope == -5 && (!fits || uint32_t(index) >= globals)) ||
+                         (scope == -1 && (!fits || uint32_t(index) >= instances)) || (scope != -6 && !fits))) {
+            g_debugConsole->Output("VARI: variable %s has id %d outside its table\n",
+                                   name ? name : "<unnamed>", int(index));
             return false;
         }
         const int32_t id = name ? Variable_FindOrAddId(name, scope, index) : -1;
@@ -394,7 +413,8 @@ bool Loader_ResolveCompiledReferences()
     for (TCompiledRef** ref = link->m_builtinRefs; ref && *ref; ++ref) {
         int32_t id = -1;
         // An unknown built-in keeps -1; calling it reports instead of running something else.
-        if (!Code_Function_Find((*ref)->m_name, &id)) g_debugConsole->Output("Unresolved function %s\n", (*ref)->m_name);
+        if (!Code_Function_Find((*ref)->m_name, &id))
+            g_debugConsole->Output("Unresolved function %s\n", (*ref)->m_name);
         (*ref)->m_id = id;
     }
     return true;

@@ -22,10 +22,12 @@ std::vector<std::unique_ptr<CCode>>& CodeRecord_Table()
 }
 }  // namespace
 
-VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool copy) : m_size(size), m_words(words), m_owned(copy)
+VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool copy)
+    : m_size(size), m_words(words), m_owned(copy)
 {
     if (copy && size > 0) {
-        uint8_t* own = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(size), "Files/Code/Code_Record", __LINE__, false));
+        uint8_t* own = static_cast<uint8_t*>(
+            MemoryManager::Alloc(size_t(size), "Files/Code/Code_Record", __LINE__, false));
         std::memcpy(own, words, size_t(size));
         m_words = own;
     }
@@ -36,7 +38,8 @@ VMBuffer::~VMBuffer()
     if (m_owned) MemoryManager::Free(const_cast<uint8_t*>(m_words));
 }
 
-CCode::CCode(int32_t index, int flag) : m_kind(flag == 1 ? CODE_KIND_CODE_FLAGGED : CODE_KIND_CODE), m_index(index)
+CCode::CCode(int32_t index, int flag)
+    : m_kind(flag == 1 ? CODE_KIND_CODE_FLAGGED : CODE_KIND_CODE), m_index(index)
 {
     RValue_InitUnset(&m_constant);
     m_constant.m_i64 = 0;
@@ -93,8 +96,14 @@ CCode* Code_GetByIndex(int32_t index)
     return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
 }
 
-int32_t Code_TableCount() { return int32_t(CodeRecord_Table().size()); }
-void Code_FreeTable() { CodeRecord_Table().clear(); }
+int32_t Code_TableCount()
+{
+    return int32_t(CodeRecord_Table().size());
+}
+void Code_FreeTable()
+{
+    CodeRecord_Table().clear();
+}
 
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
 {

@@ -36,8 +36,7 @@ struct VMExec
 };
 extern VMExec* g_vmCurrentFrame;
 
-enum CodeKind : int32_t
-{
+enum CodeKind : int32_t {
     CODE_KIND_NONE = 0,
     CODE_KIND_CODE = 1,
     CODE_KIND_CODE_FLAGGED = 2,

@@ -34,8 +34,10 @@ int Error_ShowDialog()
         std::vector<std::string> buttons = {"Abort"};
         if (g_errorDialog.mayContinue) buttons.push_back("Ignore");
         buttons.push_back("Copy");
-        const int chosen = Dialog_ShowButtons("Code Error", g_errorDialog.text.empty() ? " " : g_errorDialog.text, buttons);
-        const std::string& label = buttons[size_t(chosen >= 0 && size_t(chosen) < buttons.size() ? chosen : 0)];
+        const int chosen =
+            Dialog_ShowButtons("Code Error", g_errorDialog.text.empty() ? " " : g_errorDialog.text, buttons);
+        const std::string& label =
+            buttons[size_t(chosen >= 0 && size_t(chosen) < buttons.size() ? chosen : 0)];
         if (label == "Abort") return 1;
         if (label == "Ignore") return 0;
         if (!g_errorDialog.text.empty()) Dialog_SetClipboardText(g_errorDialog.text);
@@ -49,11 +51,11 @@ const char* Key_DisplayName(int code)
         int code;
         const char* name;
     } kNamed[] = {
-        {0, "<no key>"},     {1, "<any key>"},   {8, "<Backspace>"}, {9, "<Tab>"},      {13, "<Enter>"},
-        {16, "<Shift>"},     {17, "<Ctrl>"},     {18, "<Alt>"},      {27, "<Escape>"},  {32, "<Space>"},
-        {33, "<Page Up>"},   {34, "<Page Down>"}, {35, "<End>"},     {36, "<Home>"},    {37, "<Left>"},
-        {38, "<Up>"},        {39, "<Right>"},    {40, "<Down>"},     {45, "<Insert>"},  {46, "<Delete>"},
-        {106, "Keypad *"},   {107, "Keypad +"},  {109, "Keypad -"},  {110, "Keypad ."}, {111, "Keypad /"},
+        {0, "<no key>"},   {1, "<any key>"},    {8, "<Backspace>"}, {9, "<Tab>"},      {13, "<Enter>"},
+        {16, "<Shift>"},   {17, "<Ctrl>"},      {18, "<Alt>"},      {27, "<Escape>"},  {32, "<Space>"},
+        {33, "<Page Up>"}, {34, "<Page Down>"}, {35, "<End>"},      {36, "<Home>"},    {37, "<Left>"},
+        {38, "<Up>"},      {39, "<Right>"},     {40, "<Down>"},     {45, "<Insert>"},  {46, "<Delete>"},
+        {106, "Keypad *"}, {107, "Keypad +"},   {109, "Keypad -"},  {110, "Keypad ."}, {111, "Keypad /"},
     };
     for (const auto& k : kNamed)
         if (k.code == code) return k.name;
@@ -72,28 +74,77 @@ const char* Key_DisplayName(int code)
 const char* Mouse_EventName(int subtype)
 {
     static const char* const kNames[] = {
-        "Left Button", "Right Button", "Middle Button", "No Button", "Left Pressed", "Right Pressed",
-        "Middle Pressed", "Left Released", "Right Released", "Middle Released", "Mouse Enter", "Mouse Leave",
-        nullptr, nullptr, nullptr, nullptr,
-        "Joystick 1 Left", "Joystick 1 Right", "Joystick 1 Up", "Joystick 1 Down", nullptr,
-        "Joystick 1 Button 1", "Joystick 1 Button 2", "Joystick 1 Button 3", "Joystick 1 Button 4",
-        "Joystick 1 Button 5", "Joystick 1 Button 6", "Joystick 1 Button 7", "Joystick 1 Button 8", nullptr, nullptr,
-        "Joystick 2 Left", "Joystick 2 Right", "Joystick 2 Up", "Joystick 2 Down", nullptr,
-        "Joystick 2 Button 1", "Joystick 2 Button 2", "Joystick 2 Button 3", "Joystick 2 Button 4",
-        "Joystick 2 Button 5", "Joystick 2 Button 6", "Joystick 2 Button 7", "Joystick 2 Button 8",
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-        "Glob Left Button", "Glob Right Button", "Glob Middle Button", "Glob Left Pressed", "Glob Right Pressed",
-        "Glob Middle Pressed", "Glob Left Released", "Glob Right Released", "Glob Middle Released", nullptr,
-        "Mouse Wheel Up", "Mouse Wheel Down",
+        "Left Button",
+        "Right Button",
+        "Middle Button",
+        "No Button",
+        "Left Pressed",
+        "Right Pressed",
+        "Middle Pressed",
+        "Left Released",
+        "Right Released",
+        "Middle Released",
+        "Mouse Enter",
+        "Mouse Leave",
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        "Joystick 1 Left",
+        "Joystick 1 Right",
+        "Joystick 1 Up",
+        "Joystick 1 Down",
+        nullptr,
+        "Joystick 1 Button 1",
+        "Joystick 1 Button 2",
+        "Joystick 1 Button 3",
+        "Joystick 1 Button 4",
+        "Joystick 1 Button 5",
+        "Joystick 1 Button 6",
+        "Joystick 1 Button 7",
+        "Joystick 1 Button 8",
+        nullptr,
+        nullptr,
+        "Joystick 2 Left",
+        "Joystick 2 Right",
+        "Joystick 2 Up",
+        "Joystick 2 Down",
+        nullptr,
+        "Joystick 2 Button 1",
+        "Joystick 2 Button 2",
+        "Joystick 2 Button 3",
+        "Joystick 2 Button 4",
+        "Joystick 2 Button 5",
+        "Joystick 2 Button 6",
+        "Joystick 2 Button 7",
+        "Joystick 2 Button 8",
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        "Glob Left Button",
+        "Glob Right Button",
+        "Glob Middle Button",
+        "Glob Left Pressed",
+        "Glob Right Pressed",
+        "Glob Middle Pressed",
+        "Glob Left Released",
+        "Glob Right Released",
+        "Glob Middle Released",
+        nullptr,
+        "Mouse Wheel Up",
+        "Mouse Wheel Down",
     };
     return ErrorDialog_Pick(kNames, int(sizeof kNames / sizeof kNames[0]), subtype);
 }
 
 const char* Other_EventName(int subtype)
 {
-    static const char* const kNames[] = {"Outside Room", "Intersect Boundary", "Game Start", "Game End",
-                                         "Room Start", "Room End", "No More Lives", "Animation End",
-                                         "End Of Path", "No More Health"};
+    static const char* const kNames[] = {
+        "Outside Room", "Intersect Boundary", "Game Start",    "Game End",    "Room Start",
+        "Room End",     "No More Lives",      "Animation End", "End Of Path", "No More Health"};
     static char formatted[32];
     if (subtype >= 0 && subtype <= 9) return kNames[subtype];
     if (subtype >= 10 && subtype <= 25) {
@@ -115,9 +166,10 @@ const char* Other_EventName(int subtype)
 
 const char* Async_EventName(int subtype)
 {
-    static const char* const kNames[] = {"Image Loaded", "Sound Loaded", "HTTP", "Dialog", nullptr, nullptr,
-                                         nullptr, "Cloud", "Networking", "Steam", "Social", "Push",
-                                         "Save-Load", "Audio Recording", "Audio Playback", "System Event"};
+    static const char* const kNames[] = {"Image Loaded", "Sound Loaded",    "HTTP",           "Dialog",
+                                         nullptr,        nullptr,           nullptr,          "Cloud",
+                                         "Networking",   "Steam",           "Social",         "Push",
+                                         "Save-Load",    "Audio Recording", "Audio Playback", "System Event"};
     return ErrorDialog_Pick(kNames, int(sizeof kNames / sizeof kNames[0]), subtype - 60);
 }
 
@@ -126,23 +178,44 @@ const char* Event_DisplayName(int type, int subtype)
     char* out = ErrorDialog_eventName;
     const size_t n = sizeof ErrorDialog_eventName;
     switch (type) {
-    case 0: return "Create Event";
-    case 1: return "Destroy Event";
-    case 2: std::snprintf(out, n, "Alarm Event for alarm %d", subtype); break;
-    case 3: std::snprintf(out, n, " Step Event%d", subtype); break;
-    // Kept on purpose: a collision event is named as a step event with the other object's name.
-    case 4: std::snprintf(out, n, " Step Event%s", Object_Name(subtype)); break;
-    case 5: std::snprintf(out, n, "Keyboard Event for %s Key", Key_DisplayName(subtype)); break;
-    case 6: std::snprintf(out, n, "Mouse Event for %s", Mouse_EventName(subtype)); break;
-    case 7:
-        if (subtype < 60) std::snprintf(out, n, "Other Event: %s", Other_EventName(subtype));
-        else std::snprintf(out, n, "Async Event: %s", Async_EventName(subtype));
-        break;
-    case 8: return "Draw Event";
-    case 9: std::snprintf(out, n, "Key Press Event for %s Key", Key_DisplayName(subtype)); break;
-    case 10: std::snprintf(out, n, "Key Release Event for %s Key", Key_DisplayName(subtype)); break;
-    case 14: return "PreCreate Event";
-    default: return "<Unknown Event>";
+        case 0:
+            return "Create Event";
+        case 1:
+            return "Destroy Event";
+        case 2:
+            std::snprintf(out, n, "Alarm Event for alarm %d", subtype);
+            break;
+        case 3:
+            std::snprintf(out, n, " Step Event%d", subtype);
+            break;
+        // Kept on purpose: a collision event is named as a step event with the other object's name.
+        case 4:
+            std::snprintf(out, n, " Step Event%s", Object_Name(subtype));
+            break;
+        case 5:
+            std::snprintf(out, n, "Keyboard Event for %s Key", Key_DisplayName(subtype));
+            break;
+        case 6:
+            std::snprintf(out, n, "Mouse Event for %s", Mouse_EventName(subtype));
+            break;
+        case 7:
+            if (subtype < 60)
+                std::snprintf(out, n, "Other Event: %s", Other_EventName(subtype));
+            else
+                std::snprintf(out, n, "Async Event: %s", Async_EventName(subtype));
+            break;
+        case 8:
+            return "Draw Event";
+        case 9:
+            std::snprintf(out, n, "Key Press Event for %s Key", Key_DisplayName(subtype));
+            break;
+        case 10:
+            std::snprintf(out, n, "Key Release Event for %s Key", Key_DisplayName(subtype));
+            break;
+        case 14:
+            return "PreCreate Event";
+        default:
+            return "<Unknown Event>";
     }
     return out;
 }

@@ -32,7 +32,10 @@ const char* ScriptMain_LastErrorText()
 class ScriptMain_Binding
 {
 public:
-    ScriptMain_Binding(RValue* values, int count) : m_saved(g_scriptArguments) { g_scriptArguments = {values, count}; }
+    ScriptMain_Binding(RValue* values, int count) : m_saved(g_scriptArguments)
+    {
+        g_scriptArguments = {values, count};
+    }
     ~ScriptMain_Binding() { g_scriptArguments = m_saved; }
     ScriptMain_Binding(const ScriptMain_Binding&) = delete;
     ScriptMain_Binding& operator=(const ScriptMain_Binding&) = delete;
@@ -42,22 +45,46 @@ private:
 };
 }  // namespace
 
-CScript* Script_Data(int index) { return ScriptMain_Registry().Data(index); }
-bool Script_Exists(int index) { return ScriptMain_Registry().Exists(index); }
-const char* Script_Name(int index) { return ScriptMain_Registry().Name(index); }
-int Script_Find(const char* name) { return ScriptMain_Registry().FindHighest(name); }
-int Script_Count() { return ScriptMain_Registry().Count(); }
-void Script_Free() { ScriptMain_Registry().Clear(); }
-void Script_Init() { Script_Free(); }
-void Script_DeleteAll() { Script_Free(); }
+CScript* Script_Data(int index)
+{
+    return ScriptMain_Registry().Data(index);
+}
+bool Script_Exists(int index)
+{
+    return ScriptMain_Registry().Exists(index);
+}
+const char* Script_Name(int index)
+{
+    return ScriptMain_Registry().Name(index);
+}
+int Script_Find(const char* name)
+{
+    return ScriptMain_Registry().FindHighest(name);
+}
+int Script_Count()
+{
+    return ScriptMain_Registry().Count();
+}
+void Script_Free()
+{
+    ScriptMain_Registry().Clear();
+}
+void Script_Init()
+{
+    Script_Free();
+}
+void Script_DeleteAll()
+{
+    Script_Free();
+}
 
 bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     const size_t size = image && image == g_loader.image ? g_loader.size : 0;
     std::string why;
     const bool ok = ScriptMain_Registry().LoadList(
-        chunk, length, image, size, [&](CScript& script, uint32_t at) { return script.Load(image + at, image, size); },
-        why);
+        chunk, length, image, size,
+        [&](CScript& script, uint32_t at) { return script.Load(image + at, image, size); }, why);
     if (!ok) Script_Free();
     return ok;
 }
@@ -71,7 +98,8 @@ bool Script_Prepare()
         const bool bound = (g_codeIsCompiled || g_loader.codeChunkPresent) && script->LinkCode();
         if (!bound) {
             char text[1024];
-            std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", scripts.Name(i), ScriptMain_LastErrorText());
+            std::snprintf(text, sizeof text, "COMPILATION ERROR in Script: %s\n%s", scripts.Name(i),
+                          ScriptMain_LastErrorText());
             Error_Show(text, true);
             return false;
         }

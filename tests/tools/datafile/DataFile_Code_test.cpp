@@ -6,9 +6,10 @@ TEST(CompiledManifest, ReadsFunctionsAndRefusesWhatWouldDrift)
 {
     TCompiledManifest m;
     std::string why;
-    ASSERT_TRUE(DataFile_ReadCompiledManifest("# comment\nfunction qbs_Script_a A\nfunction qbs_Script_b B\n"
-                                              "variable v\nbuiltinvariable x\nbuiltin show_message\n",
-                                              m, why))
+    ASSERT_TRUE(
+        DataFile_ReadCompiledManifest("# comment\nfunction qbs_Script_a A\nfunction qbs_Script_b B\n"
+                                      "variable v\nbuiltinvariable x\nbuiltin show_message\n",
+                                      m, why))
         << why;
     EXPECT_EQ(m.IndexOf("qbs_Script_b"), 1);
     EXPECT_EQ(m.IndexOf("qbs_Script_c"), -1);

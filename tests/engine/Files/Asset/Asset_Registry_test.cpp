@@ -47,12 +47,13 @@ bool AssetTest_Load(CAssetRegistry<AssetTest_Thing>& r, const std::vector<uint8_
 {
     std::string why;
     const uint8_t* image = bytes.data();
-    return r.LoadList(image + payload, uint32_t(bytes.size() - payload), image, bytes.size(),
-                      [&](AssetTest_Thing& t, uint32_t at) {
-                          t.word = uint32_t(image[at + 4]);
-                          return true;
-                      },
-                      why);
+    return r.LoadList(
+        image + payload, uint32_t(bytes.size() - payload), image, bytes.size(),
+        [&](AssetTest_Thing& t, uint32_t at) {
+            t.word = uint32_t(image[at + 4]);
+            return true;
+        },
+        why);
 }
 }  // namespace
 

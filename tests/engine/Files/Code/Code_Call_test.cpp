@@ -34,7 +34,8 @@ TEST(StackTrace, FramesListHeadFirstAndUnwindOnExit)
             EXPECT_EQ(StackTrace_Text(), "called from - show_message\ncalled from - qbs_Script_a (line 4)\n");
             CValueHolder stack;
             StackTrace_ToArray(stack.Get());
-            EXPECT_EQ(CallTest_Row(stack.Get()), (std::vector<std::string>{"show_message", "qbs_Script_a:5", "0"}));
+            EXPECT_EQ(CallTest_Row(stack.Get()),
+                      (std::vector<std::string>{"show_message", "qbs_Script_a:5", "0"}));
         }
         EXPECT_EQ(StackTrace_Depth(), 1);
     }
@@ -74,11 +75,8 @@ TEST(ScriptCallByIndex, RunsTheScriptOrLeavesTheRealZero)
         const char* want;
     };
     const Case cases[] = {
-        {"compiled script", 0, "7"},
-        {"script without code", 1, "0"},
-        {"empty slot", 2, "0"},
-        {"past the registry", 3, "0"},
-        {"negative index", -1, "0"},
+        {"compiled script", 0, "7"},   {"script without code", 1, "0"}, {"empty slot", 2, "0"},
+        {"past the registry", 3, "0"}, {"negative index", -1, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

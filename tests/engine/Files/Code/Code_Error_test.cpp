@@ -71,18 +71,23 @@ TEST_F(ErrorReportTest, HeaderNamesWhatWasRunning)
     const Case cases[] = {
         {"step event, fatal", step, true,
          "FATAL ERROR in\naction number 1\nof  Step Event0\nfor object <undefined>:\n\n\nboom\n"},
-        {"step event, non-fatal", step, false, "ERROR in\naction number 1\nof  Step Event0\nfor object <undefined>:\n\n\nboom\n"},
-        {"room creation code", room, true, "FATAL FATAL ERROR in Room Creation Code for room <undefined>\n\n\nboom\n\n"},
-        {"vertex shader", shader, true, "FATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_glow\n\n\nboom\n\n"},
+        {"step event, non-fatal", step, false,
+         "ERROR in\naction number 1\nof  Step Event0\nfor object <undefined>:\n\n\nboom\n"},
+        {"room creation code", room, true,
+         "FATAL FATAL ERROR in Room Creation Code for room <undefined>\n\n\nboom\n\n"},
+        {"vertex shader", shader, true,
+         "FATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_glow\n\n\nboom\n\n"},
         {"timeline", timeline, false,
          "ERROR in\naction number 3\nat time step12\nof time line <undefined>:\n\n\nboom\n"},
-        {"key press", key, false, "ERROR in\naction number 1\nof Key Press Event for F1 Key\nfor object <undefined>:\n\n\nboom\n"},
+        {"key press", key, false,
+         "ERROR in\naction number 1\nof Key Press Event for F1 Key\nfor object <undefined>:\n\n\nboom\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Event_CurrentContext() = c.context;
         const std::string report = Error_BuildReport("boom", c.fatal);
-        EXPECT_EQ(report, kErrorTest_Hashes + "\n" + c.header + kErrorTest_Hashes + "\n" + kErrorTest_Dashes + "\n");
+        EXPECT_EQ(report,
+                  kErrorTest_Hashes + "\n" + c.header + kErrorTest_Hashes + "\n" + kErrorTest_Dashes + "\n");
     }
 }
 
@@ -94,8 +99,9 @@ TEST_F(ErrorReportTest, TraceListsTheInnerScriptFirst)
     script.SetLine(3);
     g_runnerSettings.exitCode = 0;
     const std::string report = Error_BuildReport("bad", true);
-    const std::string trace = kErrorTest_Hashes + "\n" + kErrorTest_Dashes +
-                              "\ncalled from - qbs_Script_scr_hurt (line 3)\ncalled from - qbs_Object_o_player_3_0 (line 12)\n";
+    const std::string trace =
+        kErrorTest_Hashes + "\n" + kErrorTest_Dashes +
+        "\ncalled from - qbs_Script_scr_hurt (line 3)\ncalled from - qbs_Object_o_player_3_0 (line 12)\n";
     ASSERT_GE(report.size(), trace.size());
     EXPECT_EQ(report.substr(report.size() - trace.size()), trace);
     EXPECT_EQ(report.rfind(kErrorTest_Hashes + "\nFATAL ERROR in\naction number 1\n", 0), 0u) << report;

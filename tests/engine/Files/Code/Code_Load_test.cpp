@@ -45,9 +45,12 @@ protected:
         func.U32(1);
         func.String(f.name);
         func.U32(f.count);
-        if (f.firstPastEnd) func.U32(0x7ffffff0);
-        else if (f.intoNames) func.ChunkOffset(DataFile_Tag("SCPT"), 4);
-        else func.ChunkOffset(DataFile_Tag("CODE"), f.first);
+        if (f.firstPastEnd)
+            func.U32(0x7ffffff0);
+        else if (f.intoNames)
+            func.ChunkOffset(DataFile_Tag("SCPT"), 4);
+        else
+            func.ChunkOffset(DataFile_Tag("CODE"), f.first);
         func.U32(0);  // no code locals
         CChunkWriter& code = w.Chunk(DataFile_Tag("CODE"));
         code.U32(0x45000000);
@@ -132,10 +135,8 @@ TEST_F(FunctionPatchTest, BadChainsStopTheLoadWithoutWritingOutside)
     intoNames.intoNames = true;
     intoNames.count = 1;
     const Case cases[] = {
-        {"first occurrence past the end", pastEnd},
-        {"more occurrences than the file holds", tooMany},
-        {"a step of 0 before the last", standsStill},
-        {"a step out of the file", leaves},
+        {"first occurrence past the end", pastEnd},        {"more occurrences than the file holds", tooMany},
+        {"a step of 0 before the last", standsStill},      {"a step out of the file", leaves},
         {"an occurrence outside the bytecode", intoNames},
     };
     for (const Case& c : cases) {
@@ -155,8 +156,8 @@ TEST(OldOpcodes, RemapKeepsHighBitsAndStepsOverOperands)
     uint8_t code[] = {
         0x00, 0x00, 0x00, 0x13,  // compare opcode 19
         0x00, 0x00, 0x00, 0x41,  // opcode 1 with an 8-byte operand (type 0)
-        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x1f,
-        0x00, 0x00, 0x00, 0xbf,  // opcode 31 with the high bits 0xa0
+        0x01, 0x02, 0x03, 0x04, 0x05, 0x06,
+        0x07, 0x1f, 0x00, 0x00, 0x00, 0xbf,  // opcode 31 with the high bits 0xa0
     };
     Code_RemapOldOpcodes(code, sizeof code);
     EXPECT_EQ(LoadTest_U32(code), 0x15000300u);  // opcode 21, comparison kind 3

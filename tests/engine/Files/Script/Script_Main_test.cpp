@@ -54,7 +54,7 @@ TEST_F(ScriptRegistryTest, DamagedListIsRefused)
 {
     Load("script fixture_sum\n");
     const uint8_t* scpt = m_file->Payload("SCPT");
-    EXPECT_FALSE(Script_Load(scpt, 3, m_file->Image()));  // too short for its count
+    EXPECT_FALSE(Script_Load(scpt, 3, m_file->Image()));         // too short for its count
     m_file->Bytes()[size_t(scpt - m_file->Image()) + 4] = 0xff;  // record offset past the end
     m_file->Bytes()[size_t(scpt - m_file->Image()) + 7] = 0x7f;
     EXPECT_FALSE(Script_Load(scpt, m_file->Length("SCPT"), m_file->Image()));
@@ -70,8 +70,9 @@ TEST_F(ScriptRegistryTest, PrepareBindsScriptsAndRunsGlobalCodeWithTheGlobalObje
     CConsoleCapture console;
     ASSERT_TRUE(Script_Prepare());
     EXPECT_EQ(Script_Data(0)->CompiledEntry(), &g_compiledFunctionTable[0]);
-    EXPECT_EQ(console.Text(), "fixture_hello ran with the global object as self\n"
-                              "fixture_hello ran with the global object as self\n");
+    EXPECT_EQ(console.Text(),
+              "fixture_hello ran with the global object as self\n"
+              "fixture_hello ran with the global object as self\n");
 }
 
 TEST_F(ScriptRegistryTest, ScriptWithoutCodeStopsThePreparation)
