@@ -79,6 +79,7 @@ bool Runner_InitSubsystems()
 void Runner_Start()
 {
     Quillborn_gameStarted = false;
+    Quillborn_quitReceived = false;
     g_startupConsole->Output("Create Error Form\n");
     Quillborn_errorForm = true;
     g_startupConsole->Output(
@@ -198,6 +199,8 @@ void Run_Start()
         Game_Start();
     }
     s.runState = 1;
+    // A quit that arrived during start-up still ends this pass: the frame loop is not entered.
+    if (Quillborn_quitReceived) s.runState = 0;
     Quillborn_gameStarted = true;
     g_common.debuggerPaused = false;
     Main_ResetTiming();
