@@ -8,13 +8,13 @@
 #include <cstdlib>
 
 namespace {
-TRunResult FixtureCli_Run(const std::string& manifest, const std::vector<std::string>& extra = {})
+TRunResult FixtureCli_Run(const std::string& manifest, const std::vector<std::string>& extra = {"-headless"})
 {
     const std::string dir = Test_TempDir("fixture");
     const std::string game = dir + "/game.win";
     EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
     std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=2 '" +
-                          Test_BinaryDir() + "/fixture_runner' -game '" + game + "' -headless";
+                          Test_BinaryDir() + "/fixture_runner' -game '" + game + "'";
     for (const auto& a : extra) command += " " + a;
     command += " >'" + dir + "/out.txt' 2>&1";
     TRunResult r;
@@ -98,4 +98,13 @@ TEST(FixtureRunner, LoadStopsOnNamesTheProgramCannotBind)
         EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("fixture_hello ran"), std::string::npos);
     }
+}
+
+TEST(FixtureRunner, WithErrorsHiddenAFatalErrorShowsNoBoxAndStillEndsTheGame)
+{
+    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer\n"), {"-noerrors"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("ERROR!!! :: " + kFixtureCli_Hashes + "\nFATAL ERROR in\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("called from - qbs_Script_fixture_inner (line 7)\n"), std::string::npos);
 }
