@@ -16,7 +16,6 @@ void Game_EndGame() {}
 void Sprite_Init() {}
 void Background_Init() {}
 void Path_Init() {}
-void Script_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
 void Object_Init() {}
@@ -27,7 +26,6 @@ bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Script_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Object_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
@@ -37,7 +35,6 @@ void Room_SetLastInstanceId(uint32_t) {}
 void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare() { return true; }
-bool Script_Prepare() { return true; }
 bool TimeLine_Prepare() { return true; }
 bool Object_Prepare() { return true; }
 bool Room_Prepare() { return true; }

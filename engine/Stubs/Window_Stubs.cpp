@@ -36,6 +36,8 @@ void Window_SetCaption(const char* caption)
 void Window_HandleEvent(const TWindowEvent&) {}
 void IO_Init() {}
 void IO_EndInput() {}
+void IO_Clear() {}
+void GR_Display_PrepareForDialog() {}
 void IO_LoadVirtualButtons(const IniFile*) {}
 void IO_AnnounceGamepads() {}
 void IO_DrawVirtualButtons() {}
