@@ -6,7 +6,6 @@
 void Code_Constant_Init() {}
 bool Code_Constant_Prepare() { return true; }
 void Code_Constant_Free() {}
-void Variable_ResetFlagTable(int) {}
 
 
 void Error_SetShowErrors(bool) {}
@@ -15,5 +14,4 @@ bool FUNC_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool VARI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 void Loader_BindCompiledVariables() {}
 bool Loader_ResolveCompiledReferences() { return true; }
-void GC_Shutdown() {}
 void VM_ClearCallFrames() {}

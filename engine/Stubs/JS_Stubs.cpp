@@ -76,3 +76,8 @@ bool JS_IsCallable(const RValue* value)
     return value->Kind() == VALUE_OBJECT && value->m_obj && value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
 }
 int JS_CallValue(ZVObjectBase*, RValue*, const RValue*, int, RValue*) { return 1; }
+
+// TODO(object runtime issue): regular expressions, and calls of accessor functions.
+void JS_RegExp_Free(void*, void*) {}
+void JS_CallGetter(ZVObjectBase*, ZVObjectBase*, RValue* result) { RValue_InitUnset(result); }
+void JS_CallSetter(ZVObjectBase*, ZVObjectBase*, const RValue*) {}
