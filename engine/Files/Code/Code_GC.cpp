@@ -169,12 +169,25 @@ void GCCollect_GatherRoots(GCGeneration& gen)
 
 // The object of an unmarked slot is unreachable: freed now, handed to the thread, or (with
 // a "dispose" method) asked to dispose first and freed by a later collection.
+// Function objects found dead are deleted after the sweep: a dead object's "dispose" lookup
+// during the sweep may still read one.
+std::vector<ZVObjectBase*>& GCSweep_Deferred()
+{
+    static std::vector<ZVObjectBase*>* deferred = new std::vector<ZVObjectBase*>();
+    return *deferred;
+}
+
 bool GCSweep_Release(ZVObjectBase* object, int32_t slot, bool useThread)
 {
     if (object->m_gcSlot != slot)
         g_debugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", slot, object->m_gcSlot);
     GC_RemoveFromRememberedSets(object);
-    if (object->m_objectKind != OBJECT_KIND_SCRIPTREF && useThread) {
+    if (object->m_objectKind == OBJECT_KIND_SCRIPTREF) {
+        GC_UnregisterObject(object);
+        GCSweep_Deferred().push_back(object);
+        return true;
+    }
+    if (useThread) {
         RValue dispose;
         RValue_InitUnset(&dispose);
         if (!(object->m_flags & kObjectFlagDisposed)) ZVObjectBase_GetDisposeMethod(object, &dispose);
@@ -229,6 +242,8 @@ int32_t GCSweep_Range(int g, int32_t low, int32_t high, bool useThread)
         }
         if (seen >= usedAtStart) break;
     }
+    for (ZVObjectBase* function : GCSweep_Deferred()) GC_FreeObject(function, false);
+    GCSweep_Deferred().clear();
     return freed;
 }
 
@@ -294,6 +309,12 @@ void GCCollect_Statistics(int g, int frame, int32_t maxAge, int64_t start)
     gen.m_durationUs = Timing_NowMicroseconds() - start;
 }
 
+int GCStep_ChooseNext(int g);
+}  // namespace
+
+int GC_ChooseNextGeneration(int g) { return GCStep_ChooseNext(g); }
+
+namespace {
 int GCStep_ChooseNext(int g)
 {
     GCGeneration* gens = GC_Gens();

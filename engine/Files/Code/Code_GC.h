@@ -83,6 +83,8 @@ void GC_SetEngineRoot(ZVObjectBase* object);
 // Once per frame step: collects the next generation, then chooses the one after.
 void GC_Step();
 int GC_NextGeneration();
+// The generation to collect after g, from the statistics of g's last collection.
+int GC_ChooseNextGeneration(int g);
 // Collects generation g (ignored when off or g > 3).
 void GC_Collect(int generation, int frame, bool collectRoots);
 // Marks from every root. With a query object: whether it is unreachable, freeing nothing.
