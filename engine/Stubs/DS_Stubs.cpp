@@ -8,11 +8,29 @@ void DS_MarkAllObjectRefs(void*, int) {}
 
 #include "Files/Code/Code_VMSupport.h"
 
-RValue* DS_GridCellRef(int32_t, int32_t, int32_t) { return nullptr; }
-RValue* DS_ListElementRef(int32_t, int32_t) { return nullptr; }
-RValue* DS_MapEntryValueRef(int32_t, int32_t) { return nullptr; }
-RValue* DS_PriorityElementRef(int32_t, int32_t) { return nullptr; }
-RValue* DS_QueueElementRef(int32_t, int32_t) { return nullptr; }
-RValue* DS_StackElementRef(int32_t, int32_t) { return nullptr; }
+RValue* DS_GridCellRef(int32_t, int32_t, int32_t)
+{
+    return nullptr;
+}
+RValue* DS_ListElementRef(int32_t, int32_t)
+{
+    return nullptr;
+}
+RValue* DS_MapEntryValueRef(int32_t, int32_t)
+{
+    return nullptr;
+}
+RValue* DS_PriorityElementRef(int32_t, int32_t)
+{
+    return nullptr;
+}
+RValue* DS_QueueElementRef(int32_t, int32_t)
+{
+    return nullptr;
+}
+RValue* DS_StackElementRef(int32_t, int32_t)
+{
+    return nullptr;
+}
 void DS_Lock() {}
 void DS_Unlock() {}

@@ -51,7 +51,8 @@ void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit 
 {
     // An object's instance list: the room's instances of it and of its descendants.
     const bool ofObject = list == TInstanceList::Object;
-    const std::vector<CInstance*> copy = InstanceStubs_State().lists[int(ofObject ? TInstanceList::Active : list)];
+    const std::vector<CInstance*> copy =
+        InstanceStubs_State().lists[int(ofObject ? TInstanceList::Active : list)];
     for (CInstance* instance : copy) {
         if (ofObject && !Instance_IsOfObject(instance, objectIndex)) continue;
         if (!visit(instance, user)) return;
@@ -86,7 +87,10 @@ const char* Instance_ObjectName(int32_t objectIndex)
     return found == objects.end() ? nullptr : found->second.name.c_str();
 }
 
-CInstance* Instance_DummyInstance() { return InstanceStubs_State().dummy; }
+CInstance* Instance_DummyInstance()
+{
+    return InstanceStubs_State().dummy;
+}
 
 void InstanceStubs_Reset()
 {
@@ -96,11 +100,17 @@ void InstanceStubs_Reset()
     s.dummy = nullptr;
 }
 
-void InstanceStubs_Add(TInstanceList list, CInstance* instance) { InstanceStubs_State().lists[int(list)].push_back(instance); }
+void InstanceStubs_Add(TInstanceList list, CInstance* instance)
+{
+    InstanceStubs_State().lists[int(list)].push_back(instance);
+}
 
 void InstanceStubs_AddObject(int32_t objectIndex, const char* name, int32_t parent)
 {
     InstanceStubs_State().objects[objectIndex] = {name ? name : "", parent};
 }
 
-void InstanceStubs_SetDummy(CInstance* instance) { InstanceStubs_State().dummy = instance; }
+void InstanceStubs_SetDummy(CInstance* instance)
+{
+    InstanceStubs_State().dummy = instance;
+}

@@ -35,7 +35,10 @@ CObjectWorld::~CObjectWorld()
     GC_SetThreadMode(m_savedThreadMode);
 }
 
-ZVObjectBase* CObjectWorld::Globals() const { return g_globalObject; }
+ZVObjectBase* CObjectWorld::Globals() const
+{
+    return g_globalObject;
+}
 
 int64_t Test_ObjectMemoryBytes()
 {

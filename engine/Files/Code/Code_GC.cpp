@@ -84,7 +84,8 @@ void GCMark_SizeBitmap()
 {
     const int32_t words = (GCSlots_capacity + 31) / 32;
     if (words > GCMark_words) {
-        MemoryManager::SetLength(GCMark_bitmap, sizeof(uint32_t) * size_t(words), "Files/Code/Code_GC", __LINE__);
+        MemoryManager::SetLength(GCMark_bitmap, sizeof(uint32_t) * size_t(words), "Files/Code/Code_GC",
+                                 __LINE__);
         GCMark_words = words;
     }
     if (GCMark_bitmap) std::fill(GCMark_bitmap, GCMark_bitmap + GCMark_words, 0u);
@@ -236,7 +237,8 @@ int32_t GCSweep_Range(int g, int32_t low, int32_t high, bool useThread)
                 if (object->m_generation > g) continue;
                 // Instances belong to their room; objects made during this collection (by a
                 // "dispose" method) were never marked and are not garbage.
-                if (object->m_objectKind == OBJECT_KIND_INSTANCE || object->m_creationEpoch == GC_epoch) continue;
+                if (object->m_objectKind == OBJECT_KIND_INSTANCE || object->m_creationEpoch == GC_epoch)
+                    continue;
                 if (GCSweep_Release(object, slot, useThread)) ++freed;
             }
         }
@@ -312,7 +314,10 @@ void GCCollect_Statistics(int g, int frame, int32_t maxAge, int64_t start)
 int GCStep_ChooseNext(int g);
 }  // namespace
 
-int GC_ChooseNextGeneration(int g) { return GCStep_ChooseNext(g); }
+int GC_ChooseNextGeneration(int g)
+{
+    return GCStep_ChooseNext(g);
+}
 
 namespace {
 int GCStep_ChooseNext(int g)
@@ -338,8 +343,10 @@ int GCStep_ChooseNext(int g)
     }
     // e is at most 1 here, so the age test always follows.
     if (g < 2) {
-        if (gen.m_maxAge > 30) e = 1;
-        else if (gen.m_suggested > g && gen.m_maxAge >= gen.m_previousMaxAge) e = gen.m_suggested - g + 1;
+        if (gen.m_maxAge > 30)
+            e = 1;
+        else if (gen.m_suggested > g && gen.m_maxAge >= gen.m_previousMaxAge)
+            e = gen.m_suggested - g + 1;
     }
     e = std::min(e, 2);
     if (e <= 0) return 0;
@@ -363,7 +370,8 @@ uint32_t GCThread_Proc(Thread*)
                 return h.quit || h.completions.load(std::memory_order_acquire) <
                                      h.requests.load(std::memory_order_acquire);
             });
-            if (h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire)) break;
+            if (h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire))
+                break;
         }
         const int64_t now = Timing_NowMicroseconds();
         if (seenBatch) {
@@ -428,7 +436,10 @@ void GC_StopThread()
 // ---- generations ----
 
 GCGeneration::GCGeneration() : m_remembered(new CHashMap<ZVObjectBase*, ZVObjectBase*>(16)) {}
-GCGeneration::~GCGeneration() { delete m_remembered; }
+GCGeneration::~GCGeneration()
+{
+    delete m_remembered;
+}
 
 void GCGeneration::AddToRememberedSet(ZVObjectBase* object)
 {
@@ -462,18 +473,45 @@ void GCGeneration::Reset()
     m_durationUs = 0;
 }
 
-GCGeneration& GC_Generation(int generation) { return GC_Gens()[std::clamp(generation, 0, kGCGenerations - 1)]; }
+GCGeneration& GC_Generation(int generation)
+{
+    return GC_Gens()[std::clamp(generation, 0, kGCGenerations - 1)];
+}
 
 // ---- switches ----
 
-bool GC_IsEnabled() { return g_loader.gcOn; }
-void GC_SetThreadMode(bool on) { GCMode_thread = on; }
-bool GC_GetThreadMode() { return GCMode_thread; }
-uint32_t GC_Epoch() { return GC_epoch; }
-int GC_NextGeneration() { return GCStep_next; }
-void GC_SetEngineRoot(ZVObjectBase* object) { GC_engineRoot = object; }
-uint32_t GC_Requests() { return GC_HandOver().requests.load(std::memory_order_acquire); }
-uint32_t GC_Completions() { return GC_HandOver().completions.load(std::memory_order_acquire); }
+bool GC_IsEnabled()
+{
+    return g_loader.gcOn;
+}
+void GC_SetThreadMode(bool on)
+{
+    GCMode_thread = on;
+}
+bool GC_GetThreadMode()
+{
+    return GCMode_thread;
+}
+uint32_t GC_Epoch()
+{
+    return GC_epoch;
+}
+int GC_NextGeneration()
+{
+    return GCStep_next;
+}
+void GC_SetEngineRoot(ZVObjectBase* object)
+{
+    GC_engineRoot = object;
+}
+uint32_t GC_Requests()
+{
+    return GC_HandOver().requests.load(std::memory_order_acquire);
+}
+uint32_t GC_Completions()
+{
+    return GC_HandOver().completions.load(std::memory_order_acquire);
+}
 
 // ---- slot table ----
 
@@ -488,7 +526,8 @@ int32_t GC_RegisterObject(ZVObjectBase* object)
     if (at >= 0 && at < GCSlots_capacity && GCSlots_items[at] == object) return at;
     if (GCSlots_used >= GCSlots_capacity) {
         const int32_t grown = GCSlots_capacity * 3 / 2;
-        MemoryManager::SetLength(GCSlots_items, sizeof(ZVObjectBase*) * size_t(grown), "Files/Code/Code_GC", __LINE__);
+        MemoryManager::SetLength(GCSlots_items, sizeof(ZVObjectBase*) * size_t(grown), "Files/Code/Code_GC",
+                                 __LINE__);
         std::fill(GCSlots_items + GCSlots_capacity, GCSlots_items + grown, nullptr);
         GCSlots_capacity = grown;
     }
@@ -516,8 +555,14 @@ void GC_WidenRange(int generation, int32_t slot)
     if (generation >= 0 && generation < kGCGenerations && slot >= 0) GC_Gens()[generation].Widen(slot);
 }
 
-int32_t GC_RegisteredCount() { return GCSlots_used; }
-int32_t GC_SlotCapacity() { return GCSlots_capacity; }
+int32_t GC_RegisteredCount()
+{
+    return GCSlots_used;
+}
+int32_t GC_SlotCapacity()
+{
+    return GCSlots_capacity;
+}
 ZVObjectBase* GC_SlotAt(int32_t index)
 {
     return index >= 0 && index < GCSlots_capacity ? GCSlots_items[index] : nullptr;
@@ -565,7 +610,8 @@ void GC_WaitForThread()
     {
         std::unique_lock<std::mutex> lk(h.lock);
         h.changed.wait(lk, [&] {
-            return h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire);
+            return h.completions.load(std::memory_order_acquire) >=
+                   h.requests.load(std::memory_order_acquire);
         });
     }
     ZVObjectBase_MergeFreed(h.freedHead, h.freedTail, h.nodes);
@@ -674,7 +720,10 @@ void GC_StartThread()
     }
 }
 
-bool GC_ThreadRunning() { return GC_HandOver().thread != nullptr; }
+bool GC_ThreadRunning()
+{
+    return GC_HandOver().thread != nullptr;
+}
 
 void GC_Reset()
 {
@@ -690,15 +739,29 @@ void GC_FreeAll()
 {
     GC_WaitForThread();
     g_objectDisposeCalls = false;
-    while (GCSlots_used > 0) {
+    // Passes until a pass finds nothing: a count that disagreed with the table must not
+    // keep shutdown looping.
+    bool found = true;
+    while (GCSlots_used > 0 && found) {
+        found = false;
         for (int32_t i = 0; i < GCSlots_capacity; ++i) {
             ZVObjectBase* object = GCSlots_items[i];
             if (!object) continue;
+            found = true;
             // Instances are deleted by their room; here they only leave the table.
-            if (object->m_objectKind == OBJECT_KIND_INSTANCE) GC_UnregisterObject(object);
-            else GC_FreeObject(object, false);
+            if (object->m_objectKind == OBJECT_KIND_INSTANCE)
+                GC_UnregisterObject(object);
+            else
+                GC_FreeObject(object, false);
+            // An object whose own slot disagrees is taken out of the table all the same.
+            if (GCSlots_items[i] == object) {
+                GCSlots_items[i] = nullptr;
+                --GCSlots_used;
+            }
         }
     }
+    GCSlots_used = 0;
+    GCSlots_hint = 0;
     g_globalObject = nullptr;
     g_innermostScope = nullptr;
     GC_engineRoot = nullptr;

@@ -24,7 +24,10 @@ int32_t ObjectNodes_recycledCount = 0;
 ZVObjectBase* ObjectFree_head = nullptr;
 int32_t ObjectFree_count = 0;
 
-RValue*& ObjectNodes_Link(RValue* node) { return *reinterpret_cast<RValue**>(node); }
+RValue*& ObjectNodes_Link(RValue* node)
+{
+    return *reinterpret_cast<RValue**>(node);
+}
 
 void Object_InitSlots(RValue* slots, uint32_t from, uint32_t to, uint32_t kind)
 {
@@ -50,7 +53,8 @@ void Object_GrowSlots(ZVObjectBase* object, uint32_t count)
     if (object->m_slots && old) std::memcpy(static_cast<void*>(grown), object->m_slots, sizeof(RValue) * old);
     for (uint32_t i = 0; i < old; ++i) {
         RValue& v = grown[i];
-        if (v.Kind() == VALUE_ARRAY && v.m_arr && v.m_arr->m_owner == &object->m_slots[i]) v.m_arr->m_owner = &v;
+        if (v.Kind() == VALUE_ARRAY && v.m_arr && v.m_arr->m_owner == &object->m_slots[i])
+            v.m_arr->m_owner = &v;
     }
     Object_InitSlots(grown, old, count, object->m_initialKind);
     MemoryManager::Free(object->m_slots);
@@ -130,8 +134,14 @@ TValueNodeStats ValueNode_Stats()
     return {ObjectNodes_Pool().InUse(), ObjectNodes_Pool().FreeCount(), ObjectNodes_recycledCount};
 }
 
-void MemoryManager_Lock() { RefValue_Lock().Lock(); }
-void MemoryManager_Unlock() { RefValue_Lock().Unlock(); }
+void MemoryManager_Lock()
+{
+    RefValue_Lock().Lock();
+}
+void MemoryManager_Unlock()
+{
+    RefValue_Lock().Unlock();
+}
 
 // ---- the object ----
 
@@ -214,7 +224,10 @@ void ZVObjectBase::AddRValue(const char* name, const RValue* value, uint32_t fla
     slot->m_flags = flags;
 }
 
-void ZVObjectBase::AddInt(const char* name, int64_t value, uint32_t flags) { AddReal(name, double(value), flags); }
+void ZVObjectBase::AddInt(const char* name, int64_t value, uint32_t flags)
+{
+    AddReal(name, double(value), flags);
+}
 
 void ZVObjectBase::AddReal(const char* name, double value, uint32_t flags)
 {
@@ -255,7 +268,10 @@ void ZVObjectBase::AddBool(const char* name, bool value, uint32_t flags)
     slot->m_flags = flags;
 }
 
-RValue* ZVObjectBase::GetOrAddVarByName(const char* name) { return GetSlot(Variable_GetIdForObject(this, name)); }
+RValue* ZVObjectBase::GetOrAddVarByName(const char* name)
+{
+    return GetSlot(Variable_GetIdForObject(this, name));
+}
 
 RValue* ZVObjectBase::FindVarByName(const char* name)
 {
@@ -301,8 +317,10 @@ ZVObjectBase* ZVObjectBase_Alloc(int32_t slotCount, uint32_t initialKind, bool w
         object->m_freeNext = nullptr;
         object->m_initialKind = initialKind;
         if (object->m_slotCapacity < n) {
-            if (withSlots) Object_GrowSlots(object, n);
-            else object->m_slotCapacity = n;
+            if (withSlots)
+                Object_GrowSlots(object, n);
+            else
+                object->m_slotCapacity = n;
         }
     } else {
         object = new ZVObjectBase(slotCount, initialKind);
@@ -324,9 +342,15 @@ ZVObjectBase* ZVObjectBase_Alloc(int32_t slotCount, uint32_t initialKind, bool w
     return object;
 }
 
-ZVObjectBase* ZVObjectBase_Alloc() { return ZVObjectBase_Alloc(kObjectDefaultSlots, VALUE_UNSET, false); }
+ZVObjectBase* ZVObjectBase_Alloc()
+{
+    return ZVObjectBase_Alloc(kObjectDefaultSlots, VALUE_UNSET, false);
+}
 
-CScriptRef* CScriptRef_Alloc() { return new CScriptRef(); }
+CScriptRef* CScriptRef_Alloc()
+{
+    return new CScriptRef();
+}
 
 void ZVObjectBase_ReleaseProperties(ZVObjectBase* object, bool keepSmallMap, TValueNodeChain* chain)
 {
@@ -425,7 +449,10 @@ void ZVObjectBase_PurgeFreeList()
     ObjectFree_count = 0;
 }
 
-int32_t ZVObjectBase_FreeListCount() { return ObjectFree_count; }
+int32_t ZVObjectBase_FreeListCount()
+{
+    return ObjectFree_count;
+}
 
 // ---- context stack ----
 
@@ -445,9 +472,15 @@ void ContextStack_Pop()
     if (ObjectContext_count > 0) --ObjectContext_count;
 }
 
-ZVObjectBase* ContextStack_Top() { return ObjectContext_count > 0 ? ObjectContext_items[ObjectContext_count - 1] : nullptr; }
+ZVObjectBase* ContextStack_Top()
+{
+    return ObjectContext_count > 0 ? ObjectContext_items[ObjectContext_count - 1] : nullptr;
+}
 
-int32_t ContextStack_Count() { return ObjectContext_count; }
+int32_t ContextStack_Count()
+{
+    return ObjectContext_count;
+}
 
 CContextScope::CContextScope(ZVObjectBase* container) : m_pushed(GC_IsEnabled())
 {

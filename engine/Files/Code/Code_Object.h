@@ -11,8 +11,7 @@
 // counted: the collector's slot table owns them (Code_GC.h), values only point at them.
 // Main thread only, except where the collector thread is named.
 
-enum ObjectKind : int32_t
-{
+enum ObjectKind : int32_t {
     OBJECT_KIND_PLAIN = 0,
     OBJECT_KIND_INSTANCE = 1,
     OBJECT_KIND_ACCESSOR = 2,  // slot 0 holds the getter, slot 1 the setter
@@ -71,7 +70,7 @@ public:
     RValue* FindVarByName(const char* name);
     bool HasVarByName(const char* name);
 
-    RValue* m_slots = nullptr;  // owned; m_slotCapacity elements
+    RValue* m_slots = nullptr;           // owned; m_slotCapacity elements
     ZVObjectBase* m_freeNext = nullptr;  // free list, and the collector thread's chain
     ZVObjectBase* m_outer = nullptr;     // next outer scope
     ZVObjectBase* m_prototype = nullptr;
@@ -91,8 +90,8 @@ public:
     int32_t m_gcSlot = -1;  // index in the collector's slot table, -1 when not registered
     int32_t m_objectKind = OBJECT_KIND_PLAIN;
     uint32_t m_initialKind = VALUE_UNSET;
-    uint32_t m_mapWord = 0;     // the object runtime's; cleared whenever the map is made
-    uint32_t m_printMark = 0;   // visit mark of the value printer
+    uint32_t m_mapWord = 0;    // the object runtime's; cleared whenever the map is made
+    uint32_t m_printMark = 0;  // visit mark of the value printer
 
 private:
     void MakeMap();

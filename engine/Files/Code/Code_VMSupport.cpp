@@ -120,4 +120,7 @@ void VM_ClearBreakpointTable()
     for (int i = 0; i < kVMBreakpoints; ++i) table[i] = {0, nullptr, 0, nullptr};
 }
 
-const TVMBreakpoint& VM_Breakpoint(int i) { return VMBreak_Table()[i & (kVMBreakpoints - 1)]; }
+const TVMBreakpoint& VM_Breakpoint(int i)
+{
+    return VMBreak_Table()[i & (kVMBreakpoints - 1)];
+}

@@ -62,7 +62,10 @@ struct TVariableNames
         if (used < at + 1) used = at + 1;
         return names[size_t(at)];
     }
-    const char* At(int32_t i) const { return i >= 0 && size_t(i) < names.size() ? names[size_t(i)] : nullptr; }
+    const char* At(int32_t i) const
+    {
+        return i >= 0 && size_t(i) < names.size() ? names[size_t(i)] : nullptr;
+    }
 };
 
 struct TCodeLocals
@@ -139,7 +142,8 @@ bool VariableWalk_Matching(CInstance* instance, void* user)
 }
 
 // False when the target is a negative number other than -3 (no instance, no message).
-bool Variable_WalkTarget(int32_t target, bool exact, bool withPending, bool (*visit)(CInstance*, void*), void* user)
+bool Variable_WalkTarget(int32_t target, bool exact, bool withPending, bool (*visit)(CInstance*, void*),
+                         void* user)
 {
     TVariableWalk w{visit, user, target, exact, false};
     if (target == kTargetAll) {
@@ -154,7 +158,8 @@ bool Variable_WalkTarget(int32_t target, bool exact, bool withPending, bool (*vi
     }
     Instance_VisitList(TInstanceList::Object, target, VariableWalk_Live, &w);
     if (!w.stopped) Instance_VisitList(TInstanceList::ChangedObject, -1, VariableWalk_Matching, &w);
-    if (!w.stopped && withPending) Instance_VisitList(TInstanceList::PendingCreate, -1, VariableWalk_Matching, &w);
+    if (!w.stopped && withPending)
+        Instance_VisitList(TInstanceList::PendingCreate, -1, VariableWalk_Matching, &w);
     return true;
 }
 
@@ -199,14 +204,16 @@ bool VariableWrite_BySlot(CInstance* instance, void* user)
 // The slot of a scope without making a map node for a variable it does not have.
 RValue* Variable_PeekSlot(ZVObjectBase* scope, int32_t slot)
 {
-    if (scope->m_slots && slot >= 0) return uint32_t(slot) < scope->m_slotCapacity ? &scope->m_slots[slot] : nullptr;
+    if (scope->m_slots && slot >= 0)
+        return uint32_t(slot) < scope->m_slotCapacity ? &scope->m_slots[slot] : nullptr;
     return scope->FindMapNode(slot);
 }
 
 bool Variable_IsAccessor(const RValue* v)
 {
     const uint32_t k = v->Kind();
-    return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->m_obj && v->m_obj->m_objectKind == OBJECT_KIND_ACCESSOR;
+    return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->m_obj &&
+           v->m_obj->m_objectKind == OBJECT_KIND_ACCESSOR;
 }
 
 // The first scope, innermost outwards and skipping scopes without slots, whose slot is set.
@@ -286,7 +293,8 @@ bool Variable_SetValue_Direct(CInstance* instance, int32_t id, int32_t index, RV
 {
     if (!instance) return false;
     if (id > kVariableBuiltinMax) {
-        if (instance->m_slotCount != 0) Variable_AssignWithIndex(instance->GetSlot(id - kVariableUserBase), value, index);
+        if (instance->m_slotCount != 0)
+            Variable_AssignWithIndex(instance->GetSlot(id - kVariableUserBase), value, index);
         return true;
     }
     return Variable_BuiltIn_Set(id, instance, index, value);
@@ -314,7 +322,8 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t index, RValue* value)
         Runtime_Error("Unable to find any instance for object index '%d'", target);
     } else {
         const char* name = Instance_ObjectName(target);
-        Runtime_Error("Unable to find any instance for object index '%d' name '%s'", target, name ? name : "(null)");
+        Runtime_Error("Unable to find any instance for object index '%d' name '%s'", target,
+                      name ? name : "(null)");
     }
     return false;
 }
@@ -412,7 +421,10 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t)
 
 // ---- flag table ----
 
-void Variable_ResetFlagTable(int entries) { Variable_Tables().flags.assign(size_t(entries > 0 ? entries : 0), 0); }
+void Variable_ResetFlagTable(int entries)
+{
+    Variable_Tables().flags.assign(size_t(entries > 0 ? entries : 0), 0);
+}
 
 uint8_t Variable_GetSlotFlag(int32_t id)
 {
@@ -428,7 +440,10 @@ void Variable_SetSlotFlag(int32_t id, uint8_t value)
     if (i >= 0 && size_t(i) < f.size()) f[size_t(i)] = value;
 }
 
-int32_t Variable_FlagTableLength() { return int32_t(Variable_Tables().flags.size()); }
+int32_t Variable_FlagTableLength()
+{
+    return int32_t(Variable_Tables().flags.size());
+}
 
 // ---- names ----
 
@@ -591,7 +606,10 @@ void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount)
     t.instanceCount = std::max(0, instanceCount);
 }
 
-int32_t Variable_InstanceVariableCount() { return Variable_Tables().instanceCount; }
+int32_t Variable_InstanceVariableCount()
+{
+    return Variable_Tables().instanceCount;
+}
 
 bool Variable_LoadCodeLocals(const uint8_t* image, size_t imageSize, size_t at, std::string& why)
 {

@@ -27,8 +27,7 @@ public:
 
 // The lists of instances that targets name: the room's active and inactive lists, an
 // object's instance list, and the instance manager's changed-object and pending-create lists.
-enum class TInstanceList
-{
+enum class TInstanceList {
     Active,
     Inactive,
     Object,  // objectIndex names the object

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
+#include "support/Support_Runner.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -17,7 +18,10 @@
 
 namespace {
 int GCTest_disposeCalls = 0;
-void GCTest_Dispose(RValue&, CInstance*, CInstance*, int, RValue*) { ++GCTest_disposeCalls; }
+void GCTest_Dispose(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    ++GCTest_disposeCalls;
+}
 
 void GCTest_SetGlobal(int32_t slot, ZVObjectBase* object)
 {
@@ -32,7 +36,10 @@ void GCTest_SetGlobal(int32_t slot, ZVObjectBase* object)
     Variable_SetGlobal(kVariableUserBase + slot, kArrayNoIndex, &v);
 }
 
-bool GCTest_Alive(const ZVObjectBase* object) { return object->m_gcSlot >= 0 && GC_SlotAt(object->m_gcSlot) == object; }
+bool GCTest_Alive(const ZVObjectBase* object)
+{
+    return object->m_gcSlot >= 0 && GC_SlotAt(object->m_gcSlot) == object;
+}
 
 // An object with a "dispose" method; the method itself is kept alive by global slot 15.
 ZVObjectBase* GCTest_Disposable()
@@ -75,7 +82,8 @@ TEST(GCWriteBarrier, AnOldContainerPutsTheYoungObjectAndItselfInRememberedSets)
         CObjectWorld world(false);
         ZVObjectBase* o = ZVObjectBase_Alloc();
         GCTest_SetGlobal(0, o);
-        EXPECT_EQ(GC_Generation(0).m_remembered->Count(), 0) << "nothing is recorded while the collector is off";
+        EXPECT_EQ(GC_Generation(0).m_remembered->Count(), 0)
+            << "nothing is recorded while the collector is off";
     }
     CObjectWorld world(true);
     ZVObjectBase* young = ZVObjectBase_Alloc();
@@ -311,11 +319,12 @@ TEST_P(GCFlatMemory, TenThousandFramesOfGarbageHoldMemoryFlat)
     }
     const Sample end = sample();
     const double seconds = double(Timing_NowMicroseconds() - start) / 1e6;
-    std::printf("[flat memory, %s] after 1000 frames: %d registered, %d on the free list, %d value nodes, "
-                "%lld heap bytes, %zu malloc bytes; after 10000: %d, %d, %d, %lld, %zu; %.2f s\n",
-                threadMode ? "thread mode" : "main-thread mode", warm.registered, warm.freeList, warm.nodesInUse,
-                (long long)warm.heap, warm.mallocInUse, end.registered, end.freeList, end.nodesInUse,
-                (long long)end.heap, end.mallocInUse, seconds);
+    std::printf(
+        "[flat memory, %s] after 1000 frames: %d registered, %d on the free list, %d value nodes, "
+        "%lld heap bytes, %zu malloc bytes; after 10000: %d, %d, %d, %lld, %zu; %.2f s\n",
+        threadMode ? "thread mode" : "main-thread mode", warm.registered, warm.freeList, warm.nodesInUse,
+        (long long)warm.heap, warm.mallocInUse, end.registered, end.freeList, end.nodesInUse,
+        (long long)end.heap, end.mallocInUse, seconds);
     // Live objects per frame: 41 made, nearly all garbage by the next collection.
     EXPECT_LT(end.registered, 41 * 50);
     EXPECT_LE(end.registered + end.freeList, (warm.registered + warm.freeList) * 2 + 200);
@@ -329,3 +338,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, GCFlatMemory, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "ThreadMode" : "MainThreadMode";
                          });
+
+TEST(GCRunner, AGameWithTheCollectorOnStepsItEveryFrameAndEndsCleanly)
+{
+    const std::string dir = Test_TempDir("gc-game");
+    const std::string game = dir + "/gc.win";
+    std::string manifest = Test_MinimalManifest();
+    const std::string plain = "flags=0\n";
+    manifest.replace(manifest.find(plain), plain.size(), "flags=0x8000\n");
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
+    const TRunResult r = Test_RunRunner({"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
+}

@@ -85,8 +85,8 @@ TEST(ScriptObject, NamedPropertiesStoreKindPayloadAndFlags)
         std::string printed;
     };
     const Row rows[] = {
-        {"s", VALUE_STRING, 1, "hello"}, {"r", VALUE_REAL, 2, "2.50"}, {"i", VALUE_REAL, 3, "7"},
-        {"b", VALUE_BOOL, 4, "1"},       {"p", VALUE_PTR, 5, ""},      {"o", VALUE_OBJECT, 6, ""},
+        {"s", VALUE_STRING, 1, "hello"},  {"r", VALUE_REAL, 2, "2.50"}, {"i", VALUE_REAL, 3, "7"},
+        {"b", VALUE_BOOL, 4, "1"},        {"p", VALUE_PTR, 5, ""},      {"o", VALUE_OBJECT, 6, ""},
         {"v", VALUE_STRING, 7, "copied"},
     };
     for (const Row& r : rows) {

@@ -29,7 +29,10 @@ bool VariableAccessTest_Set(CInstance*, int32_t, RValue* value)
     VariableAccessTest_stored = value->m_real;
     return true;
 }
-void VariableAccessTest_Fn(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
+void VariableAccessTest_Fn(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 1);
+}
 
 // A built-in variable table of two entries and a built-in function table of one, replaced
 // for the test and restored afterwards.
@@ -135,8 +138,10 @@ TEST_F(VariableAccess, OneInstanceBySlotAndByBuiltinId)
         EXPECT_EQ(Variable_SetValue_Direct(&self, r.id, r.index, v.Get()), r.setResult);
         CValueHolder out;
         EXPECT_EQ(Variable_GetValue_Direct(&self, r.id, r.index, out.Get()), r.getResult);
-        if (r.getResult) EXPECT_EQ(out.Get()->m_real, r.got);
-        else EXPECT_EQ(out.Get()->Kind(), uint32_t(VALUE_UNSET));
+        if (r.getResult)
+            EXPECT_EQ(out.Get()->m_real, r.got);
+        else
+            EXPECT_EQ(out.Get()->Kind(), uint32_t(VALUE_UNSET));
     }
     CValueHolder out;
     EXPECT_FALSE(Variable_GetValue_Direct(&self, 100004, 40, out.Get())) << "element out of range";
@@ -224,8 +229,8 @@ TEST_F(VariableAccess, ReadsByTargetTakeTheFirstInstanceAndFlagAMissingOne)
         int32_t target;
         bool found;
         double value;
-    } rows[] = {{kTargetAll, true, 1}, {0, true, 1}, {2, false, 0}, {100002, true, 2}, {100004, false, 0},
-                {-2, false, 0}};
+    } rows[] = {{kTargetAll, true, 1}, {0, true, 1},       {2, false, 0},
+                {100002, true, 2},     {100004, false, 0}, {-2, false, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.target);
         CValueHolder out;
@@ -234,8 +239,10 @@ TEST_F(VariableAccess, ReadsByTargetTakeTheFirstInstanceAndFlagAMissingOne)
         if (r.found) EXPECT_EQ(out.Get()->m_real, r.value);
         CValueHolder bySlot = Test_Str("untouched");
         EXPECT_EQ(Variable_GetSlotValue(r.target, 5, kArrayNoIndex, bySlot.Get()), r.found);
-        if (r.found) EXPECT_EQ(bySlot.Get()->m_real, r.value);
-        else EXPECT_EQ(Test_Print(bySlot.Get()), "untouched");
+        if (r.found)
+            EXPECT_EQ(bySlot.Get()->m_real, r.value);
+        else
+            EXPECT_EQ(Test_Print(bySlot.Get()), "untouched");
     }
     // Only the pending instance is of object 0 outside the room: the slot read matches exactly.
     room.child->m_instanceFlags = room.parent->m_instanceFlags = kInstanceFlagDestroyed;
@@ -254,7 +261,8 @@ TEST_F(VariableAccess, TargetObjectNames)
     {
         int32_t target;
         const char* name;
-    } rows[] = {{kTargetAll, "obj_child"}, {2, "obj_other"}, {9, "<unknown_object>"}, {100002, "obj_parent"},
+    } rows[] = {{kTargetAll, "obj_child"},    {2, "obj_other"},
+                {9, "<unknown_object>"},      {100002, "obj_parent"},
                 {100004, "<unknown_object>"}, {-1, "<unknown_object>"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.target);
@@ -422,7 +430,8 @@ TEST_F(VariableAccess, CodeLocalsAreReadFromTheImageWithEveryOffsetChecked)
     std::string why;
     ASSERT_TRUE(Variable_LoadCodeLocals(image.data(), image.size(), 28, why)) << why;
     EXPECT_STREQ(Variable_GetName("gml_Obj", kScopeLocal, kVariableUserBase + 1), "b");
-    EXPECT_STREQ(Variable_GetName("s", kScopeLocal, kVariableUserBase + 0), "b") << "through the script's code";
+    EXPECT_STREQ(Variable_GetName("s", kScopeLocal, kVariableUserBase + 0), "b")
+        << "through the script's code";
     EXPECT_STREQ(Variable_GetName("gml_Obj", kScopeLocal, kVariableUserBase + 2), "<unknown variable>");
     EXPECT_EQ(Variable_FindIdByScope("a", 2, "gml_Obj"), kVariableUserBase);
 
@@ -434,12 +443,9 @@ TEST_F(VariableAccess, CodeLocalsAreReadFromTheImageWithEveryOffsetChecked)
         size_t cut;
     };
     const Break breaks[] = {
-        {"block outside the file", 0, 0, 30},
-        {"count too large", 28, 0x10000000, 0},
-        {"name offset past the end", 32, 5000, 0},
-        {"local count too large", 36, 0x00FFFFFF, 0},
-        {"local name past the end", 40, 9999, 0},
-        {"name without its end", 0, 0, 55},
+        {"block outside the file", 0, 0, 30},      {"count too large", 28, 0x10000000, 0},
+        {"name offset past the end", 32, 5000, 0}, {"local count too large", 36, 0x00FFFFFF, 0},
+        {"local name past the end", 40, 9999, 0},  {"name without its end", 0, 0, 55},
     };
     for (const Break& b : breaks) {
         SCOPED_TRACE(b.name);
