@@ -1,5 +1,6 @@
 #include "Stubs/Room_Stubs.h"
 
+#include "Files/Code/Code_GC.h"
 #include "Files/Run/Run_MainLoop.h"
 
 // TODO(issue 4, issue 5): rooms, objects and registries replace these bodies.
@@ -7,9 +8,11 @@ CRoom* Room_Current() { return nullptr; }
 int Room_GetSpeed(CRoom*) { return 60; }
 void Room_SetSpeed(CRoom*, int) {}
 void Room_SwitchRoom(int) { g_pendingRoomCode = kRoomNone; }
-void Main_Step() {}
+// TODO(issue 5): the frame step; its first phase is the collection step.
+void Main_Step() { GC_Step(); }
 void Game_Start() {}
-void Game_End() {}
+// Game end frees what nothing reaches any more.
+void Game_End() { GC_FullCollect(nullptr); }
 void Game_Load() {}
 void Game_EndGame() {}
 

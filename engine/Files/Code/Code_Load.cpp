@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Variable.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Compiled.h"
@@ -9,7 +10,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
 #include "Stubs/Room_Stubs.h"
-#include "Stubs/Variable_Access_Stubs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -303,7 +303,11 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
         if (!CodeLoad_ReadRef(r, ref) || !CodeLoad_PatchFunction(image, ref)) return false;
     }
     if (r.Remaining() == 0) return true;
-    return Variable_LoadCodeLocals(image + r.Pos(), r.Remaining(), image, CodeLoad_ImageSize(image));
+    std::string why;
+    const size_t at = r.Pos();
+    if (Variable_LoadCodeLocals(image, CodeLoad_ImageSize(image), at, why)) return true;
+    g_debugConsole->Output("FUNC: %s\n", why.c_str());
+    return false;
 }
 
 bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t* image)
@@ -336,7 +340,7 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
     if (globals > length || instances > length || locals > length) return false;
     CodeLoad_variGlobalCount = int32_t(globals);
     CodeLoad_variInstanceCount = int32_t(instances);
-    Variable_InitNameTables(int32_t(globals), int32_t(instances), int32_t(locals));
+    Variable_InitNameTables(int32_t(globals), int32_t(instances));
     g_startupConsole->Output("got %d global variables\n", int(globals));
     g_startupConsole->Output("got %d instance variables\n", int(instances));
     g_startupConsole->Output("got %d local variables\n", int(locals));
@@ -390,14 +394,14 @@ void Loader_BindCompiledVariables()
     const TLinkRecord* link = CompiledCode_Link();
     int32_t globals = CodeLoad_variGlobalCount, instances = CodeLoad_variInstanceCount;
     if (link) {
-        if (!Variable_GlobalObject() && link->m_globalNameCount > 0) globals = link->m_globalNameCount;
+        if (!g_globalObject && link->m_globalNameCount > 0) globals = link->m_globalNameCount;
         if (link->m_instanceNameCount > 0) instances = link->m_instanceNameCount;
-        Variable_InitNameTables(globals, instances, 0);
+        Variable_InitNameTables(globals, instances);
         TCompiledRef** refs = link->m_variableRefs;
         int32_t listed = 0;
         while (refs && refs[listed]) ++listed;
-        for (int32_t i = 0; i < instances && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, -1, i);
-        for (int32_t i = 0; i < globals && i < listed; ++i) Variable_AppendGlobalName(refs[i]->m_name);
+        for (int32_t i = 0; i < instances && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, kScopeInstance, i);
+        for (int32_t i = 0; i < globals && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, kScopeGlobal, i);
         for (int32_t i = 0; i < listed; ++i)
             if (refs[i]->m_id == -1) refs[i]->m_id = Variable_BuiltIn_Find(refs[i]->m_name);
     }

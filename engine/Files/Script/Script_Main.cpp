@@ -9,7 +9,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Variable_Access_Stubs.h"
+#include "Files/Code/Code_Variable.h"
 
 #include <cstdio>
 #include <vector>
