@@ -16,6 +16,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Stubs/Code_Stubs.h"
+#include "Files/Code/Code_Call.h"
+#include "Files/Script/Script_Main.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
@@ -81,6 +83,7 @@ bool Runner_InitSubsystems()
 void Runner_Start()
 {
     Quillborn_gameStarted = false;
+    Quillborn_quitReceived = false;
     g_startupConsole->Output("Create Error Form\n");
     Quillborn_errorForm = true;
     g_startupConsole->Output(
@@ -200,6 +203,8 @@ void Run_Start()
         Game_Start();
     }
     s.runState = 1;
+    // A quit that arrived during start-up still ends this pass: the frame loop is not entered.
+    if (Quillborn_quitReceived) s.runState = 0;
     Quillborn_gameStarted = true;
     g_common.debuggerPaused = false;
     Main_ResetTiming();

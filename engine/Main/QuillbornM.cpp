@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
+#include "Files/Code/Code_Error.h"
 #include "Stubs/Code_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -77,17 +78,41 @@ double JS_ToNumber(const RValue* value)
     }
 }
 
-// TODO(object runtime issue): properties and prototype chains.
-void JS_GetProperty(ZVObjectBase*, RValue* result, const char*)
+// TODO(object runtime issue): property hooks and prototype rules of the object runtime; for
+// now a property is the object's own named variable, else its prototypes' in turn.
+void JS_GetProperty(ZVObjectBase* object, RValue* result, const char* name)
 {
     RValue_InitUnset(result);
+    int guard = 0;
+    for (ZVObjectBase* o = object; o && guard < 1000; o = o->m_prototype, ++guard) {
+        const int32_t id = Variable_FindIdForObject(o, name);
+        if (id < 0) continue;
+        RValue* v = o->m_slots ? (uint32_t(id) < o->m_slotCapacity ? &o->m_slots[id] : nullptr) : o->FindMapNode(id);
+        if (v && v->Kind() != VALUE_UNSET) {
+            RValue::InitCopy(result, v);
+            return;
+        }
+    }
 }
 bool JS_IsCallable(const RValue* value)
 {
     return value->Kind() == VALUE_OBJECT && value->m_obj &&
            value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
 }
-int JS_CallValue(ZVObjectBase*, RValue*, const RValue*, int, RValue*)
+// TODO(object runtime issue): code references run through the call layer; built-ins are
+// called with the object as self and other.
+int JS_CallValue(ZVObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args)
 {
-    return 1;
+    if (!JS_IsCallable(function)) return 1;
+    auto* ref = static_cast<CScriptRef*>(function->m_obj);
+    if (ref->m_native) {
+        CInstance* as = reinterpret_cast<CInstance*>(self);
+        ref->m_native(*result, as, as, argc, args);
+    }
+    return 0;
 }
+
+// TODO(object runtime issue): regular expressions, and calls of accessor functions.
+void JS_RegExp_Free(void*, void*) {}
+void JS_CallGetter(ZVObjectBase*, ZVObjectBase*, RValue* result) { RValue_InitUnset(result); }
+void JS_CallSetter(ZVObjectBase*, ZVObjectBase*, const RValue*) {}

@@ -1,5 +1,6 @@
 #include "Stubs/Room_Stubs.h"
 
+#include "Files/Code/Code_GC.h"
 #include "Files/Run/Run_MainLoop.h"
 
 // TODO(issue 4, issue 5): rooms, objects and registries replace these bodies.
@@ -7,16 +8,17 @@ CRoom* Room_Current() { return nullptr; }
 int Room_GetSpeed(CRoom*) { return 60; }
 void Room_SetSpeed(CRoom*, int) {}
 void Room_SwitchRoom(int) { g_pendingRoomCode = kRoomNone; }
-void Main_Step() {}
+// TODO(issue 5): the frame step; its first phase is the collection step.
+void Main_Step() { GC_Step(); }
 void Game_Start() {}
-void Game_End() {}
+// Game end frees what nothing reaches any more.
+void Game_End() { GC_FullCollect(nullptr); }
 void Game_Load() {}
 void Game_EndGame() {}
 
 void Sprite_Init() {}
 void Background_Init() {}
 void Path_Init() {}
-void Script_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
 void Object_Init() {}
@@ -27,7 +29,6 @@ bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Script_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Object_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
@@ -37,7 +38,6 @@ void Room_SetLastInstanceId(uint32_t) {}
 void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare() { return true; }
-bool Script_Prepare() { return true; }
 bool TimeLine_Prepare() { return true; }
 bool Object_Prepare() { return true; }
 bool Room_Prepare() { return true; }

@@ -20,7 +20,6 @@ void Game_EndGame();
 void Sprite_Init();
 void Background_Init();
 void Path_Init();
-void Script_Init();
 void Font_Init();
 void TimeLine_Init();
 void Object_Init();
@@ -32,7 +31,6 @@ bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
@@ -44,7 +42,6 @@ void Room_SetLastTileId(uint32_t id);
 
 // Preparation after loading, each false on failure.
 bool Extension_Prepare();
-bool Script_Prepare();
 bool TimeLine_Prepare();
 bool Object_Prepare();
 bool Room_Prepare();

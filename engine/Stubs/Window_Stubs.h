@@ -17,6 +17,10 @@ void Window_SetCaption(const char* caption);
 void Window_HandleEvent(const TWindowEvent& event);
 void IO_Init();
 void IO_EndInput();
+// Forgets every held key, mouse button and typed text (after an error box).
+void IO_Clear();
+// Called before any dialog is shown, so the display can give way to it.
+void GR_Display_PrepareForDialog();
 void IO_LoadVirtualButtons(const IniFile* ini);
 void IO_AnnounceGamepads();
 void IO_DrawVirtualButtons();

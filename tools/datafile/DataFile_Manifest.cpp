@@ -1,6 +1,7 @@
 #include "datafile/DataFile_Manifest.h"
 
 #include "datafile/DataFile_Chunks.h"
+#include "datafile/DataFile_Code.h"
 #include "datafile/DataFile_Writer.h"
 
 #include <cstdint>
@@ -44,15 +45,21 @@ bool Manifest_Number(const std::string& text, uint64_t& out)
     return true;
 }
 
-bool Manifest_List(const std::string& text, std::vector<uint32_t>& out)
+// Items are numbers or, when a compiled-function manifest is given, code names.
+bool Manifest_List(const std::string& text, std::vector<uint32_t>& out, const TCompiledManifest* code = nullptr)
 {
     out.clear();
     std::stringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
         uint64_t v;
-        if (!Manifest_Number(item, v)) return false;
-        out.push_back(uint32_t(v));
+        if (Manifest_Number(item, v)) {
+            out.push_back(uint32_t(v));
+        } else if (code && code->IndexOf(item) >= 0) {
+            out.push_back(uint32_t(code->IndexOf(item)));
+        } else {
+            return false;
+        }
     }
     return true;
 }
@@ -95,6 +102,12 @@ struct TManifestState
     std::vector<std::pair<uint64_t, std::vector<uint8_t>>> patches;
     std::vector<uint8_t> appended;
     int64_t truncateTo = -1;
+    TCompiledManifest compiled;
+    std::string error;
+    bool hasCompiled = false;
+    std::vector<TScriptDesc> scripts;
+    std::vector<std::string> scriptCodes;  // code names still to resolve, or empty
+    std::vector<std::string> funcRefs;
 
     void Use(uint32_t tag)
     {
@@ -223,7 +236,34 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     if ((d == "glob" || d == "qben") && t.size() <= 2) {
         tag = d == "glob" ? DataFile_Tag("GLOB") : DataFile_Tag("QBEN");
         s.Use(tag);
-        return t.size() == 1 || Manifest_List(t[1], s.lists[tag]);
+        return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled);
+    }
+    if (d == "compiled" && t.size() == 2) {
+        if (!DataFile_ReadCompiledManifestFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.compiled, s.error)) return false;
+        s.funcRefs.insert(s.funcRefs.begin(), s.compiled.builtins.begin(), s.compiled.builtins.end());
+        s.hasCompiled = true;
+        return true;
+    }
+    if (d == "script" && (t.size() == 2 || t.size() == 3)) {
+        // Code names are resolved when the file is written: the compiled manifest may come later.
+        s.Use(DataFile_Tag("SCPT"));
+        TScriptDesc script;
+        script.name = t[1];
+        script.empty = t[1] == "-";
+        uint64_t n = 0;
+        std::string code = t.size() == 2 ? "qbs_Script_" + t[1] : t[2];
+        if (t.size() == 3 && Manifest_Number(t[2], n)) {
+            script.codeIndex = int32_t(n);
+            code.clear();
+        }
+        s.scripts.push_back(script);
+        s.scriptCodes.push_back(script.empty ? std::string() : code);
+        return true;
+    }
+    if (d == "funcref" && t.size() == 2) {
+        s.Use(DataFile_Tag("FUNC"));
+        s.funcRefs.push_back(t[1]);
+        return true;
     }
     if (d == "tpag" && t.size() == 12) {
         s.Use(DataFile_Tag("TPAG"));
@@ -272,6 +312,9 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
 
 void Manifest_WriteChunks(TManifestState& s)
 {
+    // The compiled code's chunks go where a "chunk" line put them, else after everything else.
+    if (s.hasCompiled)
+        for (uint32_t t : {DataFile_Tag("CODE"), DataFile_Tag("VARI"), DataFile_Tag("FUNC")}) s.Use(t);
     for (uint32_t tag : s.order) {
         if (s.raws.count(tag)) {
             const auto& bytes = s.raws[tag];
@@ -284,6 +327,18 @@ void Manifest_WriteChunks(TManifestState& s)
             DataFile_WriteLANG(s.file, s.lang);
         } else if (tag == DataFile_Tag("GLOB") || tag == DataFile_Tag("QBEN")) {
             DataFile_WriteCodeList(s.file, tag, s.lists[tag]);
+        } else if (tag == DataFile_Tag("CODE") && !s.compiled.functions.empty()) {
+            std::vector<std::string> names;
+            for (const auto& f : s.compiled.functions) names.push_back(f.first);
+            DataFile_WriteCODE(s.file, names, s.gen8.bv);
+        } else if (tag == DataFile_Tag("VARI") && !s.compiled.variables.empty()) {
+            DataFile_WriteVARI(s.file, s.compiled.variables, s.gen8.bv);
+        } else if (tag == DataFile_Tag("FUNC") && !s.funcRefs.empty()) {
+            DataFile_WriteFUNC(s.file, s.funcRefs, s.gen8.bv);
+        } else if (tag == DataFile_Tag("SCPT")) {
+            for (size_t i = 0; i < s.scripts.size(); ++i)
+                if (!s.scriptCodes[i].empty()) s.scripts[i].codeIndex = s.compiled.IndexOf(s.scriptCodes[i]);
+            DataFile_WriteSCPT(s.file, s.scripts);
         } else if (tag == DataFile_Tag("TPAG")) {
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
@@ -306,6 +361,7 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
         if (tokens.empty() || tokens[0][0] == '#') continue;
         if (!Manifest_Line(s, tokens, baseDir)) {
             why = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            if (!s.error.empty()) why += " (" + s.error + ")";
             return false;
         }
     }

@@ -13,7 +13,15 @@
 //   constant NAME VALUE     one OPTN constant (creates OPTN when needed)
 //   langkey KEY             one LANG entry key
 //   language NAME REGION TEXT...   one language with a text per key
-//   glob 0,1  /  qben 2     the script lists (an empty value gives an empty list)
+//   glob 0,1  /  qben 2     the script lists (an empty value gives an empty list); items may be
+//                           code names of the compiled manifest
+//   compiled PATH           the program's compiled-function manifest (DataFile_Code.h): CODE gets
+//                           its code names, VARI its variables and FUNC its built-ins; placed
+//                           by "chunk CODE" (VARI, FUNC) lines, else at the end of the file.
+//                           Comes before any glob line that names code
+//   script NAME [CODE]      the next SCPT entry; CODE is a code index or code name (default
+//                           "qbs_Script_" NAME); NAME "-" leaves an empty slot
+//   funcref NAME            one more FUNC reference (a name the runner must know)
 //   tpag x y w h tx ty tw th bw bh texture    one texture-page entry
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk

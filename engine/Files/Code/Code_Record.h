@@ -1,8 +1,97 @@
 #pragma once
 
-// A bytecode code record. Compiled games bind none; only the type is needed so far.
+#include "Files/Code/Code_Value.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CInstance;
+struct TCompiledFunction;
+struct TLineTable;
+
+// Bytecode of one code entry: a view into the data file (or an owned copy).
+class VMBuffer
+{
+public:
+    VMBuffer(const uint8_t* words, int32_t size, bool copy);
+    virtual ~VMBuffer();
+    VMBuffer(const VMBuffer&) = delete;
+    VMBuffer& operator=(const VMBuffer&) = delete;
+
+    int32_t m_size;  // bytes
+    int32_t m_localsCount = 0;
+    int32_t m_argumentCount = 0;
+    const uint8_t* m_words;
+    bool m_owned;
+};
+
+// The frame of a running bytecode entry, as error reports read it. Compiled code keeps none.
+struct VMExec
+{
+    VMExec* m_previous;
+    const char* m_name;
+    const char* m_text;
+    const TLineTable* m_lines;
+    int32_t m_offset;  // the current instruction's byte offset
+};
+extern VMExec* g_vmCurrentFrame;
+
+enum CodeKind : int32_t {
+    CODE_KIND_NONE = 0,
+    CODE_KIND_CODE = 1,
+    CODE_KIND_CODE_FLAGGED = 2,
+    CODE_KIND_CONSTANT = 3,
+};
+
+// One piece of script code the data file names: an object event, a script, a room creation
+// code or a timeline moment. Compiled games bind it to a compiled function by its index.
 class CCode
 {
 public:
-    virtual ~CCode() = default;
+    // Compiled mode: name and function from pair index of the compiled function table (an
+    // index outside it gives an entry without code). Bytecode mode: from CODE entry index.
+    // A flag of 1 gives kind 2, else 1. An index of 0 or more joins the global list.
+    CCode(int32_t index, int flag);
+    virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    CCode* m_next = nullptr;
+    int32_t m_kind = CODE_KIND_CODE;
+    int32_t m_state = 1;
+    const char* m_text = "";
+    RValue m_constant;  // what a kind-3 entry produces
+    VMBuffer* m_bytecode = nullptr;
+    const TLineTable* m_lines = nullptr;
+    const char* m_name = nullptr;
+    int32_t m_index;
+    const TCompiledFunction* m_compiled = nullptr;
+    int32_t m_detached = 0;
+    uint32_t m_recordWord = 0;
+    uint16_t m_localsCount = 0;
+    uint16_t m_argumentCount = 0;  // low 13 bits of the record's argument word
+    uint8_t m_argumentFlags = 0;   // its top 3 bits
 };
+
+// The head of the global list of code entries and its length.
+extern CCode* g_codeList;
+extern int32_t g_codeListCount;
+
+// Appends a new entry to the code table; a null entry when the index is -1 or there is no
+// code at all (neither compiled nor bytecode). Returns the table index.
+int32_t Code_Add(int32_t index, int flag);
+// The entry at a table index, null past the end.
+CCode* Code_GetByIndex(int32_t index);
+int32_t Code_TableCount();
+// Empties the code table (a new data file is read).
+void Code_FreeTable();
+
+// Runs an entry for self and other; always true. Does nothing under "-oldexec".
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
+bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other);
+bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
+// The code module's shutdown hook: there is nothing to release.
+void Code_Shutdown();
+
+// The interpreter's entry for bytecode: runs the entry and leaves its value in the result.
+bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);

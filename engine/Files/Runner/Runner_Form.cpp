@@ -11,6 +11,8 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Stubs/Code_Stubs.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Script/Script_Main.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"

@@ -4,6 +4,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
+#include "Files/Code/Code_Error.h"
 #include "Stubs/Code_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Window_Stubs.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 // clear or destroy, since those may destroy maps that worker threads also build.
 
 struct RValue;
+class ZVObjectBase;
 class CDS_List;
 class CDS_Map;
 class CDS_Stack;
@@ -113,6 +115,21 @@ void DS_ReportMissing();
 // now (so a container that holds itself, or a cycle, is never freed under its own clear);
 // ids that name nothing are skipped. Values without a mark are left alone.
 void DS_DestroyMarked(const RValue* value);
+
+// For the debugger's writes: the element at that position, or null when the structure or
+// the position does not exist. Map entry n counts in iteration order; the caller holds the
+// lock while it uses a map entry.
+RValue* DS_GridCellRef(int32_t id, int32_t column, int32_t row);
+RValue* DS_ListElementRef(int32_t id, int32_t index);
+RValue* DS_MapEntryValueRef(int32_t id, int32_t n);
+RValue* DS_PriorityElementRef(int32_t id, int32_t index);
+RValue* DS_QueueElementRef(int32_t id, int32_t fromHead);
+RValue* DS_StackElementRef(int32_t id, int32_t fromTop);
+
+// For the collector, under the lock: every object reference every structure holds is
+// gathered (generational) or marked (full; bitmap and its size in bits).
+void DS_CollectAllObjectRefs(CPointerArray<ZVObjectBase>* list);
+void DS_MarkAllObjectRefs(void* bitmap, int size);
 
 // Destroys every structure of every kind (shutdown).
 void DS_FreeAll();

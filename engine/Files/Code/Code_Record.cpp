@@ -1,0 +1,138 @@
+#include "Files/Code/Code_Record.h"
+
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Load.h"
+#include "Main/QuillbornM.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+VMExec* g_vmCurrentFrame = nullptr;
+CCode* g_codeList = nullptr;
+int32_t g_codeListCount = 0;
+
+namespace {
+std::vector<std::unique_ptr<CCode>>& CodeRecord_Table()
+{
+    static std::vector<std::unique_ptr<CCode>> table;
+    return table;
+}
+}  // namespace
+
+VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool copy)
+    : m_size(size), m_words(words), m_owned(copy)
+{
+    if (copy && size > 0) {
+        uint8_t* own = static_cast<uint8_t*>(
+            MemoryManager::Alloc(size_t(size), "Files/Code/Code_Record", __LINE__, false));
+        std::memcpy(own, words, size_t(size));
+        m_words = own;
+    }
+}
+
+VMBuffer::~VMBuffer()
+{
+    if (m_owned) MemoryManager::Free(const_cast<uint8_t*>(m_words));
+}
+
+CCode::CCode(int32_t index, int flag)
+    : m_kind(flag == 1 ? CODE_KIND_CODE_FLAGGED : CODE_KIND_CODE), m_index(index)
+{
+    RValue_InitUnset(&m_constant);
+    m_constant.m_i64 = 0;
+    m_constant.m_flags = 0;
+    m_constant.m_kind = VALUE_REAL;
+    if (g_codeIsCompiled) {
+        if (index >= 0 && index < g_compiledFunctionCount) {
+            m_compiled = &g_compiledFunctionTable[index];
+            m_name = m_compiled->m_name;
+        }
+    } else {
+        TCodeEntry entry;
+        if (Code_GetChunkEntry(index, entry)) {
+            m_name = entry.name;
+            m_bytecode = new VMBuffer(entry.bytecode, int32_t(entry.length), false);
+            m_localsCount = entry.localsCount;
+            m_argumentCount = uint16_t(entry.argumentWord & 0x1FFF);
+            m_argumentFlags = uint8_t(entry.argumentWord >> 13);
+        }
+    }
+    if (index >= 0) {
+        m_next = g_codeList;
+        g_codeList = this;
+        ++g_codeListCount;
+    }
+}
+
+CCode::~CCode()
+{
+    RValue_Free(&m_constant);
+    delete m_bytecode;
+    if (m_index >= 0 && !m_detached) {
+        for (CCode** link = &g_codeList; *link; link = &(*link)->m_next) {
+            if (*link == this) {
+                *link = m_next;
+                --g_codeListCount;
+                break;
+            }
+        }
+    }
+}
+
+int32_t Code_Add(int32_t index, int flag)
+{
+    auto& table = CodeRecord_Table();
+    const bool anyCode = g_codeIsCompiled || g_codeChunkCount > 0;
+    table.push_back(index == -1 || !anyCode ? nullptr : std::make_unique<CCode>(index, flag));
+    return int32_t(table.size() - 1);
+}
+
+CCode* Code_GetByIndex(int32_t index)
+{
+    auto& table = CodeRecord_Table();
+    return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
+}
+
+int32_t Code_TableCount()
+{
+    return int32_t(CodeRecord_Table().size());
+}
+void Code_FreeTable()
+{
+    CodeRecord_Table().clear();
+}
+
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
+{
+    if (!g_runnerSettings.newExecution || !code) return true;
+    g_errorSilenced = false;
+    if (code->m_kind == CODE_KIND_CODE || code->m_kind == CODE_KIND_CODE_FLAGGED) {
+        if (code->m_compiled && code->m_compiled->m_function) {
+            code->m_compiled->m_function(self, other, result, 0, nullptr);
+        } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
+            VM_ExecuteCode(code, self, other, result, argc);
+        }
+    } else if (code->m_kind == CODE_KIND_CONSTANT && result) {
+        RValue::Assign(result, &code->m_constant);
+    }
+    return true;
+}
+
+bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other)
+{
+    RValue result;
+    RValue_InitUnset(&result);
+    const bool ok = Code_Execute(code, self, other, &result, 0);
+    RValue_Free(&result);
+    return ok;
+}
+
+bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
+{
+    return Code_Execute(code, self, other, result, argc);
+}
+
+void Code_Shutdown() {}

@@ -1,0 +1,110 @@
+// Runs the fixture runner, whose compiled functions are the test functions of tests/fixtures,
+// on data files that name them.
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+TRunResult FixtureCli_Run(const std::string& manifest, const std::vector<std::string>& extra = {"-headless"})
+{
+    const std::string dir = Test_TempDir("fixture");
+    const std::string game = dir + "/game.win";
+    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=2 '" +
+                          Test_BinaryDir() + "/fixture_runner' -game '" + game + "'";
+    for (const auto& a : extra) command += " " + a;
+    command += " >'" + dir + "/out.txt' 2>&1";
+    TRunResult r;
+    const int status = std::system(command.c_str());
+    r.exitCode = status == -1 ? -1 : WEXITSTATUS(status);
+    r.output = Test_ReadText(dir + "/out.txt");
+    return r;
+}
+
+std::string FixtureCli_Manifest(const std::string& body)
+{
+    return "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0\n"
+           "optn layout=new flags=0x10\n" +
+           Test_FixtureCompiledLine() +
+           "script fixture_hello\nscript fixture_outer\nscript fixture_inner\nscript fixture_warn\n" + body;
+}
+
+const std::string kFixtureCli_Hashes(92, '#');
+const std::string kFixtureCli_Dashes(92, '-');
+}  // namespace
+
+TEST(FixtureRunner, GlobalCodeRunsAtStartUpWithTheGlobalObject)
+{
+    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_hello\n"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const size_t ran = r.output.find("fixture_hello ran with the global object as self\n");
+    ASSERT_NE(ran, std::string::npos) << r.output;
+    EXPECT_LT(ran, r.output.find("Entering main loop.\n"));
+}
+
+TEST(FixtureRunner, AFailingNestedCallPrintsTheFramedReportAndExitsOne)
+{
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"));
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string report =
+        "ERROR!!! :: " + kFixtureCli_Hashes +
+        "\nFATAL ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
+        "fixture failure 42\n" +
+        kFixtureCli_Hashes + "\n" + kFixtureCli_Dashes +
+        "\ncalled from - qbs_Script_fixture_inner (line 7)\n"
+        "called from - qbs_Script_fixture_outer (line 3)\n\n";
+    EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("fixture_hello ran"), std::string::npos);
+    EXPECT_EQ(r.output.find("Entering main loop."), std::string::npos);
+}
+
+TEST(FixtureRunner, ANonFatalErrorIsReportedAndTheGameGoesOn)
+{
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_warn,qbs_Script_fixture_hello\n"));
+    const std::string report = "ERROR!!! :: " + kFixtureCli_Hashes +
+                               "\nERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
+                               "fixture warning\n" +
+                               kFixtureCli_Hashes + "\n" + kFixtureCli_Dashes +
+                               "\ncalled from - qbs_Script_fixture_warn (line 2)\n\nfixture_warn went on\n"
+                               "fixture_hello ran with the global object as self\n";
+    EXPECT_NE(r.output.find(report), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Entering main loop.\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 1);  // every report sets the exit code
+}
+
+TEST(FixtureRunner, LoadStopsOnNamesTheProgramCannotBind)
+{
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"unknown function reference", "funcref fixture_hello\nfuncref no_such_function\n",
+         "ERROR!!! :: Error on load\nUnable to find function no_such_function\n"},
+        {"script bound to no compiled function", "script broken 99\n",
+         "ERROR!!! :: COMPILATION ERROR in Script: broken\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = FixtureCli_Run(FixtureCli_Manifest(c.body + "glob qbs_Script_fixture_hello\n"));
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("fixture_hello ran"), std::string::npos);
+    }
+}
+
+TEST(FixtureRunner, WithErrorsHiddenAFatalErrorShowsNoBoxAndStillEndsTheGame)
+{
+    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer\n"), {"-noerrors"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("ERROR!!! :: " + kFixtureCli_Hashes + "\nFATAL ERROR in\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("called from - qbs_Script_fixture_inner (line 7)\n"), std::string::npos);
+}
