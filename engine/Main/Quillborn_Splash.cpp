@@ -15,6 +15,7 @@
 namespace {
 int Splash_texture = -1;
 bool Splash_tried = false;
+std::vector<uint8_t> Splash_bytes;  // the texture reads its picture from here until frame -1
 
 // Loaded once and kept until frame -1. Info flag 0x10000 asks for the built-in picture, which
 // this runner does not carry; the file beside the program serves either way.
@@ -24,9 +25,9 @@ int Splash_Picture()
     Splash_tried = true;
     std::ifstream in(LoadSave_MakeBundlePath("splash.png"), std::ios::binary);
     if (!in) return -1;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) return -1;
-    Splash_texture = GR_Texture_CreateFromImage(bytes.data(), bytes.size(), 0);
+    Splash_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (Splash_bytes.empty()) return -1;
+    Splash_texture = GR_Texture_CreateFromImage(Splash_bytes.data(), Splash_bytes.size(), 0);
     return Splash_texture;
 }
 }  // namespace
@@ -37,6 +38,7 @@ void Splash_Draw(int frame)
         if (Splash_texture >= 0) GR_Texture_Free(Splash_texture);
         Splash_texture = -1;
         Splash_tried = false;
+        Splash_bytes = std::vector<uint8_t>();
         return;
     }
     const int id = Splash_Picture();

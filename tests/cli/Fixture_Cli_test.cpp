@@ -13,15 +13,9 @@ TRunResult FixtureCli_Run(const std::string& manifest, const std::vector<std::st
     const std::string dir = Test_TempDir("fixture");
     const std::string game = dir + "/game.win";
     EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=2 '" +
-                          Test_BinaryDir() + "/fixture_runner' -game '" + game + "'";
-    for (const auto& a : extra) command += " " + a;
-    command += " >'" + dir + "/out.txt' 2>&1";
-    TRunResult r;
-    const int status = std::system(command.c_str());
-    r.exitCode = status == -1 ? -1 : WEXITSTATUS(status);
-    r.output = Test_ReadText(dir + "/out.txt");
-    return r;
+    std::vector<std::string> args = {"-game", game};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Test_RunProgram("fixture_runner", args, "ZV_TEST_MAX_FRAMES=2");
 }
 
 std::string FixtureCli_Manifest(const std::string& body)

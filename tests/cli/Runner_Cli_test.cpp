@@ -129,22 +129,31 @@ TEST(RunnerCli, ExitRunsTheSecondGameAfterTheFirst)
     CliTest_ExpectInOrder(r.output, {"Entering main loop.\n", "Entering main loop.\n"});
 }
 
-// The microseconds the main loop reports for frames 1 to N of a test-stopped run, or -1.
-static double CliTest_LoopSeconds(const std::string& output)
+// What the main loop reports at a test stop: seconds for frames 1 to N and the shortest frame.
+struct TCliLoopTime
 {
+    double seconds = -1, shortest = -1;
+};
+static TCliLoopTime CliTest_LoopTime(const std::string& output)
+{
+    TCliLoopTime t;
     const size_t at = output.find("Test stop after ");
-    if (at == std::string::npos) return -1;
-    long long frames = 0, us = 0;
-    if (std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us", &frames, &us) != 2) return -1;
-    return double(us) / 1e6;
+    long long frames = 0, us = 0, shortest = 0;
+    if (at != std::string::npos &&
+        std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us, shortest frame %lld us", &frames, &us,
+                    &shortest) == 3) {
+        t.seconds = double(us) / 1e6;
+        t.shortest = double(shortest) / 1e6;
+    }
+    return t;
 }
 
 TEST(RunnerCli, FramesTickAtTheGameSpeed)
 {
     const std::string dir = Test_TempDir("speed");
     // 31 frames, so 30 frame intervals: half a second at 60 (no room), a second at a version-2
-    // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; the
-    // comparison between the two only assumes a busy machine slows both alike.
+    // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; load
+    // only stretches frames, so the shortest frame still tells the two rates apart.
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
         "ZV_TEST_MAX_FRAMES=31");
@@ -153,10 +162,12 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
         "ZV_TEST_MAX_FRAMES=31");
     EXPECT_EQ(at60.exitCode, 0);
     EXPECT_EQ(at30.exitCode, 0);
-    const double s60 = CliTest_LoopSeconds(at60.output), s30 = CliTest_LoopSeconds(at30.output);
-    EXPECT_GT(s60, 0.49) << at60.output;
-    EXPECT_LT(s60, s30) << "60 frames a second should finish first";
-    EXPECT_GT(s30, 0.99) << at30.output;
+    const TCliLoopTime t60 = CliTest_LoopTime(at60.output), t30 = CliTest_LoopTime(at30.output);
+    EXPECT_GT(t60.seconds, 0.49) << at60.output;
+    EXPECT_GT(t30.seconds, 0.99) << at30.output;
+    EXPECT_GT(t60.shortest, 0.0163);
+    EXPECT_LT(t60.shortest, 0.030) << "frames at 60 a second";
+    EXPECT_GT(t30.shortest, 0.0330);
 }
 
 TEST(RunnerCli, HeadlessWithoutRoomsStops)

@@ -109,13 +109,19 @@ std::string Test_MinimalManifest()
 
 TRunResult Test_RunRunner(const std::vector<std::string>& args, const std::string& env, const std::string& wrapper)
 {
+    return Test_RunProgram("runner", args, env, wrapper);
+}
+
+TRunResult Test_RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& env,
+                           const std::string& wrapper)
+{
     const std::string dir = Test_TempDir("run");
     const std::string outFile = dir + "/console.txt";
     // The runner opens the software GL driver, whose threads and unloaded modules the exit-time
     // leak check cannot scan; the engine's own paths are leak-checked in the unit tests.
     std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env + " " +
                           wrapper + " " +
-                          SupportRunner_Quote(Test_BinaryDir() + "/runner");
+                          SupportRunner_Quote(Test_BinaryDir() + "/" + program);
     for (const auto& a : args) command += " " + SupportRunner_Quote(a);
     command += " >" + SupportRunner_Quote(outFile) + " 2>&1";
     TRunResult r;

@@ -41,6 +41,9 @@ struct TRunResult
 };
 TRunResult Test_RunRunner(const std::vector<std::string>& args, const std::string& env = "",
                           const std::string& wrapper = "");
+// The same for another program of the build folder (the fixture runner, the tools).
+TRunResult Test_RunProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& env = "", const std::string& wrapper = "");
 std::string Test_BinaryDir();
 
 // Forgets the loader's state without freeing an image the test owns.

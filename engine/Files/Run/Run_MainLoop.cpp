@@ -28,6 +28,8 @@ int32_t g_SyncInterval = 1;
 namespace {
 int64_t MainLoop_testMaxFrames = 0;
 int64_t MainLoop_testFirstFrame = 0;  // start of the first frame of a test-stopped run
+int64_t MainLoop_testLastFrame = 0;
+int64_t MainLoop_testShortest = 0;    // the shortest frame interval seen, microseconds
 
 int MainLoop_RoomRate()
 {
@@ -41,11 +43,22 @@ int MainLoop_RoomRate()
 void MainLoop_CheckTestStop()
 {
     const int64_t frames = g_loopTiming.framesTicked;
-    if (MainLoop_testMaxFrames > 0 && frames == 1) MainLoop_testFirstFrame = g_loopTiming.frameStart;
+    if (MainLoop_testMaxFrames > 0) {
+        const int64_t start = g_loopTiming.frameStart;
+        if (frames == 1) {
+            MainLoop_testFirstFrame = start;
+            MainLoop_testShortest = INT64_MAX;
+        } else if (start - MainLoop_testLastFrame < MainLoop_testShortest) {
+            MainLoop_testShortest = start - MainLoop_testLastFrame;
+        }
+        MainLoop_testLastFrame = start;
+    }
     if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) {
-        // Tests read the loop's own time: start-up time varies too much on a loaded machine.
-        g_debugConsole->Output("Test stop after %lld frames in %lld us\n", (long long)frames,
-                               (long long)(g_loopTiming.frameStart - MainLoop_testFirstFrame));
+        // Tests read the loop's own time: start-up time varies too much on a loaded machine, and
+        // the shortest interval shows the frame rate even when load stretches some frames.
+        g_debugConsole->Output("Test stop after %lld frames in %lld us, shortest frame %lld us\n", (long long)frames,
+                               (long long)(g_loopTiming.frameStart - MainLoop_testFirstFrame),
+                               (long long)(frames > 1 ? MainLoop_testShortest : 0));
         g_pendingRoomCode = kRoomEndGame;
     }
     if (g_runnerSettings.headless && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
