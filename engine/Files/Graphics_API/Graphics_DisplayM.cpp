@@ -1,13 +1,16 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/ShaderM.h"
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Graphics_API/VertexFormatM.h"
 #include "os/Gpu.h"
 #include "os/Window.h"
 
@@ -365,6 +368,7 @@ void GR_D3D_ReleaseDevice()
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
     GR_D3D_ResetRenderTargets();
+    ShaderObject_ReleaseDeviceObjects();
     d.gpu.reset();
 }
 
@@ -373,6 +377,8 @@ void GR_D3D_Shutdown()
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (d.whiteSlot >= 0) GR_Texture_Free(d.whiteSlot);
     d.whiteSlot = -1;
+    Shader_FreeAll();
+    VertexFormat_FreeAll();
     GR_D3D_ReleaseDevice();
     d.window = nullptr;
 }
