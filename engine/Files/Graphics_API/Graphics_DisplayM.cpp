@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Shader.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
@@ -363,6 +364,7 @@ void GR_D3D_ReleaseDevice()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (!d.gpu) return;
+    GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
