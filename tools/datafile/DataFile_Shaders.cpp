@@ -82,3 +82,44 @@ void DataFile_WriteSHDR(CDataFileWriter& file, const std::vector<TShaderDesc>& s
         }
     }
 }
+
+void DataFile_WriteTGIN(CDataFileWriter& file, const std::vector<TTextureGroupDesc>& groups, uint32_t version)
+{
+    CChunkWriter& c = file.Chunk(DataFile_Tag("TGIN"));
+    c.U32(version);
+    c.U32(uint32_t(groups.size()));
+    const size_t table = c.Pos();
+    c.Zeros(4 * groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const TTextureGroupDesc& g = groups[i];
+        c.PatchLocalOffset(table + 4 * i, uint32_t(c.Pos()));
+        c.String(g.name);
+        const uint32_t lists = uint32_t(c.Pos() + 5 * 4);
+        uint32_t at = lists;
+        for (const auto* l : {&g.textures, &g.sprites, &g.skeletons, &g.fonts, &g.tilesets}) {
+            c.LocalOffset(at);
+            at += 4 + 4 * uint32_t(l->size());
+        }
+        for (const auto* l : {&g.textures, &g.sprites, &g.skeletons, &g.fonts, &g.tilesets}) {
+            c.U32(uint32_t(l->size()));
+            for (uint32_t v : *l) c.U32(v);
+        }
+    }
+}
+
+void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images, uint32_t version)
+{
+    CChunkWriter& c = file.Chunk(DataFile_Tag("EMBI"));
+    c.U32(version);
+    c.U32(uint32_t(images.size()));
+    std::vector<size_t> fields;
+    for (const TEmbeddedImageDesc& e : images) {
+        c.String(e.name);
+        fields.push_back(c.ReserveU32());
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        c.PadTo((c.Pos() + 3) & ~size_t(3));
+        c.PatchLocalOffset(fields[i], uint32_t(c.Pos()));
+        c.Raw(images[i].image.data(), images[i].image.size());
+    }
+}

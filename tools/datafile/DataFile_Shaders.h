@@ -54,3 +54,19 @@ struct TShaderDesc
     std::vector<std::string> attributes;
 };
 void DataFile_WriteSHDR(CDataFileWriter& file, const std::vector<TShaderDesc>& shaders);
+
+// TGIN: groups of data-file texture numbers, sprite, skeletal sprite, font and tileset indices.
+struct TTextureGroupDesc
+{
+    std::string name;
+    std::vector<uint32_t> textures, sprites, skeletons, fonts, tilesets;
+};
+void DataFile_WriteTGIN(CDataFileWriter& file, const std::vector<TTextureGroupDesc>& groups, uint32_t version = 1);
+
+// EMBI: named images ("RAW " or PNG bytes).
+struct TEmbeddedImageDesc
+{
+    std::string name;
+    std::vector<uint8_t> image;
+};
+void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images, uint32_t version = 1);

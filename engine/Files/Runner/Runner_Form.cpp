@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/IniFile_Class.h"
