@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Shader.h"
 
@@ -28,6 +29,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Networking..", nullptr},
     {"Shaders..", Shader_RegisterFunctions},
     {nullptr, VertexFormat_RegisterFunctions},
+    {nullptr, Camera_RegisterFunctions},
     {"Zuvo..", nullptr},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
