@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -17,6 +18,7 @@ struct SurfaceStackEntry
 {
     int32_t viewport[4] = {};
     TViewArea area;
+    Matrix view, projection;  // of the active camera, when there was one
     bool noCull = false;
     int32_t targets[4] = {-1, -1, -1, -1};
 };
@@ -258,6 +260,11 @@ bool GR_Surface_SetTarget(int index, int id)
     SurfaceStackEntry& s = Surface_stack[Surface_depth];
     GR_D3D_GetViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     s.area = GR_GetViewArea();
+    if (const CCamera* c = g_GR_Version2Project ? g_CM.GetActiveCamera() : nullptr) {
+        s.area = {c->m_viewX, c->m_viewY, c->m_viewWidth, c->m_viewHeight, c->m_angle};
+        s.view = c->m_view;
+        s.projection = c->m_projection;
+    }
     s.noCull = g_GR_NoCullSprites;
     for (int i = 0; i < 4; ++i) s.targets[i] = Surface_targets[i];
     if (id == Surface_targets[0]) {
@@ -272,7 +279,10 @@ bool GR_Surface_SetTarget(int index, int id)
     ++Surface_depth;
     if (!GR_D3D_SetRenderTarget(0, texture)) return false;
     GR_D3D_SetViewportRect(0, 0, e->width, e->height);
-    GR_SetViewArea(0, 0, float(e->width), float(e->height), 0);
+    if (g_GR_Version2Project)
+        GR_SetDefaultCameraView(0, 0, float(e->width), float(e->height), 0);
+    else
+        GR_SetViewArea(0, 0, float(e->width), float(e->height), 0);
     Surface_targets[0] = id;
     GR_D3D_InvalidateCullRect();
     return true;
@@ -298,7 +308,14 @@ bool GR_Surface_ResetTarget()
     g_GR_NoCullSprites = s.noCull;
     if (!changed) return true;
     GR_D3D_SetViewportRect(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
-    GR_SetViewArea(s.area.x, s.area.y, s.area.w, s.area.h, s.area.angle);
+    if (CCamera* c = g_GR_Version2Project ? g_CM.GetActiveCamera() : nullptr) {
+        GR_SetViewAreaWithCamera(s.area.x, s.area.y, s.area.w, s.area.h, s.area.angle, c);
+        c->SetViewMat(s.view);
+        c->SetProjMat(s.projection);
+        c->Apply();
+    } else {
+        GR_SetViewArea(s.area.x, s.area.y, s.area.w, s.area.h, s.area.angle);
+    }
     GR_D3D_InvalidateCullRect();
     return true;
 }
