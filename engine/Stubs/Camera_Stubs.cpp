@@ -7,9 +7,18 @@ TViewSlot* View_Get(int index)
     return index >= 0 && index < 8 ? &views[index] : nullptr;
 }
 // TODO(issue 4): instances are not built yet; no target is ever found.
-bool Camera_FindTarget(int, float&, float&) { return false; }
+bool Camera_FindTarget(int, float&, float&)
+{
+    return false;
+}
 // TODO(issue 4): no room runs yet.
-bool Camera_RoomSize(int&, int&) { return false; }
-int Camera_RoomViewCamera(int) { return -1; }
+bool Camera_RoomSize(int&, int&)
+{
+    return false;
+}
+int Camera_RoomViewCamera(int)
+{
+    return -1;
+}
 // TODO(issue 4): scripts run through the script registry once it exists.
 void Camera_RunScript(int, int) {}

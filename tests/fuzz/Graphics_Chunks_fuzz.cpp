@@ -18,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* p = image.empty() ? nullptr : image.data();
     std::string why;
     switch (data[0] % 4) {
-        case 0: Shader_LoadChunk(p, uint32_t(image.size()), p, image.size(), why); break;
-        case 1: TGIN_LoadChunk(p, uint32_t(image.size()), p, image.size(), why); break;
-        case 2: EMBI_LoadChunk(p, uint32_t(image.size()), p, image.size(), why); break;
+        case 0:
+            Shader_LoadChunk(p, uint32_t(image.size()), p, image.size(), why);
+            break;
+        case 1:
+            TGIN_LoadChunk(p, uint32_t(image.size()), p, image.size(), why);
+            break;
+        case 2:
+            EMBI_LoadChunk(p, uint32_t(image.size()), p, image.size(), why);
+            break;
         default: {
             ShaderBlob blob;
             ShaderBlob_Parse(p, image.size(), blob, why);

@@ -25,16 +25,18 @@ std::vector<uint8_t> DataFile_MakeShaderBlob(const TShaderBlobDesc& d)
     for (const auto& s : d.samplers) samplerNames.push_back(name(s.name));
     for (const auto& i : d.inputs) inputNames.push_back(name(i.semantic));
     const uint32_t code = (names + 3) & ~3u;
-    for (uint32_t v : {0u, uint32_t(d.buffers.size()), uint32_t(d.uniforms.size()), uint32_t(d.samplers.size()), 0u,
-                       uint32_t(d.inputs.size()), uint32_t(d.source.size() + 1), d.buffers.empty() ? 0u : buffers,
-                       d.uniforms.empty() ? 0u : uniforms, d.samplers.empty() ? 0u : samplers, 0u,
-                       d.inputs.empty() ? 0u : inputs, code})
+    for (uint32_t v :
+         {0u, uint32_t(d.buffers.size()), uint32_t(d.uniforms.size()), uint32_t(d.samplers.size()), 0u,
+          uint32_t(d.inputs.size()), uint32_t(d.source.size() + 1), d.buffers.empty() ? 0u : buffers,
+          d.uniforms.empty() ? 0u : uniforms, d.samplers.empty() ? 0u : samplers, 0u,
+          d.inputs.empty() ? 0u : inputs, code})
         c.U32(v);
     for (size_t i = 0; i < d.buffers.size(); ++i)
         for (uint32_t v : {bufferNames[i], d.buffers[i].slot, 0u, 0u, d.buffers[i].size}) c.U32(v);
     for (size_t i = 0; i < d.uniforms.size(); ++i) {
         const auto& u = d.uniforms[i];
-        for (uint32_t v : {uniformNames[i], u.buffer, u.offset, u.size, u.kind, u.columns, u.rows, u.elements})
+        for (uint32_t v :
+             {uniformNames[i], u.buffer, u.offset, u.size, u.kind, u.columns, u.rows, u.elements})
             c.U32(v);
     }
     for (size_t i = 0; i < d.samplers.size(); ++i)
@@ -74,7 +76,8 @@ void DataFile_WriteSHDR(CDataFileWriter& file, const std::vector<TShaderDesc>& s
     for (size_t i = 0; i < shaders.size(); ++i) {
         const TShaderDesc& s = shaders[i];
         if (!s.present) continue;
-        for (auto [field, bytes] : {std::pair{vertexFields[i], &s.vertex}, std::pair{pixelFields[i], &s.pixel}}) {
+        for (auto [field, bytes] :
+             {std::pair{vertexFields[i], &s.vertex}, std::pair{pixelFields[i], &s.pixel}}) {
             if (bytes->empty()) continue;
             c.PadTo((c.Pos() + 3) & ~size_t(3));
             c.PatchLocalOffset(field, uint32_t(c.Pos()));
@@ -107,7 +110,8 @@ void DataFile_WriteTGIN(CDataFileWriter& file, const std::vector<TTextureGroupDe
     }
 }
 
-void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images, uint32_t version)
+void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images,
+                        uint32_t version)
 {
     CChunkWriter& c = file.Chunk(DataFile_Tag("EMBI"));
     c.U32(version);

@@ -61,7 +61,8 @@ struct TTextureGroupDesc
     std::string name;
     std::vector<uint32_t> textures, sprites, skeletons, fonts, tilesets;
 };
-void DataFile_WriteTGIN(CDataFileWriter& file, const std::vector<TTextureGroupDesc>& groups, uint32_t version = 1);
+void DataFile_WriteTGIN(CDataFileWriter& file, const std::vector<TTextureGroupDesc>& groups,
+                        uint32_t version = 1);
 
 // EMBI: named images ("RAW " or PNG bytes).
 struct TEmbeddedImageDesc
@@ -69,4 +70,5 @@ struct TEmbeddedImageDesc
     std::string name;
     std::vector<uint8_t> image;
 };
-void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images, uint32_t version = 1);
+void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageDesc>& images,
+                        uint32_t version = 1);

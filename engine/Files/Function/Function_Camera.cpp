@@ -33,7 +33,8 @@ void Camera_SetMatrix(RValue& result, int argc, RValue* args, const char* name, 
     if (!c) return;
     const RValue& a = args[1];
     if (a.Kind() != VALUE_ARRAY || !a.m_arr || a.m_arr->m_rowCount < 1) {
-        Error_ReportFatal((std::string(name) + "() - array invalid (has it been created properly?)").c_str(), false);
+        Error_ReportFatal((std::string(name) + "() - array invalid (has it been created properly?)").c_str(),
+                          false);
         return;
     }
     const RefArrayRow& row = a.m_arr->m_rows[0];
@@ -63,8 +64,8 @@ void Camera_Get(RValue& result, int argc, RValue* args, const char* name, T CCam
     if (CCamera* c = Camera_Arg(result, argc, args, 1, name)) RValue_SetReal(&result, double(c->*field));
 }
 
-void Camera_SetPair(RValue& result, int argc, RValue* args, const char* name, float CCamera::*a, float CCamera::*b,
-                    bool dirty)
+void Camera_SetPair(RValue& result, int argc, RValue* args, const char* name, float CCamera::*a,
+                    float CCamera::*b, bool dirty)
 {
     CCamera* c = Camera_Arg(result, argc, args, 3, name);
     if (!c) return;
@@ -145,15 +146,42 @@ void F_camera_set_default(RValue& result, CInstance*, CInstance*, int argc, RVal
     if (CCamera* c = Camera_Arg(result, argc, args, 1, "camera_set_default")) g_CM.m_defaultId = c->m_id;
 }
 
-void F_camera_set_view_mat(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetMatrix(r, n, a, "camera_set_view_mat", true); }
-void F_camera_set_proj_mat(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetMatrix(r, n, a, "camera_set_proj_mat", false); }
-void F_camera_set_update_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetScript(r, n, a, "camera_set_update_script", &CCamera::m_updateScript); }
-void F_camera_set_begin_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetScript(r, n, a, "camera_set_begin_script", &CCamera::m_beginScript); }
-void F_camera_set_end_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetScript(r, n, a, "camera_set_end_script", &CCamera::m_endScript); }
-void F_camera_set_view_pos(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetPair(r, n, a, "camera_set_view_pos", &CCamera::m_viewX, &CCamera::m_viewY, true); }
-void F_camera_set_view_size(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetPair(r, n, a, "camera_set_view_size", &CCamera::m_viewWidth, &CCamera::m_viewHeight, true); }
-void F_camera_set_view_speed(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetPair(r, n, a, "camera_set_view_speed", &CCamera::m_speedX, &CCamera::m_speedY, false); }
-void F_camera_set_view_border(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_SetPair(r, n, a, "camera_set_view_border", &CCamera::m_borderX, &CCamera::m_borderY, false); }
+void F_camera_set_view_mat(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetMatrix(r, n, a, "camera_set_view_mat", true);
+}
+void F_camera_set_proj_mat(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetMatrix(r, n, a, "camera_set_proj_mat", false);
+}
+void F_camera_set_update_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetScript(r, n, a, "camera_set_update_script", &CCamera::m_updateScript);
+}
+void F_camera_set_begin_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetScript(r, n, a, "camera_set_begin_script", &CCamera::m_beginScript);
+}
+void F_camera_set_end_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetScript(r, n, a, "camera_set_end_script", &CCamera::m_endScript);
+}
+void F_camera_set_view_pos(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetPair(r, n, a, "camera_set_view_pos", &CCamera::m_viewX, &CCamera::m_viewY, true);
+}
+void F_camera_set_view_size(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetPair(r, n, a, "camera_set_view_size", &CCamera::m_viewWidth, &CCamera::m_viewHeight, true);
+}
+void F_camera_set_view_speed(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetPair(r, n, a, "camera_set_view_speed", &CCamera::m_speedX, &CCamera::m_speedY, false);
+}
+void F_camera_set_view_border(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_SetPair(r, n, a, "camera_set_view_border", &CCamera::m_borderX, &CCamera::m_borderY, false);
+}
 
 void F_camera_set_view_angle(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -165,7 +193,8 @@ void F_camera_set_view_angle(RValue& result, CInstance*, CInstance*, int argc, R
 
 void F_camera_set_view_target(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CCamera* c = Camera_Arg(result, argc, args, 2, "camera_set_view_target")) c->m_target = Arg_GetInt32(args, 1);
+    if (CCamera* c = Camera_Arg(result, argc, args, 2, "camera_set_view_target"))
+        c->m_target = Arg_GetInt32(args, 1);
 }
 
 void F_camera_get_view_mat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -188,19 +217,58 @@ void F_camera_get_proj_mat(RValue& result, CInstance*, CInstance*, int argc, RVa
     Camera_ReturnMatrix(result, out);
 }
 
-void F_camera_get_update_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_update_script", &CCamera::m_updateScript); }
-void F_camera_get_begin_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_begin_script", &CCamera::m_beginScript); }
-void F_camera_get_end_script(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_end_script", &CCamera::m_endScript); }
-void F_camera_get_view_x(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_x", &CCamera::m_viewX); }
-void F_camera_get_view_y(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_y", &CCamera::m_viewY); }
-void F_camera_get_view_width(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_width", &CCamera::m_viewWidth); }
-void F_camera_get_view_height(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_height", &CCamera::m_viewHeight); }
-void F_camera_get_view_speed_x(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_speed_x", &CCamera::m_speedX); }
-void F_camera_get_view_speed_y(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_speed_y", &CCamera::m_speedY); }
-void F_camera_get_view_border_x(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_border_x", &CCamera::m_borderX); }
-void F_camera_get_view_border_y(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_border_y", &CCamera::m_borderY); }
-void F_camera_get_view_angle(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_angle", &CCamera::m_angle); }
-void F_camera_get_view_target(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_Get(r, n, a, "camera_get_view_target", &CCamera::m_target); }
+void F_camera_get_update_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_update_script", &CCamera::m_updateScript);
+}
+void F_camera_get_begin_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_begin_script", &CCamera::m_beginScript);
+}
+void F_camera_get_end_script(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_end_script", &CCamera::m_endScript);
+}
+void F_camera_get_view_x(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_x", &CCamera::m_viewX);
+}
+void F_camera_get_view_y(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_y", &CCamera::m_viewY);
+}
+void F_camera_get_view_width(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_width", &CCamera::m_viewWidth);
+}
+void F_camera_get_view_height(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_height", &CCamera::m_viewHeight);
+}
+void F_camera_get_view_speed_x(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_speed_x", &CCamera::m_speedX);
+}
+void F_camera_get_view_speed_y(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_speed_y", &CCamera::m_speedY);
+}
+void F_camera_get_view_border_x(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_border_x", &CCamera::m_borderX);
+}
+void F_camera_get_view_border_y(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_border_y", &CCamera::m_borderY);
+}
+void F_camera_get_view_angle(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_angle", &CCamera::m_angle);
+}
+void F_camera_get_view_target(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_Get(r, n, a, "camera_get_view_target", &CCamera::m_target);
+}
 
 template <typename T>
 void Camera_ViewGet(RValue& r, int n, RValue* a, const char* name, T TViewSlot::*field)
@@ -213,20 +281,62 @@ void Camera_ViewSet(RValue& r, int n, RValue* a, const char* name, T TViewSlot::
     if (TViewSlot* v = Camera_View(r, n, a, 2, name)) v->*field = T(Arg_GetInt32(a, 1));
 }
 
-void F_view_get_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_camera", &TViewSlot::camera); }
-void F_view_get_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_visible", &TViewSlot::visible); }
-void F_view_get_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_xport", &TViewSlot::xport); }
-void F_view_get_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_yport", &TViewSlot::yport); }
-void F_view_get_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_wport", &TViewSlot::wport); }
-void F_view_get_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_hport", &TViewSlot::hport); }
-void F_view_get_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewGet(r, n, a, "view_get_surface_id", &TViewSlot::surface); }
-void F_view_set_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_camera", &TViewSlot::camera); }
-void F_view_set_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_visible", &TViewSlot::visible); }
-void F_view_set_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_xport", &TViewSlot::xport); }
-void F_view_set_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_yport", &TViewSlot::yport); }
-void F_view_set_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_wport", &TViewSlot::wport); }
-void F_view_set_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_hport", &TViewSlot::hport); }
-void F_view_set_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a) { Camera_ViewSet(r, n, a, "view_set_surface_id", &TViewSlot::surface); }
+void F_view_get_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_camera", &TViewSlot::camera);
+}
+void F_view_get_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_visible", &TViewSlot::visible);
+}
+void F_view_get_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_xport", &TViewSlot::xport);
+}
+void F_view_get_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_yport", &TViewSlot::yport);
+}
+void F_view_get_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_wport", &TViewSlot::wport);
+}
+void F_view_get_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_hport", &TViewSlot::hport);
+}
+void F_view_get_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewGet(r, n, a, "view_get_surface_id", &TViewSlot::surface);
+}
+void F_view_set_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_camera", &TViewSlot::camera);
+}
+void F_view_set_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_visible", &TViewSlot::visible);
+}
+void F_view_set_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_xport", &TViewSlot::xport);
+}
+void F_view_set_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_yport", &TViewSlot::yport);
+}
+void F_view_set_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_wport", &TViewSlot::wport);
+}
+void F_view_set_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_hport", &TViewSlot::hport);
+}
+void F_view_set_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
+{
+    Camera_ViewSet(r, n, a, "view_set_surface_id", &TViewSlot::surface);
+}
 
 const TBuiltinReg kCameraBuiltins[] = {
     {"camera_create", F_camera_create, 0},

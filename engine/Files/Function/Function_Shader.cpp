@@ -52,7 +52,10 @@ CShader* FunctionShader_Checked(RValue* args)
 }
 }  // namespace
 
-void F_shader_set(RValue&, CInstance*, CInstance*, int, RValue* args) { Shader_Set(Arg_GetInt32(args, 0)); }
+void F_shader_set(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Shader_Set(Arg_GetInt32(args, 0));
+}
 
 void F_shader_get_name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -67,7 +70,10 @@ void F_shader_get_name(RValue& result, CInstance*, CInstance*, int, RValue* args
     RValue_CreateString(&result, s->m_name.c_str());
 }
 
-void F_shader_reset(RValue&, CInstance*, CInstance*, int, RValue*) { Shader_Reset(); }
+void F_shader_reset(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Shader_Reset();
+}
 
 void F_shader_current(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
@@ -79,17 +85,22 @@ void F_shader_get_uniform(RValue& result, CInstance*, CInstance*, int, RValue* a
 {
     RValue_SetReal(&result, -1);
     if (const CShader* s = FunctionShader_Checked(args))
-        RValue_SetReal(&result, ShaderObject_GetUniform(ShaderObject_Get(s->m_object), Arg_GetString(args, 1)));
+        RValue_SetReal(&result,
+                       ShaderObject_GetUniform(ShaderObject_Get(s->m_object), Arg_GetString(args, 1)));
 }
 
 void F_shader_get_sampler_index(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
     if (const CShader* s = FunctionShader_Checked(args))
-        RValue_SetReal(&result, ShaderObject_GetSamplerIndex(ShaderObject_Get(s->m_object), Arg_GetString(args, 1)));
+        RValue_SetReal(&result,
+                       ShaderObject_GetSamplerIndex(ShaderObject_Get(s->m_object), Arg_GetString(args, 1)));
 }
 
-void F_shader_set_uniform_i(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Shader_SetUniformI(argc, args); }
+void F_shader_set_uniform_i(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Shader_SetUniformI(argc, args);
+}
 
 void F_shader_set_uniform_i_array(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -100,7 +111,10 @@ void F_shader_set_uniform_i_array(RValue&, CInstance*, CInstance*, int, RValue* 
     Shader_WriteInts(Arg_GetInt32(args, 0), values.data(), row->m_length);
 }
 
-void F_shader_set_uniform_f(RValue&, CInstance*, CInstance*, int argc, RValue* args) { Shader_SetUniformF(argc, args); }
+void F_shader_set_uniform_f(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Shader_SetUniformF(argc, args);
+}
 
 void F_shader_set_uniform_f_array(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -132,7 +146,10 @@ void F_shader_is_compiled(RValue& result, CInstance*, CInstance*, int, RValue* a
     if (const CShader* s = FunctionShader_Checked(args)) RValue_SetReal(&result, s->m_hasError ? 0 : 1);
 }
 
-void F_shaders_are_supported(RValue& result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&result, 1); }
+void F_shaders_are_supported(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 1);
+}
 
 void F_texture_set_stage(RValue&, CInstance*, CInstance*, int, RValue* args)
 {

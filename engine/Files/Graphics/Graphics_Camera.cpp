@@ -30,7 +30,10 @@ void Camera_Transform(const Matrix& m, float x, float y, float out[2])
     out[1] = pw != 0 ? py / pw : py;
 }
 
-bool Camera_Zero(float v) { return v == 0.0f; }  // NaN counts as non-zero
+bool Camera_Zero(float v)
+{
+    return v == 0.0f;
+}  // NaN counts as non-zero
 
 void Camera_LookAt(Matrix& out, float cx, float cy, float eyeZ, float angle)
 {
@@ -42,7 +45,8 @@ void Camera_LookAt(Matrix& out, float cx, float cy, float eyeZ, float angle)
 
 CCamera::CCamera()
 {
-    for (Matrix* m : {&m_projection, &m_view, &m_viewProjection, &m_invProjection, &m_invView, &m_invViewProjection})
+    for (Matrix* m :
+         {&m_projection, &m_view, &m_viewProjection, &m_invProjection, &m_invView, &m_invViewProjection})
         m->SetIdentity();
 }
 
@@ -57,8 +61,9 @@ void CCamera::Derive()
     m_invViewProjection.Invert();
     const float* p = m_projection.m;
     const float* v = m_view.m;
-    m_is2D = Camera_Zero(p[11]) && Camera_Zero(p[4]) && Camera_Zero(p[8]) && Camera_Zero(p[1]) && Camera_Zero(p[9]) &&
-             Camera_Zero(p[2]) && Camera_Zero(p[6]) && Camera_Zero(v[2]) && Camera_Zero(v[6]);
+    m_is2D = Camera_Zero(p[11]) && Camera_Zero(p[4]) && Camera_Zero(p[8]) && Camera_Zero(p[1]) &&
+             Camera_Zero(p[9]) && Camera_Zero(p[2]) && Camera_Zero(p[6]) && Camera_Zero(v[2]) &&
+             Camera_Zero(v[6]);
 }
 
 void CCamera::SetViewMat(const Matrix& m)
@@ -302,9 +307,11 @@ void GR_SetViewAreaWithCamera(float x, float y, float width, float height, float
     if (camera->m_is2D) {
         for (CameraCacheEntry& e : Camera_cache) {
             const CCamera& c = e.camera;
-            if (e.stamp >= 0 && std::fabs(c.m_viewX - x) <= kCameraEpsilon && std::fabs(c.m_viewY - y) <= kCameraEpsilon &&
+            if (e.stamp >= 0 && std::fabs(c.m_viewX - x) <= kCameraEpsilon &&
+                std::fabs(c.m_viewY - y) <= kCameraEpsilon &&
                 std::fabs(c.m_viewWidth - width) <= kCameraEpsilon &&
-                std::fabs(c.m_viewHeight - height) <= kCameraEpsilon && std::fabs(c.m_angle - angle) <= kCameraEpsilon) {
+                std::fabs(c.m_viewHeight - height) <= kCameraEpsilon &&
+                std::fabs(c.m_angle - angle) <= kCameraEpsilon) {
                 e.stamp = Camera_clock;
                 camera->CopyFrom(c);
                 camera->Apply();
@@ -347,9 +354,15 @@ void GR_SetDefaultCameraView(float x, float y, float width, float height, float 
     if (c) g_CM.SetActiveCamera(c->m_id);
 }
 
-void GR_CreateDefaultCamera() { g_CM.m_defaultId = g_CM.CreateCamera()->m_id; }
+void GR_CreateDefaultCamera()
+{
+    g_CM.m_defaultId = g_CM.CreateCamera()->m_id;
+}
 
-int GR_CameraBuildCount() { return Camera_builds; }
+int GR_CameraBuildCount()
+{
+    return Camera_builds;
+}
 
 // The data-file reader of a version-2 project starts from the default camera alone.
 void Camera_ResetForVersion2()

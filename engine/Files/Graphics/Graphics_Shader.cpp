@@ -37,7 +37,8 @@ void GraphicsShader_CreateObjects(CShader& s)
     const uint8_t* ps = s.m_programs[7];
     if (vs && ps) {
         std::string why;
-        const int object = ShaderObject_Create(vs, s.m_programSizes[6], ps, s.m_programSizes[7], int(s.m_type), why);
+        const int object =
+            ShaderObject_Create(vs, s.m_programSizes[6], ps, s.m_programSizes[7], int(s.m_type), why);
         if (object >= 0) {
             s.m_object = object;
             ShaderObject* o = ShaderObject_Get(object);
@@ -63,7 +64,8 @@ void GraphicsShader_CreateObjects(CShader& s)
     if (text) {
         const size_t n = s.m_programSizes[stage + 6];
         const void* end = std::memchr(text, 0, n);
-        s.m_error.assign(reinterpret_cast<const char*>(text), end ? size_t(static_cast<const uint8_t*>(end) - text) : n);
+        s.m_error.assign(reinterpret_cast<const char*>(text),
+                         end ? size_t(static_cast<const uint8_t*>(end) - text) : n);
         s.m_hasError = true;
         s.m_failingStage = stage;
         return;
@@ -74,7 +76,8 @@ void GraphicsShader_CreateObjects(CShader& s)
     s.m_error = "Invalid shader";
 }
 
-bool GraphicsShader_ReadRecord(CByteReader& r, const uint8_t* image, size_t imageSize, CShader& s, std::string& why)
+bool GraphicsShader_ReadRecord(CByteReader& r, const uint8_t* image, size_t imageSize, CShader& s,
+                               std::string& why)
 {
     uint32_t name = 0, type = 0, count = 0;
     if (!r.ReadU32(name) || !r.ReadU32(type)) return false;
@@ -132,7 +135,8 @@ void GraphicsShader_Write(int handle, const void* data, size_t bytes)
 }
 }  // namespace
 
-bool Shader_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why)
+bool Shader_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                      std::string& why)
 {
     Shader_FreeAll();
     CByteReader r(chunk, length);
@@ -169,7 +173,10 @@ void Shader_FreeAll()
     ShaderObject_FreeAll();
 }
 
-int Shader_Count() { return int(GraphicsShader_table.size()); }
+int Shader_Count()
+{
+    return int(GraphicsShader_table.size());
+}
 
 int Shader_FindByName(const char* name)
 {
@@ -184,9 +191,18 @@ CShader* Shader_Get(int index)
     return index >= 0 && index < Shader_Count() ? GraphicsShader_table[size_t(index)].get() : nullptr;
 }
 
-bool Shader_Exists(int index) { return Shader_Get(index) != nullptr; }
-CShader* Shader_GetPending() { return GraphicsShader_pending; }
-CShader* Shader_GetCurrent() { return GraphicsShader_current; }
+bool Shader_Exists(int index)
+{
+    return Shader_Get(index) != nullptr;
+}
+CShader* Shader_GetPending()
+{
+    return GraphicsShader_pending;
+}
+CShader* Shader_GetCurrent()
+{
+    return GraphicsShader_current;
+}
 
 void Shader_SetPending(CShader* shader)
 {

@@ -33,7 +33,8 @@ public:
 // Reads the shader chunk (payload of length bytes; offsets count from image, which holds
 // imageSize bytes). False with the reason when the chunk is damaged; shaders that cannot be
 // made stay in the table with their error text.
-bool Shader_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why);
+bool Shader_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                      std::string& why);
 void Shader_FreeAll();
 
 int Shader_Count();

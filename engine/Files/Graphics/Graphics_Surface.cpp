@@ -80,7 +80,10 @@ GPUTexture* Surface_TargetTexture(int id)
 }
 }  // namespace
 
-int GR_Surface_Create(int width, int height, int id) { return Surface_Make(width, height, id, false, 4); }
+int GR_Surface_Create(int width, int height, int id)
+{
+    return Surface_Make(width, height, id, false, 4);
+}
 
 int GR_Surface_CreateSpecial(int width, int height, int id, int formatType)
 {
@@ -112,7 +115,10 @@ SurfaceEntry* GR_Surface_Get(int id)
     return it == Surface_table.end() ? nullptr : &it->second;
 }
 
-bool GR_Surface_Exists(int id) { return GR_Surface_Get(id) != nullptr; }
+bool GR_Surface_Exists(int id)
+{
+    return GR_Surface_Get(id) != nullptr;
+}
 
 int GR_Surface_GetWidth(int id)
 {
@@ -146,9 +152,10 @@ bool GR_Surface_IsOnStack(int id)
 bool GR_Surface_Resize(int id, int width, int height)
 {
     if (GR_Surface_IsOnStack(id)) {
-        Error_ReportFatal("Surface in use via surface_set_target(). It can not be resized until it has been removed "
-                          "from the surface stack.",
-                          false);
+        Error_ReportFatal(
+            "Surface in use via surface_set_target(). It can not be resized until it has been removed "
+            "from the surface stack.",
+            false);
         return false;
     }
     SurfaceEntry* e = GR_Surface_Get(id);
@@ -167,8 +174,9 @@ bool GR_Surface_GrabBitmap(int id, int x, int y, int width, int height, TPixelBl
     GR_D3D_EnsureTexture(t, true, -1);
     const int tw = t->record ? t->record->desc.width : 0, th = t->record ? t->record->desc.height : 0;
     if (x < 0 || y < 0 || x + width > tw || y + height > th)
-        g_debugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
-                               y, width, height);
+        g_debugConsole->Output(
+            "Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y, width,
+            height);
     if (GR_D3D_ReadTextureRegion(t, x, y, width, height, out)) return true;
     // Nothing of the rectangle lies inside: every pixel stays 0.
     out.width = width;
@@ -190,26 +198,28 @@ bool GR_Surface_DrawExt(int id, float x, float y, float xscale, float yscale, fl
     return t >= 0 && GR_Texture_Draw(t, 0, 0, x, y, xscale, yscale, angle * 0.017453292f, colour, alpha);
 }
 
-bool GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xscale,
-                            float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+bool GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha)
 {
     const int t = GR_Surface_GetTexture(id);
-    return t >= 0 && GR_Texture_DrawGeneral(t, left, top, width, height, x, y, xscale, yscale, angle * 0.017453292f,
-                                            c1, c2, c3, c4, alpha);
+    return t >= 0 && GR_Texture_DrawGeneral(t, left, top, width, height, x, y, xscale, yscale,
+                                            angle * 0.017453292f, c1, c2, c3, c4, alpha);
 }
 
-bool GR_Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha)
+bool GR_Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour,
+                              float alpha)
 {
     const SurfaceEntry* e = GR_Surface_Get(id);
     if (!e || e->texture < 0) return false;
     if (width <= 0 || height <= 0 || e->width <= 0 || e->height <= 0) return true;
-    return GR_Texture_Draw(e->texture, 0, 0, x, y, width / float(e->width), height / float(e->height), 0, colour,
-                           alpha);
+    return GR_Texture_Draw(e->texture, 0, 0, x, y, width / float(e->width), height / float(e->height), 0,
+                           colour, alpha);
 }
 
 bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
-                          float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
-                          float alpha)
+                          float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                          uint32_t colour, float alpha)
 {
     const int t = GR_Surface_GetTexture(id);
     return t >= 0 && GR_Texture_DrawTiled(t, 0, 0, x, y, xscale, yscale, tileX, tileY, regionLeft, regionTop,
@@ -253,8 +263,9 @@ bool GR_Surface_SetTarget(int index, int id)
         return GR_D3D_SetRenderTarget(index, texture);
     }
     if (Surface_depth >= kSurfaceStackSize) {
-        Error_ReportFatal("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
-                          false);
+        Error_ReportFatal(
+            "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
+            false);
         return false;
     }
     SurfaceStackEntry& s = Surface_stack[Surface_depth];
@@ -272,8 +283,9 @@ bool GR_Surface_SetTarget(int index, int id)
         return true;
     }
     if (!GR_D3D_PushRenderTargets()) {
-        Error_ReportFatal("surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
-                          false);
+        Error_ReportFatal(
+            "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().",
+            false);
         return false;
     }
     ++Surface_depth;
@@ -291,7 +303,8 @@ bool GR_Surface_SetTarget(int index, int id)
 bool GR_Surface_ResetTarget()
 {
     if (Surface_depth == 0) {
-        Error_ReportFatal("Unbalanced surface stack. you are trying to pop a surface that has not been set.", false);
+        Error_ReportFatal("Unbalanced surface stack. you are trying to pop a surface that has not been set.",
+                          false);
         return false;
     }
     const SurfaceStackEntry& s = Surface_stack[Surface_depth - 1];
@@ -320,6 +333,15 @@ bool GR_Surface_ResetTarget()
     return true;
 }
 
-int GR_Surface_StackDepth() { return Surface_depth; }
-int GR_Surface_GetApplicationSurface() { return Surface_appId; }
-void GR_Surface_SetApplicationSurface(int id) { Surface_appId = id; }
+int GR_Surface_StackDepth()
+{
+    return Surface_depth;
+}
+int GR_Surface_GetApplicationSurface()
+{
+    return Surface_appId;
+}
+void GR_Surface_SetApplicationSurface(int id)
+{
+    Surface_appId = id;
+}

@@ -37,13 +37,14 @@ bool GR_Surface_GrabBitmap(int id, int x, int y, int width, int height, TPixelBl
 bool GR_Surface_Draw(int id, float x, float y);
 bool GR_Surface_DrawExt(int id, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                         float alpha);
-bool GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y, float xscale,
-                            float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                            float alpha);
-bool GR_Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour, float alpha);
+bool GR_Surface_DrawGeneral(int id, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                            uint32_t c4, float alpha);
+bool GR_Surface_DrawStretched(int id, float x, float y, float width, float height, uint32_t colour,
+                              float alpha);
 bool GR_Surface_DrawTiled(int id, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
-                          float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
-                          float alpha);
+                          float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                          uint32_t colour, float alpha);
 bool GR_Surface_DrawPartExt(int id, float left, float top, float width, float height, float x, float y,
                             float xscale, float yscale, uint32_t colour, float alpha);
 

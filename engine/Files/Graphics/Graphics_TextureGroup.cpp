@@ -16,12 +16,14 @@ size_t TextureGroup_tableImageBytes = 0;
 
 const char* TextureGroup_Text(const uint8_t* image, size_t imageSize, uint32_t offset)
 {
-    if (offset == 0 || offset >= imageSize || !std::memchr(image + offset, 0, imageSize - offset)) return nullptr;
+    if (offset == 0 || offset >= imageSize || !std::memchr(image + offset, 0, imageSize - offset))
+        return nullptr;
     return reinterpret_cast<const char*>(image + offset);
 }
 
 // A list at a file offset: its count and a pointer to the entries; 0 is an empty list.
-bool TextureGroup_List(const uint8_t* image, size_t imageSize, uint32_t offset, uint32_t& count, const uint8_t*& entries)
+bool TextureGroup_List(const uint8_t* image, size_t imageSize, uint32_t offset, uint32_t& count,
+                       const uint8_t*& entries)
 {
     count = 0;
     entries = nullptr;
@@ -32,7 +34,10 @@ bool TextureGroup_List(const uint8_t* image, size_t imageSize, uint32_t offset, 
     return true;
 }
 
-size_t TextureGroup_ImageSize(const uint8_t* image) { return image == g_loader.image ? g_loader.size : 0; }
+size_t TextureGroup_ImageSize(const uint8_t* image)
+{
+    return image == g_loader.image ? g_loader.size : 0;
+}
 
 // Alpha of particle shape i at (x, y) of a 64 x 64 image, 0..1.
 float TextureGroup_ShapeAlpha(int shape, int x, int y)
@@ -41,22 +46,41 @@ float TextureGroup_ShapeAlpha(int shape, int x, int y)
     const float r = std::sqrt(dx * dx + dy * dy);
     const float a = std::atan2(dy, dx);
     switch (shape) {
-        case 0: return (x >= 30 && x < 34 && y >= 30 && y < 34) ? 1.0f : 0.0f;            // pixel
-        case 1: return r <= 1.0f ? 1.0f : 0.0f;                                          // disk
-        case 2: return 1.0f;                                                             // square
-        case 3: return std::fabs(dy) < 0.08f ? 1.0f - std::fabs(dx) : 0.0f;              // line
-        case 4: return r <= 0.35f + 0.6f * std::pow(std::fabs(std::cos(2.5f * a)), 8.0f) ? 1.0f : 0.0f;  // star
-        case 5: return std::fabs(r - 0.9f) < 0.08f ? 1.0f : 0.0f;                        // circle
-        case 6: return std::fabs(r - 0.7f) < 0.25f ? 1.0f - std::fabs(r - 0.7f) * 4 : 0.0f;  // ring
-        case 7: return r < 1.0f ? 1.0f - r * r : 0.0f;                                   // sphere
-        case 8: return r < 1.0f ? std::pow(1.0f - r, 3.0f) + 0.3f * std::exp(-dy * dy * 400) : 0.0f;  // flare
-        case 9: return r < 1.0f ? std::pow(1.0f - r, 6.0f) : 0.0f;                       // spark
-        case 10: return r < 1.0f ? (1.0f - r) * (0.6f + 0.4f * std::sin(a * 7)) : 0.0f;  // explosion
-        case 11: return r < 1.0f ? (1.0f - r) * (0.7f + 0.3f * std::sin(dx * 9) * std::cos(dy * 7)) : 0.0f;  // cloud
-        case 12: return r < 1.0f ? (1.0f - r) * 0.5f : 0.0f;                             // smoke
-        case 13: return (std::fabs(dx) < 0.06f || std::fabs(dy) < 0.06f || std::fabs(dx - dy) < 0.08f ||
-                         std::fabs(dx + dy) < 0.08f) && r < 0.9f ? 1.0f : 0.0f;          // snow
-        default: return r < 0.5f ? 1.0f : 0.0f;
+        case 0:
+            return (x >= 30 && x < 34 && y >= 30 && y < 34) ? 1.0f : 0.0f;  // pixel
+        case 1:
+            return r <= 1.0f ? 1.0f : 0.0f;  // disk
+        case 2:
+            return 1.0f;  // square
+        case 3:
+            return std::fabs(dy) < 0.08f ? 1.0f - std::fabs(dx) : 0.0f;  // line
+        case 4:
+            return r <= 0.35f + 0.6f * std::pow(std::fabs(std::cos(2.5f * a)), 8.0f) ? 1.0f : 0.0f;  // star
+        case 5:
+            return std::fabs(r - 0.9f) < 0.08f ? 1.0f : 0.0f;  // circle
+        case 6:
+            return std::fabs(r - 0.7f) < 0.25f ? 1.0f - std::fabs(r - 0.7f) * 4 : 0.0f;  // ring
+        case 7:
+            return r < 1.0f ? 1.0f - r * r : 0.0f;  // sphere
+        case 8:
+            return r < 1.0f ? std::pow(1.0f - r, 3.0f) + 0.3f * std::exp(-dy * dy * 400) : 0.0f;  // flare
+        case 9:
+            return r < 1.0f ? std::pow(1.0f - r, 6.0f) : 0.0f;  // spark
+        case 10:
+            return r < 1.0f ? (1.0f - r) * (0.6f + 0.4f * std::sin(a * 7)) : 0.0f;  // explosion
+        case 11:
+            return r < 1.0f ? (1.0f - r) * (0.7f + 0.3f * std::sin(dx * 9) * std::cos(dy * 7))
+                            : 0.0f;  // cloud
+        case 12:
+            return r < 1.0f ? (1.0f - r) * 0.5f : 0.0f;  // smoke
+        case 13:
+            return (std::fabs(dx) < 0.06f || std::fabs(dy) < 0.06f || std::fabs(dx - dy) < 0.08f ||
+                    std::fabs(dx + dy) < 0.08f) &&
+                           r < 0.9f
+                       ? 1.0f
+                       : 0.0f;  // snow
+        default:
+            return r < 0.5f ? 1.0f : 0.0f;
     }
 }
 
@@ -78,7 +102,8 @@ void TextureGroup_AppendRaw(std::vector<uint8_t>& out, int width, int height, in
 }
 }  // namespace
 
-bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why)
+bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                    std::string& why)
 {
     TextureGroup_FreeAll();
     CByteReader r(chunk, length);
@@ -113,7 +138,8 @@ bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image,
         g.name = TextureGroup_Text(image, imageSize, fields[0]);
         // Skeletal sprites bring no atlas pages of their own here, so the count is the page list's.
         g.textureCount = pageCount;
-        for (uint32_t k = 0; k < pageCount; ++k) g.textures.push_back(int32_t(TextureGroup_ListEntry(pages, k)));
+        for (uint32_t k = 0; k < pageCount; ++k)
+            g.textures.push_back(int32_t(TextureGroup_ListEntry(pages, k)));
         TextureGroup_groups.push_back(std::move(g));
     }
     return true;
@@ -138,8 +164,14 @@ void TGIN_RemapTextures(const int* textureIds, int count)
     }
 }
 
-void TextureGroup_FreeAll() { TextureGroup_groups.clear(); }
-int TextureGroup_Count() { return int(TextureGroup_groups.size()); }
+void TextureGroup_FreeAll()
+{
+    TextureGroup_groups.clear();
+}
+int TextureGroup_Count()
+{
+    return int(TextureGroup_groups.size());
+}
 
 const TextureGroup* TextureGroup_Get(int index)
 {
@@ -169,7 +201,8 @@ uint32_t TextureGroup_ListEntry(const uint8_t* list, uint32_t index)
     return v;
 }
 
-bool EMBI_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why)
+bool EMBI_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                    std::string& why)
 {
     EMBI_Free();
     CByteReader r(chunk, length);
@@ -215,7 +248,10 @@ const TEmbeddedImageEntry* EMBI_FindImage(const char* name, bool substring)
     return nullptr;
 }
 
-void EMBI_Free() { TextureGroup_embedded.clear(); }
+void EMBI_Free()
+{
+    TextureGroup_embedded.clear();
+}
 
 void EmbeddedImage_Init()
 {
@@ -244,13 +280,17 @@ void EmbeddedImage_Init()
     }
 }
 
-const std::vector<uint8_t>& EmbeddedImage_Table() { return TextureGroup_table; }
+const std::vector<uint8_t>& EmbeddedImage_Table()
+{
+    return TextureGroup_table;
+}
 
 GPUTexture* EmbeddedImage_CreateTexture(int index)
 {
     EmbeddedImage_Init();
     TTextureInfo info;
-    if (index < 0 || index >= kEmbeddedImageCount) return GR_D3D_CreateTextureFromImage(nullptr, 0, info, false);
+    if (index < 0 || index >= kEmbeddedImageCount)
+        return GR_D3D_CreateTextureFromImage(nullptr, 0, info, false);
     uint32_t size = 0, offset = 0;
     std::memcpy(&size, &TextureGroup_table[4 + 8 * size_t(index)], 4);
     std::memcpy(&offset, &TextureGroup_table[8 + 8 * size_t(index)], 4);
@@ -277,8 +317,14 @@ uint32_t GR_Colour_Merge(uint32_t a, uint32_t b, double amount)
     return out;
 }
 
-uint32_t GR_Colour_WithAlphaByte(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha << 24); }
-uint32_t GR_Colour_WithDrawAlpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | (alpha << 24); }
+uint32_t GR_Colour_WithAlphaByte(uint32_t colour, uint32_t alpha)
+{
+    return (colour & 0xFFFFFFu) | (alpha << 24);
+}
+uint32_t GR_Colour_WithDrawAlpha(uint32_t colour, uint32_t alpha)
+{
+    return (colour & 0xFFFFFFu) | (alpha << 24);
+}
 
 int GR_Colour_FloatToByte(double value)
 {

@@ -12,7 +12,7 @@ struct TextureGroup
 {
     const char* name = nullptr;  // in the data file
     uint32_t textureCount = 0, spriteCount = 0, skeletonCount = 0, fontCount = 0, tilesetCount = 0;
-    std::vector<int32_t> textures;  // texture ids after the remap (data-file texture numbers before)
+    std::vector<int32_t> textures;     // texture ids after the remap (data-file texture numbers before)
     const uint8_t* sprites = nullptr;  // lists of 32-bit entries inside the data file
     const uint8_t* skeletons = nullptr;
     const uint8_t* fonts = nullptr;
@@ -20,7 +20,8 @@ struct TextureGroup
 };
 
 // Reads the texture-group chunk; false for a version above 1 or a damaged chunk.
-bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why);
+bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                    std::string& why);
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // Replaces data-file texture numbers by the texture ids the texture chunk made (ids[number]).
 void TGIN_RemapTextures(const int* textureIds, int count);
@@ -39,7 +40,8 @@ struct TEmbeddedImageEntry
     const uint8_t* image = nullptr;
     size_t size = 0;  // bytes from the image to the end of the data file
 };
-bool EMBI_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize, std::string& why);
+bool EMBI_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image, size_t imageSize,
+                    std::string& why);
 bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // With substring, the first entry whose name contains the text; else the first equal one.
 const TEmbeddedImageEntry* EMBI_FindImage(const char* name, bool substring);

@@ -44,8 +44,8 @@ bool GR_D3D_ReadTextureRegion(GPUTexture* t, int x, int y, int width, int height
     out.height = height;
     out.pixels.assign(size_t(width) * size_t(height), 0);
     for (int row = 0; row < h; ++row)
-        std::memcpy(&out.pixels[size_t(c.y0 - y + row) * size_t(width) + size_t(c.x0 - x)], &inside[size_t(row) * size_t(w)],
-                    size_t(w) * 4);
+        std::memcpy(&out.pixels[size_t(c.y0 - y + row) * size_t(width) + size_t(c.x0 - x)],
+                    &inside[size_t(row) * size_t(w)], size_t(w) * 4);
     return true;
 }
 

@@ -19,7 +19,8 @@ bool GR_D3D_ReadTextureRegion(GPUTexture* texture, int x, int y, int width, int 
 bool GR_D3D_GetTexturePixels(GPUTexture* texture, int x, int y, int width, int height, TPixelBlock& out);
 bool GR_D3D_ReadScreenRegion(int x, int y, int width, int height, TPixelBlock& out);
 // Writes width x height pixels at (x, y), clipped to the texture.
-void GR_D3D_WriteTextureRegion(const uint32_t* pixels, GPUTexture* texture, int x, int y, int width, int height);
+void GR_D3D_WriteTextureRegion(const uint32_t* pixels, GPUTexture* texture, int x, int y, int width,
+                               int height);
 // Draws the source surface's rectangle at (x, y) of the destination surface, which the caller
 // has bound as the render target; the matrices and viewport are put back afterwards.
 void GR_D3D_CopySurfaceRegion(int destination, int x, int y, int source, int sourceX, int sourceY, int width,

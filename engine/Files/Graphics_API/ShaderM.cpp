@@ -53,12 +53,18 @@ bool ShaderM_ReadTable(const uint8_t* data, size_t size, uint32_t offset, uint32
 EGpuAttribType ShaderM_AttribType(EVertexElementFormat f)
 {
     switch (f) {
-        case EVertexElementFormat::R32: return EGpuAttribType::Float1;
-        case EVertexElementFormat::R32G32: return EGpuAttribType::Float2;
-        case EVertexElementFormat::R32G32B32: return EGpuAttribType::Float3;
-        case EVertexElementFormat::R8G8B8A8Unorm: return EGpuAttribType::UByte4Norm;
-        case EVertexElementFormat::R8G8B8A8Uint: return EGpuAttribType::UByte4;
-        default: return EGpuAttribType::Float4;
+        case EVertexElementFormat::R32:
+            return EGpuAttribType::Float1;
+        case EVertexElementFormat::R32G32:
+            return EGpuAttribType::Float2;
+        case EVertexElementFormat::R32G32B32:
+            return EGpuAttribType::Float3;
+        case EVertexElementFormat::R8G8B8A8Unorm:
+            return EGpuAttribType::UByte4Norm;
+        case EVertexElementFormat::R8G8B8A8Uint:
+            return EGpuAttribType::UByte4;
+        default:
+            return EGpuAttribType::Float4;
     }
 }
 
@@ -103,11 +109,14 @@ int ShaderM_Build(ShaderObject& o, std::string& why)
     for (const ShaderBlob* b : {&o.m_vertexBlob, &o.m_pixelBlob}) {
         for (const ShaderBlobSampler& s : b->samplers) o.m_samplers.push_back({s.name, s.slot, stage});
         for (const ShaderBlobUniform& u : b->uniforms) {
-            ShaderUniform su{u.name, u.buffer + (stage ? vertexBuffers : 0), u.offset, u.size, u.kind, u.columns,
-                             u.rows, u.elements};
+            ShaderUniform su{u.name,   u.buffer + (stage ? vertexBuffers : 0),
+                             u.offset, u.size,
+                             u.kind,   u.columns,
+                             u.rows,   u.elements};
             // Uniforms of a missing buffer, or reaching past its end, are dropped.
             if (u.buffer < 0 || su.buffer >= int(o.m_buffers.size())) continue;
-            if (u.offset < 0 || u.size < 0 || u.offset + u.size > o.m_buffers[size_t(su.buffer)].size) continue;
+            if (u.offset < 0 || u.size < 0 || u.offset + u.size > o.m_buffers[size_t(su.buffer)].size)
+                continue;
             o.m_uniforms.push_back(su);
         }
         ++stage;
@@ -154,32 +163,32 @@ bool ShaderBlob_Parse(const uint8_t* data, size_t size, ShaderBlob& out, std::st
         return true;
     });
     ok = ok && ShaderM_ReadTable(data, size, w[8], uniformCount, 8, [&](const uint32_t* e) {
-        ShaderBlobUniform u;
-        u.buffer = int32_t(e[1]);
-        u.offset = int32_t(e[2]);
-        u.size = int32_t(e[3]);
-        u.kind = int32_t(e[4]);
-        u.columns = int32_t(e[5]);
-        u.rows = int32_t(e[6]);
-        u.elements = int32_t(e[7]);
-        if (!ShaderM_ReadName(data, size, e[0], u.name)) return false;
-        out.uniforms.push_back(u);
-        return true;
-    });
+             ShaderBlobUniform u;
+             u.buffer = int32_t(e[1]);
+             u.offset = int32_t(e[2]);
+             u.size = int32_t(e[3]);
+             u.kind = int32_t(e[4]);
+             u.columns = int32_t(e[5]);
+             u.rows = int32_t(e[6]);
+             u.elements = int32_t(e[7]);
+             if (!ShaderM_ReadName(data, size, e[0], u.name)) return false;
+             out.uniforms.push_back(u);
+             return true;
+         });
     ok = ok && ShaderM_ReadTable(data, size, w[9], samplerCount, 3, [&](const uint32_t* e) {
-        ShaderBlobSampler s;
-        s.slot = int(e[1]);
-        if (!ShaderM_ReadName(data, size, e[0], s.name)) return false;
-        out.samplers.push_back(s);
-        return true;
-    });
+             ShaderBlobSampler s;
+             s.slot = int(e[1]);
+             if (!ShaderM_ReadName(data, size, e[0], s.name)) return false;
+             out.samplers.push_back(s);
+             return true;
+         });
     ok = ok && ShaderM_ReadTable(data, size, w[11], inputCount, 5, [&](const uint32_t* e) {
-        ShaderBlobInput in;
-        in.index = int(e[1]);
-        if (!ShaderM_ReadName(data, size, e[0], in.semantic)) return false;
-        out.inputs.push_back(in);
-        return true;
-    });
+             ShaderBlobInput in;
+             in.index = int(e[1]);
+             if (!ShaderM_ReadName(data, size, e[0], in.semantic)) return false;
+             out.inputs.push_back(in);
+             return true;
+         });
     if (!ok) {
         why = "shader blob: a table runs past the end";
         return false;
@@ -196,8 +205,9 @@ bool ShaderBlob_Parse(const uint8_t* data, size_t size, ShaderBlob& out, std::st
 
 int ShaderObject_UsageFromSemantic(const char* name)
 {
-    static const char* const kNames[] = {"POSITION", "COLOR",    "NORMAL",     "TEXCOORD", "BLENDWEIGHT", "BLENDINDICES",
-                                         "PSIZE",    "TANGENT",  "BINORMAL",   "TESSFACTOR", "POSITIONT", "FOG"};
+    static const char* const kNames[] = {"POSITION",    "COLOR",        "NORMAL",    "TEXCOORD",
+                                         "BLENDWEIGHT", "BLENDINDICES", "PSIZE",     "TANGENT",
+                                         "BINORMAL",    "TESSFACTOR",   "POSITIONT", "FOG"};
     for (int i = 0; i < 12; ++i)
         if (name && ShaderM_SameTextNoCase(name, kNames[i])) return i + 1;
     return 4;
@@ -205,14 +215,14 @@ int ShaderObject_UsageFromSemantic(const char* name)
 
 const char* ShaderObject_SemanticName(int usage)
 {
-    static const char* const kNames[] = {"INVALID",  "POSITION", "COLOR",      "NORMAL",    "TEXCOORD",
-                                         "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT",  "BINORMAL",
-                                         "TESSFACTOR", "POSITIONT", "FOG",      "DEPTH",     "SAMPLE"};
+    static const char* const kNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
+                                         "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
+                                         "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
     return usage >= 0 && usage <= 14 ? kNames[usage] : kNames[0];
 }
 
-int ShaderObject_Create(const uint8_t* vertexBlob, size_t vertexSize, const uint8_t* pixelBlob, size_t pixelSize,
-                        int shaderType, std::string& why)
+int ShaderObject_Create(const uint8_t* vertexBlob, size_t vertexSize, const uint8_t* pixelBlob,
+                        size_t pixelSize, int shaderType, std::string& why)
 {
     auto o = std::make_unique<ShaderObject>();
     o->m_shaderType = shaderType;
@@ -253,7 +263,8 @@ void ShaderObject_RecreateAll()
 {
     for (auto& o : ShaderM_objects) {
         std::string why;
-        if (ShaderM_Build(*o, why) < 0) g_debugConsole->Output("Shader re-creation failed: %s\n", why.c_str());
+        if (ShaderM_Build(*o, why) < 0)
+            g_debugConsole->Output("Shader re-creation failed: %s\n", why.c_str());
     }
 }
 
@@ -268,7 +279,8 @@ int ShaderObject_GetUniform(const ShaderObject* shader, const char* name)
     if (!shader || !name) return -1;
     for (size_t i = 0; i < shader->m_uniforms.size(); ++i) {
         const std::string& n = shader->m_uniforms[i].name;
-        if (n == name || (n.size() > 1 && n[0] == '_' && n.compare(1, std::string::npos, name) == 0)) return int(i);
+        if (n == name || (n.size() > 1 && n[0] == '_' && n.compare(1, std::string::npos, name) == 0))
+            return int(i);
     }
     return -1;
 }
@@ -278,7 +290,8 @@ int ShaderObject_GetSamplerIndex(const ShaderObject* shader, const char* name)
     if (!shader || !name) return -1;
     static const std::string kPrefix = "sampler__";
     for (const ShaderSampler& s : shader->m_samplers)
-        if (s.name == name || (s.name.rfind(kPrefix, 0) == 0 && s.name.compare(kPrefix.size(), std::string::npos, name) == 0))
+        if (s.name == name ||
+            (s.name.rfind(kPrefix, 0) == 0 && s.name.compare(kPrefix.size(), std::string::npos, name) == 0))
             return s.slot;
     return -1;
 }
@@ -295,7 +308,8 @@ bool ShaderObject_WriteUniform(ShaderObject* shader, int uniform, const void* da
         const size_t elementBytes = size_t(u.columns > 0 ? u.columns : 1) * 4;
         const size_t count = bytes / elementBytes;
         if (count < 1) {
-            g_outputConsole->Output("Trying to set too little data for shader uniform %s...\n", u.name.c_str());
+            g_outputConsole->Output("Trying to set too little data for shader uniform %s...\n",
+                                    u.name.c_str());
             return true;
         }
         if ((count - 1) * 16 + elementBytes > size_t(u.size)) {
@@ -304,7 +318,8 @@ bool ShaderObject_WriteUniform(ShaderObject* shader, int uniform, const void* da
         }
         for (size_t i = 0; i < count; ++i) std::memcpy(dst + 16 * i, src + elementBytes * i, elementBytes);
         const size_t rest = bytes - count * elementBytes;
-        if (rest && (count * 16 + rest) <= size_t(u.size)) std::memcpy(dst + 16 * count, src + count * elementBytes, rest);
+        if (rest && (count * 16 + rest) <= size_t(u.size))
+            std::memcpy(dst + 16 * count, src + count * elementBytes, rest);
     } else if (shader->m_shaderType == 1 && u.columns == 4 && u.rows == 4 && u.kind == 5) {
         const size_t matrices = std::min(bytes, size_t(u.size)) / 64;
         for (size_t m = 0; m < matrices; ++m) {
@@ -335,7 +350,8 @@ void ShaderObject::BindConstantBuffers()
 
 GpuHandle ShaderObject::GetInputLayout(int format)
 {
-    if (m_lastLayout >= 0 && m_layouts[size_t(m_lastLayout)].format == format) return m_layouts[size_t(m_lastLayout)].layout;
+    if (m_lastLayout >= 0 && m_layouts[size_t(m_lastLayout)].format == format)
+        return m_layouts[size_t(m_lastLayout)].layout;
     for (size_t i = 0; i < m_layouts.size(); ++i)
         if (m_layouts[i].format == format) {
             m_lastLayout = int(i);
@@ -368,7 +384,8 @@ GpuHandle ShaderObject::GetInputLayout(int format)
                 if (usage == 1) elements.push_back({loc, EGpuAttribType::Float3, 12});
                 if (usage == 2) elements.push_back({loc, EGpuAttribType::UByte4Norm, 8});
                 if (usage == 4) elements.push_back({loc, EGpuAttribType::Float2, 0});
-                if (usage != 1 && usage != 2 && usage != 4) elements.push_back({-1, EGpuAttribType::Float4, 0});
+                if (usage != 1 && usage != 2 && usage != 4)
+                    elements.push_back({-1, EGpuAttribType::Float4, 0});
             } else {
                 if (usage == 1) elements.push_back({loc, EGpuAttribType::Float3, 0});
                 if (usage == 3) elements.push_back({loc, EGpuAttribType::Float3, 12});
@@ -379,19 +396,18 @@ GpuHandle ShaderObject::GetInputLayout(int format)
         }
     }
     GpuHandle layout = 0;
-    const bool any = std::any_of(elements.begin(), elements.end(), [](const TGpuVertexElement& e) {
-        return e.location >= 0;
-    });
+    const bool any = std::any_of(elements.begin(), elements.end(),
+                                 [](const TGpuVertexElement& e) { return e.location >= 0; });
     if (any) {
         // An input the format cannot feed makes the layout fail, as a mismatched shader does.
-        const bool missing = std::any_of(elements.begin(), elements.end(), [](const TGpuVertexElement& e) {
-            return e.location < 0;
-        });
+        const bool missing = std::any_of(elements.begin(), elements.end(),
+                                         [](const TGpuVertexElement& e) { return e.location < 0; });
         IGpu* gpu = GR_D3D_Device();
         if (!missing && gpu) layout = gpu->CreateVertexLayout(elements.data(), int(elements.size()), stride);
         if (!layout)
             g_debugConsole->Output(
-                "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
+                "Could not generate input layout (is there a mismatch between your shader and vertex "
+                "format?)\n");
     }
     m_layouts.push_back({format, layout});
     m_lastLayout = int(m_layouts.size()) - 1;

@@ -110,8 +110,8 @@ constexpr int kShaderMaxBlocks = 4;
 
 // Index of the new object; -1 when the vertex stage cannot be made, -2 the pixel stage.
 // why gets the compiler's message.
-int ShaderObject_Create(const uint8_t* vertexBlob, size_t vertexSize, const uint8_t* pixelBlob, size_t pixelSize,
-                        int shaderType, std::string& why);
+int ShaderObject_Create(const uint8_t* vertexBlob, size_t vertexSize, const uint8_t* pixelBlob,
+                        size_t pixelSize, int shaderType, std::string& why);
 ShaderObject* ShaderObject_Get(int index);
 void ShaderObject_ReleaseDeviceObjects();
 void ShaderObject_RecreateAll();

@@ -17,12 +17,18 @@ int32_t VertexFormat_nextNumber = 0;
 EVertexElementFormat VertexFormat_DeviceFormat(int type)
 {
     switch (type) {
-        case kVFTypeFloat1: return EVertexElementFormat::R32;
-        case kVFTypeFloat2: return EVertexElementFormat::R32G32;
-        case kVFTypeFloat3: return EVertexElementFormat::R32G32B32;
-        case kVFTypeColour: return EVertexElementFormat::R8G8B8A8Unorm;
-        case kVFTypeUByte4: return EVertexElementFormat::R8G8B8A8Uint;
-        default: return EVertexElementFormat::R32G32B32A32;
+        case kVFTypeFloat1:
+            return EVertexElementFormat::R32;
+        case kVFTypeFloat2:
+            return EVertexElementFormat::R32G32;
+        case kVFTypeFloat3:
+            return EVertexElementFormat::R32G32B32;
+        case kVFTypeColour:
+            return EVertexElementFormat::R8G8B8A8Unorm;
+        case kVFTypeUByte4:
+            return EVertexElementFormat::R8G8B8A8Uint;
+        default:
+            return EVertexElementFormat::R32G32B32A32;
     }
 }
 
@@ -106,7 +112,10 @@ VertexFormat* VertexFormat_Find(int32_t id)
     return VertexFormat_lastFound;
 }
 
-bool VertexFormat_Building() { return VertexFormat_building != nullptr; }
+bool VertexFormat_Building()
+{
+    return VertexFormat_building != nullptr;
+}
 
 bool VertexFormat_Begin(const char*& why)
 {

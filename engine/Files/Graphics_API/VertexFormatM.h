@@ -19,7 +19,14 @@ enum : int {
 enum : int { kVFUsagePosition = 1, kVFUsageColour, kVFUsageNormal, kVFUsageTexcoord };
 
 // Device formats of an element, as the input layouts name them.
-enum class EVertexElementFormat : uint8_t { R32, R32G32, R32G32B32, R32G32B32A32, R8G8B8A8Unorm, R8G8B8A8Uint };
+enum class EVertexElementFormat : uint8_t {
+    R32,
+    R32G32,
+    R32G32B32,
+    R32G32B32A32,
+    R8G8B8A8Unorm,
+    R8G8B8A8Uint
+};
 
 struct TVertexElement
 {

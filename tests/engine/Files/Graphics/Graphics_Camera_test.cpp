@@ -57,7 +57,9 @@ TEST_F(CameraTest, IdsSlotsAndTheActiveCamera)
 {
     EXPECT_EQ(CameraTest_Call("camera_create", {}), "0");
     EXPECT_EQ(CameraTest_Call("camera_create", {}), "1");
-    EXPECT_EQ(CameraTest_Call("camera_create_view", {Test_Real(0), Test_Real(0), Test_Real(320), Test_Real(240)}), "2");
+    EXPECT_EQ(
+        CameraTest_Call("camera_create_view", {Test_Real(0), Test_Real(0), Test_Real(320), Test_Real(240)}),
+        "2");
     EXPECT_EQ(CameraTest_Call("camera_get_view_target", {Test_Real(2)}), "-1");
     EXPECT_EQ(CameraTest_Call("camera_get_view_speed_x", {Test_Real(2)}), "-1");
     EXPECT_EQ(CameraTest_Call("camera_get_view_border_y", {Test_Real(2)}), "0");
@@ -86,9 +88,10 @@ TEST_F(CameraTest, MatrixArraysAreCheckedAndErrorsDoNotEndTheGame)
     EXPECT_FLOAT_EQ(float(proj.Get()->m_arr->m_rows[0].m_items[5].m_real), -2.0f / 50.0f);
 
     CErrorRecorder errors;
-    CValueHolder fifteen = Test_Array({{Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0),
-                                        Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0),
-                                        Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)}});
+    CValueHolder fifteen =
+        Test_Array({{Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(1),
+                     Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(0),
+                     Test_Real(0), Test_Real(0), Test_Real(0)}});
     const float before = g_CM.GetCamera(0)->m_view.m[12];
     Test_CallBuiltin("camera_set_view_mat", {Test_Real(0), fifteen});
     EXPECT_EQ(errors.Text(), "camera_set_view_mat() - must be 16 entries in array");

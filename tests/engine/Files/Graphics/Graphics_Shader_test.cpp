@@ -151,12 +151,18 @@ TEST_F(ShaderNull, TableSkipsEmptyEntriesAndKeepsCompilerMessages)
 
 TEST_F(ShaderNull, LookupsAcceptTheDeclaredPrefixes)
 {
-    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("u_tint")}).Get()), "1");
-    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("_u_tint")}).Get()), "1");
-    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("none")}).Get()), "-1");
-    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_sampler_index", {Test_Real(0), Test_Str("mask")}).Get()), "1");
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("u_tint")}).Get()),
+              "1");
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("_u_tint")}).Get()),
+              "1");
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("none")}).Get()),
+              "-1");
     EXPECT_EQ(
-        Test_Print(Test_CallBuiltin("shader_get_sampler_index", {Test_Real(0), Test_Str("qb_BaseTexture")}).Get()),
+        Test_Print(Test_CallBuiltin("shader_get_sampler_index", {Test_Real(0), Test_Str("mask")}).Get()),
+        "1");
+    EXPECT_EQ(
+        Test_Print(
+            Test_CallBuiltin("shader_get_sampler_index", {Test_Real(0), Test_Str("qb_BaseTexture")}).Get()),
         "0");
     CErrorRecorder errors;
     Test_CallBuiltin("shader_get_uniform", {Test_Real(9), Test_Str("u_tint")});
@@ -175,7 +181,8 @@ TEST_F(ShaderNull, UniformWritesGoToTheShaderJustSet)
     EXPECT_FLOAT_EQ(ShaderTest_FloatAt(0, 1, 0), 0.5f);  // none written
 
     // A float2 array of three elements spreads six floats over 16-byte registers.
-    CValueHolder six = Test_Array({{Test_Real(1), Test_Real(2), Test_Real(3), Test_Real(4), Test_Real(5), Test_Real(6)}});
+    CValueHolder six =
+        Test_Array({{Test_Real(1), Test_Real(2), Test_Real(3), Test_Real(4), Test_Real(5), Test_Real(6)}});
     Test_CallBuiltin("shader_set_uniform_f_array", {Test_Real(2), six});
     for (auto [byte, want] : {std::pair{0, 1.0f}, {4, 2.0f}, {16, 3.0f}, {20, 4.0f}, {32, 5.0f}, {36, 6.0f}})
         EXPECT_FLOAT_EQ(ShaderTest_FloatAt(0, 2, byte), want) << byte;
@@ -204,10 +211,11 @@ TEST_F(ShaderNull, UniformWritesGoToTheShaderJustSet)
 TEST_F(ShaderNull, MatrixArrayOfTwentyValuesSetsOneMatrix)
 {
     Shader_Set(0);
-    CValueHolder twenty = Test_Array({{Test_Real(1), Test_Real(2), Test_Real(3), Test_Real(4), Test_Real(5),
-                                       Test_Real(6), Test_Real(7), Test_Real(8), Test_Real(9), Test_Real(10),
-                                       Test_Real(11), Test_Real(12), Test_Real(13), Test_Real(14), Test_Real(15),
-                                       Test_Real(16), Test_Real(17), Test_Real(18), Test_Real(19), Test_Real(20)}});
+    CValueHolder twenty =
+        Test_Array({{Test_Real(1),  Test_Real(2),  Test_Real(3),  Test_Real(4),  Test_Real(5),
+                     Test_Real(6),  Test_Real(7),  Test_Real(8),  Test_Real(9),  Test_Real(10),
+                     Test_Real(11), Test_Real(12), Test_Real(13), Test_Real(14), Test_Real(15),
+                     Test_Real(16), Test_Real(17), Test_Real(18), Test_Real(19), Test_Real(20)}});
     Test_CallBuiltin("shader_set_uniform_matrix_array", {Test_Real(0), twenty});
     EXPECT_FLOAT_EQ(ShaderTest_FloatAt(0, 0, 60), 16.0f);
     // The second matrix is still the projection the shader was given when it was applied.
@@ -224,7 +232,8 @@ TEST_F(ShaderNull, MismatchedLayoutIsLoggedOnceAndNothingDraws)
     m_console.m_text.clear();
     const int before = int(m_gpu->m_draws.size());
     for (int i = 0; i < 2; ++i) {
-        auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, 3));
+        auto* v = static_cast<VertexPosColour*>(
+            GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, 3));
         std::memset(v, 0, 3 * sizeof *v);
         GR_D3D_FlushBatch();
     }
@@ -234,7 +243,8 @@ TEST_F(ShaderNull, MismatchedLayoutIsLoggedOnceAndNothingDraws)
               "Draw failed due to invalid input layout\n"
               "Draw failed due to invalid input layout\n");
     // The 24-byte format feeds every input: the shader's own program draws it.
-    auto* t = static_cast<VertexPosColourTex*>(GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColourTex, 3));
+    auto* t = static_cast<VertexPosColourTex*>(
+        GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColourTex, 3));
     std::memset(t, 0, 3 * sizeof *t);
     GR_D3D_FlushBatch();
     ASSERT_EQ(int(m_gpu->m_draws.size()), before + 1);
@@ -247,7 +257,7 @@ TEST(ShaderChunk, DamagedChunksAreRefused)
     struct Case
     {
         const char* name;
-        size_t cut;        // bytes of the payload kept (0: all)
+        size_t cut;          // bytes of the payload kept (0: all)
         uint32_t badOffset;  // written over the first entry offset when non-zero
         const char* why;
     };
@@ -301,7 +311,8 @@ TEST_F(ShaderGl, UserShaderTintsAndFailedShaderFallsBack)
     CErrorRecorder errors;
     Test_CallBuiltin("shader_set", {Test_Real(0)});
     CValueHolder tint = Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("u_tint")});
-    Test_CallBuiltin("shader_set_uniform_f", {tint, Test_Real(1), Test_Real(0.5), Test_Real(0), Test_Real(1)});
+    Test_CallBuiltin("shader_set_uniform_f",
+                     {tint, Test_Real(1), Test_Real(0.5), Test_Real(0), Test_Real(1)});
     GR_Texture_Draw(id, 0, 0, 4, 4, 24, 24, 0, 0xFFFFFF, 1.0f);
     // A uniform set later changes the next draws only.
     Test_CallBuiltin("shader_set_uniform_f", {tint, Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(1)});
@@ -320,6 +331,7 @@ TEST_F(ShaderGl, UserShaderTintsAndFailedShaderFallsBack)
     EXPECT_EQ(px[48 * 64 + 16], 0xFFFFFFFFu);
     EXPECT_EQ(px[48 * 64 + 48], 0xFF00FF00u);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "user_shader_tint", px, 64, 64, 2, message))
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "user_shader_tint", px, 64, 64, 2,
+                                  message))
         << message;
 }

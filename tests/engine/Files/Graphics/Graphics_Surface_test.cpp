@@ -56,7 +56,8 @@ TEST_F(SurfaceNull, StackMessagesAndLimits)
 {
     CErrorRecorder errors;
     EXPECT_FALSE(GR_Surface_ResetTarget());
-    EXPECT_EQ(errors.Text(), "Unbalanced surface stack. you are trying to pop a surface that has not been set.");
+    EXPECT_EQ(errors.Text(),
+              "Unbalanced surface stack. you are trying to pop a surface that has not been set.");
     errors.Clear();
     EXPECT_FALSE(GR_Surface_SetTarget(0, 12345));
     EXPECT_EQ(errors.Text(), "Trying to set a surface target that does not exist.");
@@ -69,12 +70,14 @@ TEST_F(SurfaceNull, StackMessagesAndLimits)
     for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, s)) << i;
     EXPECT_EQ(GR_D3D_GetRenderTargetLevel(), 1);  // only the first push changed the target
     EXPECT_FALSE(GR_Surface_SetTarget(0, s));
-    EXPECT_EQ(errors.Text(),
-              "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    EXPECT_EQ(
+        errors.Text(),
+        "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     errors.Clear();
     EXPECT_FALSE(GR_Surface_Resize(s, 4, 4));
-    EXPECT_EQ(errors.Text(), "Surface in use via surface_set_target(). It can not be resized until it has been "
-                             "removed from the surface stack.");
+    EXPECT_EQ(errors.Text(),
+              "Surface in use via surface_set_target(). It can not be resized until it has been "
+              "removed from the surface stack.");
     for (int i = 0; i < kSurfaceStackSize; ++i) ASSERT_TRUE(GR_Surface_ResetTarget());
     EXPECT_EQ(GR_Surface_GetTarget(), -1);
     EXPECT_EQ(GR_D3D_GetRenderTargetLevel(), 0);
@@ -85,8 +88,9 @@ TEST_F(SurfaceNull, StackMessagesAndLimits)
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(GR_Surface_SetTarget(0, surfaces[size_t(i)]));
     errors.Clear();
     EXPECT_FALSE(GR_Surface_SetTarget(0, surfaces[8]));
-    EXPECT_EQ(errors.Text(),
-              "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+    EXPECT_EQ(
+        errors.Text(),
+        "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
     EXPECT_EQ(GR_Surface_StackDepth(), 8);
     for (int i = 0; i < 8; ++i) ASSERT_TRUE(GR_Surface_ResetTarget());
     EXPECT_TRUE(GR_Surface_Resize(s, 4, 2));
@@ -130,13 +134,16 @@ TEST_F(SurfaceGl, GrabsAndCopiesReadBackExactly)
     m_console.m_text.clear();
     TPixelBlock px;
     ASSERT_TRUE(GR_Surface_GrabBitmap(a, -2, 0, 4, 1, px));
-    EXPECT_EQ(m_console.m_text, "Trying to grab data from outside surface bounds: x = -2, y = 0, w = 4, h = 1\n");
+    EXPECT_EQ(m_console.m_text,
+              "Trying to grab data from outside surface bounds: x = -2, y = 0, w = 4, h = 1\n");
     EXPECT_EQ(px.pixels, (std::vector<uint32_t>{0, 0, 0xFF0000FFu, 0xFF0000FFu}));
-    ASSERT_TRUE(GR_D3D_ReadTextureRegion(GR_Texture_GetGPUTexture(GR_Surface_GetTexture(b)), -10, -10, 20, 20, px));
+    ASSERT_TRUE(
+        GR_D3D_ReadTextureRegion(GR_Texture_GetGPUTexture(GR_Surface_GetTexture(b)), -10, -10, 20, 20, px));
     EXPECT_EQ(px.pixels[9 * 20 + 9], 0u);
     EXPECT_EQ(px.pixels[10 * 20 + 10], 0xFF00FF00u);
     EXPECT_EQ(px.pixels[10 * 20 + 9], 0u);
-    EXPECT_FALSE(GR_D3D_ReadTextureRegion(GR_Texture_GetGPUTexture(GR_Surface_GetTexture(b)), 8, 0, 4, 4, px));
+    EXPECT_FALSE(
+        GR_D3D_ReadTextureRegion(GR_Texture_GetGPUTexture(GR_Surface_GetTexture(b)), 8, 0, 4, 4, px));
 
     // Copy the red surface into the middle of the green one.
     ASSERT_TRUE(GR_Surface_SetTarget(0, b));

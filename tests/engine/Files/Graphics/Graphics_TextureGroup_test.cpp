@@ -36,7 +36,8 @@ TEST(TextureGroup, VersionsAndRemap)
     for (uint32_t version : {0u, 1u, 2u}) {
         SCOPED_TRACE(version);
         CDataFileWriter w;
-        DataFile_WriteTGIN(w, {{"Default", {0, 1}, {3}, {}, {2}, {}}, {"Menus", {2}, {}, {}, {}, {5, 6}}}, version);
+        DataFile_WriteTGIN(w, {{"Default", {0, 1}, {3}, {}, {2}, {}}, {"Menus", {2}, {}, {}, {}, {5, 6}}},
+                           version);
         TextureGroupTest_File f;
         f.Build(w, DataFile_Tag("TGIN"));
         std::string why;
@@ -108,7 +109,7 @@ TEST(EmbeddedImages, FindByNameOrPart)
 
 TEST(ColourRoutines, MergeAndByteConversion)
 {
-    EXPECT_EQ(GR_Colour_Merge(0x0000FFu, 0xFF0000u, 0.5), 0x800080u);  // 127.5 rounds to even
+    EXPECT_EQ(GR_Colour_Merge(0x0000FFu, 0xFF0000u, 0.5), 0x800080u);    // 127.5 rounds to even
     EXPECT_EQ(GR_Colour_Merge(0xFF102030u, 0x000000u, 0.0), 0x102030u);  // alpha byte 0
     EXPECT_EQ(GR_Colour_FloatToByte(1.5), 255);
     EXPECT_EQ(GR_Colour_FloatToByte(-0.2), 0);

@@ -34,7 +34,8 @@ TEST(VertexFormat, PositionColourTexcoordLayout)
 
 TEST(VertexFormat, SemanticIndicesCountEarlierElementsOfTheUsage)
 {
-    VertexFormat* f = VertexFormatTest_Make({{kVFTypeFloat2, 1}, {kVFTypeFloat3, 3}, {kVFTypeFloat3, 1}, {5, 5}});
+    VertexFormat* f =
+        VertexFormatTest_Make({{kVFTypeFloat2, 1}, {kVFTypeFloat3, 3}, {kVFTypeFloat3, 1}, {5, 5}});
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->m_inputElements[0].semanticIndex, 0);
     EXPECT_EQ(f->m_inputElements[2].semanticIndex, 1);
