@@ -52,7 +52,7 @@ void EMBI_Free();
 constexpr int kEmbeddedImageCount = 18;
 // Builds the table (once) and sums the image sizes.
 void EmbeddedImage_Init();
-// A GPU texture of an entry's image; an index outside the table gives an empty image.
+// A GPU texture of an entry's image; null (no image) for an index outside the table.
 GPUTexture* EmbeddedImage_CreateTexture(int index);
 bool EmbeddedImage_Contains(const void* pointer);
 // The table: a count, count pairs (size, offset from the table's start), then the images.

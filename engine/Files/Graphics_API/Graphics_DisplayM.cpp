@@ -379,8 +379,9 @@ void GR_D3D_Shutdown()
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (d.whiteSlot >= 0) GR_Texture_Free(d.whiteSlot);
     d.whiteSlot = -1;
+    GR_D3D_ReleaseDevice();
+    // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
     VertexFormat_FreeAll();
-    GR_D3D_ReleaseDevice();
     d.window = nullptr;
 }
