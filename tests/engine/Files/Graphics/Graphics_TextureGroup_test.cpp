@@ -1,7 +1,10 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics_API/TexturesM.h"
+#include "Files/Runner/Runner_Form.h"
 #include "support/GpuEngine.h"
+#include "support/Support_Runner.h"
 
 #include "datafile/DataFile_Chunks.h"
 #include "datafile/DataFile_Shaders.h"
@@ -137,4 +140,32 @@ TEST_F(EmbeddedImageNull, RunnerImagesMakeTextures)
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->width, 256);
     GR_D3D_FreeTexture(font);
+}
+
+TEST(GraphicsChunks, TheChunkWalkReadsShadersGroupsAndImages)
+{
+    CDataFileWriter w;
+    DataFile_WriteGEN8(w, TGen8Desc{});
+    TShaderDesc shader;
+    shader.name = "sh_message";
+    shader.vertex = {'b', 'a', 'd', 0};
+    DataFile_WriteSHDR(w, {shader});
+    DataFile_WriteTGIN(w, {{"Default", {0}, {}, {}, {}, {}}});
+    DataFile_WriteEMBI(w, {{"pt_shape_disk", DataFile_MakeRawImage(1, 1, 0xFFFFFFFFu)}});
+    std::vector<uint8_t> file;
+    std::string why;
+    ASSERT_TRUE(w.Build(file, why)) << why;
+    {
+        CConsoleCapture capture;
+        ASSERT_TRUE(Loader_PreScan(file.data(), file.size(), why)) << why;
+        ASSERT_TRUE(Loader_ProcessChunks(file.data(), file.size())) << capture.Text();
+    }
+    ASSERT_EQ(Shader_Count(), 1);
+    EXPECT_EQ(Shader_Get(0)->m_error, "bad");
+    EXPECT_NE(TextureGroup_FindByName("Default"), nullptr);
+    EXPECT_NE(EMBI_FindImage("pt_shape_disk", false), nullptr);
+    Shader_FreeAll();
+    TextureGroup_FreeAll();
+    EMBI_Free();
+    Test_ResetLoader();
 }
