@@ -22,10 +22,6 @@ bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
 void GR_D3D_SettleAfterTextures();
 
 // Chunk readers and start-up steps of the graphics side.
-bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-void TGIN_RemapTextures(const int* textureIds, int count);
 void Splash_Draw(int frame);
 void Background_InitTextures();
 void Sprite_InitTextures();

@@ -23,7 +23,6 @@ void Font_Init() {}
 void TimeLine_Init() {}
 void Object_Init() {}
 void Room_Init() {}
-void Camera_ResetForVersion2() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }

@@ -16,10 +16,6 @@ void GR_D3D_ServiceResetCountdown() {}
 bool GR_D3D_ChangeDisplayMode(int, int, int, int) { return false; }
 void GR_D3D_SettleAfterTextures() {}
 
-bool SHDR_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool EMBI_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool TGIN_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-void TGIN_RemapTextures(const int*, int) {}
 void Background_InitTextures() {}
 void Sprite_InitTextures() {}
 void Particle_CreateTextures() {}

@@ -1,7 +1,14 @@
 # Runs the calls of a cases file through zvcall in one process and compares the results.
 # Lines: "CALL => RESULT" or "CALL => RESULT !! ERROR" (the error text zvcall must print on
-# standard error for that call); "#" starts a comment line.
+# standard error for that call); "#" starts a comment line. A file whose errors are all
+# reported without ending the game says so with the line "#! non-fatal": it must end with 0.
 file(STRINGS ${CASES} lines ENCODING UTF-8)
+set(want_rc 1)
+foreach(line IN LISTS lines)
+  if(line STREQUAL "#! non-fatal")
+    set(want_rc 0)
+  endif()
+endforeach()
 set(calls "")
 set(want_out "")
 set(want_err "")
@@ -34,6 +41,6 @@ endif()
 if(want_err STREQUAL "" AND NOT rc EQUAL 0)
   message(FATAL_ERROR "zvcall ended with ${rc} without an error")
 endif()
-if(NOT want_err STREQUAL "" AND NOT rc EQUAL 1)
-  message(FATAL_ERROR "zvcall ended with ${rc}, expected 1 after an error")
+if(NOT want_err STREQUAL "" AND NOT rc EQUAL want_rc)
+  message(FATAL_ERROR "zvcall ended with ${rc}, expected ${want_rc} after the errors")
 endif()

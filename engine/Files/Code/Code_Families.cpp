@@ -3,7 +3,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Shader.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
@@ -25,7 +27,9 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Gamepad..", nullptr},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
-    {"Shaders..", nullptr},
+    {"Shaders..", Shader_RegisterFunctions},
+    {nullptr, VertexFormat_RegisterFunctions},
+    {nullptr, Camera_RegisterFunctions},
     {"Zuvo..", nullptr},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];

@@ -1,13 +1,17 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Shader.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/ShaderM.h"
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Graphics_API/VertexFormatM.h"
 #include "os/Gpu.h"
 #include "os/Window.h"
 
@@ -363,11 +367,13 @@ void GR_D3D_ReleaseDevice()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (!d.gpu) return;
+    GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
     GR_D3D_ResetRenderTargets();
+    ShaderObject_ReleaseDeviceObjects();
     d.gpu.reset();
 }
 
@@ -377,5 +383,8 @@ void GR_D3D_Shutdown()
     if (d.whiteSlot >= 0) GR_Texture_Free(d.whiteSlot);
     d.whiteSlot = -1;
     GR_D3D_ReleaseDevice();
+    // After the device is gone: the shader objects' device parts went with it.
+    Shader_FreeAll();
+    VertexFormat_FreeAll();
     d.window = nullptr;
 }

@@ -87,6 +87,13 @@ void GR_SetViewArea(float x, float y, float width, float height, float angle)
     GR_D3D_InvalidateCullRect();
 }
 
+void GR_StoreViewArea(float x, float y, float width, float height, float angle)
+{
+    GraphicsView_area = {x, y, width, height, angle};
+    GR_SetViewBounds(x, y, width, height, angle);
+    GR_D3D_InvalidateCullRect();
+}
+
 void GR_SetViewBounds(float x, float y, float width, float height, float angle)
 {
     TViewBounds& b = GraphicsView_bounds;

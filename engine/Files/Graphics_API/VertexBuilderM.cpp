@@ -1,11 +1,13 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilder_Shaders.h"
+#include "Files/Graphics_API/VertexFormatM.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
@@ -40,13 +42,14 @@ bool VertexBuilder_whiteBatch = false;  // set by the batch flush for the draw i
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
 
-// Stride of a format: the built-in sizes, else 1 with a log line (user formats are looked up
-// by their own module once it exists).
+// Stride of a format: the built-in sizes or a user format's, else 1 with a log line.
 int VertexBuilder_Stride(int format)
 {
     if (format == kVertexFormatPosColour || format == kVertexFormatPosColourTex ||
         format == kVertexFormatPosNormColourTex)
         return format;
+    if (const VertexFormat* f = (format & kVertexFormatIdBit) ? VertexFormat_Find(format) : nullptr)
+        if (f->m_size > 0) return f->m_size;
     g_debugConsole->Output("Invalid vertex format: 0x%x\n", unsigned(format));
     return 1;
 }
@@ -250,6 +253,20 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
     if (!gpu || !buffer) return;
     VertexBuilder_Stride(format);
     TGpuDraw d;
+    if (Shader_GetDrawObjects(format, d.program, d.layout)) {
+        // A game shader is current: it draws, or nothing does.
+        if (!d.layout) {
+            g_debugConsole->Output("Draw failed due to invalid input layout\n");
+            return;
+        }
+        d.buffer = buffer->buffer;
+        d.topology = VertexBuilder_Topology(primitive);
+        d.byteOffset = byteOffset;
+        d.vertexCount = vertexCount;
+        g_StateManager.Flush(true);
+        gpu->Draw(d);
+        return;
+    }
     const bool plain = !g_StateManager.Values().fogEnable && !g_StateManager.Values().alphaTestEnable;
     switch (format) {
         case kVertexFormatPosColour:

@@ -1,7 +1,9 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/IniFile_Class.h"

@@ -2,7 +2,7 @@
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
-#include "Files/Support/Support_MemoryStream.h"
+#include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>
