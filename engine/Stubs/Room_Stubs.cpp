@@ -42,3 +42,6 @@ bool TimeLine_Prepare() { return true; }
 bool Object_Prepare() { return true; }
 bool Room_Prepare() { return true; }
 void Registries_Free() {}
+
+// TODO(issue 5): the current room's persistent flag once rooms exist.
+bool Event_RoomIsPersistent() { return false; }
