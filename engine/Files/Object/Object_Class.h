@@ -51,6 +51,7 @@ public:
     std::string m_name;
     int32_t m_parent = kObjectNoParent;
     uint32_t m_flags = 0;
+    bool m_persistent = false;            // its instances start persistent
     std::vector<CInstance*> m_instances;  // its own instances, in creation order
 
 private:
