@@ -41,16 +41,6 @@ bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-bool Object_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Room_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-void Room_LoadOrder(const uint32_t*, uint32_t) {}
-void Room_SetLastInstanceId(uint32_t) {}
 void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare()

@@ -28,6 +28,12 @@ CEvent* CObjectGM::GetOwnEvent(int32_t kind, int32_t subtype) const
     return it == m_events.end() ? nullptr : it->second.get();
 }
 
+void CObjectGM::SetIndex(int32_t index)
+{
+    m_index = index;
+    for (auto& entry : m_events) entry.second->m_owner = index;
+}
+
 CObjectGM* CObjectGM::Parent() const
 {
     return m_parent >= 0 ? Object_Find(m_parent) : nullptr;

@@ -34,7 +34,7 @@ constexpr uint32_t kObjectFlagHasCollision = 0x08;
 class CObjectGM
 {
 public:
-    CObjectGM(int32_t index, const char* name);
+    CObjectGM(int32_t index = 0, const char* name = nullptr);
     ~CObjectGM();
     CObjectGM(const CObjectGM&) = delete;
     CObjectGM& operator=(const CObjectGM&) = delete;
@@ -44,6 +44,8 @@ public:
     // The object's own event, else the nearest ancestor's; null when none defines it.
     CEvent* GetEvent(int32_t kind, int32_t subtype) const;
     CEvent* GetOwnEvent(int32_t kind, int32_t subtype) const;
+    // The object's index, which its own events name as their owner.
+    void SetIndex(int32_t index);
     // The parent object, or null when it has none (or names no object).
     CObjectGM* Parent() const;
 
@@ -51,7 +53,12 @@ public:
     std::string m_name;
     int32_t m_parent = kObjectNoParent;
     uint32_t m_flags = 0;
-    bool m_persistent = false;            // its instances start persistent
+    bool m_persistent = false;  // its instances start persistent
+    int32_t m_sprite = -1;
+    int32_t m_mask = -1;
+    int32_t m_depth = 0;
+    bool m_visible = true;
+    bool m_solid = false;
     std::vector<CInstance*> m_instances;  // its own instances, in creation order
 
 private:

@@ -53,6 +53,7 @@ CInstance* CRoom::AddInstance(double x, double y, int32_t objectIndex, int32_t i
     if (id >= g_roomNextInstanceId) g_roomNextInstanceId = id + 1;
     if (CObjectGM* object = Object_Find(objectIndex)) {
         object->m_instances.push_back(instance);
+        instance->m_depth = float(object->m_depth);
         if (object->m_persistent) instance->m_instanceFlags |= kInstanceFlagPersistent;
     }
     InsertByDepth(instance);

@@ -67,8 +67,9 @@ void Room_EndRoom(bool gameEnding);
 void Room_SwitchRoom(int room);
 void Game_Start();
 void Game_End();
-// One frame step.
+// One frame step; the counter counts completed steps since the game started.
 void Main_Step();
+extern int32_t g_stepCounter;
 // Creates an instance in the running room at run time, with its Create event.
 CInstance* Instance_Create(double x, double y, int32_t objectIndex);
 // Frees every room and the rooms' working copies (shutdown and tests).

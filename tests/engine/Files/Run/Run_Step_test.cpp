@@ -14,8 +14,6 @@
 #include <memory>
 #include <string>
 
-extern int32_t g_stepCounter;
-
 namespace {
 std::string RunStepTest_log;
 int32_t RunStepTest_switchAtStep = -1;
