@@ -1,16 +1,6 @@
 #include "Stubs/Event_Stubs.h"
 
-// TODO(issue 5): event dispatch keeps the context; the object, room and timeline registries
-// give the names.
-TEventContext& Event_CurrentContext()
-{
-    static TEventContext context;
-    return context;
-}
-const char* Object_Name(int)
-{
-    return "<undefined>";
-}
+// TODO(issue 5): the room and timeline registries give the names.
 const char* Room_CurrentName()
 {
     return "<undefined>";

@@ -1,18 +1,10 @@
 #include "Stubs/Room_Stubs.h"
 
 #include "Files/Code/Code_GC.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 
 // TODO(issue 4, issue 5): rooms, objects and registries replace these bodies.
-CRoom* Room_Current() { return nullptr; }
-int Room_GetSpeed(CRoom*) { return 60; }
-void Room_SetSpeed(CRoom*, int) {}
-void Room_SwitchRoom(int) { g_pendingRoomCode = kRoomNone; }
-// TODO(issue 5): the frame step; its first phase is the collection step.
-void Main_Step() { GC_Step(); }
-void Game_Start() {}
-// Game end frees what nothing reaches any more.
-void Game_End() { GC_FullCollect(nullptr); }
 void Game_Load() {}
 void Game_EndGame() {}
 
@@ -24,20 +16,52 @@ void TimeLine_Init() {}
 void Object_Init() {}
 void Room_Init() {}
 
-bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Background_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Path_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Font_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Object_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Room_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-void Room_LoadOrder(const uint32_t*, uint32_t) {}
-void Room_SetLastInstanceId(uint32_t) {}
+bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
+bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
+bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
+bool Path_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
+bool Font_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
+bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
+{
+    return true;
+}
 void Room_SetLastTileId(uint32_t) {}
 
-bool Extension_Prepare() { return true; }
-bool TimeLine_Prepare() { return true; }
-bool Object_Prepare() { return true; }
-bool Room_Prepare() { return true; }
-void Registries_Free() {}
+bool Extension_Prepare()
+{
+    return true;
+}
+bool TimeLine_Prepare()
+{
+    return true;
+}
+bool Object_Prepare()
+{
+    return true;
+}
+bool Room_Prepare()
+{
+    return true;
+}
+// TODO(issue 5): the other registries free their assets here as they arrive.
+void Registries_Free()
+{
+    g_rooms.Clear();
+    g_roomOrder.clear();
+    Object_FreeAll();
+}

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "Files/Room/Room_Class.h"
+
 #include <cstdint>
 
 // Rooms, objects, scripts and the other asset registries, and the game flow, as the start-up,
 // the loader and the main loop call them.
 // TODO(issue 4, issue 5): the room, object and registry subsystems replace these.
-class CRoom;
-CRoom* Room_Current();  // null while no room runs
-int Room_GetSpeed(CRoom* room);
-void Room_SetSpeed(CRoom* room, int speed);
-void Room_SwitchRoom(int room);
-void Main_Step();
-void Game_Start();
-void Game_End();
 void Game_Load();
 void Game_EndGame();
 

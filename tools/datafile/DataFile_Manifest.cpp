@@ -1,5 +1,7 @@
 #include "datafile/DataFile_Manifest.h"
 
+#include "datafile/DataFile_Rooms.h"
+
 #include "datafile/DataFile_Chunks.h"
 #include "datafile/DataFile_Code.h"
 #include "datafile/DataFile_Writer.h"
@@ -7,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <climits>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -46,7 +49,8 @@ bool Manifest_Number(const std::string& text, uint64_t& out)
 }
 
 // Items are numbers or, when a compiled-function manifest is given, code names.
-bool Manifest_List(const std::string& text, std::vector<uint32_t>& out, const TCompiledManifest* code = nullptr)
+bool Manifest_List(const std::string& text, std::vector<uint32_t>& out,
+                   const TCompiledManifest* code = nullptr)
 {
     out.clear();
     std::stringstream in(text);
@@ -108,6 +112,12 @@ struct TManifestState
     std::vector<TScriptDesc> scripts;
     std::vector<std::string> scriptCodes;  // code names still to resolve, or empty
     std::vector<std::string> funcRefs;
+    // Objects and rooms, with the code names or numbers still to resolve.
+    std::vector<TObjectDesc> objects;
+    std::vector<std::vector<std::string>> eventCodes;
+    std::vector<TRoomDesc> rooms;
+    std::vector<std::string> roomCodes;
+    std::vector<std::vector<std::string>> instanceCodes;
 
     void Use(uint32_t tag)
     {
@@ -117,30 +127,49 @@ struct TManifestState
     }
 };
 
+bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t);
+
 bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::string& value)
 {
     uint64_t n = 0;
     const bool number = Manifest_Number(value, n);
     TGen8Desc& g = s.gen8;
-    if (key == "name") g.gameName = value;
-    else if (key == "display") g.displayName = value;
-    else if (key == "config") g.configName = value;
-    else if (key == "rooms") return Manifest_List(value, g.roomOrder);
-    else if (key == "speed") g.gameSpeed = std::strtof(value.c_str(), nullptr);
+    if (key == "name")
+        g.gameName = value;
+    else if (key == "display")
+        g.displayName = value;
+    else if (key == "config")
+        g.configName = value;
+    else if (key == "rooms")
+        return Manifest_List(value, g.roomOrder);
+    else if (key == "speed")
+        g.gameSpeed = std::strtof(value.c_str(), nullptr);
     else if (key == "tag") {
         if (!DataFile_TagFromText(value, s.gen8Tag)) return false;
-    } else if (!number) return false;
-    else if (key == "bv") g.bv = uint8_t(n);
-    else if (key == "major") g.majorVersion = int32_t(n);
-    else if (key == "width") g.windowWidth = uint32_t(n);
-    else if (key == "height") g.windowHeight = uint32_t(n);
-    else if (key == "flags") g.infoFlags = uint32_t(n);
-    else if (key == "id") g.gameId = uint32_t(n);
-    else if (key == "lastinst") g.lastInstanceId = uint32_t(n);
-    else if (key == "lasttile") g.lastTileId = uint32_t(n);
-    else if (key == "debugoff") g.debuggerOff = uint8_t(n);
-    else if (key == "steam") g.steamAppId = uint32_t(n);
-    else return false;
+    } else if (!number)
+        return false;
+    else if (key == "bv")
+        g.bv = uint8_t(n);
+    else if (key == "major")
+        g.majorVersion = int32_t(n);
+    else if (key == "width")
+        g.windowWidth = uint32_t(n);
+    else if (key == "height")
+        g.windowHeight = uint32_t(n);
+    else if (key == "flags")
+        g.infoFlags = uint32_t(n);
+    else if (key == "id")
+        g.gameId = uint32_t(n);
+    else if (key == "lastinst")
+        g.lastInstanceId = uint32_t(n);
+    else if (key == "lasttile")
+        g.lastTileId = uint32_t(n);
+    else if (key == "debugoff")
+        g.debuggerOff = uint8_t(n);
+    else if (key == "steam")
+        g.steamAppId = uint32_t(n);
+    else
+        return false;
     return true;
 }
 
@@ -154,13 +183,20 @@ bool Manifest_OptnKey(TManifestState& s, const std::string& key, const std::stri
         return true;
     }
     if (!Manifest_Number(value, n)) return false;
-    if (key == "version") o.layoutVersion = int32_t(n);
-    else if (key == "flags") o.flags = n;
-    else if (key == "colour") o.windowColour = uint32_t(n);
-    else if (key == "depth") o.colourDepth = int32_t(n);
-    else if (key == "resolution") o.resolution = int32_t(n);
-    else if (key == "refresh") o.refresh = int32_t(n);
-    else return false;
+    if (key == "version")
+        o.layoutVersion = int32_t(n);
+    else if (key == "flags")
+        o.flags = n;
+    else if (key == "colour")
+        o.windowColour = uint32_t(n);
+    else if (key == "depth")
+        o.colourDepth = int32_t(n);
+    else if (key == "resolution")
+        o.resolution = int32_t(n);
+    else if (key == "refresh")
+        o.refresh = int32_t(n);
+    else
+        return false;
     return true;
 }
 
@@ -169,7 +205,8 @@ bool Manifest_KeyValues(const std::vector<std::string>& tokens, size_t from,
 {
     for (size_t i = from; i < tokens.size(); ++i) {
         const size_t eq = tokens[i].find('=');
-        if (eq == std::string::npos || !apply(tokens[i].substr(0, eq), tokens[i].substr(eq + 1))) return false;
+        if (eq == std::string::npos || !apply(tokens[i].substr(0, eq), tokens[i].substr(eq + 1)))
+            return false;
     }
     return true;
 }
@@ -181,13 +218,20 @@ bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, cons
     uint32_t fill = 0xffffffff;
     const bool ok = Manifest_KeyValues(t, 1, [&](const std::string& k, const std::string& v) {
         uint64_t n = 0;
-        if (k == "file") file = v;
-        else if (k == "raw") raw = v;
-        else if (!Manifest_Number(v, n)) return false;
-        else if (k == "flags") tex.flags = uint32_t(n);
-        else if (k == "extra") tex.extra = uint32_t(n);
-        else if (k == "fill") fill = uint32_t(n);
-        else return false;
+        if (k == "file")
+            file = v;
+        else if (k == "raw")
+            raw = v;
+        else if (!Manifest_Number(v, n))
+            return false;
+        else if (k == "flags")
+            tex.flags = uint32_t(n);
+        else if (k == "extra")
+            tex.extra = uint32_t(n);
+        else if (k == "fill")
+            fill = uint32_t(n);
+        else
+            return false;
         return true;
     });
     if (!ok) return false;
@@ -239,11 +283,14 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled);
     }
     if (d == "compiled" && t.size() == 2) {
-        if (!DataFile_ReadCompiledManifestFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.compiled, s.error)) return false;
+        if (!DataFile_ReadCompiledManifestFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.compiled,
+                                               s.error))
+            return false;
         s.funcRefs.insert(s.funcRefs.begin(), s.compiled.builtins.begin(), s.compiled.builtins.end());
         s.hasCompiled = true;
         return true;
     }
+    if (d == "object" || d == "event" || d == "room" || d == "instance") return Manifest_ObjectLine(s, t);
     if (d == "script" && (t.size() == 2 || t.size() == 3)) {
         // Code names are resolved when the file is written: the compiled manifest may come later.
         s.Use(DataFile_Tag("SCPT"));
@@ -310,6 +357,109 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     return false;
 }
 
+bool Manifest_Signed(const std::string& text, int32_t& out)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 0);
+    if (*end != 0 || v < INT32_MIN || v > INT32_MAX) return false;
+    out = int32_t(v);
+    return true;
+}
+
+// A code index, or a code name of the compiled manifest ("-" or unknown: -1).
+int32_t Manifest_ResolveCode(const TManifestState& s, const std::string& code)
+{
+    int32_t n = -1;
+    if (code.empty() || code == "-") return -1;
+    if (Manifest_Signed(code, n)) return n;
+    return s.compiled.IndexOf(code);
+}
+
+bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
+{
+    const std::string& d = t[0];
+    if (d == "object" && t.size() >= 2) {
+        s.Use(DataFile_Tag("OBJT"));
+        TObjectDesc o;
+        o.name = t[1];
+        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            int32_t n = 0;
+            if (!Manifest_Signed(v, n)) return false;
+            if (k == "parent")
+                o.parent = n;
+            else if (k == "persistent")
+                o.persistent = n != 0;
+            else if (k == "depth")
+                o.depth = n;
+            else if (k == "sprite")
+                o.sprite = n;
+            else if (k == "solid")
+                o.solid = n != 0;
+            else if (k == "visible")
+                o.visible = n != 0;
+            else
+                return false;
+            return true;
+        });
+        s.objects.push_back(o);
+        s.eventCodes.emplace_back();
+        return ok;
+    }
+    if (d == "event" && t.size() == 4 && !s.objects.empty()) {
+        TObjectEventDesc e;
+        if (!Manifest_Signed(t[1], e.kind) || !Manifest_Signed(t[2], e.subtype)) return false;
+        s.objects.back().events.push_back(e);
+        s.eventCodes.back().push_back(t[3]);
+        return true;
+    }
+    if (d == "room" && t.size() >= 2) {
+        s.Use(DataFile_Tag("ROOM"));
+        TRoomDesc r;
+        r.name = t[1];
+        std::string code;
+        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            if (k == "code") {
+                code = v;
+                return true;
+            }
+            if (k == "caption") {
+                r.caption = v;
+                return true;
+            }
+            int32_t n = 0;
+            if (!Manifest_Signed(v, n)) return false;
+            if (k == "width")
+                r.width = n;
+            else if (k == "height")
+                r.height = n;
+            else if (k == "speed")
+                r.speed = n;
+            else if (k == "persistent")
+                r.persistent = n != 0;
+            else if (k == "colour")
+                r.colour = uint32_t(n);
+            else
+                return false;
+            return true;
+        });
+        s.rooms.push_back(r);
+        s.roomCodes.push_back(code);
+        s.instanceCodes.emplace_back();
+        return ok;
+    }
+    if (d == "instance" && (t.size() == 5 || t.size() == 6) && !s.rooms.empty()) {
+        TRoomInstanceDesc i;
+        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[3], i.object) ||
+            !Manifest_Signed(t[4], i.id))
+            return false;
+        s.rooms.back().instances.push_back(i);
+        s.instanceCodes.back().push_back(t.size() == 6 ? t[5] : std::string());
+        return true;
+    }
+    return false;
+}
+
 void Manifest_WriteChunks(TManifestState& s)
 {
     // The compiled code's chunks go where a "chunk" line put them, else after everything else.
@@ -339,6 +489,18 @@ void Manifest_WriteChunks(TManifestState& s)
             for (size_t i = 0; i < s.scripts.size(); ++i)
                 if (!s.scriptCodes[i].empty()) s.scripts[i].codeIndex = s.compiled.IndexOf(s.scriptCodes[i]);
             DataFile_WriteSCPT(s.file, s.scripts);
+        } else if (tag == DataFile_Tag("OBJT")) {
+            for (size_t o = 0; o < s.objects.size(); ++o)
+                for (size_t e = 0; e < s.objects[o].events.size(); ++e)
+                    s.objects[o].events[e].codeIndex = Manifest_ResolveCode(s, s.eventCodes[o][e]);
+            DataFile_WriteOBJT(s.file, s.objects, s.gen8.bv);
+        } else if (tag == DataFile_Tag("ROOM")) {
+            for (size_t r = 0; r < s.rooms.size(); ++r) {
+                s.rooms[r].creationCode = Manifest_ResolveCode(s, s.roomCodes[r]);
+                for (size_t i = 0; i < s.rooms[r].instances.size(); ++i)
+                    s.rooms[r].instances[i].creationCode = Manifest_ResolveCode(s, s.instanceCodes[r][i]);
+            }
+            DataFile_WriteROOM(s.file, s.rooms, s.gen8.bv);
         } else if (tag == DataFile_Tag("TPAG")) {
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
@@ -350,8 +512,8 @@ void Manifest_WriteChunks(TManifestState& s)
 }
 }  // namespace
 
-bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
-                                std::string& why)
+bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
+                                std::vector<uint8_t>& out, std::string& why)
 {
     TManifestState s;
     std::stringstream in(text);

@@ -22,6 +22,11 @@
 //   script NAME [CODE]      the next SCPT entry; CODE is a code index or code name (default
 //                           "qbs_Script_" NAME); NAME "-" leaves an empty slot
 //   funcref NAME            one more FUNC reference (a name the runner must know)
+//   object NAME key=value...        the next OBJT entry: parent persistent depth sprite solid visible
+//   event KIND SUBTYPE CODE         an event of the last object; CODE a code index or code name
+//   room NAME key=value...          the next ROOM entry: width height speed persistent colour
+//                                   caption code (the creation code)
+//   instance X Y OBJECT ID [CODE]   an instance of the last room, with its creation code
 //   tpag x y w h tx ty tw th bw bh texture    one texture-page entry
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk

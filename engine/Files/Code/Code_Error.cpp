@@ -9,6 +9,7 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Object/Object_Class.h"
 #include "Stubs/Event_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Window_Stubs.h"

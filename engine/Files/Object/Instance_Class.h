@@ -11,6 +11,11 @@
 
 constexpr uint32_t kInstanceFlagDestroyed = 0x1;
 constexpr uint32_t kInstanceFlagDeactivated = 0x2;
+constexpr uint32_t kInstanceFlagCreated = 0x4;
+constexpr uint32_t kInstanceFlagPersistent = 0x40;
+constexpr uint32_t kInstanceFlagOutside = 0x2000;
+
+constexpr int kInstanceAlarms = 12;
 
 class CInstance : public ZVObjectBase
 {
@@ -23,6 +28,12 @@ public:
     int32_t m_id;
     int32_t m_objectIndex;
     uint32_t m_instanceFlags = 0;
+    // The event counter's value when the instance was made: sweeps that began earlier skip it.
+    int64_t m_createCounter = 0;
+    double m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
+    double m_hspeed = 0, m_vspeed = 0;
+    float m_depth = 0;
+    int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
 // The lists of instances that targets name: the room's active and inactive lists, an

@@ -2,6 +2,7 @@
 
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
+#include "Files/Object/Object_Class.h"
 #include "Stubs/Event_Stubs.h"
 #include "os/Dialog.h"
 #include "os/Process.h"

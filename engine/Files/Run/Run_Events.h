@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+
+// Event kinds and the subtypes the runner itself fires.
+enum EventType : int32_t {
+    EVENT_CREATE = 0,
+    EVENT_DESTROY = 1,
+    EVENT_ALARM = 2,
+    EVENT_STEP = 3,
+    EVENT_COLLISION = 4,
+    EVENT_KEYBOARD = 5,
+    EVENT_MOUSE = 6,
+    EVENT_OTHER = 7,
+    EVENT_DRAW = 8,
+    EVENT_KEYPRESS = 9,
+    EVENT_KEYRELEASE = 10,
+    EVENT_CLEANUP = 12,
+    EVENT_GESTURE = 13,
+    EVENT_PRECREATE = 14,
+    EVENT_KIND_COUNT = 15,
+};
+constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
+constexpr int32_t kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherGameStart = 2, kOtherGameEnd = 3,
+                  kOtherRoomStart = 4, kOtherRoomEnd = 5, kOtherAnimationEnd = 7, kOtherEndOfPath = 8,
+                  kOtherUser0 = 10;
+// Nested PerformEvent calls allowed; the next one reports the recursion error.
+constexpr int kEventMaxDepth = 32;
+
+// The event being run (event_object, event_type, event_number and the error report).
+struct TEventContext
+{
+    int32_t eventType = 0;  // -2 room creation code, -1 shader compilation, 100000 a timeline
+    int32_t eventSubtype = 0;
+    int32_t objectIndex = -1;
+    int32_t actionIndex = 0;
+    int32_t timelineIndex = -1;
+    int32_t timelineStep = 0;
+    bool vertexShaderFailed = false;  // else the fragment stage failed
+    const char* shaderName = nullptr;
+};
+TEventContext& Event_CurrentContext();
+// Shared by every sweep; an instance made during a sweep records a later value and is skipped.
+extern int64_t g_eventCounter;
+
+// Runs the event (own or inherited) of the object on self with other; 0 when there is none.
+int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);
+// While a room change is pending only persistent instances (or a persistent room) get events,
+// and only Create, Destroy, Alarm, Other and PreCreate; CleanUp never runs while an error is
+// being reported.
+void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
+                         int32_t subtype);
+void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype);
+// The object that defined the event that runs now; event_inherited runs the parent's event.
+void Event_Inherited(CInstance* self, CInstance* other);
+
+// Rebuilds, for every event, the ascending list of object indices that have it (own or
+// inherited). Called at game start and whenever a parent changes.
+void Object_BuildEventLists();
+const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype);
+
+// Frame-step phases: Begin/normal/End Step, and the twelve alarms.
+void Event_Step(int32_t subtype);
+void Event_Alarms();
+
+// Whether a persistent room runs now (the pending-change filter); the room code answers it.
+bool Event_RoomIsPersistent();

@@ -1,0 +1,74 @@
+// A two-room game run by the fixture runner: the frame-by-frame event order, inheritance,
+// alarms, a room change from Begin Step, a persistent instance carried over, and the headless
+// stop after the creation code of the second room.
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+TRunResult RoomCli_Run(const std::string& manifest)
+{
+    const std::string dir = Test_TempDir("rooms");
+    const std::string game = dir + "/game.win";
+    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
+    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=50 '" +
+                                Test_BinaryDir() + "/fixture_runner' -game '" + game + "' -headless >'" +
+                                dir + "/out.txt' 2>&1";
+    TRunResult r;
+    const int status = std::system(command.c_str());
+    r.exitCode = status == -1 ? -1 : WEXITSTATUS(status);
+    r.output = Test_ReadText(dir + "/out.txt");
+    return r;
+}
+
+const char* const kRoomCli_Game =
+    "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0 rooms=0,1\n"
+    "optn layout=new flags=0x10\n"
+    "object base\n"
+    "event 0 0 qbs_Object_fixture_log\n"
+    "event 2 0 qbs_Object_fixture_log\n"
+    "event 3 0 qbs_Object_fixture_log\n"
+    "event 7 2 qbs_Object_fixture_log\n"
+    "event 7 4 qbs_Object_fixture_log\n"
+    "event 7 5 qbs_Object_fixture_log\n"
+    "object mover parent=0\n"
+    "event 0 0 qbs_Object_fixture_create\n"
+    "event 3 2 qbs_Object_fixture_log\n"
+    "object keeper parent=0 persistent=1\n"
+    "event 3 1 qbs_Object_fixture_goto\n"
+    "room first width=100 height=100\n"
+    "instance 10 10 1 100001\n"
+    "instance 20 20 2 100002\n"
+    "room second width=100 height=100 code=qbs_Room_fixture_roomcode\n"
+    "instance 30 30 1 100003\n";
+}  // namespace
+
+TEST(RoomRunner, TwoRoomsRunFrameByFrameAndTheHeadlessRunStopsAfterTheSecondRoomsCode)
+{
+    const auto r = RoomCli_Run(Test_FixtureCompiledLine() + kRoomCli_Game);
+    const std::string expected =
+        // Room start: creation in record order (the mover's Create calls the base's), then
+        // Game Start and Room Start.
+        "step 0: 0.0 mover@100001\nstep 0: 0.0 base@100001\nstep 0: 0.0 base@100002\n"
+        "step 0: 7.2 base@100001\nstep 0: 7.2 base@100002\nstep 0: 7.4 base@100001\nstep 0: 7.4 base@100002\n"
+        "**********************************.\nEntering main loop.\n**********************************.\n"
+        // Step 0: begin step, step (object by object), end step.
+        "step 0: 3.1 keeper@100002\nstep 0: 3.0 base@100001\nstep 0: 3.0 base@100002\nstep 0: 3.2 "
+        "mover@100001\n"
+        // Step 1: alarm 0 (set to 2 by Create) fires after Begin Step and before Step.
+        "step 1: 3.1 keeper@100002\nstep 1: 2.0 base@100001\nstep 1: 3.0 base@100001\nstep 1: 3.0 "
+        "base@100002\n"
+        "step 1: 3.2 mover@100001\n"
+        // Step 2: the keeper's Begin Step asks for the next room; the step stops there.
+        "step 2: 3.1 keeper@100002\n"
+        // Room end, then the next room: its own instance is made, the keeper came along, and
+        // the headless run ends right after the room's creation code.
+        "step 2: 7.5 base@100001\nstep 2: 7.5 base@100002\n"
+        "step 2: 0.0 mover@100003\nstep 2: 0.0 base@100003\nroom code of second\n";
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);  // Room Start never came
+    EXPECT_EQ(r.exitCode, 0);
+}

@@ -1,0 +1,172 @@
+#include "Files/Run/Run_Events.h"
+
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Record.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "support/Test_Objects.h"
+#include "support/Test_Values.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+std::string RunEventsTest_log;
+
+// Each event logs "<object defining it>:<kind>.<subtype>@<instance id>".
+void RunEventsTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
+{
+    const TEventContext& c = Event_CurrentContext();
+    RunEventsTest_log += std::to_string(c.objectIndex) + ":" + std::to_string(c.eventType) + "." +
+                         std::to_string(c.eventSubtype) + "@" + std::to_string(self->m_id) + " ";
+}
+void RunEventsTest_Inherit(CInstance* self, CInstance* other, RValue* r, int n, RValue** a)
+{
+    RunEventsTest_Log(self, other, r, n, a);
+    Event_Inherited(self, other);
+}
+int RunEventsTest_recursions = 0;
+void RunEventsTest_Recurse(CInstance* self, CInstance* other, RValue*, int, RValue**)
+{
+    ++RunEventsTest_recursions;
+    PerformEvent(self, other, self->m_objectIndex, EVENT_OTHER, kOtherUser0);
+}
+const TCompiledFunction kRunEventsTest_LogFn = {"qbs_Object_log", RunEventsTest_Log};
+const TCompiledFunction kRunEventsTest_InheritFn = {"qbs_Object_inherit", RunEventsTest_Inherit};
+const TCompiledFunction kRunEventsTest_RecurseFn = {"qbs_Object_recurse", RunEventsTest_Recurse};
+
+void RunEventsTest_Bind(CObjectGM* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
+{
+    auto* code = new CCode(-1, 0);
+    code->m_compiled = fn;
+    code->m_name = fn->m_name;
+    object->AddEvent(kind, subtype, std::make_unique<CEvent>(object->m_index, code));
+}
+
+class RunEvents : public ::testing::Test
+{
+protected:
+    RunEvents() : m_world(false) {}
+    void SetUp() override
+    {
+        RunEventsTest_log.clear();
+        g_pendingRoomCode = kRoomNone;
+        // 0 base (Step, Alarm 1, Other User 0); 1 child of 0 (Begin Step, its own Step that
+        // calls the parent's); 2 unrelated, no events.
+        base = Object_Add("base", kObjectNoParent);
+        child = Object_Add("child", 0);
+        Object_Add("plain", kObjectNoParent);
+        RunEventsTest_Bind(base, EVENT_STEP, kStepNormal, &kRunEventsTest_LogFn);
+        RunEventsTest_Bind(base, EVENT_ALARM, 1, &kRunEventsTest_LogFn);
+        RunEventsTest_Bind(child, EVENT_STEP, kStepBegin, &kRunEventsTest_LogFn);
+        RunEventsTest_Bind(child, EVENT_STEP, kStepNormal, &kRunEventsTest_InheritFn);
+        Object_BuildEventLists();
+    }
+    void TearDown() override
+    {
+        for (auto& i : m_instances) Object_Find(i->m_objectIndex)->m_instances.clear();
+        m_instances.clear();
+        Object_FreeAll();
+        Object_BuildEventLists();
+        g_pendingRoomCode = kRoomNone;
+    }
+    CInstance* Make(int32_t id, int32_t objectIndex)
+    {
+        m_instances.push_back(std::make_unique<CInstance>(id, objectIndex));
+        CInstance* instance = m_instances.back().get();
+        instance->m_createCounter = g_eventCounter;
+        Object_Find(objectIndex)->m_instances.push_back(instance);
+        return instance;
+    }
+
+    CObjectWorld m_world;
+    CObjectGM* base = nullptr;
+    CObjectGM* child = nullptr;
+    std::vector<std::unique_ptr<CInstance>> m_instances;
+};
+}  // namespace
+
+TEST_F(RunEvents, ListsHoldEveryObjectWithTheEventOwnOrInherited)
+{
+    EXPECT_EQ(Object_EventList(EVENT_STEP, kStepNormal), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Object_EventList(EVENT_ALARM, 1), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Object_EventList(EVENT_STEP, kStepBegin), (std::vector<int32_t>{1}));
+    EXPECT_TRUE(Object_EventList(EVENT_STEP, 99).empty());
+    EXPECT_TRUE(Object_EventList(-1, 0).empty());
+    EXPECT_EQ(child->GetEvent(EVENT_ALARM, 1), base->GetOwnEvent(EVENT_ALARM, 1));
+}
+
+TEST_F(RunEvents, StepSweepsRunObjectByObjectAndInheritedCodeRunsAsItsDefiner)
+{
+    Make(100001, 1);
+    Make(100002, 0);
+    Make(100003, 2);
+    Event_Step(kStepBegin);
+    Event_Step(kStepNormal);
+    // event_inherited in the child's Step runs the base's Step with the base as event object.
+    EXPECT_EQ(RunEventsTest_log, "1:3.1@100001 0:3.0@100002 1:3.0@100001 0:3.0@100001 ");
+    EXPECT_EQ(Event_CurrentContext().objectIndex, -1);  // restored after each event
+}
+
+TEST_F(RunEvents, AlarmsCountDownAndFireWhenTheyReachZero)
+{
+    CInstance* a = Make(100001, 1);
+    a->m_alarm[1] = 2;
+    CInstance* b = Make(100002, 0);
+    b->m_alarm[1] = 0;  // becomes -1 without firing
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "");
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.1@100001 ");
+    EXPECT_EQ(a->m_alarm[1], 0);
+    EXPECT_EQ(b->m_alarm[1], -1);
+    Event_Alarms();
+    EXPECT_EQ(a->m_alarm[1], -1);
+    EXPECT_EQ(RunEventsTest_log, "0:2.1@100001 ");
+}
+
+TEST_F(RunEvents, SweepsSkipDestroyedDeactivatedAndNewerInstances)
+{
+    Make(100001, 0)->m_instanceFlags |= kInstanceFlagDestroyed;
+    Make(100002, 0)->m_instanceFlags |= kInstanceFlagDeactivated;
+    Make(100003, 0)->m_createCounter = g_eventCounter + 1;  // made during the coming sweep
+    Make(100004, 0);
+    Event_Step(kStepNormal);
+    EXPECT_EQ(RunEventsTest_log, "0:3.0@100004 ");
+}
+
+TEST_F(RunEvents, APendingRoomChangeLetsOnlyPersistentInstancesRunTheirLifeEvents)
+{
+    CInstance* plain = Make(100001, 0);
+    CInstance* kept = Make(100002, 0);
+    kept->m_instanceFlags |= kInstanceFlagPersistent;
+    g_pendingRoomCode = 3;
+    for (CInstance* i : {plain, kept}) {
+        PerformEvent_Instance(i, i, EVENT_STEP, kStepNormal);
+        PerformEvent_Instance(i, i, EVENT_ALARM, 1);
+    }
+    EXPECT_EQ(RunEventsTest_log, "0:2.1@100002 ");
+}
+
+TEST_F(RunEvents, ThirtyTwoNestedEventsRunAndTheNextReportsTheRecursion)
+{
+    RunEventsTest_Bind(base, EVENT_OTHER, kOtherUser0, &kRunEventsTest_RecurseFn);
+    CInstance* a = Make(100001, 0);
+    CErrorRecorder errors;
+    RunEventsTest_recursions = 0;
+    PerformEvent(a, a, 0, EVENT_OTHER, kOtherUser0);
+    EXPECT_EQ(RunEventsTest_recursions, kEventMaxDepth);
+    EXPECT_NE(errors.Text().find("PerformEvent recursion depth failure"), std::string::npos) << errors.Text();
+    EXPECT_EQ(PerformEvent(a, a, 7, EVENT_STEP, 0), 0);  // no such object
+}
+
+TEST(ObjectClass, AParentChainThatLoopsEndsTheLookup)
+{
+    CObjectGM* a = Object_Add("a", 1);
+    Object_Add("b", 0);
+    EXPECT_EQ(a->GetEvent(EVENT_STEP, 0), nullptr);
+    Object_FreeAll();
+}
