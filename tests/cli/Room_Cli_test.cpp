@@ -6,22 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace {
 TRunResult RoomCli_Run(const std::string& manifest)
 {
     const std::string dir = Test_TempDir("rooms");
     const std::string game = dir + "/game.win";
     EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
-    const std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ZV_TEST_MAX_FRAMES=50 '" +
-                                Test_BinaryDir() + "/fixture_runner' -game '" + game + "' -headless >'" +
-                                dir + "/out.txt' 2>&1";
-    TRunResult r;
-    const int status = std::system(command.c_str());
-    r.exitCode = status == -1 ? -1 : WEXITSTATUS(status);
-    r.output = Test_ReadText(dir + "/out.txt");
-    return r;
+    return Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=50");
 }
 
 const char* const kRoomCli_Game =
