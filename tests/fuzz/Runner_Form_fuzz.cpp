@@ -25,13 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (tag == "STRG") {
             std::vector<const char*> strings;
             Form_ReadStrings(p, size, c, strings, why);
-        } else if (tag == "TPAG") {
-            std::vector<uint32_t> entries;
-            Form_ReadTexturePages(p, size, c, entries, why);
-        } else if (tag == "TXTR") {
-            std::vector<TTextureRecord> textures;
-            Form_ReadTextures(p, size, c, false, textures, why);
-            Form_ReadTextures(p, size, c, true, textures, why);
         } else if (tag == "LANG") {
             TLanguageTable languages;
             Form_ReadLanguages(p, size, c, languages, why);

@@ -178,38 +178,6 @@ bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk,
     return true;
 }
 
-bool Form_ReadTexturePages(const uint8_t* image, size_t size, const TChunkRef& chunk, std::vector<uint32_t>& out,
-                           std::string& why)
-{
-    if (!Form_ReadU32List(image, chunk, out, why)) return false;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] == 0 || uint64_t(out[i]) + kTPageEntrySize > size) {
-            why = FormReader_Printf("TPAG: entry %zu lies outside the file", i);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Form_ReadTextures(const uint8_t* image, size_t size, const TChunkRef& chunk, bool version2,
-                       std::vector<TTextureRecord>& out, std::string& why)
-{
-    std::vector<uint32_t> offsets;
-    if (!Form_ReadU32List(image, chunk, offsets, why)) return false;
-    out.assign(offsets.size(), TTextureRecord());
-    CByteReader file(image, size);
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        TTextureRecord& r = out[i];
-        bool ok = file.Seek(offsets[i]) && file.ReadU32(r.flags) && (!version2 || file.ReadU32(r.extra)) &&
-                  file.ReadU32(r.dataOffset);
-        if (!ok || offsets[i] == 0 || r.dataOffset >= size) {
-            why = FormReader_Printf("TXTR: texture %zu lies outside the file", i);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool Form_ReadLanguages(const uint8_t* image, size_t size, const TChunkRef& chunk, TLanguageTable& out,
                         std::string& why)
 {

@@ -76,21 +76,6 @@ bool Form_ReadU32List(const uint8_t* image, const TChunkRef& chunk, std::vector<
 bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk, std::vector<const char*>& out,
                       std::string& why);
 
-// TPAG: u32 count, count u32 offsets of 22-byte entries; returns the entry offsets.
-constexpr uint32_t kTPageEntrySize = 22;
-bool Form_ReadTexturePages(const uint8_t* image, size_t size, const TChunkRef& chunk, std::vector<uint32_t>& out,
-                           std::string& why);
-
-// TXTR: u32 count, count u32 offsets of {u32 flags, [u32 extra in version-2 projects], u32 data offset}.
-struct TTextureRecord
-{
-    uint32_t flags = 0;
-    uint32_t extra = 0;
-    uint32_t dataOffset = 0;  // 0: no data
-};
-bool Form_ReadTextures(const uint8_t* image, size_t size, const TChunkRef& chunk, bool version2,
-                       std::vector<TTextureRecord>& out, std::string& why);
-
 // LANG: u32 (not read), u32 languages L, u32 entries E, E key offsets, L records {name, region, E texts}.
 struct TLanguage
 {

@@ -182,20 +182,10 @@ TEST(FormChunks, ListsAndStringsAreCheckedAgainstTheImage)
     ASSERT_TRUE(Form_ReadStrings(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("STRG")), strings, why));
     EXPECT_STREQ(strings[0], "Default");
 
-    std::vector<TTextureRecord> textures;
-    ASSERT_TRUE(Form_ReadTextures(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("TXTR")), false,
-                                  textures, why));
-    ASSERT_EQ(textures.size(), 1u);
-    EXPECT_EQ(textures[0].flags, 1u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + textures[0].dataOffset), 4), "RAW ");
-
     // Counts larger than their chunks, and offsets outside the file, are refused.
     const TChunkRef qben = *FormReaderTest_Find(chunks, Form_Tag("QBEN"));
     file[qben.offset] = 3;
     EXPECT_FALSE(Form_ReadU32List(file.data(), qben, list, why));
-    const TChunkRef tpag = *FormReaderTest_Find(chunks, Form_Tag("TPAG"));
-    file[tpag.offset + 7] = 0x7f;
-    EXPECT_FALSE(Form_ReadTexturePages(file.data(), file.size(), tpag, list, why));
     const TChunkRef lang0 = *FormReaderTest_Find(chunks, Form_Tag("LANG"));
     file[lang0.offset + 8] = 200;
     EXPECT_FALSE(Form_ReadLanguages(file.data(), file.size(), lang0, lang, why));
