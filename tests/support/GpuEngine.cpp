@@ -7,7 +7,6 @@
 #include "os/Gpu.h"
 #include "support/GpuTestWindow.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace {
@@ -18,16 +17,6 @@ bool GpuEngine_glUsed = false;
 // threads make that crash under load. A process that opened the GL device skips the check;
 // the same engine paths run leak-checked on the null device.
 extern "C" int __lsan_is_turned_off() { return GpuEngine_glUsed ? 1 : 0; }
-
-void GpuRecordingConsole::Output(const char* format, ...)
-{
-    char buf[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    m_text += buf;
-}
 
 void GpuNullEngineTest::SetUp()
 {

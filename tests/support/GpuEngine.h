@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files/Base/Console.h"
+#include "support/Test_Console.h"
 #include "os/Window.h"
 #include "os/null/NullGpu.h"
 
@@ -9,13 +10,7 @@
 #include <memory>
 #include <string>
 
-// Collects everything written to a console.
-class GpuRecordingConsole : public tagIConsole
-{
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
-    std::string m_text;
-};
+using GpuRecordingConsole = CTextConsole;
 
 // Starts the graphics back end on the null GPU (a 640 x 480 window) and stops it after the
 // test; the debug console is recorded meanwhile.

@@ -3,6 +3,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 #include "datafile/DataFile_Manifest.h"
+#include "support/Test_Console.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,7 @@
 #include <sstream>
 
 namespace {
-std::string SupportRunner_captured;
-
-class SupportRunner_Console : public tagIConsole
-{
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        if (!format) return;
-        char text[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        SupportRunner_captured += text;
-    }
-};
-SupportRunner_Console SupportRunner_console;
+CTextConsole SupportRunner_console;
 
 std::string SupportRunner_Quote(const std::string& s)
 {
@@ -43,7 +28,7 @@ std::string SupportRunner_Quote(const std::string& s)
 
 CConsoleCapture::CConsoleCapture() : m_saved{g_debugConsole, g_outputConsole, g_startupConsole}
 {
-    SupportRunner_captured.clear();
+    SupportRunner_console.m_text.clear();
     g_debugConsole = g_outputConsole = g_startupConsole = &SupportRunner_console;
 }
 
@@ -54,7 +39,7 @@ CConsoleCapture::~CConsoleCapture()
     g_startupConsole = m_saved[2];
 }
 
-const std::string& CConsoleCapture::Text() const { return SupportRunner_captured; }
+const std::string& CConsoleCapture::Text() const { return SupportRunner_console.m_text; }
 
 std::string Test_BinaryDir()
 {

@@ -12,9 +12,10 @@ CConsoleRecorder::~CConsoleRecorder()
     g_debugConsole = m_previous;
 }
 
-void CConsoleRecorder::Output(const char* format, ...)
+void CTextConsole::Output(const char* format, ...)
 {
-    char buffer[2048];
+    if (!format) return;
+    char buffer[4096];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);

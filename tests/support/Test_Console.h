@@ -4,8 +4,17 @@
 
 #include <string>
 
+// A console that keeps everything written to it (each text cut at 4095 bytes, as the
+// engine's consoles cut theirs).
+class CTextConsole : public tagIConsole
+{
+public:
+    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    std::string m_text;
+};
+
 // Takes the place of the debug console while it lives and keeps everything written to it.
-class CConsoleRecorder : public tagIConsole
+class CConsoleRecorder : public CTextConsole
 {
 public:
     CConsoleRecorder();
@@ -13,11 +22,9 @@ public:
     CConsoleRecorder(const CConsoleRecorder&) = delete;
     CConsoleRecorder& operator=(const CConsoleRecorder&) = delete;
 
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     const std::string& Text() const { return m_text; }
     void Clear() { m_text.clear(); }
 
 private:
     tagIConsole* m_previous;
-    std::string m_text;
 };

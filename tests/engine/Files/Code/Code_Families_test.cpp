@@ -3,28 +3,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
 
+#include "support/Test_Console.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
-
-namespace {
-class FamiliesTest_Console : public tagIConsole
-{
-public:
-    void Output(const char* format, ...) override
-    {
-        char text[256];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-        m_text += text;
-    }
-    std::string m_text;
-};
-}  // namespace
 
 TEST(BuiltinFamilies, RegistrationLogsEachLabelThenFini)
 {
@@ -38,7 +22,7 @@ TEST(BuiltinFamilies, RegistrationLogsEachLabelThenFini)
     const int32_t capacity = g_builtinCapacity;
     g_builtinTable = nullptr;
     g_builtinCount = g_builtinCapacity = 0;
-    FamiliesTest_Console log;
+    CTextConsole log;
     Code_RegisterBuiltinFamilies(&log);
     EXPECT_EQ(log.m_text, want);
     Code_Function_Free();

@@ -174,7 +174,7 @@ TEST(AudioCapture, DiskDriverCaptureFillsTheRing)
 
 TEST(AudioCapture, UnknownDeviceNameOpensNothing)
 {
-    ALRecordingConsole console;
+    CConsoleRecorder console;
     EXPECT_EQ(alcCaptureOpenDevice("no such microphone", 16000, AL_FORMAT_MONO16, 32000), nullptr);
-    EXPECT_NE(console.text.find("could not find device no such microphone\n"), std::string::npos);
+    EXPECT_NE(console.m_text.find("could not find device no such microphone\n"), std::string::npos);
 }

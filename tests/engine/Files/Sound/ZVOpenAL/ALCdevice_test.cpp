@@ -77,13 +77,13 @@ TEST(ALCdevice, StringsAndIntegers)
     EXPECT_STREQ(alcGetString(&device, ALC_DEVICE_SPECIFIER), "ZVOpenAL Device");
     EXPECT_EQ(alcGetString(nullptr, ALC_DEVICE_SPECIFIER), nullptr);
     EXPECT_EQ(alcGetString(&device, AL_GAIN), nullptr);
-    ALRecordingConsole console;
+    CConsoleRecorder console;
     EXPECT_EQ(alcGetString(&device, ALC_CAPTURE_DEVICE_SPECIFIER), nullptr);
     ALint n = -1;
     alcGetIntegerv(&device, ALC_CAPTURE_SAMPLES, 1, &n);
     EXPECT_EQ(n, 0);
     alcGetIntegerv(&device, AL_GAIN, 1, &n);
-    EXPECT_EQ(console.text,
+    EXPECT_EQ(console.m_text,
               "ZVOpenAl alcGetString currently does not support getting the name of a device\n"
               "ZVOpenAl alcGetIntegerv currently does not support parameter 4106\n");
 }
@@ -100,15 +100,15 @@ TEST(ALCdevice, OutputFormatOfTheDevice)
 TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
 {
     ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
-    ALRecordingConsole console;
+    CConsoleRecorder console;
     ASSERT_TRUE(alOpenDefault(0, nullptr));
     EXPECT_FALSE(alOpenDefault(0, nullptr));  // already open: nothing changes
     ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
     ASSERT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
     const std::string fallback =
         "Could not initialize audio output device.  Falling back to use dummy output.\n";
-    EXPECT_NE(console.text.find(fallback), std::string::npos);
-    EXPECT_EQ(console.text.find(fallback), console.text.rfind(fallback));
+    EXPECT_NE(console.m_text.find(fallback), std::string::npos);
+    EXPECT_EQ(console.m_text.find(fallback), console.m_text.rfind(fallback));
     EXPECT_EQ(device->frequency, 48000);
     EXPECT_EQ(device->format, AL_FORMAT_STEREO16);
 
@@ -139,7 +139,7 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
     // A looping source keeps the null device's thread inside the mixer; closing the default
     // device and context must end the thread before the context goes.
     ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
-    ALRecordingConsole console;
+    CConsoleRecorder console;
     static const std::vector<int16_t> samples(64, 1000);
     for (int round = 0; round < 5; ++round) {
         ASSERT_TRUE(alOpenDefault(0, nullptr));

@@ -10,32 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <cstdarg>
 #include <cstdio>
+#include "support/Test_Console.h"
+
 #include <memory>
 #include <string>
 #include <vector>
 
-// Stands in for the debug console while alive and keeps what was printed.
-class ALRecordingConsole : public tagIConsole
-{
-public:
-    ALRecordingConsole() : m_previous(g_debugConsole) { g_debugConsole = this; }
-    ~ALRecordingConsole() override { g_debugConsole = m_previous; }
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-    std::string text;
-
-private:
-    tagIConsole* m_previous;
-};
 
 // A context on a device record with no thread: tests run the mixer themselves, block by
 // block, with the mixer's clock pinned.

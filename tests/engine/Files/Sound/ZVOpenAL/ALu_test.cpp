@@ -314,14 +314,14 @@ TEST_F(MixerTest, ListenerMaskAndMissingReaderStillAdvance)
     const ALuint doubles = Source();
     alSourcei(doubles, AL_BUFFER, ALint(Buffer(AL_FORMAT_STEREO_DOUBLE_EXT, std::vector<double>(2000, 0.5))));
     alSourcePlay(doubles);
-    ALRecordingConsole console;
+    CConsoleRecorder console;
     AL_FlushThreadMessages();  // whatever earlier tests left behind
-    console.text.clear();
+    console.m_text.clear();
     for (int16_t v : Mix(100)) ASSERT_EQ(v, 0);
     EXPECT_EQ(Geti(masked, AL_SAMPLE_OFFSET), 100);
     EXPECT_EQ(Geti(doubles, AL_SAMPLE_OFFSET), 100);
     AL_FlushThreadMessages();
-    EXPECT_EQ(console.text, "no mixing function for 2 source channels 8 source bytes\n");
+    EXPECT_EQ(console.m_text, "no mixing function for 2 source channels 8 source bytes\n");
 }
 
 TEST_F(MixerTest, PositionsPastTheEndAreNeverRead)
