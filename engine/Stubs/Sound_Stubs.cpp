@@ -5,6 +5,8 @@
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 
+#include <cstdlib>
+
 namespace {
 bool SoundStub_hardwareOpen = false;
 }  // namespace
@@ -23,6 +25,10 @@ bool Sound_Prepare()
 {
     if (g_runnerSettings.noAudio || SoundStub_hardwareOpen) return true;
     SoundStub_hardwareOpen = alOpenDefault(0, nullptr);
+    // A game can end the process from inside a frame (a fatal error, the headless stop): the
+    // device thread must be stopped before the statics it mixes from are destroyed.
+    static const bool registered = std::atexit(Sound_StopHardware) == 0;
+    (void)registered;
     if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
     return true;
 }

@@ -61,5 +61,5 @@ TEST(RoomRunner, TwoRoomsRunFrameByFrameAndTheHeadlessRunStopsAfterTheSecondRoom
         "step 2: 0.0 mover@100003\nstep 2: 0.0 base@100003\nroom code of second\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);  // Room Start never came
-    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
