@@ -4,6 +4,7 @@
 #include "Files/Sound/ZVOpenAL/ALCdevice_capture.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice_null.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
+#include "Files/Sound/ZVOpenAL/AL_Objects.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 
 namespace {
@@ -22,6 +23,15 @@ bool ALCdevice_Try(Step step)
 void ALCdevice_PullBlock(void* device, void* out, int frames)
 {
     auto* d = static_cast<ALCdevice_struct*>(device);
+    // Mixing and advancing are one step: a source started between them would otherwise be
+    // moved on by a block it was never mixed into, and its first block would be lost.
+    MutexLock guard(AL_ContextGuard());
+    ALCcontext* context = AL_CurrentContext();
+    if (!context) {
+        ALu_Mix(d, out, frames);
+        return;
+    }
+    MutexLock lock(context->lock);
     ALu_Mix(d, out, frames);
     ALu_Advance(d, frames);
 }
