@@ -27,7 +27,7 @@ void FrameBench_Start(bool moving)
 {
     Variable_InitNameTables(16, 16);
     Variable_CreateGlobalObject(16);
-    CObjectGM* object = Object_Add("mover", kObjectNoParent);
+    CObject* object = Object_Add("mover", kObjectNoParent);
     auto* code = new CCode(-1, 0);
     code->m_compiled = &kFrameBench_EmptyFn;
     object->AddEvent(EVENT_STEP, kStepNormal, std::make_unique<CEvent>(0, code));

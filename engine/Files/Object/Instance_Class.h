@@ -4,36 +4,166 @@
 
 #include <cstdint>
 
-// An instance of an object in the running room: a script object of kind 1 whose user
-// variables live in its variable map. Only what variable access and the collector use is
-// here so far; the instances work completes the record.
-// TODO(issue 5): the instance record's fields, setters and its room bookkeeping.
+class CObject;
+class CRoom;
+class CSkeletonInstance;
+class CPhysicsObject;
 
-constexpr uint32_t kInstanceFlagDestroyed = 0x1;
+// Flag bits of an instance.
+constexpr uint32_t kInstanceFlagDestroyed = 0x1;        // marked for removal; id lookups skip it
 constexpr uint32_t kInstanceFlagDeactivated = 0x2;
-constexpr uint32_t kInstanceFlagCreated = 0x4;
+constexpr uint32_t kInstanceFlagCreated = 0x4;          // Create ran for an instance made by a command
+constexpr uint32_t kInstanceFlagBoxDirty = 0x8;         // bounding box out of date
+constexpr uint32_t kInstanceFlagVisible = 0x10;
+constexpr uint32_t kInstanceFlagSolid = 0x20;
 constexpr uint32_t kInstanceFlagPersistent = 0x40;
-constexpr uint32_t kInstanceFlagOutside = 0x2000;
+constexpr uint32_t kInstanceFlagDestroying = 0x80;      // destroy in progress, before Destroy runs
+constexpr uint32_t kInstanceFlagRoomCreated = 0x100;    // handled by the room's creation pass
+constexpr uint32_t kInstanceFlagPrecise = 0x200;        // precise collision masks
+constexpr uint32_t kInstanceFlagOnLayer = 0x400;
+constexpr uint32_t kInstanceFlagTimelineRunning = 0x800;
+constexpr uint32_t kInstanceFlagTimelineLoops = 0x1000;
+constexpr uint32_t kInstanceFlagOutside = 0x2000;       // was outside the room at the last check
+constexpr uint32_t kInstanceFlagUntransformed = 0x4000; // scale 1, angle 0, white, opaque
+constexpr uint32_t kInstanceFlagInTree = 0x8000;        // in the collision tree
 
 constexpr int kInstanceAlarms = 12;
+// The first id given to instances.
+constexpr int32_t kInstanceFirstId = 100000;
 
+// Path and timeline state of an instance, made on first use.
+struct PathTimelineState
+{
+    int32_t pathIndex = -1;
+    float pathPosition = 0, pathPositionPrevious = 0;
+    float pathSpeed = 0, pathScale = 0, pathOrientation = 0;
+    int32_t pathEndAction = 0;  // 0 stop, 1 restart, 2 continue, 3 reverse
+    float pathOriginX = 0, pathOriginY = 0;
+    int32_t timelineIndex = -1;
+    float timelinePosition = 0, timelinePositionPrevious = 0;
+    float timelineSpeed = 1.0f;
+};
+
+// A link of an intrusive list that an instance can be in: at rest it points to itself and
+// belongs to no list.
+struct TInstanceLink
+{
+    TInstanceLink* previous = this;
+    TInstanceLink* next = this;
+    void* owner = nullptr;
+    TInstanceLink() = default;
+    TInstanceLink(const TInstanceLink&) = delete;
+    TInstanceLink& operator=(const TInstanceLink&) = delete;
+};
+
+// An instance of an object in the running room: a script object of kind 1 whose user
+// variables live in its variable map and whose built-in variables are the fields below.
 class CInstance : public ZVObjectBase
 {
 public:
-    // The object part has the data file's instance variable count as slot count, unset
-    // initial kind and no slot array; it is registered in the collector's slot table.
-    CInstance(int32_t id, int32_t objectIndex);
+    // Made by the room; joins its object's instance lists when addToObject is set.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject);
     ~CInstance() override;
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
 
-    int32_t m_id;
-    int32_t m_objectIndex;
+    // ---- object ----
+    void SetObjectIndex(int32_t index, bool addToObject);
+    // A change of object of a running instance, applied after the event phase.
+    void ChangeObject(int32_t index);
+    void ApplyObjectChange();
+    // instance_copy: this instance becomes a copy of source.
+    void CopyFrom(const CInstance& source, bool joinObjectLists);
+    void RecreatePhysics(CRoom* room);
+
+    // ---- setters with side effects ----
+    void SetPosition(float x, float y);
+    void SetImageXScale(float value);
+    void SetImageYScale(float value);
+    void SetImageAngle(float value);
+    void SetImageBlend(uint32_t value);
+    void SetImageAlpha(float value);
+    void SetSpriteIndex(int32_t index);
+    void SetMaskIndex(int32_t index);
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetSpeed(float value);
+    void SetDirection(float value);
+    void SetAlarm(int n, int32_t value);
+    int32_t GetAlarm(int n) const;
+    void SetDeactivated(bool on);
+    float GetImageIndex();
+    int GetImageNumber() const;
+    CSkeletonInstance* GetSkeleton();
+
+    // ---- path and timeline state (made on first write) ----
+    PathTimelineState& PathState();
+    const PathTimelineState* PathStateIfAny() const { return m_pathTimeline; }
+    void SetPathIndex(int32_t value);
+    void SetPathPosition(float value);  // clamped to 0..1
+    void SetPathPositionPrevious(float value);
+    void SetPathSpeed(float value);
+    void SetPathScale(float value);
+    void SetPathOrientation(float value);
+    void SetPathEndAction(int32_t value);
+    void SetPathOriginX(float value);
+    void SetPathOriginY(float value);
+
+    // ---- motion, box and paths ----
+    void ComputeDirectionSpeed();
+    void ComputeComponents();
+    void AddMotion(float direction, float speed);
+    void ApplyFrictionGravity();
+    void ComputeBoundingBox(bool updateTree);
+    // The box, recomputed first when it is out of date.
+    void EnsureBoundingBox()
+    {
+        if (m_instanceFlags & kInstanceFlagBoxDirty) ComputeBoundingBox(true);
+    }
+    void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative,
+                   int32_t endAction);
+    bool AdvancePath();
+
+    bool IsDestroyed() const { return (m_instanceFlags & kInstanceFlagDestroyed) != 0; }
+    bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
+    bool IsActive() const { return (m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) == 0; }
+    void MarkBoxDirty();
+
+    // ---- the record ----
+    int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
+    CObject* m_object = nullptr;
+    CPhysicsObject* m_physicsObject = nullptr;
+    CSkeletonInstance* m_skeleton = nullptr;
     uint32_t m_instanceFlags = 0;
-    // The event counter's value when the instance was made: sweeps that began earlier skip it.
-    int64_t m_createCounter = 0;
-    double m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
-    double m_hspeed = 0, m_vspeed = 0;
-    float m_depth = 0;
+    int32_t m_id = 0;
+    int32_t m_objectIndex = 0;
+    int32_t m_spriteIndex = -1;
+    float m_imageIndex = 0, m_imageSpeed = 1;
+    float m_imageXScale = 1, m_imageYScale = 1;
+    float m_imageAngle = 0, m_imageAlpha = 1;
+    uint32_t m_imageBlend = 0xFFFFFF;
+    float m_x = 0, m_y = 0;
+    float m_xstart = 0, m_ystart = 0;
+    float m_xprevious = 0, m_yprevious = 0;
+    float m_direction = 0, m_speed = 0, m_friction = 0;
+    float m_gravityDirection = 270, m_gravity = 0;
+    float m_hspeed = 0, m_vspeed = 0;
+    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    PathTimelineState* m_pathTimeline = nullptr;
+    int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none
+    CObject* m_previousObject = nullptr;
+    int32_t m_layerId = -1;
+    int32_t m_maskIndex = -1;
+    CInstance* m_next = nullptr;  // the room's active or inactive list, by depth
+    CInstance* m_previous = nullptr;
+    TInstanceLink m_collisionLink;  // the collision pass's candidates
+    TInstanceLink m_dirtyLink;      // the collision tree's changed boxes
+    TInstanceLink m_withLink;       // a with-statement's walk
+    float m_depth = 0;
+    float m_placedDepth = 0;
+    float m_knownFrameCount = -1;
+    int32_t m_collisionPass = -1;
 };
 
 // The lists of instances that targets name: the room's active and inactive lists, an
@@ -56,3 +186,13 @@ bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex);
 const char* Instance_ObjectName(int32_t objectIndex);
 // The engine's instance that runs scripts outside any instance; null when none exists.
 CInstance* Instance_DummyInstance();
+
+// The global event-pass counter: passes over the instance lists raise it when they start and
+// skip instances made after that.
+extern int64_t g_instanceEventCounter;
+
+// Kept by the collision tree: called whenever an instance's box may have changed, and when an
+// instance leaves the game.
+void Collision_MarkDirty(CInstance* instance);
+void Collision_RemoveInstance(CInstance* instance);
+void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4]);

@@ -2,7 +2,7 @@
 
 #include "Files/Code/Code_Record.h"
 
-CAssetRegistry<CObjectGM> g_objects;
+CAssetRegistry<CObject> g_objects;
 
 CEvent::~CEvent()
 {
@@ -14,35 +14,35 @@ void CEvent::Execute(CInstance* self, CInstance* other) const
     if (m_code) Code_ExecuteOrReport(m_code, self, other);
 }
 
-CObjectGM::CObjectGM(int32_t index, const char* name) : m_index(index), m_name(name ? name : "") {}
-CObjectGM::~CObjectGM() = default;
+CObject::CObject(int32_t index, const char* name) : m_index(index), m_name(name ? name : "") {}
+CObject::~CObject() = default;
 
-void CObjectGM::AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> event)
+void CObject::AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> event)
 {
     m_events[Key(kind, subtype)] = std::move(event);
 }
 
-CEvent* CObjectGM::GetOwnEvent(int32_t kind, int32_t subtype) const
+CEvent* CObject::GetOwnEvent(int32_t kind, int32_t subtype) const
 {
     const auto it = m_events.find(Key(kind, subtype));
     return it == m_events.end() ? nullptr : it->second.get();
 }
 
-void CObjectGM::SetIndex(int32_t index)
+void CObject::SetIndex(int32_t index)
 {
     m_index = index;
     for (auto& entry : m_events) entry.second->m_owner = index;
 }
 
-CObjectGM* CObjectGM::Parent() const
+CObject* CObject::Parent() const
 {
     return m_parent >= 0 ? Object_Find(m_parent) : nullptr;
 }
 
-CEvent* CObjectGM::GetEvent(int32_t kind, int32_t subtype) const
+CEvent* CObject::GetEvent(int32_t kind, int32_t subtype) const
 {
     // Mended: a parent chain from the file that loops back is walked at most once per object.
-    const CObjectGM* object = this;
+    const CObject* object = this;
     for (int hops = 0; object && hops <= g_objects.Count(); ++hops) {
         if (CEvent* event = object->GetOwnEvent(kind, subtype)) return event;
         object = object->Parent();
@@ -50,16 +50,16 @@ CEvent* CObjectGM::GetEvent(int32_t kind, int32_t subtype) const
     return nullptr;
 }
 
-CObjectGM* Object_Find(int32_t index)
+CObject* Object_Find(int32_t index)
 {
     return g_objects.Data(index);
 }
 
-CObjectGM* Object_Add(const char* name, int32_t parent)
+CObject* Object_Add(const char* name, int32_t parent)
 {
     const int index = g_objects.Count();
-    g_objects.Add(std::make_unique<CObjectGM>(index, name), name ? name : "");
-    CObjectGM* object = g_objects.Data(index);
+    g_objects.Add(std::make_unique<CObject>(index, name), name ? name : "");
+    CObject* object = g_objects.Data(index);
     object->m_parent = parent;
     return object;
 }
@@ -71,6 +71,6 @@ void Object_FreeAll()
 
 const char* Object_Name(int index)
 {
-    const CObjectGM* object = Object_Find(index);
+    const CObject* object = Object_Find(index);
     return object ? object->m_name.c_str() : "<undefined>";
 }

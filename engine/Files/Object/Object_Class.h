@@ -31,13 +31,13 @@ constexpr int32_t kObjectNoParent = -100;
 constexpr uint32_t kObjectFlagHasCollision = 0x08;
 
 // An object of the game: its name, parent and events, and the list of its own instances.
-class CObjectGM
+class CObject
 {
 public:
-    CObjectGM(int32_t index = 0, const char* name = nullptr);
-    ~CObjectGM();
-    CObjectGM(const CObjectGM&) = delete;
-    CObjectGM& operator=(const CObjectGM&) = delete;
+    CObject(int32_t index = 0, const char* name = nullptr);
+    ~CObject();
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
 
     // Takes the event into the map under (kind, subtype), replacing any earlier one.
     void AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> event);
@@ -47,7 +47,7 @@ public:
     // The object's index, which its own events name as their owner.
     void SetIndex(int32_t index);
     // The parent object, or null when it has none (or names no object).
-    CObjectGM* Parent() const;
+    CObject* Parent() const;
 
     int32_t m_index;
     std::string m_name;
@@ -70,11 +70,11 @@ private:
 };
 
 // The game's objects by index.
-extern CAssetRegistry<CObjectGM> g_objects;
+extern CAssetRegistry<CObject> g_objects;
 // The object with that index, or null.
-CObjectGM* Object_Find(int32_t index);
+CObject* Object_Find(int32_t index);
 // Adds an object under the next index (tests and the object chunk reader); answers it.
-CObjectGM* Object_Add(const char* name, int32_t parent);
+CObject* Object_Add(const char* name, int32_t parent);
 void Object_FreeAll();
 // The object's name, or "<undefined>" when there is no such object.
 const char* Object_Name(int index);

@@ -11,7 +11,7 @@
 namespace {
 // An event entry {subtype, action count, action record offset}; the record's word at +32 is
 // the code index.
-bool ObjectLoad_Event(CObjectGM& object, int32_t kind, const uint8_t* image, size_t size, uint32_t at)
+bool ObjectLoad_Event(CObject& object, int32_t kind, const uint8_t* image, size_t size, uint32_t at)
 {
     CByteReader r(image, size);
     uint32_t subtype = 0, actions = 0, action = 0, codeIndex = 0;
@@ -23,7 +23,7 @@ bool ObjectLoad_Event(CObjectGM& object, int32_t kind, const uint8_t* image, siz
     return true;
 }
 
-bool ObjectLoad_Record(CObjectGM& object, const uint8_t* image, size_t size, uint32_t at)
+bool ObjectLoad_Record(CObject& object, const uint8_t* image, size_t size, uint32_t at)
 {
     CByteReader r(image, size);
     uint32_t name = 0, sprite = 0, visible = 0, solid = 0, depth = 0, persistent = 0, parent = 0, mask = 0;
@@ -70,7 +70,7 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     std::string why;
     const bool ok = g_objects.LoadList(
         chunk, length, image, size,
-        [&](CObjectGM& object, uint32_t at) { return ObjectLoad_Record(object, image, size, at); }, why);
+        [&](CObject& object, uint32_t at) { return ObjectLoad_Record(object, image, size, at); }, why);
     if (!ok) {
         g_debugConsole->Output("OBJT: %s\n", why.c_str());
         Object_FreeAll();
@@ -78,7 +78,7 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     }
     // Indices follow the list positions, empty slots included.
     for (int i = 0; i < g_objects.Count(); ++i)
-        if (CObjectGM* object = g_objects.Data(i)) {
+        if (CObject* object = g_objects.Data(i)) {
             object->SetIndex(i);
             object->m_name = g_objects.Name(i);
         }

@@ -14,7 +14,7 @@ int32_t g_roomNextInstanceId = 100000;
 CRoom::~CRoom()
 {
     for (CInstance* instance : m_active) {
-        if (CObjectGM* object = Object_Find(instance->m_objectIndex))
+        if (CObject* object = Object_Find(instance->m_objectIndex))
             std::erase(object->m_instances, instance);
         delete instance;
     }
@@ -46,12 +46,12 @@ void CRoom::CopyFrom(const CRoom& source, std::vector<int32_t>& newIds)
 
 CInstance* CRoom::AddInstance(double x, double y, int32_t objectIndex, int32_t id)
 {
-    auto* instance = new CInstance(id, objectIndex);
+    auto* instance = new CInstance(float(x), float(y), id, objectIndex, false);
     instance->m_x = instance->m_xprevious = x;
     instance->m_y = instance->m_yprevious = y;
     instance->m_createCounter = g_eventCounter;
     if (id >= g_roomNextInstanceId) g_roomNextInstanceId = id + 1;
-    if (CObjectGM* object = Object_Find(objectIndex)) {
+    if (CObject* object = Object_Find(objectIndex)) {
         object->m_instances.push_back(instance);
         instance->m_depth = float(object->m_depth);
         if (object->m_persistent) instance->m_instanceFlags |= kInstanceFlagPersistent;
@@ -79,7 +79,7 @@ void CRoom::RemoveDeadInstances()
 {
     std::erase_if(m_active, [](CInstance* instance) {
         if (!(instance->m_instanceFlags & kInstanceFlagDestroyed)) return false;
-        if (CObjectGM* object = Object_Find(instance->m_objectIndex))
+        if (CObject* object = Object_Find(instance->m_objectIndex))
             std::erase(object->m_instances, instance);
         delete instance;
         return true;

@@ -61,7 +61,7 @@ void RunEvents_Sweep(int32_t kind, int32_t subtype, Test test)
 {
     const int64_t counter = g_eventCounter++;
     for (int32_t index : Object_EventList(kind, subtype)) {
-        CObjectGM* object = Object_Find(index);
+        CObject* object = Object_Find(index);
         if (!object) continue;
         // The list may change under the events (instances made or freed): walk by position.
         for (size_t i = 0; i < object->m_instances.size(); ++i) {
@@ -76,7 +76,7 @@ void RunEvents_Sweep(int32_t kind, int32_t subtype, Test test)
 
 int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype)
 {
-    CObjectGM* object = Object_Find(objectIndex);
+    CObject* object = Object_Find(objectIndex);
     if (!object) return 0;
     const CEvent* event = object->GetEvent(kind, subtype);
     return event ? RunEvents_Run(event, self, other, kind, subtype) : 0;
@@ -97,8 +97,8 @@ void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int3
 void Event_Inherited(CInstance* self, CInstance* other)
 {
     const TEventContext& context = Event_CurrentContext();
-    CObjectGM* owner = Object_Find(context.objectIndex);
-    CObjectGM* parent = owner ? owner->Parent() : nullptr;
+    CObject* owner = Object_Find(context.objectIndex);
+    CObject* parent = owner ? owner->Parent() : nullptr;
     if (!parent) return;
     const int32_t kind = context.eventType, subtype = context.eventSubtype;
     const CEvent* event = parent->GetEvent(kind, subtype);
@@ -112,7 +112,7 @@ void Object_BuildEventLists()
         lists.assign(size_t(kRunEvents_Bound[size_t(kind)] + 1), {});
         for (int32_t subtype = 0; subtype < int32_t(lists.size()); ++subtype)
             for (int32_t i = 0; i < g_objects.Count(); ++i) {
-                const CObjectGM* object = Object_Find(i);
+                const CObject* object = Object_Find(i);
                 if (object && object->GetEvent(kind, subtype)) lists[size_t(subtype)].push_back(i);
             }
     }

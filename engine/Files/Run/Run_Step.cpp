@@ -62,7 +62,7 @@ void RunStep_OtherChecks()
 {
     const CRoom* room = RunStep_room;
     for (int32_t index : Object_EventList(EVENT_OTHER, kOtherOutsideRoom)) {
-        CObjectGM* object = Object_Find(index);
+        CObject* object = Object_Find(index);
         if (!object) continue;
         const int64_t counter = g_eventCounter++;
         for (size_t i = 0; i < object->m_instances.size(); ++i) {
@@ -92,7 +92,7 @@ void RunStep_RunRoomCode(CCode* code)
     if (GC_IsEnabled()) {
         Code_ExecuteOrReport(code, Variable_GlobalSelf(), Variable_GlobalSelf());
     } else {
-        CInstance scratch(0, 0);
+        CInstance scratch(0, 0, 0, 0, false);
         Code_ExecuteOrReport(code, &scratch, &scratch);
     }
     // Headless runs (tests) end right after the first new room's creation code.
@@ -107,11 +107,11 @@ void RunStep_PlaceCarried(CRoom* room)
     for (CInstance* carried : RunStep_carried) {
         carried->m_instanceFlags |= kRunStep_HandledByCreation;
         if (CInstance* same = room->FindInstance(carried->m_id)) {
-            if (CObjectGM* object = Object_Find(same->m_objectIndex)) std::erase(object->m_instances, same);
+            if (CObject* object = Object_Find(same->m_objectIndex)) std::erase(object->m_instances, same);
             std::erase(room->m_active, same);
             delete same;
         }
-        if (CObjectGM* object = Object_Find(carried->m_objectIndex)) object->m_instances.push_back(carried);
+        if (CObject* object = Object_Find(carried->m_objectIndex)) object->m_instances.push_back(carried);
         room->InsertByDepth(carried);
     }
     RunStep_carried.clear();
@@ -145,7 +145,7 @@ void Room_StartRoom(int32_t room, bool first)
     if (resumed) {
         RunStep_room = RunStep_kept[size_t(room)];
         for (CInstance* instance : RunStep_room->m_active)
-            if (CObjectGM* object = Object_Find(instance->m_objectIndex))
+            if (CObject* object = Object_Find(instance->m_objectIndex))
                 object->m_instances.push_back(instance);
     } else {
         RunStep_kept[size_t(room)] = new CRoom();
@@ -202,7 +202,7 @@ void Room_EndRoom(bool gameEnding)
     RunStep_carried.clear();
     std::erase_if(room->m_active, [](CInstance* instance) {
         if ((instance->m_instanceFlags & 0x43u) != kInstanceFlagPersistent) return false;
-        if (CObjectGM* object = Object_Find(instance->m_objectIndex))
+        if (CObject* object = Object_Find(instance->m_objectIndex))
             std::erase(object->m_instances, instance);
         RunStep_carried.push_back(instance);
         return true;
@@ -212,7 +212,7 @@ void Room_EndRoom(bool gameEnding)
         RunStep_kept[size_t(RunStep_roomIndex)] = nullptr;
     } else {
         for (CInstance* instance : room->m_active)
-            if (CObjectGM* object = Object_Find(instance->m_objectIndex))
+            if (CObject* object = Object_Find(instance->m_objectIndex))
                 std::erase(object->m_instances, instance);
     }
     RunStep_room = nullptr;

@@ -77,14 +77,14 @@ struct TVariableRoom
         InstanceStubs_AddObject(0, "obj_parent", -1);
         InstanceStubs_AddObject(1, "obj_child", 0);
         InstanceStubs_AddObject(2, "obj_other", -1);
-        child = std::make_unique<CInstance>(100001, 1);
-        parent = std::make_unique<CInstance>(100002, 0);
-        deactivated = std::make_unique<CInstance>(100003, 2);
+        child = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 1, false);
+        parent = std::make_unique<CInstance>(0.0f, 0.0f, 100002, 0, false);
+        deactivated = std::make_unique<CInstance>(0.0f, 0.0f, 100003, 2, false);
         deactivated->m_instanceFlags = kInstanceFlagDeactivated;
-        destroyed = std::make_unique<CInstance>(100004, 1);
+        destroyed = std::make_unique<CInstance>(0.0f, 0.0f, 100004, 1, false);
         destroyed->m_instanceFlags = kInstanceFlagDestroyed;
-        changed = std::make_unique<CInstance>(100005, 1);
-        pending = std::make_unique<CInstance>(100006, 0);
+        changed = std::make_unique<CInstance>(0.0f, 0.0f, 100005, 1, false);
+        pending = std::make_unique<CInstance>(0.0f, 0.0f, 100006, 0, false);
         for (CInstance* i : {child.get(), parent.get(), deactivated.get(), destroyed.get()})
             InstanceStubs_Add(TInstanceList::Active, i);
         InstanceStubs_Add(TInstanceList::ChangedObject, changed.get());
@@ -112,7 +112,7 @@ struct TVariableRoom
 TEST_F(VariableAccess, OneInstanceBySlotAndByBuiltinId)
 {
     CObjectWorld world(false);
-    CInstance self(100001, 0);
+    CInstance self(0, 0, 100001, 0, false);
     const int32_t tvar = Variable_BuiltIn_Find("tvar"), tread = Variable_BuiltIn_Find("tread");
     struct Row
     {
@@ -150,7 +150,7 @@ TEST_F(VariableAccess, OneInstanceBySlotAndByBuiltinId)
 TEST_F(VariableAccess, AnInstanceWithoutSlotsHasNoUserVariables)
 {
     CObjectWorld world(false, 16, 0);
-    CInstance bare(100001, 0);
+    CInstance bare(0, 0, 100001, 0, false);
     ASSERT_EQ(bare.m_slotCount, 0);
     CValueHolder v = Test_Real(3);
     EXPECT_TRUE(Variable_SetValue_Direct(&bare, 100001, kArrayNoIndex, v.Get()));

@@ -38,7 +38,7 @@ const TCompiledFunction kRunEventsTest_LogFn = {"qbs_Object_log", RunEventsTest_
 const TCompiledFunction kRunEventsTest_InheritFn = {"qbs_Object_inherit", RunEventsTest_Inherit};
 const TCompiledFunction kRunEventsTest_RecurseFn = {"qbs_Object_recurse", RunEventsTest_Recurse};
 
-void RunEventsTest_Bind(CObjectGM* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
+void RunEventsTest_Bind(CObject* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
 {
     auto* code = new CCode(-1, 0);
     code->m_compiled = fn;
@@ -75,7 +75,7 @@ protected:
     }
     CInstance* Make(int32_t id, int32_t objectIndex)
     {
-        m_instances.push_back(std::make_unique<CInstance>(id, objectIndex));
+        m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, objectIndex, false));
         CInstance* instance = m_instances.back().get();
         instance->m_createCounter = g_eventCounter;
         Object_Find(objectIndex)->m_instances.push_back(instance);
@@ -83,8 +83,8 @@ protected:
     }
 
     CObjectWorld m_world;
-    CObjectGM* base = nullptr;
-    CObjectGM* child = nullptr;
+    CObject* base = nullptr;
+    CObject* child = nullptr;
     std::vector<std::unique_ptr<CInstance>> m_instances;
 };
 }  // namespace
@@ -165,7 +165,7 @@ TEST_F(RunEvents, ThirtyTwoNestedEventsRunAndTheNextReportsTheRecursion)
 
 TEST(ObjectClass, AParentChainThatLoopsEndsTheLookup)
 {
-    CObjectGM* a = Object_Add("a", 1);
+    CObject* a = Object_Add("a", 1);
     Object_Add("b", 0);
     EXPECT_EQ(a->GetEvent(EVENT_STEP, 0), nullptr);
     Object_FreeAll();

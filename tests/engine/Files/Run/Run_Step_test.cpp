@@ -71,7 +71,7 @@ const TCompiledFunction kRunStepTest_LogFn = {"qbs_Object_log", RunStepTest_Log}
 const TCompiledFunction kRunStepTest_CreateFn = {"qbs_Object_mover_create", RunStepTest_MoverCreate};
 const TCompiledFunction kRunStepTest_SwitchFn = {"qbs_Object_switcher", RunStepTest_Switcher};
 
-void RunStepTest_Bind(CObjectGM* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
+void RunStepTest_Bind(CObject* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
 {
     auto* code = new CCode(-1, 0);
     code->m_compiled = fn;
@@ -103,9 +103,9 @@ protected:
         // 0 base: Create, Step, Alarm 0, Outside Room, Room Start/End, Game Start/End.
         // 1 mover (child of base): its own Create (calls the base's) and End Step.
         // 2 keeper (persistent, child of base): Begin Step that may change the room.
-        CObjectGM* base = Object_Add("base", kObjectNoParent);
-        CObjectGM* mover = Object_Add("mover", 0);
-        CObjectGM* keeper = Object_Add("keeper", 0);
+        CObject* base = Object_Add("base", kObjectNoParent);
+        CObject* mover = Object_Add("mover", 0);
+        CObject* keeper = Object_Add("keeper", 0);
         keeper->m_persistent = true;
         for (auto [kind, subtype] : {std::pair{EVENT_CREATE, 0},
                                      {EVENT_STEP, kStepNormal},
