@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Run/Run_Events.h"
 
 #include <map>
 #include <string>
@@ -27,14 +28,12 @@ TInstanceStubState& InstanceStubs_State()
 }
 }  // namespace
 
-int64_t g_instanceEventCounter = 0;
-
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool)
     : ZVObjectBase(Variable_InstanceVariableCount(), VALUE_UNSET), m_id(id), m_objectIndex(objectIndex)
 {
     m_x = m_xstart = m_xprevious = x;
     m_y = m_ystart = m_yprevious = y;
-    m_createCounter = g_instanceEventCounter;
+    m_createCounter = g_eventCounter;
     GC_RegisterObject(this);
     if (GC_IsEnabled()) {
         m_generation = 0;

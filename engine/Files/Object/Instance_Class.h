@@ -187,10 +187,6 @@ const char* Instance_ObjectName(int32_t objectIndex);
 // The engine's instance that runs scripts outside any instance; null when none exists.
 CInstance* Instance_DummyInstance();
 
-// The global event-pass counter: passes over the instance lists raise it when they start and
-// skip instances made after that.
-extern int64_t g_instanceEventCounter;
-
 // Kept by the collision tree: called whenever an instance's box may have changed, and when an
 // instance leaves the game.
 void Collision_MarkDirty(CInstance* instance);
