@@ -68,3 +68,11 @@ void Event_Alarms();
 
 // Whether a persistent room runs now (the pending-change filter); the room code answers it.
 bool Event_RoomIsPersistent();
+
+// Phases whose work lives with its own subsystem, run by the frame step.
+// Every instance with a running timeline performs the moments it passed this step.
+void Event_TimeLines();
+// The asynchronous requests completed since the last step fire their events.
+void Event_Async();
+// One collision pass over the room: one Collision event per overlapping pair.
+void Collision_StepPass();
