@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -79,13 +80,21 @@ void RunStepTest_Bind(CObject* object, int32_t kind, int32_t subtype, const TCom
     object->AddEvent(kind, subtype, std::make_unique<CEvent>(object->m_index, code));
 }
 
-CRoom* RunStepTest_AddRoom(const char* name, std::initializer_list<TRoomInstance> records)
+// A room placing instances {x, y, object, id}.
+CRoom* RunStepTest_AddRoom(const char* name, std::initializer_list<std::array<int32_t, 4>> records)
 {
     auto room = std::make_unique<CRoom>();
     room->m_name = name;
     room->m_width = 100;
     room->m_height = 100;
-    room->m_records = records;
+    for (const auto& [x, y, object, id] : records) {
+        TRoomInstance r;
+        r.x = x;
+        r.y = y;
+        r.objectIndex = object;
+        r.id = id;
+        room->m_records.push_back(r);
+    }
     const int index = g_rooms.Add(std::move(room), name);
     g_roomOrder.push_back(index);
     return g_rooms.Data(index);
