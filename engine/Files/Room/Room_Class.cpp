@@ -677,6 +677,8 @@ void Room_SetSpeed(CRoom* room, int speed)
 void Room_FreeAll()
 {
     Game_End();
+    // Ending the game carries the persistent instances out of the last room; nothing takes them now.
+    Room_FreeCarriedInstances();
     g_rooms.Clear();
     g_roomOrder.clear();
     g_stepCounter = 0;

@@ -7,6 +7,9 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Sprite_Stubs.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +41,8 @@ const char* RunStepTest_EventName(int32_t kind, int32_t subtype)
                 return "roomstart";
             case kOtherRoomEnd:
                 return "roomend";
+            case kOtherAnimationEnd:
+                return "animend";
             case kOtherOutsideView0:
                 return "outview0";
             case kOtherBoundaryView0:
@@ -239,7 +244,7 @@ TEST_F(RunStep, APersistentRoomResumesWithoutCreateAndADeactivatedPersistentInst
     Game_Start();
     CInstance* keeper = Instance_FindById(100002);
     keeper->m_instanceFlags |= kInstanceFlagDeactivated;
-    Room_AddPendingActivation(keeper);
+    Room_AddActivationChange(keeper);
     Room_ProcessPendingLists();
     Instance_FindById(100001)->m_x = 64;
     Take();
@@ -309,4 +314,42 @@ TEST_F(RunStep, OutsideTheRoomAndTheViewsIsMeasuredFromThePositionWithoutASprite
     keeper->m_x = keeper->m_y = 2;
     Event_OtherChecks();
     EXPECT_EQ(Take(), "outview0:0@100002 ");
+}
+
+TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
+{
+    RunStepTest_Bind(Object_Find(0), EVENT_OTHER, kOtherAnimationEnd, &kRunStepTest_LogFn);
+    Game_Start();
+    Take();
+    CSprite* sprite = Sprite_Data(Sprite_AddEmpty());
+    sprite->m_numFrames = 3;
+    CInstance* mover = Instance_FindById(100001);
+    mover->SetSpriteIndex(sprite->m_index);
+    struct TCase
+    {
+        float index, speed, after;
+        const char* events;
+    } const cases[] = {
+        {2.5f, 1, 0.5f, "animend:0@100001 "},
+        {1, 1, 2, ""},
+        {0.5f, -1, 2.5f, "animend:0@100001 "},  // below 0 gains the count once
+        {1, 7, 5, "animend:0@100001 "},        // the wrap takes the count off only once
+    };
+    for (const TCase& c : cases) {
+        mover->m_imageIndex = c.index;
+        mover->m_imageSpeed = c.speed;
+        Instance_Animate(mover);
+        EXPECT_FLOAT_EQ(mover->m_imageIndex, c.after) << c.index << " " << c.speed;
+        EXPECT_EQ(Take(), c.events) << c.index << " " << c.speed;
+    }
+    // Newer projects: a sprite timed per game frame advances by its speed times the image speed.
+    g_loader.version2 = true;
+    sprite->m_playbackSpeedType = 1;
+    sprite->m_playbackSpeed = 2;
+    mover->m_imageIndex = 0;
+    mover->m_imageSpeed = 0.5f;
+    Instance_Animate(mover);
+    EXPECT_FLOAT_EQ(mover->m_imageIndex, 1);
+    g_loader.version2 = false;
+    SpriteStubs_Clear();
 }
