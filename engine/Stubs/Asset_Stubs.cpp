@@ -29,10 +29,6 @@ int Font_Find(const char*)
 {
     return -1;
 }
-int TimeLine_Find(const char*)
-{
-    return -1;
-}
 int Room_Find(const char*)
 {
     return -1;

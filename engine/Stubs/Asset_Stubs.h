@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/TimeLine/TimeLine_Main.h"
+
 struct RValue;
 
 // Lookups by name of the registries and tables that are not built yet, each -1 (or false)
@@ -12,7 +14,6 @@ int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
 int Path_Find(const char* name);
 int Font_Find(const char* name);
-int TimeLine_Find(const char* name);
 int Room_Find(const char* name);
 int Shader_Find(const char* name);
 // The value of the most recently defined constant of that name, copied into result.

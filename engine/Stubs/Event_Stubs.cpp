@@ -1,11 +1,7 @@
 #include "Stubs/Event_Stubs.h"
 
-// TODO(issue 5): the room and timeline registries give the names.
+// TODO(issue 5): the room registry gives the name.
 const char* Room_CurrentName()
-{
-    return "<undefined>";
-}
-const char* TimeLine_Name(int)
 {
     return "<undefined>";
 }

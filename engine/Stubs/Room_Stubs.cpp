@@ -12,7 +12,6 @@ void Sprite_Init() {}
 void Background_Init() {}
 void Path_Init() {}
 void Font_Init() {}
-void TimeLine_Init() {}
 void Object_Init() {}
 void Room_Init() {}
 
@@ -36,17 +35,9 @@ bool Font_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
 void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare()
-{
-    return true;
-}
-bool TimeLine_Prepare()
 {
     return true;
 }
@@ -64,4 +55,5 @@ void Registries_Free()
     g_rooms.Clear();
     g_roomOrder.clear();
     Object_FreeAll();
+    TimeLine_Free();
 }

@@ -1,5 +1,6 @@
 #include "datafile/DataFile_Manifest.h"
 
+#include "datafile/DataFile_Assets.h"
 #include "datafile/DataFile_Rooms.h"
 
 #include "datafile/DataFile_Chunks.h"
@@ -118,6 +119,7 @@ struct TManifestState
     std::vector<TRoomDesc> rooms;
     std::vector<std::string> roomCodes;
     std::vector<std::vector<std::string>> instanceCodes;
+    TAssetManifest assets;
 
     void Use(uint32_t tag)
     {
@@ -291,6 +293,12 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         return true;
     }
     if (d == "object" || d == "event" || d == "room" || d == "instance") return Manifest_ObjectLine(s, t);
+    bool asset = false;
+    const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
+    if (asset) {
+        s.Use(tag);
+        return assetRead;
+    }
     if (d == "script" && (t.size() == 2 || t.size() == 3)) {
         // Code names are resolved when the file is written: the compiled manifest may come later.
         s.Use(DataFile_Tag("SCPT"));
@@ -501,6 +509,9 @@ void Manifest_WriteChunks(TManifestState& s)
                     s.rooms[r].instances[i].creationCode = Manifest_ResolveCode(s, s.instanceCodes[r][i]);
             }
             DataFile_WriteROOM(s.file, s.rooms, s.gen8.bv);
+        } else if (DataFile_WriteAssetChunk(s.file, tag, s.assets, s.gen8.bv, s.gen8.majorVersion >= 2,
+                                            s.pages.size(),
+                                            [&](const std::string& code) { return Manifest_ResolveCode(s, code); })) {
         } else if (tag == DataFile_Tag("TPAG")) {
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
