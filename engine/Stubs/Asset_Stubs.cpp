@@ -21,10 +21,6 @@ int Background_Find(const char*)
 {
     return -1;
 }
-int Path_Find(const char*)
-{
-    return -1;
-}
 int Font_Find(const char*)
 {
     return -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Path/Path_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 struct RValue;
@@ -12,7 +13,6 @@ int Sound_Find(const char* name);
 int Object_Find(const char* name);
 int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
-int Path_Find(const char* name);
 int Font_Find(const char* name);
 int Room_Find(const char* name);
 int Shader_Find(const char* name);

@@ -10,7 +10,6 @@ void Game_EndGame() {}
 
 void Sprite_Init() {}
 void Background_Init() {}
-void Path_Init() {}
 void Font_Init() {}
 void Object_Init() {}
 void Room_Init() {}
@@ -24,10 +23,6 @@ bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*)
     return true;
 }
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Path_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
@@ -56,4 +51,5 @@ void Registries_Free()
     g_roomOrder.clear();
     Object_FreeAll();
     TimeLine_Free();
+    Path_Free();
 }

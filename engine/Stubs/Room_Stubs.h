@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
@@ -14,7 +15,6 @@ void Game_EndGame();
 // Registry resets before a data file is read, in the loader's order.
 void Sprite_Init();
 void Background_Init();
-void Path_Init();
 void Font_Init();
 void Object_Init();
 void Room_Init();
@@ -24,7 +24,6 @@ void Camera_ResetForVersion2();
 bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
