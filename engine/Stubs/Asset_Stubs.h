@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files/Path/Path_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 struct RValue;
@@ -8,7 +9,6 @@ struct RValue;
 // Lookups by name of the registries and tables that are not built yet, each -1 (or false)
 // when nothing has the name.
 // TODO(issue 5, pieces 2, 3, 7): each registry declares its own; the stubs then go.
-int Sprite_Find(const char* name);
 int Sound_Find(const char* name);
 int Object_Find(const char* name);
 int Audio_FindSound(const char* name);

@@ -8,17 +8,12 @@
 void Game_Load() {}
 void Game_EndGame() {}
 
-void Sprite_Init() {}
 void Background_Init() {}
 void Font_Init() {}
 void Object_Init() {}
 void Room_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
@@ -50,6 +45,7 @@ void Registries_Free()
     g_rooms.Clear();
     g_roomOrder.clear();
     Object_FreeAll();
+    Sprite_FreeAll();
     TimeLine_Free();
     Path_Free();
 }

@@ -2,6 +2,7 @@
 
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 #include <cstdint>
@@ -13,7 +14,6 @@ void Game_Load();
 void Game_EndGame();
 
 // Registry resets before a data file is read, in the loader's order.
-void Sprite_Init();
 void Background_Init();
 void Font_Init();
 void Object_Init();
@@ -22,7 +22,6 @@ void Camera_ResetForVersion2();
 
 // Chunk readers.
 bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
