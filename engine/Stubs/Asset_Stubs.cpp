@@ -17,10 +17,6 @@ int Background_Find(const char*)
 {
     return -1;
 }
-int Font_Find(const char*)
-{
-    return -1;
-}
 int Room_Find(const char*)
 {
     return -1;

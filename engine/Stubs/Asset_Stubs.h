@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -13,7 +14,6 @@ int Sound_Find(const char* name);
 int Object_Find(const char* name);
 int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
-int Font_Find(const char* name);
 int Room_Find(const char* name);
 int Shader_Find(const char* name);
 // The value of the most recently defined constant of that name, copied into result.

@@ -9,7 +9,6 @@ void Game_Load() {}
 void Game_EndGame() {}
 
 void Background_Init() {}
-void Font_Init() {}
 void Object_Init() {}
 void Room_Init() {}
 
@@ -18,10 +17,6 @@ bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
     return true;
 }
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Font_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
@@ -46,6 +41,7 @@ void Registries_Free()
     g_roomOrder.clear();
     Object_FreeAll();
     Sprite_FreeAll();
+    Font_Free();
     TimeLine_Free();
     Path_Free();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -15,7 +16,6 @@ void Game_EndGame();
 
 // Registry resets before a data file is read, in the loader's order.
 void Background_Init();
-void Font_Init();
 void Object_Init();
 void Room_Init();
 void Camera_ResetForVersion2();
@@ -23,7 +23,6 @@ void Camera_ResetForVersion2();
 // Chunk readers.
 bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // The header's room order and id ranges.

@@ -110,8 +110,7 @@ bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     for (int i = 0; i < r.count; ++i) {
         if (!list.Exists(i)) continue;
         r.names[size_t(i)] = list.Name(i);
-        r.paths[size_t(i)] = std::make_unique<CPath>();
-        r.paths[size_t(i)]->Assign(*list.Data(i));
+        r.paths[size_t(i)] = list.Take(i);
     }
     return true;
 }

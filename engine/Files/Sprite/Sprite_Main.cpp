@@ -117,8 +117,7 @@ bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     for (int i = 0; i < list.Count(); ++i) {
         if (!list.Exists(i)) continue;
         r.names[size_t(i)] = list.Name(i);
-        r.sprites[size_t(i)] = std::make_unique<CSprite>();
-        r.sprites[size_t(i)]->Assign(*list.Data(i));
+        r.sprites[size_t(i)] = list.Take(i);
         // Of two sprites with one name, the first keeps it.
         r.byName.emplace(r.names[size_t(i)], i);
         SpriteMain_Stamp(i);
