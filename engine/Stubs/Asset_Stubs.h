@@ -2,6 +2,7 @@
 
 #include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Sound/Sound_Registry.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
@@ -10,7 +11,6 @@ struct RValue;
 // Lookups by name of the registries and tables that are not built yet, each -1 (or false)
 // when nothing has the name.
 // TODO(issue 5, pieces 2, 3, 7): each registry declares its own; the stubs then go.
-int Sound_Find(const char* name);
 int Object_Find(const char* name);
 int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
