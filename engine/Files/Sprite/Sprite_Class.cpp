@@ -4,17 +4,21 @@
 #include "Files/Runner/Runner_ByteReader.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 
 namespace {
 // The largest distance from the origin to a corner, each rounded up to a whole pixel.
 int32_t SpriteClass_CullRadius(const CSprite& s)
 {
-    int32_t radius = 0;
-    for (float dx : {float(s.m_xorigin), float(s.m_width - s.m_xorigin)})
-        for (float dy : {float(s.m_yorigin), float(s.m_height - s.m_yorigin)})
-            radius = std::max(radius, int32_t(std::ceil(std::sqrt(dx * dx + dy * dy))));
-    return radius;
+    // Sizes and origins come from the file: the sums are made wide and the result held to
+    // the int range.
+    float radius = 0;
+    for (float dx : {float(s.m_xorigin), float(int64_t(s.m_width) - s.m_xorigin)})
+        for (float dy : {float(s.m_yorigin), float(int64_t(s.m_height) - s.m_yorigin)})
+            radius = std::max(radius, std::ceil(std::sqrt(dx * dx + dy * dy)));
+    return radius < 2147483520.0f ? int32_t(radius) : INT32_MAX;
 }
 
 // The frames' page entries, then the packed masks.
