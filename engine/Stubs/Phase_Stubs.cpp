@@ -1,7 +1,6 @@
 #include "Files/Run/Run_Events.h"
 
-// TODO(issue 6): timelines and asynchronous dispatch run these phases.
-void Event_TimeLines() {}
+// TODO(issue 6): asynchronous dispatch runs this phase.
 void Event_Async() {}
 // TODO(issue 7): the collision pass.
 void Collision_StepPass() {}

@@ -8,33 +8,13 @@
 void Game_Load() {}
 void Game_EndGame() {}
 
-void Sprite_Init() {}
 void Background_Init() {}
-void Path_Init() {}
-void Font_Init() {}
-void TimeLine_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-bool Sprite_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Path_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool Font_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
@@ -43,13 +23,13 @@ bool Extension_Prepare()
 {
     return true;
 }
-bool TimeLine_Prepare()
-{
-    return true;
-}
 // TODO(issue 5): the other registries free their assets here as they arrive.
 void Registries_Free()
 {
     Room_Free();
     Object_FreeAll();
+    Sprite_FreeAll();
+    Font_Free();
+    TimeLine_Free();
+    Path_Free();
 }

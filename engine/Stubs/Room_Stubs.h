@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Files/Font/Font_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 #include <cstdint>
 
@@ -11,22 +15,14 @@ void Game_Load();
 void Game_EndGame();
 
 // Registry resets before a data file is read, in the loader's order.
-void Sprite_Init();
 void Background_Init();
-void Path_Init();
-void Font_Init();
-void TimeLine_Init();
 void Object_Init();
 void Room_Init();
 void Camera_ResetForVersion2();
 
 // Chunk readers.
 bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
-bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // The header's room order and id ranges.
@@ -36,7 +32,6 @@ void Room_SetLastTileId(uint32_t id);
 
 // Preparation after loading, each false on failure.
 bool Extension_Prepare();
-bool TimeLine_Prepare();
 bool Object_Prepare();
 bool Room_Prepare();
 // The rooms, the running copies and the room order are released.

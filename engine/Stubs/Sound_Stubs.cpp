@@ -18,19 +18,15 @@ bool SoundStub_hardwareOpen = false;
 bool Audio_LoadSounds(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_LoadGroups(const uint8_t*, uint32_t, const uint8_t*) { return true; }
 bool Audio_LoadWaves(const uint8_t*, uint32_t, const uint8_t*, int) { return true; }
-bool Sound_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-bool Wave_Load(const uint8_t*, uint32_t, const uint8_t*) { return true; }
-void Sound_Reset() {}
-bool Sound_Prepare()
+void Sound_InitHardware()
 {
-    if (g_runnerSettings.noAudio || SoundStub_hardwareOpen) return true;
+    if (g_runnerSettings.noAudio || SoundStub_hardwareOpen) return;
     SoundStub_hardwareOpen = alOpenDefault(0, nullptr);
     // A game can end the process from inside a frame (a fatal error, the headless stop): the
     // device thread must be stopped before the statics it mixes from are destroyed.
     static const bool registered = std::atexit(Sound_StopHardware) == 0;
     (void)registered;
     if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
-    return true;
 }
 void Audio_PrepareSounds() {}
 void Audio_Tick()
@@ -44,4 +40,3 @@ void Sound_StopHardware()
     if (SoundStub_hardwareOpen) alCloseDefault();
     SoundStub_hardwareOpen = false;
 }
-void Sound_Free() {}

@@ -1,6 +1,7 @@
 #include "datafile/DataFile_Manifest.h"
 
 #include "datafile/DataFile_Objects.h"
+#include "datafile/DataFile_Assets.h"
 #include "datafile/DataFile_Rooms.h"
 
 #include "datafile/DataFile_Chunks.h"
@@ -120,6 +121,7 @@ struct TManifestState
     std::vector<std::string> roomCodes;
     std::vector<std::vector<std::string>> instanceCodes;
     std::vector<std::vector<std::string>> instancePreCodes;
+    TAssetManifest assets;
 
     void Use(uint32_t tag)
     {
@@ -296,6 +298,12 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     if (d == "object" || d == "event") return Manifest_ObjectLine(s, t);
     if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile")
         return Manifest_RoomLine(s, t);
+    bool asset = false;
+    const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
+    if (asset) {
+        s.Use(tag);
+        return assetRead;
+    }
     if (d == "script" && (t.size() == 2 || t.size() == 3)) {
         // Code names are resolved when the file is written: the compiled manifest may come later.
         s.Use(DataFile_Tag("SCPT"));
@@ -592,6 +600,9 @@ void Manifest_WriteChunks(TManifestState& s)
                 }
             }
             DataFile_WriteROOM(s.file, s.rooms, s.gen8.bv);
+        } else if (DataFile_WriteAssetChunk(s.file, tag, s.assets, s.gen8.bv, s.gen8.majorVersion >= 2,
+                                            s.pages.size(),
+                                            [&](const std::string& code) { return Manifest_ResolveCode(s, code); })) {
         } else if (tag == DataFile_Tag("TPAG")) {
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {

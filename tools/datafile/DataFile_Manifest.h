@@ -41,6 +41,21 @@
 //                                   creation code; keys precode xscale yscale speed index colour angle
 //   tile X Y BG LEFT TOP W H DEPTH ID key=value...   a tile of the last room: xscale yscale colour
 //   tpag x y w h tx ty tw th bw bh texture    one texture-page entry
+//   sprite NAME key=value...        the next SPRT entry ("-": an empty slot): width height
+//                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
+//                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
+//                                   extended=1 kind speed speedtype
+//   path NAME key=value...          the next PATH entry: kind closed precision
+//   point X Y SPEED                 a control point of the last path
+//   font NAME key=value...          the next FONT entry: face size bold italic first last
+//                                   charset aa page (tpag index) xscale yscale ascender
+//   glyph CHAR X Y W H SHIFT OFFSET [kern=CHAR:AMOUNT,...]   a glyph of the last font
+//   timeline NAME                   the next TMLN entry
+//   moment STEP CODE                a moment of the last timeline; CODE a code index or code
+//                                   name ("-": a moment without an event body)
+//   sound NAME key=value...         the next SOND entry: kind ext file effects volume pan
+//                                   preload wave (its AUDO index)
+//   wave HEXBYTES | wave file=PATH  the next AUDO entry ("-": an empty one)
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk
 //   raw TAG HEXBYTES        a chunk with exactly these payload bytes

@@ -55,6 +55,9 @@ public:
         m_names.push_back(name);
         return Count() - 1;
     }
+    // Hands the asset over to the caller, leaving the slot empty (its name stays); null for an
+    // empty slot. For registries that keep their own storage but read their chunk with LoadList.
+    std::unique_ptr<T> Take(int index) { return InRange(index) ? std::move(m_assets[size_t(index)]) : nullptr; }
     // Destroys the asset and its name, leaving the slot empty; false for an empty slot.
     bool Delete(int index)
     {

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Shader.h"
@@ -16,7 +17,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Graphic..", nullptr},
     {"Action..", nullptr},
     {"File..", nullptr},
-    {"Resource..", nullptr},
+    {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", nullptr},
     {"3D..", nullptr},
     {"Particle..", nullptr},

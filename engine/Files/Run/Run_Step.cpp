@@ -297,7 +297,7 @@ void Instance_Animate(CInstance* instance)
     const float speed = instance->m_imageSpeed;
     const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
     if (g_loader.version2 && sprite) {
-        if (sprite->m_playbackSpeedType == 1) {
+        if (sprite->m_speedType == 1) {
             index += sprite->m_playbackSpeed * speed;
         } else {
             const double rate = g_FrameTimer.GetFPS();

@@ -3,7 +3,9 @@
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Files/Object/Object_Class.h"
-#include "Stubs/Event_Stubs.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "os/Dialog.h"
 #include "os/Process.h"
 

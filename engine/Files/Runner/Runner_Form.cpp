@@ -43,7 +43,7 @@ Form_ReaderFn Form_OtherReader(uint32_t tag)
 {
     const bool newAudio = g_options.newAudio;
     if (tag == Form_Tag("EXTN")) return Extension_Load;
-    if (tag == Form_Tag("SOND")) return newAudio ? Audio_LoadSounds : Sound_Load;
+    if (tag == Form_Tag("SOND")) return newAudio ? Audio_LoadSounds : Sound_Init;
     if (tag == Form_Tag("SPRT")) return Sprite_Load;
     if (tag == Form_Tag("BGND")) return Background_Load;
     if (tag == Form_Tag("PATH")) return Path_Load;
@@ -85,7 +85,7 @@ FormDispatch Form_Dispatch(const TChunkRef& c, std::string& why)
         ok = !g_options.newAudio || Audio_LoadGroups(payload, c.length, g_loader.image);
     } else if (tag == Form_Tag("AUDO")) {
         ok = g_options.newAudio ? Audio_LoadWaves(payload, c.length, g_loader.image, 0)
-                                : Wave_Load(payload, c.length, g_loader.image);
+                                : Wave_Init(payload, c.length, g_loader.image);
     } else if (tag == Form_Tag("GLOB")) {
         ok = Form_ReadList(c, g_loader.globalInitScripts, why);
     } else if (tag == Form_Tag("QBEN")) {
@@ -262,7 +262,7 @@ bool LoadGameData()
 bool Loader_ProcessChunks(uint8_t* image, size_t size)
 {
     g_startupConsole->Output("initialise everything!\n");
-    Sound_Reset();
+    Sound_Free();
     Sprite_Init();
     Background_Init();
     Path_Init();

@@ -344,7 +344,7 @@ TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
     }
     // Newer projects: a sprite timed per game frame advances by its speed times the image speed.
     g_loader.version2 = true;
-    sprite->m_playbackSpeedType = 1;
+    sprite->m_speedType = 1;
     sprite->m_playbackSpeed = 2;
     mover->m_imageIndex = 0;
     mover->m_imageSpeed = 0.5f;

@@ -1,0 +1,11 @@
+#include "Files/Function/Function_Resource.h"
+
+#include "Files/Code/Code_Function.h"
+
+// The sprite, background, sound, font, script, path and timeline tables register in that
+// order; each topic adds its table here as it arrives.
+// TODO(issue 6): the other resource topics.
+void Resource_RegisterFunctions()
+{
+    Code_Function_RegisterTable(kResourceTimeLineBuiltins, kResourceTimeLineBuiltinCount);
+}

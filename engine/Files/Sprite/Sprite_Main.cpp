@@ -1,0 +1,224 @@
+#include "Files/Sprite/Sprite_Main.h"
+
+#include "Files/Asset/Asset_Registry.h"
+#include "Files/Base/Console.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Stubs/Services_Stubs.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+struct TSpriteRegistry
+{
+    std::vector<std::unique_ptr<CSprite>> sprites;
+    std::vector<std::string> names;
+    std::unordered_map<std::string, int> byName;
+};
+TSpriteRegistry& SpriteMain_Registry()
+{
+    static TSpriteRegistry registry;
+    return registry;
+}
+
+bool SpriteMain_InRange(int index)
+{
+    return index >= 0 && size_t(index) < SpriteMain_Registry().sprites.size();
+}
+
+// The registry sets a stored sprite's index and name pointer whenever it stores or refills it.
+void SpriteMain_Stamp(int index)
+{
+    TSpriteRegistry& r = SpriteMain_Registry();
+    if (CSprite* sprite = r.sprites[size_t(index)].get()) {
+        sprite->m_index = index;
+        sprite->m_name = r.names[size_t(index)].c_str();
+    }
+}
+
+// One more entry named "__newsprite<index>", its name in the map, holding an empty sprite.
+int SpriteMain_Grow()
+{
+    TSpriteRegistry& r = SpriteMain_Registry();
+    const int index = int(r.sprites.size());
+    r.names.push_back("__newsprite" + std::to_string(index));
+    r.sprites.push_back(std::make_unique<CSprite>());
+    r.byName[r.names.back()] = index;
+    // Growing may move every name: each sprite's name pointer is set again.
+    for (int i = 0; i <= index; ++i) SpriteMain_Stamp(i);
+    return index;
+}
+
+// Takes back the entry just grown (a failed add); the arrays shrink with the count.
+void SpriteMain_DropLast()
+{
+    TSpriteRegistry& r = SpriteMain_Registry();
+    r.byName.erase(r.names.back());
+    r.sprites.pop_back();
+    r.names.pop_back();
+}
+}  // namespace
+
+CSprite* Sprite_Data(int index)
+{
+    return SpriteMain_InRange(index) ? SpriteMain_Registry().sprites[size_t(index)].get() : nullptr;
+}
+
+bool Sprite_Exists(int index)
+{
+    return Sprite_Data(index) != nullptr;
+}
+
+const char* Sprite_Name(int index)
+{
+    return Sprite_Exists(index) ? SpriteMain_Registry().names[size_t(index)].c_str() : "<undefined>";
+}
+
+int Sprite_Find(const char* name)
+{
+    if (!name) return -1;
+    const auto& map = SpriteMain_Registry().byName;
+    const auto found = map.find(name);
+    return found == map.end() ? -1 : found->second;
+}
+
+int Sprite_Count()
+{
+    return int(SpriteMain_Registry().sprites.size());
+}
+
+int Sprite_CountUsed()
+{
+    int n = 0;
+    for (const auto& sprite : SpriteMain_Registry().sprites) n += sprite != nullptr;
+    return n;
+}
+
+bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
+{
+    Sprite_Free();
+    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const bool version2 = g_loader.version2;
+    CAssetRegistry<CSprite> list;
+    std::string why;
+    const bool ok = list.LoadList(
+        chunk, length, image, size,
+        [&](CSprite& sprite, uint32_t at) { return sprite.LoadFromChunk(image, size, at, version2); }, why);
+    if (!ok) {
+        g_debugConsole->Output("SPRT: %s\n", why.c_str());
+        return false;
+    }
+    TSpriteRegistry& r = SpriteMain_Registry();
+    r.sprites.resize(size_t(list.Count()));
+    r.names.resize(size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        if (!list.Exists(i)) continue;
+        r.names[size_t(i)] = list.Name(i);
+        r.sprites[size_t(i)] = list.Take(i);
+        // Of two sprites with one name, the first keeps it.
+        r.byName.emplace(r.names[size_t(i)], i);
+        SpriteMain_Stamp(i);
+    }
+    return true;
+}
+
+bool Sprite_IsUrl(const char* path)
+{
+    return path && (std::strncmp(path, "http://", 7) == 0 || std::strncmp(path, "https://", 8) == 0);
+}
+
+std::string Sprite_ResolvePath(const char* path)
+{
+    if (!path || !*path) return std::string();
+    const std::string save = LoadSave_MakeSavePath(path);
+    if (Support_FileExists(save)) return save;
+    if (LoadSave_BundleFileExists(path)) return LoadSave_MakeBundlePath(path);
+    return std::string();
+}
+
+int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4, int xorigin,
+               int yorigin)
+{
+    if (!path) return -1;
+    // TODO(sprite drawing issue): a URL is fetched through the HTTP layer and decoded when it
+    // arrives; until then it cannot be loaded.
+    const std::string file = Sprite_IsUrl(path) ? std::string() : Sprite_ResolvePath(path);
+    const int index = SpriteMain_Grow();
+    CSprite* sprite = Sprite_Data(index);
+    if (file.empty() ||
+        !sprite->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2)) {
+        SpriteMain_DropLast();
+        return -1;
+    }
+    SpriteMain_Stamp(index);
+    return index;
+}
+
+int Sprite_AddEmpty()
+{
+    return SpriteMain_Grow();
+}
+
+int Sprite_Duplicate(int index)
+{
+    if (!Sprite_Exists(index)) return -1;
+    const int added = SpriteMain_Grow();
+    // TODO(sprite drawing issue): a copy whose frames live only on texture pages rebuilds its
+    // bitmaps and textures here.
+    Sprite_Data(added)->Assign(*Sprite_Data(index));
+    SpriteMain_Stamp(added);
+    return added;
+}
+
+bool Sprite_Assign(int destination, int source)
+{
+    if (!Sprite_Exists(source) || !SpriteMain_InRange(destination)) return false;
+    if (destination == source) return true;
+    std::unique_ptr<CSprite>& slot = SpriteMain_Registry().sprites[size_t(destination)];
+    if (!slot) slot = std::make_unique<CSprite>();
+    slot->Assign(*Sprite_Data(source));
+    SpriteMain_Stamp(destination);
+    return true;
+}
+
+bool Sprite_Delete(int index)
+{
+    if (!Sprite_Exists(index)) return false;
+    TSpriteRegistry& r = SpriteMain_Registry();
+    r.sprites[size_t(index)]->Clear();
+    r.sprites[size_t(index)].reset();
+    const std::string name = r.names[size_t(index)];
+    r.names[size_t(index)].clear();
+    const auto found = r.byName.find(name);
+    if (found != r.byName.end() && found->second == index) {
+        // Another sprite of the same name stays findable.
+        r.byName.erase(found);
+        for (size_t i = 0; i < r.sprites.size(); ++i)
+            if (r.sprites[i] && r.names[i] == name) {
+                r.byName.emplace(name, int(i));
+                break;
+            }
+    }
+    return true;
+}
+
+void Sprite_Free()
+{
+    TSpriteRegistry& r = SpriteMain_Registry();
+    r.sprites.clear();
+    r.names.clear();
+    r.byName.clear();
+}
+
+void Sprite_Init()
+{
+    Sprite_Free();
+}
+
+void Sprite_FreeAll()
+{
+    Sprite_Free();
+}

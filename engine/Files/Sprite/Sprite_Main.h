@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Files/Sprite/Sprite_Class.h"
+
+#include <cstdint>
+#include <string>
+
+// The sprite registry: the sprites of the SPRT chunk, then those the game adds. A name map
+// answers lookups by name. A deleted sprite leaves its slot empty. Main thread only.
+
+// Sprite_Data and Sprite_Exists: Sprite_Class.h.
+// The name; "<undefined>" outside the registry or for an empty slot.
+const char* Sprite_Name(int index);
+// The index the name map holds for the name, or -1.
+int Sprite_Find(const char* name);
+int Sprite_Count();  // empty slots included
+int Sprite_CountUsed();
+
+// Reads SPRT (a chunk list of sprite records); false, with the registry left empty, when the
+// list or a record lies outside the data file.
+bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// A sprite from an image file (save area first, then the program folder) under a new index
+// named "__newsprite<index>", or -1 when the file cannot be found or loaded.
+int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4, int xorigin,
+               int yorigin);
+// A new empty sprite named "__newsprite<index>"; its index.
+int Sprite_AddEmpty();
+// A copy of the source under a new index, or -1 for a source that does not exist.
+int Sprite_Duplicate(int index);
+// Copies the source into the destination (made when its slot is empty), which keeps its
+// name; false unless both are in range and the source exists.
+bool Sprite_Assign(int destination, int source);
+bool Sprite_Delete(int index);
+// The file (save area first, then the program folder) that a sprite path names, or "" when
+// neither has it. Kept on purpose: a scheme in capitals is not a URL but a file name.
+std::string Sprite_ResolvePath(const char* path);
+// Whether the path is fetched rather than read: it starts "http://" or "https://" exactly.
+bool Sprite_IsUrl(const char* path);
+// Empties the registry and its name map before a data file is read (Sprite_Init is the
+// loader's name for it); Sprite_FreeAll releases it at shutdown.
+void Sprite_Free();
+void Sprite_Init();
+void Sprite_FreeAll();

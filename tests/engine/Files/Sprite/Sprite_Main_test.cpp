@@ -1,0 +1,165 @@
+// The sprite registry read from SPRT as our writer writes it (both record forms), its name
+// map, run-time adds, copies and deletes, and damaged chunks.
+#include "Files/Sprite/Sprite_Main.h"
+
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Runner/Runner_Form.h"
+#include "support/Test_Console.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+const char* const kSpriteTest_Manifest =
+    "gen8 bv=15\n"
+    "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+    "tpag 16 0 8 8 4 4 8 8 16 16 0\n"
+    "sprite hero width=16 height=16 xorigin=8 yorigin=8 bbox=1,2,14,15 collision=1 frames=0,1 masks=2\n"
+    "sprite -\n"
+    "sprite shot width=9 height=3 collision=2 mode=2 frames=1 masks=1 extended=1\n"
+    "sprite hero width=4 height=4 frames=-1\n";
+
+class SpriteRegistry : public ::testing::Test
+{
+protected:
+    SpriteRegistry() : m_file(kSpriteTest_Manifest) {}
+    void SetUp() override { ASSERT_TRUE(Load()); }
+    void TearDown() override
+    {
+        Sprite_Free();
+        TXTR_Free();
+    }
+    bool Load() { return Sprite_Load(m_file.Payload("SPRT"), m_file.Length("SPRT"), m_file.Image()); }
+    CLoadedFile m_file;
+};
+}  // namespace
+
+TEST_F(SpriteRegistry, ChunkFillsTheRegistryInBothRecordForms)
+{
+    EXPECT_EQ(Sprite_Count(), 4);
+    EXPECT_EQ(Sprite_CountUsed(), 3);
+    EXPECT_STREQ(Sprite_Name(1), "<undefined>");
+    const CSprite* hero = Sprite_Data(0);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->m_index, 0);
+    EXPECT_STREQ(hero->m_name, "hero");
+    EXPECT_EQ(hero->m_numFrames, 2);
+    EXPECT_EQ(hero->m_xorigin, 8);
+    EXPECT_EQ(hero->m_bboxLeft, 1);
+    EXPECT_EQ(hero->m_bboxTop, 2);
+    EXPECT_EQ(hero->m_bboxRight, 14);
+    EXPECT_EQ(hero->m_bboxBottom, 15);
+    EXPECT_TRUE(hero->m_precise);
+    EXPECT_TRUE(hero->m_perFrameMasks);
+    EXPECT_EQ(hero->m_masks.size(), 2u * 16 * 2);
+    EXPECT_EQ(hero->m_cullRadius, 12);  // sqrt(8² + 8²) rounded up
+    // The frames name the file's texture-page entries.
+    ASSERT_TRUE(TPAG_Load(m_file.Payload("TPAG"), m_file.Length("TPAG"), m_file.Image(), m_file.Bytes().size()));
+    ASSERT_NE(hero->GetPageEntry(1), nullptr);
+    EXPECT_EQ(hero->GetPageEntry(1)->xOffset, 4);
+    EXPECT_EQ(hero->GetPageEntry(2), nullptr);
+    // The extended form outside a version-2 project has no frames of its own.
+    const CSprite* shot = Sprite_Data(2);
+    EXPECT_TRUE(shot->m_rotatedRectMask);
+    EXPECT_FALSE(shot->m_precise);
+    EXPECT_EQ(shot->m_bboxMode, 2);
+    EXPECT_EQ(shot->m_numFrames, 0);
+    EXPECT_EQ(Sprite_Data(3)->GetPageEntry(0), nullptr);  // a frame without an entry
+    // Of two sprites with one name the first is found; the map answers in one step.
+    EXPECT_EQ(Sprite_Find("hero"), 0);
+    EXPECT_EQ(Sprite_Find("shot"), 2);
+    EXPECT_EQ(Sprite_Find("Shot"), -1);
+}
+
+TEST(SpriteRecord, VersionTwoRecordsCarryTheirSpeedAndFrameCount)
+{
+    CLoadedFile file("gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
+                     "sprite spin width=8 height=8 extended=1 speed=12.5 speedtype=1 frames=0,0,0\n"
+                     "sprite still width=8 height=8\n");
+    g_loader.version2 = true;
+    ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    EXPECT_EQ(Sprite_Data(0)->m_numFrames, 3);
+    EXPECT_FLOAT_EQ(Sprite_Data(0)->m_playbackSpeed, 12.5f);
+    EXPECT_EQ(Sprite_Data(0)->m_speedType, 1);
+    EXPECT_EQ(Sprite_Data(1)->m_numFrames, 0);
+    EXPECT_FLOAT_EQ(Sprite_Data(1)->m_playbackSpeed, 30);
+    g_loader.version2 = false;
+    Sprite_Free();
+}
+
+TEST_F(SpriteRegistry, AddsCopiesAndDeletes)
+{
+    const int empty = Sprite_AddEmpty();
+    EXPECT_EQ(empty, 4);
+    EXPECT_EQ(Sprite_Find("__newsprite4"), 4);
+    EXPECT_STREQ(Sprite_Data(4)->m_name, "__newsprite4");
+    EXPECT_EQ(Sprite_Duplicate(0), 5);
+    EXPECT_EQ(Sprite_Data(5)->m_numFrames, 2);
+    EXPECT_EQ(Sprite_Data(5)->m_index, 5);
+    EXPECT_STREQ(Sprite_Data(5)->m_name, "__newsprite5");
+    EXPECT_EQ(Sprite_Duplicate(1), -1);
+    // Assign: the source must exist and the destination be in range; an empty slot is filled.
+    EXPECT_FALSE(Sprite_Assign(0, 1));
+    EXPECT_FALSE(Sprite_Assign(6, 0));
+    EXPECT_TRUE(Sprite_Assign(1, 2));
+    EXPECT_EQ(Sprite_Data(1)->m_width, 9);
+    EXPECT_TRUE(Sprite_Assign(0, 2));
+    EXPECT_STREQ(Sprite_Name(0), "hero");
+    EXPECT_EQ(Sprite_Data(0)->m_width, 9);
+    // Delete empties the slot; the other sprite of the name becomes the one found.
+    EXPECT_TRUE(Sprite_Delete(0));
+    EXPECT_FALSE(Sprite_Delete(0));
+    EXPECT_EQ(Sprite_Find("hero"), 3);
+    EXPECT_EQ(Sprite_AddEmpty(), 6);
+}
+
+TEST_F(SpriteRegistry, AddFromAMissingFileLeavesTheRegistryAsItWas)
+{
+    EXPECT_EQ(Sprite_Add("no such sprite.png", 1, false, false, false, false, 0, 0), -1);
+    EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, false, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), 4);
+    EXPECT_EQ(Sprite_Find("__newsprite4"), -1);
+    struct Case { const char* path; bool url; };
+    const Case cases[] = {{"http://host/a.png", true}, {"https://host/a.png", true},
+                          {"HTTP://host/a.png", false}, {"httpx://a", false}, {"a.png", false}};
+    for (const Case& c : cases) EXPECT_EQ(Sprite_IsUrl(c.path), c.url) << c.path;
+}
+
+TEST_F(SpriteRegistry, DamagedChunksFailWithTheirReason)
+{
+    std::vector<uint8_t>& bytes = m_file.Bytes();
+    const size_t chunk = size_t(m_file.Payload("SPRT") - m_file.Image());
+    uint32_t record = 0;
+    std::memcpy(&record, bytes.data() + chunk + 4, 4);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    const uint32_t past = uint32_t(bytes.size());
+    struct Case
+    {
+        const char* name;
+        std::function<void()> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"count too large", [&] { put(chunk, 0x40000000); }, "SPRT: the entry count runs past the chunk\n"},
+        {"record past the end", [&] { put(chunk + 4, past - 2); }, "SPRT: entry 0 lies outside the file\n"},
+        {"frame count too large", [&] { put(record + 56, 0x20000000); }, "SPRT: entry 0 could not be read\n"},
+        {"page entry past the end", [&] { put(record + 60, past - 10); }, "SPRT: entry 0 could not be read\n"},
+        {"mask count too large", [&] { put(record + 68, 0x1000); }, "SPRT: entry 0 could not be read\n"},
+        {"name past the end", [&] { put(record, past + 1); }, "SPRT: the name of entry 0 lies outside the file\n"},
+    };
+    const std::vector<uint8_t> good = bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes = good;
+        c.damage();
+        CConsoleRecorder log;
+        EXPECT_FALSE(Load());
+        EXPECT_EQ(log.Text(), c.message);
+        EXPECT_EQ(Sprite_Count(), 0);
+        EXPECT_EQ(Sprite_Find("hero"), -1);
+    }
+    bytes = good;
+}
