@@ -9,6 +9,37 @@
 class CCode;
 class CInstance;
 
+constexpr int kRoomBackgrounds = 8;
+constexpr int kRoomViews = 8;
+
+// One of the room's eight backgrounds.
+struct TRoomBackground
+{
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileH = true, tileV = true;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+// One of the room's eight views: a rectangle of the room shown in a port of the window.
+struct TRoomView
+{
+    bool visible = false;
+    float x = 0, y = 0, width = 640, height = 480;  // room coordinates
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;  // -1 unlimited
+    int32_t object = -1;               // followed object
+    int32_t surface = -1;              // target surface; -1 the screen
+    int32_t camera = -1;               // version-2 projects
+};
+
 // An instance as the room's record places it.
 struct TRoomInstance
 {
@@ -42,6 +73,12 @@ public:
     int32_t m_width = 1024, m_height = 768;
     int32_t m_speed = 60;
     bool m_persistent = false;
+    std::string m_caption;
+    uint32_t m_colour = 0xC0C0C0;
+    bool m_showColour = true;
+    TRoomBackground m_backgrounds[kRoomBackgrounds];
+    bool m_viewsEnabled = false;
+    TRoomView m_views[kRoomViews];
     CCode* m_creationCode = nullptr;  // owned by the template
     std::vector<TRoomInstance> m_records;
     std::vector<CInstance*> m_active;  // owned by the working copy
@@ -55,6 +92,7 @@ extern std::vector<int32_t> g_roomOrder;
 extern int32_t g_roomNextInstanceId;
 
 int32_t Room_First();
+int32_t Room_Last();  // -1 when the order is empty
 CRoom* Room_Current();  // null while no room runs
 int32_t Room_CurrentIndex();
 int Room_GetSpeed(CRoom* room);
@@ -74,3 +112,5 @@ extern int32_t g_stepCounter;
 CInstance* Instance_Create(double x, double y, int32_t objectIndex);
 // Frees every room and the rooms' working copies (shutdown and tests).
 void Room_FreeAll();
+// The pending list of instances whose depth changed, applied after the event phase.
+void Room_AddPendingDepth(CInstance* instance);

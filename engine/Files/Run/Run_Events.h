@@ -53,6 +53,8 @@ int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t
 // being reported.
 void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
                          int32_t subtype);
+// Every active instance of the current room, in list order, with the pending-change filter.
+void PerformEvent_All(int32_t kind, int32_t subtype);
 void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype);
 // The object that defined the event that runs now; event_inherited runs the parent's event.
 void Event_Inherited(CInstance* self, CInstance* other);
