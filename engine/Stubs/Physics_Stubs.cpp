@@ -1,5 +1,7 @@
 #include "Stubs/Physics_Stubs.h"
 
+#include "Files/Object/Instance_Class.h"
+
 #include <map>
 
 // TODO(physics issue): bodies and worlds of the physics library; these keep plain records.
@@ -106,3 +108,10 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
     b.vx = vx;
     b.vy = vy;
 }
+
+// TODO(issue 7): rooms have no physics world yet, so no instance gets a body.
+CPhysicsObject* Physics_CreateForInstance(CInstance*)
+{
+    return nullptr;
+}
+void Physics_DestroyObject(CPhysicsObject*) {}

@@ -13,7 +13,6 @@ void Background_Init() {}
 void Path_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
-void Object_Init() {}
 void Room_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
@@ -47,10 +46,6 @@ bool Extension_Prepare()
     return true;
 }
 bool TimeLine_Prepare()
-{
-    return true;
-}
-bool Object_Prepare()
 {
     return true;
 }

@@ -1,38 +1,39 @@
+// TODO(issue 6): the sprite registry replaces this table.
 #include "Stubs/Sprite_Stubs.h"
 
-#include <map>
-#include <memory>
+#include "Files/Sprite/Sprite_Class.h"
 
-// TODO(issue 6): the sprite registry of the data file; these keep a few sprites by index.
+#include <memory>
+#include <vector>
+
 namespace {
-std::map<int, std::unique_ptr<CSprite>>& SpriteStubs_Table()
+std::vector<std::unique_ptr<CSprite>>& SpriteStubs_Table()
 {
-    static auto* table = new std::map<int, std::unique_ptr<CSprite>>();
+    static auto* table = new std::vector<std::unique_ptr<CSprite>>();
     return *table;
 }
 }  // namespace
 
-CSprite* SpriteStubs_Add(int index)
-{
-    auto sprite = std::make_unique<CSprite>();
-    sprite->m_index = index;
-    CSprite* raw = sprite.get();
-    SpriteStubs_Table()[index] = std::move(sprite);
-    return raw;
-}
-
-void SpriteStubs_Reset()
-{
-    SpriteStubs_Table().clear();
-}
-
 CSprite* Sprite_Data(int index)
 {
-    auto found = SpriteStubs_Table().find(index);
-    return found == SpriteStubs_Table().end() ? nullptr : found->second.get();
+    auto& table = SpriteStubs_Table();
+    return index >= 0 && size_t(index) < table.size() ? table[size_t(index)].get() : nullptr;
 }
 
 bool Sprite_Exists(int index)
 {
     return Sprite_Data(index) != nullptr;
+}
+
+int Sprite_AddEmpty()
+{
+    auto& table = SpriteStubs_Table();
+    table.push_back(std::make_unique<CSprite>());
+    table.back()->m_index = int(table.size()) - 1;
+    return table.back()->m_index;
+}
+
+void SpriteStubs_Clear()
+{
+    SpriteStubs_Table().clear();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Files/Sprite/Sprite_Class.h"
-
-// Sprites that tests make. TODO(issue 6): the sprite registry replaces these.
-CSprite* SpriteStubs_Add(int index);
-void SpriteStubs_Reset();
+// Stand-in sprite table while the sprite registry does not exist.
+// TODO(issue 6): the sprite registry replaces it.
+// A new empty sprite at the next index, to fill in tests; answers the index.
+int Sprite_AddEmpty();
+// Empties the table.
+void SpriteStubs_Clear();

@@ -57,7 +57,7 @@ protected:
         self.m_pathTimeline = nullptr;
         self.m_physicsObject = nullptr;
         InstanceStubs_Reset();
-        SpriteStubs_Reset();
+        SpriteStubs_Clear();
         LayerStubs_Reset();
         PhysicsStubs_Reset();
         RoomFlowStubs_PendingDepth().clear();
@@ -199,13 +199,14 @@ TEST_F(InstanceVariables, BoundingBoxIsRecomputedAfterAMove)
 
 TEST_F(InstanceVariables, SpriteSizesScaleAndImageSingle)
 {
-    CSprite* sprite = SpriteStubs_Add(3);
+    const int index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Data(index);
     sprite->m_width = 16;
     sprite->m_height = 8;
     sprite->m_xorigin = 4;
     sprite->m_yorigin = 2;
     EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_width"), 0);  // no sprite yet
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "sprite_index", Test_Real(3)));
+    EXPECT_TRUE(VariableInstanceTest_Set(&self, "sprite_index", Test_Real(index)));
     EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_xscale", Test_Real(2)));
     EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_yscale", Test_Real(-0.5)));
     EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_width"), 32);
