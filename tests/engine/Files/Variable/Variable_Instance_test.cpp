@@ -7,6 +7,7 @@
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Physics_Stubs.h"
 #include "Stubs/RoomFlow_Stubs.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Stubs/Sprite_Stubs.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
