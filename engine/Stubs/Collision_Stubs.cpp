@@ -1,4 +1,6 @@
 // TODO(issue 7): the collision tree keeps these.
+#include "Stubs/Collision_Stubs.h"
+
 #include "Files/Object/Instance_Class.h"
 
 void Collision_MarkDirty(CInstance*) {}
@@ -7,3 +9,8 @@ void Collision_RemoveInstance(CInstance* instance)
     instance->m_instanceFlags &= ~kInstanceFlagInTree;
 }
 void Collision_UpdateInstance(CInstance*, const int32_t*) {}
+// Nothing is tracked yet.
+bool Collision_AllObjectsTracked()
+{
+    return false;
+}

@@ -13,3 +13,6 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
     if (size) *size = 0;
     return nullptr;
 }
+
+// TODO(files issue): asynchronous save and load jobs.
+void LoadSave_FinishAsyncJobs() {}

@@ -9,3 +9,6 @@ void Zuvo_RegisterVariables();
 // ds_type_*, achievement_*, leaderboard_* and of_challenge_* families; called last by the
 // built-in constant set-up.
 void Platform_AddConstants();
+// Lets the platform services finish their queued requests; they may fire their own
+// asynchronous events (the asynchronous phase calls it first).
+void Zuvo_FinishRequests();

@@ -58,6 +58,8 @@ int GR_Window_GetHeight();
 bool GR_D3D_GetVsync();
 void GR_D3D_SetVsync(bool on);
 int GR_D3D_GetAALevel();
+// The sample counts (2, 4, 8, 16) the device supports, one bit each.
+uint32_t GR_D3D_GetMSAAMask();
 void GR_D3D_SetAALevel(int level);
 bool GR_D3D_GetInterpolate();
 bool GR_D3D_GetKeepAspect();

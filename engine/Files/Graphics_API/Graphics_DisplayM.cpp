@@ -83,6 +83,7 @@ int GR_Window_GetHeight() { return GraphicsDisplay_state.windowHeight; }
 bool GR_D3D_GetVsync() { return GraphicsDisplay_state.vsync; }
 void GR_D3D_SetVsync(bool on) { GraphicsDisplay_state.vsync = on; }
 int GR_D3D_GetAALevel() { return GraphicsDisplay_state.aaLevel; }
+uint32_t GR_D3D_GetMSAAMask() { return GraphicsDisplay_state.msaaMask; }
 void GR_D3D_SetAALevel(int level)
 {
     GraphicsDisplay_state.aaLevel = (level > 0 && (GraphicsDisplay_state.msaaMask & uint32_t(level))) ? level : 0;

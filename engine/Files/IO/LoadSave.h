@@ -7,3 +7,6 @@
 // not resolve to a readable file. The save area first, then the program folder.
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
+// Completes the asynchronous save and load jobs that finished since the last step, firing
+// their events (the asynchronous phase calls it).
+void LoadSave_FinishAsyncJobs();

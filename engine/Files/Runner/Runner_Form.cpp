@@ -15,6 +15,7 @@
 #include "Stubs/Code_Stubs.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
@@ -178,6 +179,7 @@ bool RunnerLoadGame()
     full = LoadSave_BundleFileExists(name) ? LoadSave_MakeBundlePath(name) : LoadSave_MakeSavePath(name);
     g_startupConsole->Output("RunnerLoadGame() - %s\n", full.c_str());
     s.gameFileName = full;
+    Variable_BuiltIn_SetWorkingDirectory(full.c_str());
     g_startupConsole->Output("ZVG Game launching. Game file: %s\n", full.c_str());
     Form_ReadOptionsIni(full);
     Form_ReadDebugFile(full);

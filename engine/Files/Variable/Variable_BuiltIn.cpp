@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Support/Support_Main.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -199,6 +200,7 @@ const char* Variable_BuiltIn_GetName(int32_t index)
 
 void Variable_BuiltIn_Free()
 {
+    Variable_Globals_Free();
     VariableBuiltIn_Clear();
     VariableBuiltIn_names.reset();
 }

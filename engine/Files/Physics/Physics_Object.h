@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// The room's physics world and an instance's body, as far as the instance variables read and
+// write them. Lengths are in world units (metres), angles in radians, unless a name says so.
+
+// Body kinds.
+constexpr int32_t kPhysicsBodyStatic = 0, kPhysicsBodyKinematic = 1, kPhysicsBodyDynamic = 2;
+
+class CPhysicsWorld
+{
+public:
+    // World units per pixel: lengths in pixels are multiplied by it.
+    float GetPixelToMetre() const;
+    // The contact points and normal of the collision being handled for the instance, in pixels.
+    int GetCollisionPointCount(CInstance* instance) const;
+    bool GetCollisionPoint(CInstance* instance, int index, float* x, float* y) const;
+    bool GetCollisionNormal(CInstance* instance, int index, float* x, float* y) const;
+};
+
+// One instance's body in the world.
+class CPhysicsObject
+{
+public:
+    float GetX() const;
+    float GetY() const;
+    float GetAngle() const;  // radians
+    float GetAngularVelocity() const;  // radians per second
+    float GetLinearVelocityX() const;
+    float GetLinearVelocityY() const;
+    float GetAngularDamping() const;
+    float GetLinearDamping() const;
+    void SetAngularDamping(float value);
+    void SetLinearDamping(float value);
+    bool IsBullet() const;
+    void SetBullet(bool on);
+    bool IsFixedRotation() const;
+    void SetFixedRotation(bool on);
+    bool IsActive() const;
+    void SetActive(bool on);
+    bool IsAwake() const;
+    float GetMass() const;
+    // About the body origin: the inertia about the centre plus mass times the squared distance.
+    float GetInertia() const;
+    float GetWorldCenterX() const;
+    float GetWorldCenterY() const;
+    int32_t GetBodyKind() const;
+    float GetPreviousX() const;
+    float GetPreviousY() const;
+
+    // Moves the body, keeping its angle, and wakes it.
+    void SetPosition(float x, float y);
+    // degrees; the body is woken.
+    void SetRotation(float degrees);
+    // degrees per second; static bodies keep 0.
+    void SetAngularVelocity(float degrees);
+    void SetLinearVelocity(float vx, float vy);
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+
+class Mutex;
+
+// Work that finishes outside the frame step (HTTP transfers, dialogs, file jobs, audio groups,
+// platform calls) reaches the game as asynchronous Other events (subtypes 60 and up), each with
+// a key/value map that game code reads through async_load.
+
+constexpr int32_t kAsyncImageLoaded = 60, kAsyncSoundLoaded = 61, kAsyncHttp = 62, kAsyncDialog = 63,
+                  kAsyncCloud = 67, kAsyncNetworking = 68, kAsyncSteam = 69, kAsyncSocial = 70, kAsyncPush = 71,
+                  kAsyncSaveLoad = 72, kAsyncAudioRecording = 73, kAsyncAudioPlayback = 74,
+                  kAsyncSystemEvent = 75;
+
+// Request states the phase acts on.
+constexpr int32_t kAsyncStateProgress = 3, kAsyncStateFinished = 7;
+
+struct HTTP_REQ_CONTEXT;
+// Builds the event's map (storing its id in *asyncMap) and answers the subtype to fire; a
+// subtype below 60 fires nothing.
+using AsyncEventHandler = int32_t (*)(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap);
+using AsyncCallback = void (*)(HTTP_REQ_CONTEXT* record);
+
+// One request. The requester makes it and appends it under the request lock; workers change
+// the ready flag, state and results only under that lock. The phase destroys it once finished.
+struct HTTP_REQ_CONTEXT
+{
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT* m_next = nullptr;
+    bool m_ready = false;  // the record may be looked at
+    int32_t m_state = 0;
+    AsyncEventHandler m_handler = nullptr;
+    AsyncCallback m_cleanup = nullptr;
+    AsyncCallback m_perFrame = nullptr;
+    void* m_data = nullptr;
+    char* m_url = nullptr;  // owned, from the engine allocator
+    int32_t m_id = 0;
+    int32_t m_contentLength = 0;
+    int32_t m_bytesDownloaded = 0;
+};
+
+// The request list ("HttpMutex", made on first use by whichever thread comes first).
+Mutex& Async_RequestLock();
+extern HTTP_REQ_CONTEXT* g_asyncRequests;
+// Appends the record (owned by the list from now on) at the tail, under the lock.
+void Async_AddRequest(HTTP_REQ_CONTEXT* record);
+// Destroys every record still listed without firing anything (shutdown).
+void Async_FreeRequests();
+
+// The map id async_load reads: the map of the asynchronous event being run, else -1.
+extern int32_t g_asyncLoadMap;
+
+// The frame step's phase: fires the events of the finished and progressing requests.
+// (Event_Async, declared with the other phases.)
+// Fires one asynchronous event on every instance whose object handles it; subtypes the phase
+// does not dispatch (65, 68, and anything outside 60..75) do nothing.
+void Event_AsyncPerform(int32_t subtype);
+// The HTTP progress map {"id", "status" 1, "url", "contentLength", "sizeDownloaded"}; answers 62.
+int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap);
