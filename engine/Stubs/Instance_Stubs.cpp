@@ -45,6 +45,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool)
 
 CInstance::~CInstance()
 {
+    Collision_RemoveInstance(this);
     for (std::vector<CInstance*>& list : InstanceStubs_State().lists) std::erase(list, this);
     if (InstanceStubs_State().dummy == this) InstanceStubs_State().dummy = nullptr;
     if (GC_IsEnabled()) GC_RemoveFromRememberedSets(this);

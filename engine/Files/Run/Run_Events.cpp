@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Events.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Collision/Collision_Tree.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -116,6 +117,7 @@ void Object_BuildEventLists()
                 if (object && object->GetEvent(kind, subtype)) lists[size_t(subtype)].push_back(i);
             }
     }
+    Collision_BuildPairTable();
 }
 
 const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype)
