@@ -152,3 +152,9 @@ void CInstance::ComputeBoundingBox(bool updateTree)
     m_instanceFlags &= ~kInstanceFlagBoxDirty;
     if (updateTree) Collision_UpdateInstance(this, old);
 }
+
+void CInstance::ChangeObject(int32_t index)
+{
+    m_objectIndex = index;
+    MarkBoxDirty();
+}

@@ -37,6 +37,10 @@ public:
     // Makes an instance in this room (Create is the caller's business) and answers it.
     CInstance* AddInstance(double x, double y, int32_t objectIndex, int32_t id);
     void InsertByDepth(CInstance* instance);
+    // A new instance made at run time with the next instance id, entered in the room's lists
+    // and the collision tree (its events are the caller's business).
+    CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+    CInstance* CreateInstanceAtDepth(float x, float y, int32_t objectIndex, float depth);
 
     std::string m_name;
     int32_t m_width = 1024, m_height = 768;
@@ -74,3 +78,7 @@ extern int32_t g_stepCounter;
 CInstance* Instance_Create(double x, double y, int32_t objectIndex);
 // Frees every room and the rooms' working copies (shutdown and tests).
 void Room_FreeAll();
+// Counts an instance just marked destroyed; it waits in its lists until the dead are removed.
+void Room_NoteDeadInstance(CInstance* instance);
+// Instances marked destroyed since the dead were last removed.
+int32_t Room_DeadCount();
