@@ -5,12 +5,11 @@
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Instance_Stubs.h"
 
-#include <algorithm>
 #include <map>
 
 namespace {
@@ -33,19 +32,15 @@ CCollisionWorld::CCollisionWorld(bool tracking) : m_world(false), m_savedTrackin
     g_options.collisionTracking = tracking;
     TestCollisionWorld_log.clear();
     TestCollisionWorld_extras.clear();
+    Room_FreeAll();
     Object_FreeAll();
     g_sprites.Clear();
-    Collision_ResetTree();
     Collision_RebuildTree(true);
 }
 
 CCollisionWorld::~CCollisionWorld()
 {
-    for (CInstance* instance : m_instances) {
-        if (CObject* object = Object_Find(instance->m_objectIndex)) std::erase(object->m_instances, instance);
-        delete instance;
-    }
-    m_instances.clear();
+    Room_FreeAll();
     Collision_ResetTree();
     Collision_RebuildTree(true);
     Object_FreeAll();
@@ -77,7 +72,6 @@ CObject* CCollisionWorld::AddObject(const char* name, int sprite, bool solid, in
     object->m_sprite = sprite;
     object->m_solid = solid;
     object->m_flags |= kCollisionObjectEnabled;
-    InstanceStubs_AddObject(object->m_index, name, parent < 0 ? -1 : parent);
     return object;
 }
 
@@ -92,20 +86,15 @@ void CCollisionWorld::OnCollision(CObject* object, int32_t other, void (*extra)(
 
 void CCollisionWorld::Ready()
 {
+    g_roomOrder = {g_rooms.Add(std::make_unique<CRoom>(), "room_collisions")};
+    Game_Start();
     Object_BuildEventLists();
 }
 
 CInstance* CCollisionWorld::Add(CObject* object, float x, float y)
 {
-    static int32_t nextId = kInstanceFirstId;
-    auto* instance = new CInstance(x, y, nextId++, object->m_index, false);
-    instance->m_createCounter = g_eventCounter;
-    instance->m_spriteIndex = object->m_sprite;
-    if (object->m_solid) instance->m_instanceFlags |= kInstanceFlagSolid;
-    instance->m_instanceFlags |= kInstanceFlagBoxDirty;
-    object->m_instances.push_back(instance);
-    InstanceStubs_Add(TInstanceList::Active, instance);
-    m_instances.push_back(instance);
+    if (!Room_Current()) Ready();
+    CInstance* instance = Room_Current()->CreateInstance(x, y, object->m_index);
     if (Collision_TrackingOn())
         Collision_AddNewInstance(instance);
     else
@@ -115,9 +104,14 @@ CInstance* CCollisionWorld::Add(CObject* object, float x, float y)
 
 void CCollisionWorld::Free(CInstance* instance)
 {
-    if (CObject* object = Object_Find(instance->m_objectIndex)) std::erase(object->m_instances, instance);
-    std::erase(m_instances, instance);
-    delete instance;
+    Room_Current()->DeleteInstance(instance);
+}
+
+std::vector<CInstance*> CCollisionWorld::Instances() const
+{
+    std::vector<CInstance*> all;
+    for (CInstance* i = Room_Current()->m_active.head; i; i = i->m_next) all.push_back(i);
+    return all;
 }
 
 std::string& CCollisionWorld::Log()

@@ -27,17 +27,18 @@ public:
     CObject* AddObject(const char* name, int sprite, bool solid = false, int32_t parent = -100);
     // A Collision event of object with other that logs the pair (then runs extra, when given).
     void OnCollision(CObject* object, int32_t other, void (*extra)(CInstance*, CInstance*) = nullptr);
-    // Rebuilds the event lists and the pair table once the objects are in.
+    // Starts the game in an empty room once the objects are in (the event lists and the
+    // pair table are built then).
     void Ready();
     // An instance as the room makes one: listed, its box computed and entered in the tree.
     CInstance* Add(CObject* object, float x, float y);
     // Destroys and frees the instance now.
     void Free(CInstance* instance);
-    const std::vector<CInstance*>& Instances() const { return m_instances; }
+    // The room's active instances, in list order.
+    std::vector<CInstance*> Instances() const;
     std::string& Log();
 
 private:
     CObjectWorld m_world;
     bool m_savedTracking;
-    std::vector<CInstance*> m_instances;
 };

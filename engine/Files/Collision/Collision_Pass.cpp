@@ -14,9 +14,7 @@ namespace {
 struct TCollisionPassState
 {
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
-    std::vector<TCollisionPair> table;
     int32_t stamp = 0;
-    int64_t creationCounter = 0;
 };
 TCollisionPassState& CollisionPass_State()
 {
@@ -124,8 +122,9 @@ void CollisionPass_Tracked()
 
 void CollisionPass_Untracked()
 {
-    TCollisionPassState& s = CollisionPass_State();
-    for (const TCollisionPair& entry : s.table) {
+    // The pair table is built with the event lists (one entry per unordered pair).
+    for (const TCollisionPair& entry : std::vector<TCollisionPair>(g_collisionPairs)) {
+        if (!entry.enabled) continue;
         CObject* p = Object_Find(entry.object);
         CObject* q = Object_Find(entry.other);
         if (!p || !q || p->m_instances.empty()) continue;
@@ -144,32 +143,6 @@ void CollisionPass_Untracked()
     }
 }
 }  // namespace
-
-void Collision_BuildPairTable()
-{
-    std::vector<TCollisionPair>& table = CollisionPass_State().table;
-    table.clear();
-    const int32_t count = g_objects.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        CObject* object = Object_Find(i);
-        if (!object) continue;
-        for (int32_t j = 0; j < count; ++j) {
-            CObject* other = Object_Find(j);
-            if (!other || !object->GetEvent(EVENT_COLLISION, j)) continue;
-            object->m_flags |= kCollisionObjectPair;
-            other->m_flags |= kCollisionObjectPair;
-            const TCollisionPair key = {i < j ? i : j, i < j ? j : i};
-            bool known = false;
-            for (const TCollisionPair& e : table) known = known || (e.object == key.object && e.other == key.other);
-            if (!known) table.push_back({i, j});
-        }
-    }
-}
-
-const std::vector<TCollisionPair>& Collision_PairTable()
-{
-    return CollisionPass_State().table;
-}
 
 void Collision_StepPass()
 {

@@ -37,14 +37,6 @@ void Collision_RebuildTree(bool clearObjectMarks);
 // 1: search the tree; 2: walk the instances; -1: nothing can match. object receives the
 // target's object when the target is an object index.
 int Collision_PrepareTree(int32_t target, CObject** object);
-// The object pairs with a Collision event between them, one entry per unordered pair
-// (ascending), rebuilt with the event lists; marks both objects as taking part in a pair.
-struct TCollisionPair
-{
-    int32_t object, other;
-};
-void Collision_BuildPairTable();
-const std::vector<TCollisionPair>& Collision_PairTable();
 
 // Both lists in order, for tests and the debug overlay.
 int Collision_DirtyCount();

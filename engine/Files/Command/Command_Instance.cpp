@@ -5,6 +5,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Instances.h"
 #include "Files/Run/Run_Events.h"
 
 #include <vector>
@@ -64,7 +65,7 @@ CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, float d
     CRoom* room = Room_Current();
     if (!CommandInstance_ObjectExists(object, "Creating instance for non-existing object: ") || !room)
         return nullptr;
-    return CommandInstance_Created(room->CreateInstanceAtDepth(x, y, object, depth));
+    return CommandInstance_Created(room->CreateInstanceAtDepth(x, y, depth, object));
 }
 
 void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEvents)
@@ -95,7 +96,7 @@ void Command_DestroyInstance(CInstance* instance)
     PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0);
     PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0);
     instance->m_instanceFlags |= kInstanceFlagDestroyed;
-    Room_NoteDeadInstance(instance);
+    Room_NoteInstanceDestroyed();
 }
 
 void Command_PositionDestroy(float x, float y)

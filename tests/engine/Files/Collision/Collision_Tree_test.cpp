@@ -41,7 +41,8 @@ void CollisionTreeTest_Agree(const CCollisionWorld& w)
         tree->Search(min, max, counter, CollisionTreeTest_Collect, &found);
         EXPECT_EQ(found.count(instance), 1u) << instance->m_id << " not under its box";
     }
-    std::set<CInstance*> live(w.Instances().begin(), w.Instances().end());
+    const std::vector<CInstance*> instances = w.Instances();
+    const std::set<CInstance*> live(instances.begin(), instances.end());
     for (CInstance* instance : all) EXPECT_EQ(live.count(instance), 1u) << "a freed instance is in the tree";
 }
 }  // namespace
