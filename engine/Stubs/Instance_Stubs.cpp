@@ -24,6 +24,7 @@ CInstance::~CInstance()
 {
     Collision_RemoveInstance(this);
     Room_ForgetInstance(this);
+    delete m_pathTimeline;
     if (GC_IsEnabled()) GC_RemoveFromRememberedSets(this);
     GC_UnregisterObject(this);
 }
