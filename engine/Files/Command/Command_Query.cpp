@@ -341,9 +341,11 @@ int Command_InstanceNumber(int32_t target)
         count = c && c->IsActive() ? 1 : 0;
     } else if (target >= 0) {
         Instance_VisitList(TInstanceList::Object, target, CommandQuery_CountVisit, &count);
-        // Instances changed into the object in this phase join its lists only afterwards.
+        // Instances changed into the object, or waiting for activation, in this phase join its
+        // lists only afterwards.
         TCommandCountExact exact{target};
         Instance_VisitList(TInstanceList::ChangedObject, 0, CommandQuery_CountExactVisit, &exact);
+        Instance_VisitList(TInstanceList::PendingCreate, 0, CommandQuery_CountExactVisit, &exact);
         count += exact.count;
     }
     return count;
