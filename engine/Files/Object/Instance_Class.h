@@ -127,6 +127,13 @@ public:
                    int32_t endAction);
     bool AdvancePath();
 
+    // ---- collision tests (precise asks for the sprite's per-pixel masks) ----
+    bool CollidePoint(float x, float y, bool precise);
+    bool CollideRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollideInstance(CInstance* other, bool precise);
+
     bool IsDestroyed() const { return (m_instanceFlags & kInstanceFlagDestroyed) != 0; }
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
     bool IsActive() const { return (m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) == 0; }

@@ -1,6 +1,7 @@
 #include "Files/Room/Room_Class.h"
 
 #include "Files/Code/Code_Record.h"
+#include "Files/Collision/Collision_Tree.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
@@ -342,14 +343,17 @@ void CRoom::DeleteInactiveInstances()
 
 void CRoom::RemoveDeadInstances()
 {
-    // TODO(collision issue): above 250 dead instances the collision tree is rebuilt in one pass.
-    // The walk does not wait for the count: an instance marked destroyed by code that does not
-    // count it still goes.
+    // Many deaths at once: the tree is thrown away and rebuilt in one pass instead of taking
+    // each instance out of it. The walk does not wait for the count: an instance marked
+    // destroyed by code that does not count it still goes.
+    const bool rebuild = Collision_TrackingOn() && Room_DestroyedCount() > 250;
+    if (rebuild) Collision_ResetTree();
     for (CInstance* i = m_active.head; i;) {
         CInstance* next = i->m_next;
         if (i->m_instanceFlags & kInstanceFlagDestroyed) DeleteInstance(i);
         i = next;
     }
+    if (rebuild) Collision_RebuildTree(false);
     Room_ResetDestroyedCount();
 }
 

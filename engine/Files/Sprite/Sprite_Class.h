@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/Asset/Asset_Registry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -52,10 +54,27 @@ public:
     std::vector<uint8_t> m_masks;
     int32_t m_maskCount = 0;
     bool m_perFrameMasks = false;
+
+    // Per-pixel tests of one frame placed as an instance places it (box: left, top, right,
+    // bottom); positions and shapes come rounded.
+    bool CollidePoint(int imageIndex, const int32_t box[4], int x, int y, float xscale, float yscale,
+                      float angle, int px, int py) const;
+    bool CollideRectangle(int imageIndex, const int32_t box[4], int x, int y, float xscale, float yscale,
+                          float angle, int x1, int y1, int x2, int y2) const;
+    bool CollideLine(int imageIndex, const int32_t box[4], int x, int y, float xscale, float yscale,
+                     float angle, int x1, int y1, int x2, int y2) const;
+    bool CollideEllipse(int imageIndex, const int32_t box[4], int x, int y, float xscale, float yscale,
+                        float angle, int x1, int y1, int x2, int y2) const;
+    bool CollideInstance(int imageIndex, const int32_t box[4], float x, float y, float xscale, float yscale,
+                         float angle, const CSprite* other, int otherImageIndex, const int32_t otherBox[4],
+                         float otherX, float otherY, float otherXScale, float otherYScale,
+                         float otherAngle) const;
 };
 
 constexpr int32_t kSpriteKindSkeletal = 2;
 
+// The game's sprites by index.
+extern CAssetRegistry<CSprite> g_sprites;
 // The sprite at an index, or null outside the table or for an empty slot.
 CSprite* Sprite_Data(int index);
 bool Sprite_Exists(int index);

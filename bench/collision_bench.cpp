@@ -1,0 +1,132 @@
+// Collision-event detection: every frame each instance (32 x 32 box) moves by its speed,
+// bouncing off the room's edges, then the collision pass finds the overlapping pairs and
+// fires their (empty) Collision events. The room grows with the count so the density stays
+// the same; time per frame should then grow close to linearly. Baseline in the same run: a
+// plain all-pairs box test over the same instances after the same moves.
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Record.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Collision/Collision_Tree.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+void CollisionBench_Empty(CInstance*, CInstance*, RValue*, int, RValue**) {}
+const TCompiledFunction kCollisionBench_EmptyFn = {"qbs_Object_bench_collision", CollisionBench_Empty};
+
+struct TCollisionBenchWorld
+{
+    std::vector<CInstance*> instances;
+    float side = 0;
+};
+
+TCollisionBenchWorld CollisionBench_Start(int count)
+{
+    g_options.collisionTracking = true;
+    Variable_InitNameTables(16, 16);
+    Variable_CreateGlobalObject(16);
+    auto sprite = std::make_unique<CSprite>();
+    sprite->m_width = sprite->m_height = 32;
+    sprite->m_bboxRight = sprite->m_bboxBottom = 31;
+    sprite->m_numFrames = 1;
+    const int spriteIndex = g_sprites.Add(std::move(sprite), "spr_box");
+    CObject* object = Object_Add("mover", kObjectNoParent);
+    object->m_flags |= kCollisionObjectEnabled;
+    auto* code = new CCode(-1, 0);
+    code->m_compiled = &kCollisionBench_EmptyFn;
+    object->AddEvent(EVENT_COLLISION, object->m_index, std::make_unique<CEvent>(object->m_index, code));
+    Object_BuildEventLists();
+    Collision_ResetTree();
+    TCollisionBenchWorld world;
+    world.side = std::sqrt(float(count)) * 96.0f;
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> place(0, world.side), speed(-3, 3);
+    for (int i = 0; i < count; ++i) {
+        auto* instance = new CInstance(place(random), place(random), kInstanceFirstId + i, object->m_index, false);
+        instance->m_spriteIndex = spriteIndex;
+        instance->m_instanceFlags |= kInstanceFlagBoxDirty;
+        instance->m_hspeed = speed(random);
+        instance->m_vspeed = speed(random);
+        object->m_instances.push_back(instance);
+        Collision_AddNewInstance(instance);
+        world.instances.push_back(instance);
+    }
+    return world;
+}
+
+void CollisionBench_Stop(TCollisionBenchWorld& world)
+{
+    for (CInstance* instance : world.instances) delete instance;
+    world.instances.clear();
+    Collision_ResetTree();
+    Object_FreeAll();
+    Object_BuildEventLists();
+    g_sprites.Clear();
+    Variable_FreeNameTables();
+}
+
+void CollisionBench_Move(TCollisionBenchWorld& world)
+{
+    for (CInstance* instance : world.instances) {
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        if (instance->m_x + instance->m_hspeed < 0 || instance->m_x + instance->m_hspeed > world.side)
+            instance->m_hspeed = -instance->m_hspeed;
+        if (instance->m_y + instance->m_vspeed < 0 || instance->m_y + instance->m_vspeed > world.side)
+            instance->m_vspeed = -instance->m_vspeed;
+        instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    }
+}
+
+void CollisionBench_Pass(benchmark::State& state)
+{
+    TCollisionBenchWorld world = CollisionBench_Start(int(state.range(0)));
+    int64_t pairs = 0;
+    for (auto _ : state) {
+        CollisionBench_Move(world);
+        Collision_StepPass();
+        pairs += Collision_PairCount();
+    }
+    state.counters["pairs_per_frame"] = benchmark::Counter(double(pairs) / double(state.iterations()));
+    state.counters["ns_per_instance"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    CollisionBench_Stop(world);
+}
+
+// The baseline: the same moves, then every pair's boxes compared directly.
+void CollisionBench_AllPairs(benchmark::State& state)
+{
+    TCollisionBenchWorld world = CollisionBench_Start(int(state.range(0)));
+    int64_t pairs = 0;
+    for (auto _ : state) {
+        CollisionBench_Move(world);
+        const size_t n = world.instances.size();
+        for (CInstance* instance : world.instances) instance->EnsureBoundingBox();
+        for (size_t i = 0; i < n; ++i) {
+            const CInstance* a = world.instances[i];
+            for (size_t j = i + 1; j < n; ++j) {
+                const CInstance* b = world.instances[j];
+                pairs += b->m_bboxLeft <= a->m_bboxRight && a->m_bboxLeft <= b->m_bboxRight &&
+                         b->m_bboxTop <= a->m_bboxBottom && a->m_bboxTop <= b->m_bboxBottom;
+            }
+        }
+        benchmark::DoNotOptimize(pairs);
+    }
+    state.counters["pairs_per_frame"] = benchmark::Counter(double(pairs) / double(state.iterations()));
+    CollisionBench_Stop(world);
+}
+}  // namespace
+
+BENCHMARK(CollisionBench_Pass)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollisionBench_AllPairs)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

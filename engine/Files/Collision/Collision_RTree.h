@@ -1,0 +1,387 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// An R-tree of items under axis-aligned rectangles (closed intervals on both axes), with the
+// quadratic split. Nodes come from a pool of fixed-size chunks and are recycled through a free
+// list, so a tree that keeps the same number of items allocates nothing after warming up.
+// Main thread only.
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMAXNODES, int TMINNODES>
+class RTree
+{
+    static_assert(TMINNODES >= 1 && TMINNODES * 2 <= TMAXNODES, "a split must be able to fill both nodes");
+
+public:
+    struct Rect
+    {
+        ElemType min[2];
+        ElemType max[2];
+    };
+    struct Node;
+    struct Branch
+    {
+        Rect rect;
+        Node* child = nullptr;  // inner nodes
+        DataType item{};        // leaves
+    };
+    struct Node
+    {
+        int32_t count = 0;
+        int32_t level = -1;  // 0 for a leaf; -1 while fresh
+        Branch branch[TMAXNODES];
+    };
+    // Called for every item found; false stops the search.
+    using Callback = bool (*)(DataType item, void* context);
+
+    explicit RTree(int nodesPerChunk = 1024) : m_chunkSize(nodesPerChunk > 0 ? nodesPerChunk : 1)
+    {
+        m_root = AllocNode();
+        m_root->level = 0;
+    }
+    ~RTree() = default;  // the chunks own every node
+    RTree(const RTree&) = delete;
+    RTree& operator=(const RTree&) = delete;
+
+    void Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
+    {
+        Branch b;
+        b.rect = MakeRect(min, max);
+        b.item = item;
+        InsertBranch(b, 0);
+    }
+
+    // False when the item was found under the rectangle and removed, true when it was not.
+    bool Remove(const ElemType min[2], const ElemType max[2], const DataType& item)
+    {
+        std::vector<Node*> orphans;
+        if (RemoveFrom(MakeRect(min, max), item, m_root, orphans)) return true;
+        for (Node* node : orphans) {
+            for (int32_t i = 0; i < node->count; ++i) InsertBranch(node->branch[i], node->level);
+            FreeNode(node);
+        }
+        if (m_root->count == 1 && m_root->level > 0) {
+            Node* only = m_root->branch[0].child;
+            FreeNode(m_root);
+            m_root = only;
+        }
+        return false;
+    }
+
+    // Visits every item whose rectangle overlaps the query; false when a callback stopped it.
+    bool Search(const ElemType min[2], const ElemType max[2], int& counter, Callback callback, void* context)
+    {
+        return SearchIn(m_root, MakeRect(min, max), counter, callback, context);
+    }
+
+    // Visits every item whose rectangle the pixel line from (x1, y1) to (x2, y2) may cross.
+    bool SearchLine(double x1, double y1, double x2, double y2, int& counter, Callback callback, void* context)
+    {
+        TLine line;
+        if (x2 < x1) {
+            line.x0 = x2;
+            line.y0 = y2;
+            line.dy = y1 - y2;
+        } else {
+            line.x0 = x1;
+            line.y0 = y1;
+            line.dy = y2 - y1;
+        }
+        line.dx = x2 > x1 ? x2 - x1 : x1 - x2;
+        return SearchLineIn(m_root, line, counter, callback, context);
+    }
+
+    // The root's level: 0 while the whole tree is one leaf.
+    int32_t RootLevel() const { return m_root->level; }
+    // The rectangle covering every item (all zero for an empty tree).
+    Rect Cover() const { return NodeCover(m_root); }
+    const Node* Root() const { return m_root; }
+    // Nodes handed out and not returned (the root included).
+    int32_t NodesInUse() const { return m_inUse; }
+
+private:
+    struct TLine
+    {
+        double x0, y0, dx, dy;
+    };
+
+    static Rect MakeRect(const ElemType min[2], const ElemType max[2])
+    {
+        Rect r;
+        r.min[0] = min[0];
+        r.min[1] = min[1];
+        r.max[0] = max[0];
+        r.max[1] = max[1];
+        return r;
+    }
+    static ElemTypeReal Area(const Rect& r)
+    {
+        return ElemTypeReal(r.max[0] - r.min[0]) * ElemTypeReal(r.max[1] - r.min[1]);
+    }
+    static Rect Combine(const Rect& a, const Rect& b)
+    {
+        Rect r;
+        for (int k = 0; k < 2; ++k) {
+            r.min[k] = a.min[k] < b.min[k] ? a.min[k] : b.min[k];
+            r.max[k] = a.max[k] > b.max[k] ? a.max[k] : b.max[k];
+        }
+        return r;
+    }
+    static bool Overlap(const Rect& a, const Rect& b)
+    {
+        return a.min[0] <= b.max[0] && b.min[0] <= a.max[0] && a.min[1] <= b.max[1] && b.min[1] <= a.max[1];
+    }
+    static Rect NodeCover(const Node* node)
+    {
+        Rect r{};
+        for (int32_t i = 0; i < node->count; ++i) r = i == 0 ? node->branch[0].rect : Combine(r, node->branch[i].rect);
+        return r;
+    }
+
+    Node* AllocNode()
+    {
+        ++m_inUse;
+        Node* node;
+        if (!m_free.empty()) {
+            node = m_free.back();
+            m_free.pop_back();
+        } else {
+            if (m_chunks.empty() || m_nextInChunk == m_chunkSize) {
+                m_chunks.push_back(std::make_unique<Node[]>(size_t(m_chunkSize)));
+                m_nextInChunk = 0;
+            }
+            node = &m_chunks.back()[size_t(m_nextInChunk++)];
+        }
+        node->count = 0;
+        node->level = -1;
+        return node;
+    }
+    void FreeNode(Node* node)
+    {
+        --m_inUse;
+        m_free.push_back(node);
+    }
+
+    // Adds the branch to the tree at the given level, growing a new root when the old one splits.
+    void InsertBranch(const Branch& b, int32_t level)
+    {
+        Node* split = nullptr;
+        if (!InsertInto(b, m_root, split, level)) return;
+        Node* root = AllocNode();
+        root->level = m_root->level + 1;
+        root->branch[0].rect = NodeCover(m_root);
+        root->branch[0].child = m_root;
+        root->branch[1].rect = NodeCover(split);
+        root->branch[1].child = split;
+        root->count = 2;
+        m_root = root;
+    }
+
+    // True when node split; split then holds the new sibling.
+    bool InsertInto(const Branch& b, Node* node, Node*& split, int32_t level)
+    {
+        if (node->level == level) return AddBranch(b, node, split);
+        if (node->level < level) return false;
+        const int32_t at = PickBranch(b.rect, node);
+        Node* childSplit = nullptr;
+        if (!InsertInto(b, node->branch[at].child, childSplit, level)) {
+            node->branch[at].rect = Combine(b.rect, node->branch[at].rect);
+            return false;
+        }
+        node->branch[at].rect = NodeCover(node->branch[at].child);
+        Branch sibling;
+        sibling.child = childSplit;
+        sibling.rect = NodeCover(childSplit);
+        return AddBranch(sibling, node, split);
+    }
+
+    // The branch needing the least growth; ties go to the smaller, then the first.
+    static int32_t PickBranch(const Rect& r, const Node* node)
+    {
+        int32_t best = 0;
+        ElemTypeReal bestGrowth = 0, bestArea = 0;
+        for (int32_t i = 0; i < node->count; ++i) {
+            const ElemTypeReal area = Area(node->branch[i].rect);
+            const ElemTypeReal growth = Area(Combine(r, node->branch[i].rect)) - area;
+            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+                best = i;
+                bestGrowth = growth;
+                bestArea = area;
+            }
+        }
+        return best;
+    }
+
+    bool AddBranch(const Branch& b, Node* node, Node*& split)
+    {
+        if (node->count < TMAXNODES) {
+            node->branch[node->count++] = b;
+            return false;
+        }
+        split = SplitNode(node, b);
+        return true;
+    }
+
+    // Quadratic split of a full node and one more branch: the first group stays in node, the
+    // second goes to the returned node of the same level.
+    Node* SplitNode(Node* node, const Branch& extra)
+    {
+        constexpr int kTotal = TMAXNODES + 1;
+        Branch buffer[kTotal];
+        for (int i = 0; i < TMAXNODES; ++i) buffer[i] = node->branch[i];
+        buffer[TMAXNODES] = extra;
+        int group[kTotal];
+        ElemTypeReal areas[kTotal];
+        Rect all = buffer[0].rect;
+        for (int i = 0; i < kTotal; ++i) {
+            group[i] = -1;
+            areas[i] = Area(buffer[i].rect);
+            all = Combine(all, buffer[i].rect);
+        }
+        int seed0 = 0, seed1 = 1;
+        ElemTypeReal worst = -Area(all) - 1;
+        for (int a = 0; a < kTotal - 1; ++a)
+            for (int b = a + 1; b < kTotal; ++b) {
+                const ElemTypeReal waste = Area(Combine(buffer[a].rect, buffer[b].rect)) - areas[a] - areas[b];
+                if (waste > worst) {
+                    worst = waste;
+                    seed0 = a;
+                    seed1 = b;
+                }
+            }
+        int counts[2] = {0, 0};
+        Rect cover[2];
+        auto assign = [&](int i, int g) {
+            group[i] = g;
+            cover[g] = counts[g] == 0 ? buffer[i].rect : Combine(cover[g], buffer[i].rect);
+            ++counts[g];
+        };
+        assign(seed0, 0);
+        assign(seed1, 1);
+        while (counts[0] + counts[1] < kTotal && counts[0] < kTotal - TMINNODES &&
+               counts[1] < kTotal - TMINNODES) {
+            ElemTypeReal biggest = -1;
+            int chosen = -1, chosenGroup = 0;
+            const ElemTypeReal area0 = Area(cover[0]), area1 = Area(cover[1]);
+            for (int i = 0; i < kTotal; ++i) {
+                if (group[i] >= 0) continue;
+                const ElemTypeReal grow0 = Area(Combine(buffer[i].rect, cover[0])) - area0;
+                const ElemTypeReal grow1 = Area(Combine(buffer[i].rect, cover[1])) - area1;
+                ElemTypeReal diff = grow1 - grow0;
+                int g = 0;
+                if (diff < 0) {
+                    diff = -diff;
+                    g = 1;
+                }
+                if (diff > biggest || (diff == biggest && counts[g] < counts[chosenGroup])) {
+                    biggest = diff;
+                    chosen = i;
+                    chosenGroup = g;
+                }
+            }
+            assign(chosen, chosenGroup);
+        }
+        if (counts[0] + counts[1] < kTotal) {
+            const int rest = counts[0] >= kTotal - TMINNODES ? 1 : 0;
+            for (int i = 0; i < kTotal; ++i)
+                if (group[i] < 0) assign(i, rest);
+        }
+        Node* sibling = AllocNode();
+        sibling->level = node->level;
+        node->count = 0;
+        for (int i = 0; i < kTotal; ++i) {
+            Node* into = group[i] == 0 ? node : sibling;
+            into->branch[into->count++] = buffer[i];
+        }
+        return sibling;
+    }
+
+    // The branch's place is taken by the node's last one.
+    static void Disconnect(Node* node, int32_t at)
+    {
+        node->branch[at] = node->branch[node->count - 1];
+        --node->count;
+    }
+
+    // False when found and removed; nodes left too small are taken out and queued in orphans.
+    bool RemoveFrom(const Rect& r, const DataType& item, Node* node, std::vector<Node*>& orphans)
+    {
+        if (node->level > 0) {
+            for (int32_t i = 0; i < node->count; ++i) {
+                if (!Overlap(r, node->branch[i].rect)) continue;
+                Node* child = node->branch[i].child;
+                if (RemoveFrom(r, item, child, orphans)) continue;
+                if (child->count >= TMINNODES) {
+                    node->branch[i].rect = NodeCover(child);
+                } else {
+                    orphans.push_back(child);
+                    Disconnect(node, i);
+                }
+                return false;
+            }
+            return true;
+        }
+        for (int32_t i = 0; i < node->count; ++i)
+            if (node->branch[i].item == item) {
+                Disconnect(node, i);
+                return false;
+            }
+        return true;
+    }
+
+    bool SearchIn(const Node* node, const Rect& r, int& counter, Callback callback, void* context) const
+    {
+        for (int32_t i = 0; i < node->count; ++i) {
+            const Branch& b = node->branch[i];
+            if (!Overlap(r, b.rect)) continue;
+            if (node->level > 0) {
+                if (!SearchIn(b.child, r, counter, callback, context)) return false;
+            } else {
+                ++counter;
+                if (callback && !callback(b.item, context)) return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether the line may cross the pixels of the rectangle; the slope counts pixels
+    // inclusively, as the instance line test does.
+    static bool LineEnters(const Rect& r, const TLine& l)
+    {
+        const double minX = double(r.min[0]), maxX = double(r.max[0]);
+        const double minY = double(r.min[1]), maxY = double(r.max[1]);
+        if (!(l.x0 < maxX + 1) || !(l.x0 + l.dx >= minX)) return false;
+        const double ya = l.y0, yb = l.y0 + l.dy;
+        if (!((ya < yb ? ya : yb) < maxY + 1) || (ya > yb ? ya : yb) < minY) return false;
+        const double slope = (l.dy + 1) / (l.dx + 1);
+        const double yLeft = l.x0 < minX ? l.y0 + slope * (minX - l.x0) : l.y0;
+        const double xEnd = l.x0 + l.dx;
+        const double yRight = xEnd > maxX ? yb + slope * (maxX - xEnd) : yb;
+        if (yLeft < minY && yRight < minY) return false;
+        if (yLeft >= maxY + 1 && yRight >= maxY + 1) return false;
+        return true;
+    }
+
+    bool SearchLineIn(const Node* node, const TLine& l, int& counter, Callback callback, void* context) const
+    {
+        for (int32_t i = 0; i < node->count; ++i) {
+            const Branch& b = node->branch[i];
+            if (!LineEnters(b.rect, l)) continue;
+            if (node->level > 0) {
+                if (!SearchLineIn(b.child, l, counter, callback, context)) return false;
+            } else {
+                ++counter;
+                if (callback && !callback(b.item, context)) return false;
+            }
+        }
+        return true;
+    }
+
+    int m_chunkSize;
+    std::vector<std::unique_ptr<Node[]>> m_chunks;
+    int m_nextInChunk = 0;
+    std::vector<Node*> m_free;
+    int32_t m_inUse = 0;
+    Node* m_root = nullptr;
+};

@@ -1,0 +1,326 @@
+#include "Files/Collision/Collision_Tree.h"
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Class.h"
+
+#include <memory>
+
+namespace {
+// The process-wide tracking state. The two lists are intrusive: their links live in the
+// instances, so marking an instance costs no allocation.
+struct TCollisionTreeState
+{
+    std::unique_ptr<CCollisionTree> tree;
+    bool allTracked = false;
+    TInstanceLink dirty;
+    TInstanceLink candidates;
+};
+TCollisionTreeState& CollisionTree_State()
+{
+    static TCollisionTreeState* state = new TCollisionTreeState();
+    return *state;
+}
+
+bool CollisionTree_Linked(const TInstanceLink& link)
+{
+    return link.next != &link;
+}
+void CollisionTree_Unlink(TInstanceLink& link)
+{
+    link.previous->next = link.next;
+    link.next->previous = link.previous;
+    link.previous = link.next = &link;
+}
+// Moves the instance's link to the head of the list.
+void CollisionTree_PushFront(TInstanceLink& head, TInstanceLink& link, CInstance* owner)
+{
+    CollisionTree_Unlink(link);
+    link.owner = owner;
+    link.next = head.next;
+    link.previous = &head;
+    head.next->previous = &link;
+    head.next = &link;
+}
+void CollisionTree_Clear(TInstanceLink& head)
+{
+    while (CollisionTree_Linked(head)) CollisionTree_Unlink(*head.next);
+}
+int CollisionTree_Count(const TInstanceLink& head)
+{
+    int n = 0;
+    for (const TInstanceLink* at = head.next; at != &head; at = at->next) ++n;
+    return n;
+}
+
+CCollisionTree& CollisionTree_Make()
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    if (!s.tree) s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
+    return *s.tree;
+}
+
+bool CollisionTree_ObjectWanted(const CObject* object)
+{
+    return object && (object->m_flags & (kCollisionObjectPair | kCollisionObjectTracked)) != 0;
+}
+
+// Takes the instance out under rect, or under the whole tree's cover when its stored
+// rectangle no longer matches.
+void CollisionTree_Take(CCollisionTree& tree, CInstance* instance, const int min[2], const int max[2])
+{
+    if (!tree.Remove(min, max, instance)) return;
+    const CCollisionTree::Rect all = tree.Cover();
+    tree.Remove(all.min, all.max, instance);
+}
+
+// Enters a live instance that is not in the tree yet, recomputing a changed box without
+// touching the tree (it is entered right after).
+void CollisionTree_Enter(CInstance* instance)
+{
+    if (!instance->IsActive() || (instance->m_instanceFlags & kInstanceFlagInTree)) return;
+    // An object with collisions switched off keeps its instances out of the tree.
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    if (!object || !(object->m_flags & kCollisionObjectEnabled)) return;
+    if (instance->m_instanceFlags & kInstanceFlagBoxDirty) instance->ComputeBoundingBox(false);
+    int min[2], max[2];
+    Collision_InstanceRect(instance, min, max);
+    CollisionTree_Make().Insert(min, max, instance);
+    instance->m_instanceFlags |= kInstanceFlagInTree;
+}
+
+bool CollisionTree_HasCollisionSprite(const CInstance* instance)
+{
+    const int32_t index = instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
+    return Sprite_Data(index) != nullptr;
+}
+
+// Sets the tracked mark on the object and, recursively, on its children, stopping at any
+// object already wanted in the tree.
+void CollisionTree_MarkTracked(CObject* object, int depth)
+{
+    if (!object || CollisionTree_ObjectWanted(object) || depth > g_objects.Count()) return;
+    object->m_flags |= kCollisionObjectTracked;
+    for (int32_t i = 0; i < g_objects.Count(); ++i) {
+        CObject* child = Object_Find(i);
+        if (child && child->m_parent == object->m_index) CollisionTree_MarkTracked(child, depth + 1);
+    }
+}
+}  // namespace
+
+bool Collision_TrackingOn()
+{
+    return g_options.collisionTracking;
+}
+
+CCollisionTree* Collision_Tree()
+{
+    return CollisionTree_State().tree.get();
+}
+
+bool Collision_AllObjectsTracked()
+{
+    return CollisionTree_State().allTracked;
+}
+
+void Collision_InstanceRect(const CInstance* instance, int min[2], int max[2])
+{
+    const int32_t l = instance->m_bboxLeft, r = instance->m_bboxRight;
+    const int32_t t = instance->m_bboxTop, b = instance->m_bboxBottom;
+    min[0] = l < r ? l : r;
+    max[0] = l < r ? r : l;
+    min[1] = t < b ? t : b;
+    max[1] = t < b ? b : t;
+}
+
+bool Collision_Belongs(const CInstance* instance)
+{
+    if (!Collision_TrackingOn()) return false;
+    if (!instance->IsActive() && !(instance->m_instanceFlags & kInstanceFlagInTree)) return false;
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    if (!object || !(object->m_flags & kCollisionObjectEnabled)) return false;
+    return CollisionTree_State().allTracked || CollisionTree_ObjectWanted(object) ||
+           (instance->m_instanceFlags & kInstanceFlagSolid);
+}
+
+void Collision_MarkDirty(CInstance* instance)
+{
+    if (!Collision_TrackingOn()) return;
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    if (!CollisionTree_ObjectWanted(object) && !(instance->m_instanceFlags & kInstanceFlagSolid)) return;
+    CollisionTree_PushFront(CollisionTree_State().dirty, instance->m_dirtyLink, instance);
+    Collision_AddCandidate(instance);
+}
+
+void Collision_AddCandidate(CInstance* instance)
+{
+    if (!Collision_TrackingOn()) return;
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    if (!object || !(object->m_flags & kCollisionObjectPair)) return;
+    CollisionTree_PushFront(CollisionTree_State().candidates, instance->m_collisionLink, instance);
+}
+
+void Collision_TakeCandidates(std::vector<CInstance*>* out)
+{
+    TInstanceLink& head = CollisionTree_State().candidates;
+    while (CollisionTree_Linked(head)) {
+        TInstanceLink* link = head.next;
+        if (out) out->push_back(static_cast<CInstance*>(link->owner));
+        CollisionTree_Unlink(*link);
+    }
+}
+
+void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4])
+{
+    if (!Collision_Belongs(instance)) return;
+    CCollisionTree& tree = CollisionTree_Make();
+    int min[2], max[2];
+    Collision_InstanceRect(instance, min, max);
+    const int oldMin[2] = {oldBox[0] < oldBox[2] ? oldBox[0] : oldBox[2], oldBox[1] < oldBox[3] ? oldBox[1] : oldBox[3]};
+    const int oldMax[2] = {oldBox[0] < oldBox[2] ? oldBox[2] : oldBox[0], oldBox[1] < oldBox[3] ? oldBox[3] : oldBox[1]};
+    const bool inTree = (instance->m_instanceFlags & kInstanceFlagInTree) != 0;
+    if (inTree && min[0] == oldMin[0] && min[1] == oldMin[1] && max[0] == oldMax[0] && max[1] == oldMax[1])
+        return;
+    if (inTree) CollisionTree_Take(tree, instance, oldMin, oldMax);
+    tree.Insert(min, max, instance);
+    instance->m_instanceFlags |= kInstanceFlagInTree;
+}
+
+void Collision_RemoveInstance(CInstance* instance)
+{
+    // The links are undone whatever the switch says: a freed instance must never stay listed.
+    TCollisionTreeState& s = CollisionTree_State();
+    CollisionTree_Unlink(instance->m_dirtyLink);
+    CollisionTree_Unlink(instance->m_collisionLink);
+    if ((instance->m_instanceFlags & kInstanceFlagInTree) && s.tree) {
+        int min[2], max[2];
+        Collision_InstanceRect(instance, min, max);
+        CollisionTree_Take(*s.tree, instance, min, max);
+    }
+    instance->m_instanceFlags &= ~kInstanceFlagInTree;
+}
+
+void Collision_AddNewInstance(CInstance* instance)
+{
+    if (!Collision_TrackingOn()) return;
+    CollisionTree_Make();
+    instance->ComputeBoundingBox(true);
+    Collision_AddCandidate(instance);
+}
+
+void Collision_UpdateDirty()
+{
+    TInstanceLink& head = CollisionTree_State().dirty;
+    while (CollisionTree_Linked(head)) {
+        TInstanceLink* link = head.next;
+        auto* instance = static_cast<CInstance*>(link->owner);
+        CollisionTree_Unlink(*link);
+        if (!instance->IsActive()) continue;
+        const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
+        if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
+            // TODO(issue 8): a posed skeleton gives the box; until then the sprite's box does.
+            const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                                    instance->m_bboxBottom};
+            instance->ComputeBoundingBox(false);
+            Collision_UpdateInstance(instance, old);
+        } else {
+            instance->ComputeBoundingBox(true);
+        }
+    }
+}
+
+void Collision_ResetTree()
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
+    CollisionTree_Clear(s.dirty);
+    CollisionTree_Clear(s.candidates);
+}
+
+void Collision_RebuildTree(bool clearObjectMarks)
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
+    s.allTracked = false;
+    if (clearObjectMarks)
+        for (int32_t i = 0; i < g_objects.Count(); ++i)
+            if (CObject* object = Object_Find(i)) object->m_flags &= ~kCollisionObjectTracked;
+    Instance_VisitList(
+        TInstanceList::Active, 0,
+        [](CInstance* instance, void*) {
+            instance->m_instanceFlags &= ~kInstanceFlagInTree;
+            instance->m_instanceFlags |= kInstanceFlagBoxDirty;
+            Collision_MarkDirty(instance);
+            const CObject* object = Object_Find(instance->m_objectIndex);
+            if (instance->IsActive() && object && (object->m_flags & kCollisionObjectEnabled))
+                instance->ComputeBoundingBox(true);
+            return true;
+        },
+        nullptr);
+    Instance_VisitList(
+        TInstanceList::Inactive, 0,
+        [](CInstance* instance, void*) {
+            instance->m_instanceFlags &= ~kInstanceFlagInTree;
+            return true;
+        },
+        nullptr);
+}
+
+int Collision_PrepareTree(int32_t target, CObject** out)
+{
+    if (target >= kInstanceFirstId || !Collision_TrackingOn()) return 2;
+    TCollisionTreeState& s = CollisionTree_State();
+    if (target == -3) {
+        if (!s.allTracked) {
+            s.allTracked = true;
+            for (int32_t i = 0; i < g_objects.Count(); ++i) {
+                CObject* object = Object_Find(i);
+                if (!object || CollisionTree_ObjectWanted(object)) continue;
+                object->m_flags |= kCollisionObjectTracked;
+                for (CInstance* instance : object->m_instances)
+                    if (CollisionTree_HasCollisionSprite(instance)) CollisionTree_Enter(instance);
+            }
+        }
+        return 1;
+    }
+    CObject* object = Object_Find(target);
+    if (out) *out = object;
+    if (!object) return -1;
+    int count = 0;
+    Instance_VisitList(
+        TInstanceList::Object, target,
+        [](CInstance*, void* user) {
+            ++*static_cast<int*>(user);
+            return true;
+        },
+        &count);
+    if (count == 0) return -1;
+    CCollisionTree* tree = s.tree.get();
+    if (count < (tree ? tree->RootLevel() : 0)) return 2;
+    if (CollisionTree_ObjectWanted(object) || s.allTracked) return 1;
+    CollisionTree_MarkTracked(object, 0);
+    Instance_VisitList(
+        TInstanceList::Object, target,
+        [](CInstance* instance, void*) {
+            CollisionTree_Enter(instance);
+            return true;
+        },
+        nullptr);
+    return 1;
+}
+
+int Collision_DirtyCount()
+{
+    return CollisionTree_Count(CollisionTree_State().dirty);
+}
+
+int Collision_CandidateCount()
+{
+    return CollisionTree_Count(CollisionTree_State().candidates);
+}
+
+bool Collision_IsCandidate(const CInstance* instance)
+{
+    return CollisionTree_Linked(instance->m_collisionLink);
+}

@@ -1,0 +1,157 @@
+#include "Files/Collision/Collision_Tree.h"
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "support/Test_CollisionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+bool CollisionTreeTest_Collect(CInstance* item, void* context)
+{
+    static_cast<std::set<CInstance*>*>(context)->insert(item);
+    return true;
+}
+
+// Every instance that belongs in the tree is found under its own box and nothing else is in
+// it; what a search over everything finds is exactly the instances flagged as in the tree.
+void CollisionTreeTest_Agree(const CCollisionWorld& w)
+{
+    Collision_UpdateDirty();
+    CCollisionTree* tree = Collision_Tree();
+    ASSERT_NE(tree, nullptr);
+    std::set<CInstance*> all;
+    const int lo[2] = {-100000, -100000}, hi[2] = {100000, 100000};
+    int counter = 0;
+    tree->Search(lo, hi, counter, CollisionTreeTest_Collect, &all);
+    EXPECT_EQ(counter, int(all.size())) << "an instance is in the tree twice";
+    for (CInstance* instance : w.Instances()) {
+        const bool in = (instance->m_instanceFlags & kInstanceFlagInTree) != 0;
+        EXPECT_EQ(all.count(instance) == 1, in) << instance->m_id;
+        if (!in) continue;
+        std::set<CInstance*> found;
+        int min[2], max[2];
+        Collision_InstanceRect(instance, min, max);
+        tree->Search(min, max, counter, CollisionTreeTest_Collect, &found);
+        EXPECT_EQ(found.count(instance), 1u) << instance->m_id << " not under its box";
+    }
+    const std::vector<CInstance*> instances = w.Instances();
+    const std::set<CInstance*> live(instances.begin(), instances.end());
+    for (CInstance* instance : all) EXPECT_EQ(live.count(instance), 1u) << "a freed instance is in the tree";
+}
+}  // namespace
+
+TEST(CollisionTree, WhoEntersTheTree)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* paired = w.AddObject("paired", box);
+    CObject* wall = w.AddObject("wall", box, true);
+    CObject* scenery = w.AddObject("scenery", box);
+    CObject* off = w.AddObject("off", box, true);
+    off->m_flags &= ~kCollisionObjectEnabled;
+    w.OnCollision(paired, scenery->m_index);
+    w.Ready();
+    CInstance* p = w.Add(paired, 0, 0);
+    CInstance* s = w.Add(wall, 0, 0);
+    CInstance* n = w.Add(scenery, 0, 0);
+    CInstance* o = w.Add(off, 0, 0);
+    EXPECT_TRUE(p->m_instanceFlags & kInstanceFlagInTree);
+    EXPECT_TRUE(s->m_instanceFlags & kInstanceFlagInTree);   // solid
+    EXPECT_TRUE(n->m_instanceFlags & kInstanceFlagInTree);   // the other side of a pair
+    EXPECT_FALSE(o->m_instanceFlags & kInstanceFlagInTree);  // collisions switched off
+    EXPECT_TRUE(Collision_IsCandidate(p));
+    EXPECT_FALSE(Collision_IsCandidate(s));
+    CollisionTreeTest_Agree(w);
+}
+
+TEST(CollisionTree, QueriesDecideBetweenTreeAndWalk)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* base = w.AddObject("base", box);
+    CObject* child = w.AddObject("child", box, false, base->m_index);
+    CObject* empty = w.AddObject("empty", box);
+    w.Ready();
+    CInstance* c = w.Add(child, 0, 0);
+    EXPECT_FALSE(c->m_instanceFlags & kInstanceFlagInTree);
+    CObject* out = nullptr;
+    EXPECT_EQ(Collision_PrepareTree(c->m_id, &out), 2);     // one instance: tested directly
+    EXPECT_EQ(Collision_PrepareTree(empty->m_index, &out), -1);
+    EXPECT_EQ(out, empty);
+    EXPECT_EQ(Collision_PrepareTree(9999, &out), -1);       // no such object
+    // A query for the parent marks it and its child, and enters the child's instances.
+    EXPECT_EQ(Collision_PrepareTree(base->m_index, &out), 1);
+    EXPECT_TRUE(base->m_flags & kCollisionObjectTracked);
+    EXPECT_TRUE(child->m_flags & kCollisionObjectTracked);
+    EXPECT_TRUE(c->m_instanceFlags & kInstanceFlagInTree);
+    // Later boxes of tracked objects follow their instances.
+    c->SetPosition(50, 50);
+    CollisionTreeTest_Agree(w);
+    // Querying everything enters the instances of every other object too.
+    CInstance* e = w.Add(empty, 5, 5);
+    EXPECT_FALSE(e->m_instanceFlags & kInstanceFlagInTree);
+    EXPECT_EQ(Collision_PrepareTree(-3, &out), 1);
+    EXPECT_TRUE(Collision_AllObjectsTracked());
+    EXPECT_TRUE(e->m_instanceFlags & kInstanceFlagInTree);
+    // A rebuild forgets the query marks when asked.
+    Collision_RebuildTree(true);
+    EXPECT_FALSE(base->m_flags & kCollisionObjectTracked);
+    EXPECT_FALSE(c->m_instanceFlags & kInstanceFlagInTree);
+}
+
+TEST(CollisionTree, AStaleRectangleStillComesOut)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* wall = w.AddObject("wall", box, true);
+    w.Ready();
+    CInstance* a = w.Add(wall, 0, 0);
+    for (int i = 0; i < 20; ++i) w.Add(wall, float(i * 10), 100);
+    // The box changes behind the tree's back; removal falls back to the whole tree's cover.
+    a->m_bboxLeft = 500;
+    a->m_bboxRight = 510;
+    Collision_RemoveInstance(a);
+    EXPECT_FALSE(a->m_instanceFlags & kInstanceFlagInTree);
+    w.Free(a);
+    CollisionTreeTest_Agree(w);
+}
+
+// Moving, creating and destroying many instances at once keeps the tree and the lists right.
+TEST(CollisionTree, BulkCreateMoveAndDestroyKeepTheTreeRight)
+{
+    const unsigned seed = 7;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-400, 400);
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(32, 32);
+    CObject* rock = w.AddObject("rock", box, true);
+    w.OnCollision(rock, rock->m_index);
+    w.Ready();
+    for (int i = 0; i < 600; ++i) w.Add(rock, place(random), place(random));
+    for (int round = 0; round < 4; ++round) {
+        for (CInstance* instance : w.Instances())
+            if (random() % 2) instance->SetPosition(place(random), place(random));
+        // Destroy a third of them, as the room does: flagged, taken out, freed later.
+        std::vector<CInstance*> doomed;
+        for (CInstance* instance : w.Instances())
+            if (random() % 3 == 0) doomed.push_back(instance);
+        for (CInstance* instance : doomed) {
+            instance->m_instanceFlags |= kInstanceFlagDestroyed;
+            Collision_RemoveInstance(instance);
+        }
+        Collision_StepPass();
+        for (CInstance* instance : doomed) w.Free(instance);
+        for (int i = 0; i < 250; ++i) w.Add(rock, place(random), place(random));
+        CollisionTreeTest_Agree(w);
+    }
+    Collision_RebuildTree(false);
+    CollisionTreeTest_Agree(w);
+}
