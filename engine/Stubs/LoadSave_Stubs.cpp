@@ -13,3 +13,23 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
     if (size) *size = 0;
     return nullptr;
 }
+
+// TODO(issue 7): the instance record's own bodies come with the instances branch; until then
+// the saved records use these: the object index is stored and the path state made on demand.
+#include "Files/Object/Instance_Class.h"
+
+void CInstance::SetObjectIndex(int32_t index, bool)
+{
+    m_objectIndex = index;
+}
+
+void CInstance::ComputeBoundingBox(bool)
+{
+    m_instanceFlags &= ~kInstanceFlagBoxDirty;
+}
+
+PathTimelineState& CInstance::PathState()
+{
+    if (!m_pathTimeline) m_pathTimeline = new PathTimelineState();
+    return *m_pathTimeline;
+}

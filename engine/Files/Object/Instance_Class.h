@@ -8,6 +8,7 @@ class CObject;
 class CRoom;
 class CSkeletonInstance;
 class CPhysicsObject;
+class IBuffer;
 
 // Flag bits of an instance.
 constexpr uint32_t kInstanceFlagDestroyed = 0x1;        // marked for removal; id lookups skip it
@@ -123,6 +124,11 @@ public:
     void StartPath(int32_t pathIndex, float speed, float scale, float orientation, bool relative,
                    int32_t endAction);
     bool AdvancePath();
+
+    // ---- saved record ----
+    void WriteToBuffer(IBuffer* buffer);
+    // False, with the instance unchanged, when the record is damaged or cut short.
+    bool ReadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
     bool IsDestroyed() const { return (m_instanceFlags & kInstanceFlagDestroyed) != 0; }
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
