@@ -7,3 +7,11 @@
 // not resolve to a readable file. The save area first, then the program folder.
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
+
+// Writes size bytes to the file at path, making its missing parent folders; false when the
+// file cannot be written whole.
+bool File_WriteBlock(const char* path, const void* data, size_t size);
+
+// Whether an archive entry or other relative name stays inside the folder it is put in: not
+// absolute, and no ".." that climbs above its start ('/' and '\\' both separate).
+bool LoadSave_IsContainedName(const char* name);
