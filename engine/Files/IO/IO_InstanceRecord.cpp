@@ -5,6 +5,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/IO/IO_SaveReader.h"
 
 #include <algorithm>
 
@@ -14,27 +15,6 @@ namespace {
 constexpr uint32_t kInstanceRecord_KeptFlags = kInstanceFlagOnLayer | kInstanceFlagInTree;
 // Every saved value needs at least its 4-byte kind word.
 constexpr size_t kInstanceRecord_MinValueBytes = 4;
-
-// Reads a run of items of one type, stopping at the first that is missing.
-class CInstanceRecord_Reader
-{
-public:
-    explicit CInstanceRecord_Reader(IBuffer* buffer) : m_buffer(buffer) {}
-    void S32(int32_t& v) { m_ok = m_ok && Buffer_ReadS32(m_buffer, &v); }
-    void U32(uint32_t& v) { m_ok = m_ok && Buffer_ReadU32(m_buffer, &v); }
-    void F32(float& v) { m_ok = m_ok && Buffer_ReadF32(m_buffer, &v); }
-    void Flag(bool& v)
-    {
-        int32_t n = 0;
-        S32(n);
-        v = n != 0;
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    IBuffer* m_buffer;
-    bool m_ok = true;
-};
 
 // A slot's value without making a slot that is not there: null for an absent map node.
 const RValue* InstanceRecord_PeekSlot(ZVObjectBase& object, int32_t slot)
@@ -83,7 +63,7 @@ void SaveRecord_WriteInstance(IBuffer* b, const TSavedInstance& r)
 bool SaveRecord_ReadInstance(IBuffer* buffer, bool withVariables, TSavedInstance& out, std::string& why)
 {
     TSavedInstance r;
-    CInstanceRecord_Reader in(buffer);
+    CSaveReader in(buffer);
     in.S32(r.id);
     in.U32(r.flags);
     in.S32(r.objectIndex);
