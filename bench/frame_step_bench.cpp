@@ -34,12 +34,12 @@ void FrameBench_Start(bool moving)
     auto room = std::make_unique<CRoom>();
     room->m_width = room->m_height = 100000;
     for (int i = 0; i < kFrameBenchInstances; ++i)
-        room->m_records.push_back({double(i % 100), double(i / 100), 0, 100001 + i, nullptr, nullptr});
+        room->m_records.push_back({i % 100, i / 100, 0, 100001 + i});
     g_rooms.Add(std::move(room), "bench");
     g_roomOrder.push_back(0);
     Game_Start();
     if (moving)
-        for (CInstance* instance : Room_Current()->m_active) instance->m_hspeed = instance->m_vspeed = 0.001;
+        for (CInstance* i = Room_Current()->m_active.head; i; i = i->m_next) i->m_hspeed = i->m_vspeed = 0.001f;
 }
 
 void FrameBench_Stop()
@@ -71,7 +71,8 @@ void FrameBench_FrameStepWithMotion(benchmark::State& state)
 void FrameBench_BaselineDirectCalls(benchmark::State& state)
 {
     FrameBench_Start(false);
-    const std::vector<CInstance*> instances = Room_Current()->m_active;
+    std::vector<CInstance*> instances;
+    for (CInstance* i = Room_Current()->m_active.head; i; i = i->m_next) instances.push_back(i);
     TCompiledFn fn = kFrameBench_EmptyFn.m_function;
     benchmark::DoNotOptimize(fn);
     for (auto _ : state)
