@@ -17,15 +17,15 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
 // TODO(issue 7): the instance record's own bodies come with the instances branch; until then
 // the saved records use these: the object index is stored and the path state made on demand.
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Instances.h"
 
-void CInstance::SetObjectIndex(int32_t index, bool)
+void CInstance::SetObjectIndex(int32_t index, bool addToObject)
 {
+    RoomInstances_LeaveObject(this);
     m_objectIndex = index;
-}
-
-void CInstance::ComputeBoundingBox(bool)
-{
-    m_instanceFlags &= ~kInstanceFlagBoxDirty;
+    m_object = Object_Find(index);
+    if (addToObject) RoomInstances_JoinObject(this);
 }
 
 PathTimelineState& CInstance::PathState()

@@ -122,3 +122,11 @@ void SaveRecord_WriteRoom(IBuffer* buffer, const TSavedRoom& room);
 // withVariables: whether the instances read carry variable values (the game's instances
 // have variable slots).
 bool SaveRecord_ReadRoom(IBuffer* buffer, bool withVariables, TSavedRoom& out, std::string& why);
+
+class CRoom;
+// The running state of a room as a record, and a parsed record applied to a room: its
+// settings, tiles (with their ids; the tile-id counter unchanged) and both instance lists
+// (the old instances freed). live: the room will run, so the instances join their objects'
+// lists and the instance-id map.
+TSavedRoom SaveRecord_CaptureRoom(CRoom& room);
+void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& record, bool live);
