@@ -1,5 +1,12 @@
 #include "Files/IO/LoadSave.h"
 
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Instances.h"
+
+#include <memory>
+#include <vector>
+
 // TODO(files issue): the save-area and program-folder resolution; until then no file is
 // found, so streams loaded from files stay empty.
 char* LoadSave_ReadSaveFile(const char*, size_t* size)
@@ -15,11 +22,7 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
 }
 
 // TODO(issue 7): the instance record's own bodies come with the instances branch; until then
-// the saved records use these: the object index is stored and the path state made on demand.
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Room/Room_Instances.h"
-
+// the saved records use these.
 void CInstance::SetObjectIndex(int32_t index, bool addToObject)
 {
     RoomInstances_LeaveObject(this);
@@ -28,8 +31,10 @@ void CInstance::SetObjectIndex(int32_t index, bool addToObject)
     if (addToObject) RoomInstances_JoinObject(this);
 }
 
+// The stand-in destructor does not free path state, so the states stay owned here.
 PathTimelineState& CInstance::PathState()
 {
-    if (!m_pathTimeline) m_pathTimeline = new PathTimelineState();
+    static auto* states = new std::vector<std::unique_ptr<PathTimelineState>>();
+    if (!m_pathTimeline) m_pathTimeline = states->emplace_back(std::make_unique<PathTimelineState>()).get();
     return *m_pathTimeline;
 }

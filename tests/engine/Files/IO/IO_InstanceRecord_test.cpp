@@ -17,17 +17,7 @@ namespace {
 constexpr size_t kInstanceRecordTest_PlainBytes = 45 * 4;
 constexpr size_t kInstanceRecordTest_PathBytes = 13 * 4;
 
-// TODO(issue 7): the instance stubs do not free the path state; the real destructor does.
-struct InstanceRecordTest_Free
-{
-    void operator()(CInstance* i) const
-    {
-        delete i->m_pathTimeline;
-        i->m_pathTimeline = nullptr;
-        delete i;
-    }
-};
-using TTestInstance = std::unique_ptr<CInstance, InstanceRecordTest_Free>;
+using TTestInstance = std::unique_ptr<CInstance>;
 
 TTestInstance InstanceRecordTest_Make(int32_t id = 100001)
 {
