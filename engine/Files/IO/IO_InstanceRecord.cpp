@@ -173,8 +173,11 @@ TSavedInstance SaveRecord_CaptureInstance(CInstance& i)
 void SaveRecord_ApplyInstance(CInstance& i, TSavedInstance& r, bool join)
 {
     i.m_id = r.id;
-    i.m_instanceFlags = (r.flags & ~kInstanceRecord_KeptFlags) | (i.m_instanceFlags & kInstanceRecord_KeptFlags);
+    // The object goes first: taking an object sets the solid flag, mask and depth from it,
+    // and the saved values must win.
+    const uint32_t kept = i.m_instanceFlags & kInstanceRecord_KeptFlags;
     i.SetObjectIndex(r.objectIndex, join && !(r.flags & kInstanceFlagDeactivated));
+    i.m_instanceFlags = (r.flags & ~kInstanceRecord_KeptFlags) | kept;
     i.m_knownFrameCount = -1;
     i.m_spriteIndex = r.spriteIndex;
     i.m_imageIndex = r.imageIndex;
