@@ -1,5 +1,5 @@
 // The frame step over 10,000 instances: the Step sweep alone (every instance has an empty
-// Step event), and the whole frame step with motion on (every instance moving). Baseline in
+// Step event), the motion phase alone, and the whole frame step with motion on (every instance moving). Baseline in
 // the same run: a plain loop that calls the same empty compiled function once per instance.
 // Per-instance cost per phase = time / 10,000 (the counters give it directly).
 #include "Files/Code/Code_Compiled.h"
@@ -68,6 +68,16 @@ void FrameBench_FrameStepWithMotion(benchmark::State& state)
     FrameBench_Stop();
 }
 
+void FrameBench_MotionPhase(benchmark::State& state)
+{
+    FrameBench_Start(true);
+    for (auto _ : state) Motion_Step(false);
+    state.counters["ns_per_instance"] =
+        benchmark::Counter(double(kFrameBenchInstances),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    FrameBench_Stop();
+}
+
 void FrameBench_BaselineDirectCalls(benchmark::State& state)
 {
     FrameBench_Start(false);
@@ -86,5 +96,6 @@ void FrameBench_BaselineDirectCalls(benchmark::State& state)
 
 BENCHMARK(FrameBench_BaselineDirectCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameBench_StepSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameBench_MotionPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameBench_FrameStepWithMotion)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool)
 CInstance::~CInstance()
 {
     Room_ForgetInstance(this);
+    delete m_pathTimeline;
     if (GC_IsEnabled()) GC_RemoveFromRememberedSets(this);
     GC_UnregisterObject(this);
 }

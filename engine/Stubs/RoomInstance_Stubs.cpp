@@ -51,3 +51,8 @@ int CInstance::GetImageNumber() const
     return sprite ? sprite->m_numFrames : 0;
 }
 void CInstance::ComputeBoundingBox(bool) {}
+PathTimelineState& CInstance::PathState()
+{
+    if (!m_pathTimeline) m_pathTimeline = new PathTimelineState();
+    return *m_pathTimeline;
+}

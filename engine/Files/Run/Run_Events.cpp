@@ -113,6 +113,28 @@ void PerformEvent_All(int32_t kind, int32_t subtype)
     }
 }
 
+float Instance_GetTimelinePosition(const CInstance* instance)
+{
+    const PathTimelineState* state = instance ? instance->PathStateIfAny() : nullptr;
+    return state ? state->timelinePosition : -1.0f;
+}
+
+float Instance_GetTimelineSpeed(const CInstance* instance)
+{
+    const PathTimelineState* state = instance ? instance->PathStateIfAny() : nullptr;
+    return state ? state->timelineSpeed : -1.0f;
+}
+
+void Instance_SetTimelinePosition(CInstance* instance, float value)
+{
+    if (instance) instance->PathState().timelinePosition = value;
+}
+
+void Instance_SetTimelinePrevious(CInstance* instance, float value)
+{
+    if (instance) instance->PathState().timelinePositionPrevious = value;
+}
+
 bool Event_RoomIsPersistent()
 {
     const CRoom* room = Room_Current();

@@ -82,6 +82,13 @@ void Event_Step(int32_t subtype);
 void Event_Alarms();
 void Event_OtherChecks();
 
+// An instance's timeline position and speed, -1 while it has no timeline state; writing the
+// position or the previous position makes the state.
+float Instance_GetTimelinePosition(const CInstance* instance);
+float Instance_GetTimelineSpeed(const CInstance* instance);
+void Instance_SetTimelinePosition(CInstance* instance, float value);
+void Instance_SetTimelinePrevious(CInstance* instance, float value);
+
 // Whether a persistent room runs now (the pending-change filter); the room code answers it.
 bool Event_RoomIsPersistent();
 
