@@ -4,8 +4,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
 
-#include <memory>
-#include <vector>
 
 // TODO(files issue): the save-area and program-folder resolution; until then no file is
 // found, so streams loaded from files stay empty.
@@ -29,12 +27,4 @@ void CInstance::SetObjectIndex(int32_t index, bool addToObject)
     m_objectIndex = index;
     m_object = Object_Find(index);
     if (addToObject) RoomInstances_JoinObject(this);
-}
-
-// The stand-in destructor does not free path state, so the states stay owned here.
-PathTimelineState& CInstance::PathState()
-{
-    static auto* states = new std::vector<std::unique_ptr<PathTimelineState>>();
-    if (!m_pathTimeline) m_pathTimeline = states->emplace_back(std::make_unique<PathTimelineState>()).get();
-    return *m_pathTimeline;
 }
