@@ -10,3 +10,11 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 // Completes the asynchronous save and load jobs that finished since the last step, firing
 // their events (the asynchronous phase calls it).
 void LoadSave_FinishAsyncJobs();
+
+// Writes size bytes to the file at path, making its missing parent folders; false when the
+// file cannot be written whole.
+bool File_WriteBlock(const char* path, const void* data, size_t size);
+
+// Whether an archive entry or other relative name stays inside the folder it is put in: not
+// absolute, and no ".." that climbs above its start ('/' and '\\' both separate).
+bool LoadSave_IsContainedName(const char* name);

@@ -9,6 +9,7 @@ class CRoom;
 class CSkeletonInstance;
 class CSprite;
 class CPhysicsObject;
+class IBuffer;
 
 // Flag bits of an instance.
 constexpr uint32_t kInstanceFlagDestroyed = 0x1;        // marked for removal; id lookups skip it
@@ -133,6 +134,10 @@ public:
     bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollideInstance(CInstance* other, bool precise);
+    // ---- saved record ----
+    void WriteToBuffer(IBuffer* buffer);
+    // False, with the instance unchanged, when the record is damaged or cut short.
+    bool ReadFromBuffer(IBuffer* buffer, bool joinObjectLists);
 
     bool IsDestroyed() const { return (m_instanceFlags & kInstanceFlagDestroyed) != 0; }
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }

@@ -11,6 +11,7 @@
 class CCode;
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
 
 constexpr int kRoomBackgrounds = 8;
 constexpr int kRoomViews = 8;
@@ -151,6 +152,14 @@ public:
     void ShiftTilesAtDepth(float depth, float dx, float dy);
     void ChangeTileDepth(float oldDepth, float newDepth);
     void SortTiles();
+
+    // ---- saved games ----
+    // The room's part of a saved game; false (after the fatal error) for a room with a
+    // physics world.
+    bool SaveToBuffer(IBuffer* buffer);
+    // Reads the room's part back; live: the room will run, so its instances also go into the
+    // instance-id map. False, with the room unchanged, on a damaged or cut-short stream.
+    bool LoadFromBuffer(IBuffer* buffer, bool live);
 
     int32_t m_cachedTile = -1;
     std::string m_caption;

@@ -1,0 +1,38 @@
+#include "Files/IO/LoadSave.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+// TODO(files issue): names resolve as given; the save-area policy decides where they go.
+bool File_WriteBlock(const char* path, const void* data, size_t size)
+{
+    if (!path || !*path) return false;
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    std::FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+bool LoadSave_IsContainedName(const char* name)
+{
+    if (!name || !*name || *name == '/' || *name == '\\') return false;
+    int depth = 0;
+    const char* segment = name;
+    for (const char* at = name;; ++at) {
+        if (*at != '/' && *at != '\\' && *at != 0) continue;
+        const size_t length = size_t(at - segment);
+        if (length == 2 && segment[0] == '.' && segment[1] == '.') {
+            if (--depth < 0) return false;
+        } else if (length > 0 && !(length == 1 && segment[0] == '.')) {
+            ++depth;
+        }
+        if (*at == 0) break;
+        segment = at + 1;
+    }
+    // A name that comes back to the folder itself names no file in it.
+    return depth > 0;
+}

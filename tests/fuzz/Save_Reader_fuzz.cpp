@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the saved-game readers: the globals record, then a room's part with
+// its layers and instances, applied to a scratch room. Every count must be checked against the
+// bytes left and nothing may be read past the end.
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/IO/IO_RoomRecord.h"
+#include "Files/Room/Room_Class.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace {
+void SaveReaderFuzz_Trap(const char*, bool) {}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        Error_SetTrap(SaveReaderFuzz_Trap);
+        Variable_InitNameTables(4, 4);
+        Variable_ResetFlagTable(8);
+        Variable_CreateGlobalObject(4);
+        return true;
+    }();
+    (void)ready;
+    CBuffer buffer(data, size);
+    std::string why;
+    TSavedGlobals globals;
+    if (!SaveRecord_ReadGlobals(&buffer, globals, why)) return 0;
+    SaveRecord_ApplyGlobals(globals);
+    TSavedRoom saved;
+    if (!SaveRecord_ReadRoom(&buffer, true, saved, why)) return 0;
+    CRoom room;
+    SaveRecord_ApplyRoom(room, saved, false);
+    return 0;
+}

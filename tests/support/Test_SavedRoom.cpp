@@ -1,0 +1,65 @@
+#include "support/Test_SavedRoom.h"
+
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "support/Test_Values.h"
+
+CSavedRoomFixture::CSavedRoomFixture() : m_room(std::make_unique<CRoom>()), m_other(std::make_unique<CRoom>())
+{
+    Object_Add("a", kObjectNoParent);
+    Object_Add("b", kObjectNoParent);
+    CRoom& r = *m_room;
+    r.m_caption = "Level one";
+    r.m_width = 320;
+    r.m_height = 240;
+    r.m_speed = 45;
+    r.m_persistent = true;
+    r.m_colour = 0x112233;
+    r.m_showColour = false;
+    r.m_backgrounds[2] = {true, true, 5, 1.5f, 2.5f, false, true, 0.5f, -0.5f, 2, 3, 0x445566, 0.75f};
+    r.m_viewsEnabled = true;
+    TRoomView& view = r.m_views[1];
+    view.visible = true;
+    view.x = 10.75f;
+    view.y = 20;
+    view.width = 160;
+    view.height = 120;
+    view.portX = 4;
+    view.angle = 15;
+    view.object = 1;
+    view.camera = 3;
+    r.AddTileRecord({1, 2, 3, 0, 0, 16, 16, 100, 0, 1, 1, 0xFFFFFF, 1, true});
+    r.AddTileRecord({5, 6, 3, 16, 0, 16, 16, -50, 0, -1, 2, 0x00FF00, 0.5f, false});
+
+    CInstance* first = r.CreateInstanceAtDepth(10, 20, 5, 0);
+    first->m_hspeed = 3;
+    first->m_alarm[4] = 7;
+    first->PathState().pathIndex = 1;
+    first->PathState().pathPosition = 0.25f;
+    RValue::Assign(first->GetSlot(0), Test_Str("hello").Get());
+    RValue::Assign(first->GetSlot(3), Test_Array({{Test_Real(1), Test_Real(2)}}).Get());
+    CInstance* second = r.CreateInstanceAtDepth(30, 40, -5, 1);
+    second->m_imageBlend = 0xABCDEF;
+    r.CreateInstanceAtDepth(50, 60, 5, 1);
+    CInstance* asleep = r.CreateInstanceAtDepth(70, 80, 0, 0);
+    r.m_active.Unlink(asleep);
+    asleep->m_instanceFlags |= kInstanceFlagDeactivated;
+    r.m_inactive.Append(asleep);
+}
+
+CSavedRoomFixture::~CSavedRoomFixture()
+{
+    m_room.reset();
+    m_other.reset();
+    Object_FreeAll();
+}
+
+std::vector<uint8_t> Test_RoomBytes(CRoom& room)
+{
+    CBuffer buffer;
+    room.SaveToBuffer(&buffer);
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CRoom;
+
+// A room for saved-game tests, with two objects ("a" 0, "b" 1): settings and backgrounds
+// away from their defaults, a view at x 10.75, two tiles, three active instances (one with
+// path state and variables) and one deactivated instance. Frees the room, the objects and
+// the room's instances when it goes.
+class CSavedRoomFixture
+{
+public:
+    CSavedRoomFixture();
+    ~CSavedRoomFixture();
+    CSavedRoomFixture(const CSavedRoomFixture&) = delete;
+    CSavedRoomFixture& operator=(const CSavedRoomFixture&) = delete;
+
+    CRoom& Room() { return *m_room; }
+    // A second, empty room to load into.
+    CRoom& Other() { return *m_other; }
+
+private:
+    std::unique_ptr<CRoom> m_room;
+    std::unique_ptr<CRoom> m_other;
+};
+
+// The room's whole saved state as bytes, for comparing two rooms.
+std::vector<uint8_t> Test_RoomBytes(CRoom& room);
