@@ -90,7 +90,8 @@ int PathStubs_Add(const std::vector<TPathStubPoint>& points, bool closed)
     if (closed && !points.empty()) d.points.push_back(points.front());
     d.at.assign(d.points.size(), 0);
     for (size_t i = 1; i < d.points.size(); ++i)
-        d.at[i] = d.at[i - 1] + std::hypot(d.points[i].x - d.points[i - 1].x, d.points[i].y - d.points[i - 1].y);
+        d.at[i] =
+            d.at[i - 1] + std::hypot(d.points[i].x - d.points[i - 1].x, d.points[i].y - d.points[i - 1].y);
     d.length = d.at.empty() ? 0 : d.at.back();
     return int(s.paths.size()) - 1;
 }

@@ -8,20 +8,21 @@
 
 TEST(ObjectRunner, ObjectsFromTheChunkInheritAndWithStatementsVisitDescendants)
 {
-    const std::string manifest = Test_FixtureCompiledLine() +
-                                 "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
-                                 "optn layout=new flags=0x10\n"
-                                 "object grand\n"
-                                 "event 3 0 qbs_Object_fixture_log\n"
-                                 "object middle parent=0 physics=1 shape=2 points=0,0,8,0,8,8 friction=0.5\n"
-                                 "object leaf parent=1\n"
-                                 "object control\n"
-                                 "event 0 0 qbs_Object_instances_with\n"
-                                 "room only width=64 height=64\n"
-                                 "instance 1 1 2 100001\n"
-                                 "instance 2 2 1 100002\n"
-                                 "instance 3 3 0 100003\n"
-                                 "instance 4 4 3 100004\n";
+    const std::string manifest =
+        Test_FixtureCompiledLine() +
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+        "optn layout=new flags=0x10\n"
+        "object grand\n"
+        "event 3 0 qbs_Object_fixture_log\n"
+        "object middle parent=0 physics=1 shape=2 points=0,0,8,0,8,8 friction=0.5\n"
+        "object leaf parent=1\n"
+        "object control\n"
+        "event 0 0 qbs_Object_instances_with\n"
+        "room only width=64 height=64\n"
+        "instance 1 1 2 100001\n"
+        "instance 2 2 1 100002\n"
+        "instance 3 3 0 100003\n"
+        "instance 4 4 3 100004\n";
     const std::string dir = Test_TempDir("objects");
     const std::string game = dir + "/game.win";
     ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));

@@ -84,7 +84,8 @@ bool DataFileObjects_Points(const std::string& text, std::vector<float>& out)
     while (at <= text.size()) {
         const size_t comma = text.find(',', at);
         float v = 0;
-        if (!DataFileObjects_Float(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), v))
+        if (!DataFileObjects_Float(
+                text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), v))
             return false;
         out.push_back(v);
         if (comma == std::string::npos) break;
@@ -113,19 +114,32 @@ bool DataFile_ObjectKey(TObjectDesc& o, const std::string& k, const std::string&
     }
     if (!DataFileObjects_Int(v, INT32_MIN, INT32_MAX, n)) return false;
     const int32_t i = int32_t(n);
-    if (k == "parent") o.parent = i;
-    else if (k == "persistent") o.persistent = i != 0;
-    else if (k == "depth") o.depth = i;
-    else if (k == "solid") o.solid = i != 0;
-    else if (k == "visible") o.visible = i != 0;
-    else if (k == "mask") o.mask = i;
-    else if (k == "physics") o.usesPhysics = i != 0;
-    else if (k == "sensor") o.sensor = i != 0;
-    else if (k == "shape") o.shape = i;
-    else if (k == "group") o.group = i;
-    else if (k == "awake") o.awake = i != 0;
-    else if (k == "kinematic") o.kinematic = i != 0;
-    else return false;
+    if (k == "parent")
+        o.parent = i;
+    else if (k == "persistent")
+        o.persistent = i != 0;
+    else if (k == "depth")
+        o.depth = i;
+    else if (k == "solid")
+        o.solid = i != 0;
+    else if (k == "visible")
+        o.visible = i != 0;
+    else if (k == "mask")
+        o.mask = i;
+    else if (k == "physics")
+        o.usesPhysics = i != 0;
+    else if (k == "sensor")
+        o.sensor = i != 0;
+    else if (k == "shape")
+        o.shape = i;
+    else if (k == "group")
+        o.group = i;
+    else if (k == "awake")
+        o.awake = i != 0;
+    else if (k == "kinematic")
+        o.kinematic = i != 0;
+    else
+        return false;
     return true;
 }
 

@@ -45,7 +45,8 @@ CInstance** CodeWith_Block(size_t n)
 
 // Instances visited in order: self gets the first, the block holds null and the rest in
 // reverse, so that Next hands them out from the end.
-int CodeWith_Start(WithIterator* it, CInstance** self, CInstance** other, const std::vector<CInstance*>& order)
+int CodeWith_Start(WithIterator* it, CInstance** self, CInstance** other,
+                   const std::vector<CInstance*>& order)
 {
     if (order.empty()) return 0;
     const size_t n = order.size();

@@ -12,22 +12,22 @@ class CPhysicsObject;
 class IBuffer;
 
 // Flag bits of an instance.
-constexpr uint32_t kInstanceFlagDestroyed = 0x1;        // marked for removal; id lookups skip it
+constexpr uint32_t kInstanceFlagDestroyed = 0x1;  // marked for removal; id lookups skip it
 constexpr uint32_t kInstanceFlagDeactivated = 0x2;
-constexpr uint32_t kInstanceFlagCreated = 0x4;          // Create ran for an instance made by a command
-constexpr uint32_t kInstanceFlagBoxDirty = 0x8;         // bounding box out of date
+constexpr uint32_t kInstanceFlagCreated = 0x4;   // Create ran for an instance made by a command
+constexpr uint32_t kInstanceFlagBoxDirty = 0x8;  // bounding box out of date
 constexpr uint32_t kInstanceFlagVisible = 0x10;
 constexpr uint32_t kInstanceFlagSolid = 0x20;
 constexpr uint32_t kInstanceFlagPersistent = 0x40;
-constexpr uint32_t kInstanceFlagDestroying = 0x80;      // destroy in progress, before Destroy runs
-constexpr uint32_t kInstanceFlagRoomCreated = 0x100;    // handled by the room's creation pass
-constexpr uint32_t kInstanceFlagPrecise = 0x200;        // precise collision masks
+constexpr uint32_t kInstanceFlagDestroying = 0x80;    // destroy in progress, before Destroy runs
+constexpr uint32_t kInstanceFlagRoomCreated = 0x100;  // handled by the room's creation pass
+constexpr uint32_t kInstanceFlagPrecise = 0x200;      // precise collision masks
 constexpr uint32_t kInstanceFlagOnLayer = 0x400;
 constexpr uint32_t kInstanceFlagTimelineRunning = 0x800;
 constexpr uint32_t kInstanceFlagTimelineLoops = 0x1000;
-constexpr uint32_t kInstanceFlagOutside = 0x2000;       // was outside the room at the last check
-constexpr uint32_t kInstanceFlagUntransformed = 0x4000; // scale 1, angle 0, white, opaque
-constexpr uint32_t kInstanceFlagInTree = 0x8000;        // in the collision tree
+constexpr uint32_t kInstanceFlagOutside = 0x2000;        // was outside the room at the last check
+constexpr uint32_t kInstanceFlagUntransformed = 0x4000;  // scale 1, angle 0, white, opaque
+constexpr uint32_t kInstanceFlagInTree = 0x8000;         // in the collision tree
 
 constexpr int kInstanceAlarms = 12;
 // The first id given to instances.
@@ -141,7 +141,10 @@ public:
 
     bool IsDestroyed() const { return (m_instanceFlags & kInstanceFlagDestroyed) != 0; }
     bool IsDeactivated() const { return (m_instanceFlags & kInstanceFlagDeactivated) != 0; }
-    bool IsActive() const { return (m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) == 0; }
+    bool IsActive() const
+    {
+        return (m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) == 0;
+    }
     void MarkBoxDirty();
 
     // ---- the record ----

@@ -98,7 +98,8 @@ void CInstance::ComputeBoundingBox(bool updateTree)
             const float t = sy * (std::min(bt, bb) - oy), b = sy * (std::max(bt, bb) - oy + 1.0f);
             const float a = m_imageAngle * kInstanceMotion_DegToRad;
             const float c = std::cos(a), s = std::sin(a);
-            m_bboxLeft = InstanceMotion_Round(m_x + std::min(c * l, c * r) + std::min(s * t, s * b), truncate);
+            m_bboxLeft =
+                InstanceMotion_Round(m_x + std::min(c * l, c * r) + std::min(s * t, s * b), truncate);
             m_bboxRight =
                 InstanceMotion_Round(m_x + std::max(c * l, c * r) + std::max(s * t, s * b), truncate) - 1;
             m_bboxTop = InstanceMotion_Round(m_y + std::min(c * t, c * b) - std::max(s * l, s * r), truncate);
@@ -173,45 +174,46 @@ bool CInstance::AdvancePath()
         const bool atStart = position < 0.0f || (position == 0.0f && p->pathSpeed < 0.0f);
         const bool atEnd = position > 1.0f || (position == 1.0f && p->pathSpeed > 0.0f);
         switch (p->pathEndAction) {
-        case 0:
-            if (atStart || atEnd) {
-                position = atStart ? 0.0f : 1.0f;
+            case 0:
+                if (atStart || atEnd) {
+                    position = atStart ? 0.0f : 1.0f;
+                    p->pathIndex = -1;
+                }
+                break;
+            case 1:
+                if (atStart) position += 1.0f;
+                if (atEnd) position -= 1.0f;
+                break;
+            case 2: {
+                const float dx = path->GetX(1.0f) - path->GetX(0.0f),
+                            dy = path->GetY(1.0f) - path->GetY(0.0f);
+                const float e = (co * dx + so * dy) * p->pathScale, f = (co * dy - so * dx) * p->pathScale;
+                if (atStart) {
+                    position += 1.0f;
+                    p->pathOriginX -= e;
+                    p->pathOriginY -= f;
+                }
+                if (atEnd) {
+                    position -= 1.0f;
+                    p->pathOriginX += e;
+                    p->pathOriginY += f;
+                }
+                break;
+            }
+            case 3:
+                if (atStart) {
+                    position = -position;
+                    p->pathSpeed = std::fabs(p->pathSpeed);
+                }
+                if (atEnd) {
+                    position = 2.0f - position;
+                    p->pathSpeed = -std::fabs(p->pathSpeed);
+                }
+                break;
+            default:
+                position = 1.0f;
                 p->pathIndex = -1;
-            }
-            break;
-        case 1:
-            if (atStart) position += 1.0f;
-            if (atEnd) position -= 1.0f;
-            break;
-        case 2: {
-            const float dx = path->GetX(1.0f) - path->GetX(0.0f), dy = path->GetY(1.0f) - path->GetY(0.0f);
-            const float e = (co * dx + so * dy) * p->pathScale, f = (co * dy - so * dx) * p->pathScale;
-            if (atStart) {
-                position += 1.0f;
-                p->pathOriginX -= e;
-                p->pathOriginY -= f;
-            }
-            if (atEnd) {
-                position -= 1.0f;
-                p->pathOriginX += e;
-                p->pathOriginY += f;
-            }
-            break;
-        }
-        case 3:
-            if (atStart) {
-                position = -position;
-                p->pathSpeed = std::fabs(p->pathSpeed);
-            }
-            if (atEnd) {
-                position = 2.0f - position;
-                p->pathSpeed = -std::fabs(p->pathSpeed);
-            }
-            break;
-        default:
-            position = 1.0f;
-            p->pathIndex = -1;
-            break;
+                break;
         }
     }
 

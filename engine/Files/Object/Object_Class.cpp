@@ -266,7 +266,8 @@ bool CObject::SetParent(int32_t parentIndex, const char** why)
     // the new ones'.
     int hops = 0;
     for (CObject* o = m_parentObject; o && hops <= g_objects.Count(); o = o->m_parentObject, ++hops)
-        for (CInstance* instance : m_descendantInstances) ObjectClass_Erase(o->m_descendantInstances, instance);
+        for (CInstance* instance : m_descendantInstances)
+            ObjectClass_Erase(o->m_descendantInstances, instance);
     if (m_parentObject) m_parentObject->m_children.Remove(m_index);
     m_parent = parentIndex >= 0 ? parentIndex : -1;
     m_parentObject = parent;
@@ -291,14 +292,14 @@ constexpr int kObjectIterator_Done = 4;
 TInstanceList ObjectIterator_List(int state)
 {
     switch (state) {
-    case -2:
-        return TInstanceList::Active;
-    case 1:
-        return TInstanceList::ChangedObject;
-    case 2:
-        return TInstanceList::PendingActivate;
-    default:
-        return TInstanceList::Inactive;
+        case -2:
+            return TInstanceList::Active;
+        case 1:
+            return TInstanceList::ChangedObject;
+        case 2:
+            return TInstanceList::PendingActivate;
+        default:
+            return TInstanceList::Inactive;
     }
 }
 }  // namespace

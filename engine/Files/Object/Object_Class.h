@@ -16,10 +16,7 @@ class CInstance;
 template <>
 struct THashKey<int64_t>
 {
-    static uint32_t Hash(int64_t k)
-    {
-        return uint32_t((uint64_t(k) * 0x9E3779B97F4A7C55ull) >> 32) + 1u;
-    }
+    static uint32_t Hash(int64_t k) { return uint32_t((uint64_t(k) * 0x9E3779B97F4A7C55ull) >> 32) + 1u; }
     static bool LookupEqual(int64_t a, int64_t b) { return a == b; }
     static bool InsertEqual(int64_t a, int64_t b) { return a == b; }
 };
@@ -47,9 +44,9 @@ constexpr int32_t kObjectIndexLimit = 100000;
 constexpr uint32_t kObjectFlagSolid = 0x01;
 constexpr uint32_t kObjectFlagVisible = 0x02;
 constexpr uint32_t kObjectFlagPersistent = 0x04;
-constexpr uint32_t kObjectFlagHasCollision = 0x08;     // takes part in a collision-event pair
-constexpr uint32_t kObjectFlagCollisions = 0x10;       // its instances may enter the collision tree
-constexpr uint32_t kObjectFlagTreeTracked = 0x20;      // kept in the tree because a query needed it
+constexpr uint32_t kObjectFlagHasCollision = 0x08;  // takes part in a collision-event pair
+constexpr uint32_t kObjectFlagCollisions = 0x10;    // its instances may enter the collision tree
+constexpr uint32_t kObjectFlagTreeTracked = 0x20;   // kept in the tree because a query needed it
 constexpr uint32_t kObjectFlagCollisionsExpanded = 0x40;
 
 // The key of (type, subtype) in an object's event map.
@@ -122,7 +119,7 @@ public:
 
     int32_t m_index;
     std::string m_name;
-    CObject* m_parentObject = nullptr;           // set by the registry's linking
+    CObject* m_parentObject = nullptr;          // set by the registry's linking
     CHashMap<int32_t, CObject*> m_children{4};  // direct children, by object index
     std::vector<TPhysicsPoint> m_physicsPoints;
     bool m_usesPhysics = false;

@@ -23,7 +23,8 @@ bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c
     if (!r.Seek(at) || !r.ReadU32(subtype) || !r.ReadU32(actions) || !r.ReadU32(action)) return false;
     CByteReader a(c.image, c.size);
     if (!a.Seek(action) || !a.Skip(32) || !a.ReadU32(codeIndex)) return false;
-    object.AddEvent(kind, int32_t(subtype), std::make_unique<CEvent>(object.m_index, new CCode(int32_t(codeIndex), 0)));
+    object.AddEvent(kind, int32_t(subtype),
+                    std::make_unique<CEvent>(object.m_index, new CCode(int32_t(codeIndex), 0)));
     return true;
 }
 
@@ -61,8 +62,9 @@ bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c)
     Clear();
     CByteReader r(c.image, c.size);
     uint32_t name = 0, sprite = 0, visible = 0, solid = 0, persistent = 0;
-    if (!r.Seek(record) || !r.ReadU32(name) || !r.ReadU32(sprite) || !r.ReadU32(visible) || !r.ReadU32(solid) ||
-        !r.ReadI32(m_depth) || !r.ReadU32(persistent) || !r.ReadI32(m_parent) || !r.ReadI32(m_mask))
+    if (!r.Seek(record) || !r.ReadU32(name) || !r.ReadU32(sprite) || !r.ReadU32(visible) ||
+        !r.ReadU32(solid) || !r.ReadI32(m_depth) || !r.ReadU32(persistent) || !r.ReadI32(m_parent) ||
+        !r.ReadI32(m_mask))
         return false;
     if ((sprite & kObjectLoad_MarkerGuard) == 0) {
         if (sprite & kObjectLoad_MarkerBit) g_objectSpriteMarker = true;
@@ -114,7 +116,8 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         auto* object = new CObject(int32_t(i));
         if (!record.Seek(at) || !record.ReadU32(nameOffset) || !object->LoadFromChunk(at, c)) {
             why = "entry " + std::to_string(i) + " could not be read";
-        } else if (nameOffset != 0 && (nameOffset >= c.size || !std::memchr(image + nameOffset, 0, c.size - nameOffset))) {
+        } else if (nameOffset != 0 &&
+                   (nameOffset >= c.size || !std::memchr(image + nameOffset, 0, c.size - nameOffset))) {
             why = "the name of entry " + std::to_string(i) + " lies outside the file";
         } else {
             object->SetName(nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : nullptr);

@@ -52,7 +52,8 @@ void ObjectRegistry_Link(bool log)
     ObjectRegistry_Each([](CObject* o) { o->InheritEvents(); });
     ObjectRegistry_Each([](CObject* o) { o->ExpandCollisionEvents(); });
     if (log)
-        g_debugConsole->Output("Collision Event time(microsecs)=%ld\n", long(Timing_NowMicroseconds() - start));
+        g_debugConsole->Output("Collision Event time(microsecs)=%ld\n",
+                               long(Timing_NowMicroseconds() - start));
 }
 }  // namespace
 

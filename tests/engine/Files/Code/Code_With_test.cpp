@@ -83,8 +83,12 @@ TEST_F(WithLoop, TargetsVisitTheirInstancesInOrder)
         int32_t target;
         int passes;
     };
-    for (const Row& r : {Row{"destroyed instance", gone->m_id, 0}, {"no such instance", 199999, 0},
-                         {"no such object", 7, 0}, {"noone", -4, -1}, {"global", -5, -1}, {"below -7", -8, 0}}) {
+    for (const Row& r : {Row{"destroyed instance", gone->m_id, 0},
+                         {"no such instance", 199999, 0},
+                         {"no such object", 7, 0},
+                         {"noone", -4, -1},
+                         {"global", -5, -1},
+                         {"below -7", -8, 0}}) {
         SCOPED_TRACE(r.name);
         int passes = 99;
         EXPECT_TRUE(Run(r.target, &passes).empty());
@@ -108,7 +112,8 @@ TEST_F(WithLoop, InstancesWaitingToBeAddedOrActivatedAreIncluded)
     CInstance* listedAndWaking = Make(1, TInstanceList::PendingActivate);  // in both: visited once
     CInstance* asleep = Make(1, TInstanceList::PendingCreate, false);
     asleep->m_instanceFlags |= kInstanceFlagDeactivated;
-    EXPECT_EQ(Run(1), (std::vector<int32_t>{waking->m_id, created->m_id, listedAndWaking->m_id, m_other->m_id}));
+    EXPECT_EQ(Run(1),
+              (std::vector<int32_t>{waking->m_id, created->m_id, listedAndWaking->m_id, m_other->m_id}));
     // The pending lists match the object exactly, not its children.
     EXPECT_EQ(Run(0), (std::vector<int32_t>{listedAndWaking->m_id, m_other->m_id, m_self->m_id}));
 }

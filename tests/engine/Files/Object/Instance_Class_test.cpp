@@ -73,7 +73,8 @@ TEST_F(InstanceClass, ASpriteWithFewerFramesOrNoneResetsTheImageIndex)
         int sprite;
         float index, want;
     };
-    for (const Row& r : {Row{"in range", m_two, 1.5f, 1.5f}, {"past the end", m_two, 3.0f, 0.0f},
+    for (const Row& r : {Row{"in range", m_two, 1.5f, 1.5f},
+                         {"past the end", m_two, 3.0f, 0.0f},
                          {"no such sprite", 99, 0.5f, 0.0f}}) {
         SCOPED_TRACE(r.name);
         i.SetSpriteIndex(m_four);

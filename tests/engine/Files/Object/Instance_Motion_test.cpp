@@ -30,7 +30,8 @@ TEST_F(InstanceMotion, PolarFormAndComponentsFollowEachOther)
     {
         float h, v, direction, speed;
     };
-    for (const Components& c : {Components{0, 3, 270, 3}, {3, -3, 45, 4.2426405f}, {-2, 0, 180, 2}, {0, 0, 0, 0}}) {
+    for (const Components& c :
+         {Components{0, 3, 270, 3}, {3, -3, 45, 4.2426405f}, {-2, 0, 180, 2}, {0, 0, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.h << ", " << c.v);
         m_instance.m_hspeed = c.h;
         m_instance.m_vspeed = c.v;
@@ -62,7 +63,9 @@ TEST_F(InstanceMotion, FrictionStopsWithoutTurningAndGravityAddsItsPull)
         const char* name;
         float speed, friction, want;
     };
-    for (const Row& r : {Row{"slows", 3, 1, 2}, {"stops", 1, 2.5f, 0}, {"backwards slows", -3, 1, -2},
+    for (const Row& r : {Row{"slows", 3, 1, 2},
+                         {"stops", 1, 2.5f, 0},
+                         {"backwards slows", -3, 1, -2},
                          {"backwards stops", -1, 5, 0}}) {
         SCOPED_TRACE(r.name);
         m_instance.m_direction = 0;
@@ -202,7 +205,9 @@ TEST_F(InstanceMotion, PathsThatCannotRunAreRefused)
         float scale;
         int32_t want;
     };
-    for (const Row& r : {Row{"negative index", -4, 1, -4}, {"no such path", 9, 1, -1}, {"zero length", empty, 1, -1},
+    for (const Row& r : {Row{"negative index", -4, 1, -4},
+                         {"no such path", 9, 1, -1},
+                         {"zero length", empty, 1, -1},
                          {"negative scale", good, -1, -1}}) {
         SCOPED_TRACE(r.name);
         m_instance.StartPath(r.path, 1, r.scale, 0, true, 0);

@@ -31,15 +31,16 @@ protected:
     }
     CInstance* Make(int32_t objectIndex)
     {
-        m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 100001 + int32_t(m_instances.size()),
-                                                          objectIndex, true));
+        m_instances.push_back(
+            std::make_unique<CInstance>(0.0f, 0.0f, 100001 + int32_t(m_instances.size()), objectIndex, true));
         return m_instances.back().get();
     }
     std::vector<int32_t> Walk(int32_t target)
     {
         std::vector<int32_t> ids;
         InstanceIterator it;
-        for (it.Init(target, nullptr, nullptr, false); it.Current(); it.Next()) ids.push_back(it.Current()->m_id);
+        for (it.Init(target, nullptr, nullptr, false); it.Current(); it.Next())
+            ids.push_back(it.Current()->m_id);
         return ids;
     }
 
@@ -112,8 +113,14 @@ TEST_F(Objects, CollisionEventsSpreadToTheTargetsDescendantsAndToChildren)
         int32_t target;
         const CEvent* want;
     };
-    for (const Row& r : {Row{a, 0, withP}, {a, 1, withP}, {a, 3, withP}, {a, 2, withD}, {k, 0, withP},
-                         {k, 1, withP}, {k, 2, withD}, {k, 3, withP}}) {
+    for (const Row& r : {Row{a, 0, withP},
+                         {a, 1, withP},
+                         {a, 3, withP},
+                         {a, 2, withD},
+                         {k, 0, withP},
+                         {k, 1, withP},
+                         {k, 2, withD},
+                         {k, 3, withP}}) {
         SCOPED_TRACE(r.holder->m_name + " against " + std::to_string(r.target));
         EXPECT_EQ(r.holder->GetEvent(EVENT_COLLISION, r.target), r.want);
     }
@@ -169,4 +176,33 @@ TEST_F(Objects, IteratorVisitsListedInstancesThenThoseChangedIntoTheObject)
     EXPECT_EQ(Walk(0), (std::vector<int32_t>{a->m_id, c->m_id, changed->m_id}));  // once, from the list
     EXPECT_EQ(Object_Find(0)->m_instances.back(), changed);
     EXPECT_EQ(Object_Find(2)->m_instances, (std::vector<CInstance*>{deactivated}));
+}
+
+TEST_F(Objects, TreeTrackingSpreadsToChildrenUntilAnObjectInACollisionPair)
+{
+    CObject* top = Object_Add("top", -1);
+    CObject* paired = Object_Add("paired", 0);
+    CObject* below = Object_Add("below", 1);
+    CObject* side = Object_Add("side", 0);
+    paired->m_flags |= kObjectFlagHasCollision;
+    Object_LinkAll();
+    top->MarkTreeTracked();
+    EXPECT_TRUE(top->Flags() & kObjectFlagTreeTracked);
+    EXPECT_TRUE(side->Flags() & kObjectFlagTreeTracked);
+    EXPECT_FALSE(paired->Flags() & kObjectFlagTreeTracked);
+    EXPECT_FALSE(below->Flags() & kObjectFlagTreeTracked);  // not reached past the pair
+}
+
+TEST_F(Objects, DeactivationRaisesTheListFlagsOnlyWhenItChanges)
+{
+    Object_Add("base", -1);
+    Object_LinkAll();
+    CInstance* i = Make(0);
+    g_instanceListsChanged = g_instanceActivationChanged = false;
+    i->SetDeactivated(false);
+    EXPECT_FALSE(g_instanceListsChanged);
+    i->SetDeactivated(true);
+    EXPECT_TRUE(i->IsDeactivated());
+    EXPECT_TRUE(g_instanceListsChanged && g_instanceActivationChanged);
+    g_instanceListsChanged = g_instanceActivationChanged = false;
 }

@@ -63,7 +63,9 @@ TEST(ObjectLoad, RecordsOfEachFormatVersion)
         float friction;
         bool awake, kinematic;
     };
-    for (const Row& r : {Row{5, false, 0, false, false}, {8, true, 0.2f, true, false}, {9, true, 0.625f, false, true},
+    for (const Row& r : {Row{5, false, 0, false, false},
+                         {8, true, 0.2f, true, false},
+                         {9, true, 0.625f, false, true},
                          {15, true, 0.625f, false, true}}) {
         SCOPED_TRACE(r.bv);
         TObjectLoadFile f(r.bv);
@@ -113,7 +115,9 @@ TEST(ObjectLoad, TheSpriteWordsMarkerBit)
         int32_t sprite;
         bool marker;
     };
-    for (const Row& r : {Row{"0x80000007", 7, true}, {"7", 7, false}, {"0x90000007", int32_t(0x90000007u), false},
+    for (const Row& r : {Row{"0x80000007", 7, true},
+                         {"7", 7, false},
+                         {"0x90000007", int32_t(0x90000007u), false},
                          {"-1", -1, false}}) {
         SCOPED_TRACE(r.word);
         TObjectLoadFile f(9, std::string("object probe sprite=") + r.word + "\n");
