@@ -39,6 +39,14 @@ bool RoomInstances_InList(const InstanceList& list, const CInstance* instance)
     return instance->m_previous != nullptr || list.head == instance;
 }
 
+// Exact membership, for the rare instance freed while still linked: walks the list.
+bool RoomInstances_Holds(const InstanceList& list, const CInstance* instance)
+{
+    for (const CInstance* i = list.head; i; i = i->m_next)
+        if (i == instance) return true;
+    return false;
+}
+
 void RoomInstances_AddOnce(std::vector<CInstance*>& list, CInstance* instance)
 {
     if (instance && std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
@@ -241,10 +249,14 @@ void Room_ForgetInstance(CInstance* instance)
     std::erase(s.activation, instance);
     std::erase(s.depth, instance);
     std::erase(s.objectChange, instance);
-    if (CRoom* room = s.current) {
-        if (RoomInstances_InList(room->m_active, instance))
+    // The room unlinks what it frees; an instance freed by anyone else may still be linked.
+    CRoom* room = s.current;
+    const bool linked = instance->m_previous || instance->m_next || (room && (room->m_active.head == instance ||
+                                                                              room->m_inactive.head == instance));
+    if (room && linked) {
+        if (RoomInstances_Holds(room->m_active, instance))
             room->m_active.Unlink(instance);
-        else if (RoomInstances_InList(room->m_inactive, instance))
+        else if (RoomInstances_Holds(room->m_inactive, instance))
             room->m_inactive.Unlink(instance);
     }
     Room_UnmapInstance(instance);
