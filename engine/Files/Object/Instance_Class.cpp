@@ -31,6 +31,20 @@ void InstanceClass_UpdateUntransformed(CInstance& i)
         i.m_instanceFlags &= ~kInstanceFlagUntransformed;
 }
 
+// Releases every user variable and the map that held them.
+void InstanceClass_ReleaseVariables(CInstance& i)
+{
+    if (!i.m_variables) return;
+    int32_t cursor = 0;
+    RValue* node = nullptr;
+    while (i.m_variables->Next(&cursor, nullptr, &node)) {
+        RValue_Free(node);
+        ValueNode_Recycle(node);
+    }
+    delete i.m_variables;
+    i.m_variables = nullptr;
+}
+
 void InstanceClass_SetFlag(CInstance& i, uint32_t flag, bool on)
 {
     if (on)
@@ -182,7 +196,7 @@ void CInstance::CopyFrom(const CInstance& source, bool joinObjectLists)
     if (joinObjectLists && m_object) m_object->AddInstance(this);
     std::copy(std::begin(source.m_alarm), std::end(source.m_alarm), std::begin(m_alarm));
     if (source.m_variables) {
-        ZVObjectBase_ReleaseProperties(this, false, nullptr);
+        InstanceClass_ReleaseVariables(*this);
         int32_t cursor = 0;
         int32_t id = 0;
         RValue* value = nullptr;

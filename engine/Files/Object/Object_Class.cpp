@@ -92,6 +92,7 @@ uint32_t CObject::Flags() const
 void CObject::AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> event)
 {
     event->m_owner = m_index;
+    g_objectLinksStale = true;
     m_events.Insert(Object_EventKey(kind, subtype), event.get());
     m_ownEvents.push_back(std::move(event));
 }
@@ -311,6 +312,7 @@ void InstanceIterator::Init(int32_t target, CInstance* self, CInstance* other, b
     m_current = nullptr;
     m_index = 0;
     m_gathered.clear();
+    m_yielded.clear();
     if (target == -1 || target == -2 || target >= kObjectIndexLimit) {
         m_state = -1;
         m_single = target == -1 ? self : target == -2 ? other : Instance_FindById(target);
@@ -343,11 +345,19 @@ void InstanceIterator::Gather(int state)
         &m_gathered);
 }
 
-bool InstanceIterator::Wanted(const CInstance* instance) const
+bool InstanceIterator::Wanted(CInstance* instance)
 {
     if (m_state == -2) return true;
-    if (instance->m_objectIndex == m_target) return true;
-    return m_state == 3 && instance->m_object && instance->m_object->HasAncestor(m_target);
+    const bool match = instance->m_objectIndex == m_target ||
+                       (m_state == 3 && instance->m_object && instance->m_object->HasAncestor(m_target));
+    if (!match) return false;
+    // Mended: an instance waiting in more than one list, or already in the object's list,
+    // is yielded once.
+    const auto& listed = m_object->m_descendantInstances;
+    if (std::find(listed.begin(), listed.end(), instance) != listed.end()) return false;
+    if (std::find(m_yielded.begin(), m_yielded.end(), instance) != m_yielded.end()) return false;
+    m_yielded.push_back(instance);
+    return true;
 }
 
 // Moves to the instance at the position of the current state, passing to the next states

@@ -203,8 +203,8 @@ void Object_FreeAll();
 // A walk over the instances a target names: -1 self, -2 other, -3 every instance of the
 // room's active list, an instance id (100000 and up), or an object index (its instances and
 // its descendants', then those changed into it or waiting for activation in this phase, and
-// with includeDeactivated the deactivated ones). Destroyed and deactivated instances of the
-// active lists are yielded too: callers skip them by their flags.
+// with includeDeactivated the deactivated ones); each instance once. Destroyed and deactivated
+// instances of the active lists are yielded too: callers skip them by their flags.
 class InstanceIterator
 {
 public:
@@ -219,12 +219,13 @@ public:
 private:
     void Settle();
     void Gather(int list);
-    bool Wanted(const CInstance* instance) const;
+    bool Wanted(CInstance* instance);
 
     CObject* m_object = nullptr;
     CInstance* m_single = nullptr;
     CInstance* m_current = nullptr;
     std::vector<CInstance*> m_gathered;  // the room list of the current state
+    std::vector<CInstance*> m_yielded;   // instances yielded from the pending lists
     size_t m_index = 0;
     int32_t m_target = 0;
     int m_state = 4;
