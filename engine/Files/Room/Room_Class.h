@@ -250,6 +250,8 @@ bool Motion_Step(bool anyPath);
 // (The object-change and activation-change lists are filled through Room_AddObjectChange and
 // Room_AddActivationChange, declared with the instance record.)
 void Room_AddPendingDepth(CInstance* instance);
+// An instance waiting to be added to the room (with-loops and variable access see it).
+void Room_AddPendingCreate(CInstance* instance);
 void Room_AddPendingParticleDepth(void* system);
 void Room_ProcessPendingLists();
 // Empties the object-change and depth-change lists.

@@ -19,6 +19,9 @@ struct TRoomInstancesState
     std::unordered_map<int32_t, CInstance*> ids;
     // The pending lists, applied in this order after every event phase.
     std::vector<CInstance*> activation, objectChange, depth;
+    // Instances waiting to be added to the room; the room's own creation links them at once,
+    // so only code that defers an addition fills it.
+    std::vector<CInstance*> created;
     std::vector<void*> particleDepth;
 };
 // Never destroyed: instances freed at process exit still reach it.
@@ -37,6 +40,14 @@ TRoomInstancesState& RoomInstances_State()
 bool RoomInstances_InList(const InstanceList& list, const CInstance* instance)
 {
     return instance->m_previous != nullptr || list.head == instance;
+}
+
+// Exact membership, for the rare instance freed while still linked: walks the list.
+bool RoomInstances_Holds(const InstanceList& list, const CInstance* instance)
+{
+    for (const CInstance* i = list.head; i; i = i->m_next)
+        if (i == instance) return true;
+    return false;
 }
 
 void RoomInstances_AddOnce(std::vector<CInstance*>& list, CInstance* instance)
@@ -195,6 +206,11 @@ void Room_ReinsertByDepth(CInstance* instance)
     InstanceList::InsertByDepth(room->m_active, instance);
 }
 
+void Room_AddPendingCreate(CInstance* instance)
+{
+    RoomInstances_AddOnce(RoomInstances_State().created, instance);
+}
+
 void Room_AddPendingDepth(CInstance* instance)
 {
     RoomInstances_AddOnce(RoomInstances_State().depth, instance);
@@ -241,10 +257,15 @@ void Room_ForgetInstance(CInstance* instance)
     std::erase(s.activation, instance);
     std::erase(s.depth, instance);
     std::erase(s.objectChange, instance);
-    if (CRoom* room = s.current) {
-        if (RoomInstances_InList(room->m_active, instance))
+    std::erase(s.created, instance);
+    // The room unlinks what it frees; an instance freed by anyone else may still be linked.
+    CRoom* room = s.current;
+    const bool linked = instance->m_previous || instance->m_next || (room && (room->m_active.head == instance ||
+                                                                              room->m_inactive.head == instance));
+    if (room && linked) {
+        if (RoomInstances_Holds(room->m_active, instance))
             room->m_active.Unlink(instance);
-        else if (RoomInstances_InList(room->m_inactive, instance))
+        else if (RoomInstances_Holds(room->m_inactive, instance))
             room->m_inactive.Unlink(instance);
     }
     Room_UnmapInstance(instance);
@@ -255,10 +276,9 @@ void Room_ForgetInstance(CInstance* instance)
 void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user)
 {
     const TRoomInstancesState& s = RoomInstances_State();
-    // Instances join the room as soon as they are made, so nothing waits to be added.
-    if (list == TInstanceList::PendingCreate) return;
     const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject     ? &s.objectChange
                                              : list == TInstanceList::PendingActivate ? &s.activation
+                                             : list == TInstanceList::PendingCreate   ? &s.created
                                                                                       : nullptr;
     if (pending) {
         const std::vector<CInstance*> copy = *pending;

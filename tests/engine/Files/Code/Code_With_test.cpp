@@ -2,7 +2,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Stubs/Instance_Stubs.h"
+#include "support/Test_Room.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ protected:
     {
         m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, 100001 + int32_t(m_instances.size()),
                                                           objectIndex, joinObject));
-        InstanceStubs_Add(list, m_instances.back().get());
+        m_room.Add(list, m_instances.back().get());
         return m_instances.back().get();
     }
     // Runs a with-statement over target; answers the ids visited, with other checked on each
@@ -59,6 +59,7 @@ protected:
     }
 
     CObjectWorld m_world;
+    CTestRoom m_room;
     std::vector<std::unique_ptr<CInstance>> m_instances;
     CInstance* m_self = nullptr;
     CInstance* m_other = nullptr;

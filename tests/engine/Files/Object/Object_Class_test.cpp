@@ -2,7 +2,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Stubs/Instance_Stubs.h"
+#include "support/Test_Room.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -151,14 +151,15 @@ TEST_F(Objects, IteratorVisitsListedInstancesThenThoseChangedIntoTheObject)
     Object_Add("child", 0);
     Object_Add("other", -1);
     Object_LinkAll();
+    CTestRoom room;
     CInstance* a = Make(0);
     CInstance* c = Make(1);
     CInstance* changed = Make(2);
     changed->ChangeObject(0);  // not yet in base's lists: the change is applied after the phase
     CInstance* deactivated = Make(2);
-    InstanceStubs_Add(TInstanceList::Inactive, deactivated);
+    room.Add(TInstanceList::Inactive, deactivated);
     deactivated->ChangeObject(1);
-    for (CInstance* i : {a, c}) InstanceStubs_Add(TInstanceList::Active, i);
+    for (CInstance* i : {a, c}) room.Add(TInstanceList::Active, i);
 
     EXPECT_EQ(Walk(0), (std::vector<int32_t>{a->m_id, c->m_id, changed->m_id}));
     EXPECT_EQ(Walk(2), (std::vector<int32_t>{changed->m_id, deactivated->m_id}));  // still listed

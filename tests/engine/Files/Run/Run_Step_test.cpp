@@ -29,6 +29,7 @@ const char* RunStepTest_EventName(int32_t kind, int32_t subtype)
     if (kind == EVENT_STEP) return subtype == kStepBegin ? "begin" : subtype == kStepEnd ? "end" : "step";
     if (kind == EVENT_ALARM) return "alarm";
     if (kind == EVENT_CREATE) return "create";
+    if (kind == EVENT_CLEANUP) return "cleanup";
     if (kind == EVENT_OTHER) {
         switch (subtype) {
             case kOtherOutsideRoom:
@@ -352,4 +353,19 @@ TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
     EXPECT_FLOAT_EQ(mover->m_imageIndex, 1);
     g_loader.version2 = false;
     SpriteStubs_Clear();
+}
+
+TEST_F(RunStep, InNewerProjectsTheInstancesThatGoWithARoomGetTheirCleanUpDespiteTheRoomChange)
+{
+    RunStepTest_Bind(Object_Find(0), EVENT_CLEANUP, 0, &kRunStepTest_LogFn);
+    g_loader.version2 = true;
+    Game_Start();
+    Take();
+    g_pendingRoomCode = 1;
+    Room_SwitchRoom(1);
+    const std::string log = Take();
+    // The mover goes with the room and cleans up; the persistent keeper travels on.
+    EXPECT_NE(log.find("roomend:0@100002 cleanup:0@100001 create"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cleanup:0@100002"), std::string::npos) << log;
+    g_loader.version2 = false;
 }
