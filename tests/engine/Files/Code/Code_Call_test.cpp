@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Script/Script_Main.h"
+#include "datafile/DataFile_Code.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 
@@ -49,9 +50,16 @@ TEST(CompiledCode, LinkRecordComesFromTheProgramsManifest)
 {
     const TLinkRecord* link = CompiledCode_Link();
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->m_functionCount, 11);
+    // Areas append their fixture functions to the manifest: the count is the manifest's.
+    TCompiledManifest manifest;
+    std::string why;
+    ASSERT_TRUE(DataFile_ReadCompiledManifestFile(std::string(ZV_SOURCE_DIR) + "/tests/fixtures/fixture.compiled",
+                                                  manifest, why))
+        << why;
+    const int32_t count = int32_t(manifest.functions.size());
+    EXPECT_EQ(link->m_functionCount, count);
     EXPECT_STREQ(link->m_functions[1].m_name, "qbs_Script_fixture_outer");
-    EXPECT_EQ(link->m_functions[11].m_name, nullptr);  // the closing zero pair
+    EXPECT_EQ(link->m_functions[count].m_name, nullptr);  // the closing zero pair
     EXPECT_EQ(link->m_frameHead, &g_stackTraceHead);
     EXPECT_EQ(link->m_globalNameCount, 2);
     EXPECT_STREQ(link->m_variableRefs[2]->m_name, "argument_count");
