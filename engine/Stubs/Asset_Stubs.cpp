@@ -1,10 +1,6 @@
 #include "Stubs/Asset_Stubs.h"
 
 // TODO(issue 5, pieces 2, 3, 7): the registries and the constant table answer for themselves.
-int Object_Find(const char*)
-{
-    return -1;
-}
 int Audio_FindSound(const char*)
 {
     return -1;

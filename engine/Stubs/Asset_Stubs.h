@@ -11,7 +11,6 @@ struct RValue;
 // Lookups by name of the registries and tables that are not built yet, each -1 (or false)
 // when nothing has the name.
 // TODO(issue 5, pieces 2, 3, 7): each registry declares its own; the stubs then go.
-int Object_Find(const char* name);
 int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
 int Room_Find(const char* name);

@@ -1,9 +1,5 @@
 #include "Stubs/Instance_Stubs.h"
 
-#include "Files/Code/Code_GC.h"
-#include "Files/Code/Code_Variable.h"
-#include "Files/Run/Run_Events.h"
-
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +13,7 @@ struct TInstanceStubObject
 };
 struct TInstanceStubState
 {
-    std::vector<CInstance*> lists[5];
+    std::vector<CInstance*> lists[6];
     std::map<int32_t, TInstanceStubObject> objects;
     CInstance* dummy = nullptr;
 };
@@ -28,27 +24,10 @@ TInstanceStubState& InstanceStubs_State()
 }
 }  // namespace
 
-CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool)
-    : ZVObjectBase(Variable_InstanceVariableCount(), VALUE_UNSET), m_id(id), m_objectIndex(objectIndex)
+void InstanceStubs_Forget(CInstance* instance)
 {
-    m_x = m_xstart = m_xprevious = x;
-    m_y = m_ystart = m_yprevious = y;
-    m_createCounter = g_eventCounter;
-    GC_RegisterObject(this);
-    if (GC_IsEnabled()) {
-        m_generation = 0;
-        m_creationEpoch = GC_Epoch();
-        GC_WidenRange(0, m_gcSlot);
-    }
-    m_objectKind = OBJECT_KIND_INSTANCE;
-}
-
-CInstance::~CInstance()
-{
-    for (std::vector<CInstance*>& list : InstanceStubs_State().lists) std::erase(list, this);
-    if (InstanceStubs_State().dummy == this) InstanceStubs_State().dummy = nullptr;
-    if (GC_IsEnabled()) GC_RemoveFromRememberedSets(this);
-    GC_UnregisterObject(this);
+    for (std::vector<CInstance*>& list : InstanceStubs_State().lists) std::erase(list, instance);
+    if (InstanceStubs_State().dummy == instance) InstanceStubs_State().dummy = nullptr;
 }
 
 void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user)

@@ -9,3 +9,5 @@ void InstanceStubs_Add(TInstanceList list, CInstance* instance);
 // An object of that index and name whose parent is parent (-1 none).
 void InstanceStubs_AddObject(int32_t objectIndex, const char* name, int32_t parent);
 void InstanceStubs_SetDummy(CInstance* instance);
+// Takes a freed instance out of every list.
+void InstanceStubs_Forget(CInstance* instance);

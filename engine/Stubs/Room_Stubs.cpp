@@ -9,7 +9,6 @@ void Game_Load() {}
 void Game_EndGame() {}
 
 void Background_Init() {}
-void Object_Init() {}
 void Room_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
@@ -23,10 +22,6 @@ bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
 void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare()
-{
-    return true;
-}
-bool Object_Prepare()
 {
     return true;
 }

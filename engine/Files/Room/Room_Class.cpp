@@ -15,7 +15,7 @@ CRoom::~CRoom()
 {
     for (CInstance* instance : m_active) {
         if (CObject* object = Object_Find(instance->m_objectIndex))
-            std::erase(object->m_instances, instance);
+            object->RemoveInstance(instance);
         delete instance;
     }
     if (m_isTemplate) {
@@ -52,7 +52,7 @@ CInstance* CRoom::AddInstance(double x, double y, int32_t objectIndex, int32_t i
     instance->m_createCounter = g_eventCounter;
     if (id >= g_roomNextInstanceId) g_roomNextInstanceId = id + 1;
     if (CObject* object = Object_Find(objectIndex)) {
-        object->m_instances.push_back(instance);
+        object->AddInstance(instance);
         instance->m_depth = float(object->m_depth);
         if (object->m_persistent) instance->m_instanceFlags |= kInstanceFlagPersistent;
     }
@@ -80,7 +80,7 @@ void CRoom::RemoveDeadInstances()
     std::erase_if(m_active, [](CInstance* instance) {
         if (!(instance->m_instanceFlags & kInstanceFlagDestroyed)) return false;
         if (CObject* object = Object_Find(instance->m_objectIndex))
-            std::erase(object->m_instances, instance);
+            object->RemoveInstance(instance);
         delete instance;
         return true;
     });

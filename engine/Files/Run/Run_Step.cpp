@@ -107,11 +107,11 @@ void RunStep_PlaceCarried(CRoom* room)
     for (CInstance* carried : RunStep_carried) {
         carried->m_instanceFlags |= kRunStep_HandledByCreation;
         if (CInstance* same = room->FindInstance(carried->m_id)) {
-            if (CObject* object = Object_Find(same->m_objectIndex)) std::erase(object->m_instances, same);
+            if (CObject* object = Object_Find(same->m_objectIndex)) object->RemoveInstance(same);
             std::erase(room->m_active, same);
             delete same;
         }
-        if (CObject* object = Object_Find(carried->m_objectIndex)) object->m_instances.push_back(carried);
+        if (CObject* object = Object_Find(carried->m_objectIndex)) object->AddInstance(carried);
         room->InsertByDepth(carried);
     }
     RunStep_carried.clear();
@@ -146,7 +146,7 @@ void Room_StartRoom(int32_t room, bool first)
         RunStep_room = RunStep_kept[size_t(room)];
         for (CInstance* instance : RunStep_room->m_active)
             if (CObject* object = Object_Find(instance->m_objectIndex))
-                object->m_instances.push_back(instance);
+                object->AddInstance(instance);
     } else {
         RunStep_kept[size_t(room)] = new CRoom();
         RunStep_room = RunStep_kept[size_t(room)];
@@ -203,7 +203,7 @@ void Room_EndRoom(bool gameEnding)
     std::erase_if(room->m_active, [](CInstance* instance) {
         if ((instance->m_instanceFlags & 0x43u) != kInstanceFlagPersistent) return false;
         if (CObject* object = Object_Find(instance->m_objectIndex))
-            std::erase(object->m_instances, instance);
+            object->RemoveInstance(instance);
         RunStep_carried.push_back(instance);
         return true;
     });
@@ -213,7 +213,7 @@ void Room_EndRoom(bool gameEnding)
     } else {
         for (CInstance* instance : room->m_active)
             if (CObject* object = Object_Find(instance->m_objectIndex))
-                std::erase(object->m_instances, instance);
+                object->RemoveInstance(instance);
     }
     RunStep_room = nullptr;
 }
