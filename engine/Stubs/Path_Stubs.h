@@ -2,13 +2,12 @@
 
 #include <vector>
 
-// Stand-in path table while the path registry does not exist: straight paths through the
-// given points, each point with its speed factor in percent.
-// TODO(issue 6): the path registry replaces it.
+// Test helpers kept from before the path registry existed, now made on the real registry.
+// TODO(issue 6): the tests that use them call Path_Add and CPath::AddPoint; these then go.
 struct TPathStubPoint
 {
     float x, y, speed;
 };
-// A new straight path at the next index; answers the index.
+// A new straight path through the points at the next index; answers the index.
 int PathStubs_Add(const std::vector<TPathStubPoint>& points, bool closed);
 void PathStubs_Clear();

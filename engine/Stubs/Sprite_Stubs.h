@@ -1,8 +1,7 @@
 #pragma once
 
-// Stand-in sprite table while the sprite registry does not exist.
-// TODO(issue 6): the sprite registry replaces it.
-// A new empty sprite at the next index, to fill in tests; answers the index.
-int Sprite_AddEmpty();
-// Empties the table.
+#include "Files/Sprite/Sprite_Main.h"
+
+// A test helper kept from before the sprite registry existed.
+// TODO(issue 6): the tests that use it call Sprite_Free; it then goes.
 void SpriteStubs_Clear();

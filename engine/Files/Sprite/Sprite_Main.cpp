@@ -157,6 +157,51 @@ int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3,
     return index;
 }
 
+int Sprite_AddAlpha(const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin)
+{
+    const std::string file = Sprite_ResolvePath(path);
+    if (file.empty()) return -1;
+    const int index = SpriteMain_Grow();
+    if (!Sprite_Data(index)->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin, true)) {
+        // Kept on purpose: the name stays in the map under the dropped index, which the next
+        // add takes again with the same name.
+        TSpriteRegistry& r = SpriteMain_Registry();
+        r.sprites.pop_back();
+        r.names.pop_back();
+        return -1;
+    }
+    SpriteMain_Stamp(index);
+    return index;
+}
+
+bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4,
+                    int xorigin, int yorigin)
+{
+    if (!SpriteMain_InRange(index)) return false;
+    // TODO(sprite drawing issue): a URL makes the sprite, starts its request and answers false.
+    const std::string file = Sprite_IsUrl(path) ? std::string() : Sprite_ResolvePath(path);
+    if (file.empty()) return false;
+    TSpriteRegistry& r = SpriteMain_Registry();
+    std::unique_ptr<CSprite>& slot = r.sprites[size_t(index)];
+    if (!slot) slot = std::make_unique<CSprite>();
+    const bool loaded = slot->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2);
+    SpriteMain_Stamp(index);
+    r.byName[r.names[size_t(index)]] = index;
+    return loaded;
+}
+
+bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin)
+{
+    if (!SpriteMain_InRange(index)) return false;
+    const std::string file = Sprite_ResolvePath(path);
+    if (file.empty()) return false;
+    std::unique_ptr<CSprite>& slot = SpriteMain_Registry().sprites[size_t(index)];
+    if (!slot) slot = std::make_unique<CSprite>();
+    const bool loaded = slot->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin, true);
+    SpriteMain_Stamp(index);
+    return loaded;
+}
+
 int Sprite_AddEmpty()
 {
     return SpriteMain_Grow();

@@ -23,6 +23,14 @@ bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // named "__newsprite<index>", or -1 when the file cannot be found or loaded.
 int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4, int xorigin,
                int yorigin);
+// As Sprite_Add with the alpha channel taken from the image (flag 2 on, flag 3 off). The path
+// is resolved first: a missing file leaves the registry unchanged.
+int Sprite_AddAlpha(const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin);
+// Loads the image into the sprite at index (made when its slot is empty), which keeps its
+// name; the load's result, false outside the registry or for a file that cannot be found.
+bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4,
+                    int xorigin, int yorigin);
+bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin);
 // A new empty sprite named "__newsprite<index>"; its index.
 int Sprite_AddEmpty();
 // A copy of the source under a new index, or -1 for a source that does not exist.

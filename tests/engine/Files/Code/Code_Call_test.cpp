@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Script/Script_Main.h"
+#include "datafile/DataFile_Code.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 

@@ -2,7 +2,13 @@
 // map, run-time adds, copies and deletes, and damaged chunks.
 #include "Files/Sprite/Sprite_Main.h"
 
+#include "Files/Asset/Asset_Registry.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Sound/Sound_Registry.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
@@ -120,8 +126,14 @@ TEST_F(SpriteRegistry, AddFromAMissingFileLeavesTheRegistryAsItWas)
 {
     EXPECT_EQ(Sprite_Add("no such sprite.png", 1, false, false, false, false, 0, 0), -1);
     EXPECT_EQ(Sprite_Add(nullptr, 1, false, false, false, false, 0, 0), -1);
+    EXPECT_EQ(Sprite_AddAlpha("no such sprite.png", 1, false, false, 0, 0), -1);
     EXPECT_EQ(Sprite_Count(), 4);
     EXPECT_EQ(Sprite_Find("__newsprite4"), -1);
+    EXPECT_FALSE(Sprite_Replace(0, "no such sprite.png", 1, false, false, false, false, 0, 0));
+    EXPECT_FALSE(Sprite_Replace(4, "no such sprite.png", 1, false, false, false, false, 0, 0));
+    EXPECT_FALSE(Sprite_ReplaceAlpha(1, "no such sprite.png", 1, false, false, 0, 0));
+    EXPECT_FALSE(Sprite_Exists(1));  // nothing was made for a file that is not there
+    EXPECT_EQ(Sprite_Data(0)->m_numFrames, 2);
     struct Case { const char* path; bool url; };
     const Case cases[] = {{"http://host/a.png", true}, {"https://host/a.png", true},
                           {"HTTP://host/a.png", false}, {"httpx://a", false}, {"a.png", false}};
@@ -162,4 +174,30 @@ TEST_F(SpriteRegistry, DamagedChunksFailWithTheirReason)
         EXPECT_EQ(Sprite_Find("hero"), -1);
     }
     bytes = good;
+}
+
+TEST(AssetLookup, AnyNameIsAskedOfTheRegistriesInTheirOrder)
+{
+    CLoadedFile file("gen8 bv=15\nsprite - \nsprite shared\npath - \npath route\npath shared\nfont face\n"
+                     "timeline - \ntimeline - \ntimeline plan\nsound beep\n");
+    ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    ASSERT_TRUE(Path_Load(file.Payload("PATH"), file.Length("PATH"), file.Image()));
+    ASSERT_TRUE(Font_Load(file.Payload("FONT"), file.Length("FONT"), file.Image()));
+    ASSERT_TRUE(TimeLine_Load(file.Payload("TMLN"), file.Length("TMLN"), file.Image()));
+    ASSERT_TRUE(Sound_Init(file.Payload("SOND"), file.Length("SOND"), file.Image()));
+    struct Case { const char* name; double index; bool found; };
+    const Case cases[] = {{"shared", 1, true}, {"route", 1, true}, {"face", 0, true},
+                          {"plan", 2, true},   {"beep", 0, true},  {"nothing", -1, false}};
+    // "shared" is sprite 1 and path 2: the sprite registry answers first.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValueHolder result;
+        EXPECT_EQ(Asset_FindByName(c.name, result.Get()), c.found);
+        EXPECT_EQ(result.Get()->m_real, c.index);
+    }
+    Sprite_Free();
+    Path_Free();
+    Font_Init();
+    TimeLine_Free();
+    Sound_Free();
 }
