@@ -13,7 +13,6 @@ void Background_Init() {}
 void Path_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
-void Room_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
@@ -39,7 +38,6 @@ bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare()
 {
@@ -49,14 +47,9 @@ bool TimeLine_Prepare()
 {
     return true;
 }
-bool Room_Prepare()
-{
-    return true;
-}
 // TODO(issue 5): the other registries free their assets here as they arrive.
 void Registries_Free()
 {
-    g_rooms.Clear();
-    g_roomOrder.clear();
+    Room_Free();
     Object_FreeAll();
 }
