@@ -33,8 +33,13 @@ void FrameBench_Start(bool moving)
     object->AddEvent(EVENT_STEP, kStepNormal, std::make_unique<CEvent>(0, code));
     auto room = std::make_unique<CRoom>();
     room->m_width = room->m_height = 100000;
-    for (int i = 0; i < kFrameBenchInstances; ++i)
-        room->m_records.push_back({i % 100, i / 100, 0, 100001 + i});
+    for (int i = 0; i < kFrameBenchInstances; ++i) {
+        TRoomInstance record;
+        record.x = i % 100;
+        record.y = i / 100;
+        record.id = 100001 + i;
+        room->m_records.push_back(record);
+    }
     g_rooms.Add(std::move(room), "bench");
     g_roomOrder.push_back(0);
     Game_Start();

@@ -314,3 +314,38 @@ TEST_F(InstanceVariables, LayerWrites)
     EXPECT_EQ(self->m_layerId, 12);
     EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), -1);
 }
+
+TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
+{
+    CPhysicsWorld world;
+    PhysicsStubs_World(&world).pixelToMetre = 0.5f;
+    m_room->m_physicsWorld = &world;
+    m_room->m_speed = 10;  // the steps a speed is measured against
+    CPhysicsObject body;
+    self->m_physicsObject = &body;
+    TPhysicsStubBody& b = PhysicsStubs_Body(&body);
+    b.x = 5;
+    b.y = 3;
+    b.vx = 30;
+    b.vy = 40;
+    b.centreX = 1;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_position_x"), 10);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_linear_velocity_x"), 60);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed_x"), 6);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed"), 10);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 2);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(4)));
+    EXPECT_EQ(b.x, 2.0f);
+    EXPECT_EQ(b.y, 3.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_speed_y", Test_Real(1)));
+    EXPECT_EQ(b.vy, 5.0f);
+    EXPECT_EQ(b.vx, 30.0f);
+    // Contact points: none yet leaves the value unset; then the point in pixels.
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_points"), 0);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_x", 0).Get()->Kind(), VALUE_UNSET);
+    PhysicsStubs_World(&world).points = 1;
+    PhysicsStubs_World(&world).pointX[0] = 7;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_x", 0), 7);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_col_normal_x", 0).Get()->Kind(), VALUE_UNSET);
+    m_room->m_physicsWorld = nullptr;
+}
