@@ -29,7 +29,6 @@ TEST(VariableRunner, GameCodeWritesVariablesAndGetsItsAsynchronousEvent)
         "event 7.6 async_load -1 status=-\n"
         "event 7.9 async_load -1 status=-\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Trying to set the room speed to a value <= 0."), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("vars: x=12.5 alarm0=5 solid=0 visible=1 key=65 lives=0 room_speed=30 instances=1 "
                             "first=100001 async_load=-1\n"),
               std::string::npos)

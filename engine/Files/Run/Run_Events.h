@@ -54,8 +54,6 @@ int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t
 // being reported.
 void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
                          int32_t subtype);
-// Every active instance of the current room, in list order, with the pending-change filter.
-void PerformEvent_All(int32_t kind, int32_t subtype);
 void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype);
 // Every active instance of the running room, in list order (nothing while a room change is
 // pending).

@@ -181,14 +181,14 @@ bool VariableRoom_SetView(CInstance*, int32_t index, RValue* v)
 
 }  // namespace
 
-// TODO(issue 5): the room's physics world and the step's delta time, once the room code has them.
 CPhysicsWorld* Variable_CurrentPhysicsWorld()
 {
-    return nullptr;
+    CRoom* room = Room_Current();
+    return room ? room->m_physicsWorld : nullptr;
 }
 int64_t Variable_DeltaTime()
 {
-    return 0;
+    return g_deltaTime;
 }
 
 void Variable_Room_Register()

@@ -1,5 +1,6 @@
 // ROOM records as our writer writes them, read back field by field, and broken ones refused.
 #include "Files/Code/Code_Record.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Stubs/Room_Stubs.h"

@@ -16,7 +16,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Stubs/Background_Stubs.h"
-#include "Stubs/Instance_Stubs.h"
 #include "support/Test_Console.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
@@ -71,26 +70,21 @@ protected:
     {
         Variable_BuiltIn_Free();
         Variable_BuiltIn_Init();
-        InstanceStubs_Reset();
         VariableGlobalTest_log.clear();
         g_pendingRoomCode = kRoomNone;
         m_savedCommon = g_common;
     }
     void TearDown() override
     {
-        for (auto& i : m_instances)
-            if (CObject* o = Object_Find(i->m_objectIndex)) o->m_instances.clear();
-        m_instances.clear();
-        InstanceStubs_Reset();
+        Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();
-        Room_FreeAll();
         Variable_Globals_Free();
         g_common = m_savedCommon;
         g_pendingRoomCode = kRoomNone;
     }
-    // An active instance of object 0, which logs its Other events 6 and 9.
-    CInstance* MakeListener(int32_t id)
+    // An instance of object 0, which logs its Other events 6 and 9, in the running room.
+    CInstance* MakeListener()
     {
         if (!Object_Find(0)) {
             CObject* object = Object_Add("obj_listener", kObjectNoParent);
@@ -100,25 +94,19 @@ protected:
                 code->m_name = kVariableGlobalTest_LogFn.m_name;
                 object->AddEvent(EVENT_OTHER, subtype, std::make_unique<CEvent>(0, code));
             }
-            Object_BuildEventLists();
         }
-        m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, 0, false));
-        CInstance* instance = m_instances.back().get();
-        Object_Find(0)->m_instances.push_back(instance);
-        InstanceStubs_Add(TInstanceList::Active, instance);
-        return instance;
+        if (!Room_Current()) StartRoom();
+        return Room_Current()->CreateInstance(0, 0, 0);
     }
-    // A running room (index 0) made from an empty template.
+    // A running room (index 0) made from an empty template, through the game's own start.
     CRoom* StartRoom()
     {
-        g_rooms.Add(std::make_unique<CRoom>(), "room_test");
-        g_roomOrder = {0};
-        Room_StartRoom(0, false);
+        g_roomOrder = {g_rooms.Add(std::make_unique<CRoom>(), "room_test")};
+        Game_Start();
         return Room_Current();
     }
     CObjectWorld m_world;
     TCommonState m_savedCommon;
-    std::vector<std::unique_ptr<CInstance>> m_instances;
 };
 }  // namespace
 
@@ -286,21 +274,21 @@ TEST_F(GlobalVariables, TransitionKindIsAlwaysZero)
 
 TEST_F(GlobalVariables, LivesAndHealthFireTheirEventsOnlyWhenTheyRunOut)
 {
-    MakeListener(100001);
-    MakeListener(100002);
+    const std::string a = std::to_string(MakeListener()->m_id), b = std::to_string(MakeListener()->m_id);
+    const std::string lives = "6@" + a + " 6@" + b + " ", health = "9@" + a + " 9@" + b + " ";
     struct Row
     {
         const char* name;
         double before, after;
-        const char* fired;
+        std::string fired;
     };
     const Row rows[] = {
-        {"lives", 1, 0, "6@100001 6@100002 "},
+        {"lives", 1, 0, lives},
         {"lives", 0, -1, ""},
         {"lives", 3, 0.6, ""},  // 0.6 rounds to 1
-        {"lives", 3, 0.4, "6@100001 6@100002 "},
+        {"lives", 3, 0.4, lives},
         {"health", 100, 0.5, ""},
-        {"health", 100, 0, "9@100001 9@100002 "},
+        {"health", 100, 0, health},
         {"health", 0, -5, ""},
     };
     for (const Row& r : rows) {
@@ -317,10 +305,10 @@ TEST_F(GlobalVariables, LivesAndHealthFireTheirEventsOnlyWhenTheyRunOut)
 
 TEST_F(GlobalVariables, InstancesOfTheRoom)
 {
-    MakeListener(100007);
-    MakeListener(100009);
+    MakeListener();
+    CInstance* second = MakeListener();
     EXPECT_EQ(VariableGlobalTest_Real("instance_count"), 2);
-    EXPECT_EQ(VariableGlobalTest_Real("instance_id", 1), 100009);
+    EXPECT_EQ(VariableGlobalTest_Real("instance_id", 1), second->m_id);
     EXPECT_EQ(VariableGlobalTest_Real("instance_id", 2), -4);
     EXPECT_EQ(VariableGlobalTest_Real("instance_id", -1), -4);
 }

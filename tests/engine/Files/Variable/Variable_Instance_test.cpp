@@ -2,11 +2,11 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Object.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_MainLoop.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Stubs/Instance_Stubs.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Physics_Stubs.h"
-#include "Stubs/RoomFlow_Stubs.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Stubs/Sprite_Stubs.h"
 #include "support/Test_Objects.h"
@@ -40,31 +40,36 @@ bool VariableInstanceTest_Set(CInstance* self, const char* name, CValueHolder v,
     return Variable_BuiltIn_Set(VariableInstanceTest_Id(name), self, index, v.Get());
 }
 
+// One instance (id 100001) of "obj_ship" at (10.25, 20.5) in a running room.
 class InstanceVariables : public ::testing::Test
 {
 protected:
-    InstanceVariables() : m_world(false), self(10.25f, 20.5f, 100001, 0, false) {}
+    InstanceVariables() : m_world(false) {}
     void SetUp() override
     {
         Variable_BuiltIn_Free();
         Variable_BuiltIn_Init();
-        InstanceStubs_Reset();
-        InstanceStubs_AddObject(0, "obj_ship", -1);
-        RoomFlowStubs_PendingDepth().clear();
+        g_pendingRoomCode = kRoomNone;
+        Object_Add("obj_ship", kObjectNoParent);
+        g_roomOrder = {g_rooms.Add(std::make_unique<CRoom>(), "room")};
+        Game_Start();
+        m_room = Room_Current();
+        ASSERT_NE(m_room, nullptr);
+        self = m_room->CreateInstance(10.25f, 20.5f, 0);
     }
     void TearDown() override
     {
-        delete self.m_pathTimeline;
-        self.m_pathTimeline = nullptr;
-        self.m_physicsObject = nullptr;
-        InstanceStubs_Reset();
+        if (self) self->m_physicsObject = nullptr;
+        Room_FreeAll();
+        Object_FreeAll();
         SpriteStubs_Clear();
         LayerStubs_Reset();
         PhysicsStubs_Reset();
-        RoomFlowStubs_PendingDepth().clear();
+        g_pendingRoomCode = kRoomNone;
     }
     CObjectWorld m_world;
-    CInstance self;
+    CRoom* m_room = nullptr;
+    CInstance* self = nullptr;
 };
 }  // namespace
 
@@ -88,25 +93,25 @@ TEST_F(InstanceVariables, ReadOnlyVariablesRefuseWrites)
                              "sprite_width", "path_index", "async_load", "event_data", "phy_mass", "phy_speed",
                              "display_aa", "delta_time", "webgl_enabled"}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(VariableInstanceTest_Set(&self, name, Test_Real(3)));
+        EXPECT_FALSE(VariableInstanceTest_Set(self, name, Test_Real(3)));
     }
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "id"), 100001);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "webgl_enabled"), 1);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "async_load"), -1);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "id"), 100001);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "webgl_enabled"), 1);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "async_load"), -1);
 }
 
 TEST_F(InstanceVariables, PositionAndMotionWritesNarrowToFloat)
 {
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "x", Test_Real(0.1)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "x"), double(0.1f));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "y"), 20.5);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "y", Test_Str("7")));  // converted like any number
-    EXPECT_EQ(self.m_y, 7.0f);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "gravity_direction", Test_Real(90)));
-    EXPECT_EQ(self.m_gravityDirection, 90.0f);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "hspeed", Test_Real(3)));
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "vspeed", Test_Real(-4)));
-    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(&self, "speed")), 5.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "x", Test_Real(0.1)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "x"), double(0.1f));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "y"), 20.5);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "y", Test_Str("7")));  // converted like any number
+    EXPECT_EQ(self->m_y, 7.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "gravity_direction", Test_Real(90)));
+    EXPECT_EQ(self->m_gravityDirection, 90.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "hspeed", Test_Real(3)));
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "vspeed", Test_Real(-4)));
+    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "speed")), 5.0f);
 }
 
 TEST_F(InstanceVariables, AlarmIndexAndValueRules)
@@ -128,12 +133,12 @@ TEST_F(InstanceVariables, AlarmIndexAndValueRules)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        EXPECT_TRUE(VariableInstanceTest_Set(&self, "alarm", Test_Real(r.value), r.index));
-        EXPECT_EQ(self.m_alarm[r.alarm], r.stored);
+        EXPECT_TRUE(VariableInstanceTest_Set(self, "alarm", Test_Real(r.value), r.index));
+        EXPECT_EQ(self->m_alarm[r.alarm], r.stored);
     }
-    self.m_alarm[0] = 42;
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "alarm", -1), 42);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "alarm", 11), 8);
+    self->m_alarm[0] = 42;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "alarm", -1), 42);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "alarm", 11), 8);
 }
 
 TEST_F(InstanceVariables, TheTwoKindsOfBooleanWrite)
@@ -160,42 +165,45 @@ TEST_F(InstanceVariables, TheTwoKindsOfBooleanWrite)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " = " + std::to_string(r.value));
-        self.m_instanceFlags = r.set ? 0 : r.bit;
-        EXPECT_TRUE(VariableInstanceTest_Set(&self, r.name, Test_Real(r.value)));
-        EXPECT_EQ((self.m_instanceFlags & r.bit) != 0, r.set);
-        EXPECT_EQ(VariableInstanceTest_Real(&self, r.name), r.set ? 1 : 0);
+        self->m_instanceFlags = r.set ? 0 : r.bit;
+        EXPECT_TRUE(VariableInstanceTest_Set(self, r.name, Test_Real(r.value)));
+        EXPECT_EQ((self->m_instanceFlags & r.bit) != 0, r.set);
+        EXPECT_EQ(VariableInstanceTest_Real(self, r.name), r.set ? 1 : 0);
     }
 }
 
 TEST_F(InstanceVariables, SolidMarksTheBoxAndLeavingSolidLeavesTheTree)
 {
-    self.m_instanceFlags = kInstanceFlagInTree;
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "solid", Test_Real(1)));
-    EXPECT_EQ(self.m_instanceFlags & (kInstanceFlagSolid | kInstanceFlagBoxDirty),
+    self->m_instanceFlags = kInstanceFlagInTree;
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "solid", Test_Real(1)));
+    EXPECT_EQ(self->m_instanceFlags & (kInstanceFlagSolid | kInstanceFlagBoxDirty),
               kInstanceFlagSolid | kInstanceFlagBoxDirty);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "in_collision_tree"), 1);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "solid", Test_Real(0)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "in_collision_tree"), 0);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "in_collision_tree"), 1);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "solid", Test_Real(0)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "in_collision_tree"), 0);
 }
 
-TEST_F(InstanceVariables, DepthQueuesOnlyARealChangeAndOnlyOnce)
+TEST_F(InstanceVariables, DepthQueuesOnlyARealChangeForTheResort)
 {
-    self.m_depth = 5;
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "depth", Test_Real(5)));
-    EXPECT_TRUE(RoomFlowStubs_PendingDepth().empty());
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "depth", Test_Real(-10)));
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "depth", Test_Real(-20)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "depth"), -20);
-    ASSERT_EQ(RoomFlowStubs_PendingDepth().size(), 1u);
-    EXPECT_EQ(RoomFlowStubs_PendingDepth()[0], &self);
+    CInstance* other = m_room->CreateInstanceAtDepth(0, 0, 1, 0);
+    // A depth equal to the current one queues nothing: the list keeps its stale order.
+    self->m_depth = 5;
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "depth", Test_Real(5)));
+    Room_ProcessPendingLists();
+    EXPECT_EQ(m_room->m_active.head, self);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "depth", Test_Real(6)));
+    EXPECT_EQ(m_room->m_active.head, self);  // applied after the phase, not at once
+    Room_ProcessPendingLists();
+    EXPECT_EQ(m_room->m_active.head, other);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "depth"), 6);
 }
 
 TEST_F(InstanceVariables, BoundingBoxIsRecomputedAfterAMove)
 {
-    self.ComputeBoundingBox(true);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "x", Test_Real(50)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "bbox_left"), 50);
-    EXPECT_EQ(self.m_instanceFlags & kInstanceFlagBoxDirty, 0u);
+    self->ComputeBoundingBox(true);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "x", Test_Real(50)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "bbox_left"), 50);
+    EXPECT_EQ(self->m_instanceFlags & kInstanceFlagBoxDirty, 0u);
 }
 
 TEST_F(InstanceVariables, SpriteSizesScaleAndImageSingle)
@@ -206,36 +214,36 @@ TEST_F(InstanceVariables, SpriteSizesScaleAndImageSingle)
     sprite->m_height = 8;
     sprite->m_xorigin = 4;
     sprite->m_yorigin = 2;
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_width"), 0);  // no sprite yet
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "sprite_index", Test_Real(index)));
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_xscale", Test_Real(2)));
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_yscale", Test_Real(-0.5)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_width"), 32);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_height"), -4);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_xoffset"), 8);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "sprite_yoffset"), -1);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "sprite_width"), 0);  // no sprite yet
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "sprite_index", Test_Real(index)));
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_xscale", Test_Real(2)));
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_yscale", Test_Real(-0.5)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "sprite_width"), 32);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "sprite_height"), -4);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "sprite_xoffset"), 8);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "sprite_yoffset"), -1);
 
-    self.m_imageIndex = 4;
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "image_single"), -1);  // animating
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_single", Test_Real(-3)));
-    EXPECT_EQ(self.m_imageSpeed, 1.0f);
-    EXPECT_EQ(self.m_imageIndex, 4.0f);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_single", Test_Real(2)));
-    EXPECT_EQ(self.m_imageSpeed, 0.0f);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "image_single"), 2);
+    self->m_imageIndex = 4;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "image_single"), -1);  // animating
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_single", Test_Real(-3)));
+    EXPECT_EQ(self->m_imageSpeed, 1.0f);
+    EXPECT_EQ(self->m_imageIndex, 4.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_single", Test_Real(2)));
+    EXPECT_EQ(self->m_imageSpeed, 0.0f);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "image_single"), 2);
 }
 
 TEST_F(InstanceVariables, AlphaAndBlendKeepThePlainDrawingFlag)
 {
-    self.m_instanceFlags = kInstanceFlagUntransformed;
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_alpha", Test_Real(0.5)));
-    EXPECT_EQ(self.m_instanceFlags & (kInstanceFlagUntransformed | kInstanceFlagBoxDirty), 0u);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_alpha", Test_Real(1)));
-    EXPECT_NE(self.m_instanceFlags & kInstanceFlagUntransformed, 0u);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_blend", Test_Real(255)));
-    EXPECT_EQ(self.m_instanceFlags & kInstanceFlagUntransformed, 0u);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "image_blend", Test_Real(double(0xFFFFFFFFu))));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "image_blend"), double(0xFFFFFFFFu));  // unsigned
+    self->m_instanceFlags = kInstanceFlagUntransformed;
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_alpha", Test_Real(0.5)));
+    EXPECT_EQ(self->m_instanceFlags & (kInstanceFlagUntransformed | kInstanceFlagBoxDirty), 0u);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_alpha", Test_Real(1)));
+    EXPECT_NE(self->m_instanceFlags & kInstanceFlagUntransformed, 0u);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_blend", Test_Real(255)));
+    EXPECT_EQ(self->m_instanceFlags & kInstanceFlagUntransformed, 0u);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "image_blend", Test_Real(double(0xFFFFFFFFu))));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "image_blend"), double(0xFFFFFFFFu));  // unsigned
 }
 
 TEST_F(InstanceVariables, PathAndTimelineRecordIsMadeOnWriteOnly)
@@ -250,59 +258,94 @@ TEST_F(InstanceVariables, PathAndTimelineRecordIsMadeOnWriteOnly)
                          {"timeline_position", -1}, {"timeline_speed", -1}};
     for (const Row& r : reads) {
         SCOPED_TRACE(r.name);
-        EXPECT_EQ(VariableInstanceTest_Real(&self, r.name), r.noRecord);
+        EXPECT_EQ(VariableInstanceTest_Real(self, r.name), r.noRecord);
     }
-    EXPECT_EQ(self.PathStateIfAny(), nullptr);
+    EXPECT_EQ(self->PathStateIfAny(), nullptr);
 
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "path_speed", Test_Real(3)));
-    ASSERT_NE(self.PathStateIfAny(), nullptr);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "path_index"), -1);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "path_speed"), 3);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "path_position", Test_Real(1.5)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "path_position"), 1);  // clamped
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "path_endaction", Test_Real(2.5)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "path_endaction"), 2);  // ties to even
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "timeline_index", Test_Real(4)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "timeline_index"), 4);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "timeline_speed"), 1);  // the record's default
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "path_speed", Test_Real(3)));
+    ASSERT_NE(self->PathStateIfAny(), nullptr);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "path_index"), -1);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "path_speed"), 3);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "path_position", Test_Real(1.5)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "path_position"), 1);  // clamped
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "path_endaction", Test_Real(2.5)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "path_endaction"), 2);  // ties to even
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "timeline_index", Test_Real(4)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "timeline_index"), 4);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "timeline_speed"), 1);  // the record's default
 }
 
 TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
 {
     CErrorRecorder errors;
-    EXPECT_EQ(VariableInstanceTest_Get(&self, "phy_mass").Get()->Kind(), VALUE_UNDEFINED);
-    EXPECT_FALSE(VariableInstanceTest_Set(&self, "phy_rotation", Test_Real(90)));
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_mass").Get()->Kind(), VALUE_UNDEFINED);
+    EXPECT_FALSE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
     EXPECT_EQ(errors.Text(), "Can not set the physics property for object \"obj_ship\", as physics have not been "
                              "enabled for this object.");
     errors.Clear();
     // Lengths and speeds need the room's world first.
-    EXPECT_FALSE(VariableInstanceTest_Set(&self, "phy_position_x", Test_Real(1)));
+    EXPECT_FALSE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(1)));
     EXPECT_EQ(errors.Text(), "Can not set any physics properties as physics has not been in this room.");
 
     CPhysicsObject body;
-    self.m_physicsObject = &body;
+    self->m_physicsObject = &body;
     PhysicsStubs_Body(&body).mass = 2.5f;
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "phy_mass"), 2.5);
-    EXPECT_EQ(VariableInstanceTest_Get(&self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(VariableInstanceTest_Get(&self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_mass"), 2.5);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
     errors.Clear();
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "phy_rotation", Test_Real(90)));
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
     EXPECT_TRUE(errors.Texts().empty());
     EXPECT_FLOAT_EQ(PhysicsStubs_Body(&body).angle, 3.1415927f / 2);
-    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(&self, "phy_rotation")), 90.0f);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "phy_bullet", Test_Real(0.6)));
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "phy_bullet"), 1);
+    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_rotation")), 90.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_bullet", Test_Real(0.6)));
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_bullet"), 1);
 }
 
 TEST_F(InstanceVariables, LayerWrites)
 {
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "layer"), -1);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), -1);
     LayerStubs_Add(7);
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "layer", Test_Real(7.9)));  // truncated
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "layer"), 7);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(7.9)));  // truncated
+    EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), 7);
     // A layer id that names no layer: on no layer, but the id is kept.
-    EXPECT_TRUE(VariableInstanceTest_Set(&self, "layer", Test_Real(12)));
-    EXPECT_EQ(self.m_instanceFlags & kInstanceFlagOnLayer, 0u);
-    EXPECT_EQ(self.m_layerId, 12);
-    EXPECT_EQ(VariableInstanceTest_Real(&self, "layer"), -1);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(12)));
+    EXPECT_EQ(self->m_instanceFlags & kInstanceFlagOnLayer, 0u);
+    EXPECT_EQ(self->m_layerId, 12);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), -1);
+}
+
+TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
+{
+    CPhysicsWorld world;
+    PhysicsStubs_World(&world).pixelToMetre = 0.5f;
+    m_room->m_physicsWorld = &world;
+    m_room->m_speed = 10;  // the steps a speed is measured against
+    CPhysicsObject body;
+    self->m_physicsObject = &body;
+    TPhysicsStubBody& b = PhysicsStubs_Body(&body);
+    b.x = 5;
+    b.y = 3;
+    b.vx = 30;
+    b.vy = 40;
+    b.centreX = 1;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_position_x"), 10);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_linear_velocity_x"), 60);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed_x"), 6);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed"), 10);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 2);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(4)));
+    EXPECT_EQ(b.x, 2.0f);
+    EXPECT_EQ(b.y, 3.0f);
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_speed_y", Test_Real(1)));
+    EXPECT_EQ(b.vy, 5.0f);
+    EXPECT_EQ(b.vx, 30.0f);
+    // Contact points: none yet leaves the value unset; then the point in pixels.
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_points"), 0);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_x", 0).Get()->Kind(), VALUE_UNSET);
+    PhysicsStubs_World(&world).points = 1;
+    PhysicsStubs_World(&world).pointX[0] = 7;
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_x", 0), 7);
+    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_col_normal_x", 0).Get()->Kind(), VALUE_UNSET);
+    m_room->m_physicsWorld = nullptr;
 }
