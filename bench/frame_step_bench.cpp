@@ -33,8 +33,14 @@ void FrameBench_Start(bool moving)
     object->AddEvent(EVENT_STEP, kStepNormal, std::make_unique<CEvent>(0, code));
     auto room = std::make_unique<CRoom>();
     room->m_width = room->m_height = 100000;
-    for (int i = 0; i < kFrameBenchInstances; ++i)
-        room->m_records.push_back({i % 100, i / 100, 0, 100001 + i});
+    for (int i = 0; i < kFrameBenchInstances; ++i) {
+        TRoomInstance r;
+        r.x = i % 100;
+        r.y = i / 100;
+        r.objectIndex = 0;
+        r.id = 100001 + i;
+        room->m_records.push_back(r);
+    }
     g_rooms.Add(std::move(room), "bench");
     g_roomOrder.push_back(0);
     Game_Start();
