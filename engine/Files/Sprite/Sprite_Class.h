@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Files/Asset/Asset_Registry.h"
-
 #include <cstdint>
 
 // A sprite of the game: its frames, origin, collision box and masks. What the instance and
@@ -45,8 +43,6 @@ public:
 
 constexpr int32_t kSpriteKindSkeletal = 2;
 
-// The game's sprites by index.
-extern CAssetRegistry<CSprite> g_sprites;
 // The sprite at an index, or null outside the table or for an empty slot.
 CSprite* Sprite_Data(int index);
 bool Sprite_Exists(int index);
