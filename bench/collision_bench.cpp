@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Sprite_Stubs.h"
 
 #include <cmath>
 #include <memory>
@@ -35,11 +36,11 @@ TCollisionBenchWorld CollisionBench_Start(int count)
     g_options.collisionTracking = true;
     Variable_InitNameTables(16, 16);
     Variable_CreateGlobalObject(16);
-    auto sprite = std::make_unique<CSprite>();
+    const int spriteIndex = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Data(spriteIndex);
     sprite->m_width = sprite->m_height = 32;
     sprite->m_bboxRight = sprite->m_bboxBottom = 31;
     sprite->m_numFrames = 1;
-    const int spriteIndex = g_sprites.Add(std::move(sprite), "spr_box");
     CObject* object = Object_Add("mover", kObjectNoParent);
     object->m_flags |= kCollisionObjectEnabled;
     auto* code = new CCode(-1, 0);
@@ -71,7 +72,7 @@ void CollisionBench_Stop(TCollisionBenchWorld& world)
     Collision_ResetTree();
     Object_FreeAll();
     Object_BuildEventLists();
-    g_sprites.Clear();
+    SpriteStubs_Clear();
     Variable_FreeNameTables();
 }
 

@@ -27,16 +27,3 @@ bool CSprite::CollideInstance(int, const int32_t*, float, float, float, float, f
 {
     return true;
 }
-
-// TODO(issue 6): the sprite registry loads these from the data file.
-CAssetRegistry<CSprite> g_sprites;
-
-CSprite* Sprite_Data(int index)
-{
-    return g_sprites.Data(index);
-}
-
-bool Sprite_Exists(int index)
-{
-    return g_sprites.Exists(index);
-}

@@ -9,6 +9,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Sprite_Stubs.h"
 
 #include <map>
 
@@ -34,7 +35,7 @@ CCollisionWorld::CCollisionWorld(bool tracking) : m_world(false), m_savedTrackin
     TestCollisionWorld_extras.clear();
     Room_FreeAll();
     Object_FreeAll();
-    g_sprites.Clear();
+    SpriteStubs_Clear();
     Collision_RebuildTree(true);
 }
 
@@ -45,13 +46,14 @@ CCollisionWorld::~CCollisionWorld()
     Collision_RebuildTree(true);
     Object_FreeAll();
     Object_BuildEventLists();
-    g_sprites.Clear();
+    SpriteStubs_Clear();
     g_options.collisionTracking = m_savedTracking;
 }
 
 int CCollisionWorld::AddSprite(int w, int h, int ox, int oy, bool rotatedRect, bool precise)
 {
-    auto sprite = std::make_unique<CSprite>();
+    const int index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Data(index);
     sprite->m_width = w;
     sprite->m_height = h;
     sprite->m_xorigin = ox;
@@ -61,8 +63,6 @@ int CCollisionWorld::AddSprite(int w, int h, int ox, int oy, bool rotatedRect, b
     sprite->m_numFrames = 1;
     sprite->m_rotatedRectMask = rotatedRect;
     sprite->m_precise = precise;
-    const int index = g_sprites.Add(std::move(sprite), "spr_test");
-    g_sprites.Data(index)->m_index = index;
     return index;
 }
 

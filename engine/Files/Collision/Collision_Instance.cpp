@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr double kCollisionInstance_DegToRad = 3.14159265358979323846 / 180.0;
@@ -27,12 +28,12 @@ void CollisionInstance_Prepare(CInstance* instance)
 
 int CollisionInstance_Round(double v)
 {
-    return int(std::nearbyint(v));
+    return Collision_RoundToInt(v);
 }
 
 int CollisionInstance_Frame(const CInstance* instance)
 {
-    return int(std::floor(instance->m_imageIndex));
+    return Collision_ToInt(std::floor(instance->m_imageIndex));
 }
 
 void CollisionInstance_Box(const CInstance* instance, int32_t box[4])
@@ -43,11 +44,14 @@ void CollisionInstance_Box(const CInstance* instance, int32_t box[4])
     box[3] = instance->m_bboxBottom;
 }
 
-// Whether the rectangle spanned by the two corners misses the instance's box.
+// Whether the rectangle spanned by the two corners misses the instance's box. Written as a
+// negated overlap so that a NaN coordinate misses instead of hitting everything.
 bool CollisionInstance_BoxMisses(const CInstance* instance, double x1, double y1, double x2, double y2)
 {
-    return std::min(x1, x2) >= instance->m_bboxRight + 1.0 || std::max(x1, x2) < instance->m_bboxLeft ||
-           std::min(y1, y2) >= instance->m_bboxBottom + 1.0 || std::max(y1, y2) < instance->m_bboxTop;
+    const double loX = x1 < x2 ? x1 : x2, hiX = x1 < x2 ? x2 : x1;
+    const double loY = y1 < y2 ? y1 : y2, hiY = y1 < y2 ? y2 : y1;
+    return !(loX < instance->m_bboxRight + 1.0 && hiX >= instance->m_bboxLeft &&
+             loY < instance->m_bboxBottom + 1.0 && hiY >= instance->m_bboxTop);
 }
 
 void CollisionInstance_Project(const TCollisionQuad& q, double nx, double ny, double& lo, double& hi)
@@ -173,11 +177,12 @@ bool OBB_IntersectsEllipse(const TCollisionQuad& quad, double cx, double cy, dou
 
 bool Ellipse_ContainsPoint(int left, int top, int right, int bottom, double px, double py)
 {
-    const int cx = (left + right) / 2, hx = (right - left) / 2;
-    const int cy = (top + bottom) / 2, hy = (bottom - top) / 2;
+    // Integer halves, in 64 bits so that rectangles near the int range do not overflow.
+    const int64_t cx = (int64_t(left) + right) / 2, hx = (int64_t(right) - left) / 2;
+    const int64_t cy = (int64_t(top) + bottom) / 2, hy = (int64_t(bottom) - top) / 2;
     // A half axis of 0 leaves only the centre line: no division by zero.
-    const double ex = hx != 0 ? (px - cx) / hx : (px == cx ? 0.0 : 2.0);
-    const double ey = hy != 0 ? (py - cy) / hy : (py == cy ? 0.0 : 2.0);
+    const double ex = hx != 0 ? (px - double(cx)) / double(hx) : (px == double(cx) ? 0.0 : 2.0);
+    const double ey = hy != 0 ? (py - double(cy)) / double(hy) : (py == double(cy) ? 0.0 : 2.0);
     return ex * ex + ey * ey <= 1.0;
 }
 
@@ -185,7 +190,7 @@ bool CInstance::CollidePoint(float x, float y, bool precise)
 {
     CollisionInstance_Prepare(this);
     if (IsDestroyed()) return false;
-    if (x < m_bboxLeft || x >= m_bboxRight + 1.0f || y < m_bboxTop || y >= m_bboxBottom + 1.0f) return false;
+    if (!(x >= m_bboxLeft && x < m_bboxRight + 1.0f && y >= m_bboxTop && y < m_bboxBottom + 1.0f)) return false;
     const CSprite* sprite = CollisionInstance_MaskSprite(this);
     if (!sprite) return false;
     if (sprite->m_rotatedRectMask && !OBB_ContainsPoint(OBB_FromInstance(this), x, y)) return false;

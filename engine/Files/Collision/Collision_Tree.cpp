@@ -219,7 +219,7 @@ void Collision_UpdateDirty()
         if (!instance->IsActive()) continue;
         const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
         if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
-            // TODO(issue 8): a posed skeleton gives the box; until then the sprite's box does.
+            // TODO(sprites issue): a posed skeleton gives the box; until then the sprite's box does.
             const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
                                     instance->m_bboxBottom};
             instance->ComputeBoundingBox(false);

@@ -3,6 +3,7 @@
 #include "Files/Command/Command_Layer.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Collision/Collision_Shapes.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -19,8 +20,8 @@ bool CommandMove_Free(CInstance* self, float x, float y, bool againstAll)
 
 int CommandMove_Steps(float maximum)
 {
-    if (maximum <= 0) return 1000;
-    return int(std::nearbyint(maximum));
+    if (!(maximum > 0)) return 1000;
+    return Collision_RoundToInt(maximum);
 }
 
 void CommandMove_Reverse(CInstance* self, bool horizontal, bool vertical)

@@ -73,8 +73,6 @@ public:
 
 constexpr int32_t kSpriteKindSkeletal = 2;
 
-// The game's sprites by index.
-extern CAssetRegistry<CSprite> g_sprites;
 // The sprite at an index, or null outside the table or for an empty slot.
 CSprite* Sprite_Data(int index);
 bool Sprite_Exists(int index);

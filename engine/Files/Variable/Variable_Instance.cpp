@@ -11,7 +11,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Value.h"
-#include "Stubs/Collision_Stubs.h"
+#include "Files/Collision/Collision_Tree.h"
 
 #include <cmath>
 

@@ -1,7 +1,9 @@
 #include "Files/Collision/Collision_Tree.h"
 
+#include "Files/Command/Command_Layer.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "support/Test_CollisionWorld.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +156,23 @@ TEST(CollisionTree, BulkCreateMoveAndDestroyKeepTheTreeRight)
     }
     Collision_RebuildTree(false);
     CollisionTreeTest_Agree(w);
+}
+
+// The room removes its dead one by one up to 250; above that the tree is thrown away and
+// rebuilt in one pass. Either way the tree holds exactly the survivors.
+TEST(CollisionTree, RemovingManyDeadAtOnceRebuildsTheTree)
+{
+    for (int deaths : {250, 251}) {
+        SCOPED_TRACE(std::to_string(deaths) + " deaths");
+        CCollisionWorld w(true);
+        CObject* rock = w.AddObject("rock", w.AddSprite(8, 8), true);
+        w.Ready();
+        for (int i = 0; i < 300; ++i) w.Add(rock, float(i % 20) * 10, float(i / 20) * 10);
+        const std::vector<CInstance*> all = w.Instances();
+        for (int i = 0; i < deaths; ++i) Command_DestroyInstance(all[size_t(i)]);
+        Room_Current()->RemoveDeadInstances();
+        EXPECT_EQ(w.Instances().size(), size_t(300 - deaths));
+        CollisionTreeTest_Agree(w);
+        for (CInstance* instance : w.Instances()) EXPECT_TRUE(instance->m_instanceFlags & kInstanceFlagInTree);
+    }
 }

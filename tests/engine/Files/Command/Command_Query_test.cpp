@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -125,4 +126,20 @@ TEST(CommandQuery, CountsAndDistances)
     CInstance* twin = s.w.Add(s.enemyObject, 200, 0);
     EXPECT_EQ(Command_InstanceNearest(200, 0, s.enemyObject->m_index), s.enemy);
     EXPECT_NE(twin, s.enemy);
+}
+
+// Coordinates from scripts can be anything: huge, infinite or NaN values answer without any
+// conversion overflowing (the sanitizer build checks that).
+TEST(CommandQuery, OutOfRangeCoordinatesAreSafe)
+{
+    TCommandQueryScene s(true);
+    const float huge = 1e30f, inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_NE(Command_CollisionRectangle(s.player, -huge, -huge, huge, huge, -3, true, true, nullptr), nullptr);
+    EXPECT_NE(Command_CollisionLine(s.player, -huge, 8, huge, 8, -3, true, true, nullptr), nullptr);
+    Command_CollisionLine(s.player, -inf, 8, inf, 8, -3, true, true, nullptr);
+    EXPECT_NE(Command_CollisionEllipse(s.player, -huge, -huge, huge, huge, -3, true, true, nullptr), nullptr);
+    EXPECT_EQ(Command_CollisionPoint(s.player, nan, nan, -3, true, false, nullptr), nullptr);
+    EXPECT_EQ(Command_CollisionRectangle(s.player, nan, nan, nan, nan, -3, true, false, nullptr), nullptr);
+    Command_MoveContact(s.player, 90, nan, false);  // a NaN maximum takes the default
 }
