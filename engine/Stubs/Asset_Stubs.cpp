@@ -9,10 +9,6 @@ int Sound_Find(const char*)
 {
     return -1;
 }
-int Object_Find(const char*)
-{
-    return -1;
-}
 int Audio_FindSound(const char*)
 {
     return -1;

@@ -7,7 +7,6 @@ struct RValue;
 // TODO(issue 5, pieces 2, 3, 7): each registry declares its own; the stubs then go.
 int Sprite_Find(const char* name);
 int Sound_Find(const char* name);
-int Object_Find(const char* name);
 int Audio_FindSound(const char* name);
 int Background_Find(const char* name);
 int Path_Find(const char* name);

@@ -13,7 +13,6 @@ void Background_Init() {}
 void Path_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
-void Object_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
@@ -45,10 +44,6 @@ bool Extension_Prepare()
     return true;
 }
 bool TimeLine_Prepare()
-{
-    return true;
-}
-bool Object_Prepare()
 {
     return true;
 }

@@ -1,5 +1,6 @@
 #include "datafile/DataFile_Manifest.h"
 
+#include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Rooms.h"
 
 #include "datafile/DataFile_Chunks.h"
@@ -387,25 +388,8 @@ bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
         s.Use(DataFile_Tag("OBJT"));
         TObjectDesc o;
         o.name = t[1];
-        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
-            int32_t n = 0;
-            if (!Manifest_Signed(v, n)) return false;
-            if (k == "parent")
-                o.parent = n;
-            else if (k == "persistent")
-                o.persistent = n != 0;
-            else if (k == "depth")
-                o.depth = n;
-            else if (k == "sprite")
-                o.sprite = n;
-            else if (k == "solid")
-                o.solid = n != 0;
-            else if (k == "visible")
-                o.visible = n != 0;
-            else
-                return false;
-            return true;
-        });
+        const bool ok = Manifest_KeyValues(
+            t, 2, [&](const std::string& k, const std::string& v) { return DataFile_ObjectKey(o, k, v); });
         s.objects.push_back(o);
         s.eventCodes.emplace_back();
         return ok;

@@ -22,7 +22,11 @@
 //   script NAME [CODE]      the next SCPT entry; CODE is a code index or code name (default
 //                           "qbs_Script_" NAME); NAME "-" leaves an empty slot
 //   funcref NAME            one more FUNC reference (a name the runner must know)
-//   object NAME key=value...        the next OBJT entry: parent persistent depth sprite solid visible
+//   object NAME key=value...        the next OBJT entry: parent persistent depth solid visible mask,
+//                                   sprite (the stored word; 0x80000000 | n marks the file),
+//                                   physics sensor shape group awake kinematic (integers),
+//                                   density restitution lineardamping angulardamping friction
+//                                   (numbers) and points=x,y,x,y... (the physics shape)
 //   event KIND SUBTYPE CODE         an event of the last object; CODE a code index or code name
 //   room NAME key=value...          the next ROOM entry: width height speed persistent colour
 //                                   showcolour caption code (the creation code) views clearviews

@@ -6,27 +6,6 @@
 #include <string>
 #include <vector>
 
-// An event of an object: its kind and subtype and the code index its action runs.
-struct TObjectEventDesc
-{
-    int32_t kind = 0;
-    int32_t subtype = 0;
-    int32_t codeIndex = -1;
-};
-
-struct TObjectDesc
-{
-    std::string name;
-    int32_t sprite = -1;
-    bool visible = true;
-    bool solid = false;
-    int32_t depth = 0;
-    bool persistent = false;
-    int32_t parent = -100;  // outside 0 .. 99999: none
-    int32_t mask = -1;
-    std::vector<TObjectEventDesc> events;
-};
-
 struct TRoomInstanceDesc
 {
     int32_t x = 0, y = 0;
@@ -94,8 +73,6 @@ struct TRoomDesc
     std::vector<TRoomTileDesc> tiles;
 };
 
-// OBJT and ROOM: chunk lists of object and room records in the layout of bytecode version bv
-// (physics fields from 6, friction and the kinematic flags from 9). Rooms always carry eight
-// background and eight view entries.
-void DataFile_WriteOBJT(CDataFileWriter& file, const std::vector<TObjectDesc>& objects, uint32_t bv);
+// ROOM: a chunk list of room records in the layout of bytecode version bv (physics fields
+// from 6). Rooms always carry eight background and eight view entries.
 void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& rooms, uint32_t bv);

@@ -1,6 +1,7 @@
 #include "Files/Asset/Asset_Registry.h"
 
 #include "Files/Code/Code_Value.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Stubs/Asset_Stubs.h"
 

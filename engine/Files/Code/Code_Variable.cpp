@@ -160,6 +160,8 @@ bool Variable_WalkTarget(int32_t target, bool exact, bool withPending, bool (*vi
     if (!w.stopped) Instance_VisitList(TInstanceList::ChangedObject, -1, VariableWalk_Matching, &w);
     if (!w.stopped && withPending)
         Instance_VisitList(TInstanceList::PendingCreate, -1, VariableWalk_Matching, &w);
+    if (!w.stopped && withPending)
+        Instance_VisitList(TInstanceList::PendingActivate, -1, VariableWalk_Matching, &w);
     return true;
 }
 

@@ -7,6 +7,7 @@
 class CObject;
 class CRoom;
 class CSkeletonInstance;
+class CSprite;
 class CPhysicsObject;
 class IBuffer;
 
@@ -45,6 +46,7 @@ struct PathTimelineState
     float timelineSpeed = 1.0f;
 };
 
+class CInstance;
 // A link of an intrusive list that an instance can be in: at rest it points to itself and
 // belongs to no list.
 struct TInstanceLink
@@ -52,6 +54,7 @@ struct TInstanceLink
     TInstanceLink* previous = this;
     TInstanceLink* next = this;
     void* owner = nullptr;
+    CInstance* item = nullptr;  // the instance whose link it is, set when it joins a list
     TInstanceLink() = default;
     TInstanceLink(const TInstanceLink&) = delete;
     TInstanceLink& operator=(const TInstanceLink&) = delete;
@@ -180,6 +183,7 @@ enum class TInstanceList {
     Object,  // objectIndex names the object
     ChangedObject,
     PendingCreate,
+    PendingActivate,  // the activation-change list
 };
 // Called once per instance in list order; false stops the walk.
 using TInstanceVisit = bool (*)(CInstance* instance, void* user);
@@ -198,3 +202,27 @@ CInstance* Instance_DummyInstance();
 void Collision_MarkDirty(CInstance* instance);
 void Collision_RemoveInstance(CInstance* instance);
 void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4]);
+
+// Raised when an instance's activation changes, for the instance manager to learn that its
+// instance lists changed; the instance manager clears them.
+extern bool g_instanceListsChanged;
+extern bool g_instanceActivationChanged;
+
+// The instance manager's lists, as the instance code uses them.
+// Forgets a freed instance: its place in the pending, activation and object-change lists.
+void Room_ForgetInstance(CInstance* instance);
+// Appends the instance to the object-change list, or the activation-change list, unless it
+// is there already.
+void Room_AddObjectChange(CInstance* instance);
+void Room_AddActivationChange(CInstance* instance);
+// Unlinks the instance from the running room's active list and inserts it again at its depth.
+void Room_ReinsertByDepth(CInstance* instance);
+
+// The skeletal animation and physics body of an instance (null when there is none).
+CSkeletonInstance* Skeleton_Create(const CSprite* sprite);
+CSkeletonInstance* Skeleton_Copy(const CSkeletonInstance* skeleton);
+void Skeleton_Destroy(CSkeletonInstance* skeleton);
+int Skeleton_FrameCount(const CSkeletonInstance* skeleton);
+void Skeleton_SetFrame(CSkeletonInstance* skeleton, float frame);
+CPhysicsObject* Physics_CreateForInstance(CInstance* instance);
+void Physics_DestroyObject(CPhysicsObject* body);

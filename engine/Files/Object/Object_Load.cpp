@@ -1,86 +1,133 @@
-// The OBJT chunk: a list of object records, each with its event table.
+// The OBJT chunk: a list of object records, each with its physics settings and event table.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Run/Run_Events.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
-// An event entry {subtype, action count, action record offset}; the record's word at +32 is
-// the code index.
-bool ObjectLoad_Event(CObject& object, int32_t kind, const uint8_t* image, size_t size, uint32_t at)
+// The sprite word's bit 31 is a marker when bits 28 to 30 are clear.
+constexpr uint32_t kObjectLoad_MarkerBit = 0x80000000u;
+constexpr uint32_t kObjectLoad_MarkerGuard = 0x70000000u;
+
+// An event entry {subtype, action count, action record offset}; the action record holds the
+// code index at +32.
+bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c, uint32_t at)
 {
-    CByteReader r(image, size);
+    CByteReader r(c.image, c.size);
     uint32_t subtype = 0, actions = 0, action = 0, codeIndex = 0;
     if (!r.Seek(at) || !r.ReadU32(subtype) || !r.ReadU32(actions) || !r.ReadU32(action)) return false;
-    CByteReader a(image, size);
+    CByteReader a(c.image, c.size);
     if (!a.Seek(action) || !a.Skip(32) || !a.ReadU32(codeIndex)) return false;
-    auto* code = new CCode(int32_t(codeIndex), 0);
-    object.AddEvent(kind, int32_t(subtype), std::make_unique<CEvent>(object.m_index, code));
+    object.AddEvent(kind, int32_t(subtype), std::make_unique<CEvent>(object.m_index, new CCode(int32_t(codeIndex), 0)));
     return true;
 }
 
-bool ObjectLoad_Record(CObject& object, const uint8_t* image, size_t size, uint32_t at)
+bool ObjectLoad_Physics(CObject& o, CByteReader& r, int bv)
 {
-    CByteReader r(image, size);
-    uint32_t name = 0, sprite = 0, visible = 0, solid = 0, depth = 0, persistent = 0, parent = 0, mask = 0;
-    if (!r.Seek(at) || !r.ReadU32(name) || !r.ReadU32(sprite) || !r.ReadU32(visible) || !r.ReadU32(solid) ||
-        !r.ReadU32(depth) || !r.ReadU32(persistent) || !r.ReadU32(parent) || !r.ReadU32(mask))
+    uint32_t uses = 0, sensor = 0, points = 0;
+    if (!r.ReadU32(uses) || !r.ReadU32(sensor) || !r.ReadI32(o.m_physicsShape) || !r.ReadF32(o.m_density) ||
+        !r.ReadF32(o.m_restitution) || !r.ReadI32(o.m_physicsGroup) || !r.ReadF32(o.m_linearDamping) ||
+        !r.ReadF32(o.m_angularDamping) || !r.ReadU32(points))
         return false;
-    object.m_sprite = int32_t(sprite);
-    object.m_visible = visible != 0;
-    object.m_solid = solid != 0;
-    object.m_depth = int32_t(depth);
-    object.m_persistent = persistent != 0;
-    object.m_parent = int32_t(parent) >= 0 && int32_t(parent) <= 99999 ? int32_t(parent) : kObjectNoParent;
-    object.m_mask = int32_t(mask);
-    const int bv = g_loader.header.bv;
-    if (bv >= 6) {
-        // The physics fields, then the shape's points.
-        uint32_t points = 0;
-        if (!r.Skip(32) || !r.ReadU32(points) || (bv >= 9 && !r.Skip(12)) || points > r.Remaining() / 8 ||
-            !r.Skip(size_t(points) * 8))
-            return false;
+    o.m_usesPhysics = uses != 0;
+    o.m_isSensor = sensor != 0;
+    if (bv >= 9) {
+        uint32_t awake = 0, kinematic = 0;
+        if (!r.ReadF32(o.m_physicsFriction) || !r.ReadU32(awake) || !r.ReadU32(kinematic)) return false;
+        o.m_awake = awake != 0;
+        o.m_kinematic = kinematic != 0;
+    } else {
+        o.m_physicsFriction = 0.2f;
+        o.m_awake = true;
+        o.m_kinematic = false;
     }
+    // The count is checked against the bytes left first: a damaged file must not make a huge array.
+    if (points > r.Remaining() / 8) return false;
+    o.m_pointCount = int32_t(points);
+    o.m_physicsPoints.resize(points);
+    for (TPhysicsPoint& p : o.m_physicsPoints)
+        if (!r.ReadF32(p.x) || !r.ReadF32(p.y)) return false;
+    return true;
+}
+}  // namespace
+
+bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c)
+{
+    Clear();
+    CByteReader r(c.image, c.size);
+    uint32_t name = 0, sprite = 0, visible = 0, solid = 0, persistent = 0;
+    if (!r.Seek(record) || !r.ReadU32(name) || !r.ReadU32(sprite) || !r.ReadU32(visible) || !r.ReadU32(solid) ||
+        !r.ReadI32(m_depth) || !r.ReadU32(persistent) || !r.ReadI32(m_parent) || !r.ReadI32(m_mask))
+        return false;
+    if ((sprite & kObjectLoad_MarkerGuard) == 0) {
+        if (sprite & kObjectLoad_MarkerBit) g_objectSpriteMarker = true;
+        sprite &= ~kObjectLoad_MarkerBit;
+    }
+    m_sprite = int32_t(sprite);
+    m_visible = visible != 0;
+    m_solid = solid != 0;
+    m_persistent = persistent != 0;
+    if (c.bv >= 6 && !ObjectLoad_Physics(*this, r, c.bv)) return false;
+
     uint32_t kinds = 0;
     if (!r.ReadU32(kinds) || kinds > r.Remaining() / 4) return false;
     for (uint32_t kind = 0; kind < kinds; ++kind) {
         uint32_t list = 0;
         if (!r.ReadU32(list)) return false;
-        if (list == 0 || kind >= uint32_t(EVENT_KIND_COUNT)) continue;  // an empty table entry
-        CByteReader l(image, size);
+        if (list == 0) continue;  // no list: no events of this type
+        CByteReader l(c.image, c.size);
         uint32_t count = 0;
         if (!l.Seek(list) || !l.ReadU32(count) || count > l.Remaining() / 4) return false;
         for (uint32_t e = 0; e < count; ++e) {
             uint32_t entry = 0;
-            if (!l.ReadU32(entry) || !ObjectLoad_Event(object, int32_t(kind), image, size, entry))
-                return false;
+            if (!l.ReadU32(entry) || !ObjectLoad_Event(*this, int32_t(kind), c, entry)) return false;
         }
     }
     return true;
 }
-}  // namespace
 
 bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    Object_Free();
+    TObjectLoadContext c;
+    c.image = image;
+    c.size = image && image == g_loader.image ? g_loader.size : 0;
+    c.bv = g_loader.header.bv;
     std::string why;
-    const bool ok = g_objects.LoadList(
-        chunk, length, image, size,
-        [&](CObject& object, uint32_t at) { return ObjectLoad_Record(object, image, size, at); }, why);
-    if (!ok) {
+    const bool inside = chunk && c.size && chunk >= image && size_t(chunk - image) <= c.size &&
+                        length <= c.size - size_t(chunk - image);
+    CByteReader list(image, inside ? size_t(chunk - image) + length : 0);
+    uint32_t count = 0;
+    if (!inside || !list.Seek(size_t(chunk - image)) || !list.ReadU32(count) || count > list.Remaining() / 4)
+        why = "the entry count runs past the chunk";
+    g_objects.SetCount(why.empty() ? int32_t(count) : 0);
+    for (uint32_t i = 0; why.empty() && i < count; ++i) {
+        uint32_t at = 0, nameOffset = 0;
+        list.ReadU32(at);
+        if (at == 0) continue;  // an empty entry keeps its index
+        CByteReader record(image, c.size);
+        auto* object = new CObject(int32_t(i));
+        if (!record.Seek(at) || !record.ReadU32(nameOffset) || !object->LoadFromChunk(at, c)) {
+            why = "entry " + std::to_string(i) + " could not be read";
+        } else if (nameOffset != 0 && (nameOffset >= c.size || !std::memchr(image + nameOffset, 0, c.size - nameOffset))) {
+            why = "the name of entry " + std::to_string(i) + " lies outside the file";
+        } else {
+            object->SetName(nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : nullptr);
+            Object_Insert(int32_t(i), object);
+            continue;
+        }
+        delete object;
+    }
+    if (!why.empty()) {
         g_debugConsole->Output("OBJT: %s\n", why.c_str());
-        Object_FreeAll();
+        Object_Free();
         return false;
     }
-    // Indices follow the list positions, empty slots included.
-    for (int i = 0; i < g_objects.Count(); ++i)
-        if (CObject* object = g_objects.Data(i)) {
-            object->SetIndex(i);
-            object->m_name = g_objects.Name(i);
-        }
+    Object_LinkAfterLoad();
     return true;
 }

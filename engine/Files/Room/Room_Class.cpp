@@ -1,10 +1,12 @@
 #include "Files/Room/Room_Class.h"
 
 #include "Files/Code/Code_Record.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 
 #include <algorithm>
@@ -138,7 +140,10 @@ CRoom::~CRoom()
 {
     if (g_loader.version2) {
         // CleanUp on the instances that go with the room, with this room made current for it.
+        // The room change that is under way must not hold it back: these instances are freed.
         CRoom* saved = Room_Current();
+        const int32_t pending = g_pendingRoomCode;
+        g_pendingRoomCode = kRoomNone;
         RoomInstances_SetCurrent(this);
         for (CInstance* i = m_active.head; i;) {
             CInstance* next = i->m_next;
@@ -147,6 +152,7 @@ CRoom::~CRoom()
             i = next;
         }
         RoomInstances_SetCurrent(saved);
+        g_pendingRoomCode = pending;
     }
     DeleteActiveInstances();
     DeleteInactiveInstances();
@@ -216,8 +222,11 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     for (int n = 0; n < kRoomBackgrounds; ++n) m_backgrounds[n] = source->m_backgrounds[n];
     for (int n = 0; n < kRoomViews; ++n) {
         m_views[n] = source->m_views[n];
-        // TODO(screen issue): in version-2 projects each view gets its own copy of the camera.
-        if (g_loader.version2) m_views[n].camera = source->m_views[n].camera;
+        // Version-2 projects: each view gets its own copy of the source view's camera.
+        if (g_loader.version2) {
+            const CCamera* camera = g_CM.Clone(source->m_views[n].camera);
+            m_views[n].camera = camera ? camera->m_id : -1;
+        }
     }
     // Records are values here, so a room that owns its record and one that shares the
     // template's both keep their own copy of the lists.
@@ -677,6 +686,8 @@ void Room_SetSpeed(CRoom* room, int speed)
 void Room_FreeAll()
 {
     Game_End();
+    // Ending the game carries the persistent instances out of the last room; nothing takes them now.
+    Room_FreeCarriedInstances();
     g_rooms.Clear();
     g_roomOrder.clear();
     g_stepCounter = 0;

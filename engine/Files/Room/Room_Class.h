@@ -247,15 +247,13 @@ void Instance_Animate(CInstance* instance);
 bool Motion_Step(bool anyPath);
 
 // ---- the pending instance lists, applied after every event phase ----
-void Room_AddPendingActivation(CInstance* instance);
-void Room_AddPendingObjectChange(CInstance* instance);
+// (The object-change and activation-change lists are filled through Room_AddObjectChange and
+// Room_AddActivationChange, declared with the instance record.)
 void Room_AddPendingDepth(CInstance* instance);
 void Room_AddPendingParticleDepth(void* system);
 void Room_ProcessPendingLists();
 // Empties the object-change and depth-change lists.
 void Room_ClearPendingLists();
-// An instance that is freed leaves every list of the manager.
-void Room_ForgetInstance(CInstance* instance);
 // The instance-id map.
 void Room_MapInstance(CInstance* instance);
 void Room_UnmapInstance(CInstance* instance);

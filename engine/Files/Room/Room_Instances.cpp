@@ -39,6 +39,14 @@ bool RoomInstances_InList(const InstanceList& list, const CInstance* instance)
     return instance->m_previous != nullptr || list.head == instance;
 }
 
+// Exact membership, for the rare instance freed while still linked: walks the list.
+bool RoomInstances_Holds(const InstanceList& list, const CInstance* instance)
+{
+    for (const CInstance* i = list.head; i; i = i->m_next)
+        if (i == instance) return true;
+    return false;
+}
+
 void RoomInstances_AddOnce(std::vector<CInstance*>& list, CInstance* instance)
 {
     if (instance && std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
@@ -91,18 +99,8 @@ void RoomInstances_SetDummy(CInstance* instance)
 
 CInstance* RoomInstances_New(float x, float y, int32_t id, int32_t objectIndex)
 {
-    auto* instance = new CInstance(x, y, id, objectIndex, false);
-    if (CObject* object = Object_Find(objectIndex)) {
-        instance->m_object = object;
-        instance->m_depth = float(object->m_depth);
-        instance->m_spriteIndex = object->m_sprite;
-        instance->m_maskIndex = object->m_mask;
-        if (object->m_persistent) instance->m_instanceFlags |= kInstanceFlagPersistent;
-        if (object->m_visible) instance->m_instanceFlags |= kInstanceFlagVisible;
-        if (object->m_solid) instance->m_instanceFlags |= kInstanceFlagSolid;
-        instance->m_instanceFlags |= kInstanceFlagBoxDirty;
-    }
-    return instance;
+    // The object's mask, depth, flags and sprite come with it; the room links it.
+    return new CInstance(x, y, id, objectIndex, false);
 }
 
 CInstance* RoomInstances_Duplicate(const CInstance* source)
@@ -126,14 +124,13 @@ void RoomInstances_JoinObject(CInstance* instance)
     CObject* object = Object_Find(instance->m_objectIndex);
     if (!object) return;
     instance->m_object = object;
-    if (std::find(object->m_instances.begin(), object->m_instances.end(), instance) == object->m_instances.end())
-        object->m_instances.push_back(instance);
+    object->AddInstance(instance);
 }
 
 void RoomInstances_LeaveObject(CInstance* instance)
 {
-    for (CObject* object : {Object_Find(instance->m_objectIndex), instance->m_object, instance->m_previousObject})
-        if (object) std::erase(object->m_instances, instance);
+    if (instance->m_object) instance->m_object->RemoveInstance(instance);
+    if (instance->m_previousObject) instance->m_previousObject->RemoveInstance(instance);
 }
 
 void RoomInstances_MarkCollisionUse(CInstance* instance)
@@ -188,14 +185,22 @@ CInstance* Instance_FindById(int32_t id)
 
 // ---- the pending lists ----
 
-void Room_AddPendingActivation(CInstance* instance)
+void Room_AddActivationChange(CInstance* instance)
 {
     RoomInstances_AddOnce(RoomInstances_State().activation, instance);
 }
 
-void Room_AddPendingObjectChange(CInstance* instance)
+void Room_AddObjectChange(CInstance* instance)
 {
     RoomInstances_AddOnce(RoomInstances_State().objectChange, instance);
+}
+
+void Room_ReinsertByDepth(CInstance* instance)
+{
+    CRoom* room = Room_Current();
+    if (!room || !RoomInstances_InList(room->m_active, instance)) return;
+    room->m_active.Unlink(instance);
+    InstanceList::InsertByDepth(room->m_active, instance);
 }
 
 void Room_AddPendingDepth(CInstance* instance)
@@ -244,10 +249,14 @@ void Room_ForgetInstance(CInstance* instance)
     std::erase(s.activation, instance);
     std::erase(s.depth, instance);
     std::erase(s.objectChange, instance);
-    if (CRoom* room = s.current) {
-        if (RoomInstances_InList(room->m_active, instance))
+    // The room unlinks what it frees; an instance freed by anyone else may still be linked.
+    CRoom* room = s.current;
+    const bool linked = instance->m_previous || instance->m_next || (room && (room->m_active.head == instance ||
+                                                                              room->m_inactive.head == instance));
+    if (room && linked) {
+        if (RoomInstances_Holds(room->m_active, instance))
             room->m_active.Unlink(instance);
-        else if (RoomInstances_InList(room->m_inactive, instance))
+        else if (RoomInstances_Holds(room->m_inactive, instance))
             room->m_inactive.Unlink(instance);
     }
     Room_UnmapInstance(instance);
@@ -258,9 +267,11 @@ void Room_ForgetInstance(CInstance* instance)
 void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user)
 {
     const TRoomInstancesState& s = RoomInstances_State();
-    const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject   ? &s.objectChange
-                                             : list == TInstanceList::PendingCreate ? &s.activation
-                                                                                    : nullptr;
+    // Instances join the room as soon as they are made, so nothing waits to be added.
+    if (list == TInstanceList::PendingCreate) return;
+    const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject     ? &s.objectChange
+                                             : list == TInstanceList::PendingActivate ? &s.activation
+                                                                                      : nullptr;
     if (pending) {
         const std::vector<CInstance*> copy = *pending;
         for (CInstance* instance : copy)

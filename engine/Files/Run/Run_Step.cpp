@@ -3,6 +3,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Object/Instance_Class.h"
@@ -165,8 +166,11 @@ void Room_StartRoom(int32_t room, bool first)
         RoomInstances_SetCurrent(current);
         current->CopyFrom(source, false, true);
     }
-    if (g_loader.version2) Layer_PrepareRoom(current);
-    // TODO(screen issue): version-2 rooms begin their cameras; the render target fits the room.
+    if (g_loader.version2) {
+        g_CM.BeginRoom();
+        Layer_PrepareRoom(current);
+    }
+    // TODO(screen issue): the render target fits the room.
     RunStep_PlaceCarried(current);
     if (!resumed) RunStep_CreationPass(current);
     current->RemoveDeadInstances();
@@ -183,7 +187,11 @@ void Room_EndRoom(bool gameEnding)
 {
     CRoom* room = Room_Current();
     if (!room) return;
-    // TODO(screen issue): the views' cameras keep or lose their state with the room.
+    // The views' cameras stay with a persistent room; the others go at the reset.
+    for (const TRoomView& view : room->m_views)
+        if (view.camera != -1)
+            if (CCamera* camera = g_CM.GetCamera(view.camera)) camera->m_keep = room->m_persistent;
+    if (g_loader.version2) g_CM.Reset();
     room->RemoveDeadInstances();
     const int32_t pending = g_pendingRoomCode;
     g_pendingRoomCode = kRoomNone;

@@ -92,8 +92,8 @@ struct TVariableRoom
         destroyed->m_instanceFlags = kInstanceFlagDestroyed;
         changed = std::make_unique<CInstance>(0.0f, 0.0f, 100005, 1, false);
         pending = std::make_unique<CInstance>(0.0f, 0.0f, 100006, 0, false);
-        Room_AddPendingObjectChange(changed.get());
-        Room_AddPendingActivation(pending.get());
+        Room_AddObjectChange(changed.get());
+        Room_AddActivationChange(pending.get());
     }
     ~TVariableRoom()
     {

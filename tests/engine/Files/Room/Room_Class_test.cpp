@@ -75,9 +75,9 @@ TEST_F(RoomTest, DepthAndActivationChangesWaitForThePendingListsAndMoveToTheTail
     a->m_depth = 5;
     Room_AddPendingDepth(a);
     b->m_instanceFlags |= kInstanceFlagDeactivated;
-    Room_AddPendingActivation(b);
+    Room_AddActivationChange(b);
     c->m_instanceFlags |= kInstanceFlagDeactivated;
-    Room_AddPendingActivation(c);
+    Room_AddActivationChange(c);
     EXPECT_EQ(RoomTest_Order(m_room->m_active), "1 2 3 ");  // nothing moves inside the phase
     Room_ProcessPendingLists();
     EXPECT_EQ(RoomTest_Order(m_room->m_active), "1 ");
@@ -85,7 +85,7 @@ TEST_F(RoomTest, DepthAndActivationChangesWaitForThePendingListsAndMoveToTheTail
     EXPECT_EQ(m_object->m_instances.size(), 1u);
     // Woken up, an instance goes back by depth and into its object's list.
     b->m_instanceFlags &= ~kInstanceFlagDeactivated;
-    Room_AddPendingActivation(b);
+    Room_AddActivationChange(b);
     Room_ProcessPendingLists();
     EXPECT_EQ(RoomTest_Order(m_room->m_active), "2 1 ");
     EXPECT_EQ(m_object->m_instances.size(), 2u);

@@ -7,6 +7,9 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Sprite_Stubs.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,7 @@ const char* RunStepTest_EventName(int32_t kind, int32_t subtype)
     if (kind == EVENT_STEP) return subtype == kStepBegin ? "begin" : subtype == kStepEnd ? "end" : "step";
     if (kind == EVENT_ALARM) return "alarm";
     if (kind == EVENT_CREATE) return "create";
+    if (kind == EVENT_CLEANUP) return "cleanup";
     if (kind == EVENT_OTHER) {
         switch (subtype) {
             case kOtherOutsideRoom:
@@ -38,6 +42,8 @@ const char* RunStepTest_EventName(int32_t kind, int32_t subtype)
                 return "roomstart";
             case kOtherRoomEnd:
                 return "roomend";
+            case kOtherAnimationEnd:
+                return "animend";
             case kOtherOutsideView0:
                 return "outview0";
             case kOtherBoundaryView0:
@@ -239,7 +245,7 @@ TEST_F(RunStep, APersistentRoomResumesWithoutCreateAndADeactivatedPersistentInst
     Game_Start();
     CInstance* keeper = Instance_FindById(100002);
     keeper->m_instanceFlags |= kInstanceFlagDeactivated;
-    Room_AddPendingActivation(keeper);
+    Room_AddActivationChange(keeper);
     Room_ProcessPendingLists();
     Instance_FindById(100001)->m_x = 64;
     Take();
@@ -309,4 +315,57 @@ TEST_F(RunStep, OutsideTheRoomAndTheViewsIsMeasuredFromThePositionWithoutASprite
     keeper->m_x = keeper->m_y = 2;
     Event_OtherChecks();
     EXPECT_EQ(Take(), "outview0:0@100002 ");
+}
+
+TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
+{
+    RunStepTest_Bind(Object_Find(0), EVENT_OTHER, kOtherAnimationEnd, &kRunStepTest_LogFn);
+    Game_Start();
+    Take();
+    CSprite* sprite = Sprite_Data(Sprite_AddEmpty());
+    sprite->m_numFrames = 3;
+    CInstance* mover = Instance_FindById(100001);
+    mover->SetSpriteIndex(sprite->m_index);
+    struct TCase
+    {
+        float index, speed, after;
+        const char* events;
+    } const cases[] = {
+        {2.5f, 1, 0.5f, "animend:0@100001 "},
+        {1, 1, 2, ""},
+        {0.5f, -1, 2.5f, "animend:0@100001 "},  // below 0 gains the count once
+        {1, 7, 5, "animend:0@100001 "},        // the wrap takes the count off only once
+    };
+    for (const TCase& c : cases) {
+        mover->m_imageIndex = c.index;
+        mover->m_imageSpeed = c.speed;
+        Instance_Animate(mover);
+        EXPECT_FLOAT_EQ(mover->m_imageIndex, c.after) << c.index << " " << c.speed;
+        EXPECT_EQ(Take(), c.events) << c.index << " " << c.speed;
+    }
+    // Newer projects: a sprite timed per game frame advances by its speed times the image speed.
+    g_loader.version2 = true;
+    sprite->m_playbackSpeedType = 1;
+    sprite->m_playbackSpeed = 2;
+    mover->m_imageIndex = 0;
+    mover->m_imageSpeed = 0.5f;
+    Instance_Animate(mover);
+    EXPECT_FLOAT_EQ(mover->m_imageIndex, 1);
+    g_loader.version2 = false;
+    SpriteStubs_Clear();
+}
+
+TEST_F(RunStep, InNewerProjectsTheInstancesThatGoWithARoomGetTheirCleanUpDespiteTheRoomChange)
+{
+    RunStepTest_Bind(Object_Find(0), EVENT_CLEANUP, 0, &kRunStepTest_LogFn);
+    g_loader.version2 = true;
+    Game_Start();
+    Take();
+    g_pendingRoomCode = 1;
+    Room_SwitchRoom(1);
+    const std::string log = Take();
+    // The mover goes with the room and cleans up; the persistent keeper travels on.
+    EXPECT_NE(log.find("roomend:0@100002 cleanup:0@100001 create"), std::string::npos) << log;
+    EXPECT_EQ(log.find("cleanup:0@100002"), std::string::npos) << log;
+    g_loader.version2 = false;
 }
