@@ -1,10 +1,5 @@
 #include "Files/IO/LoadSave.h"
 
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Room/Room_Instances.h"
-
-
 // TODO(files issue): the save-area and program-folder resolution; until then no file is
 // found, so streams loaded from files stay empty.
 char* LoadSave_ReadSaveFile(const char*, size_t* size)
@@ -17,14 +12,4 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
 {
     if (size) *size = 0;
     return nullptr;
-}
-
-// TODO(issue 7): the instance record's own bodies come with the instances branch; until then
-// the saved records use these.
-void CInstance::SetObjectIndex(int32_t index, bool addToObject)
-{
-    RoomInstances_LeaveObject(this);
-    m_objectIndex = index;
-    m_object = Object_Find(index);
-    if (addToObject) RoomInstances_JoinObject(this);
 }

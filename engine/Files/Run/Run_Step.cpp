@@ -275,8 +275,6 @@ void Game_Start()
 void Game_End()
 {
     Room_EndRoom(true);
-    // The game does not go on, so persistent instances carried out of the last room go too.
-    RunStep_FreeCarried();
     RunStep_FreeKept();
     RoomInstances_SetCurrent(nullptr);
     RoomInstances_SetCurrentIndex(-1);
