@@ -5,10 +5,15 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Stubs/Room_Stubs.h"
 #include "support/Test_Values.h"
 
-CSavedRoomFixture::CSavedRoomFixture() : m_room(std::make_unique<CRoom>()), m_other(std::make_unique<CRoom>())
+CSavedRoomFixture::CSavedRoomFixture()
+    : m_room(std::make_unique<CRoom>()), m_other(std::make_unique<CRoom>()),
+      m_lastInstanceId(Room_NextInstanceId() - 1), m_lastTileId(Room_NextTileId() - 1)
 {
+    Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
+    Room_SetLastTileId(uint32_t(m_lastTileId));
     Object_Add("a", kObjectNoParent);
     Object_Add("b", kObjectNoParent);
     CRoom& r = *m_room;
@@ -55,6 +60,8 @@ CSavedRoomFixture::~CSavedRoomFixture()
     m_room.reset();
     m_other.reset();
     Object_FreeAll();
+    Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
+    Room_SetLastTileId(uint32_t(m_lastTileId));
 }
 
 std::vector<uint8_t> Test_RoomBytes(CRoom& room)

@@ -9,7 +9,7 @@ class CRoom;
 // A room for saved-game tests, with two objects ("a" 0, "b" 1): settings and backgrounds
 // away from their defaults, a view at x 10.75, two tiles, three active instances (one with
 // path state and variables) and one deactivated instance. Frees the room, the objects and
-// the room's instances when it goes.
+// the room's instances when it goes, and sets the instance-id and tile-id counters back.
 class CSavedRoomFixture
 {
 public:
@@ -25,6 +25,8 @@ public:
 private:
     std::unique_ptr<CRoom> m_room;
     std::unique_ptr<CRoom> m_other;
+    int32_t m_lastInstanceId;
+    int32_t m_lastTileId;
 };
 
 // The room's whole saved state as bytes, for comparing two rooms.

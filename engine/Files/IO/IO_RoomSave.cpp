@@ -129,7 +129,11 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     for (TSavedInstance& record : r.active) {
         CInstance* instance = RoomSave_MakeInstance(record, live);
         InstanceList::InsertByDepth(room.m_active, instance);
-        if (live) Room_MapInstance(instance);
+        if (live) {
+            Room_MapInstance(instance);
+            RoomInstances_MarkCollisionUse(instance);
+            Collision_MarkDirty(instance);
+        }
         highest = std::max(highest, record.id);
     }
     for (TSavedInstance& record : r.inactive) {
