@@ -13,6 +13,37 @@ class CInstance;
 class CPhysicsWorld;
 class IBuffer;
 
+constexpr int kRoomBackgrounds = 8;
+constexpr int kRoomViews = 8;
+
+// One of the room's eight backgrounds.
+struct TRoomBackground
+{
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileH = true, tileV = true;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+// One of the room's eight views: a rectangle of the room shown in a port of the window.
+struct TRoomView
+{
+    bool visible = false;
+    float x = 0, y = 0, width = 640, height = 480;  // room coordinates
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;  // -1 unlimited
+    int32_t object = -1;               // followed object
+    int32_t surface = -1;              // target surface; -1 the screen
+    int32_t camera = -1;               // version-2 projects
+};
+
 // An instance as the room's record places it.
 struct TRoomInstance
 {

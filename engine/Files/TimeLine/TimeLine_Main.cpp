@@ -247,7 +247,9 @@ void Event_TimeLines()
     if (!room) return;
     const int64_t counter = g_eventCounter++;
     // Instances made by the moments join the list; the walk covers the ones present now.
-    const std::vector<CInstance*> snapshot = room->m_active;
+    std::vector<CInstance*> snapshot;
+    snapshot.reserve(size_t(room->m_active.count));
+    for (CInstance* at = room->m_active.head; at; at = at->m_next) snapshot.push_back(at);
     for (CInstance* instance : snapshot) {
         if (instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
         if (instance->m_createCounter > counter) continue;

@@ -4,6 +4,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Events.h"
 #include "support/Test_CollisionWorld.h"
 
 #include <gtest/gtest.h>

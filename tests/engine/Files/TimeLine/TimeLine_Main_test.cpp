@@ -76,7 +76,9 @@ protected:
     CInstance* Instance(int i) const
     {
         CRoom* room = Room_Current();
-        return room && size_t(i) < room->m_active.size() ? room->m_active[size_t(i)] : nullptr;
+        CInstance* at = room ? room->m_active.head : nullptr;
+        for (; at && i > 0; --i) at = at->m_next;
+        return at;
     }
     // Starts instance i on a timeline.
     void Start(int i, int timeline, float position, float speed, bool loops = false)
