@@ -10,6 +10,11 @@ struct TViewSlot
     bool visible = false;
     int xport = 0, yport = 0, wport = 640, hport = 480;
     int surface = -1;
+    float viewX = 0, viewY = 0, viewWidth = 640, viewHeight = 480;
+    float angle = 0;
+    int borderX = 32, borderY = 32;
+    int speedX = -1, speedY = -1;  // -1: no limit
+    int object = -1;               // followed object or instance, -1 none
 };
 // Views 0..7; null outside.
 TViewSlot* View_Get(int index);

@@ -344,4 +344,8 @@ int GR_Surface_GetApplicationSurface()
 void GR_Surface_SetApplicationSurface(int id)
 {
     Surface_appId = id;
+    if (const SurfaceEntry* e = GR_Surface_Get(id)) {
+        Surface_appWidth = e->width;
+        Surface_appHeight = e->height;
+    }
 }

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInstance;
+class CRoom;
+
+// What the view drawing reads of the room's drawing record, its layers and the sprite,
+// background and particle subsystems, until those subsystems hold them.
+// TODO(issue 9): the room record (backgrounds, tiles, layers), the layer subsystem and the
+// sprite, background and particle drawers replace these.
+
+// A legacy tile of a room without layers.
+struct TRoomTile
+{
+    float x = 0, y = 0;
+    int32_t backgroundIndex = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;  // source rectangle
+    float depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFF;
+    float alpha = 1;
+    bool visible = true;
+};
+
+// One of the room's 8 background slots.
+struct TRoomBackground
+{
+    bool visible = false, foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileX = true, tileY = true;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+enum : int32_t {
+    kLayerElementBackground = 1,
+    kLayerElementInstance = 2,
+    kLayerElementOldTiles = 3,
+    kLayerElementSprite = 4,
+    kLayerElementTilemap = 5,
+    kLayerElementParticles = 6,
+    kLayerElementTile = 7,
+};
+
+// One element of a layer; the fields its kind uses.
+struct CLayerElement
+{
+    int32_t kind = 0;
+    int32_t id = 0;
+    bool visible = true;
+    // background and sprite elements
+    int32_t spriteIndex = -1;
+    float imageIndex = 0;
+    bool tileX = false, tileY = false, stretch = false;
+    float xscale = 1, yscale = 1, angle = 0;
+    uint32_t colour = 0xFFFFFF;
+    float alpha = 1;
+    float x = 0, y = 0;
+    // instance elements
+    CInstance* instance = nullptr;
+    // tile elements (one) and legacy tile blocks (up to 32)
+    std::vector<TRoomTile> tiles;
+    // tilemaps: the tileset, the size in cells and the cells, row by row
+    int32_t tilesetIndex = -1;
+    int32_t cellsWide = 0, cellsHigh = 0;
+    int32_t animationFrame = 0;
+    std::vector<uint32_t> cells;
+    // particle systems
+    int32_t particleSystem = -1;
+};
+
+struct CLayer
+{
+    int32_t id = 0;
+    int32_t depth = 0;
+    float x = 0, y = 0;
+    bool visible = true;
+    int32_t beginScript = -1, endScript = -1, shader = -1;
+    std::vector<CLayerElement> elements;
+};
+
+// The drawing side of a room's record.
+struct TRoomDrawState
+{
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    bool viewsEnabled = false;
+    bool clearViewBackground = true;
+    bool clearDisplay = true;
+    TRoomBackground backgrounds[8];
+    std::vector<TRoomTile> tiles;
+    bool tilesSorted = false;
+    std::vector<CLayer> layers;  // deepest first
+};
+// The drawing record of a room (made on first use); null for no room.
+TRoomDrawState* Room_DrawState(const CRoom* room);
+void Room_DrawStateForget(const CRoom* room);
+
+// The layer with that id in the room, or null.
+CLayer* Layer_GetFromID(const CRoom* room, int32_t id);
+// The layer depth forced on every layer (layer_force_draw_depth), when on.
+struct TLayerForcedDepth
+{
+    bool on = false;
+    int32_t depth = 0;
+};
+TLayerForcedDepth& Layer_ForcedDepth();
+// The mask applied to tilemap cells before drawing.
+uint32_t& Tilemap_GlobalMask();
+
+// A tileset: its image (a texture id, or a page item) and how tiles are laid on it.
+struct TTileset
+{
+    int32_t texture = -1;   // own texture, -1 when on a texture page
+    int32_t pageEntry = -1; // texture-page item index when not own texture
+    int32_t tileWidth = 0, tileHeight = 0;
+    int32_t borderX = 0, borderY = 0;
+    int32_t columns = 1;
+    int32_t framesPerTile = 1;
+    std::vector<int32_t> frames;  // tile index * frames per tile + animation frame
+};
+// Background (tileset) records by index.
+bool Background_Exists(int32_t index);
+TTileset* Background_Tileset(int32_t index);
+int32_t Background_AddTileset(const TTileset& tileset);  // tests
+void Background_ClearTilesets();                         // tests
+
+// The sprite and background drawers.
+void Sprite_DrawInstance(int32_t sprite, CInstance* instance);
+void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance);
+void Sprite_DrawExt(int32_t sprite, float image, float x, float y, float xscale, float yscale, float angle,
+                    uint32_t colour, float alpha);
+void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool tileX,
+                      bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha);
+void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
+                     float y, float xscale, float yscale, uint32_t colour, float alpha);
+void Sprite_GetSize(int32_t sprite, int32_t& width, int32_t& height);
+void Sprite_SetOrigin(int32_t sprite, int32_t x, int32_t y);
+void Sprite_GetOrigin(int32_t sprite, int32_t& x, int32_t& y);
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                          float left, float top, float width, float height, uint32_t colour, float alpha);
+void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t colour, float alpha);
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t colour, float alpha);
+
+// Particle systems drawn automatically in rooms without layers: the greatest depth below
+// the given one (-1e9 when none), and the drawing of those at one depth.
+float Particle_NextDepth(float below);
+void Particle_DrawAtDepth(float depth);
+void Particle_DrawSystem(int32_t system);
+
+// Until the drawers exist each call above is written to this log ("sprite 3 @100001",
+// "tiled 2", ...), which tests read.
+std::vector<std::string>& DrawStubs_Log();
