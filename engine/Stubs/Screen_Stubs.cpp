@@ -96,3 +96,8 @@ float& Window_CursorImage()
     static float image = 0;
     return image;
 }
+
+bool Object_AnyMarked()
+{
+    return false;
+}
