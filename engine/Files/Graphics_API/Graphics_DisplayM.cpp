@@ -91,6 +91,7 @@ void GR_D3D_SetAALevel(int level)
 }
 bool GR_D3D_GetInterpolate() { return GraphicsDisplay_state.interpolate; }
 bool GR_D3D_GetKeepAspect() { return GraphicsDisplay_state.keepAspect; }
+void GR_D3D_SetKeepAspect(bool on) { GraphicsDisplay_state.keepAspect = on; }
 GPUTexture* GR_D3D_GetScreenTexture() { return GraphicsDisplay_state.screen; }
 GPUTexture* GR_D3D_GetWhiteTexture() { return GraphicsDisplay_state.white; }
 int GR_D3D_GetWhiteTextureSlot() { return GraphicsDisplay_state.whiteSlot; }

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_DrawView.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
@@ -72,24 +73,32 @@ void ScreenTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
 }
 const TCompiledFunction kScreenTest_LogFn = {"qbs_Object_screen_log", ScreenTest_Log};
 
-void ScreenTest_Bind(CObject* object, int32_t kind, int32_t subtype)
+
+// Draw events run ScreenTest_Log; a GUI event of object 2 draws a green 8 x 8 square at the
+// GUI origin and its Draw event a white square at the room's bottom-right corner.
+void ScreenTest_Squares(CInstance*, CInstance*, RValue*, int, RValue**)
+{
+    if (Event_CurrentContext().eventSubtype == kDrawGUI)
+        Common_DrawRectangle(0, 0, 8, 8, 0xFF00FF00u);
+    else
+        Common_DrawRectangle(28, 12, 4, 4, 0xFFFFFFFFu);
+}
+const TCompiledFunction kScreenTest_SquaresFn = {"qbs_Object_screen_squares", ScreenTest_Squares};
+
+void ScreenTest_BindFn(CObject* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
 {
     auto* code = new CCode(-1, 0);
-    code->m_compiled = &kScreenTest_LogFn;
-    code->m_name = kScreenTest_LogFn.m_name;
+    code->m_compiled = fn;
+    code->m_name = fn->m_name;
     object->AddEvent(kind, subtype, std::make_unique<CEvent>(object->m_index, code));
 }
 
-// A running room of 200 x 100 with the drawer object (0, every draw subtype) and a plain
-// object with a sprite (1).
-class ScreenNull : public GpuNullEngineTest
+// A running room of 200 x 100 with the drawer object (0, every draw subtype), a plain object
+// with a sprite (1) and the squares object (2).
+struct ScreenTestRoom
 {
-protected:
-    static void SetUpTestSuite() { Harness_Start(); }
-    ScreenNull() : m_world(false) {}
-    void SetUp() override
+    ScreenTestRoom() : m_world(false)
     {
-        GpuNullEngineTest::SetUp();
         ScreenTest_log.clear();
         ScreenTest_logViewport = false;
         ScreenTest_leaveTarget = -1;
@@ -97,9 +106,12 @@ protected:
         g_pendingRoomCode = kRoomNone;
         CObject* drawer = Object_Add("drawer", kObjectNoParent);
         Object_Add("plain", kObjectNoParent);
+        CObject* squares = Object_Add("squares", kObjectNoParent);
         for (int32_t subtype :
              {kDrawNormal, kDrawBegin, kDrawEnd, kDrawPre, kDrawPost, kDrawGUIBegin, kDrawGUI, kDrawGUIEnd})
-            ScreenTest_Bind(drawer, EVENT_DRAW, subtype);
+            ScreenTest_BindFn(drawer, EVENT_DRAW, subtype, &kScreenTest_LogFn);
+        ScreenTest_BindFn(squares, EVENT_DRAW, kDrawNormal, &kScreenTest_SquaresFn);
+        ScreenTest_BindFn(squares, EVENT_DRAW, kDrawGUI, &kScreenTest_SquaresFn);
         auto room = std::make_unique<CRoom>();
         room->m_width = 200;
         room->m_height = 100;
@@ -108,7 +120,7 @@ protected:
         for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
         GR_AppSurface_Reset(640, 480);
     }
-    void TearDown() override
+    ~ScreenTestRoom()
     {
         Room_DrawStateForget(Room_Current());
         Room_FreeAll();
@@ -117,7 +129,8 @@ protected:
         for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
         Background_ClearTilesets();
         GR_Surface_FreeAll();
-        GpuNullEngineTest::TearDown();
+        Window_SetColour(0);
+        GR_D3D_SetKeepAspect(false);
     }
     CInstance* Add(int32_t object, float depth)
     {
@@ -129,6 +142,26 @@ protected:
         return instance;
     }
     TRoomDrawState& State() { return *Room_DrawState(Room_Current()); }
+
+    CObjectWorld m_world;
+};
+
+class ScreenNull : public GpuNullEngineTest
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    void SetUp() override
+    {
+        GpuNullEngineTest::SetUp();
+        m_room = std::make_unique<ScreenTestRoom>();
+    }
+    void TearDown() override
+    {
+        m_room.reset();
+        GpuNullEngineTest::TearDown();
+    }
+    CInstance* Add(int32_t object, float depth) { return m_room->Add(object, depth); }
+    TRoomDrawState& State() { return m_room->State(); }
     std::string Take()
     {
         std::string s = ScreenTest_log;
@@ -136,7 +169,24 @@ protected:
         return s;
     }
 
-    CObjectWorld m_world;
+    std::unique_ptr<ScreenTestRoom> m_room;
+};
+
+class ScreenGl : public GpuGlEngineTest
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    void SetUp() override
+    {
+        GpuGlEngineTest::SetUp();
+        if (m_ready) m_room = std::make_unique<ScreenTestRoom>();
+    }
+    void TearDown() override
+    {
+        m_room.reset();
+        GpuGlEngineTest::TearDown();
+    }
+    std::unique_ptr<ScreenTestRoom> m_room;
 };
 }  // namespace
 
@@ -311,4 +361,33 @@ TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)
     m_gpu->m_clears.clear();
     GR_DrawScreen();
     ASSERT_EQ(m_gpu->m_clears.size(), 1u);
+}
+
+TEST_F(ScreenGl, EachFrameClearsToTheRoomColourInsideTheLetterboxAndTheGuiFollowsIt)
+{
+    if (!m_ready) GTEST_SKIP();
+    // A 32 x 16 room in a 64 x 64 window, aspect kept: the image is 64 x 32 at (0, 16).
+    Window_SetColour(0x0000FF);                     // red bars
+    m_room->State().colour = 0xFF0000;              // a blue room
+    Room_Current()->m_width = 32;
+    Room_Current()->m_height = 16;
+    m_room->Add(2, 0);
+    GR_D3D_SetKeepAspect(true);
+    GR_AppSurface_Reset(32, 16);
+    for (int frame = 0; frame < 2; ++frame) {
+        GR_D3D_StartFrame();
+        GR_DrawScreen();
+        TPixelBlock screen;
+        ASSERT_TRUE(GR_D3D_ReadScreenRegion(0, 0, 64, 64, screen));
+        auto at = [&](int x, int y) { return screen.pixels[size_t(y) * 64 + size_t(x)] & 0xFFFFFFu; };
+        EXPECT_EQ(at(32, 4), 0x0000FFu) << frame;   // bar above
+        EXPECT_EQ(at(32, 60), 0x0000FFu) << frame;  // bar below
+        EXPECT_EQ(at(32, 30), 0xFF0000u) << frame;  // the room
+        EXPECT_EQ(at(60, 44), 0xFFFFFFu) << frame;  // the Draw square at (28, 12) of the room
+        // The GUI is laid over the letterboxed image at its scale: 8 x 8 becomes 16 x 16.
+        EXPECT_EQ(at(2, 18), 0x00FF00u) << frame;
+        EXPECT_EQ(at(14, 30), 0x00FF00u) << frame;
+        EXPECT_EQ(at(18, 30), 0xFF0000u) << frame;
+        GR_D3D_EndFrame(false);
+    }
 }
