@@ -1,5 +1,5 @@
 // The frame step over 10,000 instances: the Step sweep alone (every instance has an empty
-// Step event), and the whole frame step with motion on (every instance moving). Baseline in
+// Step event), the motion phase alone, and the whole frame step with motion on (every instance moving). Baseline in
 // the same run: a plain loop that calls the same empty compiled function once per instance.
 // Per-instance cost per phase = time / 10,000 (the counters give it directly).
 #include "Files/Code/Code_Compiled.h"
@@ -34,12 +34,12 @@ void FrameBench_Start(bool moving)
     auto room = std::make_unique<CRoom>();
     room->m_width = room->m_height = 100000;
     for (int i = 0; i < kFrameBenchInstances; ++i)
-        room->m_records.push_back({double(i % 100), double(i / 100), 0, 100001 + i, nullptr, nullptr});
+        room->m_records.push_back({i % 100, i / 100, 0, 100001 + i});
     g_rooms.Add(std::move(room), "bench");
     g_roomOrder.push_back(0);
     Game_Start();
     if (moving)
-        for (CInstance* instance : Room_Current()->m_active) instance->m_hspeed = instance->m_vspeed = 0.001;
+        for (CInstance* i = Room_Current()->m_active.head; i; i = i->m_next) i->m_hspeed = i->m_vspeed = 0.001f;
 }
 
 void FrameBench_Stop()
@@ -68,10 +68,21 @@ void FrameBench_FrameStepWithMotion(benchmark::State& state)
     FrameBench_Stop();
 }
 
+void FrameBench_MotionPhase(benchmark::State& state)
+{
+    FrameBench_Start(true);
+    for (auto _ : state) Motion_Step(false);
+    state.counters["ns_per_instance"] =
+        benchmark::Counter(double(kFrameBenchInstances),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    FrameBench_Stop();
+}
+
 void FrameBench_BaselineDirectCalls(benchmark::State& state)
 {
     FrameBench_Start(false);
-    const std::vector<CInstance*> instances = Room_Current()->m_active;
+    std::vector<CInstance*> instances;
+    for (CInstance* i = Room_Current()->m_active.head; i; i = i->m_next) instances.push_back(i);
     TCompiledFn fn = kFrameBench_EmptyFn.m_function;
     benchmark::DoNotOptimize(fn);
     for (auto _ : state)
@@ -85,5 +96,6 @@ void FrameBench_BaselineDirectCalls(benchmark::State& state)
 
 BENCHMARK(FrameBench_BaselineDirectCalls)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameBench_StepSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FrameBench_MotionPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FrameBench_FrameStepWithMotion)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

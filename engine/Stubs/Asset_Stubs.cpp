@@ -33,10 +33,6 @@ int TimeLine_Find(const char*)
 {
     return -1;
 }
-int Room_Find(const char*)
-{
-    return -1;
-}
 int Shader_Find(const char*)
 {
     return -1;

@@ -1,10 +1,6 @@
 #include "Stubs/Event_Stubs.h"
 
-// TODO(issue 5): the room and timeline registries give the names.
-const char* Room_CurrentName()
-{
-    return "<undefined>";
-}
+// TODO(issue 6): the timeline registry gives the names.
 const char* TimeLine_Name(int)
 {
     return "<undefined>";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 
 #include <cstdint>
@@ -8,5 +9,4 @@
 // tell the error report about the code that is running.
 // TODO(issue 5): the room and timeline registries give these names; the stubs then go.
 // "<undefined>" for an object, room or timeline that does not exist.
-const char* Room_CurrentName();
 const char* TimeLine_Name(int index);

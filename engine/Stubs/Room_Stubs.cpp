@@ -14,7 +14,6 @@ void Path_Init() {}
 void Font_Init() {}
 void TimeLine_Init() {}
 void Object_Init() {}
-void Room_Init() {}
 
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
@@ -40,7 +39,6 @@ bool TimeLine_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-void Room_SetLastTileId(uint32_t) {}
 
 bool Extension_Prepare()
 {
@@ -54,14 +52,9 @@ bool Object_Prepare()
 {
     return true;
 }
-bool Room_Prepare()
-{
-    return true;
-}
 // TODO(issue 5): the other registries free their assets here as they arrive.
 void Registries_Free()
 {
-    g_rooms.Clear();
-    g_roomOrder.clear();
+    Room_Free();
     Object_FreeAll();
 }

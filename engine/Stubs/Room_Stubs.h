@@ -39,5 +39,7 @@ bool Extension_Prepare();
 bool TimeLine_Prepare();
 bool Object_Prepare();
 bool Room_Prepare();
+// The rooms, the running copies and the room order are released.
+void Room_Free();
 // Shutdown of the registries, in the runner's teardown order.
 void Registries_Free();

@@ -63,3 +63,61 @@ TEST(RoomRunner, TwoRoomsRunFrameByFrameAndTheHeadlessRunStopsAfterTheSecondRoom
     EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);  // Room Start never came
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
+
+namespace {
+// One room: the runner (child of base) moves right from x = 50 at 60 a step, turns back at
+// step 2 and leaves again on the left; the director restarts the game at step 5 and ends it
+// with exit code 3 at step 1 of the second run.
+const char* const kRoomCli_Flow =
+    "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0 rooms=0\n"
+    "optn layout=new flags=0x10\n"
+    "object base\n"
+    "event 0 0 qbs_Object_fixture_rooms_log\n"
+    "event 2 1 qbs_Object_fixture_rooms_log\n"
+    "event 3 2 qbs_Object_fixture_rooms_log\n"
+    "event 7 0 qbs_Object_fixture_rooms_log\n"
+    "event 7 2 qbs_Object_fixture_rooms_log\n"
+    "event 7 3 qbs_Object_fixture_rooms_log\n"
+    "event 7 5 qbs_Object_fixture_rooms_log\n"
+    "object runner parent=0\n"
+    "event 0 0 qbs_Object_fixture_rooms_runner_create\n"
+    "event 3 0 qbs_Object_fixture_rooms_runner_step\n"
+    "object director\n"
+    "event 3 0 qbs_Object_fixture_rooms_director\n"
+    "room arena width=100 height=100\n"
+    "instance 50 50 1 100001\n"
+    "instance 0 0 2 100002\n";
+}  // namespace
+
+TEST(RoomRunner, MotionOtherEventsAlarmsRestartAndGameEndWithItsExitCode)
+{
+    const auto r = RoomCli_Run(Test_FixtureCompiledLine() + kRoomCli_Flow);
+    const std::string expected =
+        // Creation (the runner's Create calls the base's through event_inherited), Game Start.
+        "step 0: 0.0 runner@100001 x=50\nstep 0: 0.0 base@100001 x=50\nstep 0: 7.2 base@100001 x=50\n"
+        "**********************************.\nEntering main loop.\n**********************************.\n"
+        // Step, then motion, then Outside Room (x = 110 is out), then End Step.
+        "step 0: 3.0 runner@100001 x=50\nstep 0: 3.0 director@100002 x=0\nstep 0: 7.0 base@100001 x=110\n"
+        "step 0: 3.2 base@100001 x=110\n"
+        // Still outside: no second Outside Room.
+        "step 1: 3.0 runner@100001 x=110\nstep 1: 3.0 director@100002 x=0\nstep 1: 3.2 base@100001 x=170\n"
+        // Alarm 1, set to 3 at creation, fires in the third step before the Step events.
+        "step 2: 2.1 base@100001 x=170\nstep 2: 3.0 runner@100001 x=170\nstep 2: 3.0 director@100002 x=0\n"
+        "step 2: 3.2 base@100001 x=110\n"
+        "step 3: 3.0 runner@100001 x=110\nstep 3: 3.0 director@100002 x=0\nstep 3: 3.2 base@100001 x=50\n"
+        // Back inside at step 3, out again on the left: Outside Room once more.
+        "step 4: 3.0 runner@100001 x=50\nstep 4: 3.0 director@100002 x=0\nstep 4: 7.0 base@100001 x=-10\n"
+        "step 4: 3.2 base@100001 x=-10\n"
+        // The restart stops the step after Step: Room End and Game End, then the game starts again.
+        "step 5: 3.0 runner@100001 x=-10\nstep 5: 3.0 director@100002 x=0\nstep 5: 7.5 base@100001 x=-10\n"
+        "step 5: 7.3 base@100001 x=-10\n"
+        "step 0: 0.0 runner@100001 x=50\nstep 0: 0.0 base@100001 x=50\nstep 0: 7.2 base@100001 x=50\n"
+        "step 0: 3.0 runner@100001 x=50\nstep 0: 3.0 director@100002 x=0\nstep 0: 7.0 base@100001 x=110\n"
+        "step 0: 3.2 base@100001 x=110\n"
+        // game_end: the end events run and the process leaves with the game's exit code.
+        "step 1: 3.0 runner@100001 x=110\nstep 1: 3.0 director@100002 x=0\nstep 1: 7.5 base@100001 x=110\n"
+        "step 1: 7.3 base@100001 x=110\n";
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("step 2:", r.output.find("step 1: 7.3")), std::string::npos) << r.output;
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+}

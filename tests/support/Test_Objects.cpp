@@ -5,13 +5,11 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Instance_Stubs.h"
 
 CObjectWorld::CObjectWorld(bool collectorOn, int32_t globals, int32_t instanceVars, bool withThread)
     : m_savedGcOn(g_loader.gcOn), m_savedThreadMode(GC_GetThreadMode())
 {
     GC_Shutdown();
-    InstanceStubs_Reset();
     g_loader.gcOn = collectorOn;
     GC_SetThreadMode(withThread);
     Variable_InitNameTables(globals, instanceVars);
@@ -29,7 +27,6 @@ CObjectWorld::CObjectWorld(bool collectorOn, int32_t globals, int32_t instanceVa
 CObjectWorld::~CObjectWorld()
 {
     GC_Shutdown();
-    InstanceStubs_Reset();
     Variable_FreeNameTables();
     g_loader.gcOn = m_savedGcOn;
     GC_SetThreadMode(m_savedThreadMode);

@@ -118,6 +118,7 @@ struct TManifestState
     std::vector<TRoomDesc> rooms;
     std::vector<std::string> roomCodes;
     std::vector<std::vector<std::string>> instanceCodes;
+    std::vector<std::vector<std::string>> instancePreCodes;
 
     void Use(uint32_t tag)
     {
@@ -128,6 +129,7 @@ struct TManifestState
 };
 
 bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t);
+bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t);
 
 bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::string& value)
 {
@@ -290,7 +292,9 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.hasCompiled = true;
         return true;
     }
-    if (d == "object" || d == "event" || d == "room" || d == "instance") return Manifest_ObjectLine(s, t);
+    if (d == "object" || d == "event") return Manifest_ObjectLine(s, t);
+    if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile")
+        return Manifest_RoomLine(s, t);
     if (d == "script" && (t.size() == 2 || t.size() == 3)) {
         // Code names are resolved when the file is written: the compiled manifest may come later.
         s.Use(DataFile_Tag("SCPT"));
@@ -413,49 +417,150 @@ bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
         s.eventCodes.back().push_back(t[3]);
         return true;
     }
+    return false;
+}
+
+bool Manifest_Float(const std::string& text, float& out)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const float v = std::strtof(text.c_str(), &end);
+    if (*end != 0) return false;
+    out = v;
+    return true;
+}
+
+bool Manifest_Flag(const std::string& text, bool& out)
+{
+    int32_t n = 0;
+    if (!Manifest_Signed(text, n)) return false;
+    out = n != 0;
+    return true;
+}
+
+bool Manifest_RoomKey(TRoomDesc& r, std::string& code, const std::string& k, const std::string& v)
+{
+    if (k == "code") return code = v, true;
+    if (k == "caption") return r.caption = v, true;
+    if (k == "gravityx") return Manifest_Float(v, r.gravityX);
+    if (k == "gravityy") return Manifest_Float(v, r.gravityY);
+    if (k == "ptm") return Manifest_Float(v, r.pixelsToMetres);
+    if (k == "persistent") return Manifest_Flag(v, r.persistent);
+    if (k == "showcolour") return Manifest_Flag(v, r.showColour);
+    if (k == "views") return Manifest_Flag(v, r.viewsEnabled);
+    if (k == "clearviews") return Manifest_Flag(v, r.clearViewBackground);
+    if (k == "cleardisplay") return Manifest_Flag(v, r.clearDisplay);
+    if (k == "physics") return Manifest_Flag(v, r.physics);
+    int32_t n = 0;
+    if (!Manifest_Signed(v, n)) return false;
+    if (k == "width")
+        r.width = n;
+    else if (k == "height")
+        r.height = n;
+    else if (k == "speed")
+        r.speed = n;
+    else if (k == "colour")
+        r.colour = uint32_t(n);
+    else if (k == "version")
+        r.roomVersion = int16_t(n);
+    else
+        return false;
+    return true;
+}
+
+bool Manifest_ViewKey(TRoomViewDesc& view, const std::string& k, const std::string& v)
+{
+    if (k == "visible") return Manifest_Flag(v, view.visible);
+    int32_t* const fields[] = {&view.x,      &view.y,       &view.width,   &view.height, &view.portX,
+                               &view.portY,  &view.portWidth, &view.portHeight, &view.hborder, &view.vborder,
+                               &view.hspeed, &view.vspeed,  &view.object};
+    const char* const names[] = {"x", "y", "w", "h", "px", "py", "pw", "ph", "hborder", "vborder", "hspeed", "vspeed", "object"};
+    for (size_t n = 0; n < std::size(names); ++n)
+        if (k == names[n]) return Manifest_Signed(v, *fields[n]);
+    return false;
+}
+
+bool Manifest_BackgroundKey(TRoomBackgroundDesc& b, const std::string& k, const std::string& v)
+{
+    if (k == "visible") return Manifest_Flag(v, b.visible);
+    if (k == "foreground") return Manifest_Flag(v, b.foreground);
+    if (k == "htile") return Manifest_Flag(v, b.tileH);
+    if (k == "vtile") return Manifest_Flag(v, b.tileV);
+    if (k == "stretch") return Manifest_Flag(v, b.stretch);
+    if (k == "index") return Manifest_Signed(v, b.index);
+    if (k == "x") return Manifest_Signed(v, b.x);
+    if (k == "y") return Manifest_Signed(v, b.y);
+    if (k == "hspeed") return Manifest_Signed(v, b.hspeed);
+    if (k == "vspeed") return Manifest_Signed(v, b.vspeed);
+    return false;
+}
+
+bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
+{
+    const std::string& d = t[0];
     if (d == "room" && t.size() >= 2) {
         s.Use(DataFile_Tag("ROOM"));
         TRoomDesc r;
         r.name = t[1];
         std::string code;
-        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
-            if (k == "code") {
-                code = v;
-                return true;
-            }
-            if (k == "caption") {
-                r.caption = v;
-                return true;
-            }
-            int32_t n = 0;
-            if (!Manifest_Signed(v, n)) return false;
-            if (k == "width")
-                r.width = n;
-            else if (k == "height")
-                r.height = n;
-            else if (k == "speed")
-                r.speed = n;
-            else if (k == "persistent")
-                r.persistent = n != 0;
-            else if (k == "colour")
-                r.colour = uint32_t(n);
-            else
-                return false;
-            return true;
-        });
+        const bool ok =
+            Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) { return Manifest_RoomKey(r, code, k, v); });
         s.rooms.push_back(r);
         s.roomCodes.push_back(code);
         s.instanceCodes.emplace_back();
+        s.instancePreCodes.emplace_back();
         return ok;
     }
-    if (d == "instance" && (t.size() == 5 || t.size() == 6) && !s.rooms.empty()) {
+    if (s.rooms.empty()) return false;
+    TRoomDesc& room = s.rooms.back();
+    int32_t n = 0;
+    if ((d == "view" || d == "background") && t.size() >= 2) {
+        if (!Manifest_Signed(t[1], n) || n < 0 || n >= 8) return false;
+        if (d == "view")
+            return Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_ViewKey(room.views[n], k, v); });
+        return Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_BackgroundKey(room.backgrounds[n], k, v); });
+    }
+    if (d == "instance" && t.size() >= 5) {
         TRoomInstanceDesc i;
         if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[3], i.object) ||
             !Manifest_Signed(t[4], i.id))
             return false;
-        s.rooms.back().instances.push_back(i);
-        s.instanceCodes.back().push_back(t.size() == 6 ? t[5] : std::string());
-        return true;
+        size_t from = 5;
+        std::string code, preCode;
+        if (t.size() > 5 && t[5].find('=') == std::string::npos) code = t[from++];
+        const bool ok = Manifest_KeyValues(t, from, [&](const std::string& k, const std::string& v) {
+            if (k == "precode") return preCode = v, true;
+            if (k == "xscale") return Manifest_Float(v, i.xscale);
+            if (k == "yscale") return Manifest_Float(v, i.yscale);
+            if (k == "speed") return Manifest_Float(v, i.imageSpeed);
+            if (k == "angle") return Manifest_Float(v, i.angle);
+            if (k == "index") return Manifest_Signed(v, i.imageIndex);
+            int32_t colour = 0;
+            if (k == "colour" && Manifest_Signed(v, colour)) return i.colour = uint32_t(colour), true;
+            uint64_t big = 0;
+            if (k == "colour" && Manifest_Number(v, big) && big <= 0xFFFFFFFFu) return i.colour = uint32_t(big), true;
+            return false;
+        });
+        room.instances.push_back(i);
+        s.instanceCodes.back().push_back(code);
+        s.instancePreCodes.back().push_back(preCode);
+        return ok;
+    }
+    if (d == "tile" && t.size() >= 10) {
+        TRoomTileDesc tile;
+        int32_t* const fields[] = {&tile.x,     &tile.y,      &tile.background, &tile.left, &tile.top,
+                                   &tile.width, &tile.height, &tile.depth,      &tile.id};
+        for (size_t f = 0; f < std::size(fields); ++f)
+            if (!Manifest_Signed(t[f + 1], *fields[f])) return false;
+        const bool ok = Manifest_KeyValues(t, 10, [&](const std::string& k, const std::string& v) {
+            if (k == "xscale") return Manifest_Float(v, tile.xscale);
+            if (k == "yscale") return Manifest_Float(v, tile.yscale);
+            uint64_t colour = 0;
+            if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu) return tile.colour = uint32_t(colour), true;
+            return false;
+        });
+        room.tiles.push_back(tile);
+        return ok;
     }
     return false;
 }
@@ -497,8 +602,10 @@ void Manifest_WriteChunks(TManifestState& s)
         } else if (tag == DataFile_Tag("ROOM")) {
             for (size_t r = 0; r < s.rooms.size(); ++r) {
                 s.rooms[r].creationCode = Manifest_ResolveCode(s, s.roomCodes[r]);
-                for (size_t i = 0; i < s.rooms[r].instances.size(); ++i)
+                for (size_t i = 0; i < s.rooms[r].instances.size(); ++i) {
                     s.rooms[r].instances[i].creationCode = Manifest_ResolveCode(s, s.instanceCodes[r][i]);
+                    s.rooms[r].instances[i].preCreationCode = Manifest_ResolveCode(s, s.instancePreCodes[r][i]);
+                }
             }
             DataFile_WriteROOM(s.file, s.rooms, s.gen8.bv);
         } else if (tag == DataFile_Tag("TPAG")) {

@@ -25,8 +25,17 @@
 //   object NAME key=value...        the next OBJT entry: parent persistent depth sprite solid visible
 //   event KIND SUBTYPE CODE         an event of the last object; CODE a code index or code name
 //   room NAME key=value...          the next ROOM entry: width height speed persistent colour
-//                                   caption code (the creation code)
-//   instance X Y OBJECT ID [CODE]   an instance of the last room, with its creation code
+//                                   showcolour caption code (the creation code) views clearviews
+//                                   cleardisplay version (above 1: an empty layer list) physics
+//                                   gravityx gravityy ptm
+//   view N key=value...             view N (0-7) of the last room: visible x y w h px py pw ph
+//                                   hborder vborder hspeed vspeed object (w, h, pw, ph default
+//                                   to the room's size)
+//   background N key=value...       background N of the last room: visible foreground index x y
+//                                   htile vtile hspeed vspeed stretch
+//   instance X Y OBJECT ID [CODE] key=value...   an instance of the last room, with its
+//                                   creation code; keys precode xscale yscale speed index colour angle
+//   tile X Y BG LEFT TOP W H DEPTH ID key=value...   a tile of the last room: xscale yscale colour
 //   tpag x y w h tx ty tw th bw bh texture    one texture-page entry
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk

@@ -86,31 +86,39 @@ void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& roo
         c.I32(r.speed);
         c.U32(r.persistent);
         c.U32(r.colour);
-        c.U32(1);  // show colour
+        c.U32(r.showColour);
         c.I32(r.creationCode);
-        c.U16(0);  // flags: no views, clear the display
-        c.U16(1);  // room version: no layers
+        c.U16(uint16_t((r.viewsEnabled ? 1 : 0) | (r.clearViewBackground ? 2 : 0) | (r.clearDisplay ? 0 : 4)));
+        c.U16(uint16_t(r.roomVersion));
         const size_t backgrounds = c.ReserveU32(), views = c.ReserveU32(), instances = c.ReserveU32(),
                      tiles = c.ReserveU32();
+        size_t layers = 0;
         if (bv >= 6) {
-            c.U32(0);  // physics off
+            c.U32(r.physics);
             c.Zeros(16);
-            c.F32(0);
-            c.F32(10);
-            c.F32(0.1f);
+            c.F32(r.gravityX);
+            c.F32(r.gravityY);
+            c.F32(r.pixelsToMetres);
+            if (r.roomVersion > 1) layers = c.ReserveU32();
         }
         c.PatchLocalOffset(backgrounds, uint32_t(c.Pos()));
         std::vector<size_t> entries = DataFileRooms_List(c, 8);
-        for (size_t e : entries) {
-            c.PatchLocalOffset(e, uint32_t(c.Pos()));
-            for (int32_t v : {0, 0, -1, 0, 0, 1, 1, 0, 0, 0}) c.I32(v);
+        for (size_t n = 0; n < entries.size(); ++n) {
+            const TRoomBackgroundDesc& b = r.backgrounds[n];
+            c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+            for (int32_t v : {int32_t(b.visible), int32_t(b.foreground), b.index, b.x, b.y, int32_t(b.tileH),
+                              int32_t(b.tileV), b.hspeed, b.vspeed, int32_t(b.stretch)})
+                c.I32(v);
         }
         c.PatchLocalOffset(views, uint32_t(c.Pos()));
         entries = DataFileRooms_List(c, 8);
-        for (size_t e : entries) {
-            c.PatchLocalOffset(e, uint32_t(c.Pos()));
-            for (int32_t v : {0, 0, 0, r.width, r.height, 0, 0, r.width, r.height, 32, 32, -1, -1, -1})
-                c.I32(v);
+        for (size_t n = 0; n < entries.size(); ++n) {
+            const TRoomViewDesc& v = r.views[n];
+            const int32_t w = v.width < 0 ? r.width : v.width, h = v.height < 0 ? r.height : v.height;
+            c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+            for (int32_t x : {int32_t(v.visible), v.x, v.y, w, h, v.portX, v.portY, v.portWidth < 0 ? w : v.portWidth,
+                              v.portHeight < 0 ? h : v.portHeight, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
+                c.I32(x);
         }
         c.PatchLocalOffset(instances, uint32_t(c.Pos()));
         entries = DataFileRooms_List(c, r.instances.size());
@@ -122,15 +130,27 @@ void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& roo
             c.I32(d.object);
             c.I32(d.id);
             c.I32(d.creationCode);
-            c.F32(1);  // scale, image speed, image index, colour, angle
-            c.F32(1);
-            c.F32(1);
-            c.I32(0);
-            c.U32(0xFFFFFFFFu);
-            c.F32(0);
+            c.F32(d.xscale);
+            c.F32(d.yscale);
+            c.F32(d.imageSpeed);
+            c.I32(d.imageIndex);
+            c.U32(d.colour);
+            c.F32(d.angle);
             c.I32(d.preCreationCode);
         }
         c.PatchLocalOffset(tiles, uint32_t(c.Pos()));
-        c.U32(0);
+        entries = DataFileRooms_List(c, r.tiles.size());
+        for (size_t n = 0; n < entries.size(); ++n) {
+            const TRoomTileDesc& t = r.tiles[n];
+            c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+            for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) c.I32(v);
+            c.F32(t.xscale);
+            c.F32(t.yscale);
+            c.U32(t.colour);
+        }
+        if (layers) {
+            c.PatchLocalOffset(layers, uint32_t(c.Pos()));
+            c.U32(0);  // no layers
+        }
     }
 }

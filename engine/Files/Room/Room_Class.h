@@ -3,74 +3,250 @@
 #include "Files/Asset/Asset_Registry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CCode;
 class CInstance;
+class CPhysicsWorld;
+
+constexpr int kRoomBackgrounds = 8;
+constexpr int kRoomViews = 8;
+
+// One of the room's eight backgrounds.
+struct TRoomBackground
+{
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileH = true, tileV = true;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+// One of the room's eight views: a rectangle of the room shown in a port of the window.
+struct TRoomView
+{
+    bool visible = false;
+    float x = 0, y = 0, width = 640, height = 480;  // room coordinates
+    int32_t portX = 0, portY = 0, portWidth = 640, portHeight = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;  // -1 unlimited
+    int32_t object = -1;               // followed object
+    int32_t surface = -1;              // target surface; -1 the screen
+    int32_t camera = -1;               // version-2 projects
+};
 
 // An instance as the room's record places it.
 struct TRoomInstance
 {
-    double x = 0, y = 0;
+    int32_t x = 0, y = 0;
     int32_t objectIndex = 0;
     int32_t id = 0;
-    CCode* creationCode = nullptr;  // owned by the template room
-    CCode* preCreationCode = nullptr;
+    std::shared_ptr<CCode> creationCode;
+    std::shared_ptr<CCode> preCreationCode;
+    float xscale = 1, yscale = 1;
+    float imageSpeed = 1;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFF;  // blend in the low 24 bits, alpha in the top byte
+    float angle = 0;
 };
 
-// A room: the registry holds the templates; the running room is a working copy that owns its
-// instances (the active list, kept in ascending depth order).
+// A tile as the room's record places it.
+struct TRoomTileRecord
+{
+    int32_t x = 0, y = 0;
+    int32_t background = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    int32_t depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    uint32_t colour = 0xFFFFFFFF;
+};
+
+// A tile of the running room: a rectangle cut from a background, drawn at a place and depth.
+struct TRoomTile
+{
+    float x = 0, y = 0;
+    int32_t background = -1;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    float depth = 0;
+    int32_t id = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+    bool visible = true;
+};
+
+// An intrusive list of instances linked through their own next and previous fields; the
+// active list of a room runs from the smallest depth at the head to the largest at the tail.
+struct InstanceList
+{
+    CInstance* head = nullptr;
+    CInstance* tail = nullptr;
+    int32_t count = 0;
+
+    // After every element of equal or smaller depth (compared with the elements' last-sorted
+    // depths); the instance's last-sorted depth becomes its depth.
+    static void InsertByDepth(InstanceList& list, CInstance* instance);
+    void Append(CInstance* instance);
+    void Unlink(CInstance* instance);
+};
+
+// A room: the registry holds one template per ROOM record; the running room is a working
+// copy that owns its instances.
 class CRoom
 {
 public:
-    CRoom() = default;
+    CRoom();
     ~CRoom();
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
-    // The template's settings and a fresh instance for every record (ids into newIds).
-    void CopyFrom(const CRoom& source, std::vector<int32_t>& newIds);
-    // Frees the instances marked destroyed, unlinking them from their objects.
+    // Defaults, with every instance, tile and record gone.
+    void Clear();
+    // Reads the record at offset at of the data-file image; false, with the reason, when any
+    // part of it lies outside the image.
+    bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why);
+    // Makes this room a working copy of source: its settings, its records, instances for the
+    // records (when createInstances) and copies of source's own instances.
+    void CopyFrom(const CRoom* source, bool clearFirst, bool createInstances);
+    // Instances made at run time get the next id; Create is the caller's business.
+    CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+    CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
+    void AddInstance(CInstance* instance);
+    // A record for an instance made when the room next starts; answers its id.
+    int32_t AddInstanceRecord(int32_t x, int32_t y, int32_t objectIndex);
+    void MakeEmptyRecord();
+    void DeleteInstance(CInstance* instance);
+    void UnlinkInstance(CInstance* instance);
+    void DeleteActiveInstances();
+    void DeleteInactiveInstances();
     void RemoveDeadInstances();
+    void ApplyActivationChanges();
+    void CleanUpPersistentInstances();
+    void ScrollBackgrounds();
+    void UpdateLayers();
+    // The instance of the active list with that id, or null.
     CInstance* FindInstance(int32_t id) const;
-    // Makes an instance in this room (Create is the caller's business) and answers it.
-    CInstance* AddInstance(double x, double y, int32_t objectIndex, int32_t id);
-    void InsertByDepth(CInstance* instance);
 
-    std::string m_name;
-    int32_t m_width = 1024, m_height = 768;
-    int32_t m_speed = 60;
+    // ---- tiles ----
+    int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
+                    int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour);
+    void ClearTileRecords();
+    int32_t AddTileRecord(const TRoomTile& tile);
+    int32_t FindTile(int32_t id);
+    void DeleteTileAt(int32_t index);
+    void DeleteTilesAtDepth(float depth);
+    void DeleteTilesAtPoint(float depth, float x, float y);
+    int32_t FindTileAtPoint(float depth, float x, float y) const;
+    void HideTilesAtDepth(float depth);
+    void ShowTilesAtDepth(float depth);
+    void ShiftTilesAtDepth(float depth, float dx, float dy);
+    void ChangeTileDepth(float oldDepth, float newDepth);
+    void SortTiles();
+
+    int32_t m_cachedTile = -1;
+    std::string m_caption;
+    int32_t m_speed = 30;
+    int32_t m_width = 640, m_height = 480;
     bool m_persistent = false;
-    CCode* m_creationCode = nullptr;  // owned by the template
+    uint32_t m_colour = 0xC0C0C0;
+    bool m_showColour = true;
+    TRoomBackground m_backgrounds[kRoomBackgrounds];
+    bool m_viewsEnabled = false;
+    bool m_clearViewBackground = true;
+    bool m_clearDisplay = true;
+    TRoomView m_views[kRoomViews];
+    std::shared_ptr<CCode> m_creationCode;
+    bool m_hasPhysicsWorld = false;
+    int32_t m_gravityX = 0, m_gravityY = 0;
+    float m_pixelsToMetres = 0.1f;
+    int16_t m_roomVersion = 1;  // above 1: the room has layers
+    InstanceList m_active;
+    InstanceList m_inactive;
+    // Ids of the instances made from records by the last CopyFrom, in record order, with the
+    // record each came from.
+    std::vector<std::pair<int32_t, size_t>> m_newInstances;
+    CPhysicsWorld* m_physicsWorld = nullptr;
+    std::vector<TRoomTile> m_tiles;
+    std::vector<TRoomTileRecord> m_tileRecords;
     std::vector<TRoomInstance> m_records;
-    std::vector<CInstance*> m_active;  // owned by the working copy
-    bool m_isTemplate = true;
+    std::string m_name;
+    bool m_ownsRecord = false;
+
+private:
+    void PlaceNewInstance(CInstance* instance);
 };
 
 extern CAssetRegistry<CRoom> g_rooms;
-// The room order: indices into g_rooms.
+// The room order: indices into g_rooms, from the header.
 extern std::vector<int32_t> g_roomOrder;
-// The next id given to an instance made at run time.
-extern int32_t g_roomNextInstanceId;
 
-int32_t Room_First();
+// ---- the registry and the room order ----
+int32_t Room_First();  // -1 when the order is empty
+int32_t Room_Last();
+int32_t Room_Next(int32_t room);
+int32_t Room_Previous(int32_t room);
+int32_t Room_Find(const char* name);
+int32_t Room_Add();
+int32_t Room_Duplicate(int32_t source);
+bool Room_Assign(int32_t destination, int32_t source);
+bool Room_Exists(int32_t index);
+CRoom* Room_Data(int32_t index);
+int32_t Room_Count();
+const char* Room_Name(int index);
+const char* Room_CurrentName();
+// The counters from which new instance ids and tile ids continue (each is incremented before use).
+int32_t Room_NextInstanceId();
+int32_t Room_NextTileId();
+// Frees every room and the running copies (shutdown and tests).
+void Room_FreeAll();
+
+// ---- the running room ----
 CRoom* Room_Current();  // null while no room runs
 int32_t Room_CurrentIndex();
 int Room_GetSpeed(CRoom* room);
 void Room_SetSpeed(CRoom* room, int speed);
-const char* Room_Name(int index);
 
-// Game flow: the start and end of rooms and of the game.
+// ---- game flow ----
 void Room_StartRoom(int32_t room, bool first);
 void Room_EndRoom(bool gameEnding);
 void Room_SwitchRoom(int room);
 void Game_Start();
 void Game_End();
-// One frame step; the counter counts completed steps since the game started.
+void Room_FreeCarriedInstances();
+
+// ---- the frame step ----
 void Main_Step();
+// Completed steps since the game started.
 extern int32_t g_stepCounter;
-// Creates an instance in the running room at run time, with its Create event.
-CInstance* Instance_Create(double x, double y, int32_t objectIndex);
-// Frees every room and the rooms' working copies (shutdown and tests).
-void Room_FreeAll();
+// Microseconds between the starts of this step and the previous one.
+extern int64_t g_deltaTime;
+// Creates an instance in the running room at run time, with its PreCreate and Create events.
+CInstance* Instance_Create(float x, float y, int32_t objectIndex);
+// Advances the instance's animation by its image speed; wraps with Animation End.
+void Instance_Animate(CInstance* instance);
+// Moves every active instance (friction, gravity, paths, speed); true when a physics world
+// moved them instead.
+bool Motion_Step(bool anyPath);
+
+// ---- the pending instance lists, applied after every event phase ----
+void Room_AddPendingActivation(CInstance* instance);
+void Room_AddPendingObjectChange(CInstance* instance);
+void Room_AddPendingDepth(CInstance* instance);
+void Room_AddPendingParticleDepth(void* system);
+void Room_ProcessPendingLists();
+// Empties the object-change and depth-change lists.
+void Room_ClearPendingLists();
+// An instance that is freed leaves every list of the manager.
+void Room_ForgetInstance(CInstance* instance);
+// The instance-id map.
+void Room_MapInstance(CInstance* instance);
+void Room_UnmapInstance(CInstance* instance);

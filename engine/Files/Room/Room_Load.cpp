@@ -1,72 +1,227 @@
-// The ROOM chunk: a list of room records with their instance lists, and the room order.
+// The ROOM chunk: a list of room records with their backgrounds, views, instances and tiles.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
-CCode* RoomLoad_Code(int32_t index)
+std::shared_ptr<CCode> RoomLoad_Code(int32_t index)
 {
-    return index >= 0 ? new CCode(index, 0) : nullptr;
+    return index >= 0 ? std::make_shared<CCode>(index, 0) : nullptr;
 }
 
-// The instance list: {count, count offsets} of 48-byte entries.
-bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t at)
+// A list {count, count offsets}; the offsets of its entries into entries. An offset of 0
+// names no list.
+bool RoomLoad_List(const uint8_t* image, size_t size, uint32_t at, std::vector<uint32_t>& entries)
 {
-    CByteReader l(image, size);
+    entries.clear();
+    if (at == 0) return true;
+    CByteReader r(image, size);
     uint32_t count = 0;
-    if (!l.Seek(at) || !l.ReadU32(count) || count > l.Remaining() / 4) return false;
-    for (uint32_t n = 0; n < count; ++n) {
-        uint32_t entry = 0;
-        CByteReader r(image, size);
-        uint32_t x = 0, y = 0, object = 0, id = 0, code = 0, preCode = 0;
-        if (!l.ReadU32(entry) || !r.Seek(entry) || !r.ReadU32(x) || !r.ReadU32(y) || !r.ReadU32(object) ||
-            !r.ReadU32(id) || !r.ReadU32(code) || !r.Skip(24) || !r.ReadU32(preCode))
-            return false;
-        TRoomInstance record;
-        record.x = int32_t(x);
-        record.y = int32_t(y);
-        record.objectIndex = int32_t(object);
-        record.id = int32_t(id);
-        record.creationCode = RoomLoad_Code(int32_t(code));
-        record.preCreationCode = RoomLoad_Code(int32_t(preCode));
-        room.m_records.push_back(record);
+    if (!r.Seek(at) || !r.ReadU32(count) || count > r.Remaining() / 4) return false;
+    entries.resize(count);
+    for (uint32_t& entry : entries) r.ReadU32(entry);
+    return true;
+}
+
+// Reads n 32-bit words of an entry.
+bool RoomLoad_Words(const uint8_t* image, size_t size, uint32_t at, uint32_t* words, int n)
+{
+    CByteReader r(image, size);
+    if (!r.Seek(at)) return false;
+    for (int i = 0; i < n; ++i)
+        if (!r.ReadU32(words[i])) return false;
+    return true;
+}
+
+float RoomLoad_Float(uint32_t word)
+{
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+
+// A float read as a whole number, truncated toward zero (and kept in range).
+int32_t RoomLoad_Truncate(float f)
+{
+    if (!std::isfinite(f)) return 0;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return int32_t(f);
+}
+
+bool RoomLoad_Backgrounds(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
+{
+    std::vector<uint32_t> entries;
+    if (!RoomLoad_List(image, size, at, entries)) return why = "its background list lies outside the file", false;
+    // Only the first eight entries are meaningful; the rest are ignored.
+    for (size_t n = 0; n < entries.size() && n < size_t(kRoomBackgrounds); ++n) {
+        uint32_t w[10];
+        if (!RoomLoad_Words(image, size, entries[n], w, 10))
+            return why = "background " + std::to_string(n) + " lies outside the file", false;
+        TRoomBackground& b = room.m_backgrounds[n];
+        b.visible = w[0] != 0;
+        b.foreground = w[1] != 0;
+        b.index = int32_t(w[2]);
+        b.x = float(int32_t(w[3]));
+        b.y = float(int32_t(w[4]));
+        b.tileH = w[5] != 0;
+        b.tileV = w[6] != 0;
+        b.hspeed = float(int32_t(w[7]));
+        b.vspeed = float(int32_t(w[8]));
+        b.blend = 0xFFFFFF;
+        b.alpha = 1;
+        // TODO(backgrounds issue): stretching reads the background's own size.
+        (void)w[9];
     }
     return true;
 }
 
-bool RoomLoad_Record(CRoom& room, const uint8_t* image, size_t size, uint32_t at)
+bool RoomLoad_Views(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
 {
-    CByteReader r(image, size);
-    uint32_t name = 0, caption = 0, width = 0, height = 0, speed = 0, persistent = 0, colour = 0, show = 0,
-             code = 0, flagsAndVersion = 0, backgrounds = 0, views = 0, instances = 0, tiles = 0;
-    if (!r.Seek(at) || !r.ReadU32(name) || !r.ReadU32(caption) || !r.ReadU32(width) || !r.ReadU32(height) ||
-        !r.ReadU32(speed) || !r.ReadU32(persistent) || !r.ReadU32(colour) || !r.ReadU32(show) ||
-        !r.ReadU32(code) || !r.ReadU32(flagsAndVersion) || !r.ReadU32(backgrounds) || !r.ReadU32(views) ||
-        !r.ReadU32(instances) || !r.ReadU32(tiles))
-        return false;
-    room.m_width = int32_t(width);
-    room.m_height = int32_t(height);
-    room.m_speed = int32_t(speed);
-    room.m_persistent = persistent != 0;
-    room.m_creationCode = RoomLoad_Code(int32_t(code));
-    // TODO(issue 5, later steps): backgrounds, views, tiles and the version-2 layer list.
-    return RoomLoad_Instances(room, image, size, instances);
+    std::vector<uint32_t> entries;
+    if (!RoomLoad_List(image, size, at, entries)) return why = "its view list lies outside the file", false;
+    for (size_t n = 0; n < entries.size() && n < size_t(kRoomViews); ++n) {
+        uint32_t w[14];
+        if (!RoomLoad_Words(image, size, entries[n], w, 14))
+            return why = "view " + std::to_string(n) + " lies outside the file", false;
+        TRoomView& v = room.m_views[n];
+        v.visible = w[0] != 0;
+        v.x = float(int32_t(w[1]));
+        v.y = float(int32_t(w[2]));
+        v.width = float(int32_t(w[3]));
+        v.height = float(int32_t(w[4]));
+        v.portX = int32_t(w[5]);
+        v.portY = int32_t(w[6]);
+        v.portWidth = int32_t(w[7]);
+        v.portHeight = int32_t(w[8]);
+        v.hborder = int32_t(w[9]);
+        v.vborder = int32_t(w[10]);
+        v.hspeed = int32_t(w[11]);
+        v.vspeed = int32_t(w[12]);
+        v.object = int32_t(w[13]);
+        v.angle = 0;
+        // TODO(screen issue): in version-2 projects a camera is made from the entry.
+    }
+    return true;
+}
+
+bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
+{
+    std::vector<uint32_t> entries;
+    if (!RoomLoad_List(image, size, at, entries)) return why = "its instance list lies outside the file", false;
+    room.m_records.reserve(entries.size());
+    for (size_t n = 0; n < entries.size(); ++n) {
+        uint32_t w[12];
+        if (!RoomLoad_Words(image, size, entries[n], w, 12))
+            return why = "instance " + std::to_string(n) + " lies outside the file", false;
+        TRoomInstance r;
+        r.x = int32_t(w[0]);
+        r.y = int32_t(w[1]);
+        r.objectIndex = int32_t(w[2]);
+        r.id = int32_t(w[3]);
+        r.creationCode = RoomLoad_Code(int32_t(w[4]));
+        r.xscale = RoomLoad_Float(w[5]);
+        r.yscale = RoomLoad_Float(w[6]);
+        r.imageSpeed = RoomLoad_Float(w[7]);
+        r.imageIndex = int32_t(w[8]);
+        r.colour = w[9];
+        r.angle = RoomLoad_Float(w[10]);
+        r.preCreationCode = RoomLoad_Code(int32_t(w[11]));
+        room.m_records.push_back(std::move(r));
+    }
+    return true;
+}
+
+bool RoomLoad_Tiles(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
+{
+    std::vector<uint32_t> entries;
+    if (!RoomLoad_List(image, size, at, entries)) return why = "its tile list lies outside the file", false;
+    room.m_tileRecords.reserve(entries.size());
+    for (size_t n = 0; n < entries.size(); ++n) {
+        uint32_t w[12];
+        if (!RoomLoad_Words(image, size, entries[n], w, 12))
+            return why = "tile " + std::to_string(n) + " lies outside the file", false;
+        TRoomTileRecord t;
+        t.x = int32_t(w[0]);
+        t.y = int32_t(w[1]);
+        t.background = int32_t(w[2]);
+        t.left = int32_t(w[3]);
+        t.top = int32_t(w[4]);
+        t.width = int32_t(w[5]);
+        t.height = int32_t(w[6]);
+        t.depth = int32_t(w[7]);
+        t.id = int32_t(w[8]);
+        t.xscale = RoomLoad_Float(w[9]);
+        t.yscale = RoomLoad_Float(w[10]);
+        t.colour = w[11];
+        room.m_tileRecords.push_back(t);
+    }
+    return true;
+}
+
+const char* RoomLoad_String(const uint8_t* image, size_t size, uint32_t at)
+{
+    if (at == 0 || at >= size || !std::memchr(image + at, 0, size - at)) return nullptr;
+    return reinterpret_cast<const char*>(image + at);
 }
 }  // namespace
+
+bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why)
+{
+    Clear();
+    uint32_t w[23] = {};
+    if (!RoomLoad_Words(image, size, at, w, 14)) return why = "its record lies outside the file", false;
+    if (w[1] != 0) {
+        const char* caption = RoomLoad_String(image, size, w[1]);
+        if (!caption) return why = "its caption lies outside the file", false;
+        m_caption = caption;
+    }
+    m_width = int32_t(w[2]);
+    m_height = int32_t(w[3]);
+    m_speed = int32_t(w[4]);
+    m_persistent = w[5] != 0;
+    m_colour = w[6];
+    m_showColour = w[7] != 0;
+    m_creationCode = RoomLoad_Code(int32_t(w[8]));
+    const uint16_t flags = uint16_t(w[9] & 0xFFFF);
+    m_roomVersion = int16_t(w[9] >> 16);
+    m_viewsEnabled = (flags & 1) != 0;
+    m_clearViewBackground = (flags & 2) != 0;
+    m_clearDisplay = (flags & 4) == 0;
+    if (g_loader.header.bv >= 6) {
+        if (!RoomLoad_Words(image, size, at, w, 22)) return why = "its physics fields lie outside the file", false;
+        m_hasPhysicsWorld = w[14] != 0;
+        m_gravityX = RoomLoad_Truncate(RoomLoad_Float(w[19]));
+        m_gravityY = RoomLoad_Truncate(RoomLoad_Float(w[20]));
+        m_pixelsToMetres = RoomLoad_Float(w[21]);
+        // TODO(physics issue): a room with physics on makes its world here.
+    }
+    if (!RoomLoad_Backgrounds(*this, image, size, w[10], why) || !RoomLoad_Views(*this, image, size, w[11], why) ||
+        !RoomLoad_Instances(*this, image, size, w[12], why) || !RoomLoad_Tiles(*this, image, size, w[13], why))
+        return false;
+    if (m_roomVersion > 1) {
+        if (!RoomLoad_Words(image, size, at, w, 23)) return why = "its layer list lies outside the file", false;
+        // TODO(layers issue): the layer list at w[22] is read by the layer loader.
+    }
+    return true;
+}
 
 bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     const size_t size = image && image == g_loader.image ? g_loader.size : 0;
-    std::string why;
+    std::string why, record;
     const bool ok = g_rooms.LoadList(
         chunk, length, image, size,
-        [&](CRoom& room, uint32_t at) { return RoomLoad_Record(room, image, size, at); }, why);
+        [&](CRoom& room, uint32_t at) { return room.LoadFromChunk(image, size, at, record); }, why);
     if (!ok) {
-        g_debugConsole->Output("ROOM: %s\n", why.c_str());
+        g_debugConsole->Output("ROOM: %s%s%s\n", why.c_str(), record.empty() ? "" : ": ", record.c_str());
         g_rooms.Clear();
         return false;
     }
@@ -80,7 +235,19 @@ void Room_LoadOrder(const uint32_t* rooms, uint32_t count)
     g_roomOrder.assign(rooms, rooms + count);
 }
 
-void Room_SetLastInstanceId(uint32_t id)
+void Room_Init()
 {
-    g_roomNextInstanceId = int32_t(id) + 1;
+    g_rooms.Clear();
+    g_roomOrder.clear();
+    // TODO(screen issue): the GUI layer settings take their start values.
+}
+
+bool Room_Prepare()
+{
+    return true;
+}
+
+void Room_Free()
+{
+    Room_FreeAll();
 }

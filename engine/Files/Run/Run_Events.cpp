@@ -2,10 +2,17 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Class.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 TEventContext& Event_CurrentContext()
 {
@@ -13,6 +20,7 @@ TEventContext& Event_CurrentContext()
     return context;
 }
 int64_t g_eventCounter = 0;
+std::vector<TCollisionPair> g_collisionPairs;
 
 namespace {
 int RunEvents_depth = 0;
@@ -94,6 +102,45 @@ void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int3
     if (self) PerformEvent_Object(self, other, self->m_objectIndex, kind, subtype);
 }
 
+void PerformEvent_All(int32_t kind, int32_t subtype)
+{
+    CRoom* room = Room_Current();
+    if (g_pendingRoomCode != kRoomNone || !room) return;
+    for (CInstance* i = room->m_active.head; i;) {
+        CInstance* next = i->m_next;
+        if (i->IsActive() && !RunEvents_Blocked(i, kind)) PerformEvent(i, i, i->m_objectIndex, kind, subtype);
+        i = next;
+    }
+}
+
+float Instance_GetTimelinePosition(const CInstance* instance)
+{
+    const PathTimelineState* state = instance ? instance->PathStateIfAny() : nullptr;
+    return state ? state->timelinePosition : -1.0f;
+}
+
+float Instance_GetTimelineSpeed(const CInstance* instance)
+{
+    const PathTimelineState* state = instance ? instance->PathStateIfAny() : nullptr;
+    return state ? state->timelineSpeed : -1.0f;
+}
+
+void Instance_SetTimelinePosition(CInstance* instance, float value)
+{
+    if (instance) instance->PathState().timelinePosition = value;
+}
+
+void Instance_SetTimelinePrevious(CInstance* instance, float value)
+{
+    if (instance) instance->PathState().timelinePositionPrevious = value;
+}
+
+bool Event_RoomIsPersistent()
+{
+    const CRoom* room = Room_Current();
+    return room && room->m_persistent;
+}
+
 void Event_Inherited(CInstance* self, CInstance* other)
 {
     const TEventContext& context = Event_CurrentContext();
@@ -107,6 +154,26 @@ void Event_Inherited(CInstance* self, CInstance* other)
 
 void Object_BuildEventLists()
 {
+    // The collision pair table: one entry per unordered pair of objects with a collision event
+    // between them, when the game tracks collisions by pairs; both objects are marked either way.
+    g_collisionPairs.clear();
+    const bool pairs = (g_loader.header.usedFeatures >> 57 & 1) != 0 || !g_options.collisionTracking;
+    for (int32_t i = 0; i < g_objects.Count(); ++i) {
+        CObject* a = Object_Find(i);
+        if (!a) continue;
+        for (int32_t j = 0; j < g_objects.Count(); ++j) {
+            CObject* b = Object_Find(j);
+            if (!b || !a->GetEvent(EVENT_COLLISION, j)) continue;
+            a->m_flags |= kObjectFlagHasCollision;
+            b->m_flags |= kObjectFlagHasCollision;
+            if (!pairs) continue;
+            const int32_t lo = std::min(i, j), hi = std::max(i, j);
+            const bool known = std::any_of(g_collisionPairs.begin(), g_collisionPairs.end(), [&](const TCollisionPair& p) {
+                return std::min(p.object, p.other) == lo && std::max(p.object, p.other) == hi;
+            });
+            if (!known) g_collisionPairs.push_back({i, j, a, b, 1});
+        }
+    }
     for (int32_t kind = 0; kind < EVENT_KIND_COUNT; ++kind) {
         auto& lists = RunEvents_lists[size_t(kind)];
         lists.assign(size_t(kRunEvents_Bound[size_t(kind)] + 1), {});
@@ -138,5 +205,190 @@ void Event_Alarms()
             if (alarm >= 0) --alarm;
             return alarm == 0;
         });
+    }
+}
+
+namespace {
+// Whether the instance is drawn with a sprite or a mask (so its bounding box counts).
+bool RunEvents_HasBox(const CInstance* instance)
+{
+    return Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex);
+}
+
+struct TRunEventsPoint
+{
+    float x, y;
+};
+
+// A visible view as the Other checks see it.
+struct TRunEventsView
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    TRunEventsPoint corner[4] = {};
+    bool rotated = false;
+
+    // e_k x (q - c_k) for edge k.
+    float Cross(int k, TRunEventsPoint q) const
+    {
+        const TRunEventsPoint c = corner[k], d = corner[(k + 1) % 4];
+        return (d.x - c.x) * (q.y - c.y) - (d.y - c.y) * (q.x - c.x);
+    }
+    void BoundFromCorners()
+    {
+        float x0 = corner[0].x, x1 = corner[0].x, y0 = corner[0].y, y1 = corner[0].y;
+        for (const TRunEventsPoint& p : corner) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        left = int32_t(x0);
+        right = int32_t(x1);
+        top = int32_t(y0);
+        bottom = int32_t(y1);
+    }
+};
+
+TRunEventsView RunEvents_ViewShape(const TRoomView& v)
+{
+    TRunEventsView shape;
+    if (g_loader.version2) {
+        CCamera* camera = g_CM.GetCamera(v.camera);
+        if (!camera) return shape;
+        if (camera->m_dirty) camera->Update();
+        const float clip[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+        const float* m = camera->m_invViewProjection.m;
+        for (int k = 0; k < 4; ++k) {
+            const float x = clip[k][0], y = clip[k][1];
+            const float w = x * m[3] + y * m[7] + m[15];
+            const float scale = w != 0 ? 1 / w : 1;
+            shape.corner[k] = {(x * m[0] + y * m[4] + m[12]) * scale, (x * m[1] + y * m[5] + m[13]) * scale};
+        }
+        shape.BoundFromCorners();
+        shape.rotated = true;
+        return shape;
+    }
+    if (v.angle <= 0.0001f) {
+        shape.left = int32_t(std::nearbyint(v.x));
+        shape.top = int32_t(std::nearbyint(v.y));
+        shape.right = int32_t(std::nearbyint(v.x + v.width));
+        shape.bottom = int32_t(std::nearbyint(v.y + v.height));
+        shape.corner[0] = {float(shape.left), float(shape.top)};
+        shape.corner[1] = {float(shape.right), float(shape.top)};
+        shape.corner[2] = {float(shape.right), float(shape.bottom)};
+        shape.corner[3] = {float(shape.left), float(shape.bottom)};
+        return shape;
+    }
+    const double a = double(v.angle) * -3.14159265358979323846 / 180.0, s = std::sin(a), c = std::cos(a);
+    const double cx = v.x + v.width / 2.0, cy = v.y + v.height / 2.0;
+    const double local[4][2] = {{-v.width / 2.0, -v.height / 2.0},
+                                {v.width / 2.0, -v.height / 2.0},
+                                {v.width / 2.0, v.height / 2.0},
+                                {-v.width / 2.0, v.height / 2.0}};
+    for (int k = 0; k < 4; ++k)
+        shape.corner[k] = {float(cx + local[k][0] * c - local[k][1] * s), float(cy + local[k][0] * s + local[k][1] * c)};
+    shape.BoundFromCorners();
+    shape.rotated = true;
+    return shape;
+}
+
+void RunEvents_BoxCorners(const CInstance* i, TRunEventsPoint out[4])
+{
+    out[0] = {float(i->m_bboxLeft), float(i->m_bboxTop)};
+    out[1] = {float(i->m_bboxRight), float(i->m_bboxTop)};
+    out[2] = {float(i->m_bboxRight), float(i->m_bboxBottom)};
+    out[3] = {float(i->m_bboxLeft), float(i->m_bboxBottom)};
+}
+
+bool RunEvents_BoxOutsideRect(const CInstance* i, const TRunEventsView& v)
+{
+    return i->m_bboxRight < v.left || i->m_bboxLeft > v.right || i->m_bboxBottom < v.top || i->m_bboxTop > v.bottom;
+}
+
+bool RunEvents_OutsideView(CInstance* i, const TRunEventsView& v)
+{
+    if (!RunEvents_HasBox(i)) {
+        if (i->m_x < float(v.left) || i->m_x > float(v.right) || i->m_y < float(v.top) || i->m_y > float(v.bottom))
+            return true;
+        if (!v.rotated) return false;
+        for (int k = 0; k < 4; ++k)
+            if (v.Cross(k, {i->m_x, i->m_y}) < 0) return true;
+        return false;
+    }
+    i->EnsureBoundingBox();
+    if (RunEvents_BoxOutsideRect(i, v)) return true;
+    if (!v.rotated) return false;
+    TRunEventsPoint box[4];
+    RunEvents_BoxCorners(i, box);
+    for (int k = 0; k < 4; ++k) {
+        bool allOut = true;
+        for (const TRunEventsPoint& p : box) allOut = allOut && v.Cross(k, p) >= 0;
+        if (allOut) return true;
+    }
+    return false;
+}
+
+bool RunEvents_OnViewBoundary(CInstance* i, const TRunEventsView& v)
+{
+    i->EnsureBoundingBox();
+    if (RunEvents_BoxOutsideRect(i, v)) return false;
+    if (!v.rotated)
+        return i->m_bboxRight >= v.right || i->m_bboxLeft <= v.left || i->m_bboxBottom >= v.bottom ||
+               i->m_bboxTop <= v.top;
+    TRunEventsPoint box[4];
+    RunEvents_BoxCorners(i, box);
+    for (int k = 0; k < 4; ++k) {
+        bool anyIn = false;
+        for (const TRunEventsPoint& p : box) anyIn = anyIn || v.Cross(k, p) < 0;
+        if (!anyIn) return false;
+    }
+    for (int k = 0; k < 4; ++k)
+        for (const TRunEventsPoint& p : box)
+            if (v.Cross(k, p) > 0) return true;
+    return false;
+}
+}  // namespace
+
+void Event_OtherChecks()
+{
+    const CRoom* room = Room_Current();
+    if (!room) return;
+    const float width = float(room->m_width), height = float(room->m_height);
+    RunEvents_Sweep(EVENT_OTHER, kOtherOutsideRoom, [&](CInstance* i) {
+        bool outside;
+        if (!RunEvents_HasBox(i)) {
+            outside = i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
+        } else {
+            i->EnsureBoundingBox();
+            outside = float(i->m_bboxRight) < 0 || float(i->m_bboxLeft) > width || float(i->m_bboxBottom) < 0 ||
+                      float(i->m_bboxTop) > height;
+        }
+        if (!outside) {
+            i->m_instanceFlags &= ~kInstanceFlagOutside;
+            return false;
+        }
+        const bool fire = !(i->m_instanceFlags & kInstanceFlagOutside);
+        i->m_instanceFlags |= kInstanceFlagOutside;
+        return fire;
+    });
+    RunEvents_Sweep(EVENT_OTHER, kOtherIntersectBoundary, [&](CInstance* i) {
+        if (!RunEvents_HasBox(i)) return i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
+        i->EnsureBoundingBox();
+        return i->m_bboxLeft < 0 || float(i->m_bboxRight) > width || i->m_bboxTop < 0 || float(i->m_bboxBottom) > height;
+    });
+    if (!room->m_viewsEnabled) return;
+    TRunEventsView views[kRoomViews];
+    for (int n = 0; n < kRoomViews; ++n)
+        if (room->m_views[n].visible) views[n] = RunEvents_ViewShape(room->m_views[n]);
+    for (int n = 0; n < kRoomViews; ++n) {
+        if (!room->m_views[n].visible) continue;
+        const TRunEventsView& v = views[n];
+        RunEvents_Sweep(EVENT_OTHER, kOtherOutsideView0 + n, [&](CInstance* i) { return RunEvents_OutsideView(i, v); });
+    }
+    for (int n = 0; n < kRoomViews; ++n) {
+        if (!room->m_views[n].visible) continue;
+        const TRunEventsView& v = views[n];
+        RunEvents_Sweep(EVENT_OTHER, kOtherBoundaryView0 + n,
+                        [&](CInstance* i) { return RunEvents_HasBox(i) && RunEvents_OnViewBoundary(i, v); });
     }
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 class CInstance;
+class CObject;
 
 // Event kinds and the subtypes the runner itself fires.
 enum EventType : int32_t {
@@ -26,7 +27,7 @@ enum EventType : int32_t {
 constexpr int32_t kStepNormal = 0, kStepBegin = 1, kStepEnd = 2;
 constexpr int32_t kOtherOutsideRoom = 0, kOtherIntersectBoundary = 1, kOtherGameStart = 2, kOtherGameEnd = 3,
                   kOtherRoomStart = 4, kOtherRoomEnd = 5, kOtherAnimationEnd = 7, kOtherEndOfPath = 8,
-                  kOtherUser0 = 10;
+                  kOtherUser0 = 10, kOtherOutsideView0 = 40, kOtherBoundaryView0 = 50;
 // Nested PerformEvent calls allowed; the next one reports the recursion error.
 constexpr int kEventMaxDepth = 32;
 
@@ -54,6 +55,9 @@ int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t
 void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
                          int32_t subtype);
 void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype);
+// Every active instance of the running room, in list order (nothing while a room change is
+// pending).
+void PerformEvent_All(int32_t kind, int32_t subtype);
 // The object that defined the event that runs now; event_inherited runs the parent's event.
 void Event_Inherited(CInstance* self, CInstance* other);
 
@@ -62,9 +66,28 @@ void Event_Inherited(CInstance* self, CInstance* other);
 void Object_BuildEventLists();
 const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype);
 
-// Frame-step phases: Begin/normal/End Step, and the twelve alarms.
+// One entry per unordered pair of objects with a collision event between them.
+struct TCollisionPair
+{
+    int32_t object, other;
+    CObject* objectRecord;
+    CObject* otherRecord;
+    uint8_t enabled;
+};
+extern std::vector<TCollisionPair> g_collisionPairs;
+
+// Frame-step phases: Begin/normal/End Step, the twelve alarms, and the Other events of leaving
+// or touching the room and the views.
 void Event_Step(int32_t subtype);
 void Event_Alarms();
+void Event_OtherChecks();
+
+// An instance's timeline position and speed, -1 while it has no timeline state; writing the
+// position or the previous position makes the state.
+float Instance_GetTimelinePosition(const CInstance* instance);
+float Instance_GetTimelineSpeed(const CInstance* instance);
+void Instance_SetTimelinePosition(CInstance* instance, float value);
+void Instance_SetTimelinePrevious(CInstance* instance, float value);
 
 // Whether a persistent room runs now (the pending-change filter); the room code answers it.
 bool Event_RoomIsPersistent();

@@ -1,85 +1,66 @@
+// The frame step and the room and game flow: rooms start and end, persistent instances travel
+// between them, and each step runs the event phases in their fixed order.
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Screen.h"
+#include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Instances.h"
+#include "Files/Run/FrameTimer_Class.h"
+#include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Support/Support_Random.h"
 #include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
+#include "Stubs/Services_Stubs.h"
+#include "Stubs/Step_Stubs.h"
 
 #include <cstdlib>
 
 int32_t g_stepCounter = 0;
+int64_t g_deltaTime = 0;
 
 namespace {
-CRoom* RunStep_room = nullptr;
-int32_t RunStep_roomIndex = -1;
-// Working copies by room index: the running room, and persistent rooms left earlier. Plain
-// pointers: Game_End frees them; an exit from inside the game leaves them to the collector's
-// shutdown, which frees their instances.
+// Working copies by room index: the running room, and persistent rooms left earlier.
 std::vector<CRoom*> RunStep_kept;
+// The persistent instances of the room that just ended, waiting for the next one. The
+// instances themselves travel (out of every list of the old room), so their state, variables
+// included, is what the next room gets.
+std::vector<CInstance*> RunStep_carried;
 
 void RunStep_FreeKept()
 {
-    for (CRoom* room : RunStep_kept) delete room;
+    for (CRoom*& room : RunStep_kept) {
+        if (room == Room_Current()) RoomInstances_SetCurrent(nullptr);
+        delete room;
+        room = nullptr;
+    }
     RunStep_kept.clear();
 }
-// Persistent instances of the room that just ended, waiting for the next one.
-std::vector<CInstance*> RunStep_carried;
 
-constexpr uint32_t kRunStep_HandledByCreation = 0x100;
+void RunStep_FreeCarried()
+{
+    for (CInstance* instance : RunStep_carried) RoomInstances_Free(instance);
+    RunStep_carried.clear();
+}
 
+// "check" of the step: a room change stops it.
 bool RunStep_Stop()
 {
     return g_pendingRoomCode != kRoomNone;
 }
 
-// Every active instance of the running room gets the event, in list order.
-void RunStep_PerformAll(int32_t kind, int32_t subtype)
+bool RunStep_Pending()
 {
-    if (g_pendingRoomCode != kRoomNone || !RunStep_room) return;
-    // Instances made by the events join the list; the walk covers the ones present now.
-    const std::vector<CInstance*> snapshot = RunStep_room->m_active;
-    for (CInstance* instance : snapshot) {
-        if (instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
-        PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
-    }
-}
-
-void RunStep_Motion()
-{
-    ++g_eventCounter;
-    for (CInstance* instance : RunStep_room->m_active) {
-        if (instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
-        instance->m_x += instance->m_hspeed;
-        instance->m_y += instance->m_vspeed;
-    }
-}
-
-// Outside Room fires once per exit: the outside flag is set while the instance stays out.
-void RunStep_OtherChecks()
-{
-    const CRoom* room = RunStep_room;
-    for (int32_t index : Object_EventList(EVENT_OTHER, kOtherOutsideRoom)) {
-        CObject* object = Object_Find(index);
-        if (!object) continue;
-        const int64_t counter = g_eventCounter++;
-        for (size_t i = 0; i < object->m_instances.size(); ++i) {
-            CInstance* instance = object->m_instances[i];
-            if (instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
-            if (instance->m_createCounter > counter) continue;
-            // TODO(sprites issue): instances with a sprite or mask test their bounding box.
-            const bool outside = instance->m_x < 0 || instance->m_x > room->m_width || instance->m_y < 0 ||
-                                 instance->m_y > room->m_height;
-            if (!outside) {
-                instance->m_instanceFlags &= ~kInstanceFlagOutside;
-            } else if (!(instance->m_instanceFlags & kInstanceFlagOutside)) {
-                instance->m_instanceFlags |= kInstanceFlagOutside;
-                PerformEvent_Instance(instance, instance, EVENT_OTHER, kOtherOutsideRoom);
-            }
-        }
-    }
+    Room_ProcessPendingLists();
+    return RunStep_Stop();
 }
 
 void RunStep_RunRoomCode(CCode* code)
@@ -92,130 +73,164 @@ void RunStep_RunRoomCode(CCode* code)
     if (GC_IsEnabled()) {
         Code_ExecuteOrReport(code, Variable_GlobalSelf(), Variable_GlobalSelf());
     } else {
-        CInstance scratch(0, 0, 0, 0, false);
-        Code_ExecuteOrReport(code, &scratch, &scratch);
+        auto* scratch = new CInstance(0, 0, 0, 0, false);
+        RoomInstances_SetDummy(scratch);
+        Code_ExecuteOrReport(code, scratch, scratch);
+        RoomInstances_SetDummy(nullptr);
+        Room_ForgetInstance(scratch);
+        delete scratch;
     }
     // Headless runs (tests) end right after the first new room's creation code.
     if (g_runnerSettings.headless) std::exit(g_runnerSettings.exitCode);
     context = saved;
 }
 
-// Puts the carried persistent instances into the room that starts: one whose id the room's
-// record also uses takes that instance's place.
+// The carried persistent instances join the room that starts: one whose id the room's record
+// also uses takes that instance's place, and the creation pass then skips the id.
 void RunStep_PlaceCarried(CRoom* room)
 {
     for (CInstance* carried : RunStep_carried) {
-        carried->m_instanceFlags |= kRunStep_HandledByCreation;
-        if (CInstance* same = room->FindInstance(carried->m_id)) {
-            if (CObject* object = Object_Find(same->m_objectIndex)) std::erase(object->m_instances, same);
-            std::erase(room->m_active, same);
-            delete same;
+        // TODO(layers issue): version-2 rooms put the instance on the layer of its old layer's name.
+        if (CInstance* same = Instance_FindById(carried->m_id)) {
+            if (same != carried && (same->m_instanceFlags & kInstanceFlagDeactivated) == 0) room->DeleteInstance(same);
         }
-        if (CObject* object = Object_Find(carried->m_objectIndex)) object->m_instances.push_back(carried);
-        room->InsertByDepth(carried);
+        InstanceList::InsertByDepth(room->m_active, carried);
+        Room_MapInstance(carried);
+        RoomInstances_JoinObject(carried);
+        RoomInstances_MarkCollisionUse(carried);
+        carried->m_instanceFlags &= ~(kInstanceFlagOnLayer | kInstanceFlagInTree);
+        carried->m_instanceFlags |= kInstanceFlagRoomCreated;
+        Collision_MarkDirty(carried);
     }
     RunStep_carried.clear();
 }
+
+// The creation pass of a new room: PreCreate, pre-creation code, Create and creation code of
+// each instance made from the records, in record order.
+void RunStep_CreationPass(CRoom* room)
+{
+    const std::vector<std::pair<int32_t, size_t>> made = std::move(room->m_newInstances);
+    room->m_newInstances.clear();
+    for (const auto& [id, recordIndex] : made) {
+        CInstance* instance = Instance_FindById(id);
+        if (!instance) continue;
+        if (instance->m_instanceFlags & kInstanceFlagRoomCreated) {
+            instance->m_instanceFlags &= ~kInstanceFlagRoomCreated;
+            continue;
+        }
+        if (instance->m_instanceFlags & kInstanceFlagDestroyed) continue;
+        const TRoomInstance* record = recordIndex < room->m_records.size() ? &room->m_records[recordIndex] : nullptr;
+        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_PRECREATE, 0);
+        if (record && record->preCreationCode) Code_ExecuteOrReport(record->preCreationCode.get(), instance, instance);
+        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0);
+        if (record && record->creationCode) Code_ExecuteOrReport(record->creationCode.get(), instance, instance);
+        instance->m_instanceFlags |= kInstanceFlagCreated;
+    }
+}
+
+// Resuming a persistent room: its instances take their places in the object lists and the
+// id map again.
+void RunStep_Resume(CRoom* room)
+{
+    for (CInstance* i = room->m_active.head; i; i = i->m_next) {
+        RoomInstances_JoinObject(i);
+        Room_MapInstance(i);
+        i->m_instanceFlags &= ~kInstanceFlagInTree;
+        Collision_MarkDirty(i);
+    }
+    for (CInstance* i = room->m_inactive.head; i; i = i->m_next) {
+        Room_MapInstance(i);
+        i->m_instanceFlags &= ~kInstanceFlagInTree;
+    }
+}
 }  // namespace
-
-CRoom* Room_Current()
-{
-    return RunStep_room;
-}
-
-int32_t Room_CurrentIndex()
-{
-    return RunStep_roomIndex;
-}
-
-bool Event_RoomIsPersistent()
-{
-    return RunStep_room && RunStep_room->m_persistent;
-}
 
 void Room_StartRoom(int32_t room, bool first)
 {
     g_pendingRoomCode = kRoomNone;
-    const CRoom* source = g_rooms.Data(room);
+    if (first) IO_ClearInput();
+    Particle_ClearEffects();
+    CRoom* source = g_rooms.Data(room);
     if (!source) return;
-    if (RunStep_kept.size() < size_t(room) + 1) RunStep_kept.resize(size_t(room) + 1);
-    RunStep_roomIndex = room;
-    std::vector<int32_t> newIds;
-    const bool resumed = RunStep_kept[size_t(room)] != nullptr;
+    if (RunStep_kept.size() < size_t(room) + 1) RunStep_kept.resize(size_t(room) + 1, nullptr);
+    RoomInstances_SetCurrentIndex(room);
+    CRoom* current = RunStep_kept[size_t(room)];
+    const bool resumed = current != nullptr;
     if (resumed) {
-        RunStep_room = RunStep_kept[size_t(room)];
-        for (CInstance* instance : RunStep_room->m_active)
-            if (CObject* object = Object_Find(instance->m_objectIndex))
-                object->m_instances.push_back(instance);
+        RoomInstances_SetCurrent(current);
+        RunStep_Resume(current);
     } else {
-        RunStep_kept[size_t(room)] = new CRoom();
-        RunStep_room = RunStep_kept[size_t(room)];
-        RunStep_room->CopyFrom(*source, newIds);
+        current = new CRoom();
+        RunStep_kept[size_t(room)] = current;
+        RoomInstances_SetCurrent(current);
+        current->CopyFrom(source, false, true);
     }
-    RunStep_PlaceCarried(RunStep_room);
-    for (int32_t id : newIds) {
-        CInstance* instance = RunStep_room->FindInstance(id);
-        if (!instance) continue;
-        if (instance->m_instanceFlags & kRunStep_HandledByCreation) {
-            instance->m_instanceFlags &= ~kRunStep_HandledByCreation;
-            continue;
-        }
-        if (instance->m_instanceFlags & kInstanceFlagDestroyed) continue;
-        const TRoomInstance* record = nullptr;
-        for (const TRoomInstance& r : RunStep_room->m_records)
-            if (r.id == id) record = &r;
-        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_PRECREATE, 0);
-        if (record && record->preCreationCode)
-            Code_ExecuteOrReport(record->preCreationCode, instance, instance);
-        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0);
-        if (record && record->creationCode) Code_ExecuteOrReport(record->creationCode, instance, instance);
-        instance->m_instanceFlags |= kInstanceFlagCreated;
-    }
-    RunStep_room->RemoveDeadInstances();
+    if (g_loader.version2) Layer_PrepareRoom(current);
+    // TODO(screen issue): version-2 rooms begin their cameras; the render target fits the room.
+    RunStep_PlaceCarried(current);
+    if (!resumed) RunStep_CreationPass(current);
+    current->RemoveDeadInstances();
     if (first) {
-        RunStep_PerformAll(EVENT_OTHER, kOtherGameStart);
-        RunStep_room->RemoveDeadInstances();
+        PerformEvent_All(EVENT_OTHER, kOtherGameStart);
+        current->RemoveDeadInstances();
     }
-    if (!resumed && RunStep_room->m_creationCode) RunStep_RunRoomCode(RunStep_room->m_creationCode);
-    RunStep_PerformAll(EVENT_OTHER, kOtherRoomStart);
-    RunStep_room->RemoveDeadInstances();
+    if (!resumed && current->m_creationCode) RunStep_RunRoomCode(current->m_creationCode.get());
+    PerformEvent_All(EVENT_OTHER, kOtherRoomStart);
+    if (Room_Current()) Room_Current()->RemoveDeadInstances();
 }
 
 void Room_EndRoom(bool gameEnding)
 {
-    CRoom* room = RunStep_room;
+    CRoom* room = Room_Current();
     if (!room) return;
+    // TODO(screen issue): the views' cameras keep or lose their state with the room.
     room->RemoveDeadInstances();
     const int32_t pending = g_pendingRoomCode;
     g_pendingRoomCode = kRoomNone;
-    RunStep_PerformAll(EVENT_OTHER, kOtherRoomEnd);
+    PerformEvent_All(EVENT_OTHER, kOtherRoomEnd);
     room->RemoveDeadInstances();
     if (gameEnding) {
-        for (CInstance* instance : std::vector<CInstance*>(room->m_active))
-            if (instance->m_instanceFlags & kInstanceFlagPersistent)
-                PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_CLEANUP, 0);
-        RunStep_PerformAll(EVENT_OTHER, kOtherGameEnd);
+        room->CleanUpPersistentInstances();
+        PerformEvent_All(EVENT_OTHER, kOtherGameEnd);
         room->RemoveDeadInstances();
     }
     g_pendingRoomCode = pending;
-    // Persistent instances (not destroyed, not deactivated) leave the room with the player.
-    RunStep_carried.clear();
-    std::erase_if(room->m_active, [](CInstance* instance) {
-        if ((instance->m_instanceFlags & 0x43u) != kInstanceFlagPersistent) return false;
-        if (CObject* object = Object_Find(instance->m_objectIndex))
-            std::erase(object->m_instances, instance);
-        RunStep_carried.push_back(instance);
-        return true;
-    });
-    if (!room->m_persistent || gameEnding) {
-        delete RunStep_kept[size_t(RunStep_roomIndex)];
-        RunStep_kept[size_t(RunStep_roomIndex)] = nullptr;
-    } else {
-        for (CInstance* instance : room->m_active)
-            if (CObject* object = Object_Find(instance->m_objectIndex))
-                std::erase(object->m_instances, instance);
+    if (g_loader.version2) IO_ClearVirtualButtons();
+
+    // Persistent instances (neither destroyed nor deactivated) leave with the player.
+    RunStep_FreeCarried();
+    RunStep_carried.reserve(10);
+    for (CInstance* i = room->m_active.head; i;) {
+        CInstance* next = i->m_next;
+        if ((i->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated | kInstanceFlagPersistent)) ==
+            kInstanceFlagPersistent) {
+            room->m_active.Unlink(i);
+            Room_UnmapInstance(i);
+            RoomInstances_LeaveObject(i);
+            RunStep_carried.push_back(i);
+        }
+        i = next;
     }
-    RunStep_room = nullptr;
+    room->RemoveDeadInstances();
+
+    const int32_t index = Room_CurrentIndex();
+    if (!room->m_persistent) {
+        if (g_loader.version2) Layer_ReleaseRoom(room);
+        if (index >= 0 && size_t(index) < RunStep_kept.size() && RunStep_kept[size_t(index)] == room)
+            RunStep_kept[size_t(index)] = nullptr;
+        delete room;
+    } else {
+        // The kept room's instances wait in its lists, out of the objects' lists and the id map.
+        for (CInstance* i = room->m_active.head; i; i = i->m_next) {
+            RoomInstances_LeaveObject(i);
+            Room_UnmapInstance(i);
+        }
+        for (CInstance* i = room->m_inactive.head; i; i = i->m_next) Room_UnmapInstance(i);
+        if (g_loader.version2) Layer_ReleaseRoom(room);
+    }
+    RoomInstances_SetCurrent(nullptr);
+    Room_ClearPendingLists();
+    Room_ProcessPendingLists();  // the activation list is emptied with no room to apply it to
 }
 
 void Room_SwitchRoom(int room)
@@ -226,70 +241,188 @@ void Room_SwitchRoom(int room)
 
 void Game_Start()
 {
+    if (g_loader.version2) {
+        Draw_SetColour(g_options.startDrawColour);
+        if (g_loader.header.hasGameSpeed) g_FrameTimer.SetFPS(double(g_loader.header.gameSpeed));
+    }
+    Random_SetSeed(0);
     Object_BuildEventLists();
+    g_common.score = 0;
+    g_common.lives = -1;
+    g_common.cursorSprite = -1;
+    g_common.roomTransition = 0;
     g_stepCounter = 0;
+    // TODO(extensions issue, window issue): extension initialisers; the window's cursor.
     RunStep_FreeKept();
     RunStep_kept.resize(size_t(g_rooms.Count()), nullptr);
-    for (CInstance* instance : RunStep_carried) delete instance;
-    RunStep_carried.clear();
+    RunStep_FreeCarried();
     const int32_t first = Room_First();
     if (first < 0 || !g_rooms.Exists(first)) return;
     g_pendingRoomCode = first;
     Room_StartRoom(first, true);
+    // A room change asked for by the first room's start happens before the first frame.
     if (g_pendingRoomCode >= 0) Room_SwitchRoom(g_pendingRoomCode);
 }
 
 void Game_End()
 {
     Room_EndRoom(true);
-    for (CInstance* instance : RunStep_carried) delete instance;
-    RunStep_carried.clear();
     RunStep_FreeKept();
-    RunStep_room = nullptr;
-    RunStep_roomIndex = -1;
+    RoomInstances_SetCurrent(nullptr);
+    RoomInstances_SetCurrentIndex(-1);
+    // TODO(extensions issue, audio issue): finalisers, the cursor, every sound stopped.
+    g_GPUState.SetDefaults();
     GC_FullCollect(nullptr);
 }
 
-CInstance* Instance_Create(double x, double y, int32_t objectIndex)
+void Room_FreeCarriedInstances()
 {
-    if (!RunStep_room || !Object_Find(objectIndex)) return nullptr;
-    CInstance* instance = RunStep_room->AddInstance(x, y, objectIndex, g_roomNextInstanceId);
+    RunStep_FreeCarried();
+}
+
+CInstance* Instance_Create(float x, float y, int32_t objectIndex)
+{
+    CRoom* room = Room_Current();
+    if (!room || !Object_Find(objectIndex)) return nullptr;
+    CInstance* instance = room->CreateInstance(x, y, objectIndex);
     PerformEvent_Object(instance, instance, objectIndex, EVENT_PRECREATE, 0);
     PerformEvent_Object(instance, instance, objectIndex, EVENT_CREATE, 0);
     instance->m_instanceFlags |= kInstanceFlagCreated;
     return instance;
 }
 
-void Room_FreeAll()
+void Instance_Animate(CInstance* instance)
 {
-    Game_End();
-    g_rooms.Clear();
-    g_roomOrder.clear();
-    g_roomNextInstanceId = 100000;
+    float index = instance->m_imageIndex;
+    const float speed = instance->m_imageSpeed;
+    const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
+    if (g_loader.version2 && sprite) {
+        if (sprite->m_playbackSpeedType == 1) {
+            index += sprite->m_playbackSpeed * speed;
+        } else {
+            const double rate = g_FrameTimer.GetFPS();
+            if (rate != 0) index += float(double(sprite->m_playbackSpeed) / rate * double(speed));
+        }
+    } else {
+        index += speed;
+    }
+    // Without frames there is nothing to wrap: the index only advances (an instance with no
+    // sprite would otherwise get Animation End on every step).
+    const float count = float(instance->GetImageNumber());
+    if (count <= 0) {
+        instance->m_imageIndex = index;
+    } else if (index >= count) {
+        instance->m_imageIndex = index - count;
+        PerformEvent_Instance(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
+    } else if (index < 0) {
+        instance->m_imageIndex = index + count;
+        PerformEvent_Instance(instance, instance, EVENT_OTHER, kOtherAnimationEnd);
+    } else {
+        instance->m_imageIndex = index;
+    }
+}
+
+bool Motion_Step(bool anyPath)
+{
+    CRoom* room = Room_Current();
+    if (!room) return false;
+    if (room->m_hasPhysicsWorld) {
+        const int rate = g_loader.version2 ? int(g_FrameTimer.GetFPS()) : room->m_speed;
+        if (Physics_WorldStep(room, rate, anyPath)) return true;
+    }
+    const int64_t counter = g_eventCounter++;
+    for (CInstance* i = room->m_active.head; i;) {
+        CInstance* next = i->m_next;
+        if (i->IsActive()) {
+            i->ApplyFrictionGravity();
+            if (anyPath && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0 && i->AdvancePath() &&
+                i->m_createCounter <= counter)
+                PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
+            if (i->m_hspeed != 0 || i->m_vspeed != 0) i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+        }
+        i = next;
+    }
+    return false;
 }
 
 void Main_Step()
 {
+    const int64_t now = Timing_NowMicroseconds();
+    g_deltaTime = now - g_loopTiming.stepStart;
+    g_loopTiming.stepStart = now;
+
+    Timing_PushMarker("Garbage Collector", 0xff808080u);
     GC_Step();
-    CRoom* room = RunStep_room;
+    Timing_PopMarker();
+    g_GPUState.Flush();
+    // TODO(saves issue): a game load that game_load queued is applied here.
+
+    Timing_PushMarker("IO&Zuvo", 0xff00ff00u);
+    IO_StartFrame();
+    Platform_FrameHook();
+    Timing_PopMarker();
+    if (g_options.freezeInactive && !Window_HasFocus()) return;
+
+    CRoom* room = Room_Current();
     if (!room) return;
-    for (CInstance* instance : room->m_active) {
-        instance->m_xprevious = instance->m_x;
-        instance->m_yprevious = instance->m_y;
+    Timing_PushMarker("Update", 0xff0000ffu);
+    bool anyTimeline = false, anyPath = false;
+    for (CInstance* i = room->m_active.head; i;) {
+        CInstance* next = i->m_next;
+        i->m_xprevious = i->m_x;
+        i->m_yprevious = i->m_y;
+        if (PathTimelineState* state = i->m_pathTimeline) {
+            state->pathPositionPrevious = state->pathPosition;
+            anyPath = anyPath || state->pathIndex >= 0;
+        }
+        anyTimeline = anyTimeline || (i->m_instanceFlags & kInstanceFlagTimelineRunning) != 0;
+        Instance_Animate(i);
+        i = next;
     }
-    Event_Step(kStepBegin);
-    if (RunStep_Stop()) return;
-    Event_Alarms();
-    if (RunStep_Stop()) return;
-    Event_Step(kStepNormal);
-    if (RunStep_Stop()) return;
-    RunStep_Motion();
-    if (RunStep_Stop()) return;
-    RunStep_OtherChecks();
-    if (RunStep_Stop()) return;
-    Event_Step(kStepEnd);
-    if (RunStep_Stop()) return;
-    room->RemoveDeadInstances();
-    // TODO(screen pipeline issue): the draw phase draws the room here.
+    if (g_loader.version2) room->UpdateLayers();
+
+    bool stopped = false;
+    const auto phase = [&](auto&& run) {
+        if (stopped) return;
+        run();
+        stopped = RunStep_Pending();
+    };
+    phase([] { Event_Step(kStepBegin); });
+    phase([] {
+        Network_ProcessEvents();
+        Steam_ProcessCallbacks();
+    });
+    if (anyTimeline) phase([] { Event_TimeLines(); });
+    phase([] { Event_Alarms(); });
+    phase([] { IO_KeyboardEvents(); });
+    phase([] { IO_JoystickEvents(); });
+    phase([] { IO_MouseEvents(); });
+    phase([] { Event_Step(kStepNormal); });
+    bool physicsMoved = false;
+    phase([&] { physicsMoved = Motion_Step(anyPath); });
+    phase([] { Event_OtherChecks(); });
+    phase([] { Event_Async(); });
+    if (!physicsMoved) phase([] { Collision_StepPass(); });
+    phase([] { Event_Step(kStepEnd); });
+    if (stopped) {
+        Timing_PopMarker();
+        return;
+    }
+    Particle_UpdateAll();
+    Timing_PopMarker();
+
+    Timing_PushMarker("Draw", 0xff00ffffu);
+    room = Room_Current();
+    if (room) room->RemoveDeadInstances();
+    if (g_common.drawEventsEnabled) {
+        GR_DrawScreen();
+        Room_ProcessPendingLists();
+    }
+    Timing_PopMarker();
+
+    Timing_PushMarker("Scroll", 0xff008080u);
+    if (Room_Current()) Room_Current()->ScrollBackgrounds();
+    Room_ProcessPendingLists();
     ++g_stepCounter;
+    Timing_PopMarker();
 }

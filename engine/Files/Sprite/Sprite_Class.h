@@ -23,6 +23,7 @@ public:
     bool m_rotatedRectMask = false;  // the mask is a rectangle that turns with the instance
     int32_t m_kind = 0;              // 0 bitmap, 1 vector, 2 skeletal
     float m_playbackSpeed = 30.0f;
+    int32_t m_playbackSpeedType = 0;  // 0 frames per second, 1 frames per game frame
 };
 
 constexpr int32_t kSpriteKindSkeletal = 2;

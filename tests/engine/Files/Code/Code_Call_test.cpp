@@ -49,9 +49,10 @@ TEST(CompiledCode, LinkRecordComesFromTheProgramsManifest)
 {
     const TLinkRecord* link = CompiledCode_Link();
     ASSERT_NE(link, nullptr);
-    EXPECT_EQ(link->m_functionCount, 11);
+    // Areas append their fixture functions to the manifest, so only its head is fixed here.
+    ASSERT_GE(link->m_functionCount, 11);
     EXPECT_STREQ(link->m_functions[1].m_name, "qbs_Script_fixture_outer");
-    EXPECT_EQ(link->m_functions[11].m_name, nullptr);  // the closing zero pair
+    EXPECT_EQ(link->m_functions[link->m_functionCount].m_name, nullptr);  // the closing zero pair
     EXPECT_EQ(link->m_frameHead, &g_stackTraceHead);
     EXPECT_EQ(link->m_globalNameCount, 2);
     EXPECT_STREQ(link->m_variableRefs[2]->m_name, "argument_count");

@@ -6,7 +6,8 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Stubs/Instance_Stubs.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -68,31 +69,42 @@ protected:
     bool m_newFormats = false;
 };
 
-// Objects 0 "obj_parent", 1 "obj_child" (child of 0), 2 "obj_other"; instances by role.
+// Objects 0 "obj_parent", 1 "obj_child" (child of 0), 2 "obj_other"; instances by role in a
+// running room (the changed one on the object-change list, the pending one on the activation
+// list).
 struct TVariableRoom
 {
-    std::unique_ptr<CInstance> child, parent, deactivated, destroyed, changed, pending;
+    CInstance *child, *parent, *deactivated, *destroyed;
+    std::unique_ptr<CInstance> changed, pending;
     TVariableRoom()
     {
-        InstanceStubs_AddObject(0, "obj_parent", -1);
-        InstanceStubs_AddObject(1, "obj_child", 0);
-        InstanceStubs_AddObject(2, "obj_other", -1);
-        child = std::make_unique<CInstance>(0.0f, 0.0f, 100001, 1, false);
-        parent = std::make_unique<CInstance>(0.0f, 0.0f, 100002, 0, false);
-        deactivated = std::make_unique<CInstance>(0.0f, 0.0f, 100003, 2, false);
+        Object_Add("obj_parent", kObjectNoParent);
+        Object_Add("obj_child", 0);
+        Object_Add("obj_other", kObjectNoParent);
+        g_roomOrder = {g_rooms.Add(std::make_unique<CRoom>(), "room")};
+        Game_Start();
+        CRoom* room = Room_Current();
+        child = room->CreateInstance(0, 0, 1);
+        parent = room->CreateInstance(0, 0, 0);
+        deactivated = room->CreateInstance(0, 0, 2);
         deactivated->m_instanceFlags = kInstanceFlagDeactivated;
-        destroyed = std::make_unique<CInstance>(0.0f, 0.0f, 100004, 1, false);
+        destroyed = room->CreateInstance(0, 0, 1);
         destroyed->m_instanceFlags = kInstanceFlagDestroyed;
         changed = std::make_unique<CInstance>(0.0f, 0.0f, 100005, 1, false);
         pending = std::make_unique<CInstance>(0.0f, 0.0f, 100006, 0, false);
-        for (CInstance* i : {child.get(), parent.get(), deactivated.get(), destroyed.get()})
-            InstanceStubs_Add(TInstanceList::Active, i);
-        InstanceStubs_Add(TInstanceList::ChangedObject, changed.get());
-        InstanceStubs_Add(TInstanceList::PendingCreate, pending.get());
+        Room_AddPendingObjectChange(changed.get());
+        Room_AddPendingActivation(pending.get());
+    }
+    ~TVariableRoom()
+    {
+        changed.reset();
+        pending.reset();
+        Room_FreeAll();
+        Object_FreeAll();
     }
     std::vector<CInstance*> All() const
     {
-        return {child.get(), parent.get(), deactivated.get(), destroyed.get(), changed.get(), pending.get()};
+        return {child, parent, deactivated, destroyed, changed.get(), pending.get()};
     }
     // Which instances hold value in slot, as a string of role letters.
     std::string Holders(int32_t slot, double value) const

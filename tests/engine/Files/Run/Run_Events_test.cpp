@@ -170,3 +170,17 @@ TEST(ObjectClass, AParentChainThatLoopsEndsTheLookup)
     EXPECT_EQ(a->GetEvent(EVENT_STEP, 0), nullptr);
     Object_FreeAll();
 }
+
+TEST(InstanceTimeline, ReadsGiveMinusOneUntilAWriteMakesTheState)
+{
+    CObjectWorld world(false);
+    CInstance a(0, 0, 100001, 0, false);
+    EXPECT_EQ(Instance_GetTimelinePosition(&a), -1);
+    EXPECT_EQ(Instance_GetTimelineSpeed(&a), -1);
+    EXPECT_EQ(a.PathStateIfAny(), nullptr);
+    Instance_SetTimelinePrevious(&a, 2);
+    Instance_SetTimelinePosition(&a, 3);
+    EXPECT_EQ(Instance_GetTimelinePosition(&a), 3);
+    EXPECT_EQ(Instance_GetTimelineSpeed(&a), 1);  // a new state runs at speed 1
+    EXPECT_EQ(a.PathStateIfAny()->timelinePositionPrevious, 2);
+}

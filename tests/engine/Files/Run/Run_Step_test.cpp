@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,10 @@ const char* RunStepTest_EventName(int32_t kind, int32_t subtype)
                 return "roomstart";
             case kOtherRoomEnd:
                 return "roomend";
+            case kOtherOutsideView0:
+                return "outview0";
+            case kOtherBoundaryView0:
+                return "edgeview0";
         }
     }
     return "?";
@@ -67,6 +72,13 @@ void RunStepTest_Switcher(CInstance* self, CInstance* other, RValue* r, int n, R
     RunStepTest_Log(self, other, r, n, a);
     if (g_stepCounter == RunStepTest_switchAtStep) g_pendingRoomCode = 1;
 }
+// A room creation code that asks for room 1.
+void RunStepTest_GotoOne(CInstance*, CInstance*, RValue*, int, RValue**)
+{
+    RunStepTest_log += "roomcode ";
+    g_pendingRoomCode = 1;
+}
+const TCompiledFunction kRunStepTest_GotoOneFn = {"qbs_Room_goto_one", RunStepTest_GotoOne};
 const TCompiledFunction kRunStepTest_LogFn = {"qbs_Object_log", RunStepTest_Log};
 const TCompiledFunction kRunStepTest_CreateFn = {"qbs_Object_mover_create", RunStepTest_MoverCreate};
 const TCompiledFunction kRunStepTest_SwitchFn = {"qbs_Object_switcher", RunStepTest_Switcher};
@@ -79,13 +91,21 @@ void RunStepTest_Bind(CObject* object, int32_t kind, int32_t subtype, const TCom
     object->AddEvent(kind, subtype, std::make_unique<CEvent>(object->m_index, code));
 }
 
-CRoom* RunStepTest_AddRoom(const char* name, std::initializer_list<TRoomInstance> records)
+// A room placing instances {x, y, object, id}.
+CRoom* RunStepTest_AddRoom(const char* name, std::initializer_list<std::array<int32_t, 4>> records)
 {
     auto room = std::make_unique<CRoom>();
     room->m_name = name;
     room->m_width = 100;
     room->m_height = 100;
-    room->m_records = records;
+    for (const auto& [x, y, object, id] : records) {
+        TRoomInstance r;
+        r.x = x;
+        r.y = y;
+        r.objectIndex = object;
+        r.id = id;
+        room->m_records.push_back(r);
+    }
     const int index = g_rooms.Add(std::move(room), name);
     g_roomOrder.push_back(index);
     return g_rooms.Data(index);
@@ -194,4 +214,99 @@ TEST_F(RunStep, AnInstanceMadeDuringStepGetsNoStepButItsEndStep)
     const std::string id = std::to_string(RunStepTest_spawned);
     EXPECT_EQ(Take(), "begin:2@100002 step:0@100001 create:1@" + id + " create:0@" + id +
                           " step:0@100002 end:1@100001 end:1@" + id + " ");
+}
+
+TEST_F(RunStep, ACarriedInstanceTakesThePlaceOfTheRoomsInstanceWithItsIdWithoutItsCreate)
+{
+    RunStepTest_AddRoom("third", {{20, 20, 1, 100002}, {30, 30, 1, 100009}});
+    Game_Start();
+    Instance_FindById(100002)->m_x = 77;
+    Take();
+    Room_SwitchRoom(2);
+    // The room's own 100002 gives way to the keeper: only 100009 is created.
+    EXPECT_EQ(Take(), "roomend:0@100001 roomend:0@100002 create:1@100009 create:0@100009 roomstart:0@100009 "
+                      "roomstart:0@100002 ");
+    const CInstance* keeper = Instance_FindById(100002);
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->m_objectIndex, 2);
+    EXPECT_EQ(keeper->m_x, 77);
+    EXPECT_EQ(Room_Current()->m_active.count, 2);
+}
+
+TEST_F(RunStep, APersistentRoomResumesWithoutCreateAndADeactivatedPersistentInstanceStaysBehind)
+{
+    g_rooms.Data(0)->m_persistent = true;
+    Game_Start();
+    CInstance* keeper = Instance_FindById(100002);
+    keeper->m_instanceFlags |= kInstanceFlagDeactivated;
+    Room_AddPendingActivation(keeper);
+    Room_ProcessPendingLists();
+    Instance_FindById(100001)->m_x = 64;
+    Take();
+    Room_SwitchRoom(1);
+    EXPECT_EQ(Instance_FindById(100002), nullptr);  // not carried
+    Room_SwitchRoom(0);
+    // Back in the kept room: only Room End of the second room and Room Start here.
+    EXPECT_EQ(Take(), "roomend:0@100001 create:1@100003 create:0@100003 roomstart:0@100003 roomend:0@100003 "
+                      "roomstart:0@100001 ");
+    ASSERT_NE(Instance_FindById(100001), nullptr);
+    EXPECT_EQ(Instance_FindById(100001)->m_x, 64);
+    EXPECT_EQ(Instance_FindById(100002), keeper);  // still there, still asleep
+    EXPECT_EQ(Room_Current()->m_inactive.count, 1);
+}
+
+TEST_F(RunStep, ARoomChangeAskedForByTheFirstRoomsCodeHappensBeforeTheFirstFrame)
+{
+    auto* code = new CCode(-1, 0);
+    code->m_compiled = &kRunStepTest_GotoOneFn;
+    code->m_name = kRunStepTest_GotoOneFn.m_name;
+    g_rooms.Data(0)->m_creationCode.reset(code);
+    Game_Start();
+    EXPECT_EQ(Room_CurrentIndex(), 1);
+    const std::string log = Take();
+    // With the change pending, the first room gets no Room Start; its Room End runs.
+    EXPECT_NE(log.find("gamestart:0@100002 roomcode roomend:0@100001"), std::string::npos) << log;
+    EXPECT_NE(log.find("create:1@100003"), std::string::npos) << log;
+    EXPECT_EQ(g_pendingRoomCode, kRoomNone);
+}
+
+TEST_F(RunStep, OutsideTheRoomAndTheViewsIsMeasuredFromThePositionWithoutASprite)
+{
+    CObject* base = Object_Find(0);
+    RunStepTest_Bind(base, EVENT_OTHER, kOtherOutsideView0, &kRunStepTest_LogFn);
+    RunStepTest_Bind(base, EVENT_OTHER, kOtherBoundaryView0, &kRunStepTest_LogFn);
+    g_rooms.Data(0)->m_viewsEnabled = true;
+    TRoomView& view = g_rooms.Data(0)->m_views[0];
+    view.visible = true;
+    view.width = view.height = 50;
+    Game_Start();
+    CInstance* mover = Instance_FindById(100001);
+    CInstance* keeper = Instance_FindById(100002);
+    keeper->m_x = keeper->m_y = 10;
+    Take();
+    struct TCase
+    {
+        float x, y;
+        const char* events;
+    } const cases[] = {
+        {100, 50, "outview0:0@100001 "},                     // on the room's edge: inside the room
+        {100.5f, 50, "outside:0@100001 outview0:0@100001 "},  // just past it: outside
+        {100.5f, 50, "outview0:0@100001 "},                  // still outside: no second Outside Room
+        {50, 50, ""},                                        // on the view's corner: inside it
+        {200, 50, "outside:0@100001 outview0:0@100001 "},    // back in between, so out again
+    };
+    for (const TCase& c : cases) {
+        mover->m_x = c.x;
+        mover->m_y = c.y;
+        Event_OtherChecks();
+        EXPECT_EQ(Take(), c.events) << c.x;
+    }
+    // A view turned by 45 degrees about its centre: a point near its old corner is outside it,
+    // one in the middle is not; an instance without a sprite never touches a view's boundary.
+    g_rooms.Data(0)->m_views[0].angle = 45;
+    Room_Current()->m_views[0].angle = 45;
+    mover->m_x = mover->m_y = 25;
+    keeper->m_x = keeper->m_y = 2;
+    Event_OtherChecks();
+    EXPECT_EQ(Take(), "outview0:0@100002 ");
 }

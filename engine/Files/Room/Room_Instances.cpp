@@ -1,0 +1,297 @@
+#include "Files/Room/Room_Instances.h"
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Runner/Runner_Form.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+struct TRoomInstancesState
+{
+    CRoom* current = nullptr;
+    int32_t currentIndex = -1;
+    CInstance* dummy = nullptr;
+    int32_t destroyed = 0;
+    std::unordered_map<int32_t, CInstance*> ids;
+    // The pending lists, applied in this order after every event phase.
+    std::vector<CInstance*> activation, objectChange, depth;
+    std::vector<void*> particleDepth;
+};
+// Never destroyed: instances freed at process exit still reach it.
+TRoomInstancesState& RoomInstances_State()
+{
+    static TRoomInstancesState* state = [] {
+        auto* s = new TRoomInstancesState();
+        s->ids.reserve(512);
+        for (auto* list : {&s->activation, &s->objectChange, &s->depth}) list->reserve(32);
+        s->particleDepth.reserve(32);
+        return s;
+    }();
+    return *state;
+}
+
+bool RoomInstances_InList(const InstanceList& list, const CInstance* instance)
+{
+    return instance->m_previous != nullptr || list.head == instance;
+}
+
+void RoomInstances_AddOnce(std::vector<CInstance*>& list, CInstance* instance)
+{
+    if (instance && std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
+}
+
+// Old projects: the instances whose depth changed are taken out of the active list and put
+// back by depth; deactivated ones are left alone.
+void RoomInstances_ResortByDepth(CRoom* room, const std::vector<CInstance*>& changed)
+{
+    std::vector<CInstance*> unlinked;
+    unlinked.reserve(changed.size());
+    for (CInstance* instance : changed) {
+        if (instance->m_instanceFlags & kInstanceFlagDeactivated) continue;
+        if (!RoomInstances_InList(room->m_active, instance)) continue;
+        room->m_active.Unlink(instance);
+        unlinked.push_back(instance);
+    }
+    for (CInstance* instance : unlinked) InstanceList::InsertByDepth(room->m_active, instance);
+}
+}  // namespace
+
+// ---- the running room ----
+
+CRoom* Room_Current()
+{
+    return RoomInstances_State().current;
+}
+
+int32_t Room_CurrentIndex()
+{
+    return RoomInstances_State().currentIndex;
+}
+
+void RoomInstances_SetCurrent(CRoom* room)
+{
+    RoomInstances_State().current = room;
+}
+
+void RoomInstances_SetCurrentIndex(int32_t index)
+{
+    RoomInstances_State().currentIndex = index;
+}
+
+void RoomInstances_SetDummy(CInstance* instance)
+{
+    RoomInstances_State().dummy = instance;
+}
+
+// ---- instances as rooms make and free them ----
+
+CInstance* RoomInstances_New(float x, float y, int32_t id, int32_t objectIndex)
+{
+    auto* instance = new CInstance(x, y, id, objectIndex, false);
+    if (CObject* object = Object_Find(objectIndex)) {
+        instance->m_object = object;
+        instance->m_depth = float(object->m_depth);
+        instance->m_spriteIndex = object->m_sprite;
+        instance->m_maskIndex = object->m_mask;
+        if (object->m_persistent) instance->m_instanceFlags |= kInstanceFlagPersistent;
+        if (object->m_visible) instance->m_instanceFlags |= kInstanceFlagVisible;
+        if (object->m_solid) instance->m_instanceFlags |= kInstanceFlagSolid;
+        instance->m_instanceFlags |= kInstanceFlagBoxDirty;
+    }
+    return instance;
+}
+
+CInstance* RoomInstances_Duplicate(const CInstance* source)
+{
+    auto* copy = new CInstance(source->m_x, source->m_y, source->m_id, source->m_objectIndex, false);
+    copy->CopyFrom(*source, false);
+    RoomInstances_JoinObject(copy);
+    return copy;
+}
+
+void RoomInstances_Free(CInstance* instance)
+{
+    RoomInstances_LeaveObject(instance);
+    Room_ForgetInstance(instance);
+    if (RoomInstances_State().dummy == instance) RoomInstances_State().dummy = nullptr;
+    delete instance;
+}
+
+void RoomInstances_JoinObject(CInstance* instance)
+{
+    CObject* object = Object_Find(instance->m_objectIndex);
+    if (!object) return;
+    instance->m_object = object;
+    if (std::find(object->m_instances.begin(), object->m_instances.end(), instance) == object->m_instances.end())
+        object->m_instances.push_back(instance);
+}
+
+void RoomInstances_LeaveObject(CInstance* instance)
+{
+    for (CObject* object : {Object_Find(instance->m_objectIndex), instance->m_object, instance->m_previousObject})
+        if (object) std::erase(object->m_instances, instance);
+}
+
+void RoomInstances_MarkCollisionUse(CInstance* instance)
+{
+    constexpr uint32_t kUsed = kObjectFlagHasCollision | 0x20u;
+    CObject* object = Object_Find(instance->m_objectIndex);
+    if (!object || (object->m_flags & kUsed)) return;
+    const CObject* ancestor = object->Parent();
+    for (int hops = 0; ancestor && hops <= g_objects.Count(); ++hops, ancestor = ancestor->Parent())
+        if (ancestor->m_flags & kUsed) {
+            object->m_flags |= 0x20u;
+            return;
+        }
+}
+
+void Room_NoteInstanceDestroyed()
+{
+    ++RoomInstances_State().destroyed;
+}
+
+int32_t Room_DestroyedCount()
+{
+    return RoomInstances_State().destroyed;
+}
+
+void Room_ResetDestroyedCount()
+{
+    RoomInstances_State().destroyed = 0;
+}
+
+// ---- the instance-id map ----
+
+void Room_MapInstance(CInstance* instance)
+{
+    RoomInstances_State().ids[instance->m_id] = instance;
+}
+
+void Room_UnmapInstance(CInstance* instance)
+{
+    auto& ids = RoomInstances_State().ids;
+    const auto found = ids.find(instance->m_id);
+    if (found != ids.end() && found->second == instance) ids.erase(found);
+}
+
+CInstance* Instance_FindById(int32_t id)
+{
+    if (id < 0) return nullptr;
+    const auto& ids = RoomInstances_State().ids;
+    const auto found = ids.find(id);
+    return found == ids.end() ? nullptr : found->second;
+}
+
+// ---- the pending lists ----
+
+void Room_AddPendingActivation(CInstance* instance)
+{
+    RoomInstances_AddOnce(RoomInstances_State().activation, instance);
+}
+
+void Room_AddPendingObjectChange(CInstance* instance)
+{
+    RoomInstances_AddOnce(RoomInstances_State().objectChange, instance);
+}
+
+void Room_AddPendingDepth(CInstance* instance)
+{
+    RoomInstances_AddOnce(RoomInstances_State().depth, instance);
+}
+
+void Room_AddPendingParticleDepth(void* system)
+{
+    auto& list = RoomInstances_State().particleDepth;
+    if (system && std::find(list.begin(), list.end(), system) == list.end()) list.push_back(system);
+}
+
+void Room_ProcessPendingLists()
+{
+    TRoomInstancesState& s = RoomInstances_State();
+    if (!s.activation.empty()) {
+        if (s.current) s.current->ApplyActivationChanges();
+        s.activation.clear();
+    }
+    if (!s.objectChange.empty()) {
+        // The change may queue more work (a depth change); this batch is taken first.
+        std::vector<CInstance*> batch;
+        batch.swap(s.objectChange);
+        for (CInstance* instance : batch) instance->ApplyObjectChange();
+    }
+    if (!s.depth.empty()) {
+        std::vector<CInstance*> batch;
+        batch.swap(s.depth);
+        // TODO(layers issue): in version-2 projects each instance moves to the layer of its depth.
+        if (s.current && !g_loader.version2) RoomInstances_ResortByDepth(s.current, batch);
+    }
+    // TODO(particles issue): each system's layer element moves to its new depth.
+    s.particleDepth.clear();
+}
+
+void Room_ClearPendingLists()
+{
+    RoomInstances_State().objectChange.clear();
+    RoomInstances_State().depth.clear();
+}
+
+void Room_ForgetInstance(CInstance* instance)
+{
+    TRoomInstancesState& s = RoomInstances_State();
+    std::erase(s.activation, instance);
+    std::erase(s.depth, instance);
+    std::erase(s.objectChange, instance);
+    if (CRoom* room = s.current) {
+        if (RoomInstances_InList(room->m_active, instance))
+            room->m_active.Unlink(instance);
+        else if (RoomInstances_InList(room->m_inactive, instance))
+            room->m_inactive.Unlink(instance);
+    }
+    Room_UnmapInstance(instance);
+}
+
+// ---- the lists that targets name ----
+
+void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user)
+{
+    const TRoomInstancesState& s = RoomInstances_State();
+    const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject   ? &s.objectChange
+                                             : list == TInstanceList::PendingCreate ? &s.activation
+                                                                                    : nullptr;
+    if (pending) {
+        const std::vector<CInstance*> copy = *pending;
+        for (CInstance* instance : copy)
+            if (!visit(instance, user)) return;
+        return;
+    }
+    if (!s.current) return;
+    const InstanceList& from = list == TInstanceList::Inactive ? s.current->m_inactive : s.current->m_active;
+    for (CInstance* instance = from.head; instance;) {
+        CInstance* next = instance->m_next;
+        if (list != TInstanceList::Object || Instance_IsOfObject(instance, objectIndex))
+            if (!visit(instance, user)) return;
+        instance = next;
+    }
+}
+
+bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex)
+{
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    for (int hops = 0; object && hops <= g_objects.Count(); ++hops, object = object->Parent())
+        if (object->m_index == objectIndex) return true;
+    return false;
+}
+
+const char* Instance_ObjectName(int32_t objectIndex)
+{
+    const CObject* object = Object_Find(objectIndex);
+    return object ? object->m_name.c_str() : nullptr;
+}
+
+CInstance* Instance_DummyInstance()
+{
+    return RoomInstances_State().dummy;
+}

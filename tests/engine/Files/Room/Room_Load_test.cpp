@@ -1,0 +1,131 @@
+// ROOM records as our writer writes them, read back field by field, and broken ones refused.
+#include "Files/Code/Code_Record.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Stubs/Room_Stubs.h"
+#include "support/Test_LoadedFile.h"
+#include "support/Test_Objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+bool RoomLoadTest_Load(CLoadedFile& file, uint8_t bv)
+{
+    g_loader.header.bv = bv;
+    return Room_Load(file.Payload("ROOM"), file.Length("ROOM"), file.Image());
+}
+}  // namespace
+
+TEST(RoomLoad, ReadsSettingsBackgroundsViewsInstancesAndTiles)
+{
+    CObjectWorld world(false);
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "room hall width=320 height=200 speed=50 persistent=1 colour=0x102030 caption=Hall views=1 "
+        "cleardisplay=0 physics=1 gravityx=9.8 gravityy=-2.5 ptm=0.25\n"
+        "view 1 visible=1 x=5 y=6 w=100 h=80 px=10 py=20 pw=200 ph=160 hborder=4 vborder=3 hspeed=2 vspeed=1 object=7\n"
+        "background 2 visible=1 foreground=1 index=3 x=-4 y=8 htile=0 hspeed=2 vspeed=-1\n"
+        "instance 12 34 0 100007 xscale=2 yscale=0.5 speed=0.25 index=3 colour=0x80FF0000 angle=45\n"
+        "instance 1 1 -1 100008\n"
+        "tile 16 32 4 1 2 8 9 1000 10000005 xscale=-1 colour=0x40123456\n");
+    ASSERT_TRUE(RoomLoadTest_Load(file, 15));
+    const CRoom* room = Room_Data(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->m_name, "hall");
+    EXPECT_EQ(room->m_caption, "Hall");
+    EXPECT_EQ(room->m_width, 320);
+    EXPECT_EQ(room->m_speed, 50);
+    EXPECT_TRUE(room->m_persistent);
+    EXPECT_EQ(room->m_colour, 0x102030u);
+    EXPECT_TRUE(room->m_viewsEnabled);
+    EXPECT_FALSE(room->m_clearViewBackground);
+    EXPECT_FALSE(room->m_clearDisplay);
+    EXPECT_TRUE(room->m_hasPhysicsWorld);
+    EXPECT_EQ(room->m_gravityX, 9);  // whole numbers, toward zero
+    EXPECT_EQ(room->m_gravityY, -2);
+    EXPECT_FLOAT_EQ(room->m_pixelsToMetres, 0.25f);
+
+    const TRoomView& v = room->m_views[1];
+    EXPECT_TRUE(v.visible);
+    EXPECT_EQ(v.x, 5);
+    EXPECT_EQ(v.height, 80);
+    EXPECT_EQ(v.portWidth, 200);
+    EXPECT_EQ(v.hborder, 4);
+    EXPECT_EQ(v.vspeed, 1);
+    EXPECT_EQ(v.object, 7);
+    EXPECT_FALSE(room->m_views[0].visible);
+    const TRoomBackground& b = room->m_backgrounds[2];
+    EXPECT_TRUE(b.visible && b.foreground);
+    EXPECT_EQ(b.index, 3);
+    EXPECT_EQ(b.x, -4);
+    EXPECT_FALSE(b.tileH);
+    EXPECT_TRUE(b.tileV);
+    EXPECT_EQ(b.vspeed, -1);
+
+    ASSERT_EQ(room->m_records.size(), 2u);
+    const TRoomInstance& r = room->m_records[0];
+    EXPECT_EQ(r.x, 12);
+    EXPECT_EQ(r.id, 100007);
+    EXPECT_EQ(r.xscale, 2);
+    EXPECT_EQ(r.imageSpeed, 0.25f);
+    EXPECT_EQ(r.imageIndex, 3);
+    EXPECT_EQ(r.colour, 0x80FF0000u);
+    EXPECT_EQ(r.angle, 45);
+    EXPECT_EQ(r.creationCode, nullptr);
+    ASSERT_EQ(room->m_tileRecords.size(), 1u);
+    EXPECT_EQ(room->m_tileRecords[0].depth, 1000);
+    EXPECT_EQ(room->m_tileRecords[0].id, 10000005);
+    EXPECT_EQ(room->m_tileRecords[0].xscale, -1);
+
+    // The working copy: instances for records with an object (the blend and alpha split), the
+    // runtime tiles from the records.
+    CRoom copy;
+    copy.CopyFrom(room, false, true);
+    ASSERT_EQ(copy.m_active.count, 1);
+    const CInstance* i = copy.m_active.head;
+    EXPECT_EQ(i->m_id, 100007);
+    EXPECT_EQ(i->m_imageBlend, 0xFF0000u);
+    EXPECT_FLOAT_EQ(i->m_imageAlpha, 128.0f / 255.0f);
+    EXPECT_EQ(i->m_imageIndex, 3);
+    EXPECT_EQ(i->m_instanceFlags & kInstanceFlagUntransformed, 0u);
+    ASSERT_EQ(copy.m_newInstances.size(), 1u);
+    ASSERT_EQ(copy.m_tiles.size(), 1u);
+    EXPECT_EQ(copy.m_tiles[0].blend, 0x123456);
+    EXPECT_FLOAT_EQ(copy.m_tiles[0].alpha, 64.0f / 255.0f);
+    EXPECT_EQ(copy.m_tiles[0].x, 16);
+    Room_FreeAll();
+}
+
+TEST(RoomLoad, OlderFormatsHaveNoPhysicsAndAnEmptyInstanceListMakesNothing)
+{
+    CObjectWorld world(false);
+    CLoadedFile file("gen8 bv=5\nroom empty physics=1 gravityx=3\n");
+    ASSERT_TRUE(RoomLoadTest_Load(file, 5));
+    const CRoom* room = Room_Data(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_FALSE(room->m_hasPhysicsWorld);
+    EXPECT_EQ(room->m_gravityX, 0);
+    EXPECT_TRUE(room->m_records.empty());
+    CRoom copy;
+    copy.CopyFrom(room, false, true);
+    EXPECT_EQ(copy.m_active.count, 0);
+    EXPECT_TRUE(copy.m_newInstances.empty());
+    Room_FreeAll();
+}
+
+TEST(RoomLoad, ABrokenRecordFailsTheChunkAndKeepsNoRooms)
+{
+    CObjectWorld world(false);
+    CLoadedFile file("gen8 bv=15\nroom hall\ninstance 1 2 0 100001\n");
+    // Point the instance list's first entry past the end of the file.
+    uint8_t* chunk = file.Bytes().data() + (file.Payload("ROOM") - file.Image());
+    uint32_t record = 0, list = 0;
+    std::memcpy(&record, chunk + 4, 4);
+    std::memcpy(&list, file.Bytes().data() + record + 48, 4);
+    const uint32_t past = uint32_t(file.Bytes().size());
+    std::memcpy(file.Bytes().data() + list + 4, &past, 4);
+    EXPECT_FALSE(RoomLoadTest_Load(file, 15));
+    EXPECT_EQ(Room_Count(), 0);
+}
