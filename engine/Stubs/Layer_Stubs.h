@@ -1,43 +1,19 @@
 #pragma once
 
+#include "Files/Room/Room_Class.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CInstance;
 class CRoom;
+struct TRoomTile;
 
 // What the view drawing reads of the room's drawing record, its layers and the sprite,
 // background and particle subsystems, until those subsystems hold them.
 // TODO(issue 9): the room record (backgrounds, tiles, layers), the layer subsystem and the
 // sprite, background and particle drawers replace these.
-
-// A legacy tile of a room without layers.
-struct TRoomTile
-{
-    float x = 0, y = 0;
-    int32_t backgroundIndex = -1;
-    int32_t left = 0, top = 0, width = 0, height = 0;  // source rectangle
-    float depth = 0;
-    int32_t id = 0;
-    float xscale = 1, yscale = 1;
-    uint32_t colour = 0xFFFFFF;
-    float alpha = 1;
-    bool visible = true;
-};
-
-// One of the room's 8 background slots.
-struct TRoomBackground
-{
-    bool visible = false, foreground = false;
-    int32_t index = -1;
-    float x = 0, y = 0;
-    bool tileX = true, tileY = true;
-    float hspeed = 0, vspeed = 0;
-    float xscale = 1, yscale = 1;
-    uint32_t blend = 0xFFFFFF;
-    float alpha = 1;
-};
 
 enum : int32_t {
     kLayerElementBackground = 1,
@@ -86,18 +62,10 @@ struct CLayer
     std::vector<CLayerElement> elements;
 };
 
-// The drawing side of a room's record.
+// The layers of a room (deepest first), until the room record keeps them.
 struct TRoomDrawState
 {
-    uint32_t colour = 0xC0C0C0;
-    bool showColour = true;
-    bool viewsEnabled = false;
-    bool clearViewBackground = true;
-    bool clearDisplay = true;
-    TRoomBackground backgrounds[8];
-    std::vector<TRoomTile> tiles;
-    bool tilesSorted = false;
-    std::vector<CLayer> layers;  // deepest first
+    std::vector<CLayer> layers;
 };
 // The drawing record of a room (made on first use); null for no room.
 TRoomDrawState* Room_DrawState(const CRoom* room);

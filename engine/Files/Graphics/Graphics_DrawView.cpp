@@ -47,9 +47,10 @@ bool DrawView_HasEvent(const CInstance* instance, int32_t kind, int32_t subtype)
 // The room's instances deepest first; instances of equal depth keep their list order.
 std::vector<CInstance*> DrawView_DrawList(const CRoom* room)
 {
-    std::vector<CInstance*> list;
+    std::vector<CInstance*> active, list;
     if (!room) return list;
-    const std::vector<CInstance*>& active = room->m_active;  // ascending depth
+    active.reserve(size_t(room->m_active.count));
+    for (CInstance* at = room->m_active.head; at; at = at->m_next) active.push_back(at);  // ascending depth
     list.reserve(active.size());
     size_t end = active.size();
     while (end > 0) {
@@ -87,18 +88,19 @@ void DrawView_LayerTiles(const CLayer& layer, const CLayerElement& element, cons
 {
     for (const TRoomTile& tile : element.tiles) {
         if (!tile.visible || !DrawView_TileVisible(tile, layer.x, layer.y, b)) continue;
-        Sprite_DrawPart(tile.backgroundIndex, 0, float(tile.left), float(tile.top), float(tile.width),
+        Sprite_DrawPart(tile.background, 0, float(tile.left), float(tile.top), float(tile.width),
                         float(tile.height), tile.x + layer.x, tile.y + layer.y, tile.xscale, tile.yscale,
-                        tile.colour, tile.alpha);
+                        uint32_t(tile.blend), tile.alpha);
     }
 }
 
-void DrawView_Backgrounds(const TRoomDrawState& state, bool foreground, const TViewBounds& b)
+void DrawView_Backgrounds(const CRoom& room, bool foreground, const TViewBounds& b)
 {
-    for (const TRoomBackground& bg : state.backgrounds) {
+    for (const TRoomBackground& bg : room.m_backgrounds) {
         if (!bg.visible || bg.foreground != foreground || !Background_Exists(bg.index)) continue;
-        Background_DrawTiled(bg.index, bg.x, bg.y, bg.xscale, bg.yscale, bg.tileX, bg.tileY, float(b.left),
-                             float(b.top), float(b.right - b.left), float(b.bottom - b.top), bg.blend, bg.alpha);
+        Background_DrawTiled(bg.index, bg.x, bg.y, bg.xscale, bg.yscale, bg.tileH, bg.tileV, float(b.left),
+                             float(b.top), float(b.right - b.left), float(b.bottom - b.top), uint32_t(bg.blend),
+                             bg.alpha);
     }
 }
 
@@ -159,10 +161,10 @@ float DrawView_LayerDepth(const CLayer& layer)
 }
 
 // The older drawing: instances, tiles and particle systems merged by depth, deepest first.
-void DrawView_MergeByDepth(const CRoom* room, const TRoomDrawState& state, const TViewBounds& b)
+void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
 {
     const std::vector<CInstance*> instances = DrawView_DrawList(room);
-    const std::vector<TRoomTile>& tiles = state.tiles;
+    const std::vector<TRoomTile>& tiles = room->m_tiles;
     float particles = Particle_NextDepth(1e30f);
     const bool depthAlways = !tiles.empty();
     auto setDepth = [&](float d) {
@@ -187,10 +189,10 @@ void DrawView_MergeByDepth(const CRoom* room, const TRoomDrawState& state, const
         } else {
             const TRoomTile& tile = tiles[t++];
             setDepth(tile.depth);
-            if (tile.visible && Background_Exists(tile.backgroundIndex) && DrawView_TileVisible(tile, 0, 0, b))
-                Background_DrawPart(tile.backgroundIndex, float(tile.left), float(tile.top), float(tile.width),
-                                    float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale, tile.colour,
-                                    tile.alpha);
+            if (tile.visible && Background_Exists(tile.background) && DrawView_TileVisible(tile, 0, 0, b))
+                Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                    float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale,
+                                    uint32_t(tile.blend), tile.alpha);
         }
     }
 }
@@ -400,24 +402,23 @@ void GR_DrawView(const TViewBounds& bounds)
     GR_SetViewBoundsRect(bounds);
     GR_D3D_InvalidateCullRect();
     CRoom* room = Room_Current();
-    TRoomDrawState* state = Room_DrawState(room);
     const bool depth = g_GR_3DMode || g_GR_Version2Project;
-    const bool colour = state && state->showColour;
+    const bool colour = room && room->m_showColour;
     if (colour || depth) {
         const int64_t start = Timing_NowMicroseconds();
-        GR_D3D_Clear((state ? state->colour : 0) | 0xFF000000u, 1.0f, 0, (colour ? 1u : 0u) | 2u);
+        GR_D3D_Clear((room ? room->m_colour : 0) | 0xFF000000u, 1.0f, 0, (colour ? 1u : 0u) | 2u);
         GR_AddDrawingTime(Timing_NowMicroseconds() - start);
     }
     GR_PerformDrawEvent(bounds, EVENT_DRAW, kDrawBegin);
-    if (state) {
+    if (room) {
         if (g_GR_Version2Project) {
             GR_DrawLayers(bounds);
         } else {
             GR_Draw_SetDepth(12000);
-            DrawView_Backgrounds(*state, false, bounds);
-            DrawView_MergeByDepth(room, *state, bounds);
+            DrawView_Backgrounds(*room, false, bounds);
+            DrawView_MergeByDepth(room, bounds);
             GR_Draw_SetDepth(-12000);
-            DrawView_Backgrounds(*state, true, bounds);
+            DrawView_Backgrounds(*room, true, bounds);
             GR_Draw_SetDepth(-13000);
         }
     }

@@ -79,11 +79,9 @@ void Overlay_Input()
     if (const CRoom* room = Room_Current()) {
         sw = float(room->m_width);
         sh = float(room->m_height);
-        const TRoomDrawState* state = Room_DrawState(room);
-        const TViewSlot* first = View_Get(0);
-        if (state && state->viewsEnabled && first && first->visible) {
-            sw = float(first->wport);
-            sh = float(first->hport);
+        if (room->m_viewsEnabled && room->m_views[0].visible) {
+            sw = float(room->m_views[0].portWidth);
+            sh = float(room->m_views[0].portHeight);
         }
     }
     const int bw = GR_D3D_GetBackBufferWidth(), bh = GR_D3D_GetBackBufferHeight();
@@ -246,6 +244,11 @@ void Timing_PushMarker(uint32_t colour, const char* name)
     m.colour = colour;
     m.name = name;
     s.stack[s.depth++] = &m;
+}
+
+void Timing_PushMarker(const char* name, uint32_t colour)
+{
+    Timing_PushMarker(colour, name);
 }
 
 void Timing_PopMarker()

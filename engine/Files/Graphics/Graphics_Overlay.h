@@ -22,6 +22,8 @@ void Timing_Setup();
 void Timing_Shutdown();
 void Timing_BeginFrame();
 void Timing_PushMarker(uint32_t colour, const char* name);
+// The frame step's form: name first.
+void Timing_PushMarker(const char* name, uint32_t colour);
 void Timing_PopMarker();
 // Markers used this frame, and the rate of the last finished frame (fps_real).
 int Timing_MarkerCount();

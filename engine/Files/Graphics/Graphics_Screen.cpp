@@ -110,12 +110,12 @@ bool Screen_AppSurfaceUsable()
 }
 
 // Draws the visible views of the room, each into its surface or its port.
-void Screen_DrawViews(TRoomDrawState& state)
+void Screen_DrawViews(CRoom& room)
 {
-    if (state.clearViewBackground) Screen_ClearWithWindowColour();
+    if (room.m_clearViewBackground) Screen_ClearWithWindowColour();
     for (int i = 0; i < 8; ++i) {
-        TViewSlot* view = View_Get(i);
-        if (!view || !view->visible) continue;
+        TRoomView* view = &room.m_views[i];
+        if (!view->visible) continue;
         Screen_SetCurrentView(i);
         const float scaleX = Screen_portScaleX, scaleY = Screen_portScaleY;
         CCamera* camera = g_GR_Version2Project ? g_CM.GetCamera(view->camera) : nullptr;
@@ -126,8 +126,8 @@ void Screen_DrawViews(TRoomDrawState& state)
             pushed = GR_Surface_SetTarget(0, view->surface);
             GR_D3D_SetViewport(0, 0, GR_Surface_GetWidth(view->surface), GR_Surface_GetHeight(view->surface));
         } else {
-            GR_D3D_SetViewport(int(float(view->xport) * scaleX), int(float(view->yport) * scaleY),
-                               int(float(view->wport) * scaleX), int(float(view->hport) * scaleY));
+            GR_D3D_SetViewport(int(float(view->portX) * scaleX), int(float(view->portY) * scaleY),
+                               int(float(view->portWidth) * scaleX), int(float(view->portHeight) * scaleY));
         }
         if (camera) {
             g_CM.SetActiveCamera(camera->m_id);
@@ -135,7 +135,7 @@ void Screen_DrawViews(TRoomDrawState& state)
             camera->Apply();
         } else {
             if (g_GR_Version2Project) g_CM.SetActiveCamera(-1);
-            GR_SetViewArea(view->viewX, view->viewY, view->viewWidth, view->viewHeight, view->angle);
+            GR_SetViewArea(view->x, view->y, view->width, view->height, view->angle);
         }
         GR_DrawView(GR_GetViewBounds());
         if (pushed) GR_Surface_ResetTarget();
@@ -229,10 +229,11 @@ void GR_AddDrawingTime(int64_t us)
 
 void GR_DrawScreen()
 {
+    // Without a device there is nothing to draw into (the null window of tests and tools).
+    if (!GR_D3D_Device()) return;
     const int ww = GR_Window_GetWidth(), wh = GR_Window_GetHeight();
     const bool v2 = g_GR_Version2Project;
     CRoom* room = Room_Current();
-    TRoomDrawState* state = Room_DrawState(room);
     Screen_drawingTime = 0;
 
     Screen_UpdateAppSurface(ww, wh);
@@ -244,21 +245,17 @@ void GR_DrawScreen()
     // Pre-Draw, with the window cleared just before the first one that runs.
     const bool saved3D = g_GR_3DMode;
     if (v2) g_GR_3DMode = false;
-    const bool clearAsked = state && state->clearDisplay && appActive;
+    const bool clearAsked = room && room->m_clearDisplay && appActive;
     const bool cleared = GR_PerformPreDraw(GR_GetViewBounds(), EVENT_DRAW, kDrawPre, clearAsked);
     if (v2) g_GR_3DMode = saved3D;
     const bool clearMissed = clearAsked && !cleared;
 
-    if (appActive) GR_Surface_SetTarget(0, GR_Surface_GetApplicationSurface());
+    const bool appPushed = appActive && GR_Surface_SetTarget(0, GR_Surface_GetApplicationSurface());
     GR_UpdateViews();
-    if (state && !v2 && !state->tilesSorted) {
-        std::stable_sort(state->tiles.begin(), state->tiles.end(),
-                         [](const TRoomTile& a, const TRoomTile& b) { return a.depth > b.depth; });
-        state->tilesSorted = true;
-    }
+    if (room && !v2) room->SortTiles();
 
-    if (state && state->viewsEnabled) {
-        Screen_DrawViews(*state);
+    if (room && room->m_viewsEnabled) {
+        Screen_DrawViews(*room);
     } else {
         Screen_SetCurrentView(0);
         GR_D3D_FlushBatch();
@@ -272,7 +269,7 @@ void GR_DrawScreen()
         GR_DrawView(GR_GetViewBounds());
     }
 
-    if (appActive) {
+    if (appPushed) {
         const int64_t start = Timing_NowMicroseconds();
         GR_Surface_ResetTarget();
         Screen_drawingTime += Timing_NowMicroseconds() - start;
@@ -328,14 +325,13 @@ void GR_DrawScreen()
 void GR_UpdateViews()
 {
     CRoom* room = Room_Current();
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state || !state->viewsEnabled) {
+    if (!room || !room->m_viewsEnabled) {
         for (int i = 0; i < 8; ++i) Window_ClearViewRegion(i);
         return;
     }
-    for (int i = 0; i < 8; ++i) {
-        TViewSlot* view = View_Get(i);
-        if (!view || !view->visible) continue;
+    for (int i = 0; i < kRoomViews; ++i) {
+        TRoomView* view = &room->m_views[i];
+        if (!view->visible) continue;
         if (g_GR_Version2Project) {
             Screen_SetCurrentView(i);
             if (CCamera* camera = g_CM.GetCamera(view->camera)) camera->Update();
@@ -345,49 +341,49 @@ void GR_UpdateViews()
         if (view->object < 0 || !Camera_FindTarget(view->object, tx, ty)) continue;
         // A view follows with the camera's rules, through a scratch camera.
         CCamera follower;
-        follower.m_viewX = view->viewX;
-        follower.m_viewY = view->viewY;
-        follower.m_viewWidth = view->viewWidth;
-        follower.m_viewHeight = view->viewHeight;
-        follower.m_borderX = float(view->borderX);
-        follower.m_borderY = float(view->borderY);
-        follower.m_speedX = float(view->speedX);
-        follower.m_speedY = float(view->speedY);
+        follower.m_viewX = view->x;
+        follower.m_viewY = view->y;
+        follower.m_viewWidth = view->width;
+        follower.m_viewHeight = view->height;
+        follower.m_borderX = float(view->hborder);
+        follower.m_borderY = float(view->vborder);
+        follower.m_speedX = float(view->hspeed);
+        follower.m_speedY = float(view->vspeed);
         follower.Follow(tx, ty, room->m_width, room->m_height);
-        view->viewX = follower.m_viewX;
-        view->viewY = follower.m_viewY;
+        view->x = follower.m_viewX;
+        view->y = follower.m_viewY;
     }
     Screen_SetCurrentView(0);
     bool any = false;
     int left = 0, top = 0, right = 0, bottom = 0;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kRoomViews; ++i) {
         Window_ClearViewRegion(i);
-        const TViewSlot* view = View_Get(i);
-        if (!view || !view->visible) continue;
+        const TRoomView& view = room->m_views[i];
+        if (!view.visible) continue;
         TWindowViewRegion region;
-        region.portX = view->xport;
-        region.portY = view->yport;
-        region.portWidth = view->wport;
-        region.portHeight = view->hport;
-        region.viewX = view->viewX;
-        region.viewY = view->viewY;
-        region.viewWidth = view->viewWidth;
-        region.viewHeight = view->viewHeight;
-        region.angle = view->angle;
-        region.surface = view->surface;
-        region.camera = view->camera;
+        region.portX = view.portX;
+        region.portY = view.portY;
+        region.portWidth = view.portWidth;
+        region.portHeight = view.portHeight;
+        region.viewX = view.x;
+        region.viewY = view.y;
+        region.viewWidth = view.width;
+        region.viewHeight = view.height;
+        region.angle = view.angle;
+        region.surface = view.surface;
+        region.camera = view.camera;
         Window_SetViewRegion(i, region);
         if (!any) {
-            left = view->xport;
-            top = view->yport;
-            right = view->xport + view->wport;
-            bottom = view->yport + view->hport;
+            left = view.portX;
+            top = view.portY;
+            right = view.portX + view.portWidth;
+            bottom = view.portY + view.portHeight;
             any = true;
         } else {
-            left = std::min(left, view->xport);
-            top = std::min(top, view->yport);
-            right = std::max(right, view->xport + view->wport);
-            bottom = std::max(bottom, view->yport + view->hport);
+            left = std::min(left, view.portX);
+            top = std::min(top, view.portY);
+            right = std::max(right, view.portX + view.portWidth);
+            bottom = std::max(bottom, view.portY + view.portHeight);
         }
     }
     // Ports without area keep the scale at 1 rather than dividing by zero.
@@ -489,15 +485,13 @@ void GR_ApplyGUIView()
 void GR_FitRenderSizeToRoom()
 {
     CRoom* room = Room_Current();
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!room || !state) return;
+    if (!room) return;
     int width = 8, height = 8;
-    if (state->viewsEnabled) {
-        for (int i = 0; i < 8; ++i) {
-            const TViewSlot* view = View_Get(i);
-            if (!view || !view->visible) continue;
-            width = std::max(width, view->xport + view->wport);
-            height = std::max(height, view->yport + view->hport);
+    if (room->m_viewsEnabled) {
+        for (const TRoomView& view : room->m_views) {
+            if (!view.visible) continue;
+            width = std::max(width, view.portX + view.portWidth);
+            height = std::max(height, view.portY + view.portHeight);
         }
     } else {
         width = room->m_width;

@@ -39,7 +39,7 @@ protected:
         room->m_height = 240;
         g_roomOrder.push_back(g_rooms.Add(std::move(room), "layers"));
         Game_Start();
-        State().showColour = false;
+        Room_Current()->m_showColour = false;
     }
     void TearDown() override
     {
@@ -78,7 +78,7 @@ protected:
 
 TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
 {
-    CInstance* instance = Instance_Create(0, 0, 0);
+    CInstance* instance = Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0);
     instance->m_instanceFlags |= kInstanceFlagVisible;
     instance->m_spriteIndex = 5;
     CLayer front, hidden, back;
@@ -93,7 +93,7 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     CLayerElement tile;
     tile.kind = kLayerElementTile;
     TRoomTile t;
-    t.backgroundIndex = 6;
+    t.background = 6;
     t.width = t.height = 8;
     tile.tiles = {t};
     front.elements = {sprite, tile};
@@ -116,7 +116,7 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     State().layers = {front, hidden, back};
     Sprite_SetOrigin(2, 4, 4);
     GR_DrawView(Bounds());
-    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"spriteext 3 11,2", "spritepart 6 10,0", "sprite 5 @100000",
+    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"spriteext 3 11,2", "spritepart 6 10,0", "sprite 5 @100001",
                                                          "system 7", "spritetiled 2 0,0 x1,1 origin 0,0"}));
     int32_t ox = 0, oy = 0;
     Sprite_GetOrigin(2, ox, oy);

@@ -134,14 +134,11 @@ struct ScreenTestRoom
     }
     CInstance* Add(int32_t object, float depth)
     {
-        CInstance* instance = Instance_Create(0, 0, object);
+        CInstance* instance = Room_Current()->CreateInstanceAtDepth(0, 0, depth, object);
         instance->m_instanceFlags |= kInstanceFlagVisible;
-        std::erase(Room_Current()->m_active, instance);
-        instance->m_depth = depth;
-        Room_Current()->InsertByDepth(instance);
         return instance;
     }
-    TRoomDrawState& State() { return *Room_DrawState(Room_Current()); }
+    CRoom& State() { return *Room_Current(); }
 
     CObjectWorld m_world;
 };
@@ -161,7 +158,7 @@ protected:
         GpuNullEngineTest::TearDown();
     }
     CInstance* Add(int32_t object, float depth) { return m_room->Add(object, depth); }
-    TRoomDrawState& State() { return m_room->State(); }
+    CRoom& State() { return m_room->State(); }
     std::string Take()
     {
         std::string s = ScreenTest_log;
@@ -192,18 +189,18 @@ protected:
 
 TEST_F(ScreenNull, DrawEventsRunInTheirOrderForEachViewThenTheGuiPass)
 {
-    Add(0, -5);  // 100000: drawn last
-    Add(0, 5);   // 100001: the deeper one draws first
-    State().viewsEnabled = true;
+    Add(0, -5);  // 100001: drawn last
+    Add(0, 5);   // 100002: the deeper one draws first
+    State().m_viewsEnabled = true;
     View_Get(0)->visible = true;
     View_Get(2)->visible = true;
     GR_DrawScreen();
     EXPECT_EQ(Take(),
-              "pre@100001 pre@100000 "
-              "begin@100001 begin@100000 draw@100001:v0 draw@100000:v0 end@100001 end@100000 "
-              "begin@100001 begin@100000 draw@100001:v2 draw@100000:v2 end@100001 end@100000 "
-              "post@100001 post@100000 "
-              "guibegin@100001 guibegin@100000 gui@100001 gui@100000 guiend@100001 guiend@100000 ");
+              "pre@100002 pre@100001 "
+              "begin@100002 begin@100001 draw@100002:v0 draw@100001:v0 end@100002 end@100001 "
+              "begin@100002 begin@100001 draw@100002:v2 draw@100001:v2 end@100002 end@100001 "
+              "post@100002 post@100001 "
+              "guibegin@100002 guibegin@100001 gui@100002 gui@100001 guiend@100002 guiend@100001 ");
     EXPECT_EQ(GR_CurrentView(), 0);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
     EXPECT_FALSE(GR_IsGUIPass());
@@ -213,27 +210,27 @@ TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
 {
     Add(0, 0);
     ScreenTest_logViewport = true;
-    State().viewsEnabled = true;
+    State().m_viewsEnabled = true;
     const int surface = GR_Surface_Create(64, 32, -1);
     for (int i : {0, 1}) {
         TViewSlot& v = *View_Get(i);
         v.visible = true;
-        v.viewX = 10;
-        v.viewY = 20;
-        v.viewWidth = 100;
-        v.viewHeight = 50;
-        v.xport = 320 * i;
-        v.yport = 0;
-        v.wport = 320;
-        v.hport = 480;
+        v.x = 10;
+        v.y = 20;
+        v.width = 100;
+        v.height = 50;
+        v.portX = 320 * i;
+        v.portY = 0;
+        v.portWidth = 320;
+        v.portHeight = 480;
     }
     View_Get(0)->surface = surface;
     View_Get(1)->surface = 999;  // no such surface: its port on the application surface
     GR_DrawScreen();
     // An unrotated view (10, 20, 100, 50) has the bounds 9, 19, 110, 70.
     const std::string log = Take();
-    EXPECT_NE(log.find("draw@100000:v0[0,0,64,32 b9,19,110,70] end@100000 begin@100000 "
-                       "draw@100000:v1[320,0,320,480 b9,19,110,70]"),
+    EXPECT_NE(log.find("draw@100001:v0[0,0,64,32 b9,19,110,70] end@100001 begin@100001 "
+                       "draw@100001:v1[320,0,320,480 b9,19,110,70]"),
               std::string::npos)
         << log;
 }
@@ -245,7 +242,7 @@ TEST_F(ScreenNull, WithoutViewsTheRoomIsDrawnOnceAtTheApplicationSurfaceSize)
     GR_AppSurface_Reset(320, 240);
     GR_DrawScreen();
     const std::string log = Take();
-    EXPECT_NE(log.find(" draw@100000:v0[0,0,320,240 b0,0,200,100] end"), std::string::npos) << log;
+    EXPECT_NE(log.find(" draw@100001:v0[0,0,320,240 b0,0,200,100] end"), std::string::npos) << log;
     const TViewArea& area = GR_GetViewArea();
     EXPECT_EQ(area.w, 640);  // Post-Draw and the GUI run in window space
 }
@@ -258,13 +255,13 @@ TEST_F(ScreenNull, AnUnbalancedSurfaceStackStopsTheFrameAndTheNextFrameIsWhole)
     GR_DrawScreen();
     EXPECT_EQ(errors.Text(), "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
     const std::string first = Take();
-    EXPECT_NE(first.find("post@100000"), std::string::npos);
+    EXPECT_NE(first.find("post@100001"), std::string::npos);
     EXPECT_EQ(first.find("gui"), std::string::npos);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
     errors.Clear();
     GR_DrawScreen();
     EXPECT_EQ(errors.Text(), "");
-    EXPECT_NE(Take().find("guiend@100000"), std::string::npos);
+    EXPECT_NE(Take().find("guiend@100001"), std::string::npos);
 }
 
 TEST_F(ScreenNull, TheApplicationSurfaceFollowsItsSettingsFromTheNextFrame)
@@ -328,36 +325,36 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     auto tile = [&](float x, float depth) {
         TRoomTile t;
         t.x = x;
-        t.backgroundIndex = bg;
+        t.background = bg;
         t.width = t.height = 8;
         t.depth = depth;
         return t;
     };
-    State().tiles = {tile(1, 0), tile(2, 10), tile(3, 5), tile(500, 5)};  // the last lies outside
-    State().backgrounds[0].visible = true;
-    State().backgrounds[0].index = bg;
-    State().backgrounds[1].visible = true;
-    State().backgrounds[1].foreground = true;
-    State().backgrounds[1].index = bg;
-    State().backgrounds[1].x = 7;
+    State().m_tiles = {tile(1, 0), tile(2, 10), tile(3, 5), tile(500, 5)};  // the last lies outside
+    State().m_backgrounds[0].visible = true;
+    State().m_backgrounds[0].index = bg;
+    State().m_backgrounds[1].visible = true;
+    State().m_backgrounds[1].foreground = true;
+    State().m_backgrounds[1].index = bg;
+    State().m_backgrounds[1].x = 7;
     GR_DrawScreen();
     // At equal depth the instance comes before the tile.
-    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"tiled 0 0,0", "sprite 20 @100000", "part 0 2,0",
-                                                         "part 0 3,0", "sprite 10 @100001", "part 0 1,0",
-                                                         "sprite 0 @100002", "tiled 0 7,0"}));
+    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"tiled 0 0,0", "sprite 20 @100001", "part 0 2,0",
+                                                         "part 0 3,0", "sprite 10 @100002", "part 0 1,0",
+                                                         "sprite 0 @100003", "tiled 0 7,0"}));
 }
 
 TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)
 {
     Window_SetColour(0x102030);
-    State().colour = 0x0000FF;
+    State().m_colour = 0x0000FF;
     GR_DrawScreen();
     // The view is cleared with colour and depth; the window around the application surface
     // (nothing ran before Post-Draw to clear it) with colour only.
     ASSERT_GE(m_gpu->m_clears.size(), 2u);
     EXPECT_EQ(m_gpu->m_clears[0], 3u);
     EXPECT_EQ(m_gpu->m_clears[1], 1u);
-    State().showColour = false;
+    State().m_showColour = false;
     m_gpu->m_clears.clear();
     GR_DrawScreen();
     ASSERT_EQ(m_gpu->m_clears.size(), 1u);
@@ -368,7 +365,7 @@ TEST_F(ScreenGl, EachFrameClearsToTheRoomColourInsideTheLetterboxAndTheGuiFollow
     if (!m_ready) GTEST_SKIP();
     // A 32 x 16 room in a 64 x 64 window, aspect kept: the image is 64 x 32 at (0, 16).
     Window_SetColour(0x0000FF);                     // red bars
-    m_room->State().colour = 0xFF0000;              // a blue room
+    m_room->State().m_colour = 0xFF0000;              // a blue room
     Room_Current()->m_width = 32;
     Room_Current()->m_height = 16;
     m_room->Add(2, 0);
