@@ -65,3 +65,19 @@ TEST(ScreenRunner, TwoViewsFollowAnInstanceThroughTheLetterboxedApplicationSurfa
                                   message))
         << message;
 }
+
+TEST(ScreenRunner, DebugShowsTheFrameRateLineFromTheFirstFrame)
+{
+    const std::string dir = Test_TempDir("screen");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + kScreenCli_Game)));
+    const auto plain = Test_RunProgram("fixture_runner", {"-game", game}, "ZV_TEST_MAX_FRAMES=30");
+    EXPECT_NE(plain.output.find("overlay line: []"), std::string::npos) << plain.output;
+    // The build folder holds a data.win beside the program, so "-debug" on the command line is
+    // ignored there (it counts only while no game file is named); the options file beside the
+    // game switches the same debug mode on.
+    ASSERT_TRUE(Test_WriteText(dir + "/options.ini", "[DEFAULT]\nDebug=1\n"));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game}, "ZV_TEST_MAX_FRAMES=30");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("overlay line: [0fps\t\t("), std::string::npos) << r.output;
+}

@@ -206,6 +206,11 @@ bool GR_IsGUIPass()
     return Screen_guiPass;
 }
 
+void GR_SetupGUIPassFlagForTest(bool on)
+{
+    Screen_guiPass = on;
+}
+
 int32_t GR_CurrentView()
 {
     return Screen_view;

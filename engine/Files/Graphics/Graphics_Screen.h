@@ -44,6 +44,8 @@ void GR_FitRenderSizeToRoom();
 
 // Flags the surface stack and the drawing read while a frame is drawn.
 bool GR_IsGUIPass();
+// Tests: marks the GUI pass as running without drawing a frame.
+void GR_SetupGUIPassFlagForTest(bool on);
 int32_t GR_CurrentView();
 void GR_GetPortScale(float& x, float& y);
 // Microseconds spent in clears and in popping the application surface this frame.

@@ -388,3 +388,23 @@ TEST_F(ScreenGl, EachFrameClearsToTheRoomColourInsideTheLetterboxAndTheGuiFollow
         GR_D3D_EndFrame(false);
     }
 }
+
+TEST_F(ScreenNull, PoppingTheLastSurfaceDuringTheGuiPassGoesBackToTheGuiSetUp)
+{
+    GR_DrawScreen();
+    Matrix gui;
+    GR_D3D_GetMatrix(kMatrixView, gui);  // the GUI view is the last one a frame sets
+    const int surface = GR_Surface_Create(16, 16, -1);
+    // A GUI event that draws into a surface and back.
+    struct GuiPass
+    {
+        GuiPass() { GR_SetupGUIPassFlagForTest(true); }
+        ~GuiPass() { GR_SetupGUIPassFlagForTest(false); }
+    } pass;
+    GR_SetViewArea(0, 0, 10, 10, 0);  // something else than the GUI's view before the push
+    ASSERT_TRUE(GR_Surface_SetTarget(0, surface));
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    Matrix after;
+    GR_D3D_GetMatrix(kMatrixView, after);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], gui.m[i]) << i;
+}
