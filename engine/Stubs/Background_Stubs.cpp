@@ -1,4 +1,5 @@
 #include "Stubs/Background_Stubs.h"
+#include "Stubs/Layer_Stubs.h"
 
 #include <map>
 #include <memory>
@@ -27,7 +28,7 @@ void BackgroundStubs_Reset()
 
 bool Background_Exists(int index)
 {
-    return Background_Data(index) != nullptr;
+    return Background_Data(index) != nullptr || Background_Tileset(index) != nullptr;
 }
 
 CBackground* Background_Data(int index)

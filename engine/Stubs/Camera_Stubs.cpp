@@ -1,24 +1,60 @@
 #include "Stubs/Camera_Stubs.h"
 
-// TODO(issue 4): views live in the room; until rooms exist the 8 views are kept here.
+#include "Files/Code/Code_Value.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Script/Script_Main.h"
+
+// TODO(issue 9): the room's views and the camera manager's script instance.
 TViewSlot* View_Get(int index)
 {
-    static TViewSlot views[8];
-    return index >= 0 && index < 8 ? &views[index] : nullptr;
+    static TViewSlot spare[kRoomViews];
+    if (index < 0 || index >= kRoomViews) return nullptr;
+    CRoom* room = Room_Current();
+    return room ? &room->m_views[index] : &spare[index];
 }
-// TODO(issue 4): instances are not built yet; no target is ever found.
-bool Camera_FindTarget(int, float&, float&)
+
+bool Camera_FindTarget(int target, float& x, float& y)
 {
-    return false;
+    if (target < 0) return false;
+    CInstance* found = nullptr;
+    if (target < kInstanceFirstId) {
+        const CObject* object = Object_Find(target);
+        if (!object) return false;
+        for (CInstance* instance : object->m_instances)
+            if (instance->IsActive()) {
+                found = instance;
+                break;
+            }
+    } else {
+        found = Instance_FindById(target);
+        if (found && !found->IsActive()) found = nullptr;
+    }
+    if (!found) return false;
+    x = found->m_x;
+    y = found->m_y;
+    return true;
 }
-// TODO(issue 4): no room runs yet.
-bool Camera_RoomSize(int&, int&)
+
+bool Camera_RoomSize(int& width, int& height)
 {
-    return false;
+    const CRoom* room = Room_Current();
+    if (!room) return false;
+    width = room->m_width;
+    height = room->m_height;
+    return true;
 }
-int Camera_RoomViewCamera(int)
+
+int Camera_RoomViewCamera(int view)
 {
-    return -1;
+    const CRoom* room = Room_Current();
+    return room && view >= 0 && view < kRoomViews ? room->m_views[view].camera : -1;
 }
-// TODO(issue 4): scripts run through the script registry once it exists.
-void Camera_RunScript(int, int) {}
+
+void Camera_RunScript(int script, int)
+{
+    CInstance* self = Instance_DummyInstance();
+    if (!self) return;
+    CValueHolder result;
+    Script_Perform(script, self, self, 0, result.Get(), nullptr);
+}

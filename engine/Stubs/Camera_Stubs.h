@@ -1,17 +1,13 @@
 #pragma once
 
-// What cameras and views need of rooms and instances.
-// TODO(issue 4): the room and instance subsystems replace these.
+#include "Files/Room/Room_Class.h"
 
-// One of the room's 8 views as the view_* built-ins see it.
-struct TViewSlot
-{
-    int camera = -1;
-    bool visible = false;
-    int xport = 0, yport = 0, wport = 640, hport = 480;
-    int surface = -1;
-};
-// Views 0..7; null outside.
+// What cameras and views need of rooms, instances and scripts.
+// TODO(issue 9): the room's view records and the script registry take these over.
+
+// One of the room's 8 views as the view_* built-ins see it: the running room's view record.
+using TViewSlot = TRoomView;
+// Views 0..7 of the running room (of a spare set while no room runs); null outside.
 TViewSlot* View_Get(int index);
 // The position of a followed target: an object index below 100000 (its first live instance)
 // or an instance id; false when there is none.

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/StateManagerM.h"
 
 #include <cstring>
@@ -31,4 +32,12 @@ const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 }
 
 float GR_Draw_GetAlpha() { return 1.0f; }
-float GR_Draw_GetDepth() { return 0.0f; }
+namespace {
+float GraphicsStubs_depth = 0.0f;
+}
+float GR_Draw_GetDepth() { return GraphicsStubs_depth; }
+void GR_Draw_SetDepth(float depth)
+{
+    const bool keep = g_GR_3DMode || g_GR_Version2Project;
+    GraphicsStubs_depth = !keep ? 0.0f : depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
+}

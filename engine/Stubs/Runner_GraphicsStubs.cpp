@@ -19,7 +19,3 @@ void GR_D3D_SettleAfterTextures() {}
 void Background_InitTextures() {}
 void Sprite_InitTextures() {}
 void Particle_CreateTextures() {}
-
-// TODO(issue 9): the screen pipeline draws the views, the application surface and the GUI.
-#include "Files/Graphics/Graphics_Screen.h"
-void GR_DrawScreen() {}

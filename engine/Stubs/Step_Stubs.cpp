@@ -23,9 +23,6 @@ bool Physics_WorldStep(CRoom*, int, bool)
 {
     return false;
 }
-// TODO(debug overlay issue): the timing bars.
-void Timing_PushMarker(const char*, uint32_t) {}
-void Timing_PopMarker() {}
 // TODO(layers issue): room layers.
 void Layer_PrepareRoom(CRoom*) {}
 void Layer_ReleaseRoom(CRoom*) {}

@@ -1,5 +1,7 @@
 #include "Stubs/Window_Stubs.h"
 
+#include "Stubs/Screen_Stubs.h"
+
 #include "Files/Base/Console.h"
 #include "os/Window.h"
 
@@ -35,7 +37,7 @@ void Window_Destroy()
 }
 IWindow* Window_Get() { return WindowStub_window; }
 void Window_ResetState() {}
-void Window_SetColour(uint32_t) {}
+void Window_SetColour(uint32_t colour) { Window_ColourStore() = colour | 0xFF000000u; }
 void Window_SetCaption(const char* caption)
 {
     if (WindowStub_window && caption) WindowStub_window->SetCaption(caption);

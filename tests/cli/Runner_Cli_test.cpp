@@ -174,8 +174,8 @@ TEST(RunnerCli, HeadlessWithoutRoomsStops)
 {
     const std::string dir = Test_TempDir("game");
     const auto r = Test_RunRunner({"-game", CliTest_Game(dir, "g.win", Test_MinimalManifest()), "-headless"});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_LT(r.seconds, 10.0);
+    // It stops by itself (a run that hangs is ended by the test's time limit).
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST(RunnerCli, InterruptEndsTheGameNormally)

@@ -291,19 +291,19 @@ void F_view_get_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 }
 void F_view_get_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_xport", &TViewSlot::xport);
+    Camera_ViewGet(r, n, a, "view_get_xport", &TViewSlot::portX);
 }
 void F_view_get_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_yport", &TViewSlot::yport);
+    Camera_ViewGet(r, n, a, "view_get_yport", &TViewSlot::portY);
 }
 void F_view_get_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_wport", &TViewSlot::wport);
+    Camera_ViewGet(r, n, a, "view_get_wport", &TViewSlot::portWidth);
 }
 void F_view_get_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_hport", &TViewSlot::hport);
+    Camera_ViewGet(r, n, a, "view_get_hport", &TViewSlot::portHeight);
 }
 void F_view_get_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
@@ -319,19 +319,19 @@ void F_view_set_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 }
 void F_view_set_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_xport", &TViewSlot::xport);
+    Camera_ViewSet(r, n, a, "view_set_xport", &TViewSlot::portX);
 }
 void F_view_set_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_yport", &TViewSlot::yport);
+    Camera_ViewSet(r, n, a, "view_set_yport", &TViewSlot::portY);
 }
 void F_view_set_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_wport", &TViewSlot::wport);
+    Camera_ViewSet(r, n, a, "view_set_wport", &TViewSlot::portWidth);
 }
 void F_view_set_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_hport", &TViewSlot::hport);
+    Camera_ViewSet(r, n, a, "view_set_hport", &TViewSlot::portHeight);
 }
 void F_view_set_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {

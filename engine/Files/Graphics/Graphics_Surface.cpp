@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -319,6 +320,14 @@ bool GR_Surface_ResetTarget()
     --Surface_depth;
     for (int i = 0; i < 4; ++i) Surface_targets[i] = s.targets[i];
     g_GR_NoCullSprites = s.noCull;
+    // Back at the window during the GUI events: the GUI's own set-up, not the saved view.
+    if (GR_IsGUIPass() && Surface_depth == 0) {
+        if (changed) {
+            GR_SetupGUIPass();
+            GR_D3D_InvalidateCullRect();
+        }
+        return true;
+    }
     if (!changed) return true;
     GR_D3D_SetViewportRect(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
     if (CCamera* c = g_GR_Version2Project ? g_CM.GetActiveCamera() : nullptr) {
@@ -344,4 +353,8 @@ int GR_Surface_GetApplicationSurface()
 void GR_Surface_SetApplicationSurface(int id)
 {
     Surface_appId = id;
+    if (const SurfaceEntry* e = GR_Surface_Get(id)) {
+        Surface_appWidth = e->width;
+        Surface_appHeight = e->height;
+    }
 }

@@ -1,6 +1,7 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
@@ -99,6 +100,16 @@ void TextureGroup_AppendRaw(std::vector<uint8_t>& out, int width, int height, in
             a = a < 0 ? 0 : a > 1 ? 1 : a;
             u32(0x00FFFFFFu | (uint32_t(a * 255.0f) << 24));
         }
+}
+// The debug font's image as a "RAW " image.
+void TextureGroup_AppendFont(std::vector<uint8_t>& out)
+{
+    std::vector<uint32_t> pixels(256 * 128);
+    DebugFont_Pixels(pixels.data());
+    for (uint32_t v : {0x20574152u, 256u, 128u, 0u})
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (uint32_t p : pixels)
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(p >> (8 * i)));
 }
 }  // namespace
 
@@ -258,7 +269,7 @@ void EmbeddedImage_Init()
     if (!TextureGroup_table.empty()) return;
     std::vector<std::vector<uint8_t>> images(kEmbeddedImageCount);
     for (int i = 0; i < 15; ++i) TextureGroup_AppendRaw(images[size_t(i)], 64, 64, i);
-    TextureGroup_AppendRaw(images[15], 256, 128, -1);
+    TextureGroup_AppendFont(images[15]);
     // The start-up images are kept small (the splash stretches them): empty fields for now.
     TextureGroup_AppendRaw(images[16], 64, 64, -1);
     TextureGroup_AppendRaw(images[17], 64, 36, -1);

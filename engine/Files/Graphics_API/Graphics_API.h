@@ -63,6 +63,7 @@ uint32_t GR_D3D_GetMSAAMask();
 void GR_D3D_SetAALevel(int level);
 bool GR_D3D_GetInterpolate();
 bool GR_D3D_GetKeepAspect();
+void GR_D3D_SetKeepAspect(bool on);
 GPUTexture* GR_D3D_GetScreenTexture();
 GPUTexture* GR_D3D_GetWhiteTexture();
 // The 1x1 white texture slot made at start-up for untextured drawing, -1 before.

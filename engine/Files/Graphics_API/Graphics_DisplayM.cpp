@@ -1,6 +1,8 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -90,6 +92,7 @@ void GR_D3D_SetAALevel(int level)
 }
 bool GR_D3D_GetInterpolate() { return GraphicsDisplay_state.interpolate; }
 bool GR_D3D_GetKeepAspect() { return GraphicsDisplay_state.keepAspect; }
+void GR_D3D_SetKeepAspect(bool on) { GraphicsDisplay_state.keepAspect = on; }
 GPUTexture* GR_D3D_GetScreenTexture() { return GraphicsDisplay_state.screen; }
 GPUTexture* GR_D3D_GetWhiteTexture() { return GraphicsDisplay_state.white; }
 int GR_D3D_GetWhiteTextureSlot() { return GraphicsDisplay_state.whiteSlot; }
@@ -136,6 +139,9 @@ bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags)
         const uint32_t pixel = 0xFFFFFFFFu;
         d.whiteSlot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&pixel), 4);
     }
+    // The application surface starts at the game's window size; the overlay gets its font.
+    GR_AppSurface_Reset(width, height);
+    Timing_Setup();
     return d.gpu != nullptr;
 }
 
@@ -383,6 +389,7 @@ void GR_D3D_Shutdown()
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (d.whiteSlot >= 0) GR_Texture_Free(d.whiteSlot);
     d.whiteSlot = -1;
+    Timing_Shutdown();
     GR_D3D_ReleaseDevice();
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();

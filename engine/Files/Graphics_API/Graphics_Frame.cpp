@@ -1,4 +1,5 @@
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
@@ -32,6 +33,7 @@ void GR_D3D_BeginScene()
     GR_D3D_SetRenderTarget(0, GR_D3D_GetScreenTexture());
     g_framePacing.sceneOpen = 1;
     GR_D3D_ResetBatchCounters();
+    Timing_BeginFrame();
 }
 
 void GR_D3D_EndScene()
@@ -54,6 +56,7 @@ bool GR_D3D_StartFrame()
 bool GR_D3D_EndFrame(bool present)
 {
     if (!GR_D3D_Device()) return false;
+    if (g_framePacing.sceneOpen) Common_DrawOverlay();
     GR_D3D_EndScene();
     if (present) {
         const int64_t start = GraphicsFrame_clock();

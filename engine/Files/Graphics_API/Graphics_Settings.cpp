@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -193,7 +194,7 @@ void GR_D3D_RestoreStates()
 
 bool GR_D3D_ResetDisplay()
 {
-    // TODO(issue 9): free all surfaces first once the surface table exists.
+    GR_Surface_FreeAll();
     GR_D3D_ResizeWindow();
     GR_D3D_Clear(0, 1.0f, 0, 3);
     if (g_GR_Version2Project) g_GPUState.FlushAll();

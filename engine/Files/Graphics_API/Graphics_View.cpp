@@ -113,6 +113,8 @@ void GR_SetViewBounds(float x, float y, float width, float height, float angle)
     b.bottom = int32_t(y + (height + h2) / 2);
 }
 
+void GR_SetViewBoundsRect(const TViewBounds& bounds) { GraphicsView_bounds = bounds; }
+
 const TViewArea& GR_GetViewArea() { return GraphicsView_area; }
 const TViewBounds& GR_GetViewBounds() { return GraphicsView_bounds; }
 bool GR_D3D_IsOrthographic() { return GraphicsView_ortho; }

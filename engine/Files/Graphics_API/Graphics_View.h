@@ -29,6 +29,8 @@ struct TCullRect
 
 void GR_SetViewArea(float x, float y, float width, float height, float angle);
 void GR_SetViewBounds(float x, float y, float width, float height, float angle);
+// Sets the bounds as given (the GUI pass works them out itself).
+void GR_SetViewBoundsRect(const TViewBounds& bounds);
 // Records the view rectangle and its bounds without touching the matrices (cameras set those).
 void GR_StoreViewArea(float x, float y, float width, float height, float angle);
 const TViewArea& GR_GetViewArea();

@@ -22,6 +22,7 @@ struct TexturesLevel
 };
 GPUTexture* Textures_list = nullptr;
 GPUTexture* Textures_stage[8] = {};
+int Textures_stageChanges = 0;
 int Textures_maxSize = 16384;
 TexturesLevel Textures_levels[9];
 int Textures_level = 0;
@@ -408,9 +409,12 @@ void GR_D3D_SetTextureStage(int stage, GPUTexture* t, bool force)
         if (bind) GR_D3D_EnsureTexture(bind, true, int(g_GPUState.GetAppliedSamplerState(stage, 9)));
     }
     gpu->BindTexture(stage, bind && bind->record ? bind->record->texture : 0);
+    ++Textures_stageChanges;
 }
 
 void GR_D3D_SetTexture(int stage, GPUTexture* t) { GR_D3D_SetTextureStage(stage, t, false); }
+int GR_D3D_GetStageChangeCount() { return Textures_stageChanges; }
+void GR_D3D_ResetStageChangeCount() { Textures_stageChanges = 0; }
 GPUTexture* GR_D3D_GetStageTexture(int stage) { return stage < 0 || stage > 7 ? nullptr : Textures_stage[stage]; }
 
 void GR_D3D_UnbindAllStages()

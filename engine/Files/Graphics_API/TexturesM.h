@@ -64,6 +64,9 @@ int GR_D3D_FlushAllTextures(bool all);
 GPUTexture* GR_D3D_FirstTexture();
 
 void GR_D3D_SetTexture(int stage, GPUTexture* texture);
+// Texture binds since the last reset (the overlay's per-frame figure).
+int GR_D3D_GetStageChangeCount();
+void GR_D3D_ResetStageChangeCount();
 void GR_D3D_SetTextureStage(int stage, GPUTexture* texture, bool force);
 GPUTexture* GR_D3D_GetStageTexture(int stage);
 void GR_D3D_UnbindAllStages();

@@ -1,0 +1,591 @@
+#include "Files/Graphics/Graphics_DrawView.h"
+
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Screen.h"
+#include "Files/Graphics/Graphics_Shader.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/Timing.h"
+#include "Stubs/Layer_Stubs.h"
+#include "Stubs/Screen_Stubs.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+CInstance* DrawView_scriptInstance = nullptr;
+int32_t DrawView_layerId = -1;
+
+constexpr uint32_t kDrawView_TileIndexMask = 0x7FFFF;
+constexpr uint32_t kDrawView_Mirror = 1u << 28, kDrawView_Flip = 1u << 29, kDrawView_Rotate = 1u << 30;
+
+// Visible and not marked destroyed or deactivated.
+bool DrawView_Drawable(const CInstance* instance)
+{
+    return (instance->m_instanceFlags & 0x13u) == kInstanceFlagVisible;
+}
+
+bool DrawView_HasEvent(const CInstance* instance, int32_t kind, int32_t subtype)
+{
+    const CObject* object = Object_Find(instance->m_objectIndex);
+    return object && object->GetEvent(kind, subtype) != nullptr;
+}
+
+// The room's instances deepest first; instances of equal depth keep their list order.
+std::vector<CInstance*> DrawView_DrawList(const CRoom* room)
+{
+    std::vector<CInstance*> active, list;
+    if (!room) return list;
+    active.reserve(size_t(room->m_active.count));
+    for (CInstance* at = room->m_active.head; at; at = at->m_next) active.push_back(at);  // ascending depth
+    list.reserve(active.size());
+    size_t end = active.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && active[start - 1]->m_depth == active[end - 1]->m_depth) --start;
+        list.insert(list.end(), active.begin() + std::ptrdiff_t(start), active.begin() + std::ptrdiff_t(end));
+        end = start;
+    }
+    return list;
+}
+
+// The instance element: its Draw event when its object has one, else its sprite.
+void DrawView_DrawInstance(CInstance* instance)
+{
+    if (!DrawView_Drawable(instance)) return;
+    if (DrawView_HasEvent(instance, EVENT_DRAW, kDrawNormal)) {
+        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_DRAW, kDrawNormal);
+    } else if (instance->m_spriteIndex >= 0) {
+        if (instance->m_instanceFlags & kInstanceFlagUntransformed)
+            Sprite_DrawInstanceSimple(instance->m_spriteIndex, instance);
+        else
+            Sprite_DrawInstance(instance->m_spriteIndex, instance);
+    }
+}
+
+bool DrawView_TileVisible(const TRoomTile& tile, float dx, float dy, const TViewBounds& b)
+{
+    const float x0 = tile.x + dx, y0 = tile.y + dy;
+    const float x1 = x0 + float(tile.width) * tile.xscale, y1 = y0 + float(tile.height) * tile.yscale;
+    return std::max(x0, x1) >= float(b.left) && std::min(x0, x1) <= float(b.right) &&
+           std::max(y0, y1) >= float(b.top) && std::min(y0, y1) <= float(b.bottom);
+}
+
+void DrawView_LayerTiles(const CLayer& layer, const CLayerElement& element, const TViewBounds& b)
+{
+    for (const TRoomTile& tile : element.tiles) {
+        if (!tile.visible || !DrawView_TileVisible(tile, layer.x, layer.y, b)) continue;
+        Sprite_DrawPart(tile.background, 0, float(tile.left), float(tile.top), float(tile.width),
+                        float(tile.height), tile.x + layer.x, tile.y + layer.y, tile.xscale, tile.yscale,
+                        uint32_t(tile.blend), tile.alpha);
+    }
+}
+
+void DrawView_Backgrounds(const CRoom& room, bool foreground, const TViewBounds& b)
+{
+    for (const TRoomBackground& bg : room.m_backgrounds) {
+        if (!bg.visible || bg.foreground != foreground || !Background_Exists(bg.index)) continue;
+        Background_DrawTiled(bg.index, bg.x, bg.y, bg.xscale, bg.yscale, bg.tileH, bg.tileV, float(b.left),
+                             float(b.top), float(b.right - b.left), float(b.bottom - b.top), uint32_t(bg.blend),
+                             bg.alpha);
+    }
+}
+
+// A background element without a sprite fills the whole viewport with its colour.
+void DrawView_FillViewport(uint32_t colour, float alpha)
+{
+    const WVPMatrices saved = GR_D3D_GetWVP();
+    Matrix identity;
+    identity.SetIdentity();
+    GR_D3D_SetMatrices(&identity, &identity, &identity);
+    g_GPUState.Push();
+    GR_D3D_SetCulling(false);
+    const uint32_t c = GR_Colour_GetQuadColours(colour, alpha)[0];
+    const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    GPUTexture* white = GR_D3D_GetWhiteTexture();
+    if (Shader_GetCurrent() && white) {
+        auto* v = static_cast<VertexPosColourTex*>(
+            GR_D3D_AllocVerts(kPrimTriangleStrip, white, kVertexFormatPosColourTex, 4));
+        for (int i = 0; i < 4; ++i)
+            v[i] = {(xy[i][0] + 1) / 2, (1 - xy[i][1]) / 2, c, xy[i][0], xy[i][1], 1.0f};
+    } else {
+        auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
+        for (int i = 0; i < 4; ++i) v[i] = {xy[i][0], xy[i][1], 1.0f, c};
+    }
+    GR_D3D_FlushBatch();
+    GR_D3D_SetMatrices(&saved.m[kMatrixWorld], &saved.m[kMatrixView], &saved.m[kMatrixProjection]);
+    g_GPUState.Pop();
+}
+
+void DrawView_BackgroundElement(const CRoom* room, const CLayer& layer, const CLayerElement& e, const TViewBounds& b)
+{
+    if (!e.visible) return;
+    if (e.spriteIndex < 0) {
+        DrawView_FillViewport(e.colour, e.alpha);
+        return;
+    }
+    float xs = e.xscale, ys = e.yscale;
+    if (e.stretch && room) {
+        int sw = 0, sh = 0;
+        Sprite_GetSize(e.spriteIndex, sw, sh);
+        if (sw > 0 && sh > 0) {
+            xs = float(room->m_width) / float(sw);
+            ys = float(room->m_height) / float(sh);
+        }
+    }
+    int32_t ox = 0, oy = 0;
+    Sprite_GetOrigin(e.spriteIndex, ox, oy);
+    Sprite_SetOrigin(e.spriteIndex, 0, 0);
+    Sprite_DrawTiled(e.spriteIndex, e.imageIndex, layer.x, layer.y, xs, ys, e.tileX, e.tileY, float(b.left),
+                     float(b.top), float(b.right - b.left), float(b.bottom - b.top), e.colour, e.alpha);
+    Sprite_SetOrigin(e.spriteIndex, ox, oy);
+}
+
+float DrawView_LayerDepth(const CLayer& layer)
+{
+    const TLayerForcedDepth& forced = Layer_ForcedDepth();
+    return float(forced.on ? forced.depth : layer.depth);
+}
+
+// The older drawing: instances, tiles and particle systems merged by depth, deepest first.
+void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
+{
+    const std::vector<CInstance*> instances = DrawView_DrawList(room);
+    const std::vector<TRoomTile>& tiles = room->m_tiles;
+    float particles = Particle_NextDepth(1e30f);
+    const bool depthAlways = !tiles.empty();
+    auto setDepth = [&](float d) {
+        if (depthAlways || g_GR_3DMode) GR_Draw_SetDepth(std::min(d, 11000.0f));
+    };
+    size_t i = 0, t = 0;
+    for (;;) {
+        const bool instanceLeft = i < instances.size(), tileLeft = t < tiles.size();
+        if (particles > -1e8f && (!instanceLeft || particles > instances[i]->m_depth) &&
+            (!tileLeft || particles >= tiles[t].depth)) {
+            setDepth(particles);
+            Particle_DrawAtDepth(particles);
+            particles = Particle_NextDepth(particles);
+            continue;
+        }
+        if (!instanceLeft && !tileLeft) break;
+        if (instanceLeft && (!tileLeft || !(tiles[t].depth > instances[i]->m_depth))) {
+            CInstance* instance = instances[i++];
+            if (!DrawView_Drawable(instance)) continue;
+            setDepth(instance->m_depth);
+            DrawView_DrawInstance(instance);
+        } else {
+            const TRoomTile& tile = tiles[t++];
+            setDepth(tile.depth);
+            if (tile.visible && Background_Exists(tile.background) && DrawView_TileVisible(tile, 0, 0, b))
+                Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                    float(tile.height), tile.x, tile.y, tile.xscale, tile.yscale,
+                                    uint32_t(tile.blend), tile.alpha);
+        }
+    }
+}
+
+// The layer and the element that carries an instance, or null.
+CLayer* DrawView_InstanceLayer(const CRoom* room, const CInstance* instance, const CLayerElement** element)
+{
+    CLayer* layer = instance->m_layerId >= 0 ? Layer_GetFromID(room, instance->m_layerId) : nullptr;
+    if (!layer) return nullptr;
+    for (const CLayerElement& e : layer->elements)
+        if (e.kind == kLayerElementInstance && e.instance == instance) {
+            *element = &e;
+            return layer;
+        }
+    return nullptr;
+}
+
+// One layer's visit for a draw event subtype.
+void DrawView_VisitLayer(CLayer& layer, int32_t kind, int32_t subtype, bool clear, bool& cleared,
+                         CInstance* only)
+{
+    if (!layer.visible) return;
+    Layer_SetShader(layer.shader);
+    Layer_RunScript(layer.id, layer.beginScript, kind, subtype);
+    GR_Draw_SetDepth(DrawView_LayerDepth(layer));
+    // Instances drawn by the event may be added or removed: the walk uses a copy.
+    std::vector<CInstance*> instances;
+    for (const CLayerElement& e : layer.elements)
+        if (e.kind == kLayerElementInstance && e.instance && (!only || e.instance == only))
+            instances.push_back(e.instance);
+    for (CInstance* instance : instances) {
+        // Deactivated instances are skipped without hiding the rest of the layer.
+        if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
+        if (clear && !cleared) {
+            GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0, 1);
+            cleared = true;
+        }
+        PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
+    }
+    Layer_RunScript(layer.id, layer.endScript, kind, subtype);
+    if (layer.shader != -1) Shader_Reset();
+}
+
+bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, bool clear)
+{
+    GR_SetViewBoundsRect(b);
+    GR_D3D_InvalidateCullRect();
+    CRoom* room = Room_Current();
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!room || !state) return false;
+    bool cleared = false;
+    if (!g_GR_Version2Project) {
+        for (CInstance* instance : DrawView_DrawList(room)) {
+            if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
+            if (clear && !cleared) {
+                GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0, 1);
+                cleared = true;
+            }
+            PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
+        }
+        return cleared;
+    }
+    if (!DrawView_scriptInstance) {
+        // Until a layer script has needed its instance, layers whose instances lack the event
+        // are not visited at all.
+        std::vector<CInstance*> candidates;
+        for (int32_t index : Object_EventList(kind, subtype))
+            if (const CObject* object = Object_Find(index))
+                for (CInstance* instance : object->m_instances)
+                    if (!(instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)))
+                        candidates.push_back(instance);
+        int onLayer = 0;
+        CLayer* onlyLayer = nullptr;
+        const CLayerElement* onlyElement = nullptr;
+        for (CInstance* instance : candidates) {
+            const CLayerElement* element = nullptr;
+            if (CLayer* layer = DrawView_InstanceLayer(room, instance, &element)) {
+                ++onLayer;
+                onlyLayer = layer;
+                onlyElement = element;
+            }
+        }
+        if (onLayer == 0) return false;
+        if (candidates.size() == 1) {
+            const CLayerElement* first = nullptr;
+            for (const CLayerElement& e : onlyLayer->elements)
+                if (e.kind == kLayerElementInstance) {
+                    first = &e;
+                    break;
+                }
+            if (first == onlyElement) {
+                DrawView_VisitLayer(*onlyLayer, kind, subtype, clear, cleared, candidates[0]);
+                return cleared;
+            }
+        }
+    }
+    // Layer scripts may add or remove layers: the walk goes by index.
+    for (size_t i = 0; i < state->layers.size(); ++i)
+        DrawView_VisitLayer(state->layers[i], kind, subtype, clear, cleared, nullptr);
+    return cleared;
+}
+
+// The emitted corners of one tile (TL, TR, BR, BL) with its mirror, flip and rotate bits.
+void DrawView_TileUVs(uint32_t cell, float u0, float v0, float u1, float v1, float uv[4][2])
+{
+    if (cell & kDrawView_Mirror) std::swap(u0, u1);
+    if (cell & kDrawView_Flip) std::swap(v0, v1);
+    const float corners[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    // A quarter turn clockwise: the image's top-left lands on the quad's top-right.
+    const int shift = (cell & kDrawView_Rotate) ? 3 : 0;
+    for (int i = 0; i < 4; ++i) {
+        uv[i][0] = corners[(i + shift) % 4][0];
+        uv[i][1] = corners[(i + shift) % 4][1];
+    }
+}
+
+// The tile frame of a cell, or -1 for an empty cell or one outside the tileset's frame table.
+int32_t DrawView_TileFrame(const TTileset& tileset, uint32_t cell, int32_t animationFrame)
+{
+    const uint32_t index = (cell & Tilemap_GlobalMask()) & kDrawView_TileIndexMask;
+    if (index == 0) return -1;
+    const int64_t fpt = std::max(1, tileset.framesPerTile);
+    const int64_t at = int64_t(index) * fpt + std::clamp<int64_t>(animationFrame, 0, fpt - 1);
+    if (at < 0 || at >= int64_t(tileset.frames.size())) return -1;
+    const int32_t frame = tileset.frames[size_t(at)];
+    return frame == 0 ? -1 : frame;
+}
+
+void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs, uint32_t cell, int32_t frame,
+                       float x, float y)
+{
+    const int columns = std::max(1, ts.columns);
+    const float left = float((frame % columns) * (ts.tileWidth + 2 * ts.borderX) + ts.borderX);
+    const float top = float((frame / columns) * (ts.tileHeight + 2 * ts.borderY) + ts.borderY);
+    const bool mirror = cell & kDrawView_Mirror, flip = cell & kDrawView_Flip, rotate = cell & kDrawView_Rotate;
+    const float sx = (mirror ? -1.0f : 1.0f) * uvs.ratioX, sy = (flip ? -1.0f : 1.0f) * uvs.ratioY;
+    const float w = float(ts.tileWidth), h = float(ts.tileHeight);
+    // Move the origin so the turned or mirrored tile still covers its cell.
+    float dx, dy;
+    if (rotate) {
+        dx = sy > 0 ? h : 0;
+        dy = sx < 0 ? w : 0;
+    } else {
+        dx = sx < 0 ? w : 0;
+        dy = sy < 0 ? h : 0;
+    }
+    Background_DrawGeneral(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f, 0xFFFFFF, 1.0f);
+}
+
+void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_t height,
+                      const std::vector<uint32_t>& cells, int32_t animationFrame, float x, float y, float depth)
+{
+    const TTileset* ts = Background_Tileset(index);
+    if (!ts || ts->tileWidth <= 0 || ts->tileHeight <= 0 || width <= 0 || height <= 0) return;
+    if (cells.size() < size_t(width) * size_t(height)) return;
+    TTilesetUVs uvs;
+    if (!GR_Tileset_GetUVs(*ts, uvs)) return;
+    const int tw = ts->tileWidth, th = ts->tileHeight;
+    const int ix = int(x), iy = int(y);
+    const int c0 = std::clamp((b.left - ix) / tw, 0, width - 1), c1 = std::clamp((b.right + tw - ix) / tw, 0, width - 1);
+    const int r0 = std::clamp((b.top - iy) / th, 0, height - 1), r1 = std::clamp((b.bottom + th - iy) / th, 0, height - 1);
+    if (!uvs.fast) {
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)];
+                const int32_t frame = DrawView_TileFrame(*ts, cell, animationFrame);
+                if (frame >= 0) DrawView_TileSlow(index, *ts, uvs, cell, frame, x + float(c * tw), y + float(r * th));
+            }
+        return;
+    }
+    GPUTexture* texture = GR_Texture_GetGPUTexture(uvs.texture);
+    if (!texture) return;
+    const int columns = std::max(1, ts->columns);
+    const int perPiece = GR_D3D_GetMaxBatchVerts() / 6;
+    const int total = (r1 - r0 + 1) * (c1 - c0 + 1);
+    int done = 0;
+    int r = r0, c = c0;
+    while (done < total) {
+        const int piece = std::min(perPiece, total - done);
+        auto* v = static_cast<VertexPosColourTex*>(
+            GR_D3D_AllocVerts(kPrimTriangleList, texture, kVertexFormatPosColourTex, piece * 6));
+        int used = 0;
+        for (int k = 0; k < piece; ++k, ++done) {
+            const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)];
+            const float qx = x + float(c * tw), qy = y + float(r * th);
+            if (++c > c1) {
+                c = c0;
+                ++r;
+            }
+            const int32_t frame = DrawView_TileFrame(*ts, cell, animationFrame);
+            if (frame < 0) continue;
+            const float u0 = uvs.firstU + float(frame % columns) * uvs.strideU;
+            const float v0 = uvs.firstV + float(frame / columns) * uvs.strideV;
+            float uv[4][2];
+            DrawView_TileUVs(cell, u0, v0, u0 + uvs.tileU, v0 + uvs.tileV, uv);
+            const float xy[4][2] = {{qx, qy}, {qx + float(tw), qy}, {qx + float(tw), qy + float(th)}, {qx, qy + float(th)}};
+            static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
+            for (int o : kOrder) v[used++] = {uv[o][0], uv[o][1], 0xFFFFFFFFu, xy[o][0], xy[o][1], depth};
+        }
+        GR_D3D_UnreserveVerts(piece * 6 - used);
+    }
+}
+}  // namespace
+
+void GR_DrawView(const TViewBounds& bounds)
+{
+    GR_SetViewBoundsRect(bounds);
+    GR_D3D_InvalidateCullRect();
+    CRoom* room = Room_Current();
+    const bool depth = g_GR_3DMode || g_GR_Version2Project;
+    const bool colour = room && room->m_showColour;
+    if (colour || depth) {
+        const int64_t start = Timing_NowMicroseconds();
+        GR_D3D_Clear((room ? room->m_colour : 0) | 0xFF000000u, 1.0f, 0, (colour ? 1u : 0u) | 2u);
+        GR_AddDrawingTime(Timing_NowMicroseconds() - start);
+    }
+    GR_PerformDrawEvent(bounds, EVENT_DRAW, kDrawBegin);
+    if (room) {
+        if (g_GR_Version2Project) {
+            GR_DrawLayers(bounds);
+        } else {
+            GR_Draw_SetDepth(12000);
+            DrawView_Backgrounds(*room, false, bounds);
+            DrawView_MergeByDepth(room, bounds);
+            GR_Draw_SetDepth(-12000);
+            DrawView_Backgrounds(*room, true, bounds);
+            GR_Draw_SetDepth(-13000);
+        }
+    }
+    GR_PerformDrawEvent(bounds, EVENT_DRAW, kDrawEnd);
+}
+
+void GR_DrawLayers(const TViewBounds& bounds)
+{
+    CRoom* room = Room_Current();
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!state) return;
+    for (size_t i = 0; i < state->layers.size(); ++i) {
+        if (!state->layers[i].visible) continue;
+        GR_Draw_SetDepth(DrawView_LayerDepth(state->layers[i]));
+        Layer_SetShader(state->layers[i].shader);
+        Layer_RunScript(state->layers[i].id, state->layers[i].beginScript, EVENT_DRAW, kDrawNormal);
+        // A script may change the room's layers; the layer is looked at again by index.
+        if (i >= state->layers.size()) break;
+        const CLayer& layer = state->layers[i];
+        for (size_t k = 0; k < layer.elements.size(); ++k) {
+            const CLayerElement& e = layer.elements[k];
+            switch (e.kind) {
+                case kLayerElementBackground:
+                    DrawView_BackgroundElement(room, layer, e, bounds);
+                    break;
+                case kLayerElementInstance:
+                    if (e.instance) DrawView_DrawInstance(e.instance);
+                    break;
+                case kLayerElementOldTiles:
+                case kLayerElementTile:
+                    DrawView_LayerTiles(layer, e, bounds);
+                    break;
+                case kLayerElementSprite:
+                    Sprite_DrawExt(e.spriteIndex, e.imageIndex, e.x + layer.x, e.y + layer.y, e.xscale, e.yscale,
+                                   e.angle, e.colour, e.alpha);
+                    break;
+                case kLayerElementTilemap:
+                    GR_DrawTilemapElement(bounds, &layer, e, 0, 0, GR_Draw_GetDepth());
+                    break;
+                case kLayerElementParticles:
+                    Particle_DrawSystem(e.particleSystem);
+                    break;
+                default:
+                    break;
+            }
+            if (i >= state->layers.size() || k >= state->layers[i].elements.size()) break;
+        }
+        if (i >= state->layers.size()) break;
+        Layer_RunScript(state->layers[i].id, state->layers[i].endScript, EVENT_DRAW, kDrawNormal);
+        if (state->layers[i].shader != -1) Shader_Reset();
+    }
+    GR_D3D_FlushBatch();
+}
+
+void GR_PerformDrawEvent(const TViewBounds& bounds, int32_t kind, int32_t subtype)
+{
+    DrawView_PerformEvent(bounds, kind, subtype, false);
+}
+
+bool GR_PerformPreDraw(const TViewBounds& bounds, int32_t kind, int32_t subtype, bool clear)
+{
+    return DrawView_PerformEvent(bounds, kind, subtype, clear);
+}
+
+void Layer_SetShader(int32_t shader)
+{
+    if (shader != -1) Shader_Set(shader);
+}
+
+int32_t Layer_CurrentLayerId()
+{
+    return DrawView_layerId;
+}
+
+void Layer_FreeScriptInstance()
+{
+    delete DrawView_scriptInstance;
+    DrawView_scriptInstance = nullptr;
+}
+
+void Layer_RunScript(int32_t layerId, int32_t script, int32_t kind, int32_t subtype)
+{
+    if (script == -1) return;
+    TEventContext& context = Event_CurrentContext();
+    const int32_t savedKind = context.eventType, savedSubtype = context.eventSubtype;
+    const int32_t savedLayer = DrawView_layerId;
+    context.eventType = kind;
+    context.eventSubtype = subtype;
+    DrawView_layerId = layerId;
+    CInstance* self = nullptr;
+    if (GC_IsEnabled()) {
+        self = Variable_GlobalSelf();
+    } else {
+        if (!DrawView_scriptInstance) DrawView_scriptInstance = new CInstance(0, 0, 0, -1, false);
+        self = DrawView_scriptInstance;
+        self->m_instanceFlags |= kInstanceFlagOnLayer;
+        self->m_layerId = layerId;
+    }
+    CValueHolder result;
+    Script_Perform(script, self, self, 0, result.Get(), nullptr);
+    if (self == DrawView_scriptInstance) {
+        self->m_instanceFlags &= ~kInstanceFlagOnLayer;
+        self->m_layerId = -1;
+    }
+    DrawView_layerId = savedLayer;
+    context.eventType = savedKind;
+    context.eventSubtype = savedSubtype;
+}
+
+void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer, const CLayerElement& tilemap, float x,
+                           float y, float depth)
+{
+    float px = x, py = y;
+    if (layer) {
+        px = tilemap.x + layer->x;
+        py = tilemap.y + layer->y;
+        depth = GR_Draw_GetDepth();
+    }
+    DrawView_Tilemap(bounds, tilemap.tilesetIndex, tilemap.cellsWide, tilemap.cellsHigh, tilemap.cells,
+                     tilemap.animationFrame, px, py, depth);
+}
+
+void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y, float depth)
+{
+    const TTileset* ts = Background_Tileset(tileset);
+    if (!ts) return;
+    // One cell whose bounds are the cell itself.
+    TViewBounds b;
+    b.left = int32_t(x);
+    b.top = int32_t(y);
+    b.right = int32_t(x) + ts->tileWidth - 1;
+    b.bottom = int32_t(y) + ts->tileHeight - 1;
+    DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, frame, x, y, depth);
+}
+
+bool GR_Tileset_GetUVs(const TTileset& ts, TTilesetUVs& out)
+{
+    out = TTilesetUVs();
+    if (ts.texture >= 0) {
+        const TextureSlot* slot = GR_Texture_GetSlot(ts.texture);
+        if (!slot || !slot->texture) return false;
+        out.texture = ts.texture;
+        out.tileU = float(ts.tileWidth) * slot->texelWidth;
+        out.tileV = float(ts.tileHeight) * slot->texelHeight;
+        out.firstU = float(ts.borderX) * slot->texelWidth;
+        out.firstV = float(ts.borderY) * slot->texelHeight;
+        out.strideU = 2 * out.firstU + out.tileU;
+        out.strideV = 2 * out.firstV + out.tileV;
+        out.fast = true;
+        return true;
+    }
+    const TPageEntry* e = TPAG_Get(ts.pageEntry);
+    if (!e) return false;
+    const TextureSlot* slot = GR_Texture_GetSlot(e->tp);
+    if (!slot || !slot->texture) return false;
+    out.texture = e->tp;
+    out.ratioX = e->originalWidth > 0 ? float(e->w) / float(e->originalWidth) : 1.0f;
+    out.ratioY = e->originalHeight > 0 ? float(e->h) / float(e->originalHeight) : 1.0f;
+    if (e->xOffset != 0 || e->yOffset != 0 || e->cropWidth != e->originalWidth || e->cropHeight != e->originalHeight)
+        return true;  // cropped: tile by tile
+    const float tx = slot->texelWidth, ty = slot->texelHeight;
+    out.tileU = float(ts.tileWidth) * tx * out.ratioX;
+    out.tileV = float(ts.tileHeight) * ty * out.ratioY;
+    out.firstU = float(e->x) * tx + float(ts.borderX) * tx * out.ratioX;
+    out.firstV = float(e->y) * ty + float(ts.borderY) * ty * out.ratioY;
+    out.strideU = 2 * (float(ts.borderX) * tx * out.ratioX) + out.tileU;
+    out.strideV = 2 * (float(ts.borderY) * ty * out.ratioY) + out.tileV;
+    out.fast = true;
+    return true;
+}

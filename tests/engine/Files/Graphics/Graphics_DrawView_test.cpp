@@ -1,0 +1,184 @@
+// Drawing a view of a room with layers: the order of layers and elements, invisible layers,
+// the background element that fills the viewport, and tilemap cells with their bits.
+#include "Files/Graphics/Graphics_DrawView.h"
+
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "Stubs/Layer_Stubs.h"
+#include "support/GpuEngine.h"
+#include "support/Test_Objects.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+class DrawViewNull : public GpuNullEngineTest
+{
+protected:
+    DrawViewNull() : m_world(false) {}
+    void SetUp() override
+    {
+        GpuNullEngineTest::SetUp();
+        g_GR_Version2Project = true;
+        g_pendingRoomCode = kRoomNone;
+        DrawStubs_Log().clear();
+        Object_Add("plain", kObjectNoParent);
+        auto room = std::make_unique<CRoom>();
+        room->m_width = 320;
+        room->m_height = 240;
+        g_roomOrder.push_back(g_rooms.Add(std::move(room), "layers"));
+        Game_Start();
+        Room_Current()->m_showColour = false;
+    }
+    void TearDown() override
+    {
+        Room_DrawStateForget(Room_Current());
+        Room_FreeAll();
+        Object_FreeAll();
+        Object_BuildEventLists();
+        Background_ClearTilesets();
+        GpuNullEngineTest::TearDown();
+    }
+    TRoomDrawState& State() { return *Room_DrawState(Room_Current()); }
+    TViewBounds Bounds()
+    {
+        GR_SetViewArea(0, 0, 320, 240, 0);
+        return GR_GetViewBounds();
+    }
+    // The vertices of every draw so far, as the format's structs.
+    template <typename V>
+    std::vector<V> Vertices(int format)
+    {
+        GR_D3D_FlushBatch();
+        std::vector<V> out;
+        for (const TNullGpuDraw& d : m_gpu->m_draws) {
+            if (d.draw.vertexCount <= 0 || d.vertices.size() / size_t(d.draw.vertexCount) != size_t(format)) continue;
+            const size_t n = d.vertices.size() / sizeof(V);
+            const size_t at = out.size();
+            out.resize(at + n);
+            std::memcpy(out.data() + at, d.vertices.data(), n * sizeof(V));
+        }
+        return out;
+    }
+
+    CObjectWorld m_world;
+};
+}  // namespace
+
+TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
+{
+    CInstance* instance = Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0);
+    instance->m_instanceFlags |= kInstanceFlagVisible;
+    instance->m_spriteIndex = 5;
+    CLayer front, hidden, back;
+    front.id = 1;
+    front.depth = 100;
+    front.x = 10;
+    CLayerElement sprite;
+    sprite.kind = kLayerElementSprite;
+    sprite.spriteIndex = 3;
+    sprite.x = 1;
+    sprite.y = 2;
+    CLayerElement tile;
+    tile.kind = kLayerElementTile;
+    TRoomTile t;
+    t.background = 6;
+    t.width = t.height = 8;
+    tile.tiles = {t};
+    front.elements = {sprite, tile};
+    hidden.id = 2;
+    hidden.visible = false;
+    hidden.elements = {sprite};
+    back.id = 3;
+    back.depth = -100;
+    CLayerElement carried;
+    carried.kind = kLayerElementInstance;
+    carried.instance = instance;
+    CLayerElement system;
+    system.kind = kLayerElementParticles;
+    system.particleSystem = 7;
+    CLayerElement background;
+    background.kind = kLayerElementBackground;
+    background.spriteIndex = 2;
+    background.stretch = true;
+    back.elements = {carried, system, background};
+    State().layers = {front, hidden, back};
+    Sprite_SetOrigin(2, 4, 4);
+    GR_DrawView(Bounds());
+    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"spriteext 3 11,2", "spritepart 6 10,0", "simple 5 @100001",
+                                                         "system 7", "spritetiled 2 0,0 x1,1 origin 0,0"}));
+    int32_t ox = 0, oy = 0;
+    Sprite_GetOrigin(2, ox, oy);
+    EXPECT_EQ(ox, 4);  // put back after the draw
+    Sprite_SetOrigin(2, 0, 0);
+}
+
+TEST_F(DrawViewNull, ABackgroundElementWithoutSpriteFillsTheViewportWhereverTheViewIs)
+{
+    CLayer layer;
+    CLayerElement fill;
+    fill.kind = kLayerElementBackground;
+    fill.colour = 0x00FF00;
+    fill.alpha = 0.5f;
+    layer.elements = {fill};
+    State().layers = {layer};
+    GR_SetViewArea(5000, 7000, 100, 100, 30);
+    GR_DrawView(GR_GetViewBounds());
+    const std::vector<VertexPosColour> v = Vertices<VertexPosColour>(kVertexFormatPosColour);
+    ASSERT_EQ(v.size(), 4u);
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(v[size_t(i)].x, corners[i][0]);
+        EXPECT_EQ(v[size_t(i)].y, corners[i][1]);
+        EXPECT_EQ(v[size_t(i)].colour, 0x7F00FF00u);
+    }
+}
+
+TEST_F(DrawViewNull, TilemapCellsDrawTheirTileWithMirrorFlipAndRotate)
+{
+    // Tiles of 16 x 16, 4 a row on a 64 x 32 texture; frame n is tile n.
+    std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFFu);
+    TTileset ts;
+    ts.texture = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                             pixels.size() * 4);
+    ts.tileWidth = ts.tileHeight = 16;
+    ts.columns = 4;
+    ts.frames = {0, 1, 2, 3, 4, 5, 6, 7};
+    const int32_t index = Background_AddTileset(ts);
+    CLayer layer;
+    CLayerElement map;
+    map.kind = kLayerElementTilemap;
+    map.tilesetIndex = index;
+    map.cellsWide = 3;
+    map.cellsHigh = 1;
+    // Tile 5 mirrored, an empty cell, tile 5 turned a quarter clockwise.
+    map.cells = {5u | (1u << 28), 0u, 5u | (1u << 30)};
+    map.x = 100;
+    layer.elements = {map};
+    State().layers = {layer};
+    GR_DrawView(Bounds());
+    const std::vector<VertexPosColourTex> v = Vertices<VertexPosColourTex>(kVertexFormatPosColourTex);
+    ASSERT_EQ(v.size(), 12u);  // two quads: the empty cell gives none
+    // Tile 5 lies at column 1, row 1: u 0.25..0.5, v 0.5..1. Corners TL, TR, BR come first.
+    EXPECT_EQ(v[0].x, 100);
+    EXPECT_EQ(v[0].u, 0.5f);  // mirrored: the top-left shows the tile's right edge
+    EXPECT_EQ(v[1].u, 0.25f);
+    EXPECT_EQ(v[0].v, 0.5f);
+    EXPECT_EQ(v[6].x, 132);
+    // Rotated: the tile's top-left lands on the quad's top-right.
+    EXPECT_EQ(v[7].u, 0.25f);
+    EXPECT_EQ(v[7].v, 0.5f);
+    EXPECT_EQ(v[6].u, 0.25f);
+    EXPECT_EQ(v[6].v, 1.0f);
+}

@@ -1,0 +1,126 @@
+// The debug overlay: the frame-rate line from the first frame, the marker pool's limit, the
+// click sequences and the menu switches, and the text routine's tab stops.
+#include "Files/Graphics/Graphics_Overlay.h"
+
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "Main/QuillbornM.h"
+#include "Stubs/Screen_Stubs.h"
+#include "support/GpuEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+class OverlayNull : public GpuNullEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        m_savedOutput = g_runnerSettings.debugOutputFlags;
+        g_runnerSettings.debugOutputFlags = 2;  // "-debug"
+        GpuNullEngineTest::SetUp();
+        ScreenStubs_Input() = TScreenInput();
+    }
+    void TearDown() override
+    {
+        ScreenStubs_Input() = TScreenInput();
+        Overlay_Flags() = 0;
+        g_runnerSettings.debugOutputFlags = m_savedOutput;
+        GpuNullEngineTest::TearDown();
+    }
+    // One frame with a click at a cell centre of the 10 x 10 grid over the 640 x 480 window.
+    void Click(int column, int row)
+    {
+        ClickAt(column * 64 + 32, row * 48 + 24);
+    }
+    void ClickAt(int x, int y)
+    {
+        ScreenStubs_Input().mouseX = x;
+        ScreenStubs_Input().mouseY = y;
+        ScreenStubs_Input().released[1] = true;
+        Frame();
+        ScreenStubs_Input().released[1] = false;
+    }
+    void Frame()
+    {
+        GR_D3D_StartFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        GR_D3D_EndFrame(false);
+    }
+    void Sequence(const uint32_t* steps, int count)
+    {
+        for (int i = 0; i < count; ++i) Click(int(steps[i] & 0xFF), int((steps[i] >> 8) & 0xFF));
+    }
+    uint32_t m_savedOutput = 0;
+};
+}  // namespace
+
+TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesRate)
+{
+    EXPECT_EQ(Overlay_Flags(), uint32_t(kOverlayTiming));
+    Frame();
+    // No frame before the first: its rate is 0. The text is drawn with the font texture.
+    EXPECT_EQ(std::string(Common_OverlayLine()).rfind("0fps\t\t(", 0), 0u);
+    bool textured = false;
+    for (const TNullGpuDraw& d : m_gpu->m_draws) textured = textured || d.texture0 != 0;
+    EXPECT_TRUE(textured);
+    const float firstRate = Timing_FrameRate();
+    EXPECT_GT(firstRate, 0.0f);
+    Frame();
+    EXPECT_EQ(std::string(Common_OverlayLine()).rfind(std::to_string(int(firstRate)) + "fps", 0), 0u);
+    Overlay_Flags() = 0;
+    Frame();
+    EXPECT_STREQ(Common_OverlayLine(), "");
+}
+
+TEST_F(OverlayNull, MarkersPastThePoolAreIgnoredAndTheirPopClosesTheOpenOne)
+{
+    Timing_BeginFrame();  // "Total" takes the first record
+    for (int i = 1; i < kTimingMaxMarkers; ++i) Timing_PushMarker(0xFF00FF00u, "inner");
+    EXPECT_EQ(Timing_MarkerCount(), kTimingMaxMarkers);
+    Timing_PushMarker(0xFF0000FFu, "one too many");
+    EXPECT_EQ(Timing_MarkerCount(), kTimingMaxMarkers);
+    // Pops close the 1023 inner markers and then "Total"; one more pop finds the stack empty.
+    for (int i = 0; i < kTimingMaxMarkers + 1; ++i) Timing_PopMarker();
+    Common_DrawOverlay();
+    EXPECT_EQ(Timing_MarkerCount(), kTimingMaxMarkers);
+}
+
+TEST_F(OverlayNull, ClickSequencesOpenThePanelAndTheMenuAndAWrongClickStartsAgain)
+{
+    Overlay_Flags() = 0;
+    const uint32_t* panel = Overlay_PanelSequence();
+    Sequence(panel, 3);
+    Click(5, 0);  // wrong: the watch starts again from the first step
+    Sequence(panel + 3, 4);
+    EXPECT_EQ(Overlay_Flags(), 0u);
+    Sequence(panel, 7);
+    EXPECT_EQ(Overlay_Flags(), uint32_t(kOverlayPanel));
+
+    // The menu's switches do nothing until the menu is open.
+    ClickAt(40, 18);
+    EXPECT_EQ(Overlay_Flags() & kOverlayTiming, 0u);
+    Sequence(Overlay_MenuSequence(), 8);
+    ASSERT_EQ(Overlay_Flags(), uint32_t(kOverlayPanel | kOverlayMenu));
+    ClickAt(40, 18);  // "FPS"
+    EXPECT_EQ(Overlay_Flags() & kOverlayTiming, uint32_t(kOverlayTiming));
+    ClickAt(40, 38);  // "AUDIO"
+    EXPECT_EQ(Overlay_Flags() & kOverlayAudio, uint32_t(kOverlayAudio));
+    ClickAt(600, 88);  // "CLOSE" hides the panel and the menu
+    EXPECT_EQ(Overlay_Flags(), uint32_t(kOverlayTiming | kOverlayAudio));
+}
+
+TEST_F(OverlayNull, TabsMoveToTheNextMultipleOf64)
+{
+    EXPECT_EQ(Common_DrawText(64, 0, 1, 1, 0xFFFFFFFFu, "\t", 10), 0.0f);
+    EXPECT_EQ(Common_DrawText(65, 0, 1, 1, 0xFFFFFFFFu, "\t", 10), 63.0f);
+    // A limit shorter than the text stops the walk; a space advances without a quad.
+    const float glyph = float(DebugFont_Glyph('A').width);
+    EXPECT_EQ(Common_DrawText(0, 0, 2, 1, 0xFFFFFFFFu, "A BCD", 3), 6 * glyph);
+    EXPECT_EQ(Common_TextWidth("ab\tc", 10), 64.0f + glyph);
+}
