@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(TimeLine_Load(m_file.Payload("TMLN"), m_file.Length("TMLN"), m_file.Image()));
         Object_Add("holder", kObjectNoParent);
         auto room = std::make_unique<CRoom>();
-        room->m_records = {{0, 0, 0, 100001}, {0, 0, 0, 100002}};
+        for (int32_t id : {100001, 100002}) room->m_records.emplace_back().id = id;
         g_rooms.Add(std::move(room), "room");
         Room_StartRoom(0, true);
         for (int i = 0; i < 2; ++i) {
