@@ -38,7 +38,7 @@ bool SpriteClass_ReadBitmap(CSprite& s, CByteReader& r, size_t size, bool versio
     if (!r.ReadU32(masks)) return false;
     if (masks > 0) {
         if (s.m_width < 0 || s.m_height < 0) return false;
-        const uint64_t bytes = uint64_t(masks) * uint64_t(s.m_height) * uint64_t((s.m_width + 7) / 8);
+        const uint64_t bytes = uint64_t(masks) * uint64_t(s.m_height) * ((uint64_t(s.m_width) + 7) / 8);
         if (bytes > r.Remaining()) return false;
         s.m_masks.resize(size_t(bytes));
         r.ReadRaw(s.m_masks.data(), s.m_masks.size());
