@@ -3,6 +3,9 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "support/Support_Runner.h"
+#include "support/Test_Console.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -50,4 +53,32 @@ std::string Test_FixtureCompiledLine()
 {
     const char* dir = std::getenv("ZV_SOURCE_DIR");
     return std::string("compiled ") + (dir ? dir : ZV_TEST_SOURCE_DIR) + "/tests/fixtures/fixture.compiled\n";
+}
+
+uint32_t CLoadedFile::Word(size_t at) const
+{
+    uint32_t v = 0;
+    std::memcpy(&v, m_bytes.data() + at, 4);
+    return v;
+}
+
+void CLoadedFile::PutWord(size_t at, uint32_t value)
+{
+    std::memcpy(m_bytes.data() + at, &value, 4);
+}
+
+void Test_EachDamage(CLoadedFile& file, const std::vector<TChunkDamage>& cases,
+                     const std::function<bool()>& load, const std::function<void()>& check)
+{
+    const std::vector<uint8_t> good = file.Bytes();
+    for (const TChunkDamage& c : cases) {
+        SCOPED_TRACE(c.name);
+        file.Bytes() = good;
+        c.damage();
+        CConsoleRecorder log;
+        EXPECT_FALSE(load());
+        EXPECT_EQ(log.Text(), c.message);
+        if (check) check();
+    }
+    file.Bytes() = good;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +22,27 @@ public:
     uint32_t Length(const char* tag) const;
     const uint8_t* Image() const { return m_bytes.data(); }
     std::vector<uint8_t>& Bytes() { return m_bytes; }
+    // The offset of the first chunk of that tag's payload in the image.
+    size_t ChunkAt(const char* tag) const { return size_t(Payload(tag) - Image()); }
+    // The little-endian word at an image offset, read and written in place.
+    uint32_t Word(size_t at) const;
+    void PutWord(size_t at, uint32_t value);
 
 private:
     std::vector<uint8_t> m_bytes;
 };
+
+// One way to damage a loaded file, and the exact text its chunk reader must print.
+struct TChunkDamage
+{
+    const char* name;
+    std::function<void()> damage;
+    const char* message;
+};
+// For each case: the file as written, damaged, then load() must fail printing exactly the
+// case's message, and check() runs; the file is whole again afterwards.
+void Test_EachDamage(CLoadedFile& file, const std::vector<TChunkDamage>& cases,
+                     const std::function<bool()>& load, const std::function<void()>& check = {});
 
 // The manifest line that names the compiled test functions (tests/fixtures/fixture.compiled).
 std::string Test_FixtureCompiledLine();

@@ -19,7 +19,8 @@ std::string FontTest_Manifest(int bv)
     return "gen8 bv=" + std::to_string(bv) +
            "\n"
            "tpag 0 0 64 64 0 0 64 64 64 64 0\n"
-           "font body face=\"DejaVu Sans\" size=10.5 bold=1 first=32 last=126 charset=1 aa=3 page=0 ascender=2\n"
+           "font body face=\"DejaVu Sans\" size=10.5 bold=1 first=32 last=126 charset=1 aa=3 page=0 "
+           "ascender=2\n"
            "glyph 65 1 2 7 9 8 0\n"
            "glyph 86 10 2 7 9 8 -1 kern=65:-2,84:-1\n"
            "font -\n"
@@ -128,22 +129,12 @@ TEST_F(FontRegistry, DamagedChunksFailWithTheirReason)
     Load(17);
     std::vector<uint8_t>& bytes = m_file->Bytes();
     const size_t chunk = size_t(m_file->Payload("FONT") - m_file->Image());
-    auto word = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    auto word = [&](size_t at) { return m_file->Word(at); };
+    auto put = [&](size_t at, uint32_t v) { m_file->PutWord(at, v); };
     const size_t record = word(chunk + 4);
     const size_t glyph = word(record + 48);
     const uint32_t past = uint32_t(bytes.size());
-    struct Case
-    {
-        const char* name;
-        std::function<void()> damage;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<TChunkDamage> cases = {
         {"record past the end", [&] { put(chunk + 4, past - 2); }, "FONT: entry 0 lies outside the file\n"},
         {"face past the end", [&] { put(record + 4, past); }, "FONT: entry 0 could not be read\n"},
         {"page entry past the end", [&] { put(record + 28, past - 4); }, "FONT: entry 0 could not be read\n"},
@@ -151,15 +142,8 @@ TEST_F(FontRegistry, DamagedChunksFailWithTheirReason)
         {"glyph past the end", [&] { put(record + 48, past - 6); }, "FONT: entry 0 could not be read\n"},
         {"kerning count too large", [&] { bytes[glyph + 14] = 0xff; }, "FONT: entry 0 could not be read\n"},
     };
-    const std::vector<uint8_t> good = bytes;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bytes = good;
-        c.damage();
-        CConsoleRecorder log;
-        EXPECT_FALSE(Font_Load(m_file->Payload("FONT"), m_file->Length("FONT"), m_file->Image()));
-        EXPECT_EQ(log.Text(), c.message);
-        EXPECT_EQ(Font_Count(), 0);
-    }
-    bytes = good;
+    Test_EachDamage(
+        *m_file, cases,
+        [&] { return Font_Load(m_file->Payload("FONT"), m_file->Length("FONT"), m_file->Image()); },
+        [] { EXPECT_EQ(Font_Count(), 0); });
 }

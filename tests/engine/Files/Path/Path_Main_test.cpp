@@ -101,38 +101,25 @@ TEST_F(PathRegistry, DamagedChunksFailWithTheirReason)
     const size_t chunk = size_t(m_file.Payload("PATH") - m_file.Image());
     uint32_t record = 0;
     std::memcpy(&record, bytes.data() + chunk + 4, 4);
-    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    auto put = [&](size_t at, uint32_t v) { m_file.PutWord(at, v); };
     const uint32_t past = uint32_t(bytes.size());
-    struct Case
-    {
-        const char* name;
-        std::function<void()> damage;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<TChunkDamage> cases = {
         {"count too large", [&] { put(chunk, 0x40000000); }, "PATH: the entry count runs past the chunk\n"},
         {"record past the end", [&] { put(chunk + 4, past); }, "PATH: entry 0 lies outside the file\n"},
         {"point count too large", [&] { put(record + 16, 0x7fffffff); }, "PATH: entry 0 could not be read\n"},
-        {"name past the end", [&] { put(record, past + 8); }, "PATH: the name of entry 0 lies outside the file\n"},
+        {"name past the end", [&] { put(record, past + 8); },
+         "PATH: the name of entry 0 lies outside the file\n"},
     };
-    const std::vector<uint8_t> good = bytes;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bytes = good;
-        c.damage();
-        CConsoleRecorder log;
-        EXPECT_FALSE(Load());
-        EXPECT_EQ(log.Text(), c.message);
-        EXPECT_EQ(Path_Count(), 0);
-    }
-    bytes = good;
+    Test_EachDamage(
+        m_file, cases, [&] { return Load(); }, [] { EXPECT_EQ(Path_Count(), 0); });
 }
 
 TEST(PathRecord, PrecisionFromTheFileCannotMakeTheCurveEndless)
 {
     // Points far apart and a precision far above 8: the curve is subdivided as at 8.
-    CLoadedFile file("gen8\npath wild kind=1 closed=0 precision=1000000\n"
-                     "point 0 0 100\npoint 1e30 0 100\npoint 1e30 1e30 100\n");
+    CLoadedFile file(
+        "gen8\npath wild kind=1 closed=0 precision=1000000\n"
+        "point 0 0 100\npoint 1e30 0 100\npoint 1e30 1e30 100\n");
     ASSERT_TRUE(Path_Load(file.Payload("PATH"), file.Length("PATH"), file.Image()));
     EXPECT_EQ(Path_Data(0)->GetPrecision(), 1000000);
     EXPECT_EQ(Path_Data(0)->GetInternalCount(), 2 + 255);

@@ -95,30 +95,16 @@ TEST_F(SoundRegistry, DamagedChunksFailWithTheirReason)
     uint32_t record = 0, blob = 0;
     std::memcpy(&record, bytes.data() + sond + 4, 4);
     std::memcpy(&blob, bytes.data() + audo + 8, 4);
-    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    auto put = [&](size_t at, uint32_t v) { m_file.PutWord(at, v); };
     const uint32_t past = uint32_t(bytes.size());
-    struct Case
-    {
-        const char* name;
-        std::function<void()> damage;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<TChunkDamage> cases = {
         {"record past the end", [&] { put(sond + 4, past - 2); }, "SOND: entry 0 lies outside the file\n"},
         {"file name past the end", [&] { put(record + 12, past); }, "SOND: entry 0 could not be read\n"},
         {"wave count too large", [&] { put(audo, 100); }, "AUDO: the entry count runs past the chunk\n"},
-        {"wave data too long", [&] { put(blob, 1000); }, "AUDO: the wave data of sound 0 lies outside the file\n"},
+        {"wave data too long", [&] { put(blob, 1000); },
+         "AUDO: the wave data of sound 0 lies outside the file\n"},
     };
-    const std::vector<uint8_t> good = bytes;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bytes = good;
-        c.damage();
-        CConsoleRecorder log;
-        EXPECT_FALSE(Load());
-        EXPECT_EQ(log.Text(), c.message);
-    }
-    bytes = good;
+    Test_EachDamage(m_file, cases, [&] { return Load(); });
 }
 
 TEST(SoundChunks, ReachTheLegacyRegistryOnlyWithoutTheNewAudioSystem)
@@ -129,7 +115,8 @@ TEST(SoundChunks, ReachTheLegacyRegistryOnlyWithoutTheNewAudioSystem)
                                                   (newAudio ? "0x14" : "0x10") + "\n" + kSoundTest_Sounds);
         CConsoleCapture capture;
         std::string why;
-        ASSERT_TRUE(Loader_PreScan(file.data(), file.size(), why) && Loader_ProcessChunks(file.data(), file.size()))
+        ASSERT_TRUE(Loader_PreScan(file.data(), file.size(), why) &&
+                    Loader_ProcessChunks(file.data(), file.size()))
             << capture.Text() << why;
         EXPECT_EQ(Sound_Count(), newAudio ? 0 : 4);
         Test_ResetLoader();

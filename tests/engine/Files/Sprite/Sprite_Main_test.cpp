@@ -63,7 +63,8 @@ TEST_F(SpriteRegistry, ChunkFillsTheRegistryInBothRecordForms)
     EXPECT_EQ(hero->m_masks.size(), 2u * 16 * 2);
     EXPECT_EQ(hero->m_cullRadius, 12);  // sqrt(8² + 8²) rounded up
     // The frames name the file's texture-page entries.
-    ASSERT_TRUE(TPAG_Load(m_file.Payload("TPAG"), m_file.Length("TPAG"), m_file.Image(), m_file.Bytes().size()));
+    ASSERT_TRUE(
+        TPAG_Load(m_file.Payload("TPAG"), m_file.Length("TPAG"), m_file.Image(), m_file.Bytes().size()));
     ASSERT_NE(hero->GetPageEntry(1), nullptr);
     EXPECT_EQ(hero->GetPageEntry(1)->xOffset, 4);
     EXPECT_EQ(hero->GetPageEntry(2), nullptr);
@@ -82,9 +83,10 @@ TEST_F(SpriteRegistry, ChunkFillsTheRegistryInBothRecordForms)
 
 TEST(SpriteRecord, VersionTwoRecordsCarryTheirSpeedAndFrameCount)
 {
-    CLoadedFile file("gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
-                     "sprite spin width=8 height=8 extended=1 speed=12.5 speedtype=1 frames=0,0,0\n"
-                     "sprite still width=8 height=8\n");
+    CLoadedFile file(
+        "gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
+        "sprite spin width=8 height=8 extended=1 speed=12.5 speedtype=1 frames=0,0,0\n"
+        "sprite still width=8 height=8\n");
     g_loader.version2 = true;
     ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
     EXPECT_EQ(Sprite_Data(0)->m_numFrames, 3);
@@ -134,9 +136,16 @@ TEST_F(SpriteRegistry, AddFromAMissingFileLeavesTheRegistryAsItWas)
     EXPECT_FALSE(Sprite_ReplaceAlpha(1, "no such sprite.png", 1, false, false, 0, 0));
     EXPECT_FALSE(Sprite_Exists(1));  // nothing was made for a file that is not there
     EXPECT_EQ(Sprite_Data(0)->m_numFrames, 2);
-    struct Case { const char* path; bool url; };
-    const Case cases[] = {{"http://host/a.png", true}, {"https://host/a.png", true},
-                          {"HTTP://host/a.png", false}, {"httpx://a", false}, {"a.png", false}};
+    struct Case
+    {
+        const char* path;
+        bool url;
+    };
+    const Case cases[] = {{"http://host/a.png", true},
+                          {"https://host/a.png", true},
+                          {"HTTP://host/a.png", false},
+                          {"httpx://a", false},
+                          {"a.png", false}};
     for (const Case& c : cases) EXPECT_EQ(Sprite_IsUrl(c.path), c.url) << c.path;
 }
 
@@ -146,46 +155,42 @@ TEST_F(SpriteRegistry, DamagedChunksFailWithTheirReason)
     const size_t chunk = size_t(m_file.Payload("SPRT") - m_file.Image());
     uint32_t record = 0;
     std::memcpy(&record, bytes.data() + chunk + 4, 4);
-    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    auto put = [&](size_t at, uint32_t v) { m_file.PutWord(at, v); };
     const uint32_t past = uint32_t(bytes.size());
-    struct Case
-    {
-        const char* name;
-        std::function<void()> damage;
-        const char* message;
-    };
-    const Case cases[] = {
+    const std::vector<TChunkDamage> cases = {
         {"count too large", [&] { put(chunk, 0x40000000); }, "SPRT: the entry count runs past the chunk\n"},
         {"record past the end", [&] { put(chunk + 4, past - 2); }, "SPRT: entry 0 lies outside the file\n"},
         {"frame count too large", [&] { put(record + 56, 0x20000000); }, "SPRT: entry 0 could not be read\n"},
-        {"page entry past the end", [&] { put(record + 60, past - 10); }, "SPRT: entry 0 could not be read\n"},
+        {"page entry past the end", [&] { put(record + 60, past - 10); },
+         "SPRT: entry 0 could not be read\n"},
         {"mask count too large", [&] { put(record + 68, 0x1000); }, "SPRT: entry 0 could not be read\n"},
-        {"name past the end", [&] { put(record, past + 1); }, "SPRT: the name of entry 0 lies outside the file\n"},
+        {"name past the end", [&] { put(record, past + 1); },
+         "SPRT: the name of entry 0 lies outside the file\n"},
     };
-    const std::vector<uint8_t> good = bytes;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bytes = good;
-        c.damage();
-        CConsoleRecorder log;
-        EXPECT_FALSE(Load());
-        EXPECT_EQ(log.Text(), c.message);
-        EXPECT_EQ(Sprite_Count(), 0);
-        EXPECT_EQ(Sprite_Find("hero"), -1);
-    }
-    bytes = good;
+    Test_EachDamage(
+        m_file, cases, [&] { return Load(); },
+        [] {
+            EXPECT_EQ(Sprite_Count(), 0);
+            EXPECT_EQ(Sprite_Find("hero"), -1);
+        });
 }
 
 TEST(AssetLookup, AnyNameIsAskedOfTheRegistriesInTheirOrder)
 {
-    CLoadedFile file("gen8 bv=15\nsprite - \nsprite shared\npath - \npath route\npath shared\nfont face\n"
-                     "timeline - \ntimeline - \ntimeline plan\nsound beep\n");
+    CLoadedFile file(
+        "gen8 bv=15\nsprite - \nsprite shared\npath - \npath route\npath shared\nfont face\n"
+        "timeline - \ntimeline - \ntimeline plan\nsound beep\n");
     ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
     ASSERT_TRUE(Path_Load(file.Payload("PATH"), file.Length("PATH"), file.Image()));
     ASSERT_TRUE(Font_Load(file.Payload("FONT"), file.Length("FONT"), file.Image()));
     ASSERT_TRUE(TimeLine_Load(file.Payload("TMLN"), file.Length("TMLN"), file.Image()));
     ASSERT_TRUE(Sound_Init(file.Payload("SOND"), file.Length("SOND"), file.Image()));
-    struct Case { const char* name; double index; bool found; };
+    struct Case
+    {
+        const char* name;
+        double index;
+        bool found;
+    };
     const Case cases[] = {{"shared", 1, true}, {"route", 1, true}, {"face", 0, true},
                           {"plan", 2, true},   {"beep", 0, true},  {"nothing", -1, false}};
     // "shared" is sprite 1 and path 2: the sprite registry answers first.

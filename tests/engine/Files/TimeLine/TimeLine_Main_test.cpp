@@ -87,7 +87,8 @@ protected:
         s.timelineIndex = timeline;
         s.timelinePosition = s.timelinePositionPrevious = position;
         s.timelineSpeed = speed;
-        Instance(i)->m_instanceFlags |= kInstanceFlagTimelineRunning | (loops ? kInstanceFlagTimelineLoops : 0);
+        Instance(i)->m_instanceFlags |=
+            kInstanceFlagTimelineRunning | (loops ? kInstanceFlagTimelineLoops : 0);
     }
     // Runs the phase once and answers what the moments logged.
     std::string Phase()
@@ -163,7 +164,8 @@ TEST_F(TimeLines, ForwardRunsEachMomentOnceAndInstancesWithoutARunningTimelineRu
     EXPECT_FLOAT_EQ(m_states[0]->timelinePosition, 4);
     // A fast timeline runs every moment it passes, in order.
     Start(1, 0, 0, 2.5f);
-    EXPECT_EQ(Phase(), "moment 0 of walk on 100002\nmoment 1 of walk on 100002\nmoment 2 of walk on 100002\n");
+    EXPECT_EQ(Phase(),
+              "moment 0 of walk on 100002\nmoment 1 of walk on 100002\nmoment 2 of walk on 100002\n");
 }
 
 TEST_F(TimeLines, BackwardRunsEachMomentItPassesOnceLatestFirst)
@@ -174,7 +176,8 @@ TEST_F(TimeLines, BackwardRunsEachMomentItPassesOnceLatestFirst)
     EXPECT_EQ(Phase(), "moment 0 of walk on 100001\n");
     EXPECT_EQ(Phase(), "");
     Start(1, 0, 2, -5);
-    EXPECT_EQ(Phase(), "moment 2 of walk on 100002\nmoment 1 of walk on 100002\nmoment 0 of walk on 100002\n");
+    EXPECT_EQ(Phase(),
+              "moment 2 of walk on 100002\nmoment 1 of walk on 100002\nmoment 0 of walk on 100002\n");
 }
 
 TEST_F(TimeLines, StoppedTimelineRunsWhatAPositionChangeSkippedAndNothingBackwards)
@@ -230,22 +233,12 @@ TEST_F(TimeLines, DamagedChunksFailWithTheirReason)
 {
     const size_t chunk = size_t(m_file.Payload("TMLN") - m_file.Image());
     std::vector<uint8_t>& bytes = m_file.Bytes();
-    auto word = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, bytes.data() + at, 4);
-        return v;
-    };
-    auto put = [&](size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); };
+    auto word = [&](size_t at) { return m_file.Word(at); };
+    auto put = [&](size_t at, uint32_t v) { m_file.PutWord(at, v); };
     const size_t record = word(chunk + 4);
     const size_t body = word(record + 12);
-    struct Case
-    {
-        const char* name;
-        std::function<void()> damage;
-        const char* message;
-    };
     const uint32_t past = uint32_t(bytes.size());
-    const Case cases[] = {
+    const std::vector<TChunkDamage> cases = {
         {"count too large", [&] { put(chunk, 1000); }, "TMLN: the entry count runs past the chunk\n"},
         {"record past the end", [&] { put(chunk + 4, past); }, "TMLN: entry 0 lies outside the file\n"},
         {"moment count too large", [&] { put(record + 4, 0x10000000); },
@@ -254,19 +247,13 @@ TEST_F(TimeLines, DamagedChunksFailWithTheirReason)
          "TMLN: the moments of entry 0 lie outside the file\n"},
         {"action record past the end", [&] { put(body + 4, past - 8); },
          "TMLN: the moments of entry 0 lie outside the file\n"},
-        {"name past the end", [&] { put(record, past); }, "TMLN: the name of entry 0 lies outside the file\n"},
+        {"name past the end", [&] { put(record, past); },
+         "TMLN: the name of entry 0 lies outside the file\n"},
     };
-    const std::vector<uint8_t> good = bytes;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        bytes = good;
-        c.damage();
-        CConsoleRecorder log;
-        EXPECT_FALSE(TimeLine_Load(m_file.Payload("TMLN"), m_file.Length("TMLN"), m_file.Image()));
-        EXPECT_EQ(log.Text(), c.message);
-        EXPECT_EQ(TimeLine_Count(), 0);
-    }
-    bytes = good;
+    Test_EachDamage(
+        m_file, cases,
+        [&] { return TimeLine_Load(m_file.Payload("TMLN"), m_file.Length("TMLN"), m_file.Image()); },
+        [] { EXPECT_EQ(TimeLine_Count(), 0); });
 }
 
 TEST(TimeLineBuiltins, EditAndInspectTimelinesByIndex)
@@ -278,7 +265,8 @@ TEST(TimeLineBuiltins, EditAndInspectTimelinesByIndex)
               "__newtimeline" + std::to_string(t));
     EXPECT_EQ(Test_CallBuiltin("timeline_exists", {Test_Real(t)}).Get()->m_real, 1);
     EXPECT_EQ(Test_CallBuiltin("timeline_max_moment", {Test_Real(t)}).Get()->m_real, 0);
-    for (int step : {30, 10, 20}) Test_CallBuiltin("timeline_moment_add_script", {Test_Real(t), Test_Real(step), Test_Real(step)});
+    for (int step : {30, 10, 20})
+        Test_CallBuiltin("timeline_moment_add_script", {Test_Real(t), Test_Real(step), Test_Real(step)});
     Test_CallBuiltin("timeline_moment_add_script", {Test_Real(t), Test_Real(20), Test_Real(7)});
     EXPECT_EQ(Test_CallBuiltin("timeline_size", {Test_Real(t)}).Get()->m_real, 3);
     EXPECT_EQ(TimeLine_Data(t)->GetAction(1)->script, 7);
@@ -298,8 +286,9 @@ TEST(TimeLineBuiltins, EditAndInspectTimelinesByIndex)
     EXPECT_EQ(errors.Text(), "Trying to delete non-existing timeline.");
     // The old moment-add does nothing but say so; the result stays as it was.
     CConsoleRecorder log;
-    EXPECT_EQ(Test_CallBuiltin("timeline_moment_add", {Test_Real(t), Test_Real(1), Test_Str("x")}).Get()->Kind(),
-              VALUE_UNDEFINED);
+    EXPECT_EQ(
+        Test_CallBuiltin("timeline_moment_add", {Test_Real(t), Test_Real(1), Test_Str("x")}).Get()->Kind(),
+        VALUE_UNDEFINED);
     EXPECT_EQ(log.Text(), "timeline_moment_add :: deprecated function\n");
     TimeLine_Init();
 }
@@ -308,10 +297,17 @@ TEST(TimeLineBuiltins, RegisteredInOrder)
 {
     Harness_Start();
     const std::pair<const char*, int> kList[] = {
-        {"timeline_name", 1},        {"timeline_exists", 1}, {"timeline_get_name", 1},
-        {"timeline_delete", 1},      {"timeline_clear", 1},  {"timeline_size", 1},
-        {"timeline_max_moment", 1},  {"timeline_add", 0},    {"timeline_moment_clear", 2},
-        {"timeline_moment_add", 3},  {"timeline_moment_add_script", 3},
+        {"timeline_name", 1},
+        {"timeline_exists", 1},
+        {"timeline_get_name", 1},
+        {"timeline_delete", 1},
+        {"timeline_clear", 1},
+        {"timeline_size", 1},
+        {"timeline_max_moment", 1},
+        {"timeline_add", 0},
+        {"timeline_moment_clear", 2},
+        {"timeline_moment_add", 3},
+        {"timeline_moment_add_script", 3},
     };
     int32_t first = -1;
     ASSERT_TRUE(Code_Function_Find("timeline_name", &first));
