@@ -6,9 +6,9 @@
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Command/Command_Room.h"
-#include "Files/Debug/Debug_Timing.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Zuvo.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Object/Instance_Class.h"
@@ -482,7 +482,7 @@ bool VariableGlobal_GetFps(CInstance*, int32_t, RValue* out)
 }
 bool VariableGlobal_GetFpsReal(CInstance*, int32_t, RValue* out)
 {
-    return VarValue_Real(out, Timing_LastFrameRate());
+    return VarValue_Real(out, Timing_FrameRate());
 }
 bool VariableGlobal_GetCurrentTime(CInstance*, int32_t, RValue* out)
 {

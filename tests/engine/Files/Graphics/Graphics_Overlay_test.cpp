@@ -4,9 +4,11 @@
 
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
 #include "Stubs/Screen_Stubs.h"
 #include "support/GpuEngine.h"
+#include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,11 @@ TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesR
     EXPECT_TRUE(textured);
     const float firstRate = Timing_FrameRate();
     EXPECT_GT(firstRate, 0.0f);
+    // fps_real reads the same bookkeeping.
+    if (Variable_BuiltIn_Find("fps_real") < 0) Variable_BuiltIn_Init();
+    CValueHolder fpsReal;
+    ASSERT_TRUE(Variable_BuiltIn_Get(Variable_BuiltIn_Find("fps_real"), nullptr, kArrayNoIndex, fpsReal.Get()));
+    EXPECT_FLOAT_EQ(float(fpsReal.Get()->m_real), firstRate);
     Frame();
     EXPECT_EQ(std::string(Common_OverlayLine()).rfind(std::to_string(int(firstRate)) + "fps", 0), 0u);
     Overlay_Flags() = 0;
