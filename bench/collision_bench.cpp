@@ -12,7 +12,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Sprite_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 #include <cmath>
 #include <memory>
@@ -72,7 +72,7 @@ void CollisionBench_Stop(TCollisionBenchWorld& world)
     Collision_ResetTree();
     Object_FreeAll();
     Object_BuildEventLists();
-    SpriteStubs_Clear();
+    Sprite_Free();
     Variable_FreeNameTables();
 }
 

@@ -7,7 +7,6 @@
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Error.h"
-#include "Stubs/Code_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Window_Stubs.h"

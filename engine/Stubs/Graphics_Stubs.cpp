@@ -1,27 +1,27 @@
 // Least bodies for what the graphics back end needs of subsystems that are not built yet.
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/StateManagerM.h"
+#include "Files/Support/Support_Main.h"
 
 #include <cstring>
 
-// TODO(issue 4): show the text in the platform's message box once the dialog backend is in.
-void Graphics_MessageBox(const char* text) { g_debugConsole->Output("%s\n", text); }
+void Graphics_MessageBox(const char* text) { Support_ShowMessageBox(text); }
 
-// TODO(issue 1): report through the runtime error routine (non-fatal form) once it exists.
-void Graphics_RuntimeError(const char* text) { g_debugConsole->Output("ERROR!!! :: %s\n", text); }
+void Graphics_RuntimeError(const char* text) { Error_ReportFatal(text, false); }
 
-// TODO(issue 6): the lighting built-ins own the light table; until then every light is off.
+// TODO(lighting built-ins issue): they own the light table; until then every light is off.
 const TLightTable& D3D_GetLightTable()
 {
     static const TLightTable kNoLights = {};
     return kNoLights;
 }
 
-// TODO(issue 6): the drawing front end owns corner colours, the draw alpha and the depth.
+// TODO(drawing built-ins issue): the drawing front end owns corner colours, the draw alpha and the depth.
 const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 {
     static uint32_t corners[4];

@@ -109,7 +109,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
     b.vy = vy;
 }
 
-// TODO(issue 7): rooms have no physics world yet, so no instance gets a body.
+// TODO(physics issue): rooms have no physics world yet, so no instance gets a body.
 CPhysicsObject* Physics_CreateForInstance(CInstance*)
 {
     return nullptr;

@@ -1,6 +1,7 @@
 #include "Stubs/Graphics_Stubs.h"
 
-// TODO(issue 8): the device layer replaces these bodies as it takes over each step.
+// TODO(display modes issue, sprite drawing issue, particles issue): the display pacing and
+// mode changes, and the texture set-up of sprites, backgrounds and particles.
 
 TDisplayPacing& GR_D3D_GetPacing()
 {

@@ -9,7 +9,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Sprite_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 #include <map>
 
@@ -35,7 +35,7 @@ CCollisionWorld::CCollisionWorld(bool tracking) : m_world(false), m_savedTrackin
     TestCollisionWorld_extras.clear();
     Room_FreeAll();
     Object_FreeAll();
-    SpriteStubs_Clear();
+    Sprite_Free();
     Collision_RebuildTree(true);
 }
 
@@ -46,7 +46,7 @@ CCollisionWorld::~CCollisionWorld()
     Collision_RebuildTree(true);
     Object_FreeAll();
     Object_BuildEventLists();
-    SpriteStubs_Clear();
+    Sprite_Free();
     g_options.collisionTracking = m_savedTracking;
 }
 

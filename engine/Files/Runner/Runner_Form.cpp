@@ -12,7 +12,6 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Code_Stubs.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Global.h"

@@ -1,10 +1,12 @@
 #include "Files/Graphics_API/TexturesM.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,10 +66,19 @@ TEST_F(Textures, CurrentSurfaceCannotBeBoundOrFreed)
     GR_D3D_SetTexture(1, rt);
     EXPECT_EQ(m_console.m_text, "Trying to set texture that is also bound as surface - bailing...\n");
     EXPECT_EQ(GR_D3D_GetStageTexture(1), nullptr);
-    m_console.m_text.clear();
+    // Refused with a runtime error the game goes on after.
+    static std::string reported;
+    static bool reportedFatal;
+    reported.clear();
+    reportedFatal = true;
+    Error_SetTrap([](const char* text, bool fatal) {
+        reported = text;
+        reportedFatal = fatal;
+    });
     GR_D3D_FreeTexture(rt);
-    EXPECT_EQ(m_console.m_text,
-              "ERROR!!! :: Cannot free this surface - call surface_reset_target before calling surface_free\n\n");
+    Error_SetTrap(nullptr);
+    EXPECT_EQ(reported, "Cannot free this surface - call surface_reset_target before calling surface_free\n");
+    EXPECT_FALSE(reportedFatal);
     GR_D3D_PopRenderTargets();
     GR_D3D_FreeTexture(rt);
 }

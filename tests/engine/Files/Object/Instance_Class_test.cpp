@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Sprite_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         Object_FreeAll();
-        SpriteStubs_Clear();
+        Sprite_Free();
     }
     CObjectWorld m_world;
     int m_four = -1, m_two = -1;

@@ -1,22 +1,38 @@
 #include "Files/Object/Instance_Class.h"
 
+#include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Path_Stubs.h"
-#include "Stubs/Sprite_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
+struct TMotionPathPoint
+{
+    float x, y, speed;
+};
+// A new straight path through the points; answers its index.
+int InstanceMotion_AddPath(std::initializer_list<TMotionPathPoint> points, bool closed)
+{
+    const int index = Path_Add();
+    CPath* path = Path_Data(index);
+    path->SetClosed(closed);
+    for (const TMotionPathPoint& p : points) path->AddPoint(p.x, p.y, p.speed);
+    return index;
+}
+
 class InstanceMotion : public ::testing::Test
 {
 protected:
     InstanceMotion() : m_world(false), m_instance(0, 0, 100001, 0, false) {}
     void TearDown() override
     {
-        SpriteStubs_Clear();
-        PathStubs_Clear();
+        Sprite_Free();
+        Path_Free();
         g_options.collisionTracking = g_options.roundedBoundingBoxes = false;
     }
     CObjectWorld m_world;
@@ -142,7 +158,7 @@ TEST_F(InstanceMotion, BoundingBoxes)
 TEST_F(InstanceMotion, PathsStartWhereTheirSpeedPointsAndActAtTheirEnds)
 {
     // A straight path of length 10 from (0, 0) to (10, 0), at full speed everywhere.
-    const int path = PathStubs_Add({{0, 0, 100}, {10, 0, 100}}, false);
+    const int path = InstanceMotion_AddPath({{0, 0, 100}, {10, 0, 100}}, false);
     struct Row
     {
         const char* name;
@@ -196,8 +212,8 @@ TEST_F(InstanceMotion, PathsStartWhereTheirSpeedPointsAndActAtTheirEnds)
 
 TEST_F(InstanceMotion, PathsThatCannotRunAreRefused)
 {
-    const int empty = PathStubs_Add({{3, 3, 100}}, false);  // length 0
-    const int good = PathStubs_Add({{0, 0, 100}, {10, 0, 100}}, false);
+    const int empty = InstanceMotion_AddPath({{3, 3, 100}}, false);  // length 0
+    const int good = InstanceMotion_AddPath({{0, 0, 100}, {10, 0, 100}}, false);
     struct Row
     {
         const char* name;

@@ -9,7 +9,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Sprite_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -352,7 +352,7 @@ TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
     Instance_Animate(mover);
     EXPECT_FLOAT_EQ(mover->m_imageIndex, 1);
     g_loader.version2 = false;
-    SpriteStubs_Clear();
+    Sprite_Free();
 }
 
 TEST_F(RunStep, InNewerProjectsTheInstancesThatGoWithARoomGetTheirCleanUpDespiteTheRoomChange)

@@ -4,11 +4,11 @@
 #include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Physics_Stubs.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Stubs/Sprite_Stubs.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -62,7 +62,7 @@ protected:
         if (self) self->m_physicsObject = nullptr;
         Room_FreeAll();
         Object_FreeAll();
-        SpriteStubs_Clear();
+        Sprite_Free();
         LayerStubs_Reset();
         PhysicsStubs_Reset();
         g_pendingRoomCode = kRoomNone;
