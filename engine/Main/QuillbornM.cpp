@@ -1,12 +1,13 @@
 #include "Main/QuillbornM.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Run/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
-#include "Files/Code/Code_Error.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Window_Stubs.h"
@@ -128,12 +129,41 @@ void QuillbornM_WriteHex(uint64_t v, int digits)
     Process_WriteRaw(1, text);
 }
 
+void QuillbornM_WriteDecimal(int64_t v)
+{
+    char text[24];
+    int n = sizeof text;
+    text[--n] = 0;
+    const bool negative = v < 0;
+    uint64_t u = negative ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+    do {
+        text[--n] = char('0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (negative) text[--n] = '-';
+    Process_WriteRaw(1, text + n);
+}
+
 void QuillbornM_HeadlessCrashReport(int signal, void* address)
 {
     Process_WriteRaw(1, "\n");
     Process_WriteRaw(1, "Exception detected during headless!\n");
     Process_WriteRaw(1, "QBS stack frame is!\n");
-    // TODO(issue 3): the script call stack's frames and the failing function are printed here.
+    // The call frames as the call-stack built-in gives them, head first, read in place: a
+    // signal handler may not allocate.
+    for (const StackTraceFrame* f = g_stackTraceHead; f; f = f->m_previous) {
+        Process_WriteRaw(1, f->m_name ? f->m_name : "");
+        if (f->m_line >= 0) {
+            Process_WriteRaw(1, ":");
+            QuillbornM_WriteDecimal(int64_t(f->m_line) + 1);
+        }
+        Process_WriteRaw(1, "\n");
+    }
+    if (g_stackTraceHead && g_stackTraceHead->m_name && *g_stackTraceHead->m_name) {
+        Process_WriteRaw(1, "Failing function is\n");
+        Process_WriteRaw(1, g_stackTraceHead->m_name);
+        Process_WriteRaw(1, "\n");
+    }
     Process_WriteRaw(1, "ERROR!!! :: Exception happened code=");
     QuillbornM_WriteHex(uint32_t(signal), 8);
     Process_WriteRaw(1, " address=0x");

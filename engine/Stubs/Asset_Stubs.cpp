@@ -1,6 +1,6 @@
 #include "Stubs/Asset_Stubs.h"
 
-// TODO(pieces 2, 3, 7): the registries and the constant table answer for themselves.
+// TODO(audio issue, backgrounds issue): their registries answer for themselves.
 int Audio_FindSound(const char*)
 {
     return -1;
@@ -8,12 +8,4 @@ int Audio_FindSound(const char*)
 int Background_Find(const char*)
 {
     return -1;
-}
-int Shader_Find(const char*)
-{
-    return -1;
-}
-bool Code_Constant_FindValue(const char*, RValue*)
-{
-    return false;
 }

@@ -4,7 +4,8 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 
-// TODO(issue 4, issue 5): rooms, objects and registries replace these bodies.
+// TODO(backgrounds issue, extensions issue): the background and extension registries replace
+// these bodies.
 void Game_Load() {}
 void Game_EndGame() {}
 
@@ -23,7 +24,7 @@ bool Extension_Prepare()
 {
     return true;
 }
-// TODO(issue 5): the other registries free their assets here as they arrive.
+// The registries in the runner's teardown order; each new registry adds its release here.
 void Registries_Free()
 {
     Room_Free();

@@ -10,7 +10,8 @@
 
 // Rooms, objects, scripts and the other asset registries, and the game flow, as the start-up,
 // the loader and the main loop call them.
-// TODO(issue 4, issue 5): the room, object and registry subsystems replace these.
+// TODO(backgrounds issue, extensions issue): the stubs left are theirs; the declarations of the
+// built registries move to their own headers as they are next touched.
 void Game_Load();
 void Game_EndGame();
 

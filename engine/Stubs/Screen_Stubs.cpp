@@ -96,8 +96,3 @@ float& Window_CursorImage()
     static float image = 0;
     return image;
 }
-
-bool Object_AnyMarked()
-{
-    return false;
-}

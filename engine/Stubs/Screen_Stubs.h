@@ -51,7 +51,3 @@ int Window_GetGameAreaHeight();
 // The sprite used as the mouse cursor (-1 none) and its image.
 int32_t& Window_CursorSprite();
 float& Window_CursorImage();
-
-// Whether any object record carried the marker bit in its sprite word.
-// TODO(issue 5): the object registry keeps this flag.
-bool Object_AnyMarked();

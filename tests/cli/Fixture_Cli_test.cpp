@@ -102,3 +102,14 @@ TEST(FixtureRunner, WithErrorsHiddenAFatalErrorShowsNoBoxAndStillEndsTheGame)
         << r.output;
     EXPECT_NE(r.output.find("called from - qbs_Script_fixture_inner (line 7)\n"), std::string::npos);
 }
+
+TEST(FixtureRunner, AHeadlessCrashPrintsTheCallFramesAndTheFailingFunction)
+{
+    const auto r = FixtureCli_Run(FixtureCli_Manifest("script fixture_crash\nglob qbs_Script_fixture_crash\n"));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("Exception detected during headless!\nQBS stack frame is!\n"
+                            "qbs_Script_fixture_crash:5\nFailing function is\nqbs_Script_fixture_crash\n"
+                            "ERROR!!! :: Exception happened code="),
+              std::string::npos)
+        << r.output;
+}

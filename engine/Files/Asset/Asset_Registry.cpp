@@ -1,9 +1,13 @@
 #include "Files/Asset/Asset_Registry.h"
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Stubs/Asset_Stubs.h"
+
+#include <cstring>
 
 bool Asset_FindByName(const char* name, RValue* result)
 {
@@ -12,7 +16,7 @@ bool Asset_FindByName(const char* name, RValue* result)
     using FindFn = int (*)(const char*);
     static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find, Audio_FindSound,
                                          Background_Find, Path_Find,  Font_Find,   TimeLine_Find,
-                                         Script_Find,     Room_Find,  Shader_Find};
+                                         Script_Find,     Room_Find,  Shader_FindByName};
     for (FindFn find : kRegistries) {
         const int index = find(name);
         if (index >= 0) {
@@ -20,5 +24,13 @@ bool Asset_FindByName(const char* name, RValue* result)
             return true;
         }
     }
-    return Code_Constant_FindValue(name, result);
+    // Then the constants, latest definition first, by exact name.
+    for (int32_t i = g_constantCount - 1; i >= 0; --i) {
+        const char* constant = Code_Constant_Name(i);
+        if (constant && std::strcmp(constant, name) == 0) {
+            RValue::Assign(result, Code_Constant_Value(i));
+            return true;
+        }
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
@@ -183,7 +184,7 @@ void Overlay_Panel()
     const float gw = float(Window_GetGameAreaWidth());
     Common_DrawRectangle(0, 0, gw, 100, 0xC0000000u);
     Common_DrawTextCentred(40, gw, 0xFFFFFFFFu, "Zuvo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
-                           Object_AnyMarked() ? '*' : ' ');
+                           g_objectSpriteMarker ? '*' : ' ');
     const char* name = g_loader.headerLoaded ? g_loader.header.gameName : nullptr;
     if (name && *name)
         Common_DrawTextCentred(54, gw, 0xFFFFFFFFu, "Game : %s v%d.%d", name, g_options.versionMajor,

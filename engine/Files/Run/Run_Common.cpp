@@ -6,9 +6,6 @@ void Common_Init() { g_common = TCommonState(); }
 
 void Common_Free()
 {
-    g_common.scoreCaption = nullptr;
-    g_common.livesCaption = nullptr;
-    g_common.healthCaption.clear();
     g_common.gameId = 0;
     g_common.appSurface = 0xFEEEDEAD;
     g_common.appSurfaceWidth = g_common.appSurfaceHeight = -1;

@@ -11,10 +11,7 @@ struct TCommonState
     int32_t lives = -1;
     double health = 100.0;
     bool showScore = true, showLives = false, showHealth = false;
-    // TODO(issue 2): the captions become reference-counted strings; a null caption is "no text".
-    const char* scoreCaption = nullptr;
-    const char* livesCaption = nullptr;
-    std::string healthCaption = "Health: ";
+    // The captions are held by the built-in variables (Variable_Global.h).
     bool captionChanged = false;
     int32_t roomTransition = 0;
     int32_t currentView = 0;

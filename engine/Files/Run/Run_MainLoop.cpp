@@ -39,7 +39,7 @@ int MainLoop_RoomRate()
     return Room_GetSpeed(room);
 }
 
-// TODO(issue 4): once rooms run, a headless game ends after its first room's creation code.
+// The test frame limit (ZV_TEST_MAX_FRAMES), and the end of a headless game that has no room.
 void MainLoop_CheckTestStop()
 {
     const int64_t frames = g_loopTiming.framesTicked;

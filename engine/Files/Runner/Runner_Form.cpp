@@ -162,7 +162,8 @@ bool RunnerLoadGame()
 {
     TRunnerSettings& s = g_runnerSettings;
     g_startupConsole->Output("RunnerLoadGame: %s\n", s.gameFileName.c_str());
-    // TODO(issue 3): the compiled code's link record may carry an embedded image; ours never does.
+    // A program may carry its data file inside it (the link record's embedded data); ours never
+    // does, so the file is always read from disk.
     std::string name, full;
     if (!s.gameFileName.empty()) {
         name = s.gameFileName;

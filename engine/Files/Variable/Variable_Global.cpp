@@ -467,6 +467,8 @@ bool VariableGlobal_SetCaptionLives(CInstance*, int32_t, RValue* v)
 }
 bool VariableGlobal_GetCaptionHealth(CInstance*, int32_t, RValue* out)
 {
+    // "Health: " until game code sets its own.
+    if (!g_variableGlobals.captionHealth) return VariableGlobal_String(out, "Health: ");
     return VariableGlobal_GetHeld(out, g_variableGlobals.captionHealth);
 }
 bool VariableGlobal_SetCaptionHealth(CInstance*, int32_t, RValue* v)

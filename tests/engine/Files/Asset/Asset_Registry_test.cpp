@@ -1,5 +1,6 @@
 #include "Files/Asset/Asset_Registry.h"
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Script/Script_Main.h"
 #include "datafile/DataFile_Writer.h"
@@ -111,4 +112,20 @@ TEST(AssetFindByName, ScriptsThenNothing)
     EXPECT_FALSE(Asset_FindByName("third", result.Get()));
     EXPECT_EQ(Test_Print(result.Get()), "-1");
     Script_Free();
+}
+
+TEST(AssetFindByName, ConstantsByExactNameLatestFirst)
+{
+    Code_Constant_Free();
+    Code_Constant_AddReal("c_speed", 3);
+    Code_Constant_AddString("c_name", "ship");
+    Code_Constant_AddReal("c_speed", 5);
+    CValueHolder result;
+    EXPECT_TRUE(Asset_FindByName("c_speed", result.Get()));
+    EXPECT_EQ(Test_Print(result.Get()), "5");
+    EXPECT_TRUE(Asset_FindByName("c_name", result.Get()));
+    EXPECT_EQ(Test_Print(result.Get()), "ship");
+    EXPECT_FALSE(Asset_FindByName("C_SPEED", result.Get()));
+    EXPECT_EQ(Test_Print(result.Get()), "-1");
+    Code_Constant_Free();
 }

@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_Shader.h"
 
+#include "Files/Asset/Asset_Registry.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -125,6 +126,9 @@ TEST_F(ShaderNull, TableSkipsEmptyEntriesAndKeepsCompilerMessages)
     EXPECT_EQ(Shader_FindByName("sh_tint"), 0);
     EXPECT_EQ(Shader_FindByName("sh_broken"), 1);
     EXPECT_EQ(Shader_FindByName("nope"), -1);
+    CValueHolder found;
+    EXPECT_TRUE(Asset_FindByName("sh_broken", found.Get()));  // the lookup of any asset by name
+    EXPECT_EQ(Test_Print(found.Get()), "1");
     EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_get_name", {Test_Real(1)}).Get()), "sh_broken");
     EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_is_compiled", {Test_Real(0)}).Get()), "1");
     EXPECT_EQ(Test_Print(Test_CallBuiltin("shader_is_compiled", {Test_Real(1)}).Get()), "0");

@@ -375,6 +375,9 @@ TEST_F(GlobalVariables, CaptionsAndErrorTextHoldStrings)
     EXPECT_TRUE(VariableGlobalTest_Set("caption_score", Test_Real(4)));  // not a string: kept
     EXPECT_EQ(VariableGlobalTest_Text("caption_score"), "Points: ");
     EXPECT_EQ(VariableGlobalTest_Text("caption_lives"), "");
+    EXPECT_EQ(VariableGlobalTest_Text("caption_health"), "Health: ");
+    EXPECT_TRUE(VariableGlobalTest_Set("caption_health", Test_Str("")));
+    EXPECT_EQ(VariableGlobalTest_Text("caption_health"), "");
 
     EXPECT_TRUE(VariableGlobalTest_Set("show_score", Test_Real(0)));
     EXPECT_EQ(VariableGlobalTest_Real("show_score"), 0);
