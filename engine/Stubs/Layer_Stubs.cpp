@@ -6,14 +6,9 @@
 #include <memory>
 #include <string>
 
-// TODO(issue 9): the room record, the layer subsystem and the sprite, background and particle
-// drawers replace these bodies.
+// TODO(issue 9): the layer subsystem and the sprite, background and particle drawers replace
+// these bodies.
 namespace {
-std::map<const CRoom*, std::unique_ptr<TRoomDrawState>>& LayerStubs_Rooms()
-{
-    static auto* rooms = new std::map<const CRoom*, std::unique_ptr<TRoomDrawState>>();
-    return *rooms;
-}
 std::vector<TTileset>& LayerStubs_Tilesets()
 {
     static auto* sets = new std::vector<TTileset>();
@@ -32,28 +27,6 @@ std::vector<std::string>& DrawStubs_Log()
 {
     static auto* log = new std::vector<std::string>();
     return *log;
-}
-
-TRoomDrawState* Room_DrawState(const CRoom* room)
-{
-    if (!room) return nullptr;
-    auto& slot = LayerStubs_Rooms()[room];
-    if (!slot) slot = std::make_unique<TRoomDrawState>();
-    return slot.get();
-}
-
-void Room_DrawStateForget(const CRoom* room)
-{
-    LayerStubs_Rooms().erase(room);
-}
-
-CLayer* Layer_GetFromID(const CRoom* room, int32_t id)
-{
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state) return nullptr;
-    for (CLayer& layer : state->layers)
-        if (layer.id == id) return &layer;
-    return nullptr;
 }
 
 TLayerForcedDepth& Layer_ForcedDepth()
@@ -174,14 +147,3 @@ void LayerStubs_Reset()
     if (TRoomDrawState* state = Room_DrawState(Room_Current())) state->layers.clear();
 }
 
-void Layer_RemoveInstance(CRoom*, CInstance* instance)
-{
-    instance->m_instanceFlags &= ~kInstanceFlagOnLayer;
-    instance->m_layerId = -1;
-}
-
-void Layer_AddInstanceToLayer(CRoom*, CLayer* layer, CInstance* instance)
-{
-    instance->m_instanceFlags |= kInstanceFlagOnLayer;
-    instance->m_layerId = layer->id;
-}

@@ -12,24 +12,14 @@ class CInstance;
 class CRoom;
 struct TRoomTile;
 
-// What the view drawing reads of the room's drawing record, its layers and the sprite,
-// background and particle subsystems, until those subsystems hold them.
-// TODO(issue 9): the room record (backgrounds, tiles, layers), the layer subsystem and the
-// sprite, background and particle drawers replace these.
+// What the view drawing reads of the sprite, background and particle subsystems and of the
+// layer settings, until those subsystems hold them.
+// TODO(issue 9): the layer subsystem and the sprite, background and particle drawers replace
+// these.
 
-
-// The layers of a room (deepest first), until the room record keeps them.
-struct TRoomDrawState
-{
-    std::vector<CLayer> layers;
-};
 // Layers that tests put into the running room, for the instance layer variable.
 CLayer* LayerStubs_Add(int32_t id);
 void LayerStubs_Reset();
-
-// The drawing record of a room (made on first use); null for no room.
-TRoomDrawState* Room_DrawState(const CRoom* room);
-void Room_DrawStateForget(const CRoom* room);
 
 // The layer depth forced on every layer (layer_force_draw_depth), when on.
 struct TLayerForcedDepth

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Files/Graphics/PNG_Reader.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -80,4 +85,38 @@ TEST(ScreenRunner, DebugShowsTheFrameRateLineFromTheFirstFrame)
     const auto r = Test_RunProgram("fixture_runner", {"-game", game}, "ZV_TEST_MAX_FRAMES=30");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("overlay line: [0fps\t\t("), std::string::npos) << r.output;
+}
+
+TEST(ScreenRunner, SnapshotIsAPngInTheSaveArea)
+{
+    // A green room with a red square at (30, 30), saved from the Draw GUI End event.
+    const char* const game =
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+        "optn layout=new\n"
+        "glob\n"
+        "object red\n"
+        "event 8 0 qbs_Object_fixture_screen_square\n"
+        "object snapper\n"
+        "event 8 75 qbs_Object_fixture_screen_snapshot\n"
+        "room main width=64 height=64 colour=0x00FF00 showcolour=1\n"
+        "instance 30 30 0 100001\n"
+        "instance 0 0 1 100002\n";
+    const std::string dir = Test_TempDir("snapshot");
+    const std::string file = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(file, Test_DataFile(Test_FixtureCompiledLine() + game)));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", file},
+                                   "ZV_TEST_MAX_FRAMES=30 XDG_DATA_HOME='" + dir + "/data'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_NE(r.output.find("snapshot taken at step 3"), std::string::npos) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/data/escaped.png"));
+    std::ifstream in(dir + "/data/Test/shots/snap.png", std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    const uint32_t* px = PNG_Decode(png.data(), png.size(), w, h, false);
+    ASSERT_NE(px, nullptr) << r.output;
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 64);
+    EXPECT_EQ(px[30 * 64 + 30] & 0xFFFFFFu, 0x0000FFu);  // red, in its place
+    EXPECT_EQ(px[5 * 64 + 5] & 0xFFFFFFu, 0x00FF00u);
+    PNG_Release();
 }

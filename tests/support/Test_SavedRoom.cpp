@@ -2,6 +2,7 @@
 
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -39,7 +40,61 @@ CSavedRoomFixture::CSavedRoomFixture()
     r.AddTileRecord({1, 2, 3, 0, 0, 16, 16, 100, 0, 1, 1, 0xFFFFFF, 1, true});
     r.AddTileRecord({5, 6, 3, 16, 0, 16, 16, -50, 0, -1, 2, 0x00FF00, 0.5f, false});
 
+    // A layer with an element of each saved kind (and one that is not saved), and the layer
+    // the instances at depth 5 are on.
+    const int32_t scenery = Layer_Create(&r, 200, "Scenery")->id;
+    {
+        CLayer& l = *Layer_GetFromID(&r, scenery);
+        l.x = 4;
+        l.y = -2;
+        l.hspeed = 0.5f;
+        l.vspeed = -1;
+        l.visible = false;
+        l.beginScript = 2;
+        l.endScript = 3;
+        l.shader = 1;
+        CLayerElement& back = l.elements.emplace_back();
+        back.kind = kLayerElementBackground;
+        back.spriteIndex = 4;
+        back.foreground = true;
+        back.tileX = true;
+        back.stretch = true;
+        back.colour = 0x102030;
+        back.alpha = 0.5f;
+        back.imageIndex = 2;
+        back.imageSpeed = 0.25f;
+        back.speedType = 1;
+        CLayerElement& particles = l.elements.emplace_back();
+        particles.kind = kLayerElementParticles;
+        particles.particleSystem = 3;
+        CLayerElement& map = l.elements.emplace_back();
+        map.kind = kLayerElementTilemap;
+        map.name = "ground";
+        map.tilesetIndex = 1;
+        map.x = 8;
+        map.cellsWide = 3;
+        map.cellsHigh = 2;
+        map.cells = {1, 2, 3, 0x20000004u, 5, 6};
+        map.animationTimer = 1.5f;
+        map.tilemapWord = 77;
+        CLayerElement& sprite = l.elements.emplace_back();
+        sprite.kind = kLayerElementSprite;
+        sprite.spriteIndex = 6;
+        sprite.x = 12;
+        sprite.y = 14;
+        sprite.angle = 30;
+        sprite.xscale = -1;
+        sprite.colour = 0x0000FF;
+        sprite.alpha = 1;
+        CLayerElement& tile = l.elements.emplace_back();
+        tile.kind = kLayerElementTile;
+        tile.tiles.push_back({32, 48, 2, 16, 0, 16, 16, 200, 0, 1, 1, 0xFFFFFF, 1, true});
+    }
+    Layer_Create(&r, 5, "Instances")->dynamic = true;
+    const int32_t onLayer = Layer_GetFromName(&r, "Instances")->id;
+
     CInstance* first = r.CreateInstanceAtDepth(10, 20, 5, 0);
+    Layer_AddInstanceToLayer(&r, Layer_GetFromID(&r, onLayer), first);
     first->m_hspeed = 3;
     first->m_alarm[4] = 7;
     first->PathState().pathIndex = 1;
@@ -49,7 +104,8 @@ CSavedRoomFixture::CSavedRoomFixture()
     CInstance* second = r.CreateInstanceAtDepth(30, 40, -5, 1);
     second->m_imageBlend = 0xABCDEF;
     r.CreateInstanceAtDepth(50, 60, 5, 1);
-    CInstance* asleep = r.CreateInstanceAtDepth(70, 80, 0, 0);
+    CInstance* asleep = r.CreateInstanceAtDepth(70, 80, 5, 0);
+    Layer_AddInstanceToLayer(&r, Layer_GetFromID(&r, onLayer), asleep);
     r.m_active.Unlink(asleep);
     asleep->m_instanceFlags |= kInstanceFlagDeactivated;
     r.m_inactive.Append(asleep);

@@ -7,8 +7,10 @@
 class CRoom;
 
 // A room for saved-game tests, with two objects ("a" 0, "b" 1): settings and backgrounds
-// away from their defaults, a view at x 10.75, two tiles, three active instances (one with
-// path state and variables) and one deactivated instance. Frees the room, the objects and
+// away from their defaults, a view at x 10.75, two tiles, two layers ("Scenery" with an
+// element of every kind, "Instances" at depth 5), three active instances (one with path state
+// and variables) and one deactivated instance; the first and the deactivated one are on the
+// "Instances" layer. Frees the room, the objects and
 // the room's instances when it goes, and sets the instance-id and tile-id counters back.
 class CSavedRoomFixture
 {

@@ -1,13 +1,16 @@
 // Making, changing and destroying instances on behalf of the built-ins.
 #include "Files/Command/Command_Layer.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/Run_Events.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -66,6 +69,35 @@ CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, float d
     if (!CommandInstance_ObjectExists(object, "Creating instance for non-existing object: ") || !room)
         return nullptr;
     return CommandInstance_Created(room->CreateInstanceAtDepth(x, y, depth, object));
+}
+
+CInstance* Command_CreateInstanceLayer(int32_t object, float x, float y, int32_t layerId)
+{
+    CRoom* room = Room_Current();
+    if (!CommandInstance_ObjectExists(object, "Creating instance for non-existing object: ") || !room)
+        return nullptr;
+    CLayer* layer = Layer_GetFromID(room, layerId);
+    if (!layer) {
+        g_debugConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return CommandInstance_Created(room->CreateInstanceOnLayer(x, y, layer, object));
+}
+
+CInstance* Command_CreateInstanceLayerName(int32_t object, float x, float y, const char* layerName)
+{
+    CRoom* room = Room_Current();
+    if (!CommandInstance_ObjectExists(object, "Creating instance for non-existing object: ") || !room)
+        return nullptr;
+    CLayer* layer = Layer_GetFromName(room, layerName);
+    if (!layer) {
+        char text[1024];
+        std::snprintf(text, sizeof text, "instance_create_layer :: specified layer \"%s\" does not exist",
+                      layerName ? layerName : "");
+        Error_ReportFatal(text, false);
+        return nullptr;
+    }
+    return CommandInstance_Created(room->CreateInstanceOnLayer(x, y, layer, object));
 }
 
 void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEvents)

@@ -17,6 +17,10 @@ std::string Command_NumberMessage(const char* message, int64_t number);
 // ---- instances ----
 CInstance* Command_CreateInstance(int32_t object, float x, float y);
 CInstance* Command_CreateInstanceDepth(int32_t object, float x, float y, float depth);
+// On the layer with that id; a missing layer is reported on the console and gives null.
+CInstance* Command_CreateInstanceLayer(int32_t object, float x, float y, int32_t layerId);
+// On the layer with that name (any case); a missing layer is a (non-fatal) runtime error.
+CInstance* Command_CreateInstanceLayerName(int32_t object, float x, float y, const char* layerName);
 void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEvents);
 void Command_ChangeAtPosition(float x, float y, int32_t object, bool performEvents);
 void Command_DestroyInstance(CInstance* instance);
@@ -60,6 +64,9 @@ void Command_RoomGotoNext();
 void Command_RoomGotoPrevious();
 void Command_GameEnd();
 void Command_GameRestart();
+// Writes what the back buffer shows, at the window's size, as a PNG file of that name in the
+// save area; an empty name is a (non-fatal) error, a failed write a console line.
+void Command_SaveScreen(const char* fileName);
 // Set while the game-end scripts run.
 bool Command_GameEnding();
 // A new run of the game may run its game-end scripts again.

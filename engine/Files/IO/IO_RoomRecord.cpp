@@ -4,6 +4,8 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/IO_SaveReader.h"
 
+#include <unordered_set>
+
 namespace {
 // The fewest bytes one saved item can take, for checking counts against the bytes left.
 constexpr size_t kRoomRecord_TileBytes = 15 * 4;
@@ -25,7 +27,18 @@ void RoomRecord_F32(IBuffer* b, std::initializer_list<float> values)
     for (float v : values) Buffer_WriteF32(b, v);
 }
 
-void RoomRecord_WriteLayer(IBuffer* b, const TSavedLayer& l)
+}  // namespace
+
+void SaveRecord_WriteLayerBackground(IBuffer* b, const TSavedLayerBackground& e)
+{
+    RoomRecord_S32(b, {e.visible, e.foreground, e.sprite, e.tileH, e.tileV});
+    RoomRecord_F32(b, {e.xscale, e.yscale});
+    RoomRecord_S32(b, {e.stretch, e.blend});
+    RoomRecord_F32(b, {e.alpha, e.imageIndex, e.imageSpeed});
+    Buffer_WriteS32(b, e.speedType);
+}
+
+void SaveRecord_WriteLayer(IBuffer* b, const TSavedLayer& l)
 {
     Buffer_WriteS32(b, l.id);
     b->WriteString(l.name.c_str());
@@ -33,13 +46,7 @@ void RoomRecord_WriteLayer(IBuffer* b, const TSavedLayer& l)
     RoomRecord_F32(b, {l.xoffset, l.yoffset, l.hspeed, l.vspeed});
     RoomRecord_S32(b, {l.visible, l.dynamic, l.beginScript, l.endScript, l.shader});
     Buffer_WriteS32(b, int32_t(l.backgrounds.size()));
-    for (const TSavedLayerBackground& e : l.backgrounds) {
-        RoomRecord_S32(b, {e.visible, e.foreground, e.sprite, e.tileH, e.tileV});
-        RoomRecord_F32(b, {e.xscale, e.yscale});
-        RoomRecord_S32(b, {e.stretch, e.blend});
-        RoomRecord_F32(b, {e.alpha, e.imageIndex, e.imageSpeed});
-        Buffer_WriteS32(b, e.speedType);
-    }
+    for (const TSavedLayerBackground& e : l.backgrounds) SaveRecord_WriteLayerBackground(b, e);
     Buffer_WriteS32(b, int32_t(l.tilemaps.size()));
     for (const TSavedLayerTilemap& e : l.tilemaps) {
         Buffer_WriteS32(b, e.tileset);
@@ -71,6 +78,7 @@ void RoomRecord_WriteLayer(IBuffer* b, const TSavedLayer& l)
     }
 }
 
+namespace {
 bool RoomRecord_ReadLayerElements(CSaveReader& in, TSavedLayer& l)
 {
     int32_t n = 0;
@@ -183,7 +191,7 @@ void SaveRecord_WriteRoom(IBuffer* b, const TSavedRoom& r)
         Buffer_WriteS32(b, t.visible ? 1 : 0);
     }
     Buffer_WriteS32(b, int32_t(r.layers.size()));
-    for (const TSavedLayer& l : r.layers) RoomRecord_WriteLayer(b, l);
+    for (const TSavedLayer& l : r.layers) SaveRecord_WriteLayer(b, l);
     Buffer_WriteS32(b, int32_t(r.active.size()));
     for (const TSavedInstance& i : r.active) SaveRecord_WriteInstance(b, i);
     Buffer_WriteS32(b, int32_t(r.inactive.size()));
@@ -245,6 +253,7 @@ bool SaveRecord_ReadRoom(IBuffer* b, bool withVariables, TSavedRoom& out, std::s
         return false;
     }
     r.layers.resize(size_t(n));
+    std::unordered_set<int32_t> layerIds;
     for (TSavedLayer& l : r.layers) {
         in.S32(l.id);
         in.Text(l.name);
@@ -253,6 +262,11 @@ bool SaveRecord_ReadRoom(IBuffer* b, bool withVariables, TSavedRoom& out, std::s
         for (int32_t* v : {&l.visible, &l.dynamic, &l.beginScript, &l.endScript, &l.shader}) in.S32(*v);
         if (!in.Ok() || !RoomRecord_ReadLayerElements(in, l)) {
             why = "damaged layer";
+            return false;
+        }
+        // Layers are found by id: two with one id would leave one of them unreachable.
+        if (!layerIds.insert(l.id).second) {
+            why = "layer id " + std::to_string(l.id) + " is saved twice";
             return false;
         }
     }

@@ -119,6 +119,9 @@ struct TSavedRoom
 };
 
 void SaveRecord_WriteRoom(IBuffer* buffer, const TSavedRoom& room);
+// One layer, and one background element of a layer, as the room part writes them.
+void SaveRecord_WriteLayer(IBuffer* buffer, const TSavedLayer& layer);
+void SaveRecord_WriteLayerBackground(IBuffer* buffer, const TSavedLayerBackground& element);
 // withVariables: whether the instances read carry variable values (the game's instances
 // have variable slots).
 bool SaveRecord_ReadRoom(IBuffer* buffer, bool withVariables, TSavedRoom& out, std::string& why);

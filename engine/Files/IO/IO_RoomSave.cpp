@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/IO/IO_RoomRecord.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Stubs/Room_Stubs.h"
@@ -73,10 +74,16 @@ TSavedRoom RoomSave_Capture(CRoom& room)
     for (const TRoomTile& t : room.m_tiles)
         r.tiles.push_back({t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id, t.xscale,
                            t.yscale, t.blend, t.alpha, t.visible ? 1 : 0});
-    // TODO(layers issue): rooms keep no layers yet, so none are written.
+    for (const CLayer& layer : Room_DrawState(&room)->layers) r.layers.push_back(Layer_SaveRecord(layer));
     for (CInstance* i = room.m_active.head; i; i = i->m_next) r.active.push_back(SaveRecord_CaptureInstance(*i));
     for (CInstance* i = room.m_inactive.head; i; i = i->m_next) r.inactive.push_back(SaveRecord_CaptureInstance(*i));
     return r;
+}
+
+// A loaded instance goes back onto the layer its record names, when the room has it.
+void RoomSave_PlaceOnLayer(CRoom& room, CInstance* instance)
+{
+    if (CLayer* layer = Layer_GetFromID(&room, instance->m_layerId)) Layer_AddInstanceToLayer(&room, layer, instance);
 }
 
 CInstance* RoomSave_MakeInstance(TSavedInstance& record, bool live)
@@ -120,10 +127,11 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
         room.m_tiles[size_t(at)].id = s.id;
     }
     Room_SetLastTileId(uint32_t(lastTileId));
-    if (!r.layers.empty())
-        g_debugConsole->Output("game_load: %zu saved layers are not restored\n", r.layers.size());  // TODO(layers issue)
+    // The old instances leave their layers before the layers are replaced by the saved ones.
     room.DeleteActiveInstances();
     room.DeleteInactiveInstances();
+    Room_DrawState(&room)->layers.clear();
+    for (const TSavedLayer& layer : r.layers) Layer_RestoreLayer(&room, layer);
     // Ids given out later must not meet a loaded one.
     int32_t highest = Room_NextInstanceId() - 1;
     for (TSavedInstance& record : r.active) {
@@ -133,13 +141,17 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
             Room_MapInstance(instance);
             RoomInstances_MarkCollisionUse(instance);
             Collision_MarkDirty(instance);
+            RoomSave_PlaceOnLayer(room, instance);
         }
         highest = std::max(highest, record.id);
     }
     for (TSavedInstance& record : r.inactive) {
         CInstance* instance = RoomSave_MakeInstance(record, live);
         room.m_inactive.Append(instance);
-        if (live) Room_MapInstance(instance);
+        if (live) {
+            Room_MapInstance(instance);
+            RoomSave_PlaceOnLayer(room, instance);
+        }
         highest = std::max(highest, record.id);
     }
     Room_SetLastInstanceId(uint32_t(highest));
@@ -158,6 +170,16 @@ bool CRoom::SaveToBuffer(IBuffer* buffer)
     }
     SaveRecord_WriteRoom(buffer, RoomSave_Capture(*this));
     return true;
+}
+
+void CRoom::WriteLayer(IBuffer* buffer, const CLayer& layer)
+{
+    SaveRecord_WriteLayer(buffer, Layer_SaveRecord(layer));
+}
+
+void CRoom::WriteLayerBackground(IBuffer* buffer, const CLayerElement& element)
+{
+    SaveRecord_WriteLayerBackground(buffer, Layer_SaveBackgroundRecord(element));
 }
 
 bool CRoom::LoadFromBuffer(IBuffer* buffer, bool live)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Whole-file reads through the save-area policy: a new engine block holding the file and a
 // terminating zero byte (size without it in *size when given), or null when the name does
@@ -14,6 +15,11 @@ void LoadSave_FinishAsyncJobs();
 // Writes size bytes to the file at path, making its missing parent folders; false when the
 // file cannot be written whole.
 bool File_WriteBlock(const char* path, const void* data, size_t size);
+
+// Writes a whole file that game code names: a relative name resolves in the save area and
+// may not climb out of it; an absolute one must lie inside the save area. False, with the
+// reason, when the name is refused (nothing is written) or the file cannot be written whole.
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why);
 
 // Whether an archive entry or other relative name stays inside the folder it is put in: not
 // absolute, and no ".." that climbs above its start ('/' and '\\' both separate).

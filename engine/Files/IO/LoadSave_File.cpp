@@ -1,5 +1,7 @@
 #include "Files/IO/LoadSave.h"
 
+#include "Main/QuillbornM.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -35,4 +37,36 @@ bool LoadSave_IsContainedName(const char* name)
     }
     // A name that comes back to the folder itself names no file in it.
     return depth > 0;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why)
+{
+    if (!name || !*name) {
+        why = "no file name";
+        return false;
+    }
+    const std::string& area = Runner_GetSavePrePend();
+    std::string path;
+    if (*name == '/') {
+        // Inside the save area after "." and ".." are resolved, or not at all.
+        const std::filesystem::path full = std::filesystem::path(name).lexically_normal();
+        const std::filesystem::path root = std::filesystem::path(area).lexically_normal();
+        const std::filesystem::path rel = area.empty() ? std::filesystem::path() : full.lexically_relative(root);
+        if (rel.empty() || rel == "." || *rel.begin() == "..") {
+            why = std::string("\"") + name + "\" lies outside the save area";
+            return false;
+        }
+        path = full.string();
+    } else {
+        if (!LoadSave_IsContainedName(name)) {
+            why = std::string("\"") + name + "\" climbs out of the save area";
+            return false;
+        }
+        path = area + name;
+    }
+    if (!File_WriteBlock(path.c_str(), data, size)) {
+        why = "cannot write \"" + path + "\"";
+        return false;
+    }
+    return true;
 }

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "Files/Room/Room_Class.h"
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CRoom;
 class CInstance;
-struct TRoomTile;
+struct TSavedLayer;
+struct TSavedLayerBackground;
 
-// Layers of a room and their elements, as the drawing and the instance code read them.
-// TODO(layers issue): the layer subsystem owns these.
+// Layers of a room and their elements, as the drawing, the instance code and saved games
+// read them.
 
 enum : int32_t {
     kLayerElementBackground = 1,
@@ -25,10 +29,15 @@ struct CLayerElement
 {
     int32_t kind = 0;
     int32_t id = 0;
+    std::string name;
     bool visible = true;
-    // background and sprite elements
+    // background and sprite elements; speed type 1 counts the image speed per game frame,
+    // anything else per second
+    bool foreground = false;
     int32_t spriteIndex = -1;
     float imageIndex = 0;
+    float imageSpeed = 1;
+    int32_t speedType = 0;
     bool tileX = false, tileY = false, stretch = false;
     float xscale = 1, yscale = 1, angle = 0;
     uint32_t colour = 0xFFFFFF;
@@ -42,7 +51,9 @@ struct CLayerElement
     int32_t tilesetIndex = -1;
     int32_t cellsWide = 0, cellsHigh = 0;
     int32_t animationFrame = 0;
+    float animationTimer = 0;
     std::vector<uint32_t> cells;
+    uint32_t tilemapWord = 0;  // the word saved after the cells, given back as it was
     // particle systems
     int32_t particleSystem = -1;
 };
@@ -50,17 +61,49 @@ struct CLayerElement
 struct CLayer
 {
     int32_t id = 0;
+    std::string name;
     bool deleting = false;  // being removed; no longer found for instances
     int32_t depth = 0;
-    float x = 0, y = 0;
+    float x = 0, y = 0;            // offset
+    float hspeed = 0, vspeed = 0;  // offset change per step
     bool visible = true;
+    bool dynamic = false;  // made at run time rather than by the room's record
     int32_t beginScript = -1, endScript = -1, shader = -1;
     std::vector<CLayerElement> elements;
 };
 
+// The layers of a room, deepest first (the order they are drawn in). Pointers to a layer
+// stay valid until a layer is added to or taken from the list.
+struct TRoomDrawState
+{
+    std::vector<CLayer> layers;
+    int32_t lastElementId = 0;  // element ids are given out from here
+};
+
+// The room's layer record; null for no room.
+TRoomDrawState* Room_DrawState(const CRoom* room);
+// Drops every layer of the room.
+void Room_DrawStateForget(const CRoom* room);
+
 // The room's layer with that id, or null.
 CLayer* Layer_GetFromID(const CRoom* room, int32_t id);
-// Takes the instance off its layer, or only clears its layer flag and id when it is on none.
+// The room's first layer whose name matches without regard to case, skipping layers being
+// removed; null for none or a null name.
+CLayer* Layer_GetFromName(const CRoom* room, const char* name);
+// A new layer at that depth with a copy of the name (empty for null) and an id no layer of
+// the room has; it goes after the layers of greater or equal depth. Null for no room.
+CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name);
+// Takes the instance off its layer (its instance element goes), or only clears its layer flag
+// and id when it is on none.
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
-// Puts the instance on the layer: sets its on-layer flag and stores the layer id.
+// Puts the instance on the layer, reusing its element there or making one (it leaves any other
+// layer first); sets its on-layer flag and stores the layer's id and depth.
 void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance);
+
+// A saved game's record of the layer: its fields and its background, tilemap, sprite and tile
+// elements (instances are saved with the room's instances; other kinds are not kept).
+TSavedLayer Layer_SaveRecord(const CLayer& layer);
+TSavedLayerBackground Layer_SaveBackgroundRecord(const CLayerElement& element);
+// Puts a parsed layer record into the room, in place of its layer with the same id or after
+// the layers the room has; the elements get fresh ids.
+void Layer_RestoreLayer(CRoom* room, const TSavedLayer& record);

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
@@ -129,7 +130,7 @@ void InstanceList::Unlink(CInstance* instance)
 
 // ---- the room ----
 
-CRoom::CRoom()
+CRoom::CRoom() : m_layerState(std::make_unique<TRoomDrawState>())
 {
     Clear();
     m_viewsEnabled = false;
@@ -189,6 +190,7 @@ void CRoom::Clear()
     m_tileRecords.clear();
     m_records.clear();
     m_ownsRecord = false;
+    m_layerState->layers.clear();
 }
 
 void CRoom::PlaceNewInstance(CInstance* instance)
@@ -292,6 +294,14 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
     return instance;
 }
 
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex)
+{
+    if (!layer) return nullptr;
+    CInstance* instance = CreateInstanceAtDepth(x, y, float(layer->depth), objectIndex);
+    Layer_AddInstanceToLayer(this, layer, instance);
+    return instance;
+}
+
 void CRoom::AddInstance(CInstance* instance)
 {
     PlaceNewInstance(instance);
@@ -326,7 +336,7 @@ void CRoom::UnlinkInstance(CInstance* instance)
 
 void CRoom::DeleteInstance(CInstance* instance)
 {
-    // TODO(layers issue): the instance leaves its layer.
+    Layer_RemoveInstance(this, instance);
     Room_UnmapInstance(instance);
     UnlinkInstance(instance);
     RoomInstances_Free(instance);
@@ -335,6 +345,7 @@ void CRoom::DeleteInstance(CInstance* instance)
 void CRoom::DeleteActiveInstances()
 {
     while (CInstance* i = m_active.head) {
+        Layer_RemoveInstance(this, i);
         m_active.Unlink(i);
         Room_UnmapInstance(i);
         RoomInstances_Free(i);
@@ -344,6 +355,7 @@ void CRoom::DeleteActiveInstances()
 void CRoom::DeleteInactiveInstances()
 {
     while (CInstance* i = m_inactive.head) {
+        Layer_RemoveInstance(this, i);
         m_inactive.Unlink(i);
         Room_UnmapInstance(i);
         RoomInstances_Free(i);

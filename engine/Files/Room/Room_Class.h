@@ -10,6 +10,9 @@
 
 class CCode;
 class CInstance;
+struct CLayer;
+struct CLayerElement;
+struct TRoomDrawState;
 class CPhysicsWorld;
 class IBuffer;
 
@@ -121,6 +124,8 @@ public:
     // Instances made at run time get the next id; Create is the caller's business.
     CInstance* CreateInstance(float x, float y, int32_t objectIndex);
     CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
+    // As CreateInstance, with the layer's depth, and on the layer.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
     void AddInstance(CInstance* instance);
     // A record for an instance made when the room next starts; answers its id.
     int32_t AddInstanceRecord(int32_t x, int32_t y, int32_t objectIndex);
@@ -160,6 +165,10 @@ public:
     // Reads the room's part back; live: the room will run, so its instances also go into the
     // instance-id map. False, with the room unchanged, on a damaged or cut-short stream.
     bool LoadFromBuffer(IBuffer* buffer, bool live);
+    // One layer (its fields and its background, tilemap, sprite and tile elements), and one
+    // background element of a layer, in the stream format of the room's part.
+    static void WriteLayer(IBuffer* buffer, const CLayer& layer);
+    static void WriteLayerBackground(IBuffer* buffer, const CLayerElement& element);
 
     int32_t m_cachedTile = -1;
     std::string m_caption;
@@ -189,6 +198,8 @@ public:
     std::vector<TRoomInstance> m_records;
     std::string m_name;
     bool m_ownsRecord = false;
+    // The room's layers (Files/Layer/Layer_Main.h); never null.
+    std::unique_ptr<TRoomDrawState> m_layerState;
 
 private:
     void PlaceNewInstance(CInstance* instance);

@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Instances.h"
 
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -258,8 +259,10 @@ void Room_ForgetInstance(CInstance* instance)
     std::erase(s.depth, instance);
     std::erase(s.objectChange, instance);
     std::erase(s.created, instance);
-    // The room unlinks what it frees; an instance freed by anyone else may still be linked.
+    // The room unlinks what it frees; an instance freed by anyone else may still be linked,
+    // and must not stay behind as an element of a layer.
     CRoom* room = s.current;
+    if (room && (instance->m_instanceFlags & kInstanceFlagOnLayer)) Layer_RemoveInstance(room, instance);
     const bool linked = instance->m_previous || instance->m_next || (room && (room->m_active.head == instance ||
                                                                               room->m_inactive.head == instance));
     if (room && linked) {

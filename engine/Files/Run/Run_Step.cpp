@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -212,6 +213,11 @@ void Room_EndRoom(bool gameEnding)
         CInstance* next = i->m_next;
         if ((i->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated | kInstanceFlagPersistent)) ==
             kInstanceFlagPersistent) {
+            // Its element must not stay on this room's layer; the layer id is kept for the
+            // next room.
+            const int32_t layerId = i->m_layerId;
+            Layer_RemoveInstance(room, i);
+            i->m_layerId = layerId;
             room->m_active.Unlink(i);
             Room_UnmapInstance(i);
             RoomInstances_LeaveObject(i);

@@ -2,6 +2,7 @@
 
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/IO/IO_RoomRecord.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Stubs/Room_Stubs.h"
@@ -39,7 +40,21 @@ TEST(RoomSave, RestoresTheSameRoom)
     // The view's x is saved as a whole number; everything else comes back as it was.
     EXPECT_EQ(other.m_views[1].x, 10.0f);
     room.m_views[1].x = 10;
+    // A room loaded to be kept, not run, has its instances on no layer; put on the layers
+    // their records name, they save the same bytes.
+    for (const InstanceList* list : {&other.m_active, &other.m_inactive})
+        for (CInstance* i = list->head; i; i = i->m_next) {
+            EXPECT_FALSE(i->m_instanceFlags & kInstanceFlagOnLayer);
+            if (CLayer* layer = Layer_GetFromID(&other, i->m_layerId)) Layer_AddInstanceToLayer(&other, layer, i);
+        }
     EXPECT_EQ(Test_RoomBytes(other), Test_RoomBytes(room));
+    // The saved kinds come back in group order; the particle system is not kept.
+    const CLayer* scenery = Layer_GetFromName(&other, "Scenery");
+    ASSERT_NE(scenery, nullptr);
+    std::vector<int32_t> kinds;
+    for (const CLayerElement& e : scenery->elements) kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kLayerElementBackground, kLayerElementTilemap, kLayerElementSprite,
+                                           kLayerElementTile}));
     EXPECT_EQ(other.m_caption, "Level one");
     EXPECT_EQ(other.m_colour, 0x112233u);
     EXPECT_EQ(other.m_backgrounds[2].alpha, 0.75f);
@@ -72,8 +87,16 @@ TEST(RoomSave, LiveLoadJoinsObjectsAndTheIdMapExceptDeactivated)
         const auto& joined = Object_Find(i->m_objectIndex)->m_instances;
         EXPECT_NE(std::find(joined.begin(), joined.end(), i), joined.end());
     }
+    // A live load puts the instances back on their layers, the deactivated one too.
+    const CLayer* onLayer = Layer_GetFromName(&other, "Instances");
+    ASSERT_NE(onLayer, nullptr);
+    std::vector<int32_t> placed;
+    for (const CLayerElement& e : onLayer->elements)
+        if (e.kind == kLayerElementInstance) placed.push_back(e.instance->m_id);
+    EXPECT_EQ(placed, (std::vector<int32_t>{other.m_active.head->m_next->m_id, sleeper}));
     CInstance* asleep = other.m_inactive.head;
     ASSERT_NE(asleep, nullptr);
+    EXPECT_TRUE(asleep->m_instanceFlags & kInstanceFlagOnLayer);
     EXPECT_EQ(asleep->m_id, sleeper);
     EXPECT_EQ(Object_Find(0)->m_instances.size(), 1u);  // the deactivated one stays out
     // New ids go on from the loaded ones.
@@ -100,6 +123,75 @@ TEST(RoomSave, DamagedStreamFailsAndLeavesTheRoomAsItWas)
     EXPECT_NE(console.Text().find("game_load: "), std::string::npos);
 }
 
+void RoomSaveTest_PutS32(std::vector<uint8_t>& bytes, size_t at, int32_t v)
+{
+    for (int k = 0; k < 4; ++k) bytes[at + size_t(k)] = uint8_t(uint32_t(v) >> (8 * k));
+}
+
+TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
+{
+    CObjectWorld world(false, 2, 4);
+    CConsoleRecorder console;
+    CSavedRoomFixture fixture;
+    const TSavedRoom record = SaveRecord_CaptureRoom(fixture.Room());
+    // Where the layer part starts: the stream with no layers or instances ends in three counts.
+    TSavedRoom head = record;
+    head.layers.clear();
+    head.active.clear();
+    head.inactive.clear();
+    CBuffer headOut;
+    SaveRecord_WriteRoom(&headOut, head);
+    const size_t layerCount = headOut.Size() - 12;
+    const size_t firstLayer = layerCount + 4;
+    const size_t backgroundCount = firstLayer + 4 + record.layers[0].name.size() + 1 + 4 + 4 * 4 + 5 * 4;
+    const size_t tilemapCount = backgroundCount + 4 + 13 * 4;
+    const std::vector<uint8_t> saved = Test_RoomBytes(fixture.Room());
+    const size_t tilemapWidth = tilemapCount + 4 + 4 + record.layers[0].tilemaps[0].name.size() + 1 + 8;
+    // The offsets name the fields they are meant to.
+    ASSERT_EQ(saved[layerCount], record.layers.size());
+    ASSERT_EQ(saved[backgroundCount], 1);
+    ASSERT_EQ(saved[tilemapCount], 1);
+    ASSERT_EQ(saved[tilemapWidth], 3);
+
+    CRoom& other = fixture.Other();
+    Layer_Create(&other, 1, "Kept");
+    const std::vector<uint8_t> before = Test_RoomBytes(other);
+    struct Case
+    {
+        const char* name;
+        size_t at;
+        int32_t value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"layer count past the end", layerCount, 0x01000000, "the layer count does not fit the save"},
+        {"negative layer count", layerCount, -1, "the layer count does not fit the save"},
+        {"background count past the end", backgroundCount, 0x00100000, "damaged layer"},
+        {"negative tilemap count", tilemapCount, -3, "damaged layer"},
+        {"tilemap wider than the save", tilemapWidth, 0x7FFFFFFF, "damaged layer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = saved;
+        RoomSaveTest_PutS32(bytes, c.at, c.value);
+        CBuffer buffer(bytes.data(), bytes.size());
+        console.Clear();
+        EXPECT_FALSE(other.LoadFromBuffer(&buffer, true));
+        EXPECT_NE(console.Text().find(c.why), std::string::npos) << console.Text();
+        EXPECT_EQ(Test_RoomBytes(other), before);
+    }
+    // Two layers with one id: one of them could never be found again.
+    TSavedRoom twice = record;
+    twice.layers[1].id = twice.layers[0].id;
+    CBuffer out;
+    SaveRecord_WriteRoom(&out, twice);
+    CBuffer in(out.Data(), out.Size());
+    console.Clear();
+    EXPECT_FALSE(other.LoadFromBuffer(&in, true));
+    EXPECT_NE(console.Text().find("is saved twice"), std::string::npos) << console.Text();
+    EXPECT_EQ(Test_RoomBytes(other), before);
+}
+
 TEST(RoomSave, PhysicsRoomIsNotSaved)
 {
     CObjectWorld world(false, 2, 4);
@@ -112,8 +204,7 @@ TEST(RoomSave, PhysicsRoomIsNotSaved)
     EXPECT_EQ(buffer.Size(), 0u);
 }
 
-// Layers are not kept by rooms yet, but the stream form is: a layer of each element kind
-// comes back from the parser as written.
+// A layer of each element kind comes back from the parser as written.
 TEST(RoomRecord, LayerElementsRoundTrip)
 {
     TSavedRoom room;
