@@ -17,6 +17,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Stubs/Code_Stubs.h"
 #include "Files/Code/Code_Call.h"
+#include "Files/Command/Command_Layer.h"
 #include "Files/Script/Script_Main.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
@@ -92,6 +93,9 @@ void Runner_Start()
         1, 0, 999, 32908);
     Runner_MarkMainThread();
     if (!RunnerLoadGame()) return Quillborn_FailStart();
+    // Each data file loaded is a run of its own: its game-end scripts have not run yet. A game
+    // restart stays within the run and does not come here.
+    Command_ResetGameEnd();
     g_startTime = std::time(nullptr);
 
     g_startupConsole->Output("Get Resolution\n");
