@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Command/Command_Layer.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -93,6 +94,9 @@ void Runner_Start()
         1, 0, 999, 32908);
     Runner_MarkMainThread();
     if (!RunnerLoadGame()) return Quillborn_FailStart();
+    // Each data file loaded is a run of its own: its game-end scripts have not run yet. A game
+    // restart stays within the run and does not come here.
+    Command_ResetGameEnd();
     g_startTime = std::time(nullptr);
 
     g_startupConsole->Output("Get Resolution\n");

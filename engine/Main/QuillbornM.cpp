@@ -366,5 +366,8 @@ int WinMain(int argc, char** argv)
             g_loader.ini = nullptr;
             return s.exitCode;
         }
+        // The quit this pass posted for itself is not the next game's: left waiting, it would
+        // end that game before its first frame.
+        Window_TakePostedQuit();
     }
 }

@@ -121,3 +121,34 @@ TEST(RoomRunner, MotionOtherEventsAlarmsRestartAndGameEndWithItsExitCode)
     EXPECT_EQ(r.output.find("step 2:", r.output.find("step 1: 7.3")), std::string::npos) << r.output;
     EXPECT_EQ(r.exitCode, 3) << r.output;
 }
+
+// Each data file that runs is a run of its own: the game-end scripts run once per run, however
+// often the game is ended, and again for the game that "-exit" starts afterwards.
+TEST(RoomRunner, GameEndScriptsRunOncePerLoadedGame)
+{
+    const std::string dir = Test_TempDir("game-end");
+    const std::string game =
+        Test_FixtureCompiledLine() +
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+        "optn layout=new flags=0x10\n"
+        "qben qbs_Script_fixture_hello\n"
+        "object ender\n"
+        "event 3 0 qbs_Object_fixture_rooms_end_twice\n"
+        "room only width=64 height=64\n"
+        "instance 0 0 0 100001\n";
+    const std::string a = dir + "/a.win", b = dir + "/b.win";
+    ASSERT_TRUE(Test_WriteFile(a, Test_DataFile(game)));
+    ASSERT_TRUE(Test_WriteFile(b, Test_DataFile(game)));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", a, "-exit", b, "-headless"}, "ZV_TEST_MAX_FRAMES=5");
+    const std::string ran = "fixture_hello ran with the global object as self\n";
+    const size_t first = r.output.find(ran);
+    ASSERT_NE(first, std::string::npos) << r.output;
+    const size_t second = r.output.find(ran, first + ran.size());
+    ASSERT_NE(second, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(ran, second + ran.size()), std::string::npos) << r.output;
+    // One each side of the second game's start.
+    const size_t restart = r.output.find("Entering main loop.", r.output.find("Entering main loop.") + 1);
+    EXPECT_LT(first, restart) << r.output;
+    EXPECT_GT(second, restart) << r.output;
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}

@@ -341,12 +341,12 @@ int Command_InstanceNumber(int32_t target)
         const CInstance* c = Instance_FindById(target);
         count = c && c->IsActive() ? 1 : 0;
     } else if (target >= 0) {
+        // The walk goes by the object each instance is now, so one changed in this phase is
+        // already counted, for its new object only. Instances activated in this phase still
+        // wait in the inactive list until the phase's changes are applied.
         Instance_VisitList(TInstanceList::Object, target, CommandQuery_CountVisit, &count);
-        // Instances changed into the object, or waiting for activation, in this phase join its
-        // lists only afterwards.
         TCommandCountExact exact{target};
-        Instance_VisitList(TInstanceList::ChangedObject, 0, CommandQuery_CountExactVisit, &exact);
-        Instance_VisitList(TInstanceList::PendingCreate, 0, CommandQuery_CountExactVisit, &exact);
+        Instance_VisitList(TInstanceList::Inactive, 0, CommandQuery_CountExactVisit, &exact);
         count += exact.count;
     }
     return count;

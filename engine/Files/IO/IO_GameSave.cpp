@@ -3,6 +3,7 @@
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Collision/Collision_Tree.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -75,5 +76,6 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     }
     SaveRecord_ApplyGlobals(globals);
     SaveRecord_ApplyRoom(*room, saved, true);
+    Collision_RebuildTree(true);  // the tree answers for the loaded instances only
     return true;
 }

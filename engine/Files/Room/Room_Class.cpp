@@ -183,8 +183,13 @@ void CRoom::Clear()
         v = TRoomView();
         v.surface = surface;  // clearing keeps the target surface
     }
+    // Emptying the running room empties the tree with it: thrown away first, so the instances
+    // need not be taken out one by one, and made again from what is left.
+    const bool running = this == Room_Current() && Collision_TrackingOn();
+    if (running) Collision_ResetTree();
     DeleteActiveInstances();
     DeleteInactiveInstances();
+    if (running) Collision_RebuildTree(false);
     m_newInstances.clear();
     m_tiles.clear();
     m_tileRecords.clear();

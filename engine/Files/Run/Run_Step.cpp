@@ -3,6 +3,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
@@ -173,6 +174,9 @@ void Room_StartRoom(int32_t room, bool first)
     }
     // TODO(screen issue): the render target fits the room.
     RunStep_PlaceCarried(current);
+    // The tree starts over from the room's own instances and the ones that came along; the
+    // marks that queries of the last room left on objects go with it.
+    Collision_RebuildTree(true);
     if (!resumed) RunStep_CreationPass(current);
     current->RemoveDeadInstances();
     if (first) {
@@ -226,6 +230,9 @@ void Room_EndRoom(bool gameEnding)
         i = next;
     }
     room->RemoveDeadInstances();
+    // Nothing of this room may answer a query in the next one: a kept room's instances wait
+    // outside the tree, and the rest go with the room (cheaply, from an empty tree).
+    Collision_ResetTree();
 
     const int32_t index = Room_CurrentIndex();
     if (!room->m_persistent) {
@@ -286,6 +293,7 @@ void Game_End()
     RoomInstances_SetCurrentIndex(-1);
     // TODO(extensions issue, audio issue): finalisers, the cursor, every sound stopped.
     g_GPUState.SetDefaults();
+    Collision_ResetTree();
     GC_FullCollect(nullptr);
 }
 

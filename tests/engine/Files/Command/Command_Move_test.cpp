@@ -2,6 +2,7 @@
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "support/Test_CollisionWorld.h"
 
 #include <gtest/gtest.h>
@@ -95,4 +96,49 @@ TEST(CommandMove, SnapTowardsAndSprite)
     EXPECT_FLOAT_EQ(ball->m_direction, 90);
     EXPECT_FLOAT_EQ(ball->m_speed, 3);
     EXPECT_FLOAT_EQ(ball->m_vspeed, -3);
+}
+
+// Wrapping in a 100 x 80 room with a 16 x 8 sprite: an instance that has left on the side it
+// is moving towards comes back on the other side, shifted by its sprite's size times its scale.
+TEST(CommandMove, WrapBringsAnInstanceBackOnTheOtherSide)
+{
+    struct TWrapCase
+    {
+        const char* name;
+        float x, y, h, v, xscale, yscale;
+        bool horizontal, vertical, sprite;
+        float wantX, wantY;
+    };
+    const TWrapCase cases[] = {
+        {"left out moving left", -5, 40, -2, 0, 1, 1, true, true, true, 111, 40},
+        {"right at the edge moving right", 100, 40, 2, 0, 1, 1, true, true, true, -16, 40},
+        {"just inside on the right", 99, 40, 2, 0, 1, 1, true, true, true, 99, 40},
+        {"left out but moving right", -5, 40, 2, 0, 1, 1, true, true, true, -5, 40},
+        {"left out, standing still", -5, 40, 0, 0, 1, 1, true, true, true, -5, 40},
+        {"top out moving up", 50, -3, 0, -1, 1, 1, true, true, true, 50, 85},
+        {"bottom out moving down", 50, 80, 0, 1, 1, 1, true, true, true, 50, -8},
+        {"both axes at once", 120, -3, 1, -1, 1, 1, true, true, true, 4, 85},
+        {"only the vertical axis asked for", 120, 90, 1, 1, 1, 1, false, true, true, 120, 2},
+        {"only the horizontal axis asked for", 120, 90, 1, 1, 1, 1, true, false, true, 4, 90},
+        {"scaled twice as wide", 120, 40, 1, 0, 2, 1, true, true, true, -12, 40},
+        {"scaled three times as high", 50, -3, 0, -1, 1, 3, true, true, true, 50, 101},
+        {"mirrored", -5, 40, -1, 0, -1, 1, true, true, true, 79, 40},
+        {"without a sprite", 100, 80, 1, 1, 1, 1, true, true, false, 0, 0},
+    };
+    for (const TWrapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCollisionWorld w(false);
+        CObject* object = w.AddObject("rover", c.sprite ? w.AddSprite(16, 8) : -1);
+        w.Ready();
+        Room_Current()->m_width = 100;
+        Room_Current()->m_height = 80;
+        CInstance* rover = w.Add(object, c.x, c.y);
+        rover->SetHSpeed(c.h);
+        rover->SetVSpeed(c.v);
+        rover->m_imageXScale = c.xscale;
+        rover->m_imageYScale = c.yscale;
+        Command_Wrap(rover, c.horizontal, c.vertical);
+        EXPECT_FLOAT_EQ(rover->m_x, c.wantX);
+        EXPECT_FLOAT_EQ(rover->m_y, c.wantY);
+    }
 }
