@@ -3,6 +3,7 @@
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -42,6 +43,7 @@ bool GameSave_SaveToBuffer(IBuffer* buffer, std::string& why)
         why = "the room cannot be saved";
         return false;
     }
+    g_CM.Serialize(buffer);
     return true;
 }
 
@@ -55,6 +57,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     int32_t index = 0;
     TSavedGlobals globals;
     TSavedRoom saved;
+    TSavedCameras cameras;
     if (!Buffer_ReadS32(buffer, &index)) {
         why = "the save is empty";
         return false;
@@ -66,7 +69,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     }
     if (!SaveRecord_ReadGlobals(buffer, globals, why) ||
         !SaveRecord_ReadRoom(buffer, Variable_InstanceVariableCount() != 0, saved, why) ||
-        !GameSave_CheckInstances(saved, why)) {
+        !GameSave_CheckInstances(saved, why) || !CCameraManager::Parse(buffer, cameras, why)) {
         return false;
     }
     if (buffer->Remaining() != 0) {
@@ -75,5 +78,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     }
     SaveRecord_ApplyGlobals(globals);
     SaveRecord_ApplyRoom(*room, saved, true);
+    // After the room: the view-camera table is filled from the loaded views.
+    g_CM.ApplySaved(cameras);
     return true;
 }

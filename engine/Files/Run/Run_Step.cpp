@@ -170,7 +170,7 @@ void Room_StartRoom(int32_t room, bool first)
         g_CM.BeginRoom();
         Layer_PrepareRoom(current);
     }
-    // TODO(screen issue): the render target fits the room.
+    GR_FitRenderSizeToRoom();
     RunStep_PlaceCarried(current);
     if (!resumed) RunStep_CreationPass(current);
     current->RemoveDeadInstances();

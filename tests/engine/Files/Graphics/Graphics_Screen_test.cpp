@@ -15,7 +15,6 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Stubs/Camera_Stubs.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 #include "Stubs/Window_Stubs.h"
@@ -117,7 +116,7 @@ struct ScreenTestRoom
         room->m_height = 100;
         g_roomOrder.push_back(g_rooms.Add(std::move(room), "screen"));
         Game_Start();
-        for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         GR_AppSurface_Reset(640, 480);
     }
     ~ScreenTestRoom()
@@ -126,7 +125,7 @@ struct ScreenTestRoom
         Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();
-        for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         Background_ClearTilesets();
         GR_Surface_FreeAll();
         Window_SetColour(0);
@@ -192,8 +191,8 @@ TEST_F(ScreenNull, DrawEventsRunInTheirOrderForEachViewThenTheGuiPass)
     Add(0, -5);  // 100001: drawn last
     Add(0, 5);   // 100002: the deeper one draws first
     State().m_viewsEnabled = true;
-    View_Get(0)->visible = true;
-    View_Get(2)->visible = true;
+    Room_GetView(0)->visible = true;
+    Room_GetView(2)->visible = true;
     GR_DrawScreen();
     EXPECT_EQ(Take(),
               "pre@100002 pre@100001 "
@@ -213,7 +212,7 @@ TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
     State().m_viewsEnabled = true;
     const int surface = GR_Surface_Create(64, 32, -1);
     for (int i : {0, 1}) {
-        TViewSlot& v = *View_Get(i);
+        TRoomView& v = *Room_GetView(i);
         v.visible = true;
         v.x = 10;
         v.y = 20;
@@ -224,8 +223,8 @@ TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
         v.portWidth = 320;
         v.portHeight = 480;
     }
-    View_Get(0)->surface = surface;
-    View_Get(1)->surface = 999;  // no such surface: its port on the application surface
+    Room_GetView(0)->surface = surface;
+    Room_GetView(1)->surface = 999;  // no such surface: its port on the application surface
     GR_DrawScreen();
     // An unrotated view (10, 20, 100, 50) has the bounds 9, 19, 110, 70.
     const std::string log = Take();
