@@ -356,7 +356,12 @@ CCamera* CCameraManager::Clone(int id)
 
 void CCameraManager::BeginRoom()
 {
-    if (!m_scriptInstance) m_scriptInstance = new CInstance(0, 0, 0, -1, false);
+    if (!m_scriptInstance) {
+        // A plain instance: no object, so it takes no object's settings or events.
+        m_scriptInstance = new CInstance(0, 0, 0, -1, false);
+        m_scriptInstance->m_objectIndex = -1;
+        m_scriptInstance->m_object = nullptr;
+    }
     RefreshViewCameras();
 }
 
