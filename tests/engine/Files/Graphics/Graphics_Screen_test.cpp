@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -27,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 std::string ScreenTest_log;
@@ -406,4 +408,54 @@ TEST_F(ScreenNull, PoppingTheLastSurfaceDuringTheGuiPassGoesBackToTheGuiSetUp)
     Matrix after;
     GR_D3D_GetMatrix(kMatrixView, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], gui.m[i]) << i;
+}
+
+// The render size follows the room at its start: the ports of the visible views from 8 x 8,
+// else the room, within the display and the 640 x 480 window.
+TEST_F(ScreenNull, TheRenderSizeFitsTheRoomOrItsViewPorts)
+{
+    int w = 0, h = 0;
+    GR_D3D_GetRenderSize(w, h);
+    EXPECT_EQ(w, 200);  // set by the room's start
+    EXPECT_EQ(h, 100);
+    struct Port
+    {
+        bool visible;
+        int x, y, w, h;
+    };
+    struct Case
+    {
+        const char* name;
+        bool views;
+        int roomW, roomH;
+        std::vector<Port> ports;
+        int wantW, wantH;
+    };
+    const Case cases[] = {
+        {"no views: the room", false, 300, 200, {{true, 0, 0, 600, 400}}, 300, 200},
+        {"largest right and bottom edges", true, 300, 200, {{true, 10, 20, 100, 50}, {true, 0, 0, 4, 300}}, 110, 300},
+        {"hidden views do not count", true, 300, 200, {{false, 0, 0, 500, 400}}, 8, 8},
+        {"within the window", false, 3000, 2000, {}, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRoom& room = State();
+        room.m_viewsEnabled = c.views;
+        room.m_width = c.roomW;
+        room.m_height = c.roomH;
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            TRoomView& v = *Room_GetView(int(i));
+            v.visible = c.ports[i].visible;
+            v.portX = c.ports[i].x;
+            v.portY = c.ports[i].y;
+            v.portWidth = c.ports[i].w;
+            v.portHeight = c.ports[i].h;
+        }
+        GR_FitRenderSizeToRoom();
+        GR_D3D_GetRenderSize(w, h);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+        EXPECT_EQ(GR_GetViewArea().w, float(c.wantW));  // the view area follows the new size
+    }
 }
