@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Screen_Stubs.h"
 
 #include <cmath>
 #include <cstring>
@@ -241,7 +242,8 @@ void Room_Init()
 {
     g_rooms.Clear();
     g_roomOrder.clear();
-    // TODO(screen issue): the GUI layer settings take their start values.
+    // A new game's GUI layer has no size or maximise setting of its own yet.
+    Display_GUISettings() = TGUISettings();
 }
 
 bool Room_Prepare()
