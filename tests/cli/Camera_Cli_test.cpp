@@ -40,12 +40,13 @@ TEST(CameraRunner, ViewCamerasComeFromTheRoomFollowTheMoverAndARestartMakesNoMor
         "step 0 camera 0: view 0 0 80 60 id 9 temporary 1 of 17\n",
         "step 0 camera 1: view 0 20 80 60 id 10 temporary 1 of 17\n",
         std::string("step 3 camera 0: view 24 20 80 60 id 9 temporary 1 of 17\n") +
-        "step 3 camera 1: view 0 20 80 60 id 10 temporary 1 of 17\n"
-        // The restart frees the room's copies and makes new ones from the room's cameras.
-        "step 3 camera 0: view 0 0 80 60 id 9 temporary 1 of 17\n",
+            "step 3 camera 1: view 0 20 80 60 id 10 temporary 1 of 17\n"
+            // The restart frees the room's copies and makes new ones from the room's cameras.
+            "step 3 camera 0: view 0 0 80 60 id 9 temporary 1 of 17\n",
         // The right camera starts moving once the mover is within 10 of its edge, 2 a step.
         std::string("step 9 camera 0: view 48 20 80 60 id 9 temporary 1 of 17\n") +
-        "step 9 camera 1: view 6 20 80 60 id 10 temporary 1 of 17\n",
+            "step 9 camera 1: view 6 20 80 60 id 10 temporary 1 of 17\n",
     };
-    for (const std::string& line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    for (const std::string& line : lines)
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }

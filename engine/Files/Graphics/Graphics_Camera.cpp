@@ -42,7 +42,7 @@ bool Camera_RoomSize(int& width, int& height)
 
 Matrix* Camera_Matrices(CCamera& c, int n)
 {
-    Matrix* all[6] = {&c.m_projection, &c.m_view, &c.m_viewProjection,
+    Matrix* all[6] = {&c.m_projection,    &c.m_view,    &c.m_viewProjection,
                       &c.m_invProjection, &c.m_invView, &c.m_invViewProjection};
     return all[n];
 }
@@ -399,8 +399,8 @@ void CCameraManager::Serialize(IBuffer* buffer) const
         Buffer_WriteS32(buffer, c.m_id);
         for (int n = 0; n < 6; ++n)
             for (float f : Camera_Matrices(c, n)->m) Buffer_WriteF32(buffer, f);
-        for (float f : {c.m_viewX, c.m_viewY, c.m_viewWidth, c.m_viewHeight, c.m_speedX, c.m_speedY, c.m_borderX,
-                        c.m_borderY, c.m_angle})
+        for (float f : {c.m_viewX, c.m_viewY, c.m_viewWidth, c.m_viewHeight, c.m_speedX, c.m_speedY,
+                        c.m_borderX, c.m_borderY, c.m_angle})
             Buffer_WriteF32(buffer, f);
         for (int32_t v : {c.m_target, c.m_beginScript, c.m_endScript, c.m_updateScript, int32_t(c.m_is2D),
                           int32_t(c.m_dirty)})
@@ -414,7 +414,8 @@ bool CCameraManager::Parse(IBuffer* buffer, TSavedCameras& out, std::string& why
     CSaveReader r(buffer);
     int32_t capacity = 0;
     r.Count(capacity, 4);  // every slot holds at least its flag
-    if (!r.Ok() || capacity > kSavedCameraMaxCapacity) return why = "camera capacity does not fit the save", false;
+    if (!r.Ok() || capacity > kSavedCameraMaxCapacity)
+        return why = "camera capacity does not fit the save", false;
     out.slots.resize(size_t(capacity));
     for (int32_t slot = 0; slot < capacity; ++slot) {
         int32_t flag = 0;
@@ -427,15 +428,16 @@ bool CCameraManager::Parse(IBuffer* buffer, TSavedCameras& out, std::string& why
         r.S32(c->m_id);
         for (int n = 0; n < 6; ++n)
             for (float& f : Camera_Matrices(*c, n)->m) r.F32(f);
-        for (float* f : {&c->m_viewX, &c->m_viewY, &c->m_viewWidth, &c->m_viewHeight, &c->m_speedX, &c->m_speedY,
-                         &c->m_borderX, &c->m_borderY, &c->m_angle})
+        for (float* f : {&c->m_viewX, &c->m_viewY, &c->m_viewWidth, &c->m_viewHeight, &c->m_speedX,
+                         &c->m_speedY, &c->m_borderX, &c->m_borderY, &c->m_angle})
             r.F32(*f);
         for (int32_t* v : {&c->m_target, &c->m_beginScript, &c->m_endScript, &c->m_updateScript}) r.S32(*v);
         r.Flag(c->m_is2D);
         r.Flag(c->m_dirty);
         if (!r.Ok()) return why = "cameras cut short", false;
         if (c->m_id != slot)
-            return why = "camera " + std::to_string(c->m_id) + " is saved in slot " + std::to_string(slot), false;
+            return why = "camera " + std::to_string(c->m_id) + " is saved in slot " + std::to_string(slot),
+                   false;
         out.slots[size_t(slot)] = std::move(c);
     }
     return true;

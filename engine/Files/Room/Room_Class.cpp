@@ -609,7 +609,8 @@ namespace {
 void RoomClass_AdoptViewCameras(CRoom& room)
 {
     for (const TRoomView& view : room.m_views)
-        if (CCamera* camera = view.camera != -1 ? g_CM.GetCamera(view.camera) : nullptr) camera->m_temporary = false;
+        if (CCamera* camera = view.camera != -1 ? g_CM.GetCamera(view.camera) : nullptr)
+            camera->m_temporary = false;
 }
 }  // namespace
 

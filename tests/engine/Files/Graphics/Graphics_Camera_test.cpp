@@ -296,7 +296,8 @@ protected:
     {
         CameraTest::SetUp();
         CompiledCode_Link();
-        m_file = std::make_unique<CLoadedFile>("gen8\n" + Test_FixtureCompiledLine() + "script fixture_camera\n");
+        m_file =
+            std::make_unique<CLoadedFile>("gen8\n" + Test_FixtureCompiledLine() + "script fixture_camera\n");
         ASSERT_TRUE(Script_Load(m_file->Payload("SCPT"), m_file->Length("SCPT"), m_file->Image()));
         ASSERT_TRUE(Script_Prepare());
     }

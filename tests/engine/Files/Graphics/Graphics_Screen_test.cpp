@@ -433,7 +433,13 @@ TEST_F(ScreenNull, TheRenderSizeFitsTheRoomOrItsViewPorts)
     };
     const Case cases[] = {
         {"no views: the room", false, 300, 200, {{true, 0, 0, 600, 400}}, 300, 200},
-        {"largest right and bottom edges", true, 300, 200, {{true, 10, 20, 100, 50}, {true, 0, 0, 4, 300}}, 110, 300},
+        {"largest right and bottom edges",
+         true,
+         300,
+         200,
+         {{true, 10, 20, 100, 50}, {true, 0, 0, 4, 300}},
+         110,
+         300},
         {"hidden views do not count", true, 300, 200, {{false, 0, 0, 500, 400}}, 8, 8},
         {"within the window", false, 3000, 2000, {}, 640, 480},
     };
