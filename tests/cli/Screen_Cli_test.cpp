@@ -40,27 +40,38 @@ const char* const kScreenCli_Game =
     "instance 30 30 1 100002\n"
     "instance 120 70 2 100003\n"
     "instance 0 0 3 100004\n";
-}  // namespace
 
-TEST(ScreenRunner, TwoViewsFollowAnInstanceThroughTheLetterboxedApplicationSurface)
+// Runs the game until the grabber has read the window back at step 4; the window's pixels
+// (red in the low byte, top row first), empty when there was no grab.
+std::vector<uint32_t> ScreenCli_Grab(const std::string& manifest, int& w, int& h)
 {
     const std::string dir = Test_TempDir("screen");
     const std::string game = dir + "/game.win";
     const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + kScreenCli_Game)));
+    std::vector<uint32_t> pixels;
+    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game},
                                    "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_NE(r.output.find("screen grabbed at step 4"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("screen grabbed at step 4"), std::string::npos) << r.output;
     std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
+    if (!f) return pixels;
+    if (std::fscanf(f, "%d %d\n", &w, &h) == 2 && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
+        pixels.resize(size_t(w) * size_t(h));
+        if (std::fread(pixels.data(), 4, pixels.size(), f) != pixels.size()) pixels.clear();
+    }
+    std::fclose(f);
+    return pixels;
+}
+}  // namespace
+
+TEST(ScreenRunner, TwoViewsFollowAnInstanceThroughTheLetterboxedApplicationSurface)
+{
     int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    const std::vector<uint32_t> pixels = ScreenCli_Grab(kScreenCli_Game, w, h);
+    ASSERT_FALSE(pixels.empty());
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
     auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; };
     // The bars keep the window colour; the room shows its colour in both views.
     EXPECT_EQ(at(80, 10), 0u);
@@ -69,6 +80,20 @@ TEST(ScreenRunner, TwoViewsFollowAnInstanceThroughTheLetterboxedApplicationSurfa
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "two_views_letterbox", pixels, w, h, 2,
                                   message))
         << message;
+}
+
+// The options chunk's window colour is what the letterbox bars are cleared with.
+TEST(ScreenRunner, TheOptionsWindowColourFillsTheBars)
+{
+    std::string manifest = kScreenCli_Game;
+    const std::string options = "optn layout=new flags=0x10";
+    manifest.replace(manifest.find(options), options.size(), options + " colour=0x3399CC");
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pixels = ScreenCli_Grab(manifest, w, h);
+    ASSERT_EQ(pixels.size(), size_t(160 * 120));
+    EXPECT_EQ(pixels[size_t(10) * 160 + 80] & 0xFFFFFFu, 0x3399CCu);
+    EXPECT_EQ(pixels[size_t(110) * 160 + 80] & 0xFFFFFFu, 0x3399CCu);
+    EXPECT_NE(pixels[size_t(60) * 160 + 80] & 0xFFFFFFu, 0x3399CCu);  // the room is drawn over it
 }
 
 TEST(ScreenRunner, DebugShowsTheFrameRateLineFromTheFirstFrame)

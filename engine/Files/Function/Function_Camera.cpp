@@ -6,8 +6,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Support/Support_Array.h"
-#include "Stubs/Camera_Stubs.h"
 
 #include <string>
 
@@ -79,9 +79,9 @@ void Camera_SetScript(RValue& result, int argc, RValue* args, const char* name, 
     if (CCamera* c = Camera_Arg(result, argc, args, 2, name)) c->*field = Arg_GetInt32(args, 1);
 }
 
-TViewSlot* Camera_View(RValue& result, int argc, RValue* args, int want, const char* name)
+TRoomView* Camera_View(RValue& result, int argc, RValue* args, int want, const char* name)
 {
-    return Camera_Args(result, argc, want, name) ? View_Get(Arg_GetInt32(args, 0)) : nullptr;
+    return Camera_Args(result, argc, want, name) ? Room_GetView(Arg_GetInt32(args, 0)) : nullptr;
 }
 }  // namespace
 
@@ -271,71 +271,71 @@ void F_camera_get_view_target(RValue& r, CInstance*, CInstance*, int n, RValue* 
 }
 
 template <typename T>
-void Camera_ViewGet(RValue& r, int n, RValue* a, const char* name, T TViewSlot::*field)
+void Camera_ViewGet(RValue& r, int n, RValue* a, const char* name, T TRoomView::*field)
 {
-    if (TViewSlot* v = Camera_View(r, n, a, 1, name)) RValue_SetReal(&r, double(v->*field));
+    if (TRoomView* v = Camera_View(r, n, a, 1, name)) RValue_SetReal(&r, double(v->*field));
 }
 template <typename T>
-void Camera_ViewSet(RValue& r, int n, RValue* a, const char* name, T TViewSlot::*field)
+void Camera_ViewSet(RValue& r, int n, RValue* a, const char* name, T TRoomView::*field)
 {
-    if (TViewSlot* v = Camera_View(r, n, a, 2, name)) v->*field = T(Arg_GetInt32(a, 1));
+    if (TRoomView* v = Camera_View(r, n, a, 2, name)) v->*field = T(Arg_GetInt32(a, 1));
 }
 
 void F_view_get_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_camera", &TViewSlot::camera);
+    Camera_ViewGet(r, n, a, "view_get_camera", &TRoomView::camera);
 }
 void F_view_get_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_visible", &TViewSlot::visible);
+    Camera_ViewGet(r, n, a, "view_get_visible", &TRoomView::visible);
 }
 void F_view_get_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_xport", &TViewSlot::portX);
+    Camera_ViewGet(r, n, a, "view_get_xport", &TRoomView::portX);
 }
 void F_view_get_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_yport", &TViewSlot::portY);
+    Camera_ViewGet(r, n, a, "view_get_yport", &TRoomView::portY);
 }
 void F_view_get_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_wport", &TViewSlot::portWidth);
+    Camera_ViewGet(r, n, a, "view_get_wport", &TRoomView::portWidth);
 }
 void F_view_get_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_hport", &TViewSlot::portHeight);
+    Camera_ViewGet(r, n, a, "view_get_hport", &TRoomView::portHeight);
 }
 void F_view_get_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewGet(r, n, a, "view_get_surface_id", &TViewSlot::surface);
+    Camera_ViewGet(r, n, a, "view_get_surface_id", &TRoomView::surface);
 }
 void F_view_set_camera(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_camera", &TViewSlot::camera);
+    Camera_ViewSet(r, n, a, "view_set_camera", &TRoomView::camera);
 }
 void F_view_set_visible(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_visible", &TViewSlot::visible);
+    Camera_ViewSet(r, n, a, "view_set_visible", &TRoomView::visible);
 }
 void F_view_set_xport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_xport", &TViewSlot::portX);
+    Camera_ViewSet(r, n, a, "view_set_xport", &TRoomView::portX);
 }
 void F_view_set_yport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_yport", &TViewSlot::portY);
+    Camera_ViewSet(r, n, a, "view_set_yport", &TRoomView::portY);
 }
 void F_view_set_wport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_wport", &TViewSlot::portWidth);
+    Camera_ViewSet(r, n, a, "view_set_wport", &TRoomView::portWidth);
 }
 void F_view_set_hport(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_hport", &TViewSlot::portHeight);
+    Camera_ViewSet(r, n, a, "view_set_hport", &TRoomView::portHeight);
 }
 void F_view_set_surface_id(RValue& r, CInstance*, CInstance*, int n, RValue* a)
 {
-    Camera_ViewSet(r, n, a, "view_set_surface_id", &TViewSlot::surface);
+    Camera_ViewSet(r, n, a, "view_set_surface_id", &TRoomView::surface);
 }
 
 const TBuiltinReg kCameraBuiltins[] = {

@@ -1,7 +1,15 @@
 #include "Files/Graphics/Graphics_Camera.h"
 
+#include "Files/Buffer/Buffer_Typed.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Graphics_API/Graphics_View.h"
-#include "Stubs/Camera_Stubs.h"
+#include "Files/IO/IO_SaveReader.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Script/Script_Main.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +28,24 @@ struct CameraCacheEntry
 CameraCacheEntry Camera_cache[16];
 int64_t Camera_clock = 0;
 int Camera_builds = 0;
+int Camera_contextId = -1;
+
+// The running room's size; false without a room.
+bool Camera_RoomSize(int& width, int& height)
+{
+    const CRoom* room = Room_Current();
+    if (!room) return false;
+    width = room->m_width;
+    height = room->m_height;
+    return true;
+}
+
+Matrix* Camera_Matrices(CCamera& c, int n)
+{
+    Matrix* all[6] = {&c.m_projection,    &c.m_view,    &c.m_viewProjection,
+                      &c.m_invProjection, &c.m_invView, &c.m_invViewProjection};
+    return all[n];
+}
 
 void Camera_Transform(const Matrix& m, float x, float y, float out[2])
 {
@@ -180,7 +206,43 @@ void CCamera::Follow(float targetX, float targetY, int roomWidth, int roomHeight
 
 void CCamera::RunScript(int script)
 {
-    if (script >= 0) Camera_RunScript(script, m_id);
+    if (script < 0) return;
+    // With the object runtime on, scripts run as the game itself; otherwise as the manager's
+    // plain instance, which exists only while a room runs.
+    CInstance* self = GC_IsEnabled() ? Variable_GlobalSelf() : g_CM.ScriptInstance();
+    if (!self) return;
+    const int saved = Camera_contextId;
+    Camera_contextId = m_id;
+    CValueHolder result;
+    Script_Perform(script, self, self, 0, result.Get(), nullptr);
+    Camera_contextId = saved;
+}
+
+int Camera_ScriptContextId()
+{
+    return Camera_contextId;
+}
+
+bool Camera_FindTarget(int target, float& x, float& y)
+{
+    if (target < 0) return false;
+    CInstance* found = nullptr;
+    if (target < kInstanceFirstId) {
+        const CObject* object = Object_Find(target);
+        if (!object) return false;
+        for (CInstance* instance : object->m_instances)
+            if (instance->IsActive()) {
+                found = instance;
+                break;
+            }
+    } else {
+        found = Instance_FindById(target);
+        if (found && !found->IsActive()) found = nullptr;
+    }
+    if (!found) return false;
+    x = found->m_x;
+    y = found->m_y;
+    return true;
 }
 
 void CCamera::CopyFrom(const CCamera& o)
@@ -263,6 +325,23 @@ void CCameraManager::DestroyCamera(int id)
     m_slots[size_t(slot)].reset();
 }
 
+CCamera* CCameraManager::CreateFromView(const TRoomView& view)
+{
+    CCamera* c = CreateCamera();
+    c->m_viewX = view.x;
+    c->m_viewY = view.y;
+    c->m_viewWidth = view.width;
+    c->m_viewHeight = view.height;
+    c->m_speedX = float(view.hspeed);
+    c->m_speedY = float(view.vspeed);
+    c->m_borderX = float(view.hborder);
+    c->m_borderY = float(view.vborder);
+    c->m_target = view.object;
+    c->m_angle = 0;
+    c->Build2D(view.x + view.width / 2, view.y + view.height / 2);
+    return c;
+}
+
 CCamera* CCameraManager::Clone(int id)
 {
     const CCamera* from = GetCamera(id);
@@ -277,22 +356,126 @@ CCamera* CCameraManager::Clone(int id)
 
 void CCameraManager::BeginRoom()
 {
-    m_viewCameras[0] = GetCamera(m_defaultId);
-    for (int i = 0; i < 8; ++i) {
-        const int id = Camera_RoomViewCamera(i);
-        m_viewCameras[i + 1] = id == -1 ? nullptr : GetCamera(id);
+    if (!m_scriptInstance) {
+        // A plain instance: no object, so it takes no object's settings or events.
+        m_scriptInstance = new CInstance(0, 0, 0, -1, false);
+        m_scriptInstance->m_objectIndex = -1;
+        m_scriptInstance->m_object = nullptr;
     }
+    RefreshViewCameras();
+}
+
+void CCameraManager::RefreshViewCameras()
+{
+    // The table is searched by GetCamera, so it is emptied before it is filled again.
+    for (CCamera*& v : m_viewCameras) v = nullptr;
+    CCamera* defaultCamera = GetCamera(m_defaultId);
+    const CRoom* room = Room_Current();
+    CCamera* views[kRoomViews] = {};
+    for (int i = 0; i < kRoomViews; ++i) {
+        const int id = room ? room->m_views[i].camera : -1;
+        views[i] = id == -1 ? nullptr : GetCamera(id);
+    }
+    m_viewCameras[0] = defaultCamera;
+    for (int i = 0; i < kRoomViews; ++i) m_viewCameras[i + 1] = views[i];
 }
 
 void CCameraManager::Reset()
 {
+    delete m_scriptInstance;
+    m_scriptInstance = nullptr;
     for (auto& c : m_slots)
         if (c && c->m_temporary && !c->m_keep) DestroyCamera(c->m_id);
     for (CCamera*& v : m_viewCameras) v = nullptr;
 }
 
+void CCameraManager::Serialize(IBuffer* buffer) const
+{
+    Buffer_WriteS32(buffer, int32_t(m_slots.size()));
+    for (const auto& slot : m_slots) {
+        Buffer_WriteS32(buffer, slot ? 1 : 0);
+        if (!slot) continue;
+        CCamera& c = *slot;
+        Buffer_WriteS32(buffer, c.m_id);
+        for (int n = 0; n < 6; ++n)
+            for (float f : Camera_Matrices(c, n)->m) Buffer_WriteF32(buffer, f);
+        for (float f : {c.m_viewX, c.m_viewY, c.m_viewWidth, c.m_viewHeight, c.m_speedX, c.m_speedY,
+                        c.m_borderX, c.m_borderY, c.m_angle})
+            Buffer_WriteF32(buffer, f);
+        for (int32_t v : {c.m_target, c.m_beginScript, c.m_endScript, c.m_updateScript, int32_t(c.m_is2D),
+                          int32_t(c.m_dirty)})
+            Buffer_WriteS32(buffer, v);
+    }
+}
+
+bool CCameraManager::Parse(IBuffer* buffer, TSavedCameras& out, std::string& why)
+{
+    out.slots.clear();
+    CSaveReader r(buffer);
+    int32_t capacity = 0;
+    r.Count(capacity, 4);  // every slot holds at least its flag
+    if (!r.Ok() || capacity > kSavedCameraMaxCapacity)
+        return why = "camera capacity does not fit the save", false;
+    out.slots.resize(size_t(capacity));
+    for (int32_t slot = 0; slot < capacity; ++slot) {
+        int32_t flag = 0;
+        r.S32(flag);
+        if (!r.Ok()) return why = "cameras cut short", false;
+        if (flag == 0) continue;
+        if (flag != 1) return why = "camera slot " + std::to_string(slot) + " has a bad flag", false;
+        if (buffer->Remaining() < kSavedCameraBytes) return why = "cameras cut short", false;
+        auto c = std::make_unique<CCamera>();
+        r.S32(c->m_id);
+        for (int n = 0; n < 6; ++n)
+            for (float& f : Camera_Matrices(*c, n)->m) r.F32(f);
+        for (float* f : {&c->m_viewX, &c->m_viewY, &c->m_viewWidth, &c->m_viewHeight, &c->m_speedX,
+                         &c->m_speedY, &c->m_borderX, &c->m_borderY, &c->m_angle})
+            r.F32(*f);
+        for (int32_t* v : {&c->m_target, &c->m_beginScript, &c->m_endScript, &c->m_updateScript}) r.S32(*v);
+        r.Flag(c->m_is2D);
+        r.Flag(c->m_dirty);
+        if (!r.Ok()) return why = "cameras cut short", false;
+        if (c->m_id != slot)
+            return why = "camera " + std::to_string(c->m_id) + " is saved in slot " + std::to_string(slot),
+                   false;
+        out.slots[size_t(slot)] = std::move(c);
+    }
+    return true;
+}
+
+void CCameraManager::ApplySaved(TSavedCameras& saved)
+{
+    std::vector<std::unique_ptr<CCamera>> before = std::move(m_slots);
+    m_slots.clear();
+    m_active = nullptr;
+    m_lastFound = -1;
+    for (CCamera*& v : m_viewCameras) v = nullptr;
+    // The array never shrinks while the game runs.
+    m_slots.resize(std::max(before.size(), saved.slots.size()));
+    for (size_t i = 0; i < saved.slots.size(); ++i) {
+        if (!saved.slots[i]) continue;
+        if (i < before.size() && before[i]) {
+            saved.slots[i]->m_temporary = before[i]->m_temporary;
+            saved.slots[i]->m_keep = before[i]->m_keep;
+        }
+        PutAt(std::move(saved.slots[i]), int(i));
+    }
+    saved.slots.clear();
+    RefreshViewCameras();
+}
+
+bool CCameraManager::Deserialize(IBuffer* buffer, std::string& why)
+{
+    TSavedCameras saved;
+    if (!Parse(buffer, saved, why)) return false;
+    ApplySaved(saved);
+    return true;
+}
+
 void CCameraManager::FreeAll()
 {
+    delete m_scriptInstance;
+    m_scriptInstance = nullptr;
     m_slots.clear();
     m_active = nullptr;
     m_lastFound = -1;

@@ -13,7 +13,6 @@
 #include "Files/Run/Run_Common.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "Stubs/Camera_Stubs.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 

@@ -15,7 +15,6 @@
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Platform/Timing.h"
-#include "Stubs/Camera_Stubs.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 

@@ -4,6 +4,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -43,6 +44,7 @@ bool GameSave_SaveToBuffer(IBuffer* buffer, std::string& why)
         why = "the room cannot be saved";
         return false;
     }
+    g_CM.Serialize(buffer);
     return true;
 }
 
@@ -56,6 +58,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     int32_t index = 0;
     TSavedGlobals globals;
     TSavedRoom saved;
+    TSavedCameras cameras;
     if (!Buffer_ReadS32(buffer, &index)) {
         why = "the save is empty";
         return false;
@@ -67,7 +70,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     }
     if (!SaveRecord_ReadGlobals(buffer, globals, why) ||
         !SaveRecord_ReadRoom(buffer, Variable_InstanceVariableCount() != 0, saved, why) ||
-        !GameSave_CheckInstances(saved, why)) {
+        !GameSave_CheckInstances(saved, why) || !CCameraManager::Parse(buffer, cameras, why)) {
         return false;
     }
     if (buffer->Remaining() != 0) {
@@ -77,5 +80,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     SaveRecord_ApplyGlobals(globals);
     SaveRecord_ApplyRoom(*room, saved, true);
     Collision_RebuildTree(true);  // the tree answers for the loaded instances only
+    // After the room: the view-camera table is filled from the loaded views.
+    g_CM.ApplySaved(cameras);
     return true;
 }

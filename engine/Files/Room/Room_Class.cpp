@@ -619,6 +619,18 @@ int32_t Room_Add()
     return index;
 }
 
+namespace {
+// The view cameras CopyFrom cloned for a template room belong to the template for good: left
+// temporary they would be freed at the end of the running room and the template's views
+// would name no camera, or a later camera that took the same id.
+void RoomClass_AdoptViewCameras(CRoom& room)
+{
+    for (const TRoomView& view : room.m_views)
+        if (CCamera* camera = view.camera != -1 ? g_CM.GetCamera(view.camera) : nullptr)
+            camera->m_temporary = false;
+}
+}  // namespace
+
 int32_t Room_Duplicate(int32_t source)
 {
     const CRoom* from = g_rooms.Data(source);
@@ -627,6 +639,7 @@ int32_t Room_Duplicate(int32_t source)
     auto room = std::make_unique<CRoom>();
     room->m_ownsRecord = true;
     room->CopyFrom(from, false, false);
+    RoomClass_AdoptViewCameras(*room);
     room->m_name = RoomClass_NewName(index);
     g_rooms.Add(std::move(room), RoomClass_NewName(index));
     return index;
@@ -639,8 +652,15 @@ bool Room_Assign(int32_t destination, int32_t source)
     if (!from || !to) return false;
     if (from == to) return true;
     const std::string name = to->m_name;
+    // The destination's old view cameras were its own; its new ones come from the source.
+    for (TRoomView& view : to->m_views)
+        if (view.camera != -1) {
+            g_CM.DestroyCamera(view.camera);
+            view.camera = -1;
+        }
     to->Clear();
     to->CopyFrom(from, false, true);
+    RoomClass_AdoptViewCameras(*to);
     // Instances made from the records belong to the next start of the room: kept in the
     // template they would be duplicated beside the ones made from the same records then.
     to->DeleteActiveInstances();

@@ -231,6 +231,8 @@ void Room_FreeAll();
 
 // ---- the running room ----
 CRoom* Room_Current();  // null while no room runs
+// View index of the running room (of a spare set while no room runs); null outside 0..7.
+TRoomView* Room_GetView(int index);
 int32_t Room_CurrentIndex();
 int Room_GetSpeed(CRoom* room);
 void Room_SetSpeed(CRoom* room, int speed);

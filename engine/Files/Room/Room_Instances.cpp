@@ -79,6 +79,14 @@ CRoom* Room_Current()
     return RoomInstances_State().current;
 }
 
+TRoomView* Room_GetView(int index)
+{
+    static TRoomView spare[kRoomViews];
+    if (index < 0 || index >= kRoomViews) return nullptr;
+    CRoom* room = Room_Current();
+    return room ? &room->m_views[index] : &spare[index];
+}
+
 int32_t Room_CurrentIndex()
 {
     return RoomInstances_State().currentIndex;

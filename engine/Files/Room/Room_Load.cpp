@@ -1,10 +1,12 @@
 // The ROOM chunk: a list of room records with their backgrounds, views, instances and tiles.
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Stubs/Screen_Stubs.h"
 
 #include <cmath>
 #include <cstring>
@@ -107,7 +109,8 @@ bool RoomLoad_Views(CRoom& room, const uint8_t* image, size_t size, uint32_t at,
         v.vspeed = int32_t(w[12]);
         v.object = int32_t(w[13]);
         v.angle = 0;
-        // TODO(screen issue): in version-2 projects a camera is made from the entry.
+        // The template's own camera: working copies of the room get clones of it.
+        if (g_loader.version2) v.camera = g_CM.CreateFromView(v)->m_id;
     }
     return true;
 }
@@ -239,7 +242,8 @@ void Room_Init()
 {
     g_rooms.Clear();
     g_roomOrder.clear();
-    // TODO(screen issue): the GUI layer settings take their start values.
+    // A new game's GUI layer has no size or maximise setting of its own yet.
+    Display_GUISettings() = TGUISettings();
 }
 
 bool Room_Prepare()

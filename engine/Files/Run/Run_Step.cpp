@@ -172,7 +172,7 @@ void Room_StartRoom(int32_t room, bool first)
         g_CM.BeginRoom();
         Layer_PrepareRoom(current);
     }
-    // TODO(screen issue): the render target fits the room.
+    GR_FitRenderSizeToRoom();
     RunStep_PlaceCarried(current);
     // The tree starts over from the room's own instances and the ones that came along; the
     // marks that queries of the last room left on objects go with it.

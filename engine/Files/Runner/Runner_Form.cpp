@@ -231,6 +231,8 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             g_loader.newFormats = h.bv >= 15;
             g_startupConsole->Output("InitQBSFunctions\n");
             g_loader.version2 = h.IsVersion2();
+            // The drawing's copy of the flag: a file without textures must draw as one too.
+            g_GR_Version2Project = g_loader.version2;
             Console_SetVersion2Project(g_loader.version2);
             Runner_RegisterBuiltinFamilies();
             sawHeader = true;

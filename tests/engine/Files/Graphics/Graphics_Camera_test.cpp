@@ -1,10 +1,22 @@
 #include "Files/Graphics/Graphics_Camera.h"
 
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Code/Code_Compiled.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
 #include "harness/Harness_Call.h"
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+#include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 class CameraTest : public ::testing::Test
@@ -139,4 +151,197 @@ TEST_F(CameraTest, ViewSettersWriteTheViewTable)
     EXPECT_EQ(CameraTest_Call("view_get_wport", {Test_Real(3)}), "320");
     EXPECT_EQ(CameraTest_Call("view_get_xport", {Test_Real(8)}), "-1");
     CameraTest_Call("view_set_camera", {Test_Real(3), Test_Real(-1)});
+}
+
+namespace {
+// Three cameras away from their defaults in slots 0 and 2, slot 1 empty.
+void CameraTest_MakeSavedSet()
+{
+    CCamera* a = g_CM.CreateCamera();
+    g_CM.CreateCamera();
+    CCamera* c = g_CM.CreateCamera();
+    g_CM.DestroyCamera(1);
+    a->m_viewX = 10.5f;
+    a->m_viewY = 20.25f;
+    a->m_viewWidth = 64;
+    a->m_viewHeight = 48;
+    a->m_angle = 30;
+    a->Rebuild();
+    a->m_speedX = 3;
+    a->m_speedY = -1;
+    a->m_borderX = 8;
+    a->m_borderY = 9;
+    a->m_target = 100007;
+    a->m_beginScript = 4;
+    a->m_endScript = 5;
+    a->m_updateScript = 6;
+    a->m_dirty = true;
+    Matrix perspective;
+    Matrix::BuildPerspective(perspective, 1, -0.75f, 1, 32000);
+    c->SetProjMat(perspective);
+    c->m_target = 2;
+    c->m_temporary = true;  // a room's own copy
+}
+
+std::vector<uint8_t> CameraTest_Saved()
+{
+    CBuffer buffer;
+    g_CM.Serialize(&buffer);
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+}
+}  // namespace
+
+TEST_F(CameraTest, SavedCamerasComeBackWholeAndCamerasMadeSinceAreGone)
+{
+    CameraTest_MakeSavedSet();
+    const std::vector<uint8_t> saved = CameraTest_Saved();
+    // Capacity 16, a flag per slot, 448 bytes per camera; the rectangle follows the matrices.
+    ASSERT_EQ(saved.size(), 4u + 16 * 4 + 2 * 448);
+    float x = 0;
+    std::memcpy(&x, &saved[4 + 4 + 4 + 96 * 4], 4);
+    EXPECT_FLOAT_EQ(x, 10.5f);
+
+    // Play on: a camera moves, another is made in the empty slot and one beyond, one goes.
+    g_CM.GetCamera(0)->m_viewX = 99;
+    g_CM.GetCamera(0)->SetViewMat(Matrix());
+    g_CM.CreateCamera();
+    g_CM.PutAt(std::make_unique<CCamera>(), 40);
+    g_CM.SetActiveCamera(0);
+
+    CBuffer in(saved.data(), saved.size());
+    std::string why;
+    ASSERT_TRUE(g_CM.Deserialize(&in, why)) << why;
+    EXPECT_EQ(CameraTest_Saved().size(), 4u + 56 * 4 + 2 * 448);  // the slot array does not shrink
+    EXPECT_EQ(g_CM.GetCamera(1), nullptr);
+    EXPECT_EQ(g_CM.GetCamera(40), nullptr);
+    EXPECT_EQ(g_CM.GetActiveCamera(), nullptr);
+    const CCamera* a = g_CM.GetCamera(0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->m_viewX, 10.5f);
+    EXPECT_FLOAT_EQ(a->m_borderY, 9);
+    EXPECT_FLOAT_EQ(a->m_speedY, -1);
+    EXPECT_FLOAT_EQ(a->m_angle, 30);
+    EXPECT_EQ(a->m_target, 100007);
+    EXPECT_EQ(a->m_beginScript, 4);
+    EXPECT_EQ(a->m_endScript, 5);
+    EXPECT_EQ(a->m_updateScript, 6);
+    EXPECT_TRUE(a->m_dirty);
+    EXPECT_TRUE(a->m_is2D);
+    CCamera rebuilt;
+    rebuilt.CopyFrom(*a);
+    rebuilt.Rebuild();
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(a->m_view.m[i], rebuilt.m_view.m[i]) << i;
+    const CCamera* c = g_CM.GetCamera(2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->m_is2D);
+    EXPECT_EQ(c->m_target, 2);
+    EXPECT_NE(c->m_invProjection.m[11], 0.0f);
+    // Not in the save: the room-copy flag is the one the camera of that id had.
+    EXPECT_TRUE(c->m_temporary);
+    EXPECT_FALSE(a->m_temporary);
+}
+
+// Mended: a damaged camera section is refused whole; the cameras stay as they were.
+TEST_F(CameraTest, DamagedSavedCamerasChangeNothing)
+{
+    CameraTest_MakeSavedSet();
+    const std::vector<uint8_t> saved = CameraTest_Saved();
+    const CCamera* first = g_CM.GetCamera(0);
+    auto patch = [&](size_t at, int32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        std::memcpy(&bytes[at], &value, 4);
+        return bytes;
+    };
+    std::vector<uint8_t> absurd(4 + size_t(kSavedCameraMaxCapacity + 1) * 4, 0);
+    const int32_t tooMany = kSavedCameraMaxCapacity + 1;
+    std::memcpy(absurd.data(), &tooMany, 4);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"empty", {}, "camera capacity does not fit the save"},
+        {"negative capacity", patch(0, -1), "camera capacity does not fit the save"},
+        {"capacity past the bytes", patch(0, 0x7FFFFFFF), "camera capacity does not fit the save"},
+        {"absurd capacity", absurd, "camera capacity does not fit the save"},
+        {"bad flag", patch(4, 2), "camera slot 0 has a bad flag"},
+        {"camera in another slot", patch(8, 5), "camera 5 is saved in slot 0"},
+        {"cut in a camera", std::vector<uint8_t>(saved.begin(), saved.begin() + 100), "cameras cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBuffer buffer(c.bytes.data(), c.bytes.size());
+        std::string why;
+        EXPECT_FALSE(g_CM.Deserialize(&buffer, why));
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(CameraTest_Saved(), saved);
+        EXPECT_EQ(g_CM.GetCamera(0), first);
+    }
+    for (size_t cut = 0; cut < saved.size(); cut += 7) {
+        CBuffer buffer(saved.data(), cut);
+        std::string why;
+        ASSERT_FALSE(g_CM.Deserialize(&buffer, why)) << cut;
+    }
+    EXPECT_EQ(CameraTest_Saved(), saved);
+}
+
+namespace {
+// A game with one script, fixture_camera, that reports the camera and the instance it ran as.
+class CameraScriptTest : public CameraTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraTest::SetUp();
+        CompiledCode_Link();
+        m_file =
+            std::make_unique<CLoadedFile>("gen8\n" + Test_FixtureCompiledLine() + "script fixture_camera\n");
+        ASSERT_TRUE(Script_Load(m_file->Payload("SCPT"), m_file->Length("SCPT"), m_file->Image()));
+        ASSERT_TRUE(Script_Prepare());
+    }
+    void TearDown() override
+    {
+        g_CM.Reset();
+        Script_Free();
+        m_file.reset();
+        CameraTest::TearDown();
+    }
+    CObjectWorld m_world{false};
+    std::unique_ptr<CLoadedFile> m_file;
+};
+}  // namespace
+
+TEST_F(CameraScriptTest, ScriptsRunAsTheCameraInstanceWhileARoomRunsOrAsTheGame)
+{
+    g_CM.CreateCamera();
+    CCamera* camera = g_CM.CreateCamera();
+    camera->m_beginScript = 0;
+    camera->m_endScript = -1;
+    CConsoleCapture console;
+    camera->RunBeginScript();  // no room has begun: no instance to run it with
+    camera->RunEndScript();
+    EXPECT_EQ(console.Text(), "");
+
+    g_CM.BeginRoom();
+    const CInstance* instance = g_CM.ScriptInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->m_objectIndex, -1);
+    EXPECT_EQ(instance->m_x, 0);
+    g_CM.BeginRoom();
+    EXPECT_EQ(g_CM.ScriptInstance(), instance);  // made once
+    camera->RunBeginScript();
+    EXPECT_EQ(console.Text(), "camera script for camera 1 as the camera instance\n");
+    EXPECT_EQ(Camera_ScriptContextId(), -1);
+
+    // With the object runtime on, scripts run as the game even without a room.
+    g_CM.Reset();
+    EXPECT_EQ(g_CM.ScriptInstance(), nullptr);
+    g_loader.gcOn = true;
+    camera->RunBeginScript();
+    g_loader.gcOn = false;
+    EXPECT_EQ(console.Text(),
+              "camera script for camera 1 as the camera instance\n"
+              "camera script for camera 1 as the game\n");
 }

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Object/Instance_Class.h"
@@ -40,6 +41,9 @@ protected:
         g_roomOrder.push_back(g_rooms.Add(std::move(room), "layers"));
         Game_Start();
         Room_Current()->m_showColour = false;
+        // The room's start fitted the render size and viewport to the room; these tests draw
+        // with the whole window as the viewport, as the screen drawing sets it.
+        GR_D3D_SetViewport(0, 0, 640, 480);
     }
     void TearDown() override
     {

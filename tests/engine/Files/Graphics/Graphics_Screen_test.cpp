@@ -9,13 +9,13 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Stubs/Camera_Stubs.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 #include "Stubs/Window_Stubs.h"
@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 std::string ScreenTest_log;
@@ -117,7 +118,7 @@ struct ScreenTestRoom
         room->m_height = 100;
         g_roomOrder.push_back(g_rooms.Add(std::move(room), "screen"));
         Game_Start();
-        for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         GR_AppSurface_Reset(640, 480);
     }
     ~ScreenTestRoom()
@@ -126,7 +127,7 @@ struct ScreenTestRoom
         Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();
-        for (int i = 0; i < 8; ++i) *View_Get(i) = TViewSlot();
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         Background_ClearTilesets();
         GR_Surface_FreeAll();
         Window_SetColour(0);
@@ -192,8 +193,8 @@ TEST_F(ScreenNull, DrawEventsRunInTheirOrderForEachViewThenTheGuiPass)
     Add(0, -5);  // 100001: drawn last
     Add(0, 5);   // 100002: the deeper one draws first
     State().m_viewsEnabled = true;
-    View_Get(0)->visible = true;
-    View_Get(2)->visible = true;
+    Room_GetView(0)->visible = true;
+    Room_GetView(2)->visible = true;
     GR_DrawScreen();
     EXPECT_EQ(Take(),
               "pre@100002 pre@100001 "
@@ -213,7 +214,7 @@ TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
     State().m_viewsEnabled = true;
     const int surface = GR_Surface_Create(64, 32, -1);
     for (int i : {0, 1}) {
-        TViewSlot& v = *View_Get(i);
+        TRoomView& v = *Room_GetView(i);
         v.visible = true;
         v.x = 10;
         v.y = 20;
@@ -224,8 +225,8 @@ TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
         v.portWidth = 320;
         v.portHeight = 480;
     }
-    View_Get(0)->surface = surface;
-    View_Get(1)->surface = 999;  // no such surface: its port on the application surface
+    Room_GetView(0)->surface = surface;
+    Room_GetView(1)->surface = 999;  // no such surface: its port on the application surface
     GR_DrawScreen();
     // An unrotated view (10, 20, 100, 50) has the bounds 9, 19, 110, 70.
     const std::string log = Take();
@@ -407,4 +408,60 @@ TEST_F(ScreenNull, PoppingTheLastSurfaceDuringTheGuiPassGoesBackToTheGuiSetUp)
     Matrix after;
     GR_D3D_GetMatrix(kMatrixView, after);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(after.m[i], gui.m[i]) << i;
+}
+
+// The render size follows the room at its start: the ports of the visible views from 8 x 8,
+// else the room, within the display and the 640 x 480 window.
+TEST_F(ScreenNull, TheRenderSizeFitsTheRoomOrItsViewPorts)
+{
+    int w = 0, h = 0;
+    GR_D3D_GetRenderSize(w, h);
+    EXPECT_EQ(w, 200);  // set by the room's start
+    EXPECT_EQ(h, 100);
+    struct Port
+    {
+        bool visible;
+        int x, y, w, h;
+    };
+    struct Case
+    {
+        const char* name;
+        bool views;
+        int roomW, roomH;
+        std::vector<Port> ports;
+        int wantW, wantH;
+    };
+    const Case cases[] = {
+        {"no views: the room", false, 300, 200, {{true, 0, 0, 600, 400}}, 300, 200},
+        {"largest right and bottom edges",
+         true,
+         300,
+         200,
+         {{true, 10, 20, 100, 50}, {true, 0, 0, 4, 300}},
+         110,
+         300},
+        {"hidden views do not count", true, 300, 200, {{false, 0, 0, 500, 400}}, 8, 8},
+        {"within the window", false, 3000, 2000, {}, 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRoom& room = State();
+        room.m_viewsEnabled = c.views;
+        room.m_width = c.roomW;
+        room.m_height = c.roomH;
+        for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
+        for (size_t i = 0; i < c.ports.size(); ++i) {
+            TRoomView& v = *Room_GetView(int(i));
+            v.visible = c.ports[i].visible;
+            v.portX = c.ports[i].x;
+            v.portY = c.ports[i].y;
+            v.portWidth = c.ports[i].w;
+            v.portHeight = c.ports[i].h;
+        }
+        GR_FitRenderSizeToRoom();
+        GR_D3D_GetRenderSize(w, h);
+        EXPECT_EQ(w, c.wantW);
+        EXPECT_EQ(h, c.wantH);
+        EXPECT_EQ(GR_GetViewArea().w, float(c.wantW));  // the view area follows the new size
+    }
 }

@@ -4,6 +4,7 @@
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
@@ -17,7 +18,8 @@
 #include <vector>
 
 namespace {
-// The fixture's room runs as room 0, with two globals and a flag table.
+// The fixture's room runs as room 0, with two globals, a flag table, the default camera and a
+// camera for its view 0.
 class GameSave : public ::testing::Test
 {
 protected:
@@ -30,9 +32,16 @@ protected:
         RValue::Assign(g_globalObject->GetSlot(1), Test_Real(42).Get());
         Variable_ResetFlagTable(4);
         Variable_SetSlotFlag(kVariableUserBase + 3, 1);
+        g_CM.FreeAll();
+        GR_CreateDefaultCamera();
+        CCamera* view = g_CM.CreateCamera();
+        view->m_viewX = 12;
+        m_fixture.Room().m_views[0].camera = view->m_id;
+        g_CM.BeginRoom();
     }
     void TearDown() override
     {
+        g_CM.FreeAll();
         RoomInstances_SetCurrent(nullptr);
         RoomInstances_SetCurrentIndex(-1);
     }
@@ -45,7 +54,8 @@ protected:
         EXPECT_TRUE(GameSave_SaveToBuffer(&buffer, why)) << why;
         return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
     }
-    // Plays on: instances move and die, a tile goes, a global and a flag change.
+    // Plays on: instances move and die, a tile goes, a global and a flag change, the view's
+    // camera moves and another camera is made.
     void Change()
     {
         CRoom& room = m_fixture.Room();
@@ -56,6 +66,8 @@ protected:
         room.m_caption = "changed";
         RValue::Assign(g_globalObject->GetSlot(1), Test_Real(-1).Get());
         Variable_SetSlotFlag(kVariableUserBase + 3, 0);
+        g_CM.GetCamera(1)->m_viewX = 99;
+        g_CM.CreateCamera();
     }
 
     CObjectWorld m_world;
@@ -75,6 +87,11 @@ TEST_F(GameSave, RestoresAnIdenticalState)
     EXPECT_EQ(Variable_GetSlotFlag(kVariableUserBase + 3), 1);
     // The loaded instances are the running room's: found by id.
     for (CInstance* i = m_fixture.Room().m_active.head; i; i = i->m_next) EXPECT_EQ(Instance_FindById(i->m_id), i);
+    // The view finds its loaded camera; the camera made since is gone.
+    const CCamera* view = g_CM.GetCamera(m_fixture.Room().m_views[0].camera);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(view->m_viewX, 12);
+    EXPECT_EQ(g_CM.GetCamera(2), nullptr);
 }
 
 // Mended: a damaged save is refused as a whole and the game runs on unchanged.
@@ -101,6 +118,7 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
     const std::string twiceWhy = "instance id " + std::to_string(head->m_id) + " is saved twice";
     head->m_id = id;
     const std::string unknownWhy = "instance " + std::to_string(id) + " is of an unknown object 77";
+    const size_t camerasAt = saved.size() - (4 + 16 * 4 + 2 * 448);
     std::vector<uint8_t> trailing = saved;
     trailing.push_back(0);
     struct Case
@@ -117,6 +135,7 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
          "room settings cut short"},
         {"unknown object", unknownObject, unknownWhy.c_str()},
         {"an id twice", twice, twiceWhy.c_str()},
+        {"a camera in another slot", patch(camerasAt + 8, 9), "camera 9 is saved in slot 0"},
         {"bytes left over", trailing, "bytes follow the end of the save"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Stubs/Room_Stubs.h"
+#include "Stubs/Screen_Stubs.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
@@ -189,5 +191,22 @@ TEST(RoomOrder, NextAndPreviousFollowTheOrderAndIgnoreAddedRooms)
     EXPECT_EQ(Room_Count(), 5);
     EXPECT_FALSE(Room_Assign(0, 1));
     EXPECT_TRUE(Room_Assign(2, 1));
+    Room_FreeAll();
+}
+
+// Reading a new data file starts the GUI layer over: no size and no maximise setting.
+TEST(RoomRegistry, TheResetBeforeADataFileForgetsTheGuiSettings)
+{
+    TGUISettings& gui = Display_GUISettings();
+    gui.width = 320;
+    gui.maximise = true;
+    gui.xoffset = 5;
+    g_rooms.Add(std::make_unique<CRoom>(), "a");
+    Room_Init();
+    EXPECT_EQ(Room_Count(), 0);
+    EXPECT_EQ(gui.width, -1);
+    EXPECT_EQ(gui.height, -1);
+    EXPECT_FALSE(gui.maximise);
+    EXPECT_EQ(gui.xoffset, kGUINoOffset);
     Room_FreeAll();
 }

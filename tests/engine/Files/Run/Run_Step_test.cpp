@@ -2,6 +2,7 @@
 // a room change from Begin Step, persistence across the change, and the end of the game.
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -367,5 +368,70 @@ TEST_F(RunStep, InNewerProjectsTheInstancesThatGoWithARoomGetTheirCleanUpDespite
     // The mover goes with the room and cleans up; the persistent keeper travels on.
     EXPECT_NE(log.find("roomend:0@100002 cleanup:0@100001 create"), std::string::npos) << log;
     EXPECT_EQ(log.find("cleanup:0@100002"), std::string::npos) << log;
+    g_loader.version2 = false;
+}
+
+namespace {
+int RunStepTest_CameraCount()
+{
+    int count = 0;
+    for (int id = 0; id < g_CM.Capacity(); ++id) count += g_CM.GetCamera(id) ? 1 : 0;
+    return count;
+}
+}  // namespace
+
+// Each running room draws through copies of its template's view cameras: they go with a room
+// that is left, stay with a persistent one, and the template's own cameras stay for good.
+TEST_F(RunStep, InNewerProjectsARoomsViewCamerasAreCopiesThatLiveAsLongAsTheRoom)
+{
+    g_loader.version2 = true;
+    g_CM.FreeAll();
+    GR_CreateDefaultCamera();
+    for (int room = 0; room < 2; ++room) {
+        TRoomView& view = g_rooms.Data(room)->m_views[0];
+        view.x = float(10 * (room + 1));
+        view.camera = g_CM.CreateFromView(view)->m_id;  // as the room loader makes them
+    }
+    g_rooms.Data(1)->m_persistent = true;
+    const int templates = RunStepTest_CameraCount();  // the default camera and two of rooms
+
+    Game_Start();
+    const CCamera* first = g_CM.GetCamera(Room_Current()->m_views[0].camera);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->m_temporary);
+    EXPECT_NE(first->m_id, g_rooms.Data(0)->m_views[0].camera);
+    EXPECT_FLOAT_EQ(first->m_viewX, 10);
+    EXPECT_NE(g_CM.ScriptInstance(), nullptr);
+    EXPECT_EQ(RunStepTest_CameraCount(), templates + 1);
+
+    g_pendingRoomCode = 1;
+    Room_SwitchRoom(1);
+    const int kept = Room_Current()->m_views[0].camera;
+    EXPECT_FLOAT_EQ(g_CM.GetCamera(kept)->m_viewX, 20);
+    EXPECT_EQ(RunStepTest_CameraCount(), templates + 1);  // the first room's copy went with it
+    EXPECT_NE(g_CM.ScriptInstance(), nullptr);
+
+    g_pendingRoomCode = 0;
+    Room_SwitchRoom(0);
+    EXPECT_EQ(RunStepTest_CameraCount(), templates + 2);  // the persistent room's copy stays
+    g_pendingRoomCode = 1;
+    Room_SwitchRoom(1);
+    EXPECT_EQ(Room_Current()->m_views[0].camera, kept);
+    EXPECT_EQ(RunStepTest_CameraCount(), templates + 1);
+
+    // Mended: a duplicated room owns its view camera; the end of the running room keeps it.
+    const int32_t copy = Room_Duplicate(0);
+    const int copyCamera = g_rooms.Data(copy)->m_views[0].camera;
+    g_pendingRoomCode = 0;
+    Room_SwitchRoom(0);
+    ASSERT_NE(g_CM.GetCamera(copyCamera), nullptr);
+    EXPECT_FLOAT_EQ(g_CM.GetCamera(copyCamera)->m_viewX, 10);
+    g_pendingRoomCode = copy;
+    Room_SwitchRoom(copy);
+    EXPECT_FLOAT_EQ(g_CM.GetCamera(Room_Current()->m_views[0].camera)->m_viewX, 10);
+
+    Room_EndRoom(true);
+    EXPECT_EQ(g_CM.ScriptInstance(), nullptr);
+    g_CM.FreeAll();
     g_loader.version2 = false;
 }
