@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-// TODO(issue 9): the layer subsystem and the sprite, background and particle drawers replace
-// these bodies.
+// TODO(layers issue, sprite drawing issue, backgrounds issue, particles issue): their
+// subsystems replace these bodies.
 namespace {
 std::vector<TTileset>& LayerStubs_Tilesets()
 {

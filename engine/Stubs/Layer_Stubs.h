@@ -14,8 +14,8 @@ struct TRoomTile;
 
 // What the view drawing reads of the sprite, background and particle subsystems and of the
 // layer settings, until those subsystems hold them.
-// TODO(issue 9): the layer subsystem and the sprite, background and particle drawers replace
-// these.
+// TODO(layers issue, sprite drawing issue, backgrounds issue, particles issue): the layer
+// subsystem and the sprite, background and particle drawers replace these.
 
 // Layers that tests put into the running room, for the instance layer variable.
 CLayer* LayerStubs_Add(int32_t id);

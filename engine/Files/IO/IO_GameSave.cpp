@@ -64,7 +64,8 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
         return false;
     }
     if (index != Room_CurrentIndex()) {
-        // TODO(issue 7): a save of another room switches to it through the room flow.
+        // TODO(saves issue): the whole saved game (every room, the runner block, the file and
+        // the queued load) switches to the saved room through the room flow.
         why = "the save is of room " + std::to_string(index) + ", not the running one";
         return false;
     }
