@@ -99,6 +99,7 @@ struct TManifestState
     std::vector<uint32_t> order;  // tags in first-appearance order
     TGen8Desc gen8;
     uint32_t gen8Tag = DataFile_Tag("GEN8");
+    bool lastInstanceGiven = false, lastTileGiven = false;
     TOptnDesc optn;
     TLangDesc lang;
     std::vector<TTexturePageDesc> pages;
@@ -166,9 +167,9 @@ bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::stri
     else if (key == "id")
         g.gameId = uint32_t(n);
     else if (key == "lastinst")
-        g.lastInstanceId = uint32_t(n);
+        g.lastInstanceId = uint32_t(n), s.lastInstanceGiven = true;
     else if (key == "lasttile")
-        g.lastTileId = uint32_t(n);
+        g.lastTileId = uint32_t(n), s.lastTileGiven = true;
     else if (key == "debugoff")
         g.debuggerOff = uint8_t(n);
     else if (key == "steam")
@@ -567,6 +568,16 @@ void Manifest_WriteChunks(TManifestState& s)
             const auto& bytes = s.raws[tag];
             s.file.Chunk(tag).Raw(bytes.data(), bytes.size());
         } else if (tag == s.gen8Tag) {
+            // Unless given, the header's last ids are the highest the rooms use, as an authoring
+            // tool writes them, so that ids handed out at run time are new.
+            for (const TRoomDesc& room : s.rooms) {
+                for (const TRoomInstanceDesc& i : room.instances)
+                    if (!s.lastInstanceGiven && i.id > 0 && uint32_t(i.id) > s.gen8.lastInstanceId)
+                        s.gen8.lastInstanceId = uint32_t(i.id);
+                for (const TRoomTileDesc& t : room.tiles)
+                    if (!s.lastTileGiven && t.id > 0 && uint32_t(t.id) > s.gen8.lastTileId)
+                        s.gen8.lastTileId = uint32_t(t.id);
+            }
             DataFile_WriteGEN8(s.file, s.gen8, tag);
         } else if (tag == DataFile_Tag("OPTN")) {
             DataFile_WriteOPTN(s.file, s.optn);

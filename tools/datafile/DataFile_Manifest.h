@@ -8,7 +8,8 @@
 // which their directive first appears.
 //
 //   gen8 key=value...       the header: bv major name display config width height flags speed
-//                           id lastinst lasttile debugoff steam rooms=0,1,2  (tag=GEN7 for another tag)
+//                           id lastinst lasttile debugoff steam rooms=0,1,2  (tag=GEN7 for another tag);
+//                           lastinst and lasttile default to the highest ids the rooms use
 //   optn key=value...       layout=new|old version flags colour depth resolution refresh
 //   constant NAME VALUE     one OPTN constant (creates OPTN when needed)
 //   langkey KEY             one LANG entry key

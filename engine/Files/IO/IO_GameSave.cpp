@@ -1,5 +1,7 @@
 #include "Files/IO/IO_GameSave.h"
 
+#include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
@@ -12,6 +14,8 @@
 #include <unordered_set>
 
 namespace {
+std::unique_ptr<CBuffer> GameSave_queued;
+
 bool GameSave_CheckInstances(const TSavedRoom& room, std::string& why)
 {
     std::unordered_set<int32_t> ids;
@@ -83,5 +87,22 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     Collision_RebuildTree(true);  // the tree answers for the loaded instances only
     // After the room: the view-camera table is filled from the loaded views.
     g_CM.ApplySaved(cameras);
+    return true;
+}
+
+void GameSave_QueueLoad(std::unique_ptr<CBuffer> buffer)
+{
+    GameSave_queued = std::move(buffer);
+}
+
+bool GameSave_ApplyQueued()
+{
+    if (!GameSave_queued) return false;
+    const std::unique_ptr<CBuffer> buffer = std::move(GameSave_queued);
+    std::string why;
+    if (!GameSave_LoadFromBuffer(buffer.get(), why)) {
+        g_debugConsole->Output("game_load: %s\n", why.c_str());
+        return false;
+    }
     return true;
 }

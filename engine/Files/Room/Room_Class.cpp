@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Class.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -712,6 +713,23 @@ void Room_SetLastInstanceId(uint32_t id)
 void Room_SetLastTileId(uint32_t id)
 {
     RoomClass_lastTileId = int32_t(id);
+}
+
+void Room_KeepIdsAboveRecords()
+{
+    int32_t instances = RoomClass_lastInstanceId, tiles = RoomClass_lastTileId;
+    for (int32_t i = 0; i < Room_Count(); ++i) {
+        const CRoom* room = Room_Data(i);
+        if (!room) continue;
+        for (const TRoomInstance& r : room->m_records) instances = std::max(instances, r.id);
+        for (const TRoomTileRecord& r : room->m_tileRecords) tiles = std::max(tiles, r.id);
+    }
+    if (instances != RoomClass_lastInstanceId || tiles != RoomClass_lastTileId)
+        g_debugConsole->Output("Room records hold ids above the header's last ids: new instances continue "
+                               "from %d, new tiles from %d\n",
+                               instances, tiles);
+    RoomClass_lastInstanceId = instances;
+    RoomClass_lastTileId = tiles;
 }
 
 int Room_GetSpeed(CRoom* room)

@@ -226,6 +226,9 @@ const char* Room_CurrentName();
 // The counters from which new instance ids and tile ids continue (each is incremented before use).
 int32_t Room_NextInstanceId();
 int32_t Room_NextTileId();
+// After the rooms are read: a header whose last ids lie below ids the room records already use
+// would hand those ids out again, so the counters are raised above every record's id.
+void Room_KeepIdsAboveRecords();
 // Frees every room and the running copies (shutdown and tests).
 void Room_FreeAll();
 

@@ -248,6 +248,7 @@ void Room_Init()
 
 bool Room_Prepare()
 {
+    Room_KeepIdsAboveRecords();
     return true;
 }
 

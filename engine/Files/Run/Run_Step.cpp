@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/IO/IO_GameSave.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -377,7 +378,8 @@ void Main_Step()
     GC_Step();
     Timing_PopMarker();
     g_GPUState.Flush();
-    // TODO(saves issue): a game load that game_load queued is applied here.
+    // A load that game code queued replaces the room's state before anything else runs.
+    GameSave_ApplyQueued();
 
     Timing_PushMarker("IO&Zuvo", 0xff00ff00u);
     IO_StartFrame();
