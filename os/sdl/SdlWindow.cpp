@@ -2,6 +2,17 @@
 
 #include <SDL.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define ZV_SDLWINDOW_LSAN 1
+#endif
+#endif
+#if !defined(ZV_SDLWINDOW_LSAN) && defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZV_SDLWINDOW_LSAN 1
+#endif
+
 namespace {
 
 class SdlWindow : public IWindow
@@ -59,8 +70,15 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
-    m_window =
-        SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    {
+#ifdef ZV_SDLWINDOW_LSAN
+        // The GL driver that window creation loads makes one-time allocations it never frees
+        // when it is unloaded again; the leak checker is not to count them as ours.
+        __lsan::ScopedDisabler notOurs;
+#endif
+        m_window =
+            SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    }
     if (!m_window) {
         why = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
         return false;
