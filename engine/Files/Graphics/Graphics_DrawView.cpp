@@ -437,8 +437,9 @@ void GR_DrawLayers(const TViewBounds& bounds)
         Layer_RunScript(state->layers[i].id, state->layers[i].beginScript, EVENT_DRAW, kDrawNormal);
         // A script may change the room's layers; the layer is looked at again by index.
         if (i >= state->layers.size()) break;
-        const CLayer& layer = state->layers[i];
-        for (size_t k = 0; k < layer.elements.size(); ++k) {
+        for (size_t k = 0; k < state->layers[i].elements.size(); ++k) {
+            // Fetched again for each element: an event drawn here may add layers, which moves them.
+            const CLayer& layer = state->layers[i];
             const CLayerElement& e = layer.elements[k];
             switch (e.kind) {
                 case kLayerElementBackground:

@@ -2,11 +2,14 @@
 // the background element that fills the viewport, and tilemap cells with their bits.
 #include "Files/Graphics/Graphics_DrawView.h"
 
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -24,6 +27,14 @@
 #include <vector>
 
 namespace {
+// A Draw event that adds layers in front of the one being drawn, enough to move them all.
+void DrawViewTest_AddLayers(CInstance* self, CInstance*, RValue*, int, RValue**)
+{
+    for (int i = 0; i < 32; ++i) Layer_Create(Room_Current(), -1000 - i, "added");
+    DrawStubs_Log().push_back("added layers @" + std::to_string(self->m_id));
+}
+const TCompiledFunction kDrawViewTest_AddLayersFn = {"qbs_Object_grower_Draw_0", DrawViewTest_AddLayers};
+
 class DrawViewNull : public GpuNullEngineTest
 {
 protected:
@@ -185,4 +196,31 @@ TEST_F(DrawViewNull, TilemapCellsDrawTheirTileWithMirrorFlipAndRotate)
     EXPECT_EQ(v[7].v, 0.5f);
     EXPECT_EQ(v[6].u, 0.25f);
     EXPECT_EQ(v[6].v, 1.0f);
+}
+
+TEST_F(DrawViewNull, AnEventThatAddsLayersWhileTheyAreDrawnLeavesTheRestOfTheLayerDrawn)
+{
+    CObject* grower = Object_Add("grower", kObjectNoParent);
+    auto* code = new CCode(-1, 0);
+    code->m_compiled = &kDrawViewTest_AddLayersFn;
+    grower->AddEvent(EVENT_DRAW, 0, std::make_unique<CEvent>(grower->m_index, code));
+    CInstance* first = Room_Current()->CreateInstanceAtDepth(0, 0, 0, grower->m_index);
+    CInstance* second = Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0);
+    for (CInstance* i : {first, second}) {
+        i->m_instanceFlags |= kInstanceFlagVisible;
+        i->m_spriteIndex = 5;
+    }
+    CLayer layer;
+    layer.id = 1;
+    for (CInstance* i : {first, second}) {
+        CLayerElement e;
+        e.kind = kLayerElementInstance;
+        e.instance = i;
+        layer.elements.push_back(e);
+    }
+    State().layers = {layer};
+    GR_DrawView(Bounds());
+    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"added layers @" + std::to_string(first->m_id),
+                                                         "simple 5 @" + std::to_string(second->m_id)}));
+    EXPECT_EQ(State().layers.size(), 33u);
 }
