@@ -210,17 +210,20 @@ CLayer* DrawView_InstanceLayer(const CRoom* room, const CInstance* instance, con
     return nullptr;
 }
 
-// One layer's visit for a draw event subtype.
-void DrawView_VisitLayer(CLayer& layer, int32_t kind, int32_t subtype, bool clear, bool& cleared,
-                         CInstance* only)
+// One layer's visit for a draw event subtype. The layer scripts and the events may add or
+// remove layers, which moves them: the layer is fetched again by index after each, and the
+// visit ends when the index has gone.
+void DrawView_VisitLayer(TRoomDrawState& state, size_t index, int32_t kind, int32_t subtype, bool clear,
+                         bool& cleared, CInstance* only)
 {
-    if (!layer.visible) return;
-    Layer_SetShader(layer.shader);
-    Layer_RunScript(layer.id, layer.beginScript, kind, subtype);
-    GR_Draw_SetDepth(DrawView_LayerDepth(layer));
+    if (index >= state.layers.size() || !state.layers[index].visible) return;
+    Layer_SetShader(state.layers[index].shader);
+    Layer_RunScript(state.layers[index].id, state.layers[index].beginScript, kind, subtype);
+    if (index >= state.layers.size()) return;
+    GR_Draw_SetDepth(DrawView_LayerDepth(state.layers[index]));
     // Instances drawn by the event may be added or removed: the walk uses a copy.
     std::vector<CInstance*> instances;
-    for (const CLayerElement& e : layer.elements)
+    for (const CLayerElement& e : state.layers[index].elements)
         if (e.kind == kLayerElementInstance && e.instance && (!only || e.instance == only))
             instances.push_back(e.instance);
     for (CInstance* instance : instances) {
@@ -232,8 +235,9 @@ void DrawView_VisitLayer(CLayer& layer, int32_t kind, int32_t subtype, bool clea
         }
         PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
     }
-    Layer_RunScript(layer.id, layer.endScript, kind, subtype);
-    if (layer.shader != -1) Shader_Reset();
+    if (index >= state.layers.size()) return;
+    Layer_RunScript(state.layers[index].id, state.layers[index].endScript, kind, subtype);
+    if (index < state.layers.size() && state.layers[index].shader != -1) Shader_Reset();
 }
 
 bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, bool clear)
@@ -284,14 +288,15 @@ bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, 
                     break;
                 }
             if (first == onlyElement) {
-                DrawView_VisitLayer(*onlyLayer, kind, subtype, clear, cleared, candidates[0]);
+                DrawView_VisitLayer(*state, size_t(onlyLayer - state->layers.data()), kind, subtype, clear, cleared,
+                                    candidates[0]);
                 return cleared;
             }
         }
     }
     // Layer scripts may add or remove layers: the walk goes by index.
     for (size_t i = 0; i < state->layers.size(); ++i)
-        DrawView_VisitLayer(state->layers[i], kind, subtype, clear, cleared, nullptr);
+        DrawView_VisitLayer(*state, i, kind, subtype, clear, cleared, nullptr);
     return cleared;
 }
 

@@ -201,26 +201,29 @@ TEST_F(DrawViewNull, TilemapCellsDrawTheirTileWithMirrorFlipAndRotate)
 TEST_F(DrawViewNull, AnEventThatAddsLayersWhileTheyAreDrawnLeavesTheRestOfTheLayerDrawn)
 {
     CObject* grower = Object_Add("grower", kObjectNoParent);
-    auto* code = new CCode(-1, 0);
-    code->m_compiled = &kDrawViewTest_AddLayersFn;
-    grower->AddEvent(EVENT_DRAW, 0, std::make_unique<CEvent>(grower->m_index, code));
-    CInstance* first = Room_Current()->CreateInstanceAtDepth(0, 0, 0, grower->m_index);
-    CInstance* second = Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0);
-    for (CInstance* i : {first, second}) {
+    for (int32_t subtype : {kDrawNormal, kDrawEnd}) {
+        auto* code = new CCode(-1, 0);
+        code->m_compiled = &kDrawViewTest_AddLayersFn;
+        grower->AddEvent(EVENT_DRAW, subtype, std::make_unique<CEvent>(grower->m_index, code));
+    }
+    Object_BuildEventLists();
+    CLayer* layer = Layer_Create(Room_Current(), 0, "instances");
+    std::vector<std::string> expected;
+    for (int n = 0; n < 2; ++n) {
+        CInstance* i = Room_Current()->CreateInstanceAtDepth(0, 0, 0, grower->m_index);
         i->m_instanceFlags |= kInstanceFlagVisible;
-        i->m_spriteIndex = 5;
+        Layer_AddInstanceToLayer(Room_Current(), layer, i);
+        expected.push_back("added layers @" + std::to_string(i->m_id));
     }
-    CLayer layer;
-    layer.id = 1;
-    for (CInstance* i : {first, second}) {
-        CLayerElement e;
-        e.kind = kLayerElementInstance;
-        e.instance = i;
-        layer.elements.push_back(e);
-    }
-    State().layers = {layer};
+    const CLayer saved = *layer;
+    // The view's drawing: the layers' own walk (Draw), then Draw End's walk.
     GR_DrawView(Bounds());
-    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"added layers @" + std::to_string(first->m_id),
-                                                         "simple 5 @" + std::to_string(second->m_id)}));
-    EXPECT_EQ(State().layers.size(), 33u);
+    std::vector<std::string> twice = expected;
+    twice.insert(twice.end(), expected.begin(), expected.end());
+    EXPECT_EQ(DrawStubs_Log(), twice);
+    EXPECT_EQ(State().layers.size(), 1u + 4u * 32u);
+    State().layers = {saved};
+    DrawStubs_Log().clear();
+    GR_PerformDrawEvent(Bounds(), EVENT_DRAW, kDrawEnd);
+    EXPECT_EQ(DrawStubs_Log(), expected);
 }
