@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the saved-game readers: the globals record, then a room's part with
-// its layers and instances, applied to a scratch room. Every count must be checked against the
+// its layers and instances, applied to a scratch room, then the cameras. Every count must be checked against the
 // bytes left and nothing may be read past the end.
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Graphics/Graphics_Camera.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Room/Room_Class.h"
 
@@ -34,5 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!SaveRecord_ReadRoom(&buffer, true, saved, why)) return 0;
     CRoom room;
     SaveRecord_ApplyRoom(room, saved, false);
+    TSavedCameras cameras;
+    if (!CCameraManager::Parse(&buffer, cameras, why)) return 0;
+    g_CM.ApplySaved(cameras);
+    g_CM.FreeAll();
     return 0;
 }
