@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the saved-game readers: the globals record, then a room's part with
-// its layers and instances, applied to a scratch room, then the cameras. Every count must be checked against the
-// bytes left and nothing may be read past the end.
+// its layers and instances, applied to a scratch room, then the cameras. Every count must be
+// checked against the bytes left and nothing may be read past the end.
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"

@@ -29,11 +29,6 @@ TRoomDrawState* Room_DrawState(const CRoom* room)
     return room ? room->m_layerState.get() : nullptr;
 }
 
-void Room_DrawStateForget(const CRoom* room)
-{
-    if (TRoomDrawState* state = Room_DrawState(room)) state->layers.clear();
-}
-
 CLayer* Layer_GetFromID(const CRoom* room, int32_t id)
 {
     TRoomDrawState* state = Room_DrawState(room);

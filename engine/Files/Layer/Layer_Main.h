@@ -82,8 +82,6 @@ struct TRoomDrawState
 
 // The room's layer record; null for no room.
 TRoomDrawState* Room_DrawState(const CRoom* room);
-// Drops every layer of the room.
-void Room_DrawStateForget(const CRoom* room);
 
 // The room's layer with that id, or null.
 CLayer* Layer_GetFromID(const CRoom* room, int32_t id);

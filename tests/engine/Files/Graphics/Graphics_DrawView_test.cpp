@@ -58,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        Room_DrawStateForget(Room_Current());
         Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();

@@ -123,7 +123,6 @@ struct ScreenTestRoom
     }
     ~ScreenTestRoom()
     {
-        Room_DrawStateForget(Room_Current());
         Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();
