@@ -55,6 +55,10 @@ if(TARGET zvharness)
   add_custom_target(zvcall_games ALL DEPENDS ${ZV_ZVCALL_GAMES})
   add_dependencies(zvcall_fixture zvcall_games)
 
+  # As for the runner's own command-line tests, the leak checker is off in these runs: the GL
+  # driver behind the offscreen window keeps one-time allocations the checker cannot tell from
+  # ours. Every other sanitizer check still applies.
+  set(ZV_ZVCALL_GAME_ENV "${ZV_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
   file(GLOB ZV_ZVCALL_GAME_CASES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/games/*.cases)
   foreach(f ${ZV_ZVCALL_GAME_CASES})
     get_filename_component(n ${f} NAME_WE)
@@ -62,12 +66,12 @@ if(TARGET zvharness)
              COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall_fixture> -DCASES=${f}
                      -DGAME=${ZV_ZVCALL_GAME_DIR}/${n}.win -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_table.cmake
              WORKING_DIRECTORY ${ZV_ZVCALL_GAME_DIR})
-    set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
+    set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_ZVCALL_GAME_ENV}")
   endforeach()
 
   # A damaged data file: the runner's own messages, and status 1 before any call runs.
   add_test(NAME zvcall_game_damaged
            COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall_fixture> -DGAME=${ZV_ZVCALL_GAME_DIR}/damaged.win
                    -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_load_fails.cmake)
-  set_tests_properties(zvcall_game_damaged PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
+  set_tests_properties(zvcall_game_damaged PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_ZVCALL_GAME_ENV}")
 endif()
