@@ -359,10 +359,13 @@ THarnessResult Harness_Usage(const std::string& text)
     return out;
 }
 
+// A whole decimal number, 0 or more.
 bool Harness_ParseCount(const std::string& text, int64_t* out)
 {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    return Harness_ParseInt64(text, out);
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    *out = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == 0;
 }
 }  // namespace
 
@@ -430,7 +433,7 @@ THarnessResult Harness_ReadName(const std::string& text)
     if (open != std::string::npos) {
         int64_t i = 0;
         name = text.substr(0, open);
-        if (text.back() != ']' || !Harness_ParseInt64(text.substr(open + 1, text.size() - open - 2), &i) ||
+        if (text.back() != ']' || !Harness_ParseCount(text.substr(open + 1, text.size() - open - 2), &i) ||
             i < 0 || i > INT32_MAX) {
             out.line = "unknown";
             out.fatal = true;
