@@ -210,10 +210,10 @@ protected:
     CErrorRecorder m_errors;
 };
 
-std::vector<CValueHolder> FunctionTest_Zeros(int count)
+std::vector<CValueHolder> FunctionTest_Zeros(int count, bool undefined = false)
 {
     std::vector<CValueHolder> values;
-    for (int i = 0; i < count; ++i) values.push_back(Test_Real(0));
+    for (int i = 0; i < count; ++i) values.push_back(undefined ? Test_Undef() : Test_Real(0));
     return values;
 }
 
@@ -233,12 +233,15 @@ TEST_F(BuiltinArgumentCounts, NoBuiltinReadsPastTheValuesItIsGiven)
     for (int32_t id = 0; id < g_builtinCount; ++id) {
         SCOPED_TRACE(g_builtinTable[id].m_name);
         const int count = g_builtinTable[id].m_argCount;
-        // None, one too many, and for the variadic ones one and three values.
+        // None, one too many, and for the variadic ones one and three values; each as zeros
+        // and as undefined values.
         std::vector<int> counts = {0, count + 1};
         if (count < 0) counts = {0, 1, 3};
         for (int n : counts) {
-            std::vector<CValueHolder> values = FunctionTest_Zeros(n);
-            FunctionTest_CallWith(id, values);
+            for (bool undefined : {false, true}) {
+                std::vector<CValueHolder> values = FunctionTest_Zeros(n, undefined);
+                FunctionTest_CallWith(id, values);
+            }
         }
     }
 }
