@@ -94,6 +94,11 @@ bool Process_HasEnv(const char* name)
     return name && std::getenv(name) != nullptr;
 }
 
+bool Process_SetEnv(const char* name, const char* value)
+{
+    return name && value && setenv(name, value, 1) == 0;
+}
+
 void Process_ExitNow(int code)
 {
     _exit(code);

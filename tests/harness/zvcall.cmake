@@ -25,3 +25,53 @@ if(TARGET zvharness)
     zv_add_zvcall_table(zvcall_${n} ${f})
   endforeach()
 endif()
+
+# Tables that run inside a game: tests/harness/games/NAME.manifest is built into NAME.win at
+# build time and NAME.cases runs against it in zvcall_fixture, a zvcall that carries the
+# fixture games' compiled functions (tests/fixtures) in place of the game's.
+if(TARGET zvharness)
+  include(${CMAKE_SOURCE_DIR}/tools/datafile/compiled.cmake)
+  file(GLOB ZV_ZVCALL_FIXTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/Fixture_*.cpp)
+  add_executable(zvcall_fixture ${CMAKE_SOURCE_DIR}/tools/harness/zvcall.cpp ${ZV_ZVCALL_FIXTURE_SOURCES})
+  zv_setup_target(zvcall_fixture)
+  target_link_libraries(zvcall_fixture PRIVATE zvharness)
+  zv_compiled_table(zvcall_fixture ${CMAKE_SOURCE_DIR}/tests/fixtures/fixture.compiled)
+
+  set(ZV_ZVCALL_GAME_DIR ${CMAKE_BINARY_DIR}/tests/harness/games)
+  file(GLOB ZV_ZVCALL_GAME_MANIFESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/games/*.manifest)
+  set(ZV_ZVCALL_GAMES "")
+  foreach(m ${ZV_ZVCALL_GAME_MANIFESTS})
+    get_filename_component(n ${m} NAME_WE)
+    set(out ${ZV_ZVCALL_GAME_DIR}/${n}.win)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_ZVCALL_GAME_DIR}
+      COMMAND zvdatafile_tool ${m} ${out}
+      DEPENDS zvdatafile_tool ${m} ${CMAKE_SOURCE_DIR}/tests/fixtures/fixture.compiled
+      COMMENT "Building the harness game ${n}.win"
+      VERBATIM)
+    list(APPEND ZV_ZVCALL_GAMES ${out})
+  endforeach()
+  add_custom_target(zvcall_games ALL DEPENDS ${ZV_ZVCALL_GAMES})
+  add_dependencies(zvcall_fixture zvcall_games)
+
+  # As for the runner's own command-line tests, the leak checker is off in these runs: the GL
+  # driver behind the offscreen window keeps one-time allocations the checker cannot tell from
+  # ours. Every other sanitizer check still applies.
+  set(ZV_ZVCALL_GAME_ENV "${ZV_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  file(GLOB ZV_ZVCALL_GAME_CASES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/games/*.cases)
+  foreach(f ${ZV_ZVCALL_GAME_CASES})
+    get_filename_component(n ${f} NAME_WE)
+    add_test(NAME zvcall_game_${n}
+             COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall_fixture> -DCASES=${f}
+                     -DGAME=${ZV_ZVCALL_GAME_DIR}/${n}.win -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_table.cmake
+             WORKING_DIRECTORY ${ZV_ZVCALL_GAME_DIR})
+    set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_ZVCALL_GAME_ENV}")
+  endforeach()
+
+  # A damaged data file: the runner's own messages, and status 1 before any call runs.
+  add_test(NAME zvcall_game_damaged
+           COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall_fixture> -DGAME=${ZV_ZVCALL_GAME_DIR}/damaged.win
+                   -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_load_fails.cmake)
+  set_tests_properties(zvcall_game_damaged PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_ZVCALL_GAME_ENV}")
+endif()

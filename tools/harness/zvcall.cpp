@@ -1,5 +1,6 @@
 // zvcall NAME [ARG ...]: calls one built-in and prints "<type name> <value>".
-// With no NAME it reads one call per line from standard input.
+// With no NAME it reads one call per line from standard input. --game FILE runs the calls
+// inside that game.
 #include "harness/Harness_Call.h"
 
 #include <cstdio>
@@ -9,23 +10,39 @@
 #include <vector>
 
 namespace {
+void Zvcall_PrintErrors(const std::vector<std::string>& errors)
+{
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fflush(stderr);
+}
+
 void Zvcall_Print(const THarnessResult& r)
 {
-    for (const std::string& e : r.errors) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fprintf(stdout, "%s\n", r.line.c_str());
+    Zvcall_PrintErrors(r.errors);
+    if (r.hasLine) std::fprintf(stdout, "%s\n", r.line.c_str());
     std::fflush(stdout);
-    std::fflush(stderr);
 }
 
 int Zvcall_Usage()
 {
     std::fprintf(
         stderr,
-        "usage: zvcall [--game FILE] [NAME [ARG ...]]\n"
-        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, u undefined, n null,\n"
+        "usage: zvcall [--game FILE] [NAME [ARG ...] | =NAME]\n"
+        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, s\"TEXT\" string\n"
+        "       (escapes \\\" \\\\ \\n \\t), u undefined, n null,\n"
         "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
-        "  with no NAME, one call per line (\"NAME ARG ...\") is read from standard input\n");
+        "  =NAME prints a built-in constant or built-in variable (NAME[INDEX] for an array one)\n"
+        "  with no NAME, one line at a time is read from standard input: a call, =NAME,\n"
+        "  \"@step N\" (N frame steps of the game) or \"@self ID\" (self becomes that instance)\n");
     return 2;
+}
+
+// Ends the loaded game; its errors are reported like a call's. True when one was fatal.
+bool Zvcall_End()
+{
+    const THarnessResult r = Harness_EndGame();
+    Zvcall_PrintErrors(r.errors);
+    return r.fatal;
 }
 }  // namespace
 
@@ -41,30 +58,39 @@ int main(int argc, char** argv)
             return Zvcall_Usage();
         }
     }
-    Harness_Start();
+    // Standard output holds the result lines only.
+    Harness_ConsoleToStderr();
+    bool anyFatal = false;
     if (game) {
         std::string why;
-        if (!Harness_LoadGame(game, why)) {
+        const bool loaded = Harness_LoadGame(game, why);
+        bool fatal = false;
+        Zvcall_PrintErrors(Harness_TakeStartErrors(fatal));
+        anyFatal = fatal;
+        if (!loaded) {
             std::fprintf(stderr, "zvcall: %s\n", why.c_str());
+            Zvcall_End();
             return 1;
         }
     }
+    Harness_Start();
     if (first < argc) {
         std::vector<std::string> words(argv + first, argv + argc);
-        const THarnessResult r = Harness_Call(words);
-        Zvcall_Print(r);
-        return r.fatal ? 1 : 0;
-    }
-    // One call per line; every call prints one result line, so a table runs in one process.
-    // A fatal error is reported on standard error and makes the final status 1.
-    bool anyFatal = false;
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::vector<std::string> words = Harness_SplitLine(line);
-        if (words.empty() || words[0][0] == '#') continue;
-        const THarnessResult r = Harness_Call(words);
+        const THarnessResult r = Harness_Run(words);
         Zvcall_Print(r);
         anyFatal = anyFatal || r.fatal;
+    } else {
+        // One line at a time; every call prints one result line, so a table runs in one
+        // process. A fatal error is reported on standard error and makes the final status 1.
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const std::vector<std::string> words = Harness_SplitLine(line);
+            if (words.empty() || words[0][0] == '#') continue;
+            const THarnessResult r = Harness_Run(words);
+            Zvcall_Print(r);
+            anyFatal = anyFatal || r.fatal;
+        }
     }
+    if (game && Zvcall_End()) anyFatal = true;
     return anyFatal ? 1 : 0;
 }

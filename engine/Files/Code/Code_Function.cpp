@@ -147,8 +147,12 @@ int Code_OperandSize(int type)
     }
 }
 
-RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
-                           RValue* args)
+namespace {
+constexpr int kCodeFunction_InlineArgs = 16;
+
+// Calls entry id with exactly the values given: the direct path of compiled code, whose
+// argument counts were fixed when it was built.
+RValue* CodeFunction_Invoke(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue* args)
 {
     RValue_SetUndefined(result);
     if (id < 0 || id >= g_builtinCount || !g_builtinTable[id].m_function) {
@@ -162,20 +166,46 @@ RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, in
     g_currentBuiltin = saved;
     return result;
 }
+}  // namespace
+
+RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                           RValue* args)
+{
+    if (argc < 0) argc = 0;
+    const int wanted = id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_argCount : -1;
+    if (wanted <= argc) return CodeFunction_Invoke(self, other, result, argc, id, args);
+    // Fewer values than the built-in takes: the missing ones are undefined, so its getters
+    // report them and nothing is read past what the caller gave. The count it sees is the
+    // caller's, so its own count checks still apply.
+    RValue inlineArgs[kCodeFunction_InlineArgs];
+    RValue* values = inlineArgs;
+    if (wanted > kCodeFunction_InlineArgs) {
+        values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(wanted),
+                                                           "Files/Code/Code_Function", __LINE__, false));
+    }
+    if (argc > 0) std::memcpy(static_cast<void*>(values), args, sizeof(RValue) * static_cast<size_t>(argc));
+    for (int i = argc; i < wanted; ++i) {
+        values[i].m_i64 = 0;
+        values[i].m_flags = 0;
+        values[i].m_kind = VALUE_UNDEFINED;
+    }
+    CodeFunction_Invoke(self, other, result, argc, id, values);
+    if (values != inlineArgs) MemoryManager::Free(values);
+    return result;
+}
 
 RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
 {
     // The built-in borrows bitwise copies: no reference count changes.
-    constexpr int kInline = 16;
-    RValue inlineArgs[kInline];
+    RValue inlineArgs[kCodeFunction_InlineArgs];
     RValue* values = inlineArgs;
     if (argc < 0) argc = 0;
-    if (argc > kInline) {
+    if (argc > kCodeFunction_InlineArgs) {
         values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc),
                                                            "Files/Code/Code_Function", __LINE__, false));
     }
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
-    Code_Function_Call(self, other, result, argc, id, values);
+    CodeFunction_Invoke(self, other, result, argc, id, values);
     if (values != inlineArgs) MemoryManager::Free(values);
     return result;
 }

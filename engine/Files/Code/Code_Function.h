@@ -81,9 +81,13 @@ const char* Code_Function_SourceLineText(const TLineEntry* pair, const char* tex
 extern const BuiltinFunctionEntry* g_currentBuiltin;
 
 // Calls built-in id with argc values given as pointers; the result is released and made
-// undefined first. An id outside the table reports and calls nothing.
+// undefined first. An id outside the table reports and calls nothing. This is the path of
+// compiled code: the built-in gets exactly the values given.
 RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                        RValue** args);
-// The same with the arguments given as one contiguous array (borrowed).
+// The same with the arguments given as one contiguous array (borrowed), for callers whose
+// counts are not fixed in advance (the call harness, the bytecode interpreter): when fewer
+// values than the built-in's registered count are given, it gets the missing ones as
+// undefined values (its argument count stays the one given), so it never reads past them.
 RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                            RValue* args);

@@ -30,6 +30,7 @@ int64_t MainLoop_testMaxFrames = 0;
 int64_t MainLoop_testFirstFrame = 0;  // start of the first frame of a test-stopped run
 int64_t MainLoop_testLastFrame = 0;
 int64_t MainLoop_testShortest = 0;    // the shortest frame interval seen, microseconds
+bool MainLoop_paced = true;
 
 int MainLoop_RoomRate()
 {
@@ -83,6 +84,8 @@ void Main_ResetTiming()
     g_pendingRoomCode = kRoomNone;
 }
 
+void Main_SetPacing(bool on) { MainLoop_paced = on; }
+
 void Main_MarkStepStart() { g_loopTiming.stepStart = Timing_NowMicroseconds(); }
 
 int64_t Main_SleepTime(bool timingOn, int targetRate, int64_t elapsed)
@@ -132,7 +135,7 @@ int Main_Tick()
     const int64_t elapsed = now - t.frameStart;
     int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
     Main_ApplyVsync(GR_D3D_GetPacing(), timingOn, target, sleep, g_SyncInterval);
-    Timing_SleepMicroseconds(sleep);
+    if (MainLoop_paced) Timing_SleepMicroseconds(sleep);
     if (g_runnerSettings.runState == 0) return 60;
 
     now = Timing_NowMicroseconds();

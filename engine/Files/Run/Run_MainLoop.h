@@ -29,6 +29,9 @@ extern int32_t g_SyncInterval;
 
 // One pass of the frame loop; returns the target rate used.
 int Main_Tick();
+// Whether a pass waits out the rest of its frame budget (on at start). The call harness turns
+// it off to step a game without waiting on the clock.
+void Main_SetPacing(bool on);
 // The frame-start and frames-per-second state start afresh (entering the main loop).
 void Main_ResetTiming();
 void Main_MarkStepStart();

@@ -1,11 +1,13 @@
 #include "Files/Code/Code_Function.h"
 
 #include "Files/Code/Code_Value.h"
+#include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 // Each test gets an empty table of its own; the process-wide one is put back afterwards.
@@ -44,6 +46,15 @@ void FunctionTest_Kind(RValue& result, CInstance*, CInstance*, int argc, RValue*
 {
     // Reports the result's kind on entry and echoes the argument count.
     RValue_SetReal(&result, result.Kind() * 100 + argc);
+}
+
+// Records the count it was given and the kinds of its first four values.
+int FunctionTest_seenCount = -1;
+uint32_t FunctionTest_seenKinds[4] = {};
+void FunctionTest_Probe(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    FunctionTest_seenCount = argc;
+    for (int i = 0; i < 4; ++i) FunctionTest_seenKinds[i] = args[i].Kind();
 }
 }  // namespace
 
@@ -121,6 +132,24 @@ TEST_F(FunctionTableTest, CallReleasesTheResultAndChecksTheId)
     EXPECT_EQ(result.Get()->Kind(), VALUE_UNDEFINED);
 }
 
+TEST_F(FunctionTableTest, MissingValuesArriveUndefinedWithTheCallersCount)
+{
+    Code_Function_Register("probe", FunctionTest_Probe, 4, 0);
+    CValueHolder result;
+    CValueHolder a = Test_Str("a");
+    CValueHolder b = Test_Real(2);
+    RValue given[] = {*a.Get(), *b.Get()};  // borrowed bitwise, as the interpreter passes them
+    Code_Function_Call(nullptr, nullptr, result.Get(), 2, 0, given);
+    EXPECT_EQ(FunctionTest_seenCount, 2);
+    EXPECT_EQ(FunctionTest_seenKinds[0], VALUE_STRING);
+    EXPECT_EQ(FunctionTest_seenKinds[1], VALUE_REAL);
+    EXPECT_EQ(FunctionTest_seenKinds[2], VALUE_UNDEFINED);
+    EXPECT_EQ(FunctionTest_seenKinds[3], VALUE_UNDEFINED);
+    Code_Function_Call(nullptr, nullptr, result.Get(), 0, 0, nullptr);
+    EXPECT_EQ(FunctionTest_seenCount, 0);
+    EXPECT_EQ(FunctionTest_seenKinds[0], VALUE_UNDEFINED);
+}
+
 TEST_F(FunctionTableTest, ArgumentChecksRebindTheVariants)
 {
     Code_Function_Register("ds_grid_get", FunctionTest_One, 3, 0);
@@ -170,4 +199,78 @@ TEST(CodeLines, MapLineAndLineText)
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "qbs_Object_obj_ship_Step_0");
     VM_Free(name);
+}
+
+namespace {
+// Every built-in of the families, called as the harness and the interpreter call them.
+class BuiltinArgumentCounts : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    CErrorRecorder m_errors;
+};
+
+std::vector<CValueHolder> FunctionTest_Zeros(int count, bool undefined = false)
+{
+    std::vector<CValueHolder> values;
+    for (int i = 0; i < count; ++i) values.push_back(undefined ? Test_Undef() : Test_Real(0));
+    return values;
+}
+
+void FunctionTest_CallWith(int32_t id, std::vector<CValueHolder>& values)
+{
+    std::vector<RValue> given;
+    for (CValueHolder& v : values) given.push_back(*v.Get());
+    CValueHolder result;
+    Code_Function_Call(nullptr, nullptr, result.Get(), static_cast<int>(given.size()), id,
+                       given.empty() ? nullptr : given.data());
+}
+}  // namespace
+
+TEST_F(BuiltinArgumentCounts, NoBuiltinReadsPastTheValuesItIsGiven)
+{
+    ASSERT_GT(g_builtinCount, 0);
+    for (int32_t id = 0; id < g_builtinCount; ++id) {
+        SCOPED_TRACE(g_builtinTable[id].m_name);
+        const int count = g_builtinTable[id].m_argCount;
+        // None, one too many, and for the variadic ones one and three values; each as zeros
+        // and as undefined values.
+        std::vector<int> counts = {0, count + 1};
+        if (count < 0) counts = {0, 1, 3};
+        for (int n : counts) {
+            for (bool undefined : {false, true}) {
+                std::vector<CValueHolder> values = FunctionTest_Zeros(n, undefined);
+                FunctionTest_CallWith(id, values);
+            }
+        }
+    }
+}
+
+TEST_F(BuiltinArgumentCounts, OwnCountChecksAndGetterReportsStay)
+{
+    struct TCase
+    {
+        const char* name;
+        int values;
+        const char* error;  // the first report of the call
+    };
+    const TCase cases[] = {
+        {"camera_create", 1, "camera_create() - doesn't take any arguments"},
+        {"vertex_format_begin", 1, "vertex_format_begin(): Illegal argument count"},
+        {"string_length", 0, "string_length argument 1 incorrect type (undefined) expecting a String (ZVGS)"},
+        {"real", 0, "REAL argument is undefined"},
+        {"string_copy", 0, "string_copy argument 1 incorrect type (undefined) expecting a String (ZVGS)"},
+        {"point_distance", 0, "point_distance argument 1 incorrect type (undefined) expecting a Number (ZVGF)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t id = -1;
+        ASSERT_TRUE(Code_Function_Find(c.name, &id));
+        m_errors.Clear();
+        std::vector<CValueHolder> values = FunctionTest_Zeros(c.values);
+        FunctionTest_CallWith(id, values);
+        bool found = false;
+        for (const std::string& e : m_errors.Texts()) found = found || e == c.error;
+        EXPECT_TRUE(found) << m_errors.Text();
+    }
 }

@@ -1,0 +1,15 @@
+# zvcall --game GAME with a call waiting: the load must fail with the runner's own messages on
+# standard error, print no result line and end with status 1.
+execute_process(COMMAND ${ZVCALL} --game ${GAME} =c_red OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "zvcall ended with ${rc}, expected 1\n--- stdout\n${out}--- stderr\n${err}")
+endif()
+if(NOT out STREQUAL "")
+  message(FATAL_ERROR "zvcall printed results for a game that did not load:\n${out}")
+endif()
+foreach(want "Failed to load the game\n" "chunk GEN8 at offset 8" "zvcall: the game '${GAME}' could not be started")
+  string(FIND "${err}" "${want}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "missing on standard error: ${want}\n--- stderr\n${err}")
+  endif()
+endforeach()
