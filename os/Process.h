@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Process-wide services. Any thread unless said otherwise.
@@ -13,6 +14,9 @@ std::string Process_GetEnv(const char* name);
 bool Process_HasEnv(const char* name);
 // Ends the process at once with the given code, without running exit handlers.
 [[noreturn]] void Process_ExitNow(int code);
+// Bytes the C allocator has handed out and not taken back, for memory checks; 0 when the
+// allocator will not say. Any thread, does not block.
+size_t Process_AllocatedBytes();
 // Whether a display is there to open windows and message boxes on.
 bool Process_HasDisplay();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <limits.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -97,6 +98,11 @@ bool Process_HasEnv(const char* name)
 void Process_ExitNow(int code)
 {
     _exit(code);
+}
+
+size_t Process_AllocatedBytes()
+{
+    return mallinfo2().uordblks;
 }
 
 bool Process_HasDisplay()
