@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // Process-wide services. Any thread unless said otherwise.
@@ -16,6 +17,9 @@ bool Process_HasEnv(const char* name);
 bool Process_SetEnv(const char* name, const char* value);
 // Ends the process at once with the given code, without running exit handlers.
 [[noreturn]] void Process_ExitNow(int code);
+// Bytes the C allocator has handed out and not taken back, for memory checks; 0 when the
+// allocator will not say. Any thread, does not block.
+size_t Process_AllocatedBytes();
 // Whether a display is there to open windows and message boxes on.
 bool Process_HasDisplay();
 

@@ -23,6 +23,26 @@ bool OsMutex_TryLock(TOsMutex& m);
 // The holder releases one level of its locking.
 void OsMutex_Unlock(TOsMutex& m);
 
+// A condition variable that waits with a TOsMutex. Zero-initialised storage is not valid:
+// call OsCondition_Init first. Wakes may come without a notify: wait in a loop on a predicate.
+struct TOsCondition
+{
+    alignas(8) unsigned char storage[48];
+};
+
+// Any thread. Never fails on this system (a failure to initialise ends the process).
+void OsCondition_Init(TOsCondition& c);
+// Any thread; no thread may be waiting on it any more.
+void OsCondition_Destroy(TOsCondition& c);
+// The caller holds m exactly once (a recursive hold would never be released). Blocks until
+// notified, releasing m meanwhile; returns holding m again.
+void OsCondition_Wait(TOsCondition& c, TOsMutex& m);
+// As OsCondition_Wait, but gives up at the deadline, a reading of Clock_MonotonicNanoseconds:
+// false when it has passed (at once for a deadline already gone), true when woken before.
+bool OsCondition_WaitUntil(TOsCondition& c, TOsMutex& m, int64_t deadlineNs);
+// Any thread, with or without m held; does not block. Wakes every waiting thread.
+void OsCondition_NotifyAll(TOsCondition& c);
+
 struct TOsThread
 {
     alignas(8) unsigned char storage[8];
@@ -45,7 +65,7 @@ bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPr
 void OsThread_Join(TOsThread& t);
 // Blocks the calling thread for the given milliseconds.
 void OsThread_SleepMs(uint32_t milliseconds);
-// A number that tells threads apart while they live.
+// A number that tells threads apart while they live; never 0. Any thread, does not block.
 uint64_t OsThread_CurrentId();
 // Whether the caller is the main thread: the thread that ran the process's static
 // initialisation, unless OsThread_MarkMainThread named another.

@@ -1,19 +1,52 @@
 #!/usr/bin/env bash
 # Platform headers stay inside their backend folders; the engine reaches the system only
-# through os/*.h.
+# through os/*.h. Tests and benchmarks keep the same rule, except the few files named below
+# that drive a backend's own library directly.
 set -u
 root=${1:-.}
 cd "$root" || exit 2
 fail=0
-check() {  # pattern, allowed folder, description
-  local hits
-  hits=$(grep -rnE "$1" engine game tools os --include='*.cpp' --include='*.h' 2>/dev/null | grep -vE "^$2/" || true)
+sources=(engine game tools os tests bench)
+
+# The exceptions outside the backend folders, each for the one library it needs:
+sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|bench/sprites_bench\.cpp'
+gl_users='bench/sprites_bench\.cpp'  # the raw GL loop the sprite benchmark is measured against
+
+check() {  # pattern, allowed paths (a regex matched at the start of "file:"), description, folders...
+  local pattern=$1 allowed=$2 what=$3 hits
+  shift 3
+  hits=$(grep -rnE "$pattern" "$@" --include='*.cpp' --include='*.h' --include='*.c' 2>/dev/null || true)
+  if [[ -n "$allowed" ]]; then hits=$(grep -vE "^($allowed)[:/]" <<<"$hits" || true); fi
   if [[ -n "$hits" ]]; then
-    echo "$3 outside $2/:"; echo "$hits"; fail=1
+    echo "$what outside its place:"; echo "$hits"; fail=1
   fi
 }
-check '#include *[<"]SDL' "os/(sdl|gl)" "SDL header"
-check '#include *[<"](GL/|epoxy/|EGL/)' os/gl "GL header"
-check '#include *<(pthread\.h|sys/socket\.h|unistd\.h|dlfcn\.h|sys/mman\.h|poll\.h|netinet/|arpa/|sys/wait\.h|spawn\.h|signal\.h)' os/posix "POSIX header"
-check '#include *[<"]curl/' os/curl "curl header"
+
+inc='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
+check "$inc"'SDL' "os/sdl|os/gl|$sdl_users" "SDL header" "${sources[@]}"
+check "$inc"'(GL/|GLES[0-9]*/|epoxy/|EGL/|KHR/)' "os/gl|$gl_users" "GL header" "${sources[@]}"
+check "$inc"'curl/' "os/curl" "curl header" "${sources[@]}"
+
+# POSIX and Linux system headers (the C++ forms such as <csignal> and <ctime> are standard).
+posix_headers=(
+  'sys/' 'linux/' 'asm/' 'asm-generic/' 'bits/' 'gnu/' 'net/' 'netinet/' 'netinet6/' 'arpa/' 'netpacket/'
+  'rpc/' 'scsi/' 'sound/' 'mtd/' 'xen/'
+  'aio' 'alloca' 'argp' 'byteswap' 'cpio' 'crypt' 'dirent' 'dlfcn' 'elf' 'endian' 'envz' 'err' 'error'
+  'execinfo' 'fcntl' 'features' 'fmtmsg' 'fnmatch' 'fstab' 'ftw' 'getopt' 'glob' 'grp' 'iconv' 'ifaddrs'
+  'langinfo' 'libgen' 'libintl' 'link' 'malloc' 'mcheck' 'memory' 'mntent' 'monetary' 'mqueue' 'ndbm'
+  'netdb' 'nl_types' 'obstack' 'paths' 'poll' 'printf' 'pthread' 'pty' 'pwd' 'regex' 'resolv' 'sched'
+  'search' 'semaphore' 'sgtty' 'shadow' 'signal' 'spawn' 'stdio_ext' 'strings' 'stropts' 'syscall'
+  'sysexits' 'syslog' 'tar' 'termio' 'termios' 'thread_db' 'time' 'ttyent' 'ucontext' 'ulimit' 'unistd'
+  'ustat' 'utime' 'utmp' 'utmpx' 'values' 'wait' 'wordexp'
+)
+names=""
+for h in "${posix_headers[@]}"; do
+  if [[ $h == */ ]]; then names+="|${h//./\\.}"; else names+="|${h//./\\.}\.h[>\"]"; fi
+done
+check "$inc(${names:1})" "os/posix" "POSIX or Linux system header" "${sources[@]}"
+
+# The engine's clock, environment and thread lookups go through os/Clock.h, os/Process.h and
+# os/Thread.h, so that tests can drive them and a port replaces one folder.
+check '#[[:space:]]*include[[:space:]]*<chrono>|std::chrono|std::this_thread|std::getenv|(^|[^_[:alnum:]])getenv[[:space:]]*\(' \
+  "" "Clock, thread or environment call (use os/Clock.h, os/Thread.h, os/Process.h)" engine
 exit $fail

@@ -25,17 +25,17 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Thread.h"
 #include "os/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 TNextGameRequest g_nextGameRequest;
 std::time_t g_startTime = 0;
 
 namespace {
-std::thread::id Quillborn_mainThread;
+uint64_t Quillborn_mainThread = 0;  // no thread until marked
 bool Quillborn_errorForm = false, Quillborn_scoreForm = false, Quillborn_gameStarted = false;
 bool Quillborn_quitReceived = false;
 
@@ -58,8 +58,8 @@ void Quillborn_ResolutionCodes(int& width, int& height, int& refresh, int& depth
 }
 }  // namespace
 
-void Runner_MarkMainThread() { Quillborn_mainThread = std::this_thread::get_id(); }
-bool Runner_IsMainThread() { return std::this_thread::get_id() == Quillborn_mainThread; }
+void Runner_MarkMainThread() { Quillborn_mainThread = OsThread_CurrentId(); }
+bool Runner_IsMainThread() { return OsThread_CurrentId() == Quillborn_mainThread; }
 bool Runner_GameStarted() { return Quillborn_gameStarted; }
 
 bool Runner_InitSubsystems()

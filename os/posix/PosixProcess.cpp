@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <limits.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -102,6 +103,11 @@ bool Process_SetEnv(const char* name, const char* value)
 void Process_ExitNow(int code)
 {
     _exit(code);
+}
+
+size_t Process_AllocatedBytes()
+{
+    return mallinfo2().uordblks;
 }
 
 bool Process_HasDisplay()

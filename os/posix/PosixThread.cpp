@@ -1,5 +1,7 @@
 #include "os/Thread.h"
 
+#include "os/Clock.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +18,18 @@
 static_assert(sizeof(pthread_mutex_t) <= sizeof(TOsMutex::storage), "TOsMutex storage too small");
 static_assert(alignof(pthread_mutex_t) <= alignof(TOsMutex), "TOsMutex storage misaligned");
 static_assert(sizeof(pthread_t) <= sizeof(TOsThread::storage), "TOsThread storage too small");
+static_assert(sizeof(pthread_cond_t) <= sizeof(TOsCondition::storage), "TOsCondition storage too small");
+static_assert(alignof(pthread_cond_t) <= alignof(TOsCondition), "TOsCondition storage misaligned");
 
 namespace {
 
 pthread_mutex_t* PosixThread_Mutex(TOsMutex& m)
 {
     return reinterpret_cast<pthread_mutex_t*>(m.storage);
+}
+pthread_cond_t* PosixThread_Condition(TOsCondition& c)
+{
+    return reinterpret_cast<pthread_cond_t*>(c.storage);
 }
 pthread_t* PosixThread_Handle(TOsThread& t)
 {
@@ -123,6 +131,43 @@ bool OsMutex_TryLock(TOsMutex& m)
 void OsMutex_Unlock(TOsMutex& m)
 {
     pthread_mutex_unlock(PosixThread_Mutex(m));
+}
+
+void OsCondition_Init(TOsCondition& c)
+{
+    // Deadlines are readings of the monotonic clock, so a wall-clock step cannot stretch a wait.
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    const int rc = pthread_cond_init(PosixThread_Condition(c), &attr);
+    pthread_condattr_destroy(&attr);
+    if (rc != 0) {
+        std::fprintf(stderr, "pthread_cond_init failed (%d)\n", rc);
+        std::abort();
+    }
+}
+
+void OsCondition_Destroy(TOsCondition& c)
+{
+    pthread_cond_destroy(PosixThread_Condition(c));
+}
+
+void OsCondition_Wait(TOsCondition& c, TOsMutex& m)
+{
+    pthread_cond_wait(PosixThread_Condition(c), PosixThread_Mutex(m));
+}
+
+bool OsCondition_WaitUntil(TOsCondition& c, TOsMutex& m, int64_t deadlineNs)
+{
+    if (deadlineNs <= Clock_MonotonicNanoseconds()) return false;
+    const timespec deadline{static_cast<time_t>(deadlineNs / 1000000000LL),
+                            static_cast<long>(deadlineNs % 1000000000LL)};
+    return pthread_cond_timedwait(PosixThread_Condition(c), PosixThread_Mutex(m), &deadline) != ETIMEDOUT;
+}
+
+void OsCondition_NotifyAll(TOsCondition& c)
+{
+    pthread_cond_broadcast(PosixThread_Condition(c));
 }
 
 bool OsThread_Create(TOsThread& out, OsThreadEntry entry, void* arg, TOsThreadPriority priority,

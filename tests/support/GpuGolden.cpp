@@ -1,10 +1,13 @@
 #include "support/GpuGolden.h"
 
+#include "Files/Graphics/PNG_Writer.h"
+
 #include <png.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 std::string GpuGolden_Env(const char* name, const char* fallback)
@@ -16,30 +19,27 @@ std::string GpuGolden_Env(const char* name, const char* fallback)
 
 std::vector<uint8_t> GpuGolden_EncodePng(const std::vector<uint32_t>& pixels, int width, int height)
 {
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(width);
-    img.height = png_uint_32(height);
-    img.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&img, nullptr, &size, 0, pixels.data(), 0, nullptr)) return {};
-    std::vector<uint8_t> out(size);
-    if (!png_image_write_to_memory(&img, out.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
-    out.resize(size);
+    // The engine's encoder takes blue in the low byte; these pixels have red there.
+    std::vector<uint32_t> swapped(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        swapped[i] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+    }
+    std::vector<uint8_t> out;
+    std::string why;
+    if (pixels.size() != size_t(width) * size_t(height) || !PNG_Encode(swapped.data(), width, height, out, why))
+        return {};
     return out;
 }
 
 bool GpuGolden_WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height)
 {
+    const std::vector<uint8_t> png = GpuGolden_EncodePng(pixels, width, height);
+    if (png.empty()) return false;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    img.width = png_uint_32(width);
-    img.height = png_uint_32(height);
-    img.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&img, path.c_str(), 0, pixels.data(), 0, nullptr) != 0;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    return bool(out);
 }
 
 bool GpuGolden_ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height)

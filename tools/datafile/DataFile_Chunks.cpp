@@ -145,6 +145,17 @@ std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, uint
     return c.Bytes();
 }
 
+std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+{
+    CChunkWriter c(0);
+    c.U32(0x20574152);  // "RAW "
+    c.U32(width);
+    c.U32(height);
+    c.U32(0);  // 32-bit pixels
+    for (uint32_t p : pixels) c.U32(p);
+    return c.Bytes();
+}
+
 void DataFile_WriteEmpty(CDataFileWriter& file, uint32_t tag)
 {
     CChunkWriter& c = file.Chunk(tag);

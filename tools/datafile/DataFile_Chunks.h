@@ -80,6 +80,9 @@ struct TTextureDesc
 void DataFile_WriteTXTR(CDataFileWriter& file, const std::vector<TTextureDesc>& textures, bool version2);
 // A "RAW " 32-bit image of one colour (red in the low byte).
 std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, uint32_t colour);
+// The same with one pixel per entry, top row first; a short list leaves the rest of the
+// image out, as a cut-short file would.
+std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
 
 // The smallest valid form of a chunk (an empty list, or a version word and no entries);
 // tags with no list form get a zero-length chunk.

@@ -3,7 +3,6 @@
 #include "Files/Runner/Runner_ByteReader.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,11 +103,12 @@ public:
                 return false;
             }
             if (nameOffset != 0) {
-                if (nameOffset >= size || !std::memchr(image + nameOffset, 0, size - nameOffset)) {
+                const char* name = record.StringAt(nameOffset);
+                if (!name) {
                     why = "the name of entry " + std::to_string(i) + " lies outside the file";
                     return false;
                 }
-                m_names[i] = reinterpret_cast<const char*>(image + nameOffset);
+                m_names[i] = name;
             }
             m_assets[i] = std::move(asset);
         }

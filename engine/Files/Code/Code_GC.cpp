@@ -11,12 +11,11 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Platform/Timing.h"
+#include "os/Clock.h"
+#include "os/Thread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -54,8 +53,13 @@ int32_t GCFull_cursor = 0, GCFull_total = 0, GCFull_step = 0;
 // the condition variable instead of polling the counters.
 struct TGCHandOver
 {
-    std::mutex lock;
-    std::condition_variable changed;
+    TGCHandOver()
+    {
+        OsMutex_Init(lock);
+        OsCondition_Init(changed);
+    }
+    TOsMutex lock;  // held once at a time: the condition's waits release it
+    TOsCondition changed;
     std::atomic<uint32_t> requests{0};
     std::atomic<uint32_t> completions{0};
     bool quit = false;
@@ -66,6 +70,19 @@ struct TGCHandOver
     Thread* thread = nullptr;
     bool lastUsedThread = false;
 };
+// Holds the hand-over's lock for the length of a scope.
+class GCHandOver_Hold
+{
+public:
+    explicit GCHandOver_Hold(TGCHandOver& h) : m_lock(h.lock) { OsMutex_Lock(m_lock); }
+    ~GCHandOver_Hold() { OsMutex_Unlock(m_lock); }
+    GCHandOver_Hold(const GCHandOver_Hold&) = delete;
+    GCHandOver_Hold& operator=(const GCHandOver_Hold&) = delete;
+
+private:
+    TOsMutex& m_lock;
+};
+
 TGCHandOver& GC_HandOver()
 {
     static TGCHandOver* h = new TGCHandOver();
@@ -367,11 +384,10 @@ uint32_t GCThread_Proc(Thread*)
     int64_t previousStart = 0, deadline = 0, previousSleep = -1;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lk(h.lock);
-            h.changed.wait(lk, [&] {
-                return h.quit || h.completions.load(std::memory_order_acquire) <
-                                     h.requests.load(std::memory_order_acquire);
-            });
+            GCHandOver_Hold hold(h);
+            while (!(h.quit || h.completions.load(std::memory_order_acquire) <
+                                   h.requests.load(std::memory_order_acquire)))
+                OsCondition_Wait(h.changed, h.lock);
             if (h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire))
                 break;
         }
@@ -392,10 +408,10 @@ uint32_t GCThread_Proc(Thread*)
             h.freedHead = object;
         }
         {
-            std::lock_guard<std::mutex> lk(h.lock);
+            GCHandOver_Hold hold(h);
             h.completions.fetch_add(1, std::memory_order_release);
         }
-        h.changed.notify_all();
+        OsCondition_NotifyAll(h.changed);
         if (!hasDeadline) continue;
         // Pacing: rest for part of the time left before the next batch is expected; a new
         // batch or a stop request ends the rest early.
@@ -408,11 +424,12 @@ uint32_t GCThread_Proc(Thread*)
         if (s < 0) s = 0;
         previousSleep = s;
         if (s > 0) {
-            std::unique_lock<std::mutex> lk(h.lock);
-            h.changed.wait_for(lk, std::chrono::microseconds(s), [&] {
-                return h.quit || h.completions.load(std::memory_order_acquire) <
-                                     h.requests.load(std::memory_order_acquire);
-            });
+            const int64_t until = Clock_MonotonicNanoseconds() + s * 1000;
+            GCHandOver_Hold hold(h);
+            while (!(h.quit || h.completions.load(std::memory_order_acquire) <
+                                   h.requests.load(std::memory_order_acquire)) &&
+                   OsCondition_WaitUntil(h.changed, h.lock, until)) {
+            }
         }
     }
     return 0;
@@ -423,10 +440,10 @@ void GC_StopThread()
     TGCHandOver& h = GC_HandOver();
     if (!h.thread) return;
     {
-        std::lock_guard<std::mutex> lk(h.lock);
+        GCHandOver_Hold hold(h);
         h.quit = true;
     }
-    h.changed.notify_all();
+    OsCondition_NotifyAll(h.changed);
     h.thread->Join();
     delete h.thread;
     h.thread = nullptr;
@@ -610,11 +627,9 @@ void GC_WaitForThread()
     TGCHandOver& h = GC_HandOver();
     if (!h.lastUsedThread) return;
     {
-        std::unique_lock<std::mutex> lk(h.lock);
-        h.changed.wait(lk, [&] {
-            return h.completions.load(std::memory_order_acquire) >=
-                   h.requests.load(std::memory_order_acquire);
-        });
+        GCHandOver_Hold hold(h);
+        while (h.completions.load(std::memory_order_acquire) < h.requests.load(std::memory_order_acquire))
+            OsCondition_Wait(h.changed, h.lock);
     }
     ZVObjectBase_MergeFreed(h.freedHead, h.freedTail, h.nodes);
     h.freedHead = h.freedTail = nullptr;
@@ -658,11 +673,11 @@ void GC_Collect(int g, int frame, bool collectRoots)
     gen.m_freed = GCSweep_Range(g, low, high, useThread);
     if (useThread) {
         {
-            std::lock_guard<std::mutex> lk(h.lock);
+            GCHandOver_Hold hold(h);
             h.requests.fetch_add(1, std::memory_order_release);
             h.lastUsedThread = true;
         }
-        h.changed.notify_all();
+        OsCondition_NotifyAll(h.changed);
     }
     GCCollect_AgeRememberedSets(g);
     if (g >= 2) GCCollect_PromoteAndCompact(g);

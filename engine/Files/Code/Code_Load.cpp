@@ -27,15 +27,11 @@ int32_t CodeLoad_variGlobalCount = 0, CodeLoad_variInstanceCount = 0;
 constexpr int32_t kCodeLoad_ArgumentsId = 10000000;
 constexpr int32_t kCodeLoad_MaxIndex = 0x0FFFFFFF - 100000;
 
-size_t CodeLoad_ImageSize(const uint8_t* image)
-{
-    return image && image == g_loader.image ? g_loader.size : 0;
-}
 
 // The chunk as a reader over the image, positioned at its payload.
 bool CodeLoad_Reader(const uint8_t* chunk, uint32_t length, const uint8_t* image, CByteReader& r)
 {
-    const size_t size = CodeLoad_ImageSize(image);
+    const size_t size = Loader_ImageSize(image);
     if (!chunk || chunk < image || size_t(chunk - image) > size || length > size - size_t(chunk - image))
         return false;
     r = CByteReader(image, size_t(chunk - image) + length);
@@ -45,9 +41,7 @@ bool CodeLoad_Reader(const uint8_t* chunk, uint32_t length, const uint8_t* image
 // A NUL-terminated name at a file offset, or null when it lies outside the image.
 const char* CodeLoad_Name(const uint8_t* image, uint32_t offset)
 {
-    const size_t size = CodeLoad_ImageSize(image);
-    if (offset == 0 || offset >= size || !std::memchr(image + offset, 0, size - offset)) return nullptr;
-    return reinterpret_cast<const char*>(image + offset);
+    return offset == 0 ? nullptr : CByteReader(image, Loader_ImageSize(image)).StringAt(offset);
 }
 
 // The loader owns the image and patches it in place; readers are handed it as const.
@@ -102,7 +96,7 @@ bool CodeLoad_CodeRange(const uint8_t* image, size_t& begin, size_t& end)
 {
     std::vector<TChunkRef> chunks;
     std::string why;
-    if (!Form_ReadDirectory(image, CodeLoad_ImageSize(image), chunks, why)) return false;
+    if (!Form_ReadDirectory(image, Loader_ImageSize(image), chunks, why)) return false;
     for (const TChunkRef& c : chunks) {
         if (c.tag != Form_Tag("CODE")) continue;
         begin = c.offset;
@@ -242,7 +236,7 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     uint32_t count = 0;
     if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4)
         return false;
-    const size_t size = CodeLoad_ImageSize(image);
+    const size_t size = Loader_ImageSize(image);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0, nameOffset = 0, codeLength = 0;
         CByteReader entry(image, size);
@@ -305,7 +299,7 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
     if (r.Remaining() == 0) return true;
     std::string why;
     const size_t at = r.Pos();
-    if (Variable_LoadCodeLocals(image, CodeLoad_ImageSize(image), at, why)) return true;
+    if (Variable_LoadCodeLocals(image, Loader_ImageSize(image), at, why)) return true;
     g_debugConsole->Output("FUNC: %s\n", why.c_str());
     return false;
 }

@@ -254,11 +254,8 @@ const char* Variable_CodeLocal(const char* codeName, int32_t i)
 
 bool VariableLocals_ReadName(const uint8_t* image, size_t size, uint32_t offset, const char** out)
 {
-    if (offset >= size) return false;
-    const void* end = std::memchr(image + offset, 0, size - offset);
-    if (!end) return false;
-    *out = reinterpret_cast<const char*>(image + offset);
-    return true;
+    *out = CByteReader(image, size).StringAt(offset);
+    return *out != nullptr;
 }
 }  // namespace
 

@@ -100,8 +100,9 @@ bool CFontQB::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int 
         if (!r.ReadU32(word)) return false;
     const uint32_t face = v[0];
     if (face != 0) {
-        if (face >= size || !std::memchr(image + face, 0, size - face)) return false;
-        m_faceName = reinterpret_cast<const char*>(image + face);
+        const char* name = r.StringAt(face);
+        if (!name) return false;
+        m_faceName = name;
     }
     if (bv >= 17 && (v[1] & 0x80000000u)) {
         const uint32_t bits = v[1] - 0x80000000u;

@@ -102,7 +102,7 @@ bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     r.fonts.clear();
     r.names.clear();
     r.count = 0;
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     const int bv = g_loader.header.bv;
     CAssetRegistry<CFontQB> list;
     std::string why;

@@ -23,10 +23,9 @@ bool GraphicsShader_ReadText(const uint8_t* image, size_t imageSize, uint32_t of
 {
     out.clear();
     if (offset == 0) return true;
-    if (offset >= imageSize) return false;
-    const void* end = std::memchr(image + offset, 0, imageSize - offset);
-    if (!end) return false;
-    out.assign(reinterpret_cast<const char*>(image + offset));
+    const char* text = CByteReader(image, imageSize).StringAt(offset);
+    if (!text) return false;
+    out.assign(text);
     return true;
 }
 
@@ -309,7 +308,7 @@ bool Shader_GetDrawObjects(int format, uint32_t& program, uint32_t& layout)
 
 bool SHDR_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
-    const size_t imageSize = image == g_loader.image ? g_loader.size : 0;
+    const size_t imageSize = Loader_ImageSize(image);
     std::string why;
     if (Shader_LoadChunk(chunk, length, image, imageSize, why)) return true;
     g_debugConsole->Output("%s\n", why.c_str());

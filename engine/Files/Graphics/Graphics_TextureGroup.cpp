@@ -17,9 +17,7 @@ size_t TextureGroup_tableImageBytes = 0;
 
 const char* TextureGroup_Text(const uint8_t* image, size_t imageSize, uint32_t offset)
 {
-    if (offset == 0 || offset >= imageSize || !std::memchr(image + offset, 0, imageSize - offset))
-        return nullptr;
-    return reinterpret_cast<const char*>(image + offset);
+    return offset == 0 ? nullptr : CByteReader(image, imageSize).StringAt(offset);
 }
 
 // A list at a file offset: its count and a pointer to the entries; 0 is an empty list.
@@ -35,10 +33,6 @@ bool TextureGroup_List(const uint8_t* image, size_t imageSize, uint32_t offset, 
     return true;
 }
 
-size_t TextureGroup_ImageSize(const uint8_t* image)
-{
-    return image == g_loader.image ? g_loader.size : 0;
-}
 
 // Alpha of particle shape i at (x, y) of a 64 x 64 image, 0..1.
 float TextureGroup_ShapeAlpha(int shape, int x, int y)
@@ -159,7 +153,7 @@ bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image,
 bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     std::string why;
-    if (TGIN_LoadChunk(chunk, length, image, TextureGroup_ImageSize(image), why)) return true;
+    if (TGIN_LoadChunk(chunk, length, image, Loader_ImageSize(image), why)) return true;
     g_debugConsole->Output("%s\n", why.c_str());
     return false;
 }
@@ -244,7 +238,7 @@ bool EMBI_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image,
 bool EMBI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     std::string why;
-    if (EMBI_LoadChunk(chunk, length, image, TextureGroup_ImageSize(image), why)) return true;
+    if (EMBI_LoadChunk(chunk, length, image, Loader_ImageSize(image), why)) return true;
     g_debugConsole->Output("%s\n", why.c_str());
     return false;
 }

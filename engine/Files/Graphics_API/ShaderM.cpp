@@ -26,10 +26,9 @@ bool ShaderM_ReadName(const uint8_t* data, size_t size, uint32_t offset, std::st
 {
     out.clear();
     if (offset == 0) return true;
-    if (offset >= size) return false;
-    const void* end = std::memchr(data + offset, 0, size - offset);
-    if (!end) return false;
-    out.assign(reinterpret_cast<const char*>(data + offset));
+    const char* text = CByteReader(data, size).StringAt(offset);
+    if (!text) return false;
+    out.assign(text);
     return true;
 }
 

@@ -98,7 +98,7 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     Object_Free();
     TObjectLoadContext c;
     c.image = image;
-    c.size = image && image == g_loader.image ? g_loader.size : 0;
+    c.size = Loader_ImageSize(image);
     c.bv = g_loader.header.bv;
     std::string why;
     const bool inside = chunk && c.size && chunk >= image && size_t(chunk - image) <= c.size &&
@@ -114,13 +114,13 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         if (at == 0) continue;  // an empty entry keeps its index
         CByteReader record(image, c.size);
         auto* object = new CObject(int32_t(i));
+        const char* name = nullptr;
         if (!record.Seek(at) || !record.ReadU32(nameOffset) || !object->LoadFromChunk(at, c)) {
             why = "entry " + std::to_string(i) + " could not be read";
-        } else if (nameOffset != 0 &&
-                   (nameOffset >= c.size || !std::memchr(image + nameOffset, 0, c.size - nameOffset))) {
+        } else if (nameOffset != 0 && !(name = record.StringAt(nameOffset))) {
             why = "the name of entry " + std::to_string(i) + " lies outside the file";
         } else {
-            object->SetName(nameOffset ? reinterpret_cast<const char*>(image + nameOffset) : nullptr);
+            object->SetName(name);
             Object_Insert(int32_t(i), object);
             continue;
         }

@@ -94,7 +94,7 @@ int Path_Capacity()
 bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     Path_Free();
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     CAssetRegistry<CPath> list;
     std::string why;
     const bool ok = list.LoadList(

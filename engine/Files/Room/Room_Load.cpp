@@ -171,8 +171,7 @@ bool RoomLoad_Tiles(CRoom& room, const uint8_t* image, size_t size, uint32_t at,
 
 const char* RoomLoad_String(const uint8_t* image, size_t size, uint32_t at)
 {
-    if (at == 0 || at >= size || !std::memchr(image + at, 0, size - at)) return nullptr;
-    return reinterpret_cast<const char*>(image + at);
+    return at == 0 ? nullptr : CByteReader(image, size).StringAt(at);
 }
 }  // namespace
 
@@ -218,7 +217,7 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
 
 bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     std::string why, record;
     const bool ok = g_rooms.LoadList(
         chunk, length, image, size,

@@ -73,6 +73,13 @@ public:
         CByteReader r(m_data, m_size);
         return r.Seek(pos) && r.ReadU32(out);
     }
+    // The NUL-terminated text that starts at the absolute position pos, or null when pos or
+    // the terminator lies outside the block. Does not move.
+    const char* StringAt(size_t pos) const
+    {
+        if (pos >= m_size || !std::memchr(m_data + pos, 0, m_size - pos)) return nullptr;
+        return reinterpret_cast<const char*>(m_data + pos);
+    }
 
 private:
     const uint8_t* m_data;

@@ -375,6 +375,11 @@ void Loader_FreeTables()
     g_loader.ini = ini;
 }
 
+size_t Loader_ImageSize(const uint8_t* image)
+{
+    return image && image == g_loader.image ? g_loader.size : 0;
+}
+
 bool Runner_IsInGameData(const void* p)
 {
     const auto* b = static_cast<const uint8_t*>(p);

@@ -38,6 +38,10 @@ struct TLoaderState
 };
 extern TLoaderState g_loader;
 
+// The size of the loaded game image when image is its start; 0 for any other block, so that
+// a reader over it refuses every offset. Chunk readers are handed the image and check it here.
+size_t Loader_ImageSize(const uint8_t* image);
+
 // Finds and reads the game file, "options.ini" and the debug file beside it. False when no
 // image could be read (the message box has been shown); the caller ends the start-up.
 bool RunnerLoadGame();

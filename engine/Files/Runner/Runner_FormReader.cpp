@@ -75,10 +75,8 @@ bool Form_ReadString(const uint8_t* image, size_t size, uint32_t offset, const c
 {
     out = nullptr;
     if (offset == 0) return true;
-    if (!image || offset >= size) return false;
-    if (!std::memchr(image + offset, 0, size - offset)) return false;
-    out = reinterpret_cast<const char*>(image + offset);
-    return true;
+    out = CByteReader(image, size).StringAt(offset);
+    return out != nullptr;
 }
 
 uint32_t Form_RoomOrderOffset(int bv)

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
@@ -36,9 +37,8 @@ bool CScript::Load(const uint8_t* entry, const uint8_t* file, size_t size)
     std::memcpy(&codeIndex, entry + 4, 4);
     m_codeIndex = codeIndex;
     if (nameOffset == 0) return true;
-    if (nameOffset >= size || !std::memchr(file + nameOffset, 0, size - nameOffset)) return false;
-    m_name = reinterpret_cast<const char*>(file + nameOffset);
-    return true;
+    m_name = CByteReader(file, size).StringAt(nameOffset);
+    return m_name != nullptr;
 }
 
 bool CScript::LinkCode()

@@ -1,6 +1,7 @@
 #include "Files/Script/Script_Main.h"
 
 #include "Files/Asset/Asset_Registry.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Load.h"
@@ -80,12 +81,15 @@ void Script_DeleteAll()
 
 bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     std::string why;
     const bool ok = ScriptMain_Registry().LoadList(
         chunk, length, image, size,
         [&](CScript& script, uint32_t at) { return script.Load(image + at, image, size); }, why);
-    if (!ok) Script_Free();
+    if (!ok) {
+        g_debugConsole->Output("SCPT: %s\n", why.c_str());
+        Script_Free();
+    }
     return ok;
 }
 

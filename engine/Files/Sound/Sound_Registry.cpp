@@ -33,15 +33,12 @@ bool SoundRegistry_Text(const uint8_t* image, size_t size, uint32_t at, std::str
 {
     out.clear();
     if (at == 0) return true;
-    if (at >= size || !std::memchr(image + at, 0, size - at)) return false;
-    out = reinterpret_cast<const char*>(image + at);
+    const char* text = CByteReader(image, size).StringAt(at);
+    if (!text) return false;
+    out = text;
     return true;
 }
 
-size_t SoundRegistry_ImageSize(const uint8_t* image)
-{
-    return image && image == g_loader.image ? g_loader.size : 0;
-}
 }  // namespace
 
 bool CSound::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
@@ -113,7 +110,7 @@ bool Sound_Init(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     g_startupConsole->Output("Sound_Init()\n");
     Sound_Free();
-    const size_t size = SoundRegistry_ImageSize(image);
+    const size_t size = Loader_ImageSize(image);
     CAssetRegistry<CSound> list;
     std::string why;
     const bool ok = list.LoadList(
@@ -137,7 +134,7 @@ bool Sound_Init(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 bool Wave_Init(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     g_startupConsole->Output("Wave_Init()\n");
-    const size_t size = SoundRegistry_ImageSize(image);
+    const size_t size = Loader_ImageSize(image);
     std::vector<uint32_t> offsets;
     const bool inFile = chunk && image && chunk >= image && size_t(chunk - image) <= size &&
                         length <= size - size_t(chunk - image);

@@ -100,7 +100,7 @@ int Sprite_CountUsed()
 bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     Sprite_Free();
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     const bool version2 = g_loader.version2;
     CAssetRegistry<CSprite> list;
     std::string why;

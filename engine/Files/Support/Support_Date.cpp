@@ -1,9 +1,12 @@
 #include "Files/Support/Support_Date.h"
 
+#include "os/Process.h"
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 bool SupportDate_utc = false;
@@ -17,8 +20,9 @@ void SupportDate_ReadPinOnce()
     static bool read = false;
     if (read) return;
     read = true;
-    const char* text = std::getenv("ZV_TEST_CLOCK");
-    if (!text || !*text) return;
+    const std::string pin = Process_GetEnv("ZV_TEST_CLOCK");
+    if (pin.empty()) return;
+    const char* text = pin.c_str();
     char* end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
     if (end && *end == 0) {

@@ -1,8 +1,7 @@
 #include "Files/Support/Support_Random.h"
 
 #include "Platform/Timing.h"
-
-#include <chrono>
+#include "os/Clock.h"
 
 namespace {
 constexpr uint32_t kRandomMask = 0xDA442D24u;
@@ -36,10 +35,7 @@ TRandomState Random_state = RandomState_Seeded(0);
 // The raw start value of the clock: taken once, the first time randomize asks.
 int64_t Random_ClockBase()
 {
-    static const int64_t base = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count() -
-                                Timing_NowMicroseconds();
+    static const int64_t base = Clock_MonotonicNanoseconds() / 1000 - Timing_NowMicroseconds();
     return base;
 }
 }  // namespace

@@ -74,11 +74,12 @@ bool TimeLineMain_ReadList(const uint8_t* chunk, uint32_t length, const uint8_t*
             why = "the moments of entry " + std::to_string(i) + " lie outside the file";
             return false;
         }
-        if (nameOffset != 0 && (nameOffset >= size || !std::memchr(image + nameOffset, 0, size - nameOffset))) {
+        const char* name = nameOffset != 0 ? record.StringAt(nameOffset) : "";
+        if (!name) {
             why = "the name of entry " + std::to_string(i) + " lies outside the file";
             return false;
         }
-        r.names[i].image = nameOffset != 0 ? reinterpret_cast<const char*>(image + nameOffset) : "";
+        r.names[i].image = name;
         r.timelines[i] = std::move(timeline);
     }
     return true;
@@ -164,7 +165,7 @@ int TimeLine_CountUsed()
 bool TimeLine_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     TimeLine_Init();
-    const size_t size = image && image == g_loader.image ? g_loader.size : 0;
+    const size_t size = Loader_ImageSize(image);
     std::string why;
     if (!TimeLineMain_ReadList(chunk, length, image, size, why)) {
         g_debugConsole->Output("TMLN: %s\n", why.c_str());

@@ -1,3 +1,4 @@
+#include "Files/Graphics/PNG_Writer.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "os/Process.h"
@@ -8,31 +9,17 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <zlib.h>
+#include <vector>
 
 namespace {
 // A w x h PNG of one opaque colour, made here so the test needs no file of its own.
 std::string SplashTest_Png(int w, int h)
 {
-    std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw += '\0';
-        for (int x = 0; x < w; ++x) raw += std::string("\xC8\x28\x28\xFF", 4);
-    }
-    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    auto chunk = [&](const char* type, const std::string& data) {
-        const std::string body = type + data;
-        return be32(uint32_t(data.size())) + body +
-               be32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
-    };
-    uLongf size = compressBound(uLong(raw.size()));
-    std::string packed(size, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-             uLong(raw.size()));
-    packed.resize(size);
-    const std::string ihdr = be32(uint32_t(w)) + be32(uint32_t(h)) + std::string("\x08\x06\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", packed) +
-           chunk("IEND", "");
+    const std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFFC82828u);
+    std::vector<uint8_t> png;
+    std::string why;
+    if (!PNG_Encode(pixels.data(), w, h, png, why)) return {};
+    return std::string(png.begin(), png.end());
 }
 
 class SplashTest : public GpuNullEngineTest

@@ -12,13 +12,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
 void* MemoryManagerTest_Alloc(size_t size, bool clear = false)
 {
     return MemoryManager::Alloc(size, __FILE__, __LINE__, clear);
+}
+
+// The console and the out-of-memory report write to standard output; a death test reads
+// standard error. Reopening keeps descriptor 1, now appending to where standard error goes.
+void MemoryManagerTest_OutputToErrors()
+{
+    std::fflush(stdout);
+    if (!std::freopen("/dev/stderr", "a", stdout)) std::abort();
 }
 
 std::vector<std::string> g_memoryManagerFailures;
@@ -225,7 +232,7 @@ TEST(MemoryManagerReAllocDeathTest, ForeignBlockStopsTheProcess)
     static char notOurs[64];
     EXPECT_EXIT(
         {
-            dup2(2, 1);  // the console prints on standard output; the death test reads standard error
+            MemoryManagerTest_OutputToErrors();
             MemoryManager::ReAlloc(notOurs + 16, 100, __FILE__, __LINE__);
         },
         testing::ExitedWithCode(1), "Why are we reallocing a block that we didn't alloc\\?!");
@@ -236,7 +243,7 @@ TEST(MemoryManagerOutOfMemoryDeathTest, HeadlessPrintsTheSizeAndExitsMinusOne)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            dup2(2, 1);
+            MemoryManagerTest_OutputToErrors();
             Dialog_SetHeadless(true);
             OutOfMemoryHandler(12345);
         },

@@ -7,10 +7,9 @@
 #include "support/Support_Runner.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
+#include "os/Process.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdio>
 #include <ctime>
@@ -300,7 +299,7 @@ TEST_P(GCFlatMemory, TenThousandFramesOfGarbageHoldMemoryFlat)
     auto sample = [] {
         GC_WaitForThread();
         return Sample{GC_RegisteredCount(), ZVObjectBase_FreeListCount(), ValueNode_Stats().poolInUse,
-                      MemoryManager::TotalHeapBytes(), mallinfo2().uordblks};
+                      MemoryManager::TotalHeapBytes(), Process_AllocatedBytes()};
     };
     Sample warm{};
     const int64_t start = Timing_NowMicroseconds();

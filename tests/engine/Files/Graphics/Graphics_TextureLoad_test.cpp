@@ -4,7 +4,7 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
-#include "support/GpuTextureFile.h"
+#include "support/Test_TextureFile.h"
 
 #include <functional>
 
@@ -17,28 +17,22 @@ protected:
         TXTR_Free();
         GpuNullEngineTest::TearDown();
     }
-    GpuTextureFile TwoTextures()
+    TTextureTestFile TwoTextures()
     {
-        GpuTextureFile f;
-        f.images.push_back(GpuTextureFile::Raw(4, 2, std::vector<uint32_t>(8, 0xFF0000FFu)));
-        f.images.push_back(GpuGolden_EncodePng(std::vector<uint32_t>(6 * 3, 0xFF00FF00u), 6, 3));
-        f.imageFlags = {0, 1};
+        TTextureTestFile f;
+        f.textures.push_back(Test_Texture(DataFile_MakeRawImage(4, 2, 0xFF0000FFu)));
+        f.textures.push_back(Test_Texture(GpuGolden_EncodePng(std::vector<uint32_t>(6 * 3, 0xFF00FF00u), 6, 3), 1));
         f.pages.push_back({0, 0, 4, 2, 0, 0, 4, 2, 4, 2, 1});
         f.pages.push_back({1, 1, 2, 1, 0, 0, 2, 1, 2, 1, 0});
         f.Build();
         return f;
     }
-    bool Load(GpuTextureFile& f)
-    {
-        return TPAG_Load(f.bytes.data() + f.tpagOffset, f.tpagSize, f.bytes.data(), f.bytes.size()) &&
-               TXTR_Load(f.bytes.data() + f.txtrOffset, f.txtrSize, f.bytes.data(), f.bytes.size());
-    }
 };
 
 TEST_F(TextureChunks, PagesPointAtTheTexturesMadeFromBothImageKinds)
 {
-    GpuTextureFile f = TwoTextures();
-    ASSERT_TRUE(Load(f));
+    TTextureTestFile f = TwoTextures();
+    ASSERT_TRUE(f.Load());
     ASSERT_EQ(TPAG_Count(), 2);
     const int raw = TXTR_GetTextureId(0), png = TXTR_GetTextureId(1);
     EXPECT_EQ(TPAG_Get(0)->tp, png);
@@ -50,26 +44,26 @@ TEST_F(TextureChunks, PagesPointAtTheTexturesMadeFromBothImageKinds)
     EXPECT_TRUE(GR_Texture_GetGPUTexture(png)->flags & kTexFlagFullSize);
     EXPECT_EQ(TPAG_Get(1)->x, 1);
     EXPECT_EQ(TPAG_Get(2), nullptr);
-    const uint32_t second = uint32_t(f.bytes[f.tpagOffset + 8] | f.bytes[f.tpagOffset + 9] << 8);
+    const uint32_t second = f.Word(f.tpag.offset + 8);
     EXPECT_EQ(TPAG_FindByOffset(second), TPAG_Get(1));
     EXPECT_EQ(TPAG_FindByOffset(second + 1), nullptr);
 }
 
 TEST_F(TextureChunks, VersionTwoRecordsCarryAnExtraWord)
 {
-    GpuTextureFile f = TwoTextures();
+    TTextureTestFile f = TwoTextures();
     f.Build(true);
     g_GR_Version2Project = true;
-    ASSERT_TRUE(Load(f));
+    ASSERT_TRUE(f.Load());
     EXPECT_EQ(GR_Texture_GetSlot(TXTR_GetTextureId(1))->width, 6);
 }
 
 TEST_F(TextureChunks, PageWithAnUnknownTextureIndexIsLeftAsItIs)
 {
-    GpuTextureFile f = TwoTextures();
+    TTextureTestFile f = TwoTextures();
     f.pages[0].texture = 7;
     f.Build();
-    ASSERT_TRUE(Load(f));
+    ASSERT_TRUE(f.Load());
     EXPECT_EQ(TPAG_Get(0)->tp, 7);
     EXPECT_NE(m_console.m_text.find("what!!!!\n"), std::string::npos);
 }
@@ -79,38 +73,32 @@ TEST_F(TextureChunks, DamagedChunksAreRefused)
     struct Case
     {
         const char* name;
-        std::function<void(GpuTextureFile&)> breakIt;
+        std::function<void(TTextureTestFile&)> breakIt;
         bool tpag;  // which reader must refuse
         const char* message;
     };
-    auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
     const Case cases[] = {
-        {"TPAG count too large", [&](GpuTextureFile& f) { put32(f.bytes, f.tpagOffset, 1000); }, true,
+        {"TPAG count too large", [](TTextureTestFile& f) { f.PutWord(f.tpag.offset, 1000); }, true,
          "TPAG: count runs past the end of the chunk\n"},
-        {"TPAG entry past the end", [&](GpuTextureFile& f) { put32(f.bytes, f.tpagOffset + 4, uint32_t(f.bytes.size() - 10)); },
-         true, "TPAG: entry 0 lies outside the file\n"},
-        {"TXTR count too large", [&](GpuTextureFile& f) { put32(f.bytes, f.txtrOffset, 0x40000000u); }, false,
+        {"TPAG entry past the end",
+         [](TTextureTestFile& f) { f.PutWord(f.tpag.offset + 4, uint32_t(f.bytes.size() - 10)); }, true,
+         "TPAG: entry 0 lies outside the file\n"},
+        {"TXTR count too large", [](TTextureTestFile& f) { f.PutWord(f.txtr.offset, 0x40000000u); }, false,
          "TXTR: count runs past the end of the chunk\n"},
-        {"TXTR record past the end", [&](GpuTextureFile& f) { put32(f.bytes, f.txtrOffset + 8, 0xFFFFFFF0u); }, false,
+        {"TXTR record past the end", [](TTextureTestFile& f) { f.PutWord(f.txtr.offset + 8, 0xFFFFFFF0u); }, false,
          "TXTR: record 1 lies outside the file\n"},
         {"TXTR image past the end",
-         [&](GpuTextureFile& f) {
-             const uint32_t rec = uint32_t(f.bytes[f.txtrOffset + 4] | f.bytes[f.txtrOffset + 5] << 8);
-             put32(f.bytes, rec + 4, uint32_t(f.bytes.size() + 4));
-         },
-         false, "TXTR: image 0 lies outside the file\n"},
+         [](TTextureTestFile& f) { f.PutWord(f.Word(f.txtr.offset + 4) + 4, uint32_t(f.bytes.size() + 4)); }, false,
+         "TXTR: image 0 lies outside the file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_console.m_text.clear();
-        GpuTextureFile f = TwoTextures();
+        TTextureTestFile f = TwoTextures();
         c.breakIt(f);
-        const bool tpag = TPAG_Load(f.bytes.data() + f.tpagOffset, f.tpagSize, f.bytes.data(), f.bytes.size());
-        EXPECT_EQ(tpag, !c.tpag);
+        EXPECT_EQ(f.LoadPages(), !c.tpag);
         if (!c.tpag) {
-            EXPECT_FALSE(TXTR_Load(f.bytes.data() + f.txtrOffset, f.txtrSize, f.bytes.data(), f.bytes.size()));
+            EXPECT_FALSE(f.LoadTextures());
         }
         EXPECT_EQ(m_console.m_text, c.message);
     }
@@ -118,10 +106,10 @@ TEST_F(TextureChunks, DamagedChunksAreRefused)
 
 TEST_F(TextureChunks, TruncatedRawImageMakesNoTexture)
 {
-    GpuTextureFile f;
-    f.images.push_back(GpuTextureFile::Raw(64, 64, std::vector<uint32_t>(16, 0)));  // 16 of 4096 pixels
+    TTextureTestFile f;
+    f.textures.push_back(Test_Texture(DataFile_MakeRawImage(64, 64, std::vector<uint32_t>(16, 0))));  // 16 of 4096
     f.Build();
-    ASSERT_TRUE(TXTR_Load(f.bytes.data() + f.txtrOffset, f.txtrSize, f.bytes.data(), f.bytes.size()));
+    ASSERT_TRUE(f.LoadTextures());
     EXPECT_EQ(TXTR_GetTextureId(0), -1);
 }
 }  // namespace

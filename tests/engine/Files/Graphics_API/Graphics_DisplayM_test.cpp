@@ -7,7 +7,7 @@
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 #include "support/GpuTestWindow.h"
-#include "support/GpuTextureFile.h"
+#include "support/Test_TextureFile.h"
 
 #include <cstdlib>
 #include <vector>
@@ -134,14 +134,14 @@ TEST_F(GraphicsGl, TexturedQuadsFromBothStoredFormatsReadBackExactly)
             rawPx[size_t(y * 8 + x)] = 0xFF000000u | uint32_t(x * 32) | uint32_t(y * 32) << 8 | 0x400000u;
             pngPx[size_t(y * 8 + x)] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF2080C0u;
         }
-    GpuTextureFile file;
-    file.images.push_back(GpuTextureFile::Raw(8, 8, rawPx));
-    file.images.push_back(GpuGolden_EncodePng(pngPx, 8, 8));
+    TTextureTestFile file;
+    file.textures.push_back(Test_Texture(DataFile_MakeRawImage(8, 8, rawPx)));
+    file.textures.push_back(Test_Texture(GpuGolden_EncodePng(pngPx, 8, 8)));
     file.pages.push_back({0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
     file.pages.push_back({2, 2, 4, 4, 2, 2, 4, 4, 8, 8, 1});  // a trimmed item: the middle 4 x 4
     file.Build();
-    ASSERT_TRUE(TPAG_Load(file.bytes.data() + file.tpagOffset, file.tpagSize, file.bytes.data(), file.bytes.size()));
-    ASSERT_TRUE(TXTR_Load(file.bytes.data() + file.txtrOffset, file.txtrSize, file.bytes.data(), file.bytes.size()));
+    ASSERT_TRUE(file.LoadPages());
+    ASSERT_TRUE(file.LoadTextures());
 
     ASSERT_TRUE(GR_D3D_StartFrame());
     GR_D3D_Clear(0xFF101010u, 1.0f, 0, 3);

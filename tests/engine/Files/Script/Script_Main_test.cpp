@@ -50,15 +50,23 @@ TEST_F(ScriptRegistryTest, IndicesNamesAndFind)
     EXPECT_EQ(Script_Data(3)->CodeIndex(), 1);
 }
 
-TEST_F(ScriptRegistryTest, DamagedListIsRefused)
+TEST_F(ScriptRegistryTest, DamagedListsFailWithTheirReason)
 {
     Load("script fixture_sum\n");
-    const uint8_t* scpt = m_file->Payload("SCPT");
-    EXPECT_FALSE(Script_Load(scpt, 3, m_file->Image()));         // too short for its count
-    m_file->Bytes()[size_t(scpt - m_file->Image()) + 4] = 0xff;  // record offset past the end
-    m_file->Bytes()[size_t(scpt - m_file->Image()) + 7] = 0x7f;
-    EXPECT_FALSE(Script_Load(scpt, m_file->Length("SCPT"), m_file->Image()));
-    EXPECT_EQ(Script_Count(), 0);
+    const size_t chunk = m_file->ChunkAt("SCPT");
+    const uint32_t record = m_file->Word(chunk + 4);
+    const uint32_t past = uint32_t(m_file->Bytes().size());
+    auto put = [&](size_t at, uint32_t v) { m_file->PutWord(at, v); };
+    const std::vector<TChunkDamage> cases = {
+        {"count too large", [&] { put(chunk, 0x40000000); }, "SCPT: the entry count runs past the chunk\n"},
+        {"record past the end", [&] { put(chunk + 4, past); }, "SCPT: entry 0 lies outside the file\n"},
+        {"record cut by the end", [&] { put(chunk + 4, past - 4); }, "SCPT: entry 0 could not be read\n"},
+        {"name past the end", [&] { put(record, past + 8); }, "SCPT: entry 0 could not be read\n"},
+    };
+    Test_EachDamage(
+        *m_file, cases,
+        [&] { return Script_Load(m_file->Payload("SCPT"), m_file->Length("SCPT"), m_file->Image()); },
+        [] { EXPECT_EQ(Script_Count(), 0); });
 }
 
 TEST_F(ScriptRegistryTest, PrepareBindsScriptsAndRunsGlobalCodeWithTheGlobalObject)
