@@ -40,7 +40,7 @@ bool CommandUnzip_WithinLimits(TCommandUnzipRun& run, const zip_stat_t& stat)
         return false;
     }
     const uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? std::max<uint64_t>(stat.comp_size, 1) : 1;
-    if (stat.size > l.ratioFloor && stat.size / packed >= l.ratio) {
+    if (stat.size > l.ratioFloor && stat.size / packed > l.ratio) {
         g_debugConsole->Output("UNZIP: %s: %s expands to %llu bytes from %llu, more than %llu times; not "
                                "extracted\n",
                                run.archiveName, stat.name, size, (unsigned long long)packed,
