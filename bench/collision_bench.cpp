@@ -58,7 +58,7 @@ TCollisionBenchWorld CollisionBench_Start(int count)
         instance->m_instanceFlags |= kInstanceFlagBoxDirty;
         instance->m_hspeed = speed(random);
         instance->m_vspeed = speed(random);
-        object->m_instances.push_back(instance);
+        object->m_instances.Append(instance);
         Collision_AddNewInstance(instance);
         world.instances.push_back(instance);
     }

@@ -130,12 +130,12 @@ void CollisionPass_Untracked()
         if (!p || !q || p->m_instances.empty()) continue;
         const int64_t snapshot = g_eventCounter++;
         // The instance lists may change under the events: walk by position.
-        for (size_t i = 0; i < p->m_instances.size(); ++i) {
-            CInstance* a = p->m_instances[i];
-            if (!a->IsActive() || a->m_createCounter > snapshot) continue;
-            for (size_t j = 0; j < q->m_instances.size(); ++j) {
-                CInstance* b = q->m_instances[j];
-                if (!b->IsActive() || b->m_createCounter > snapshot) continue;
+        for (size_t i = 0; i < p->m_instances.SlotCount(); ++i) {
+            CInstance* a = p->m_instances.Slot(i);
+            if (!a || !a->IsActive() || a->m_createCounter > snapshot) continue;
+            for (size_t j = 0; j < q->m_instances.SlotCount(); ++j) {
+                CInstance* b = q->m_instances.Slot(j);
+                if (!b || !b->IsActive() || b->m_createCounter > snapshot) continue;
                 if (!a->IsActive()) break;
                 if (a->CollideInstance(b, true)) CollisionPass_Fire(a, b);
             }

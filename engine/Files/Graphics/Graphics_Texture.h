@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Files/Graphics/PNG_Reader.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct GPUTexture;
 
@@ -79,6 +82,19 @@ bool Texture_UploadPixels(GPUTexture* texture, int width, int height, const uint
 // The data file's texture pages and textures.
 bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize);
 bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize);
+// The same, with the reason when a texture is past the limits below (other damage is named on
+// the console only). A refused chunk leaves no texture behind.
+bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize, std::string& why);
+// How many pixels the data file's textures may decode to: each one, and all of them together
+// (a record may name an image that other records name too; each counts).
+struct TTexturePixelLimits
+{
+    uint64_t perTexture = kPNGMaxPixels;
+    uint64_t total = uint64_t(128) << 20;  // 512 MiB of 32-bit pixels
+};
+TTexturePixelLimits TXTR_PixelLimits();
+// Tests lower the limits to keep their files small.
+void TXTR_SetPixelLimits(const TTexturePixelLimits& limits);
 int TPAG_Count();
 TPageEntry* TPAG_Get(int index);
 // The entry stored at a file offset (how sprite and background records name theirs), or null.

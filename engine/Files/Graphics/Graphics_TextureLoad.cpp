@@ -4,6 +4,8 @@
 #include "Files/Graphics_API/TexturesM.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -14,6 +16,7 @@ struct TextureLoadPage
 };
 std::vector<TextureLoadPage> TextureLoad_pages;
 std::vector<int> TextureLoad_textures;
+TTexturePixelLimits TextureLoad_limits;
 
 // Little-endian reads inside [0, size); every caller checks the range first.
 uint32_t TextureLoad_U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -26,7 +29,45 @@ bool TextureLoad_Count(const uint8_t* chunk, size_t size, uint32_t& count, size_
     // The count is checked against the chunk size first: a damaged file must not read past the end.
     return uint64_t(count) * entryBytes <= size - 4;
 }
+// Whether one texture of that size may be made, and then whether it fits in what is left of
+// the total (which it joins); false, with the reason on the console and in why, when not.
+bool TextureLoad_FitsOne(uint32_t record, uint64_t width, uint64_t height, std::string& why)
+{
+    if (width * height <= TextureLoad_limits.perTexture) return true;
+    char text[200];
+    std::snprintf(text, sizeof text, "TXTR: texture %u is %llu x %llu pixels, more than the %llu one texture may have",
+                  record, (unsigned long long)width, (unsigned long long)height,
+                  (unsigned long long)TextureLoad_limits.perTexture);
+    why = text;
+    g_debugConsole->Output("%s\n", text);
+    return false;
+}
+
+bool TextureLoad_FitsAll(uint32_t record, uint64_t pixels, uint64_t& total, std::string& why)
+{
+    if (pixels <= TextureLoad_limits.total - std::min(total, TextureLoad_limits.total)) {
+        total += pixels;
+        return true;
+    }
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "TXTR: texture %u brings the textures to %llu pixels, more than the %llu they may have in all",
+                  record, (unsigned long long)(total + pixels), (unsigned long long)TextureLoad_limits.total);
+    why = text;
+    g_debugConsole->Output("%s\n", text);
+    return false;
+}
 }  // namespace
+
+TTexturePixelLimits TXTR_PixelLimits()
+{
+    return TextureLoad_limits;
+}
+
+void TXTR_SetPixelLimits(const TTexturePixelLimits& limits)
+{
+    TextureLoad_limits = limits;
+}
 
 bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize)
 {
@@ -56,6 +97,12 @@ bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
 
 bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize)
 {
+    std::string why;
+    return TXTR_Load(chunk, size, file, fileSize, why);
+}
+
+bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize, std::string& why)
+{
     TextureLoad_textures.clear();
     uint32_t count;
     if (!TextureLoad_Count(chunk, size, count, 4)) {
@@ -82,12 +129,32 @@ bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
     // The image's extent is not stored: it ends at the next image or at the end of the file.
     std::vector<uint32_t> sorted(dataOffsets);
     std::sort(sorted.begin(), sorted.end());
+    // Mended: a small file may state huge images, or name one image from any number of
+    // records; the pixels they decode to are counted from their headers before any decoding.
+    uint64_t pixels = 0;
     for (uint32_t i = 0; i < count; ++i) {
         int id = -1;
         if (dataOffsets[i] != 0) {
             auto next = std::upper_bound(sorted.begin(), sorted.end(), dataOffsets[i]);
             const size_t end = next == sorted.end() ? fileSize : *next;
-            id = GR_Texture_CreateFromImage(file + dataOffsets[i], end - dataOffsets[i], uint8_t(flags[i] & 1));
+            const uint8_t* image = file + dataOffsets[i];
+            const size_t bytes = end - dataOffsets[i];
+            // A PNG is named by its stated size first: the reader would refuse it without a word.
+            uint32_t statedWidth = 0, statedHeight = 0;
+            bool fits = !PNG_ReadStatedSize(image, bytes, statedWidth, statedHeight) ||
+                        TextureLoad_FitsOne(i, statedWidth, statedHeight, why);
+            if (fits) {
+                id = GR_Texture_CreateFromImage(image, bytes, uint8_t(flags[i] & 1));
+                if (const GPUTexture* t = id >= 0 ? GR_Texture_GetGPUTexture(id) : nullptr)
+                    fits = TextureLoad_FitsOne(i, uint64_t(t->width), uint64_t(t->height), why) &&
+                           TextureLoad_FitsAll(i, uint64_t(t->width) * uint64_t(t->height), pixels, why);
+            }
+            if (!fits) {
+                GR_Texture_Free(id);
+                for (int made : TextureLoad_textures) GR_Texture_Free(made);
+                TextureLoad_textures.clear();
+                return false;
+            }
             if (id >= 0 && extras[i] != 0)
                 if (GPUTexture* t = GR_Texture_GetGPUTexture(id)) t->flags |= kTexFlagGroupMips;
         }

@@ -19,15 +19,25 @@ bool PNG_IsPNG(const uint8_t* image, size_t size)
     return image && size >= 8 && std::memcmp(image, kSig, 8) == 0;
 }
 
-bool PNG_ReadHeader(const uint8_t* image, size_t size, int& width, int& height)
+bool PNG_ReadStatedSize(const uint8_t* image, size_t size, uint32_t& width, uint32_t& height)
 {
     // Signature, IHDR length and tag, then width and height, big-endian.
     if (!PNG_IsPNG(image, size) || size < 24 || std::memcmp(image + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](size_t at) {
         return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
     };
-    const uint32_t w = be32(16), h = be32(20);
-    if (w == 0 || h == 0 || w > uint32_t(kPNGReaderMaxSide) || h > uint32_t(kPNGReaderMaxSide)) return false;
+    width = be32(16);
+    height = be32(20);
+    return width != 0 && height != 0;
+}
+
+bool PNG_ReadHeader(const uint8_t* image, size_t size, int& width, int& height)
+{
+    uint32_t w = 0, h = 0;
+    if (!PNG_ReadStatedSize(image, size, w, h)) return false;
+    // Mended: a small file may state a huge image; it is refused before decoding.
+    if (w > uint32_t(kPNGReaderMaxSide) || h > uint32_t(kPNGReaderMaxSide) || uint64_t(w) * h > kPNGMaxPixels)
+        return false;
     width = int(w);
     height = int(h);
     return true;

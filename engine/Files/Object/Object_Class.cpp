@@ -4,7 +4,6 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Events.h"
 
-#include <algorithm>
 
 bool g_objectSpriteMarker = false;
 
@@ -23,12 +22,6 @@ TObjectCollisionScratch& ObjectClass_Scratch()
         scratch->events.reserve(256);
     }
     return *scratch;
-}
-
-void ObjectClass_Erase(std::vector<CInstance*>& list, CInstance* instance)
-{
-    const auto it = std::find(list.begin(), list.end(), instance);
-    if (it != list.end()) list.erase(it);
 }
 }  // namespace
 
@@ -130,24 +123,24 @@ CObject* CObject::Parent() const
 
 void CObject::AddInstance(CInstance* instance)
 {
-    m_instances.push_back(instance);
+    m_instances.Append(instance);
     int hops = 0;
     for (CObject* o = this; o && hops <= g_objects.Count(); o = o->m_parentObject, ++hops)
-        o->m_descendantInstances.push_back(instance);
+        o->m_descendantInstances.Append(instance);
 }
 
 void CObject::RemoveInstance(CInstance* instance)
 {
-    ObjectClass_Erase(m_instances, instance);
+    m_instances.Remove(instance);
     int hops = 0;
     for (CObject* o = this; o && hops <= g_objects.Count(); o = o->m_parentObject, ++hops)
-        ObjectClass_Erase(o->m_descendantInstances, instance);
+        o->m_descendantInstances.Remove(instance);
 }
 
 void CObject::ClearInstanceLists()
 {
-    m_instances.clear();
-    m_descendantInstances.clear();
+    m_instances.Clear();
+    m_descendantInstances.Clear();
 }
 
 void CObject::InheritEvents()
@@ -266,16 +259,14 @@ bool CObject::SetParent(int32_t parentIndex, const char** why)
     // the new ones'.
     int hops = 0;
     for (CObject* o = m_parentObject; o && hops <= g_objects.Count(); o = o->m_parentObject, ++hops)
-        for (CInstance* instance : m_descendantInstances)
-            ObjectClass_Erase(o->m_descendantInstances, instance);
+        for (CInstance* instance : m_descendantInstances) o->m_descendantInstances.Remove(instance);
     if (m_parentObject) m_parentObject->m_children.Remove(m_index);
     m_parent = parentIndex >= 0 ? parentIndex : -1;
     m_parentObject = parent;
     if (parent) parent->m_children.Insert(m_index, this);
     hops = 0;
     for (CObject* o = m_parentObject; o && hops <= g_objects.Count(); o = o->m_parentObject, ++hops)
-        o->m_descendantInstances.insert(o->m_descendantInstances.end(), m_descendantInstances.begin(),
-                                        m_descendantInstances.end());
+        o->m_descendantInstances.AppendAll(m_descendantInstances);
     // Mended: the events are inherited before the event lists are rebuilt, and the
     // descendants take the new ancestors' events too, so no list misses an inherited event.
     InheritEvents();
@@ -354,10 +345,8 @@ bool InstanceIterator::Wanted(CInstance* instance)
     if (!match) return false;
     // Mended: an instance waiting in more than one list, or already in the object's list,
     // is yielded once.
-    const auto& listed = m_object->m_descendantInstances;
-    if (std::find(listed.begin(), listed.end(), instance) != listed.end()) return false;
-    if (std::find(m_yielded.begin(), m_yielded.end(), instance) != m_yielded.end()) return false;
-    m_yielded.push_back(instance);
+    if (m_object->m_descendantInstances.Contains(instance)) return false;
+    if (!m_yielded.insert(instance).second) return false;
     return true;
 }
 
@@ -368,8 +357,12 @@ void InstanceIterator::Settle()
     m_current = nullptr;
     while (m_state != kObjectIterator_Done) {
         if (m_state == 0) {
-            if (m_index < m_object->m_descendantInstances.size()) {
-                m_current = m_object->m_descendantInstances[m_index];
+            // By position: instances made while the walk runs join it at the end, and those
+            // taken out leave empty slots behind.
+            const CObjectInstanceList& listed = m_object->m_descendantInstances;
+            while (m_index < listed.SlotCount() && !listed.Slot(m_index)) ++m_index;
+            if (m_index < listed.SlotCount()) {
+                m_current = listed.Slot(m_index);
                 return;
             }
             m_state = 1;

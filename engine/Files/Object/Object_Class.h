@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Files/Object/Object_InstanceList.h"
 #include "Platform/Hash.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class CCode;
@@ -130,8 +132,8 @@ public:
     int32_t m_physicsGroup = 0;
     float m_density = 0, m_restitution = 0, m_linearDamping = 0, m_angularDamping = 0, m_physicsFriction = 0;
     int32_t m_pointCount = 0;
-    std::vector<CInstance*> m_instances;            // its own instances, in order of linking
-    std::vector<CInstance*> m_descendantInstances;  // its own and every descendant's
+    CObjectInstanceList m_instances;            // its own instances, in order of linking
+    CObjectInstanceList m_descendantInstances;  // its own and every descendant's
     uint32_t m_flags = kObjectFlagCollisions;       // bits 3 and up; the low three are the bools
     bool m_solid = false;
     bool m_visible = true;
@@ -222,7 +224,7 @@ private:
     CInstance* m_single = nullptr;
     CInstance* m_current = nullptr;
     std::vector<CInstance*> m_gathered;  // the room list of the current state
-    std::vector<CInstance*> m_yielded;   // instances yielded from the pending lists
+    std::unordered_set<const CInstance*> m_yielded;  // instances yielded from the pending lists
     size_t m_index = 0;
     int32_t m_target = 0;
     int m_state = 4;

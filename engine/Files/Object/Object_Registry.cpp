@@ -33,7 +33,7 @@ void ObjectRegistry_Link(bool log)
         o->m_flags &= ~kObjectFlagCollisionsExpanded;
         o->m_parentObject = nullptr;
         o->m_children.Reset();
-        o->m_descendantInstances.clear();
+        o->m_descendantInstances.Clear();
     });
     ObjectRegistry_Each([](CObject* o) {
         if (o->m_parent < 0 || o->m_parent >= kObjectIndexLimit) return;
@@ -45,8 +45,7 @@ void ObjectRegistry_Link(bool log)
     ObjectRegistry_Each([](CObject* o) {
         int hops = 0;
         for (CObject* a = o; a && hops <= g_objects.Count(); a = a->m_parentObject, ++hops)
-            a->m_descendantInstances.insert(a->m_descendantInstances.end(), o->m_instances.begin(),
-                                            o->m_instances.end());
+            a->m_descendantInstances.AppendAll(o->m_instances);
     });
     const int64_t start = Timing_NowMicroseconds();
     ObjectRegistry_Each([](CObject* o) { o->InheritEvents(); });

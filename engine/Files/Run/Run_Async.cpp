@@ -85,7 +85,7 @@ void Event_AsyncPerform(int32_t subtype)
     for (int32_t index : objects) {
         const CObject* object = Object_Find(index);
         if (!object) continue;
-        const std::vector<CInstance*> instances = object->m_instances;
+        const std::vector<CInstance*> instances = object->m_instances.ToVector();
         for (CInstance* instance : instances) {
             if (!instance->IsActive() || instance->m_createCounter > counter) continue;
             // Straight to the instance: asynchronous events run even while a room change waits.

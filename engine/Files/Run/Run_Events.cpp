@@ -72,9 +72,9 @@ void RunEvents_Sweep(int32_t kind, int32_t subtype, Test test)
         CObject* object = Object_Find(index);
         if (!object) continue;
         // The list may change under the events (instances made or freed): walk by position.
-        for (size_t i = 0; i < object->m_instances.size(); ++i) {
-            CInstance* instance = object->m_instances[i];
-            if (instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
+        for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
+            CInstance* instance = object->m_instances.Slot(i);
+            if (!instance || instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
             if (instance->m_createCounter > counter) continue;
             if (test(instance)) PerformEvent_Instance(instance, instance, kind, subtype);
         }

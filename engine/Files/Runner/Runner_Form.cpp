@@ -327,8 +327,9 @@ bool GEN8_Load(const TChunkRef& chunk, std::string& why)
 bool Form_LoadTextures(const uint8_t* payload, uint32_t length, std::string& why)
 {
     g_GR_Version2Project = g_loader.version2;
-    if (!TXTR_Load(payload, length, g_loader.image, g_loader.size)) {
-        why = "TXTR: the texture table is damaged";
+    std::string limit;
+    if (!TXTR_Load(payload, length, g_loader.image, g_loader.size, limit)) {
+        why = limit.empty() ? "TXTR: the texture table is damaged" : limit;
         return false;
     }
     std::vector<int> ids(static_cast<size_t>(TXTR_Count()), -1);

@@ -99,4 +99,105 @@ TEST(CommandUnzip, MissingArchiveAndUnwritableTarget)
     EXPECT_EQ(console.Text(), "UNZIP: Failed to write compressed file entry :o\n");
 }
 
+// Lowers the limits for one test and puts them back after it.
+class CUnzipLimitsScope
+{
+public:
+    explicit CUnzipLimitsScope(const TUnzipLimits& limits) : m_saved(Command_UnzipLimits())
+    {
+        Command_UnzipSetLimits(limits);
+    }
+    ~CUnzipLimitsScope() { Command_UnzipSetLimits(m_saved); }
+
+private:
+    TUnzipLimits m_saved;
+};
+
+// Mended: an archive may not expand without bound. The ratio row runs at the real limits
+// (2 MiB of zeros packs to a few kilobytes); the size rows lower them to keep the archive small.
+TEST(CommandUnzip, EntriesPastTheSizeLimitsAreNotExtracted)
+{
+    struct Case
+    {
+        const char* name;
+        TUnzipLimits limits;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<bool> extracted;
+        const char* message;  // the console line, with %s for the archive
+    };
+    TUnzipLimits small;
+    small.entryBytes = 4096;
+    small.totalBytes = 7000;
+    const std::string zeros(size_t(2) << 20, '\0');
+    const Case cases[] = {
+        {"expands too many times", TUnzipLimits(), {{"bomb.bin", zeros}, {"ok.txt", "fine"}}, {false, true},
+         "UNZIP: %s: bomb.bin expands to 2097152 bytes from "},
+        {"one entry too large", small, {{"big.bin", std::string(5000, 'b')}, {"ok.txt", "fine"}}, {false, true},
+         "UNZIP: %s: big.bin expands to 5000 bytes, more than the 4096 one entry may have; not extracted\n"},
+        {"the archive too large in all",
+         small,
+         {{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}, {"c.bin", std::string(3000, 'c')},
+          {"d.txt", "d"}},
+         {true, true, false, false},
+         "UNZIP: %s: the archive expands to more than 7000 bytes in all; c.bin and the entries after it are not "
+         "extracted\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnzipLimitsScope scope(c.limits);
+        const std::string base = Test_TempDir("zip");
+        const std::string zip = base + "/in.zip";
+        const std::string out = base + "/out";
+        CommandUnzipTest_MakeZip(zip, c.entries);
+        constexpr int kStride = 256;
+        std::vector<char> names(kStride * c.entries.size(), 'x');
+        CConsoleRecorder console;
+        EXPECT_EQ(Command_UnzipFile(zip.c_str(), out.c_str(), names.data(), kStride, int(c.entries.size())),
+                  int(c.entries.size()));
+        std::string want = c.message;
+        want.replace(want.find("%s"), 2, zip);
+        EXPECT_NE(console.Text().find(want), std::string::npos) << console.Text();
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            SCOPED_TRACE(c.entries[i].first);
+            const std::string path = out + "/" + c.entries[i].first;
+            EXPECT_EQ(std::filesystem::exists(path), c.extracted[i]);
+            if (c.extracted[i]) EXPECT_EQ(Test_ReadText(path), c.entries[i].second);
+            EXPECT_STREQ(&names[i * kStride], c.extracted[i] ? path.c_str() : "");
+        }
+    }
+}
+
+// Mended: a link already in the target folder never carries an entry outside it, whether it
+// stands for a folder on the way or for the file itself, and a hard link is not cut.
+TEST(CommandUnzip, NeverWritesThroughALinkInTheFolder)
+{
+    const std::string base = Test_TempDir("zip");
+    const std::string outside = base + "/outside";
+    const std::string out = base + "/out";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(out + "/real");
+    ASSERT_TRUE(Test_WriteText(outside + "/kept.txt", "keep me"));
+    ASSERT_TRUE(Test_WriteText(outside + "/hard.txt", "keep me too"));
+    std::filesystem::create_directory_symlink(outside, out + "/dir");
+    std::filesystem::create_symlink(outside + "/kept.txt", out + "/file.txt");
+    std::filesystem::create_hard_link(outside + "/hard.txt", out + "/hard.txt");
+    const std::string zip = base + "/in.zip";
+    CommandUnzipTest_MakeZip(zip, {{"dir/new.txt", "1"},
+                                   {"real/../dir/sub/new.txt", "2"},
+                                   {"file.txt", "3"},
+                                   {"hard.txt", "4"},
+                                   {"real/ok.txt", "5"}});
+    CConsoleRecorder console;
+    EXPECT_EQ(Command_UnzipFile(zip.c_str(), out.c_str(), nullptr, 0, 0), 5);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/new.txt"));
+    EXPECT_FALSE(std::filesystem::exists(outside + "/sub"));
+    EXPECT_EQ(Test_ReadText(outside + "/kept.txt"), "keep me");
+    EXPECT_EQ(Test_ReadText(outside + "/hard.txt"), "keep me too");
+    EXPECT_EQ(Test_ReadText(out + "/real/ok.txt"), "5");
+    for (const char* entry : {"dir/new.txt", "real/../dir/sub/new.txt", "file.txt", "hard.txt"})
+        EXPECT_NE(console.Text().find("UNZIP: " + zip + ": " + entry + " would be written through a link"),
+                  std::string::npos)
+            << entry << "\n" << console.Text();
+}
+
 }  // namespace

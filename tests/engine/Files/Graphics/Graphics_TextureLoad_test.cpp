@@ -7,6 +7,8 @@
 #include "support/Test_TextureFile.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 class TextureChunks : public GpuNullEngineTest
@@ -112,4 +114,89 @@ TEST_F(TextureChunks, TruncatedRawImageMakesNoTexture)
     ASSERT_TRUE(f.LoadTextures());
     EXPECT_EQ(TXTR_GetTextureId(0), -1);
 }
+
+// A PNG that is its signature and IHDR only: the size it states is all the loader may read.
+std::vector<uint8_t> TextureLoadTest_PngHeader(uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+    b.insert(b.end(), {8, 6, 0, 0, 0, 0, 0, 0, 0});  // depth, RGBA, methods, a CRC left unchecked
+    return b;
+}
+
+int TextureLoadTest_LiveTextures()
+{
+    int n = 0;
+    for (const GPUTexture* t = GR_D3D_FirstTexture(); t; t = t->next) ++n;
+    return n;
+}
+
+// Mended: a small data file may not make the runner decode without bound, through one huge
+// image or through many records that name the same image. The first row runs at the real
+// limits; the others lower them to keep the images small.
+TEST_F(TextureChunks, TexturesPastThePixelLimitsRefuseTheChunk)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<uint8_t>> images;
+        bool shareFirst;  // every record names the first image
+        TTexturePixelLimits limits;
+        const char* message;  // empty: the chunk loads
+    };
+    const std::vector<uint8_t> png64 = GpuGolden_EncodePng(std::vector<uint32_t>(64 * 64, 0xFF00FF00u), 64, 64);
+    const std::vector<uint8_t> raw64 = GpuTextureFile::Raw(64, 64, std::vector<uint32_t>(64 * 64, 0xFFu));
+    const TTexturePixelLimits real;
+    const TTexturePixelLimits total8192{real.perTexture, 8192};
+    const TTexturePixelLimits each1000{1000, real.total};
+    const Case cases[] = {
+        {"a huge image stated by a small file", {TextureLoadTest_PngHeader(16384, 16384)}, false, real,
+         "TXTR: texture 0 is 16384 x 16384 pixels, more than the 67108864 one texture may have"},
+        {"one image named by many records", {png64, png64, png64, png64}, true, total8192,
+         "TXTR: texture 2 brings the textures to 12288 pixels, more than the 8192 they may have in all"},
+        {"exactly the total", {png64, png64}, true, total8192, ""},
+        {"raw images count too", {raw64, raw64, raw64}, false, total8192,
+         "TXTR: texture 2 brings the textures to 12288 pixels, more than the 8192 they may have in all"},
+        {"a raw image past the limit for one", {raw64}, false, each1000,
+         "TXTR: texture 0 is 64 x 64 pixels, more than the 1000 one texture may have"},
+    };
+    const TTexturePixelLimits saved = TXTR_PixelLimits();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_console.m_text.clear();
+        TXTR_SetPixelLimits(c.limits);
+        GpuTextureFile f;
+        f.images = c.images;
+        f.Build();
+        if (c.shareFirst) {
+            const auto get32 = [&](size_t at) {
+                return uint32_t(f.bytes[at] | f.bytes[at + 1] << 8 | f.bytes[at + 2] << 16 | f.bytes[at + 3] << 24);
+            };
+            const uint32_t first = get32(get32(f.txtrOffset + 4) + 4);
+            for (size_t i = 1; i < c.images.size(); ++i) {
+                const uint32_t field = get32(f.txtrOffset + 4 + 4 * i) + 4;
+                for (int k = 0; k < 4; ++k) f.bytes[field + size_t(k)] = uint8_t(first >> (8 * k));
+            }
+        }
+        const int before = TextureLoadTest_LiveTextures();
+        std::string why;
+        const bool loaded = TXTR_Load(f.bytes.data() + f.txtrOffset, f.txtrSize, f.bytes.data(), f.bytes.size(), why);
+        EXPECT_EQ(why, c.message);
+        if (*c.message) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(m_console.m_text, std::string(c.message) + "\n");
+            // Refused whole: the textures made before the one past the limit are gone too.
+            EXPECT_EQ(TextureLoadTest_LiveTextures(), before);
+            EXPECT_EQ(TXTR_Count(), 0);
+        } else {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(TXTR_Count(), int(c.images.size()));
+        }
+        for (int i = 0; i < TXTR_Count(); ++i) GR_Texture_Free(TXTR_GetTextureId(i));
+        TXTR_Free();
+    }
+    TXTR_SetPixelLimits(saved);
+}
+
 }  // namespace

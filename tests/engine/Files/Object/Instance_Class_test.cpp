@@ -45,7 +45,7 @@ TEST_F(InstanceClass, ConstructionTakesTheObjectsSettings)
 {
     CInstance i(3.0f, 4.0f, 100001, 1, true);
     EXPECT_EQ(i.m_object, Object_Find(1));
-    EXPECT_EQ(Object_Find(1)->m_instances, (std::vector<CInstance*>{&i}));
+    EXPECT_EQ(Object_Find(1)->m_instances.ToVector(), (std::vector<CInstance*>{&i}));
     EXPECT_EQ(i.m_instanceFlags & (kInstanceFlagSolid | kInstanceFlagVisible | kInstanceFlagPersistent),
               kInstanceFlagSolid | kInstanceFlagPersistent);
     EXPECT_TRUE(i.m_instanceFlags & kInstanceFlagUntransformed);
@@ -109,7 +109,7 @@ TEST_F(InstanceClass, ASecondObjectChangeKeepsTheFirstPreviousObject)
     i.ApplyObjectChange();
     EXPECT_EQ(i.m_previousObject, nullptr);
     EXPECT_TRUE(Object_Find(0)->m_instances.empty());
-    EXPECT_EQ(Object_Find(1)->m_instances, (std::vector<CInstance*>{&i}));
+    EXPECT_EQ(Object_Find(1)->m_instances.ToVector(), (std::vector<CInstance*>{&i}));
     EXPECT_TRUE(i.m_instanceFlags & kInstanceFlagSolid);
 }
 

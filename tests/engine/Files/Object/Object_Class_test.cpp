@@ -137,11 +137,11 @@ TEST_F(Objects, InstancesJoinTheirObjectAndEveryAncestor)
     CInstance* b = Make(0);
     CInstance* l = Make(2);
     CInstance* m = Make(1);
-    EXPECT_EQ(Object_Find(0)->m_instances, (std::vector<CInstance*>{b}));
-    EXPECT_EQ(Object_Find(0)->m_descendantInstances, (std::vector<CInstance*>{b, l, m}));
-    EXPECT_EQ(Object_Find(1)->m_descendantInstances, (std::vector<CInstance*>{l, m}));
+    EXPECT_EQ(Object_Find(0)->m_instances.ToVector(), (std::vector<CInstance*>{b}));
+    EXPECT_EQ(Object_Find(0)->m_descendantInstances.ToVector(), (std::vector<CInstance*>{b, l, m}));
+    EXPECT_EQ(Object_Find(1)->m_descendantInstances.ToVector(), (std::vector<CInstance*>{l, m}));
     m_instances.erase(m_instances.begin() + 1);  // the leaf instance goes
-    EXPECT_EQ(Object_Find(0)->m_descendantInstances, (std::vector<CInstance*>{b, m}));
+    EXPECT_EQ(Object_Find(0)->m_descendantInstances.ToVector(), (std::vector<CInstance*>{b, m}));
     EXPECT_TRUE(Object_Find(2)->m_descendantInstances.empty());
 }
 
@@ -176,7 +176,7 @@ TEST_F(Objects, IteratorVisitsListedInstancesThenThoseChangedIntoTheObject)
     changed->ApplyObjectChange();
     EXPECT_EQ(Walk(0), (std::vector<int32_t>{a->m_id, c->m_id, changed->m_id}));  // once, from the list
     EXPECT_EQ(Object_Find(0)->m_instances.back(), changed);
-    EXPECT_EQ(Object_Find(2)->m_instances, (std::vector<CInstance*>{deactivated}));
+    EXPECT_EQ(Object_Find(2)->m_instances.ToVector(), (std::vector<CInstance*>{deactivated}));
 }
 
 TEST_F(Objects, TreeTrackingSpreadsToChildrenUntilAnObjectInACollisionPair)
@@ -206,4 +206,36 @@ TEST_F(Objects, DeactivationRaisesTheListFlagsOnlyWhenItChanges)
     EXPECT_TRUE(i->IsDeactivated());
     EXPECT_TRUE(g_instanceListsChanged && g_instanceActivationChanged);
     g_instanceListsChanged = g_instanceActivationChanged = false;
+}
+
+// Instances leave their object's lists in constant time, and those left keep the order in
+// which they joined, in the object's own list and in every ancestor's.
+TEST_F(Objects, RemovalsKeepTheLinkingOrderOfEveryList)
+{
+    Object_Add("base", -1);
+    Object_Add("leaf", 0);
+    Object_LinkAll();
+    for (int i = 0; i < 120; ++i) Make(i % 3 == 0 ? 0 : 1);
+    std::vector<CInstance*> keptLeaf, keptAll;
+    for (size_t i = 0; i < m_instances.size();) {
+        // Every other one goes, and most of the first half too.
+        const bool goes = i % 2 == 1 || (i < 60 && i % 5 != 0);
+        if (goes) {
+            m_instances.erase(m_instances.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        CInstance* kept = m_instances[i].get();
+        keptAll.push_back(kept);
+        if (kept->m_objectIndex == 1) keptLeaf.push_back(kept);
+        ++i;
+    }
+    CInstance* late = Make(1);
+    keptAll.push_back(late);
+    keptLeaf.push_back(late);
+    EXPECT_EQ(Object_Find(1)->m_instances.ToVector(), keptLeaf);
+    EXPECT_EQ(Object_Find(1)->m_descendantInstances.ToVector(), keptLeaf);
+    EXPECT_EQ(Object_Find(0)->m_descendantInstances.ToVector(), keptAll);
+    std::vector<int32_t> ids;
+    for (CInstance* i : keptAll) ids.push_back(i->m_id);
+    EXPECT_EQ(Walk(0), ids);
 }

@@ -106,13 +106,13 @@ protected:
         for (int32_t id : {100001, 100002}) {
             m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, 0, false));
             m_instances.back()->m_createCounter = g_eventCounter;
-            object->m_instances.push_back(m_instances.back().get());
+            object->m_instances.Append(m_instances.back().get());
         }
     }
     void TearDown() override
     {
         Async_FreeRequests();
-        Object_Find(0)->m_instances.clear();
+        Object_Find(0)->m_instances.Clear();
         m_instances.clear();
         Object_FreeAll();
         Object_BuildEventLists();

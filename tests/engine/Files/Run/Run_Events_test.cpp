@@ -67,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& i : m_instances) Object_Find(i->m_objectIndex)->m_instances.clear();
+        for (auto& i : m_instances) Object_Find(i->m_objectIndex)->m_instances.Clear();
         m_instances.clear();
         Object_FreeAll();
         Object_BuildEventLists();
@@ -78,7 +78,7 @@ protected:
         m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, objectIndex, false));
         CInstance* instance = m_instances.back().get();
         instance->m_createCounter = g_eventCounter;
-        Object_Find(objectIndex)->m_instances.push_back(instance);
+        Object_Find(objectIndex)->m_instances.Append(instance);
         return instance;
     }
 

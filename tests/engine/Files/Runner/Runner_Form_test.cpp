@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace {
 // Pre-scans and walks a file the test owns; returns the walk's result.
 bool FormTest_Load(std::vector<uint8_t>& file, std::string* log = nullptr)
@@ -136,4 +140,22 @@ TEST_F(FormTest, MissingGameFileShowsTheMessageAndSetsExitCode)
     EXPECT_FALSE(RunnerLoadGame());
     EXPECT_EQ(g_runnerSettings.exitCode, 1);
     EXPECT_NE(capture.Text().find("FAILED to load File "), std::string::npos);
+}
+
+// Mended: a texture whose stated size is past the pixel limit fails the load, and the reason
+// names the texture.
+TEST_F(FormTest, TexturePastThePixelLimitFailsTheLoadNamingIt)
+{
+    const std::string dir = Test_TempDir("png");
+    std::vector<uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                   0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0};  // 16384 x 16384
+    ASSERT_TRUE(Test_WriteFile(dir + "/huge.png", header));
+    const std::string file = std::filesystem::relative(dir + "/huge.png").string();
+    auto data = Test_DataFile(Test_MinimalManifest() + "txtr raw=1x1\ntxtr file=" + file + "\n");
+    std::string log;
+    EXPECT_FALSE(FormTest_Load(data, &log));
+    EXPECT_NE(log.find("TXTR: texture 1 is 16384 x 16384 pixels, more than the 67108864 one texture may have"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(TXTR_Count(), 0);
 }

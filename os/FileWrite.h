@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file written inside a folder that the game names, where the folder's contents may come
+// from outside (an archive, a download): nothing is ever written through a symbolic link
+// found below the folder. Any thread; every call blocks on the file system.
+class CFolderFileWriter
+{
+public:
+    CFolderFileWriter() = default;
+    ~CFolderFileWriter();  // closes a file still open, keeping it
+    CFolderFileWriter(const CFolderFileWriter&) = delete;
+    CFolderFileWriter& operator=(const CFolderFileWriter&) = delete;
+
+    // Creates or truncates root/relative for writing, making root and the missing folders of
+    // relative ('/' separates; "." and ".." are resolved and may not climb above root). root
+    // itself is followed as given. Refused, with linkRefused set, when a folder part of
+    // relative or the file itself is a symbolic link, or the file has another hard link. An
+    // existing file that is not a plain file (a FIFO, a device) is refused too, without
+    // blocking. False with the reason on any failure; nothing is left open then.
+    bool Open(const std::string& root, const std::string& relative, bool& linkRefused, std::string& why);
+    // Writes all of data; false with the reason when it cannot.
+    bool Write(const void* data, size_t size, std::string& why);
+    // Closes the file; false with the reason when the data could not be completed.
+    bool Close(std::string& why);
+    // Closes the file and deletes it (a partial file that must not stay).
+    void Discard();
+
+private:
+    int m_folder = -1;  // the file's folder, held open so that the name cannot be redirected
+    int m_file = -1;
+    std::string m_name;  // the file's name in that folder
+};

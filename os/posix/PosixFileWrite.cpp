@@ -1,0 +1,160 @@
+#include "os/FileWrite.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// The parts of relative with "." and empty parts dropped and ".." applied; false when ".."
+// climbs above the start or nothing names a file.
+bool PosixFileWrite_Split(const std::string& relative, std::vector<std::string>& parts)
+{
+    parts.clear();
+    size_t at = 0;
+    while (at <= relative.size()) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(at, end - at);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    return !parts.empty();
+}
+
+bool PosixFileWrite_IsLink(int folder, const std::string& name)
+{
+    struct stat info;
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::string PosixFileWrite_Error(const char* what, const std::string& name, int error)
+{
+    return std::string(what) + " \"" + name + "\": " + std::strerror(error);
+}
+}  // namespace
+
+CFolderFileWriter::~CFolderFileWriter()
+{
+    std::string ignored;
+    Close(ignored);
+}
+
+bool CFolderFileWriter::Open(const std::string& root, const std::string& relative, bool& linkRefused,
+                             std::string& why)
+{
+    linkRefused = false;
+    std::string closing;
+    Close(closing);
+    std::vector<std::string> parts;
+    if (!PosixFileWrite_Split(relative, parts)) {
+        why = "\"" + relative + "\" names no file inside the folder";
+        return false;
+    }
+    const std::string top = root.empty() ? "/" : root;
+    std::error_code ec;
+    std::filesystem::create_directories(top, ec);
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        why = PosixFileWrite_Error("cannot open the folder", top, errno);
+        return false;
+    }
+    // Folder by folder from the root, each opened without following a link: a link swapped
+    // in after a check cannot redirect the walk.
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        int next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && mkdirat(folder, name, 0777) == 0)
+            next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            linkRefused = PosixFileWrite_IsLink(folder, parts[i]);
+            why = linkRefused ? "\"" + parts[i] + "\" is a symbolic link"
+                              : PosixFileWrite_Error("cannot open the folder", parts[i], error);
+            close(folder);
+            return false;
+        }
+        close(folder);
+        folder = next;
+    }
+    const std::string& name = parts.back();
+    // Not truncated before the checks: a planted FIFO would block the open (hence
+    // O_NONBLOCK) and a planted hard link would cut a file that lives elsewhere.
+    const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0) {
+        const int error = errno;
+        linkRefused = PosixFileWrite_IsLink(folder, name);
+        why = linkRefused ? "\"" + name + "\" is a symbolic link" : PosixFileWrite_Error("cannot create", name, error);
+        close(folder);
+        return false;
+    }
+    struct stat info;
+    const bool regular = fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+    linkRefused = regular && info.st_nlink != 1;
+    if (!regular || linkRefused || ftruncate(file, 0) != 0) {
+        why = linkRefused ? "\"" + name + "\" has another hard link"
+              : regular   ? PosixFileWrite_Error("cannot truncate", name, errno)
+                          : "\"" + name + "\" is not a plain file";
+        close(file);
+        close(folder);
+        return false;
+    }
+    m_folder = folder;
+    m_file = file;
+    m_name = name;
+    return true;
+}
+
+bool CFolderFileWriter::Write(const void* data, size_t size, std::string& why)
+{
+    if (m_file < 0) {
+        why = "no file is open";
+        return false;
+    }
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t done = write(m_file, at, size);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            why = PosixFileWrite_Error("cannot write", m_name, done < 0 ? errno : ENOSPC);
+            return false;
+        }
+        at += done;
+        size -= size_t(done);
+    }
+    return true;
+}
+
+bool CFolderFileWriter::Close(std::string& why)
+{
+    bool ok = true;
+    if (m_file >= 0 && close(m_file) != 0) {
+        why = PosixFileWrite_Error("cannot finish", m_name, errno);
+        ok = false;
+    }
+    if (m_folder >= 0) close(m_folder);
+    m_file = m_folder = -1;
+    m_name.clear();
+    return ok;
+}
+
+void CFolderFileWriter::Discard()
+{
+    if (m_file >= 0) close(m_file);
+    if (m_folder >= 0) {
+        unlinkat(m_folder, m_name.c_str(), 0);
+        close(m_folder);
+    }
+    m_file = m_folder = -1;
+    m_name.clear();
+}
