@@ -4,6 +4,7 @@
 #include "os/Log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -51,7 +52,16 @@ void Console_AppendToFile(bool fileFlag, const char* text)
     char path[4096];
     if (!Console_PathFor(fileFlag, path, sizeof path)) return;
     FILE* file = std::fopen(path, "a+");
-    if (!file) return;  // a file that cannot be opened is skipped
+    if (!file) {
+        // A file that cannot be opened is skipped. One whose open a quit signal interrupted (a
+        // FIFO nobody reads) is given up, or the next line would block the shutdown again.
+        if (errno == EINTR) {
+            ConsoleFiles& f = Console_Files();
+            MutexLock lock(f.lock);
+            (fileFlag ? f.debugOutput : f.output).clear();
+        }
+        return;
+    }
     std::fputs(text, file);
     std::fclose(file);
 }
