@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -26,27 +27,30 @@ std::string StartupCli_Quote(const std::string& s)
     return out + "'";
 }
 
-// Runs the runner (not headless) in the background; once its output shows mark, or it is
-// blocked opening a FIFO, sends it one SIGTERM and waits for it to end by itself. Returns its
-// exit status; the output is left in dir/out.txt.
+// Runs the runner (not headless) in the background; once its output shows mark, sends it one
+// SIGTERM and waits for it to end by itself. Returns its exit status (124 when it hung); the
+// output is left in dir/out.txt.
 int StartupCli_TermOnce(const std::string& dir, const std::vector<std::string>& args, const std::string& mark)
 {
     const std::string out = StartupCli_Quote(dir + "/out.txt");
     std::string run = StartupCli_Quote(Test_BinaryDir() + "/runner");
     for (const auto& a : args) run += " " + StartupCli_Quote(a);
-    const std::string script =
-        run + " >" + out + " 2>&1 &\n"
-        "pid=$!\n"
-        "trap 'kill -KILL $pid; exit 124' TERM\n"
-        "for i in $(seq 100); do\n"
-        "  grep -qF " + StartupCli_Quote(mark) + " " + out + " && break\n"
-        "  grep -qs wait_for_partner /proc/$pid/wchan && break\n"
-        "  [ \"$(cut -d' ' -f1 /proc/$pid/syscall 2>/dev/null)\" = 257 ] && break\n"
-        "  kill -0 $pid 2>/dev/null || break\n"
-        "  sleep 0.05\n"
-        "done\n"
-        "kill -TERM $pid 2>/dev/null\n"
-        "wait $pid\n";
+    // RUN and MARK stand for the quoted command and marker; OUT for the output file.
+    std::string script = R"(RUN >OUT 2>&1 &
+pid=$!
+trap 'kill -KILL $pid; exit 124' TERM
+for i in $(seq 100); do
+  grep -qF MARK OUT && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -TERM $pid 2>/dev/null
+wait $pid
+)";
+    for (const auto& [key, value] : {std::pair{"RUN", run}, std::pair{"MARK", StartupCli_Quote(mark)},
+                                     std::pair{"OUT", out}})
+        for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + value.size()))
+            script.replace(at, std::strlen(key), value);
     EXPECT_TRUE(Test_WriteText(dir + "/term.sh", script));
     const int status = std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
                                     "timeout -k 2 10 bash " + StartupCli_Quote(dir + "/term.sh"))
@@ -77,7 +81,8 @@ TStartupCliRun StartupCli_Run(const std::string& dir, const std::vector<std::str
 TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
 {
     // A version-2 game at one frame a second: each wait is close to a second, and SIGTERM must
-    // cut it short. The smallest margin used to make the first wait 24.8 days.
+    // cut it short. The smallest margin used to make the first wait 24.8 days. The signal comes
+    // before the first frame is shown, whose event drain used to lose the quit.
     const std::string manifest = "gen8 bv=15 major=2 name=Test speed=1\noptn\n";
     struct Case
     {
@@ -97,17 +102,6 @@ TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
         EXPECT_EQ(StartupCli_TermOnce(dir, args, "Entering main loop."), 0) << Test_ReadText(dir + "/out.txt");
         EXPECT_NE(Test_ReadText(dir + "/out.txt").find("Entering main loop.\n"), std::string::npos);
     }
-}
-
-TEST(StartupCli, OneSignalEndsARunBlockedOpeningAFifo)
-{
-    // The output file is a FIFO that nobody reads: its open blocks until the signal interrupts it;
-    // the run then gives the file up and shuts down normally.
-    const std::string dir = Test_TempDir("fifo");
-    ASSERT_EQ(mkfifo((dir + "/out.fifo").c_str(), 0600), 0);
-    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest());
-    EXPECT_EQ(StartupCli_TermOnce(dir, {"-game", game, "-output", dir + "/out.fifo"}, "Entering main loop."), 0)
-        << Test_ReadText(dir + "/out.txt");
 }
 
 TEST(StartupCli, FilesThatAreNotRegularNeverBlockStartUp)

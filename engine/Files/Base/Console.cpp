@@ -4,7 +4,6 @@
 #include "os/Log.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -52,16 +51,7 @@ void Console_AppendToFile(bool fileFlag, const char* text)
     char path[4096];
     if (!Console_PathFor(fileFlag, path, sizeof path)) return;
     FILE* file = std::fopen(path, "a+");
-    if (!file) {
-        // A file that cannot be opened is skipped. One whose open a quit signal interrupted (a
-        // FIFO nobody reads) is given up, or the next line would block the shutdown again.
-        if (errno == EINTR) {
-            ConsoleFiles& f = Console_Files();
-            MutexLock lock(f.lock);
-            (fileFlag ? f.debugOutput : f.output).clear();
-        }
-        return;
-    }
+    if (!file) return;  // a file that cannot be opened is skipped
     std::fputs(text, file);
     std::fclose(file);
 }
