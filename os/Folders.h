@@ -15,3 +15,7 @@ std::string Folders_Home();
 // The absolute, normalised form of path (symbolic links resolved when the file exists);
 // a relative path is taken from the current folder. Empty for an empty path.
 std::string Folders_FullPath(const std::string& path);
+// Whether path names a regular file, symbolic links followed: false for a folder, a FIFO, a
+// device or a missing file. Opening one of those to test it could block or read forever.
+// Any thread; never opens the file.
+bool Folders_IsRegularFile(const std::string& path);

@@ -25,6 +25,7 @@ bool Process_HasDisplay();
 
 // SIGINT and SIGTERM ask the game to end through the normal shutdown (Window_PostQuit); a
 // second one while the first is still waiting for the pump ends the process as by default.
+// A blocking system call that such a signal interrupts fails with EINTR rather than restarting.
 void Process_InstallQuitSignals();
 
 // Headless crash hooks: a fatal signal prints the given report lines (as set by the engine

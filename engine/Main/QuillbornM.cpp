@@ -98,7 +98,7 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
         if (!arg.empty() && arg.back() == '/') arg.pop_back();
         s.launchArgs = arg.rfind("qbplayer://", 0) == 0 ? arg.substr(11) : arg.substr(9);
     } else if (t == "-sleepmargin") {
-        SleepMargin = QuillbornM_Int(value());
+        SleepMargin = Timing_ClampSleepMargin(std::strtoll(value().c_str(), nullptr, 10));
         s.sleepMarginGiven = true;
     } else if (t == "-multivb") {
         s.vertexBufferMethodGiven = true;
@@ -110,6 +110,11 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
         s.alternateSyncGiven = true;
         s.alternateSync = true;
     } else if (t == "-nodirectinput") s.noDirectInput = true;
+    else if (t == "--help" || t == "-help" || t == "-h") s.helpRequested = true;
+    else if (i > 0 && t.size() > 1 && t[0] == '-') {
+        // Still ignored (the game may read it with parameter_string), but a typing mistake shows.
+        Process_WriteRaw(2, ("Unknown option " + t + ": ignored\n").c_str());
+    }
 }
 
 bool QuillbornM_IniInt(const IniFile* ini, const char* section, const char* key, int& out)
@@ -217,16 +222,10 @@ void Runner_ParseTokens(const std::vector<std::string>& input)
     s.debugOutputFlags = 0;
     QuillbornM_tokens.clear();
     QuillbornM_tokensFull = false;
-    std::vector<std::string> tokens;
-    for (const std::string& t : input) {
-        if (t.size() > kMaxTokenLength) {
-            g_debugConsole->Output("Command line: a token of %zu characters is too long and was ignored\n", t.size());
-            continue;
-        }
-        tokens.push_back(t);
-        QuillbornM_AddToken(t);
-    }
-    for (size_t i = 0; i < tokens.size(); ++i) QuillbornM_ApplyOption(tokens, i);
+    // Tokens are kept whole whatever their length: dropping one would make the next token the
+    // value of the option before it.
+    for (const std::string& t : input) QuillbornM_AddToken(t);
+    for (size_t i = 0; i < input.size(); ++i) QuillbornM_ApplyOption(input, i);
 }
 
 void Runner_ReadWindowsIniOptions(const IniFile* ini)
@@ -241,7 +240,8 @@ void Runner_ReadWindowsIniOptions(const IniFile* ini)
     }
     if (QuillbornM_IniInt(ini, "Windows", "AlternateSyncMethod", v) && !s.alternateSyncGiven)
         s.alternateSync = v != 0;
-    if (QuillbornM_IniInt(ini, "Windows", "SleepMargin", v) && !s.sleepMarginGiven) SleepMargin = v > 0 ? v : 0;
+    const char* margin = ini->FindKey("Windows", "SleepMargin");
+    if (margin && !s.sleepMarginGiven) SleepMargin = Timing_ClampSleepMargin(std::strtoll(margin, nullptr, 10));
 }
 
 void Runner_ReadIniOptions(const IniFile* ini)
@@ -319,6 +319,37 @@ std::string Runner_AskForDataFile() { return std::string(); }
 
 void Runner_PostQuit() { Window_PostQuit(); }
 
+const char* Runner_UsageText()
+{
+    return "Usage: runner [-game FILE] [option...]\n"
+           "  -game FILE         the game data file (default: data.win beside the program)\n"
+           "  -headless          no splash or message boxes; ends after the first room's creation code\n"
+           "  -exit FILE         the game data file to run when this one ends\n"
+           "  -debugoutput FILE  show the start-up steps; append the debug console to FILE\n"
+           "  -output FILE       append the output console to FILE\n"
+           "  -debug             the debug overlay (only before -game)\n"
+           "  -sleepmargin MS    milliseconds of each frame wait spent spinning (0 to 1000, default 10)\n"
+           "  -noaudio           no sound\n"
+           "  -inawindow         never start full screen\n"
+           "  -noerrors          no error dialogs\n"
+           "  -trace             log each code block as it runs\n"
+           "  -vmtrace           trace the bytecode interpreter\n"
+           "  -oldexec           the bytecode interpreter's older dispatch\n"
+           "  -audiodebug        audio debug output\n"
+           "  -networkdebug      network debug output\n"
+           "  -ext               skip calls into external libraries\n"
+           "  -steam             no external-library built-ins\n"
+           "  -record FILE       record input to FILE\n"
+           "  -playback FILE     play input back from FILE\n"
+           "  -profiledump FILE N  write a profile of N frames to FILE\n"
+           "  -nodirectinput     accepted (no effect on this system)\n"
+           "  -multivb, -novb, -manualvsync  vertex-buffer and sync choices (no effect)\n"
+           "  -dir PATH, -zvdebugpath PATH   accepted (no effect)\n"
+           "  -software, -intel, -vanillaGFX, -compresstextures  accepted (no effect)\n"
+           "  qbplayer:ARG       a launch argument for the game\n"
+           "  --help, -help, -h  this text\n";
+}
+
 int WinMain(int argc, char** argv)
 {
     TRunnerSettings& s = g_runnerSettings;
@@ -341,6 +372,10 @@ int WinMain(int argc, char** argv)
             Runner_ParseTokens(tokens);
         } else {
             Runner_ParseTokens(commandLine);
+        }
+        if (s.helpRequested) {
+            Process_WriteRaw(1, Runner_UsageText());
+            return 0;
         }
         if (s.headless) Process_InstallCrashHooks(QuillbornM_HeadlessCrashReport);
         if (!s.gameFileName.empty()) {

@@ -45,15 +45,15 @@ struct TRunnerSettings
     bool alternateSyncGiven = false;
     bool alternateSync = false;
     bool noDirectInput = false;
+    bool helpRequested = false;  // "--help", "-help" or "-h": print the usage and exit 0
     int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
 };
 extern TRunnerSettings g_runnerSettings;
 
 // The token table that parameter_count and parameter_string read: every token of the last
 // parse, in order. It holds at most kMaxTokens entries; later tokens are still applied.
+// Tokens of any length are kept whole.
 constexpr size_t kMaxTokens = 100;
-// Tokens longer than this are refused (reported and skipped).
-constexpr size_t kMaxTokenLength = 4095;
 int Runner_ParameterCount();
 std::string Runner_ParameterString(int index);  // empty outside 0 .. count - 1
 
@@ -88,6 +88,8 @@ std::string Runner_SafeFolderName(const std::string& name);
 // No open-file dialog is offered here: returns an empty path (as if cancelled).
 std::string Runner_AskForDataFile();
 void Runner_PostQuit();
+// The short usage that "--help" prints: one line per option the parser knows.
+const char* Runner_UsageText();
 
 // The next pass of the restart loop is given these values instead of a command line.
 struct TRelaunch

@@ -2,7 +2,9 @@
 
 #include "os/Clock.h"
 #include "os/Thread.h"
+#include "os/Window.h"
 
+#include <algorithm>
 #include <atomic>
 
 int32_t SleepMargin = 10;
@@ -12,7 +14,32 @@ constexpr int64_t kTimingMaxWait = 3000000;  // microseconds
 // The clock runs from process start until Timing_Init takes a fresh reading.
 std::atomic<int64_t> Timing_startNs{Clock_MonotonicNanoseconds()};
 std::atomic<Timing_PumpFn> Timing_pump{nullptr};
+// The timer waits in slices this long on the main thread, so that a quit posted by a signal
+// that arrives just before a slice starts is still seen soon.
+constexpr int64_t kTimingSliceNs = 50000000;
+
+// The system-timer part of a wait. On the main thread it gives up (false) once a quit is
+// posted: the frame wait must not outlast a request to end the game.
+bool Timing_TimerWait(int64_t ns)
+{
+    if (!OsThread_IsMainThread()) {
+        Clock_SleepNanoseconds(ns);
+        return true;
+    }
+    const int64_t until = Clock_MonotonicNanoseconds() + ns;
+    for (;;) {
+        if (Window_QuitPending()) return false;
+        const int64_t left = until - Clock_MonotonicNanoseconds();
+        if (left <= 0) return true;
+        Clock_SleepNanoseconds(std::min(left, kTimingSliceNs));
+    }
+}
 }  // namespace
+
+int32_t Timing_ClampSleepMargin(int64_t ms)
+{
+    return ms <= 0 ? 0 : int32_t(std::min<int64_t>(ms, kMaxSleepMargin));
+}
 
 void Timing_Init()
 {
@@ -27,7 +54,8 @@ int64_t Timing_NowMicroseconds()
 
 int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin)
 {
-    return (us - int64_t(margin) * 1000) / 1000;
+    // Clamped here too: a negative margin would add to the wait instead of taking from it.
+    return (us - int64_t(Timing_ClampSleepMargin(margin)) * 1000) / 1000;
 }
 
 int64_t Timing_SleepMicroseconds(int64_t us)
@@ -36,11 +64,14 @@ int64_t Timing_SleepMicroseconds(int64_t us)
     if (us > kTimingMaxWait) us = kTimingMaxWait;
     const int64_t start = Timing_NowMicroseconds();
     const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
-    if (ms > 0) Clock_SleepNanoseconds(ms * 1000000);
+    if (ms > 0 && !Timing_TimerWait(ms * 1000000)) return Timing_NowMicroseconds();
     // Only the main thread owns the window, so only it pumps while it spins.
-    const Timing_PumpFn pump = OsThread_IsMainThread() ? Timing_pump.load() : nullptr;
+    const bool onMain = OsThread_IsMainThread();
+    const Timing_PumpFn pump = onMain ? Timing_pump.load() : nullptr;
     int64_t now;
     do {
+        // Left for the caller's own pump, which ends the run.
+        if (onMain && Window_QuitPending()) return Timing_NowMicroseconds();
         if (pump) pump();
         now = Timing_NowMicroseconds();
         if (now < start) break;
@@ -55,7 +86,8 @@ int64_t Timing_Sleep(int64_t us)
 
 void Thread_Sleep(uint32_t milliseconds)
 {
-    OsThread_SleepMs(milliseconds);
+    if (OsThread_IsMainThread()) Timing_TimerWait(int64_t(milliseconds) * 1000000);
+    else OsThread_SleepMs(milliseconds);
 }
 
 void Timing_SetMessagePump(Timing_PumpFn pump)

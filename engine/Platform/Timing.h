@@ -2,21 +2,28 @@
 
 #include <cstdint>
 
-// Milliseconds the frame wait leaves for its final spin (default 10).
+// Milliseconds the frame wait leaves for its final spin (default 10). Every source (the
+// command line, "options.ini", the data file) sets it through Timing_ClampSleepMargin.
 extern int32_t SleepMargin;
+constexpr int32_t kMaxSleepMargin = 1000;  // the main loop never waits longer than a second
+// A sleep margin from any source: 0 when not positive, at most kMaxSleepMargin.
+int32_t Timing_ClampSleepMargin(int64_t ms);
 
 // Takes the clock's start reading; called once by start-up, on the main thread.
 void Timing_Init();
 // Microseconds since Timing_Init; any thread.
 int64_t Timing_NowMicroseconds();
 // Waits us microseconds (at most 3 s): the system timer for all but the sleep margin,
-// then a spin that pumps window messages when called on the main thread. Returns the last
-// clock reading, or 0 at once for us <= 0. Any thread.
+// then a spin that pumps window messages when called on the main thread. On the main thread
+// a posted quit (a signal, a closed window) ends the wait early. Returns the last clock
+// reading, or 0 at once for us <= 0. Any thread.
 int64_t Timing_SleepMicroseconds(int64_t us);
 int64_t Timing_Sleep(int64_t us);
 // The whole milliseconds a wait of us (already capped) hands to the system timer with the
-// given margin; 0 or less means no timer, only the spin.
+// given margin (clamped as above, so never more than the wait); 0 or less means no timer,
+// only the spin.
 int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin);
+// Blocks for the given milliseconds; on the main thread a posted quit ends it early.
 void Thread_Sleep(uint32_t milliseconds);
 
 // The message pump the spin calls on the main thread; set by the runner at start-up.

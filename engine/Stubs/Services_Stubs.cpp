@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
 #include "os/Dialog.h"
+#include "os/Folders.h"
 #include "os/Process.h"
 
 #include <cstdio>
@@ -30,6 +31,8 @@ std::string LoadSave_MakeSavePath(const std::string& name) { return ServicesStub
 uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size)
 {
     size = 0;
+    // A FIFO would block the open, a device never end, a folder report a size it does not have.
+    if (!Folders_IsRegularFile(path)) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     uint8_t* data = nullptr;
@@ -51,9 +54,8 @@ uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size)
 
 bool Support_FileExists(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
+    // Tested without opening it: opening a FIFO to test it blocks until a writer comes.
+    return Folders_IsRegularFile(path);
 }
 void Support_ShowMessageBox(const std::string& text) { Dialog_MessageBox("Zuvo Games Runner", text); }
 void File_InitTempDirectory() {}

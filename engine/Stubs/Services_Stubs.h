@@ -12,8 +12,10 @@
 bool LoadSave_BundleFileExists(const std::string& name);
 std::string LoadSave_MakeBundlePath(const std::string& name);
 std::string LoadSave_MakeSavePath(const std::string& name);
-// Reads a whole file into a block from the allocator; null on failure.
+// Reads a whole regular file into a block from the allocator; null on failure and for a
+// folder, FIFO or device.
 uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size);
+// Whether path names a regular file (symbolic links followed); it is not opened.
 bool Support_FileExists(const std::string& path);
 void Support_ShowMessageBox(const std::string& text);
 void File_InitTempDirectory();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,4 +62,10 @@ std::string Folders_FullPath(const std::string& path)
     std::filesystem::path full = std::filesystem::weakly_canonical(absolute, ec);
     if (ec) full = absolute.lexically_normal();
     return full.string();
+}
+
+bool Folders_IsRegularFile(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

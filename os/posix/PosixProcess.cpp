@@ -124,7 +124,9 @@ void Process_InstallQuitSignals()
     };
     action.sa_handler = PosixProcess_OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a blocking call that the signal interrupts returns (EINTR) instead of
+    // blocking again, so that the quit it posted is seen.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

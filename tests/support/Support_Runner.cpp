@@ -69,6 +69,12 @@ bool Test_WriteText(const std::string& path, const std::string& text)
     return Test_WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+bool Test_MakeFifo(const std::string& path)
+{
+    const std::string command = "mkfifo -m 600 '" + path + "'";
+    return path.find('\'') == std::string::npos && std::system(command.c_str()) == 0;
+}
+
 std::string Test_ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -25,6 +25,8 @@ std::string Test_TempDir(const std::string& name);
 bool Test_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool Test_WriteText(const std::string& path, const std::string& text);
 std::string Test_ReadText(const std::string& path);
+// Makes a named pipe at path (with the system's mkfifo command: tests include no system header).
+bool Test_MakeFifo(const std::string& path);
 
 // A small valid data file from a manifest text (see tools/datafile/DataFile_Manifest.h).
 std::vector<uint8_t> Test_DataFile(const std::string& manifest);

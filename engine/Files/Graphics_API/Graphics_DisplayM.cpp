@@ -322,9 +322,13 @@ void GR_D3D_Present()
         d.window->Show();
         TWindowEvent ev;
         // Kept from the window's first showing: let the pump settle it once (or ten times).
+        // A quit among the events is posted again, for the main loop's pump: a signal or a
+        // close that came just then must still end the run.
+        bool quit = false;
         for (int i = 0, n = (d.flags & kGRFlagShowOnce) ? 1 : 10; i < n; ++i)
-            while (d.window->PollEvent(ev)) {
-            }
+            while (d.window->PollEvent(ev))
+                if (ev.kind == TWindowEvent::Quit) quit = true;
+        if (quit) Window_PostQuit();
     }
     d.showPending = false;
     GR_D3D_BlitScreenTexture();

@@ -13,9 +13,16 @@
 #include <string>
 
 namespace {
-std::shared_ptr<CCode> RoomLoad_Code(int32_t index)
+// The code entry an index of the file names (none for a negative index). False when the index
+// names no code this program has: such a room would run nothing and a headless run would end
+// at it as if its code had run.
+bool RoomLoad_Code(int32_t index, std::shared_ptr<CCode>& out, const char* what, std::string& why)
 {
-    return index >= 0 ? std::make_shared<CCode>(index, 0) : nullptr;
+    out = index >= 0 ? std::make_shared<CCode>(index, 0) : nullptr;
+    if (!out || out->m_compiled || out->m_bytecode) return true;
+    why = std::string(what) + " " + std::to_string(index) + " names no code entry";
+    out.reset();
+    return false;
 }
 
 // A list {count, count offsets}; the offsets of its entries into entries. An offset of 0
@@ -129,14 +136,16 @@ bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t
         r.y = int32_t(w[1]);
         r.objectIndex = int32_t(w[2]);
         r.id = int32_t(w[3]);
-        r.creationCode = RoomLoad_Code(int32_t(w[4]));
+        const std::string instance = "instance " + std::to_string(int32_t(w[3])) + ": its ";
+        if (!RoomLoad_Code(int32_t(w[4]), r.creationCode, (instance + "creation code").c_str(), why) ||
+            !RoomLoad_Code(int32_t(w[11]), r.preCreationCode, (instance + "pre-creation code").c_str(), why))
+            return false;
         r.xscale = RoomLoad_Float(w[5]);
         r.yscale = RoomLoad_Float(w[6]);
         r.imageSpeed = RoomLoad_Float(w[7]);
         r.imageIndex = int32_t(w[8]);
         r.colour = w[9];
         r.angle = RoomLoad_Float(w[10]);
-        r.preCreationCode = RoomLoad_Code(int32_t(w[11]));
         room.m_records.push_back(std::move(r));
     }
     return true;
@@ -173,6 +182,13 @@ const char* RoomLoad_String(const uint8_t* image, size_t size, uint32_t at)
 {
     return at == 0 ? nullptr : CByteReader(image, size).StringAt(at);
 }
+// Puts the room's name in front of the reason its record was refused; returns false.
+bool RoomLoad_Named(const uint8_t* image, size_t size, uint32_t nameOffset, std::string& why)
+{
+    const char* name = RoomLoad_String(image, size, nameOffset);
+    why = std::string("room ") + (name ? name : "<unnamed>") + ": " + why;
+    return false;
+}
 }  // namespace
 
 bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why)
@@ -191,7 +207,7 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
     m_persistent = w[5] != 0;
     m_colour = w[6];
     m_showColour = w[7] != 0;
-    m_creationCode = RoomLoad_Code(int32_t(w[8]));
+    if (!RoomLoad_Code(int32_t(w[8]), m_creationCode, "its creation code", why)) return RoomLoad_Named(image, size, w[0], why);
     const uint16_t flags = uint16_t(w[9] & 0xFFFF);
     m_roomVersion = int16_t(w[9] >> 16);
     m_viewsEnabled = (flags & 1) != 0;
@@ -207,7 +223,7 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
     }
     if (!RoomLoad_Backgrounds(*this, image, size, w[10], why) || !RoomLoad_Views(*this, image, size, w[11], why) ||
         !RoomLoad_Instances(*this, image, size, w[12], why) || !RoomLoad_Tiles(*this, image, size, w[13], why))
-        return false;
+        return RoomLoad_Named(image, size, w[0], why);
     if (m_roomVersion > 1) {
         if (!RoomLoad_Words(image, size, at, w, 23)) return why = "its layer list lies outside the file", false;
         // TODO(layers issue): the layer list at w[22] is read by the layer loader.

@@ -18,10 +18,22 @@ void FrameTimer::SetFPS(double rate)
     Init();
 }
 
-void FrameTimer::Tick()
+namespace {
+// The longest frame period a tick advances, microseconds: a tiny rate (1e-30) must not
+// overflow the conversion or, tick by tick, the time.
+constexpr double kFrameTimerMaxPeriod = 1e9;
+
+int64_t FrameTimer_Period(double rate)
 {
     // Truncated towards zero, so a target of 60 advances 16,666 microseconds per tick.
-    const int64_t now = m_targetRate > 0 ? m_lastTime - int64_t(-1000000.0 / m_targetRate) : Timing_NowMicroseconds();
+    const double period = -1000000.0 / rate;
+    return period < -kFrameTimerMaxPeriod ? int64_t(kFrameTimerMaxPeriod) : -int64_t(period);
+}
+}  // namespace
+
+void FrameTimer::Tick()
+{
+    const int64_t now = m_targetRate > 0 ? m_lastTime + FrameTimer_Period(m_targetRate) : Timing_NowMicroseconds();
     m_lastDelta = now - m_lastTime;
     if (!m_paused) m_accumulated += m_lastDelta;
     m_lastTime = now;

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+// Frames per second of a game that names no usable speed: the main loop's starting rate.
+constexpr int kDefaultGameSpeed = 60;
+
 // The game's target speed in frames per second, and frame times in microseconds. With a
 // target, each tick advances by exactly one frame period whatever the real time.
 class FrameTimer

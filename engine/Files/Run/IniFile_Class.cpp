@@ -1,5 +1,8 @@
 #include "Files/Run/IniFile_Class.h"
 
+#include "Files/Base/Console.h"
+#include "os/Folders.h"
+
 #include <cstdio>
 
 namespace {
@@ -58,12 +61,22 @@ const char* IniFile::FindKey(const char* section, const char* key) const
 
 IniFile* IniFile_Load(const std::string& path)
 {
+    // Not opened unless it is a regular file: a FIFO blocks the open, a device never ends.
+    if (!Folders_IsRegularFile(path)) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return nullptr;
     std::string text;
     char buffer[4096];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    while (text.size() <= kIniFileMaxBytes && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
     std::fclose(f);
+    if (text.size() > kIniFileMaxBytes) {
+        // The last whole line within the bound ends what is read: a cut line could give a wrong value.
+        const size_t end = text.rfind('\n', kIniFileMaxBytes - 1);
+        text.resize(end == std::string::npos ? 0 : end + 1);
+        g_debugConsole->Output("INI file %s is larger than %zu bytes: only its first %zu bytes are read\n",
+                               path.c_str(), kIniFileMaxBytes, text.size());
+    }
     return new IniFile(text.data(), text.size());
 }

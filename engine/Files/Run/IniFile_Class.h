@@ -22,5 +22,8 @@ private:
     std::vector<TEntry> m_entries;
 };
 
-// Reads an ini file whole; null when it cannot be read.
+// An ini file is read up to this size; the rest is refused with a console line.
+constexpr size_t kIniFileMaxBytes = 4 * 1024 * 1024;
+// Reads an ini file (at most kIniFileMaxBytes, ending at a whole line); null when it is not a
+// regular file or cannot be read.
 IniFile* IniFile_Load(const std::string& path);

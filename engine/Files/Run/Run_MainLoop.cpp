@@ -32,6 +32,14 @@ int64_t MainLoop_testLastFrame = 0;
 int64_t MainLoop_testShortest = 0;    // the shortest frame interval seen, microseconds
 bool MainLoop_paced = true;
 
+// A frame timer's rate as the loop's whole target: truncated, 0 for a rate below one, and kept
+// within int (a rate of 1e30 or infinity must not overflow the conversion).
+int MainLoop_TimerRate(double fps)
+{
+    if (!(fps > 0)) return 0;
+    return fps >= double(INT32_MAX) ? INT32_MAX : int(fps);
+}
+
 int MainLoop_RoomRate()
 {
     CRoom* room = Room_Current();
@@ -90,7 +98,9 @@ void Main_MarkStepStart() { g_loopTiming.stepStart = Timing_NowMicroseconds(); }
 
 int64_t Main_SleepTime(bool timingOn, int targetRate, int64_t elapsed)
 {
-    if (!timingOn || targetRate <= 0) return 0;
+    if (!timingOn) return 0;
+    // A rate below one frame a second (truncated to 0) waits the longest frame, not none.
+    if (targetRate <= 0) return 1000000;
     const double sleep = 1000000.0 / double(targetRate) - double(elapsed);
     if (sleep <= 0) return 0;
     return std::min<int64_t>(int64_t(sleep), 1000000);
@@ -124,7 +134,7 @@ int Main_Tick()
     bool timingOn = true;
     if (g_loader.version2) {
         g_FrameTimer.Tick();
-        if (g_FrameTimer.m_targetRate > 0) target = int(g_FrameTimer.GetFPS());
+        if (g_FrameTimer.m_targetRate > 0) target = MainLoop_TimerRate(g_FrameTimer.GetFPS());
         else timingOn = false;
     } else {
         target = MainLoop_RoomRate();
@@ -176,5 +186,5 @@ int Main_Tick()
         }
     }
     Debug_Service();
-    return g_loader.version2 ? int(g_FrameTimer.GetFPS()) : MainLoop_RoomRate();
+    return g_loader.version2 ? MainLoop_TimerRate(g_FrameTimer.GetFPS()) : MainLoop_RoomRate();
 }

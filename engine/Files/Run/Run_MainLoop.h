@@ -37,7 +37,7 @@ void Main_ResetTiming();
 void Main_MarkStepStart();
 
 // The wait of one pass: the frame budget less the time already spent, never negative and at
-// most one second; 0 when timing is off.
+// most one second (a target of 0, from a rate below one, waits the second); 0 when timing is off.
 int64_t Main_SleepTime(bool timingOn, int targetRate, int64_t elapsed);
 // With vsync, a target whose ratio to the refresh rate is within 0.1 of a whole number below
 // 5 waits that many vertical blanks instead of sleeping.

@@ -21,6 +21,7 @@
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
 
+#include <cmath>
 #include <cstring>
 
 TLoaderState g_loader;
@@ -319,6 +320,12 @@ bool GEN8_Load(const TChunkRef& chunk, std::string& why)
     Form_ApplyHeaderSize(h);
     Room_LoadOrder(h.roomOrder.data(), uint32_t(h.roomOrder.size()));
     g_loader.headerLoaded = true;
+    if (h.IsVersion2() && h.hasGameSpeed && !(std::isfinite(h.gameSpeed) && h.gameSpeed > 0)) {
+        // NaN or a negative speed would turn pacing off without a word, infinity overflow it.
+        g_debugConsole->Output("GEN8: the game speed %g is not a positive number; %d is used\n",
+                               double(h.gameSpeed), kDefaultGameSpeed);
+        h.gameSpeed = float(kDefaultGameSpeed);
+    }
     if (h.IsVersion2() && h.hasGameSpeed) g_FrameTimer.SetFPS(double(h.gameSpeed));
     return true;
 }

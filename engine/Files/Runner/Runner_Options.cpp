@@ -109,7 +109,7 @@ bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int,
     for (const auto& [name, value] : constants) {
         const char* text = value ? value : "";
         if (name && std::strcmp(name, "@@SleepMargin") == 0) {
-            SleepMargin = int32_t(std::atoi(text));
+            SleepMargin = Timing_ClampSleepMargin(std::strtoll(text, nullptr, 10));
         } else if (name && std::strcmp(name, "@@DrawColour") == 0) {
             o.startDrawColour = uint32_t(std::strtoul(text, nullptr, 0));
             Draw_SetColour(o.startDrawColour);

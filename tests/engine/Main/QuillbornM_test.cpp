@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+
 
 namespace {
 struct CommandLineTest : ::testing::Test
@@ -95,18 +99,61 @@ TEST_F(CommandLineTest, OptionsAndTheirValues)
     EXPECT_EQ(Runner_ParameterCount(), 1);
 }
 
-TEST_F(CommandLineTest, TokenTableAndTokenLengthAreBounded)
+TEST_F(CommandLineTest, TokenTableIsBoundedAndLongTokensStayWhole)
 {
     std::vector<std::string> tokens = {"runner"};
     for (int i = 0; i < 150; ++i) tokens.push_back("t" + std::to_string(i));
     tokens.push_back("-noaudio");
-    tokens.push_back(std::string(5000, 'a'));
     Runner_ParseTokens(tokens);
     EXPECT_EQ(Runner_ParameterCount(), int(kMaxTokens));
     EXPECT_EQ(Runner_ParameterString(99), "t98");
     EXPECT_TRUE(g_runnerSettings.noAudio);  // options past the table are still applied
     EXPECT_NE(capture.Text().find("more than 100 tokens"), std::string::npos);
-    EXPECT_NE(capture.Text().find("a token of 5000 characters is too long"), std::string::npos);
+
+    // A token longer than any buffer is still the option's value: the next token stays an option.
+    const std::string path = "/" + std::string(5000, 'a') + ".win";
+    Runner_ParseTokens({"runner", "-game", path, "-headless"});
+    EXPECT_EQ(g_runnerSettings.gameFileName, path);
+    EXPECT_TRUE(g_runnerSettings.headless);
+    EXPECT_EQ(Runner_ParameterString(2), path);
+}
+
+TEST_F(CommandLineTest, SleepMarginIsClampedFromTheCommandLineAndTheIniFile)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t want;
+    };
+    // A negative margin would lengthen every frame wait (by 24.8 days for the smallest one).
+    const Case cases[] = {{"25", 25},    {"0", 0},       {"-5", 0},  {"-2147483648", 0},
+                          {"1000", 1000}, {"99999999999", 1000}, {"junk", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        g_runnerSettings = TRunnerSettings();
+        Runner_ParseTokens({"runner", "-sleepmargin", c.text});
+        EXPECT_EQ(SleepMargin, c.want);
+        g_runnerSettings = TRunnerSettings();
+        SleepMargin = 10;
+        const std::string text = std::string("[Windows]\nSleepMargin=") + c.text + "\n";
+        IniFile ini(text.data(), text.size());
+        Runner_ReadIniOptions(&ini);
+        EXPECT_EQ(SleepMargin, c.want);
+    }
+}
+
+TEST_F(CommandLineTest, HelpIsAskedForByItsThreeSpellings)
+{
+    for (const char* flag : {"--help", "-help", "-h"}) {
+        SCOPED_TRACE(flag);
+        g_runnerSettings = TRunnerSettings();
+        Runner_ParseTokens({"runner", "-game", "-h", flag});  // a value is never taken for it
+        EXPECT_TRUE(g_runnerSettings.helpRequested);
+        EXPECT_EQ(g_runnerSettings.gameFileName, "-h");
+    }
+    g_runnerSettings = TRunnerSettings();
+    Runner_ParseTokens({"runner", "-game", "-h"});
+    EXPECT_FALSE(g_runnerSettings.helpRequested);
 }
 
 TEST_F(CommandLineTest, WindowsIniOptions)
@@ -170,4 +217,35 @@ TEST(IniFile, SectionsKeysAndValues)
     EXPECT_STREQ(ini.FindKey("DEFAULT", "Name"), "A B");
     EXPECT_EQ(ini.FindKey("Windows", "Name"), nullptr);
     EXPECT_EQ(ini.FindKey("Missing", "x"), nullptr);
+}
+
+TEST(IniFile, LoadReadsOnlyRegularFilesAndAtMostTheBound)
+{
+    const std::string dir = Test_TempDir("ini");
+    // A FIFO (no writer: opening it would block), a folder and a device are not read at all.
+    ASSERT_TRUE(Test_MakeFifo(dir + "/fifo.ini"));
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero.ini");
+    for (const char* name : {"/fifo.ini", "/zero.ini", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(IniFile_Load(dir + name), nullptr);
+    }
+
+    // A large file is read up to the bound, ending at its last whole line there.
+    const std::string big = dir + "/big.ini";
+    ASSERT_TRUE(Test_WriteText(big, "[Windows]\nSleepMargin=3\n"));
+    std::filesystem::resize_file(big, 6 * 1024 * 1024);
+    {
+        std::FILE* f = std::fopen(big.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fputs("\n[DEFAULT]\nTrace=1\n", f);
+        std::fclose(f);
+    }
+    CConsoleCapture capture;
+    std::unique_ptr<IniFile> ini(IniFile_Load(big));
+    ASSERT_NE(ini, nullptr);
+    EXPECT_STREQ(ini->FindKey("Windows", "SleepMargin"), "3");
+    EXPECT_EQ(ini->FindKey("DEFAULT", "Trace"), nullptr);
+    EXPECT_NE(capture.Text().find("is larger than 4194304 bytes: only its first 24 bytes are read"),
+              std::string::npos)
+        << capture.Text();
 }

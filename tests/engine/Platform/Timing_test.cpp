@@ -1,6 +1,9 @@
 #include "Platform/Timing.h"
 
+#include "os/Window.h"
+
 #include <atomic>
+#include <climits>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,8 @@ TEST(TimingSleep, TimerPartLeavesTheMarginToTheSpin)
         {10999, 10, 0},                                       // truncates to no timer
         {11000, 10, 1},     {16667, 10, 6}, {5000, 20, -15},  // a margin larger than the wait: spin only
         {3000000, 0, 3000},
+        {16667, -1, 16},      {16667, INT32_MIN, 16},  // a negative margin counts as 0, adding nothing
+        {16667, 5000, -983},                            // a margin counts as at most a second
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);
@@ -84,4 +89,25 @@ TEST(TimingClock, ThreadSleepAndTheClockAgree)
     const int64_t took = Timing_NowMicroseconds() - start;
     EXPECT_GE(took, 15000);
     EXPECT_LT(took, 15000 + kTimingTestSlack);
+}
+
+TEST(TimingSleep, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)
+{
+    // Posted from another thread, as a signal handler does, while the main thread waits (or
+    // just before): the three-second wait and the long thread sleep end early.
+    std::thread poster([] { Window_PostQuit(); });
+    const int64_t start = Timing_NowMicroseconds();
+    EXPECT_LT(Timing_SleepMicroseconds(3000000) - start, 3000000);
+    poster.join();
+    Thread_Sleep(3000);
+    EXPECT_LT(Timing_NowMicroseconds() - start, 3000000);
+
+    int64_t workerTook = 0;
+    std::thread([&workerTook] {
+        const int64_t begin = Timing_NowMicroseconds();
+        Timing_SleepMicroseconds(3000);
+        workerTook = Timing_NowMicroseconds() - begin;
+    }).join();
+    EXPECT_GE(workerTook, 3000);
+    EXPECT_TRUE(Window_TakePostedQuit());
 }

@@ -4,6 +4,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Stubs/Room_Stubs.h"
+#include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
 
@@ -129,4 +130,30 @@ TEST(RoomLoad, ABrokenRecordFailsTheChunkAndKeepsNoRooms)
     std::memcpy(file.Bytes().data() + list + 4, &past, 4);
     EXPECT_FALSE(RoomLoadTest_Load(file, 15));
     EXPECT_EQ(Room_Count(), 0);
+}
+
+TEST(RoomLoad, ACodeIndexWithNoCodeEntryFailsTheChunkNamingTheRoom)
+{
+    struct Case
+    {
+        const char* name;
+        const char* manifest;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"room creation code", "room hall code=999999\n", "room hall: its creation code 999999 names no code entry"},
+        {"instance creation code", "room hall\ninstance 1 2 0 100001 999999\n",
+         "room hall: instance 100001: its creation code 999999 names no code entry"},
+        {"instance pre-creation code", "room hall\ninstance 1 2 0 100001 precode=999999\n",
+         "room hall: instance 100001: its pre-creation code 999999 names no code entry"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CObjectWorld world(false);
+        CLoadedFile file(std::string("gen8 bv=15\n") + c.manifest);
+        CConsoleCapture capture;
+        EXPECT_FALSE(RoomLoadTest_Load(file, 15));
+        EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
+        EXPECT_EQ(Room_Count(), 0);
+    }
 }

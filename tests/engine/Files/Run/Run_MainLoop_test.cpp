@@ -1,10 +1,16 @@
 #include "Files/Run/Run_MainLoop.h"
 
+#include "Files/Run/FrameTimer_Class.h"
+#include "Files/Runner/Runner_Form.h"
+
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Stubs/Graphics_Stubs.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
 
 TEST(MainLoopSleep, BudgetLessElapsedNeverNegative)
 {
@@ -13,6 +19,8 @@ TEST(MainLoopSleep, BudgetLessElapsedNeverNegative)
     EXPECT_EQ(Main_SleepTime(true, 60, 50000), 0);
     EXPECT_EQ(Main_SleepTime(false, 60, 0), 0);
     EXPECT_EQ(Main_SleepTime(true, 1, 0), 1000000);
+    // A rate below one frame a second truncates to 0: the longest wait, not an unpaced loop.
+    EXPECT_EQ(Main_SleepTime(true, 0, 0), 1000000);
 }
 
 TEST(MainLoopSleep, VsyncWholeNumberRule)
@@ -76,6 +84,29 @@ TEST(MainLoopTick, StopCodesEndTheLoop)
         EXPECT_EQ(g_loopTiming.framesTicked, 1);
     }
     g_nextGameRequest = TNextGameRequest();
+    g_runnerSettings = TRunnerSettings();
+    g_pendingRoomCode = kRoomNone;
+}
+
+TEST(MainLoopTick, ExtremeGameSpeedsStayWithinTheirIntegers)
+{
+    // Checked in the sanitizer build: each of these overflowed a float-to-integer conversion.
+    g_loader.version2 = true;
+    for (double rate : {1e30, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(rate);
+        g_FrameTimer.SetFPS(rate);
+        Main_ResetTiming();
+        g_runnerSettings.runState = 1;
+        g_pendingRoomCode = kRoomEndGame;
+        Main_Tick();
+        EXPECT_EQ(g_TargetFrameRate, INT32_MAX);
+    }
+    g_FrameTimer.SetFPS(1e-30);
+    const int64_t before = g_FrameTimer.m_lastTime;
+    g_FrameTimer.Tick();
+    EXPECT_EQ(g_FrameTimer.m_lastTime - before, 1000000000);  // at most 1000 s a tick
+    g_FrameTimer.SetFPS(0);
+    g_loader.version2 = false;
     g_runnerSettings = TRunnerSettings();
     g_pendingRoomCode = kRoomNone;
 }

@@ -69,6 +69,54 @@ TEST_F(FormTest, HeaderSetsWindowFlagsAndGameSpeed)
     EXPECT_TRUE(g_options.collisionTracking);
 }
 
+TEST_F(FormTest, AGameSpeedThatIsNotAPositiveNumberIsTheDefault)
+{
+    for (const char* speed : {"inf", "nan", "-5", "0"}) {
+        SCOPED_TRACE(speed);
+        auto file = Test_DataFile(std::string("gen8 bv=15 major=2 speed=") + speed + " rooms=0\noptn\n");
+        std::string log;
+        ASSERT_TRUE(FormTest_Load(file, &log));
+        EXPECT_DOUBLE_EQ(g_FrameTimer.GetFPS(), 60.0);
+        EXPECT_FLOAT_EQ(g_loader.header.gameSpeed, 60.0f);  // a game restart sets the same
+        EXPECT_NE(log.find("is not a positive number; 60 is used\n"), std::string::npos) << log;
+        Test_ResetLoader();
+    }
+}
+
+TEST_F(FormTest, FilesThatAreNotRegularAreNeitherOpenedNorRead)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fifo;  // made a FIFO beside the game; opening it would block
+        bool gameIsFolder;
+    };
+    const Case cases[] = {
+        {"game file is a FIFO", "g.win", false},
+        {"game file is a folder", nullptr, true},
+        {"options.ini is a FIFO", "options.ini", false},
+        {"debug file is a FIFO", "g.zvdebug", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = Test_TempDir(c.name);
+        const std::string game = dir + "/g.win";
+        if (c.gameIsFolder) std::filesystem::create_directory(game);
+        if (c.fifo) ASSERT_TRUE(Test_MakeFifo(dir + "/" + c.fifo));
+        const bool gameUsable = !c.gameIsFolder && std::string(c.fifo) != "g.win";
+        if (gameUsable) ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_MinimalManifest())));
+        g_runnerSettings = TRunnerSettings();
+        g_runnerSettings.gameFileName = game;
+        CConsoleCapture capture;
+        EXPECT_EQ(RunnerLoadGame(), gameUsable);
+        EXPECT_EQ(g_runnerSettings.exitCode, gameUsable ? 0 : 1);
+        EXPECT_EQ(capture.Text().find(" Exists, loading"), std::string::npos) << capture.Text();
+        if (!gameUsable) EXPECT_NE(capture.Text().find("FAILED to load File " + game), std::string::npos);
+        EXPECT_EQ(g_loader.debugImage, nullptr);
+        Loader_FreeTables();
+    }
+}
+
 TEST_F(FormTest, BadChunkContentsFailTheLoadNamingTheChunk)
 {
     struct Case

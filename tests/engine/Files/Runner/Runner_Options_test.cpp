@@ -85,6 +85,17 @@ TEST_F(OptionsTest, SpecialConstantsAreTakenOut)
     EXPECT_EQ(g_options.constantValues[1], "12");
 }
 
+TEST_F(OptionsTest, TheDataFilesSleepMarginIsClampedAsTheOthersAre)
+{
+    for (const auto& [text, want] : {std::pair{"-2147483648", 0}, std::pair{"-1", 0}, std::pair{"99999999999", 1000},
+                                     std::pair{"12", 12}}) {
+        SCOPED_TRACE(text);
+        SleepMargin = 10;
+        ASSERT_TRUE(OptionsTest_Load(std::string("optn\nconstant @@SleepMargin ") + text + "\n"));
+        EXPECT_EQ(SleepMargin, want);
+    }
+}
+
 TEST_F(OptionsTest, MalformedChunksAreRefused)
 {
     struct Case

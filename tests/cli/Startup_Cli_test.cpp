@@ -1,0 +1,191 @@
+// The runner on damaged files and command lines: it ends by itself (or after one SIGTERM)
+// with a message, never hangs. Each run is guarded by `timeout`; exit status 124 means a hang.
+#include "support/Support_Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+
+namespace {
+constexpr int kStartupCli_TimedOut = 124;
+
+std::string StartupCli_Game(const std::string& dir, const std::string& name, const std::string& manifest)
+{
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(Test_WriteFile(path, Test_DataFile(manifest)));
+    return path;
+}
+
+std::string StartupCli_Quote(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs the runner (not headless) in the background; once its output shows mark, sends it one
+// SIGTERM and waits for it to end by itself. Returns its exit status (124 when it hung); the
+// output is left in dir/out.txt.
+int StartupCli_TermOnce(const std::string& dir, const std::vector<std::string>& args, const std::string& mark)
+{
+    const std::string out = StartupCli_Quote(dir + "/out.txt");
+    std::string run = StartupCli_Quote(Test_BinaryDir() + "/runner");
+    for (const auto& a : args) run += " " + StartupCli_Quote(a);
+    // RUN and MARK stand for the quoted command and marker; OUT for the output file.
+    std::string script = R"(RUN >OUT 2>&1 &
+pid=$!
+trap 'kill -KILL $pid; exit 124' TERM
+for i in $(seq 100); do
+  grep -qF MARK OUT && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.05
+done
+kill -TERM $pid 2>/dev/null
+wait $pid
+)";
+    for (const auto& [key, value] : {std::pair{"RUN", run}, std::pair{"MARK", StartupCli_Quote(mark)},
+                                     std::pair{"OUT", out}})
+        for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + value.size()))
+            script.replace(at, std::strlen(key), value);
+    EXPECT_TRUE(Test_WriteText(dir + "/term.sh", script));
+    const int status = std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+                                    "timeout -k 2 10 bash " + StartupCli_Quote(dir + "/term.sh"))
+                                       .c_str());
+    return WEXITSTATUS(status);
+}
+
+// Runs the runner with its standard output and standard error kept apart.
+struct TStartupCliRun
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+TStartupCliRun StartupCli_Run(const std::string& dir, const std::vector<std::string>& args, const std::string& env = "")
+{
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env +
+                          " timeout -k 2 10 " + StartupCli_Quote(Test_BinaryDir() + "/runner");
+    for (const auto& a : args) command += " " + StartupCli_Quote(a);
+    command += " >" + StartupCli_Quote(dir + "/stdout.txt") + " 2>" + StartupCli_Quote(dir + "/stderr.txt");
+    TStartupCliRun r;
+    r.exitCode = WEXITSTATUS(std::system(command.c_str()));
+    r.out = Test_ReadText(dir + "/stdout.txt");
+    r.err = Test_ReadText(dir + "/stderr.txt");
+    return r;
+}
+}  // namespace
+
+TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
+{
+    // A version-2 game at one frame a second: each wait is close to a second, and SIGTERM must
+    // cut it short. The smallest margin used to make the first wait 24.8 days. The signal comes
+    // before the first frame is shown, whose event drain used to lose the quit.
+    const std::string manifest = "gen8 bv=15 major=2 name=Test speed=1\noptn\n";
+    struct Case
+    {
+        const char* name;
+        std::string extraManifest;
+        std::vector<std::string> flags;
+    };
+    const Case cases[] = {
+        {"from the data file", "constant @@SleepMargin -2147483648\n", {}},
+        {"from the command line", "", {"-sleepmargin", "-2147483648"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = Test_TempDir(c.name);
+        std::vector<std::string> args = {"-game", StartupCli_Game(dir, "g.win", manifest + c.extraManifest)};
+        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        EXPECT_EQ(StartupCli_TermOnce(dir, args, "Entering main loop."), 0) << Test_ReadText(dir + "/out.txt");
+        EXPECT_NE(Test_ReadText(dir + "/out.txt").find("Entering main loop.\n"), std::string::npos);
+    }
+}
+
+TEST(StartupCli, FilesThatAreNotRegularNeverBlockStartUp)
+{
+    struct Case
+    {
+        const char* name;
+        const char* besideGame;  // made beside a valid game; empty: the game itself is broken
+        const char* kind;        // "fifo", "folder" or "zero" (a link to /dev/zero)
+    };
+    const Case cases[] = {
+        {"game file is a FIFO", "", "fifo"},
+        {"game file is a folder", "", "folder"},
+        {"options.ini is a FIFO", "options.ini", "fifo"},
+        {"options.ini links to /dev/zero", "options.ini", "zero"},
+        {"debug file is a FIFO", "g.zvdebug", "fifo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = Test_TempDir(c.name);
+        const bool gameBroken = *c.besideGame == 0;
+        const std::string target = dir + "/" + (gameBroken ? "g.win" : c.besideGame);
+        const std::string kind = c.kind;
+        if (kind == "fifo") ASSERT_TRUE(Test_MakeFifo(target));
+        if (kind == "folder") std::filesystem::create_directory(target);
+        if (kind == "zero") std::filesystem::create_symlink("/dev/zero", target);
+        if (!gameBroken) StartupCli_Game(dir, "g.win", Test_MinimalManifest());
+        const auto r = StartupCli_Run(dir, {"-game", dir + "/g.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
+        ASSERT_NE(r.exitCode, kStartupCli_TimedOut) << "hung";
+        if (gameBroken) {
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE((r.out + r.err).find("Unable to find game!!: " + dir + "/g.win"), std::string::npos) << r.out;
+            EXPECT_EQ((r.out + r.err).find("Memory allocation failed"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            EXPECT_NE(r.out.find("Entering main loop.\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(StartupCli, HelpPrintsTheUsageOnStandardOutputAndExitsZero)
+{
+    const std::string dir = Test_TempDir("help");
+    for (const char* flag : {"--help", "-help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const auto r = StartupCli_Run(dir, {"-headless", flag});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("Usage: runner", 0), 0u) << r.out;
+        for (const char* option : {"\n  -game FILE ", "\n  -headless ", "\n  -sleepmargin MS ", "\n  --help, -help, -h "})
+            EXPECT_NE(r.out.find(option), std::string::npos) << option;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.find("Unable to find game"), std::string::npos);  // nothing was started
+    }
+}
+
+TEST(StartupCli, AnUnknownFlagIsReportedAndTheRunGoesOn)
+{
+    const std::string dir = Test_TempDir("unknown");
+    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest());
+    const auto r = StartupCli_Run(dir, {"-game", game, "-headles", "-headless", "plain"}, "ZV_TEST_MAX_FRAMES=2");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "Unknown option -headles: ignored\n");  // a token that is not a flag is not reported
+    EXPECT_NE(r.out.find("Entering main loop.\n"), std::string::npos);
+}
+
+TEST(StartupCli, ALongTokenIsKeptWholeAndTheNextStaysAnOption)
+{
+    // Dropping the long path used to make "-headless" the game file.
+    const std::string dir = Test_TempDir("long");
+    const std::string path = dir + "/" + std::string(4200, 'a') + ".win";
+    const auto r = StartupCli_Run(dir, {"-game", path, "-headless"});
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string all = r.out + r.err;
+    EXPECT_NE(all.find("Unable to find game!!: " + dir + "/aaaa"), std::string::npos) << all.substr(0, 2000);
+    EXPECT_EQ(all.find("-headless"), std::string::npos);
+}
+
+TEST(StartupCli, ARoomCodeIndexWithNoCodeFailsTheLoad)
+{
+    // It used to run nothing and end the headless run with 0, as if the room's code had run.
+    const std::string dir = Test_TempDir("roomcode");
+    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest() + "room hall code=999999\n");
+    const auto r = StartupCli_Run(dir, {"-game", game, "-headless"});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("room hall: its creation code 999999 names no code entry"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failed to load the game\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Entering main loop."), std::string::npos);
+}
