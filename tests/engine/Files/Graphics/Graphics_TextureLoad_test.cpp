@@ -146,7 +146,7 @@ TEST_F(TextureChunks, TexturesPastThePixelLimitsRefuseTheChunk)
         const char* message;  // empty: the chunk loads
     };
     const std::vector<uint8_t> png64 = GpuGolden_EncodePng(std::vector<uint32_t>(64 * 64, 0xFF00FF00u), 64, 64);
-    const std::vector<uint8_t> raw64 = GpuTextureFile::Raw(64, 64, std::vector<uint32_t>(64 * 64, 0xFFu));
+    const std::vector<uint8_t> raw64 = DataFile_MakeRawImage(64, 64, std::vector<uint32_t>(64 * 64, 0xFFu));
     const TTexturePixelLimits real;
     const TTexturePixelLimits total8192{real.perTexture, 8192};
     const TTexturePixelLimits each1000{1000, real.total};
@@ -166,22 +166,17 @@ TEST_F(TextureChunks, TexturesPastThePixelLimitsRefuseTheChunk)
         SCOPED_TRACE(c.name);
         m_console.m_text.clear();
         TXTR_SetPixelLimits(c.limits);
-        GpuTextureFile f;
-        f.images = c.images;
+        TTextureTestFile f;
+        for (const std::vector<uint8_t>& image : c.images) f.textures.push_back(Test_Texture(image));
         f.Build();
         if (c.shareFirst) {
-            const auto get32 = [&](size_t at) {
-                return uint32_t(f.bytes[at] | f.bytes[at + 1] << 8 | f.bytes[at + 2] << 16 | f.bytes[at + 3] << 24);
-            };
-            const uint32_t first = get32(get32(f.txtrOffset + 4) + 4);
-            for (size_t i = 1; i < c.images.size(); ++i) {
-                const uint32_t field = get32(f.txtrOffset + 4 + 4 * i) + 4;
-                for (int k = 0; k < 4; ++k) f.bytes[field + size_t(k)] = uint8_t(first >> (8 * k));
-            }
+            // Every record's data offset (its second word) names the first record's image.
+            const uint32_t first = f.Word(f.Word(f.txtr.offset + 4) + 4);
+            for (size_t i = 1; i < c.images.size(); ++i) f.PutWord(f.Word(f.txtr.offset + 4 + 4 * i) + 4, first);
         }
         const int before = TextureLoadTest_LiveTextures();
         std::string why;
-        const bool loaded = TXTR_Load(f.bytes.data() + f.txtrOffset, f.txtrSize, f.bytes.data(), f.bytes.size(), why);
+        const bool loaded = TXTR_Load(f.bytes.data() + f.txtr.offset, f.txtr.length, f.bytes.data(), f.bytes.size(), why);
         EXPECT_EQ(why, c.message);
         if (*c.message) {
             EXPECT_FALSE(loaded);
