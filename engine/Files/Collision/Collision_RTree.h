@@ -118,7 +118,8 @@ private:
     static ElemTypeReal Area(const Rect& r)
     {
         // The sides are taken in double: a box spanning the whole int range must not overflow.
-        return ElemTypeReal(double(r.max[0]) - double(r.min[0])) * ElemTypeReal(double(r.max[1]) - double(r.min[1]));
+        return ElemTypeReal(double(r.max[0]) - double(r.min[0])) *
+               ElemTypeReal(double(r.max[1]) - double(r.min[1]));
     }
     static Rect Combine(const Rect& a, const Rect& b)
     {

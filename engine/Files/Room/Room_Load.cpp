@@ -132,7 +132,8 @@ bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t
         r.id = int32_t(w[3]);
         // New instances take ids above every record's: the last id would leave none for them.
         if (r.id == INT32_MAX)
-            return why = "instance " + std::to_string(n) + " has the id 2147483647, which leaves no ids for new instances",
+            return why = "instance " + std::to_string(n) +
+                         " has the id 2147483647, which leaves no ids for new instances",
                    false;
         r.creationCode = RoomLoad_Code(int32_t(w[4]));
         r.xscale = RoomLoad_Float(w[5]);
@@ -167,7 +168,8 @@ bool RoomLoad_Tiles(CRoom& room, const uint8_t* image, size_t size, uint32_t at,
         t.depth = int32_t(w[7]);
         t.id = int32_t(w[8]);
         if (t.id == INT32_MAX)
-            return why = "tile " + std::to_string(n) + " has the id 2147483647, which leaves no ids for new tiles",
+            return why = "tile " + std::to_string(n) +
+                         " has the id 2147483647, which leaves no ids for new tiles",
                    false;
         t.xscale = RoomLoad_Float(w[9]);
         t.yscale = RoomLoad_Float(w[10]);

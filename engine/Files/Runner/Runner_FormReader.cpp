@@ -129,9 +129,11 @@ bool Form_ReadHeader(const uint8_t* image, size_t size, const TChunkRef& chunk, 
         return false;
     }
     // New instances and tiles take ids above the header's last ones, which must leave room.
-    for (const auto& [last, what] : {std::pair{out.lastInstanceId, "instance"}, std::pair{out.lastTileId, "tile"}}) {
+    for (const auto& [last, what] :
+         {std::pair{out.lastInstanceId, "instance"}, std::pair{out.lastTileId, "tile"}}) {
         if (last >= uint32_t(INT32_MAX)) {
-            why = FormReader_Printf("%s: the last %s id %u leaves no ids for new %ss", name.c_str(), what, last, what);
+            why = FormReader_Printf("%s: the last %s id %u leaves no ids for new %ss", name.c_str(), what,
+                                    last, what);
             return false;
         }
     }

@@ -206,6 +206,7 @@ TEST(CollisionTree, BoxesAtTheEndsOfTheIntRangeEnterTheTree)
     EXPECT_EQ(broken->m_bboxLeft, 0);
     Collision_StepPass();
     const std::string log = w.Log();
-    EXPECT_NE(log.find(std::to_string(far->m_id) + "-" + std::to_string(further->m_id)), std::string::npos) << log;
+    EXPECT_NE(log.find(std::to_string(far->m_id) + "-" + std::to_string(further->m_id)), std::string::npos)
+        << log;
     EXPECT_EQ(log.find(std::to_string(broken->m_id) + "-"), std::string::npos) << log;
 }

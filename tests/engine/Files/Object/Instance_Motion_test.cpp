@@ -181,7 +181,8 @@ TEST_F(InstanceMotion, BoxesOfValuesBeyondTheIntRangeSaturate)
         {"far to the left", sprite, -3e9f, 0, 1, 1, 0, false, INT32_MIN, 0, INT32_MIN, 15},
         {"NaN scale", sprite, 10, 0, nan, 1, 0, false, 0, 0, 0, 15},
         {"infinite scale", sprite, 10, 0, 1, inf, 0, false, 10, 0, 25, INT32_MAX},
-        {"turned at the largest int", sprite, 2147483647.0f, 0, 1, 1, 90, false, INT32_MAX, -16, INT32_MAX, -1},
+        {"turned at the largest int", sprite, 2147483647.0f, 0, 1, 1, 90, false, INT32_MAX, -16, INT32_MAX,
+         -1},
         {"NaN position truncated", sprite, nan, 0, 1, 1, 0, true, 0, 0, 15, 15},
         {"no sprite", -1, 1e10f, nan, 1, 1, 0, false, INT32_MAX, 0, INT32_MAX, 0},
     };

@@ -143,8 +143,10 @@ TEST(RoomLoad, RecordsWithTheLastIdAreRefused)
         const char* why;
     };
     const Case cases[] = {
-        {"instance 1 2 0 2147483647\n", "instance 0 has the id 2147483647, which leaves no ids for new instances"},
-        {"tile 16 32 4 1 2 8 9 1000 2147483647\n", "tile 0 has the id 2147483647, which leaves no ids for new tiles"},
+        {"instance 1 2 0 2147483647\n",
+         "instance 0 has the id 2147483647, which leaves no ids for new instances"},
+        {"tile 16 32 4 1 2 8 9 1000 2147483647\n",
+         "tile 0 has the id 2147483647, which leaves no ids for new tiles"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

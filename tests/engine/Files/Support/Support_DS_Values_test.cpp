@@ -193,8 +193,8 @@ TEST_F(DSText, DamagedTextsCannotForgeValues)
 TEST_F(DSText, GridSidesAreBoundedEvenWithoutCells)
 {
     CDS_Grid grid(1, 1);
-    for (const char* text : {"5A020000FFFFFF7F00000000", "5A02000000000000FFFFFF7F",
-                             "5A02000029411432\x01" "1:3080:"}) {
+    for (const char* text :
+         {"5A020000FFFFFF7F00000000", "5A02000000000000FFFFFF7F", "5A02000029411432\0011:3080:"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(grid.ReadFromString(text, false));
         EXPECT_EQ(grid.Width(), 1);
