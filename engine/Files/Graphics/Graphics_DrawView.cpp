@@ -362,8 +362,8 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
     const auto cellIndex = [](int64_t at, int64_t size, int32_t count) {
         return int(std::clamp<int64_t>(at / size, 0, count - 1));
     };
-    const int c0 = cellIndex(b.left - ix, tw, width), c1 = cellIndex(b.right + tw - ix, tw, width);
-    const int r0 = cellIndex(b.top - iy, th, height), r1 = cellIndex(b.bottom + th - iy, th, height);
+    const int c0 = cellIndex(b.left - ix, tw, width), c1 = cellIndex(int64_t(b.right) + tw - ix, tw, width);
+    const int r0 = cellIndex(b.top - iy, th, height), r1 = cellIndex(int64_t(b.bottom) + th - iy, th, height);
     if (!uvs.fast) {
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
