@@ -101,6 +101,8 @@ TEST(RunnerCli, MalformedFilesFailWithoutCrashing)
         {"chunk length past the end", m + "patch 12 ffff0000\n", "chunk GEN8 at offset 8"},
         {"string offset out of range", m + "patch 24 ffffff7f\n", "GEN8: the header"},
         {"room count out of range", m + "patch 144 ffffff0f\n", "room order runs past"},
+        {"no instance ids left", m + "patch 28 ffffff7f\n",
+         "GEN8: the last instance id 2147483647 leaves no ids for new instances"},
         {"options layout refused", "gen8\noptn version=1\n", "Chunk OPTN could not be read"},
         {"not a data file", m + "patch 0 464f5258\n", "no FORM container"},
     };

@@ -11,7 +11,7 @@
 
 CSavedRoomFixture::CSavedRoomFixture()
     : m_room(std::make_unique<CRoom>()), m_other(std::make_unique<CRoom>()),
-      m_lastInstanceId(Room_NextInstanceId() - 1), m_lastTileId(Room_NextTileId() - 1)
+      m_lastInstanceId(Room_LastInstanceId()), m_lastTileId(Room_LastTileId())
 {
     Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
     Room_SetLastTileId(uint32_t(m_lastTileId));

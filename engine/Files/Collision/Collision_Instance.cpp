@@ -289,8 +289,9 @@ bool CInstance::CollideInstance(CInstance* other, bool precise)
     if (!other || other == this || IsDestroyed() || other->IsDestroyed()) return false;
     CollisionInstance_Prepare(this);
     CollisionInstance_Prepare(other);
-    if (!(other->m_bboxLeft < m_bboxRight + 1 && other->m_bboxRight >= m_bboxLeft &&
-          other->m_bboxTop < m_bboxBottom + 1 && other->m_bboxBottom >= m_bboxTop))
+    // Inclusive boxes: "left < right + 1" without the + 1 that overflows at the end of the range.
+    if (!(other->m_bboxLeft <= m_bboxRight && other->m_bboxRight >= m_bboxLeft &&
+          other->m_bboxTop <= m_bboxBottom && other->m_bboxBottom >= m_bboxTop))
         return false;
     const CSprite* mine = CollisionInstance_MaskSprite(this);
     const CSprite* theirs = CollisionInstance_MaskSprite(other);

@@ -117,7 +117,9 @@ private:
     }
     static ElemTypeReal Area(const Rect& r)
     {
-        return ElemTypeReal(r.max[0] - r.min[0]) * ElemTypeReal(r.max[1] - r.min[1]);
+        // The sides are taken in double: a box spanning the whole int range must not overflow.
+        return ElemTypeReal(double(r.max[0]) - double(r.min[0])) *
+               ElemTypeReal(double(r.max[1]) - double(r.min[1]));
     }
     static Rect Combine(const Rect& a, const Rect& b)
     {

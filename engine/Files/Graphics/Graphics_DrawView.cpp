@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -356,9 +357,13 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
     TTilesetUVs uvs;
     if (!GR_Tileset_GetUVs(*ts, uvs)) return;
     const int tw = ts->tileWidth, th = ts->tileHeight;
-    const int ix = int(x), iy = int(y);
-    const int c0 = std::clamp((b.left - ix) / tw, 0, width - 1), c1 = std::clamp((b.right + tw - ix) / tw, 0, width - 1);
-    const int r0 = std::clamp((b.top - iy) / th, 0, height - 1), r1 = std::clamp((b.bottom + th - iy) / th, 0, height - 1);
+    // In 64 bits: a layer or a view far out must not overflow the cell range.
+    const int64_t ix = Math_TruncToInt32(x), iy = Math_TruncToInt32(y);
+    const auto cellIndex = [](int64_t at, int64_t size, int32_t count) {
+        return int(std::clamp<int64_t>(at / size, 0, count - 1));
+    };
+    const int c0 = cellIndex(b.left - ix, tw, width), c1 = cellIndex(int64_t(b.right) + tw - ix, tw, width);
+    const int r0 = cellIndex(b.top - iy, th, height), r1 = cellIndex(int64_t(b.bottom) + th - iy, th, height);
     if (!uvs.fast) {
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
@@ -553,10 +558,10 @@ void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y
     if (!ts) return;
     // One cell whose bounds are the cell itself.
     TViewBounds b;
-    b.left = int32_t(x);
-    b.top = int32_t(y);
-    b.right = int32_t(x) + ts->tileWidth - 1;
-    b.bottom = int32_t(y) + ts->tileHeight - 1;
+    b.left = Math_TruncToInt32(x);
+    b.top = Math_TruncToInt32(y);
+    b.right = Math_AddInt32(b.left, ts->tileWidth - 1);
+    b.bottom = Math_AddInt32(b.top, ts->tileHeight - 1);
     DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, frame, x, y, depth);
 }
 

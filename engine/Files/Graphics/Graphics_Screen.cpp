@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
@@ -478,10 +479,10 @@ void GR_ApplyGUIView()
     Screen_guiInverse.m[14] = -1;
     GR_D3D_SetMatrix(kMatrixView, view);
     TViewBounds bounds;
-    bounds.left = int32_t(std::floor((-float(ww) / 2 - xo) / xs));
-    bounds.right = int32_t(std::ceil((float(ww) / 2 - xo) / xs));
-    bounds.top = int32_t(std::floor((-float(wh) / 2 - yo) / ys));
-    bounds.bottom = int32_t(std::ceil((float(wh) / 2 - yo) / ys));
+    bounds.left = Math_SaturateInt32(std::floor((-float(ww) / 2 - xo) / xs));
+    bounds.right = Math_SaturateInt32(std::ceil((float(ww) / 2 - xo) / xs));
+    bounds.top = Math_SaturateInt32(std::floor((-float(wh) / 2 - yo) / ys));
+    bounds.bottom = Math_SaturateInt32(std::ceil((float(wh) / 2 - yo) / ys));
     GR_SetViewBoundsRect(bounds);
     GR_D3D_InvalidateCullRect();
 }

@@ -4,6 +4,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Math/Math_Convert.h"
 
 #include <cmath>
 
@@ -12,7 +13,7 @@ namespace {
 // the region's start edge.
 int TextureTiled_Start(float pos, int step, bool tile, float regionStart)
 {
-    int p = int(std::lrint(pos));
+    int p = Math_RoundToInt32(pos);
     if (!tile) return p;
     p %= step;
     if (p > 0) p -= step;
@@ -38,7 +39,8 @@ bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs
     TextureSlot* s = GR_Texture_GetSlot(id);
     if (!s) return false;
     const float w = s->width, h = s->height;
-    const int stepX = int(std::trunc(w * xs)), stepY = int(std::trunc(h * ys));
+    // Scales come from rooms and scripts: NaN gives no step (nothing drawn), huge ones saturate.
+    const int stepX = Math_TruncToInt32(w * xs), stepY = Math_TruncToInt32(h * ys);
     if (stepX <= 0 || stepY <= 0) return false;
     const int x0 = TextureTiled_Start(x, stepX, tileX, regionLeft);
     if (regionLeft + regionWidth <= float(x0)) return true;
@@ -87,7 +89,7 @@ bool GR_TPage_DrawTiled(TPageEntry* e, float xo, float yo, float x, float y, flo
         sy = std::fmod(y - T, BH) + T - BH;
         spanY = ((B - T + BH - 1) / BH + 2) * BH;
     }
-    const int cols = int(std::trunc(spanX / BW)), rows = int(std::trunc(spanY / BH));
+    const int cols = Math_TruncToInt32(spanX / BW), rows = Math_TruncToInt32(spanY / BH);
     if (cols <= 0 || rows <= 0) return true;
     const uint32_t* cc = GR_Colour_GetQuadColours(colour, alpha);
     const uint32_t c0 = cc[0], c1 = cc[1], c2 = cc[2], c3 = cc[3];

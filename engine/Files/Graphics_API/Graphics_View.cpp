@@ -5,6 +5,7 @@
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Math/Math_Convert.h"
 #include "os/Gpu.h"
 
 #include <cmath>
@@ -98,19 +99,19 @@ void GR_SetViewBounds(float x, float y, float width, float height, float angle)
 {
     TViewBounds& b = GraphicsView_bounds;
     if (std::fabs(angle) < 0.001f) {
-        b.left = int32_t(x - 0.999f);
-        b.top = int32_t(y - 0.999f);
-        b.right = int32_t(x + width + 0.999f);
-        b.bottom = int32_t(y + height + 0.999f);
+        b.left = Math_TruncToInt32(x - 0.999f);
+        b.top = Math_TruncToInt32(y - 0.999f);
+        b.right = Math_TruncToInt32(x + width + 0.999f);
+        b.bottom = Math_TruncToInt32(y + height + 0.999f);
         return;
     }
     const float r = angle * kDegToRad;
     const float c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
     const float w2 = c * width + s * height, h2 = s * width + c * height;
-    b.left = int32_t(x + (width - w2) / 2);
-    b.right = int32_t(x + (width + w2) / 2);
-    b.top = int32_t(y + (height - h2) / 2);
-    b.bottom = int32_t(y + (height + h2) / 2);
+    b.left = Math_TruncToInt32(x + (width - w2) / 2);
+    b.right = Math_TruncToInt32(x + (width + w2) / 2);
+    b.top = Math_TruncToInt32(y + (height - h2) / 2);
+    b.bottom = Math_TruncToInt32(y + (height + h2) / 2);
 }
 
 void GR_SetViewBoundsRect(const TViewBounds& bounds) { GraphicsView_bounds = bounds; }

@@ -4,6 +4,8 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/IO_SaveReader.h"
 
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 
 namespace {
@@ -152,8 +154,14 @@ bool RoomRecord_ReadInstances(IBuffer* b, bool withVariables, std::vector<TSaved
         return false;
     }
     out.resize(size_t(n));
-    for (TSavedInstance& record : out)
+    for (TSavedInstance& record : out) {
         if (!SaveRecord_ReadInstance(b, withVariables, record, why)) return false;
+        // New instances take ids above every loaded one: the last id leaves none for them.
+        if (record.id == INT32_MAX) {
+            why = "instance id " + std::to_string(record.id) + " leaves no ids for new instances";
+            return false;
+        }
+    }
     return true;
 }
 }  // namespace

@@ -116,8 +116,10 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
                            s.hborder,       s.vborder,      s.hspeed,       s.vspeed,       s.object,
                            s.surface,       s.camera};
     }
-    // The saved tiles keep their ids, and the tile-id counter is left as it was.
-    const int32_t lastTileId = Room_NextTileId() - 1;
+    // The saved tiles keep their ids, and the tile-id counter is left as it was: it is parked
+    // low while they are added, so that restoring never runs it out of ids.
+    const int32_t lastTileId = Room_LastTileId();
+    Room_SetLastTileId(0);
     room.m_tiles.clear();
     room.m_tiles.reserve(r.tiles.size());
     for (const TSavedTile& s : r.tiles) {
@@ -133,7 +135,7 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     Room_DrawState(&room)->layers.clear();
     for (const TSavedLayer& layer : r.layers) Layer_RestoreLayer(&room, layer);
     // Ids given out later must not meet a loaded one.
-    int32_t highest = Room_NextInstanceId() - 1;
+    int32_t highest = Room_LastInstanceId();
     for (TSavedInstance& record : r.active) {
         CInstance* instance = RoomSave_MakeInstance(record, live);
         InstanceList::InsertByDepth(room.m_active, instance);

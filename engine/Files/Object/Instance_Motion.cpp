@@ -1,6 +1,7 @@
 // Motion, the bounding box and path following of an instance. Angles are degrees, 0 to the
 // right and 90 up (screen y grows downwards); the arithmetic is in 32-bit floats.
 #include "Files/Object/Instance_Class.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -18,10 +19,22 @@ float InstanceMotion_Snap(float value)
     return std::fabs(value - whole) < 0.0001f ? whole : value;
 }
 
-// Nearest with ties to even, or truncation when the options ask for it.
+// Nearest with ties to even, or truncation when the options ask for it, still as a double.
+double InstanceMotion_Whole(float value, bool truncate)
+{
+    return truncate ? std::trunc(value) : std::nearbyint(value);
+}
+
+// Positions and scales may hold anything a room, a save or a script put there: the edges
+// saturate and NaN gives 0. The far edge steps back one before it saturates, so a box beyond
+// the int range keeps its near edge at or before its far one.
 int32_t InstanceMotion_Round(float value, bool truncate)
 {
-    return truncate ? int32_t(std::trunc(value)) : int32_t(std::nearbyint(value));
+    return Math_SaturateInt32(InstanceMotion_Whole(value, truncate));
+}
+int32_t InstanceMotion_FarEdge(double whole)
+{
+    return Math_SaturateInt32(whole - 1.0);
 }
 
 bool InstanceMotion_TruncateBoxes()
@@ -85,8 +98,8 @@ void CInstance::ComputeBoundingBox(bool updateTree)
     const CSprite* sprite = Sprite_Data(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex);
     const bool truncate = InstanceMotion_TruncateBoxes();
     if (!sprite) {
-        m_bboxLeft = m_bboxRight = int32_t(std::trunc(m_x));
-        m_bboxTop = m_bboxBottom = int32_t(std::trunc(m_y));
+        m_bboxLeft = m_bboxRight = Math_TruncToInt32(m_x);
+        m_bboxTop = m_bboxBottom = Math_TruncToInt32(m_y);
         m_instanceFlags &= ~kInstanceFlagPrecise;
     } else {
         const float bl = float(sprite->m_bboxLeft), br = float(sprite->m_bboxRight);
@@ -100,23 +113,24 @@ void CInstance::ComputeBoundingBox(bool updateTree)
             const float c = std::cos(a), s = std::sin(a);
             m_bboxLeft =
                 InstanceMotion_Round(m_x + std::min(c * l, c * r) + std::min(s * t, s * b), truncate);
-            m_bboxRight =
-                InstanceMotion_Round(m_x + std::max(c * l, c * r) + std::max(s * t, s * b), truncate) - 1;
+            m_bboxRight = InstanceMotion_FarEdge(
+                InstanceMotion_Whole(m_x + std::max(c * l, c * r) + std::max(s * t, s * b), truncate));
             m_bboxTop = InstanceMotion_Round(m_y + std::min(c * t, c * b) - std::max(s * l, s * r), truncate);
-            m_bboxBottom =
-                InstanceMotion_Round(m_y + std::max(c * t, c * b) - std::min(s * l, s * r), truncate) - 1;
+            m_bboxBottom = InstanceMotion_FarEdge(
+                InstanceMotion_Whole(m_y + std::max(c * t, c * b) - std::min(s * l, s * r), truncate));
         } else {
             const float w = br - bl + 1.0f, h = bb - bt + 1.0f;
-            int32_t left = InstanceMotion_Round((bl - ox) * sx + m_x, truncate);
-            int32_t right = InstanceMotion_Round(w * sx + float(left), truncate);
+            // The far edges come from the near ones already rounded (and saturated).
+            double left = InstanceMotion_Round((bl - ox) * sx + m_x, truncate);
+            double right = InstanceMotion_Whole(w * sx + float(left), truncate);
             if (right < left) std::swap(left, right);
-            int32_t top = InstanceMotion_Round((bt - oy) * sy + m_y, truncate);
-            int32_t bottom = InstanceMotion_Round(h * sy + float(top), truncate);
+            double top = InstanceMotion_Round((bt - oy) * sy + m_y, truncate);
+            double bottom = InstanceMotion_Whole(h * sy + float(top), truncate);
             if (bottom < top) std::swap(top, bottom);
-            m_bboxLeft = left;
-            m_bboxRight = right - 1;
-            m_bboxTop = top;
-            m_bboxBottom = bottom - 1;
+            m_bboxLeft = Math_SaturateInt32(left);
+            m_bboxRight = InstanceMotion_FarEdge(right);
+            m_bboxTop = Math_SaturateInt32(top);
+            m_bboxBottom = InstanceMotion_FarEdge(bottom);
         }
         if (sprite->m_precise)
             m_instanceFlags |= kInstanceFlagPrecise;

@@ -1,6 +1,7 @@
 #include "Files/Room/Room_Class.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -22,6 +23,17 @@ namespace {
 // Both counters are incremented before use.
 int32_t RoomClass_lastInstanceId = kInstanceFirstId;
 int32_t RoomClass_lastTileId = 10000000;
+
+// The next id of a counter. Once the last positive id is given out, no more are: a runtime
+// error, and -1, instead of wrapping to negative ids that would meet other meanings.
+int32_t RoomClass_TakeId(int32_t& counter, const char* what)
+{
+    if (counter >= INT32_MAX) {
+        Runtime_Error("Out of %s ids: every id up to %d has been given out", what, INT32_MAX);
+        return -1;
+    }
+    return ++counter;
+}
 
 bool RoomClass_TileAt(const TRoomTile& t, float depth)
 {
@@ -287,14 +299,18 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 {
-    CInstance* instance = RoomInstances_New(x, y, ++RoomClass_lastInstanceId, objectIndex);
+    const int32_t id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
+    if (id < 0) return nullptr;
+    CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
     PlaceNewInstance(instance);
     return instance;
 }
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
 {
-    CInstance* instance = RoomInstances_New(x, y, ++RoomClass_lastInstanceId, objectIndex);
+    const int32_t id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
+    if (id < 0) return nullptr;
+    CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
     instance->m_depth = depth;
     PlaceNewInstance(instance);
     return instance;
@@ -304,6 +320,7 @@ CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t
 {
     if (!layer) return nullptr;
     CInstance* instance = CreateInstanceAtDepth(x, y, float(layer->depth), objectIndex);
+    if (!instance) return nullptr;
     Layer_AddInstanceToLayer(this, layer, instance);
     return instance;
 }
@@ -319,7 +336,8 @@ int32_t CRoom::AddInstanceRecord(int32_t x, int32_t y, int32_t objectIndex)
     r.x = x;
     r.y = y;
     r.objectIndex = objectIndex;
-    r.id = ++RoomClass_lastInstanceId;
+    r.id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
+    if (r.id < 0) return -1;
     m_records.push_back(r);
     return r.id;
 }
@@ -449,7 +467,8 @@ int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t wi
     r.width = width;
     r.height = height;
     r.depth = depth;
-    r.id = ++RoomClass_lastTileId;
+    r.id = RoomClass_TakeId(RoomClass_lastTileId, "tile");
+    if (r.id < 0) return -1;
     r.xscale = xscale;
     r.yscale = yscale;
     r.colour = colour;
@@ -464,9 +483,11 @@ void CRoom::ClearTileRecords()
 
 int32_t CRoom::AddTileRecord(const TRoomTile& tile)
 {
+    const int32_t id = RoomClass_TakeId(RoomClass_lastTileId, "tile");
+    if (id < 0) return -1;
     if (m_tiles.size() == m_tiles.capacity()) m_tiles.reserve(m_tiles.capacity() + 10);
     m_tiles.push_back(tile);
-    m_tiles.back().id = ++RoomClass_lastTileId;
+    m_tiles.back().id = id;
     m_cachedTile = int32_t(m_tiles.size()) - 1;
     return m_cachedTile;
 }
@@ -697,22 +718,33 @@ const char* Room_CurrentName()
 
 int32_t Room_NextInstanceId()
 {
-    return ++RoomClass_lastInstanceId;
+    return RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
 }
 
 int32_t Room_NextTileId()
 {
-    return ++RoomClass_lastTileId;
+    return RoomClass_TakeId(RoomClass_lastTileId, "tile");
 }
 
+int32_t Room_LastInstanceId()
+{
+    return RoomClass_lastInstanceId;
+}
+
+int32_t Room_LastTileId()
+{
+    return RoomClass_lastTileId;
+}
+
+// Values past the int32 range stay at its end rather than turning negative.
 void Room_SetLastInstanceId(uint32_t id)
 {
-    RoomClass_lastInstanceId = int32_t(id);
+    RoomClass_lastInstanceId = int32_t(std::min<uint32_t>(id, INT32_MAX));
 }
 
 void Room_SetLastTileId(uint32_t id)
 {
-    RoomClass_lastTileId = int32_t(id);
+    RoomClass_lastTileId = int32_t(std::min<uint32_t>(id, INT32_MAX));
 }
 
 void Room_KeepIdsAboveRecords()

@@ -224,8 +224,12 @@ int32_t Room_Count();
 const char* Room_Name(int index);
 const char* Room_CurrentName();
 // The counters from which new instance ids and tile ids continue (each is incremented before use).
+// Once every id up to 2147483647 is given out, a runtime error and -1.
 int32_t Room_NextInstanceId();
 int32_t Room_NextTileId();
+// The last id given out, without taking one.
+int32_t Room_LastInstanceId();
+int32_t Room_LastTileId();
 // After the rooms are read: a header whose last ids lie below ids the room records already use
 // would hand those ids out again, so the counters are raised above every record's id.
 void Room_KeepIdsAboveRecords();

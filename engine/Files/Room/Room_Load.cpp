@@ -9,6 +9,7 @@
 #include "Stubs/Screen_Stubs.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -136,6 +137,11 @@ bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t
         r.y = int32_t(w[1]);
         r.objectIndex = int32_t(w[2]);
         r.id = int32_t(w[3]);
+        // New instances take ids above every record's: the last id would leave none for them.
+        if (r.id == INT32_MAX)
+            return why = "instance " + std::to_string(n) +
+                         " has the id 2147483647, which leaves no ids for new instances",
+                   false;
         const std::string instance = "instance " + std::to_string(int32_t(w[3])) + ": its ";
         if (!RoomLoad_Code(int32_t(w[4]), r.creationCode, (instance + "creation code").c_str(), why) ||
             !RoomLoad_Code(int32_t(w[11]), r.preCreationCode, (instance + "pre-creation code").c_str(), why))
@@ -170,6 +176,10 @@ bool RoomLoad_Tiles(CRoom& room, const uint8_t* image, size_t size, uint32_t at,
         t.height = int32_t(w[6]);
         t.depth = int32_t(w[7]);
         t.id = int32_t(w[8]);
+        if (t.id == INT32_MAX)
+            return why = "tile " + std::to_string(n) +
+                         " has the id 2147483647, which leaves no ids for new tiles",
+                   false;
         t.xscale = RoomLoad_Float(w[9]);
         t.yscale = RoomLoad_Float(w[10]);
         t.colour = w[11];

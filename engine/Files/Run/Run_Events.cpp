@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -242,10 +243,10 @@ struct TRunEventsView
             y0 = std::min(y0, p.y);
             y1 = std::max(y1, p.y);
         }
-        left = int32_t(x0);
-        right = int32_t(x1);
-        top = int32_t(y0);
-        bottom = int32_t(y1);
+        left = Math_TruncToInt32(x0);
+        right = Math_TruncToInt32(x1);
+        top = Math_TruncToInt32(y0);
+        bottom = Math_TruncToInt32(y1);
     }
 };
 
@@ -269,10 +270,11 @@ TRunEventsView RunEvents_ViewShape(const TRoomView& v)
         return shape;
     }
     if (v.angle <= 0.0001f) {
-        shape.left = int32_t(std::nearbyint(v.x));
-        shape.top = int32_t(std::nearbyint(v.y));
-        shape.right = int32_t(std::nearbyint(v.x + v.width));
-        shape.bottom = int32_t(std::nearbyint(v.y + v.height));
+        // Views take any position a room or a script gives them: the edges saturate.
+        shape.left = Math_RoundToInt32(v.x);
+        shape.top = Math_RoundToInt32(v.y);
+        shape.right = Math_RoundToInt32(v.x + v.width);
+        shape.bottom = Math_RoundToInt32(v.y + v.height);
         shape.corner[0] = {float(shape.left), float(shape.top)};
         shape.corner[1] = {float(shape.right), float(shape.top)};
         shape.corner[2] = {float(shape.right), float(shape.bottom)};

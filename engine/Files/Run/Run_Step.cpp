@@ -308,6 +308,7 @@ CInstance* Instance_Create(float x, float y, int32_t objectIndex)
     CRoom* room = Room_Current();
     if (!room || !Object_Find(objectIndex)) return nullptr;
     CInstance* instance = room->CreateInstance(x, y, objectIndex);
+    if (!instance) return nullptr;  // out of ids
     PerformEvent_Object(instance, instance, objectIndex, EVENT_PRECREATE, 0);
     PerformEvent_Object(instance, instance, objectIndex, EVENT_CREATE, 0);
     instance->m_instanceFlags |= kInstanceFlagCreated;

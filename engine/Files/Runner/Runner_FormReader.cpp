@@ -3,8 +3,10 @@
 #include "Files/Runner/Runner_ByteReader.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 std::string FormReader_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -123,6 +125,15 @@ bool Form_ReadHeader(const uint8_t* image, size_t size, const TChunkRef& chunk, 
         why = FormReader_Printf("%s: the header is too short or names a string outside the file (version %d)",
                                 name.c_str(), bv);
         return false;
+    }
+    // New instances and tiles take ids above the header's last ones, which must leave room.
+    for (const auto& [last, what] :
+         {std::pair{out.lastInstanceId, "instance"}, std::pair{out.lastTileId, "tile"}}) {
+        if (last >= uint32_t(INT32_MAX)) {
+            why = FormReader_Printf("%s: the last %s id %u leaves no ids for new %ss", name.c_str(), what,
+                                    last, what);
+            return false;
+        }
     }
     uint32_t count = 0;
     if (!in.Seek(Form_RoomOrderOffset(bv)) || !in.ReadU32(count) || uint64_t(count) * 4 > in.Remaining()) {

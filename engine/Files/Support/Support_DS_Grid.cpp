@@ -51,6 +51,7 @@ template <typename Fn>
 void DSGrid_ForRegion(int32_t w, int32_t h, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn fn)
 {
     const DSGrid_Rect r = DSGrid_Clip(w, h, x1, y1, x2, y2);
+    if (r.y1 > r.y2) return;  // no rows: a wide grid of height 0 is not walked column by column
     for (int32_t x = r.x1; x <= r.x2; ++x) {
         for (int32_t y = r.y1; y <= r.y2; ++y) {
             if (fn(x, y)) return;
@@ -66,6 +67,7 @@ void DSGrid_ForDisk(int32_t w, int32_t h, double xm, double ym, double rad, Fn f
     const int32_t ya = DSGrid_ClampIndex(std::floor(ym - rad), 0, h - 1);
     const int32_t yb = DSGrid_ClampIndex(std::ceil(ym + rad), -1, h - 1);
     const double r2 = rad * rad;
+    if (ya > yb) return;
     for (int32_t x = xa; x <= xb; ++x) {
         for (int32_t y = ya; y <= yb; ++y) {
             const double dx = x - xm;
@@ -443,7 +445,7 @@ char* CDS_Grid::WriteToString() const
     stream.WriteInt32(kDSGrid_Version);
     stream.WriteInt32(m_width);
     stream.WriteInt32(m_height);
-    for (int32_t x = 0; x < m_width; ++x) {
+    for (int32_t x = 0; m_height > 0 && x < m_width; ++x) {
         for (int32_t y = 0; y < m_height; ++y) DS_WriteValue(&stream, Cell(x, y));
     }
     return DS_StreamText(&stream);
@@ -459,7 +461,10 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy)
         legacy ? kDSReadLegacy : (version == kDSGrid_FirstVersion ? kDSReadFirst : kDSReadCurrent);
     const int32_t width = stream.ReadInt32();
     const int32_t height = stream.ReadInt32();
-    if (width < 0 || height < 0 || !DS_TextCountOk(static_cast<int64_t>(width) * height, &stream))
+    // Each side as well as the cell count must fit the bytes present: a grid of no cells but
+    // a huge width would otherwise pass and then be walked column by column.
+    if (!DS_TextCountOk(width, &stream) || !DS_TextCountOk(height, &stream) ||
+        !DS_TextCountOk(static_cast<int64_t>(width) * height, &stream))
         return false;
     if (!Allocate(width, height)) return false;
     for (int32_t x = 0; x < m_width; ++x) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -176,4 +178,35 @@ TEST(CollisionTree, RemovingManyDeadAtOnceRebuildsTheTree)
         CollisionTreeTest_Agree(w);
         for (CInstance* instance : w.Instances()) EXPECT_TRUE(instance->m_instanceFlags & kInstanceFlagInTree);
     }
+}
+
+// Mended: instances far beyond the int range, or with a NaN scale, enter the tree with
+// saturated boxes; the tree and the collision pass work at the ends of the range.
+TEST(CollisionTree, BoxesAtTheEndsOfTheIntRangeEnterTheTree)
+{
+    CCollisionWorld w(true);
+    CObject* rock = w.AddObject("rock", w.AddSprite(8, 8), true);
+    w.OnCollision(rock, rock->m_index);
+    w.Ready();
+    CInstance* far = w.Add(rock, 2147483647.0f, 0);
+    CInstance* further = w.Add(rock, 3e9f, 0);  // the same saturated box: the two touch
+    w.Add(rock, -3e38f, -3e38f);
+    CInstance* broken = w.Add(rock, 0, 500);
+    broken->SetImageXScale(std::numeric_limits<float>::quiet_NaN());
+    broken->SetImageYScale(std::numeric_limits<float>::infinity());
+    for (int i = 1; i <= 12; ++i) w.Add(rock, float(i) * 100, 1000);  // enough to split the root
+    Collision_RebuildTree(false);
+    Collision_UpdateDirty();
+    std::set<CInstance*> all;
+    const int lo[2] = {INT_MIN, INT_MIN}, hi[2] = {INT_MAX, INT_MAX};
+    int counter = 0;
+    Collision_Tree()->Search(lo, hi, counter, CollisionTreeTest_Collect, &all);
+    EXPECT_EQ(all.size(), w.Instances().size());
+    EXPECT_EQ(far->m_bboxLeft, INT_MAX);
+    EXPECT_EQ(broken->m_bboxLeft, 0);
+    Collision_StepPass();
+    const std::string log = w.Log();
+    EXPECT_NE(log.find(std::to_string(far->m_id) + "-" + std::to_string(further->m_id)), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(std::to_string(broken->m_id) + "-"), std::string::npos) << log;
 }

@@ -3,6 +3,9 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "support/GpuEngine.h"
 
+#include <cstdint>
+#include <limits>
+
 namespace {
 class ViewSetup : public GpuNullEngineTest
 {
@@ -26,6 +29,22 @@ TEST_F(ViewSetup, QuarterTurnSwapsTheBoundsSides)
     EXPECT_NEAR(b.bottom - b.top, 200, 1);
     EXPECT_NEAR((b.left + b.right) / 2.0, 100, 1);
     EXPECT_NEAR((b.top + b.bottom) / 2.0, 50, 1);
+}
+
+// Mended: views placed by rooms and scripts beyond the int range, or at NaN, saturate.
+TEST_F(ViewSetup, BoundsBeyondTheIntRangeSaturate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    GR_SetViewBounds(3e9f, nan, 1e10f, 10, 0);
+    const TViewBounds& b = GR_GetViewBounds();
+    EXPECT_EQ(b.left, INT32_MAX);
+    EXPECT_EQ(b.top, 0);
+    EXPECT_EQ(b.right, INT32_MAX);
+    EXPECT_EQ(b.bottom, 0);
+    GR_SetViewBounds(-3e9f, 0, 100, 100, 45);
+    EXPECT_EQ(b.left, INT32_MIN);
+    EXPECT_EQ(b.right, INT32_MIN);
+    EXPECT_GT(b.bottom, b.top);
 }
 
 TEST_F(ViewSetup, SettingOnlyTheProjectionKeepsWorldView)

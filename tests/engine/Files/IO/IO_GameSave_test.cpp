@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -116,6 +117,9 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
     head->m_id = head->m_next->m_id;
     const std::vector<uint8_t> twice = State();
     const std::string twiceWhy = "instance id " + std::to_string(head->m_id) + " is saved twice";
+    // New instances take ids above the loaded ones: the last id leaves none.
+    head->m_id = INT32_MAX;
+    const std::vector<uint8_t> lastId = State();
     head->m_id = id;
     const std::string unknownWhy = "instance " + std::to_string(id) + " is of an unknown object 77";
     const size_t camerasAt = saved.size() - (4 + 16 * 4 + 2 * 448);
@@ -135,9 +139,11 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
          "room settings cut short"},
         {"unknown object", unknownObject, unknownWhy.c_str()},
         {"an id twice", twice, twiceWhy.c_str()},
+        {"the last id", lastId, "instance id 2147483647 leaves no ids for new instances"},
         {"a camera in another slot", patch(camerasAt + 8, 9), "camera 9 is saved in slot 0"},
         {"bytes left over", trailing, "bytes follow the end of the save"},
     };
+    const int32_t lastIdBefore = Room_LastInstanceId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CBuffer buffer(c.bytes.data(), c.bytes.size());
@@ -145,6 +151,7 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
         EXPECT_FALSE(GameSave_LoadFromBuffer(&buffer, why));
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(State(), before);
+        EXPECT_EQ(Room_LastInstanceId(), lastIdBefore);
     }
     for (size_t cut = 0; cut < saved.size(); cut += 3) {
         CBuffer buffer(saved.data(), cut);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 namespace {
 struct TMotionPathPoint
@@ -153,6 +155,52 @@ TEST_F(InstanceMotion, BoundingBoxes)
     EXPECT_EQ(m_instance.m_bboxRight, 7);
     EXPECT_EQ(m_instance.m_bboxTop, -2);
     EXPECT_FALSE(m_instance.m_instanceFlags & kInstanceFlagPrecise);
+}
+
+// Mended: positions and scales from rooms, saves and scripts may lie beyond the int range or be
+// NaN; the box edges saturate (NaN gives 0) instead of overflowing.
+TEST_F(InstanceMotion, BoxesOfValuesBeyondTheIntRangeSaturate)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const int sprite = Sprite_AddEmpty();
+    CSprite* s = Sprite_Data(sprite);
+    s->m_bboxRight = s->m_bboxBottom = 15;
+    s->m_numFrames = 1;
+    struct Row
+    {
+        const char* name;
+        int sprite;
+        float x, y, sx, sy, angle;
+        bool truncate;
+        int32_t left, top, right, bottom;
+    };
+    const Row rows[] = {
+        // Beyond the range a box keeps one pixel at the end, its near edge not past its far one.
+        {"at the largest int", sprite, 2147483647.0f, 0, 1, 1, 0, false, INT32_MAX, 0, INT32_MAX, 15},
+        {"far to the left", sprite, -3e9f, 0, 1, 1, 0, false, INT32_MIN, 0, INT32_MIN, 15},
+        {"NaN scale", sprite, 10, 0, nan, 1, 0, false, 0, 0, 0, 15},
+        {"infinite scale", sprite, 10, 0, 1, inf, 0, false, 10, 0, 25, INT32_MAX},
+        {"turned at the largest int", sprite, 2147483647.0f, 0, 1, 1, 90, false, INT32_MAX, -16, INT32_MAX,
+         -1},
+        {"NaN position truncated", sprite, nan, 0, 1, 1, 0, true, 0, 0, 15, 15},
+        {"no sprite", -1, 1e10f, nan, 1, 1, 0, false, INT32_MAX, 0, INT32_MAX, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        g_options.collisionTracking = r.truncate;
+        m_instance.SetSpriteIndex(r.sprite);
+        m_instance.SetPosition(r.x, r.y);
+        m_instance.SetImageXScale(r.sx);
+        m_instance.SetImageYScale(r.sy);
+        m_instance.SetImageAngle(r.angle);
+        m_instance.MarkBoxDirty();
+        m_instance.EnsureBoundingBox();
+        EXPECT_EQ(m_instance.m_bboxLeft, r.left);
+        EXPECT_EQ(m_instance.m_bboxTop, r.top);
+        EXPECT_EQ(m_instance.m_bboxRight, r.right);
+        EXPECT_EQ(m_instance.m_bboxBottom, r.bottom);
+    }
 }
 
 TEST_F(InstanceMotion, PathsStartWhereTheirSpeedPointsAndActAtTheirEnds)

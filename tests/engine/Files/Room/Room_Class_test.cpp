@@ -1,4 +1,5 @@
 // The room's depth-ordered lists, its pending changes, its tiles and the room order.
+#include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -104,6 +106,35 @@ TEST_F(RoomTest, DestroyedInstancesLeaveTheRoomTheMapAndThePendingLists)
     EXPECT_EQ(Instance_FindById(100001), nullptr);
     Room_ProcessPendingLists();  // the freed instance is no longer on the depth list
     EXPECT_EQ(m_object->m_instances.size(), 1u);
+}
+
+// Mended: once the last positive id is given out, instances, records and tiles get no more
+// ids (a runtime error each time) instead of wrapping to negative ids.
+TEST_F(RoomTest, IdsRunOutWithAnErrorInsteadOfWrapping)
+{
+    static std::string errors;
+    errors.clear();
+    Error_SetTrap([](const char* text, bool) { errors += std::string(text) + "\n"; });
+    Room_SetLastInstanceId(INT32_MAX - 1);
+    const CInstance* last = Make(0);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_id, INT32_MAX);
+    EXPECT_EQ(Make(0), nullptr);
+    EXPECT_EQ(m_room->AddInstanceRecord(0, 0, 0), -1);
+    EXPECT_EQ(Room_NextInstanceId(), -1);
+    EXPECT_EQ(Room_LastInstanceId(), INT32_MAX);
+    EXPECT_EQ(m_room->m_active.count, 1);
+    EXPECT_TRUE(m_room->m_records.empty());
+    Room_SetLastTileId(UINT32_MAX);  // beyond the range: kept at its end, never negative
+    EXPECT_EQ(Room_LastTileId(), INT32_MAX);
+    EXPECT_EQ(m_room->AddTile(0, 0, 0, 16, 16, 0, 0, 0, 1, 1, 0xFFFFFF), -1);
+    EXPECT_EQ(m_room->AddTileRecord(TRoomTile()), -1);
+    EXPECT_TRUE(m_room->m_tiles.empty());
+    EXPECT_TRUE(m_room->m_tileRecords.empty());
+    Error_SetTrap(nullptr);
+    const std::string instanceError = "Out of instance ids: every id up to 2147483647 has been given out\n";
+    const std::string tileError = "Out of tile ids: every id up to 2147483647 has been given out\n";
+    EXPECT_EQ(errors, instanceError + instanceError + instanceError + tileError + tileError);
 }
 
 TEST(RoomTiles, PointsDepthsDeletionAndGrowth)

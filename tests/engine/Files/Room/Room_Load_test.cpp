@@ -5,12 +5,14 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Stubs/Room_Stubs.h"
 #include "support/Support_Runner.h"
+#include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 bool RoomLoadTest_Load(CLoadedFile& file, uint8_t bv)
@@ -154,6 +156,31 @@ TEST(RoomLoad, ACodeIndexWithNoCodeEntryFailsTheChunkNamingTheRoom)
         CConsoleCapture capture;
         EXPECT_FALSE(RoomLoadTest_Load(file, 15));
         EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
+        EXPECT_EQ(Room_Count(), 0);
+    }
+}
+
+// Mended: a record holding the last id would leave no ids for the instances or tiles made later.
+TEST(RoomLoad, RecordsWithTheLastIdAreRefused)
+{
+    CObjectWorld world(false);
+    struct Case
+    {
+        const char* line;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"instance 1 2 0 2147483647\n",
+         "instance 0 has the id 2147483647, which leaves no ids for new instances"},
+        {"tile 16 32 4 1 2 8 9 1000 2147483647\n",
+         "tile 0 has the id 2147483647, which leaves no ids for new tiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CLoadedFile file(std::string("gen8 bv=15\nroom hall\n") + c.line);
+        CConsoleRecorder console;
+        EXPECT_FALSE(RoomLoadTest_Load(file, 15));
+        EXPECT_NE(console.Text().find(c.why), std::string::npos) << console.Text();
         EXPECT_EQ(Room_Count(), 0);
     }
 }

@@ -316,6 +316,11 @@ TEST_F(RunStep, OutsideTheRoomAndTheViewsIsMeasuredFromThePositionWithoutASprite
     keeper->m_x = keeper->m_y = 2;
     Event_OtherChecks();
     EXPECT_EQ(Take(), "outview0:0@100002 ");
+    // Mended: a view far beyond the int range keeps its edges at the end of the range.
+    Room_Current()->m_views[0].angle = 0;
+    Room_Current()->m_views[0].x = 3e9f;
+    Event_OtherChecks();
+    EXPECT_EQ(Take(), "outview0:0@100001 outview0:0@100002 ");
 }
 
 TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)

@@ -142,6 +142,11 @@ TEST(FormHeader, BadFieldsAreRefused)
         {"room count too large", Test_MinimalManifest() + "patch 144 ffffff0f\n", "room order runs past"},
         {"header cut short", "raw GEN8 000f00000000000000000000\n", "too short"},
         {"game speed missing", "gen8 bv=14 major=1\npatch 60 02000000\n", "game speed"},
+        // New ids continue above the header's last ones, which must leave room for them.
+        {"no instance ids left", Test_MinimalManifest() + "patch 28 ffffff7f\n",
+         "GEN8: the last instance id 2147483647 leaves no ids for new instances"},
+        {"no tile ids left", Test_MinimalManifest() + "patch 32 00000080\n",
+         "GEN8: the last tile id 2147483648 leaves no ids for new tiles"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -188,6 +188,27 @@ TEST_F(DSText, DamagedTextsCannotForgeValues)
     EXPECT_NE(g_dsMaps.Get(victim), nullptr);
 }
 
+// Mended: a grid of no cells but a huge side passed the cell-count check and was then walked
+// column by column; each side is now checked against the text as well.
+TEST_F(DSText, GridSidesAreBoundedEvenWithoutCells)
+{
+    CDS_Grid grid(1, 1);
+    for (const char* text :
+         {"5A020000FFFFFF7F00000000", "5A02000000000000FFFFFF7F", "5A02000029411432\0011:3080:"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(grid.ReadFromString(text, false));
+        EXPECT_EQ(grid.Width(), 1);
+        EXPECT_EQ(grid.Height(), 1);
+    }
+    // A grid of no cells that our writer wrote still reads back.
+    const CDS_Grid flat(1000, 0);
+    const std::string text = DSTextTest_Write(flat);
+    EXPECT_EQ(text, "5A020000E803000000000000");
+    ASSERT_TRUE(grid.ReadFromString(text.c_str(), false));
+    EXPECT_EQ(grid.Width(), 1000);
+    EXPECT_EQ(grid.Height(), 0);
+}
+
 TEST_F(DSText, CountsAndPositionsFromTextsAreBounded)
 {
     CDS_List list;
