@@ -11,6 +11,7 @@ sources=(engine game tools os tests bench)
 # The exceptions outside the backend folders, each for the one library it needs:
 sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|bench/sprites_bench\.cpp'
 gl_users='bench/sprites_bench\.cpp'  # the raw GL loop the sprite benchmark is measured against
+posix_users='tests/os/posix/PosixProcess_test\.cpp'  # blocks a thread in a system call and signals it
 
 check() {  # pattern, allowed paths (a regex matched at the start of "file:"), description, folders...
   local pattern=$1 allowed=$2 what=$3 hits
@@ -43,7 +44,7 @@ names=""
 for h in "${posix_headers[@]}"; do
   if [[ $h == */ ]]; then names+="|${h//./\\.}"; else names+="|${h//./\\.}\.h[>\"]"; fi
 done
-check "$inc(${names:1})" "os/posix" "POSIX or Linux system header" "${sources[@]}"
+check "$inc(${names:1})" "os/posix|$posix_users" "POSIX or Linux system header" "${sources[@]}"
 
 # The engine's clock, environment and thread lookups go through os/Clock.h, os/Process.h and
 # os/Thread.h, so that tests can drive them and a port replaces one folder.
