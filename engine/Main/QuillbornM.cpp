@@ -6,6 +6,7 @@
 #include "Files/Run/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Stubs/Room_Stubs.h"

@@ -29,9 +29,6 @@ void Particle_UpdateAll();
 void Particle_ClearEffects();
 // The room's physics world steps by rate steps per second; false when the room has none.
 bool Physics_WorldStep(CRoom* room, int rate, bool anyPath);
-// The timing-bar overlay's sections.
-void Timing_PushMarker(const char* name, uint32_t colour);
-void Timing_PopMarker();
 // Version-2 rooms: the layers of the room take part in the frame (elements prepared at room
 // start, released at room end).
 void Layer_PrepareRoom(CRoom* room);

@@ -1,5 +1,5 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Stubs/Graphics_Stubs.h"
+#include "Main/Quillborn.h"
 #include "os/Process.h"
 #include "support/GpuEngine.h"
 
