@@ -2,7 +2,7 @@
 
 #include <string>
 
-// TODO(window and input issue): the input layer keeps this state and fills it from the
+// TODO(the window-and-input issue): the input layer keeps this state and fills it from the
 // devices; these keep what game code writes, with the same rules.
 namespace {
 struct TIOStubState

@@ -3,7 +3,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/Graphics_API.h"
 
-// TODO(window and input issue): the window layer replaces these bodies.
+// TODO(the window-and-input issue): the window layer replaces these bodies.
 namespace {
 TWindowViewRegion ScreenStubs_regions[32];
 }

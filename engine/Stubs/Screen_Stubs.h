@@ -4,7 +4,8 @@
 
 // What the screen drawing needs of the window and input layer: the window colour, the view
 // regions for mouse mapping, the GUI settings, the mouse and the cursor sprite.
-// TODO(window and input issue): the window layer replaces these.
+// TODO(the window-and-input issue): the window layer replaces these; the GUI settings are the
+// surfaces-and-GPU issue's.
 
 // The window colour with red in the low byte and no alpha byte.
 uint32_t Window_GetColour();
