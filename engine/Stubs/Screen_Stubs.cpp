@@ -64,17 +64,6 @@ void Display_GetSize(int& width, int& height)
     height = 1080;
 }
 
-TScreenInput& ScreenStubs_Input()
-{
-    static TScreenInput input;
-    return input;
-}
-
-bool IO_ButtonReleased(int button, int device)
-{
-    return device == 0 && button >= 1 && button <= 3 && ScreenStubs_Input().released[button];
-}
-
 int Window_GetGameAreaWidth()
 {
     return GR_Window_GetWidth();

@@ -38,14 +38,6 @@ struct TGUISettings
 TGUISettings& Display_GUISettings();
 void Display_GetSize(int& width, int& height);
 
-// Mouse of device 0 in window pixels, and whether a button was released this frame.
-struct TScreenInput
-{
-    int mouseX = 0, mouseY = 0;
-    bool released[4] = {};
-};
-TScreenInput& ScreenStubs_Input();
-bool IO_ButtonReleased(int button, int device);
 int Window_GetGameAreaWidth();
 int Window_GetGameAreaHeight();
 

@@ -1,7 +1,6 @@
 #include "Stubs/Step_Stubs.h"
 
 // TODO(the window-and-input issue): the input layer's frame start and events.
-void IO_StartFrame() {}
 void IO_ClearInput() {}
 bool Window_HasFocus()
 {

@@ -6,8 +6,6 @@ class CRoom;
 // physics and the room layers, until those subsystems exist.
 
 // TODO(the window-and-input issue): the input layer's frame and events.
-// Input: the frame's key, mouse and gamepad state is taken from what the window collected.
-void IO_StartFrame();
 // Forgets every key, mouse button and typed text (the first room of a game).
 void IO_ClearInput();
 // Whether the game window is the active window.

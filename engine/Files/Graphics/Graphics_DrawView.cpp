@@ -1,5 +1,8 @@
 #include "Files/Graphics/Graphics_DrawView.h"
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Layer/Layer_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"

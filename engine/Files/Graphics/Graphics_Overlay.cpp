@@ -1,8 +1,12 @@
 #include "Files/Graphics/Graphics_Overlay.h"
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Layer/Layer_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
@@ -74,7 +78,6 @@ void Overlay_WatchSequence(const uint32_t* sequence, int length, float x, float 
 void Overlay_Input()
 {
     if (!IO_ButtonReleased(1, 0)) return;
-    const TScreenInput& input = ScreenStubs_Input();
     float sw = 0, sh = 0;
     if (const CRoom* room = Room_Current()) {
         sw = float(room->m_width);
@@ -85,8 +88,8 @@ void Overlay_Input()
         }
     }
     const int bw = GR_D3D_GetBackBufferWidth(), bh = GR_D3D_GetBackBufferHeight();
-    const float x = sw > 0 && bw > 0 ? float(input.mouseX) * sw / float(bw) : float(input.mouseX);
-    const float y = sh > 0 && bh > 0 ? float(input.mouseY) * sh / float(bh) : float(input.mouseY);
+    const float x = sw > 0 && bw > 0 ? float(Window_GetMouseWindowX()) * sw / float(bw) : float(Window_GetMouseWindowX());
+    const float y = sh > 0 && bh > 0 ? float(Window_GetMouseWindowY()) * sh / float(bh) : float(Window_GetMouseWindowY());
     const float gw = float(Window_GetGameAreaWidth());
     uint32_t& flags = Overlay_state.flags;
     if (flags & kOverlayPanel) {

@@ -1,5 +1,8 @@
 #include "Files/Graphics/Graphics_Screen.h"
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Layer/Layer_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Colour.h"
@@ -7,6 +10,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/StateManagerM.h"
@@ -160,8 +164,7 @@ void Screen_DrawCursor(int windowWidth, int windowHeight)
     GR_D3D_SetMatrix(kMatrixView, view);
     const bool savedNoCull = g_GR_NoCullSprites;
     g_GR_NoCullSprites = true;
-    const TScreenInput& input = ScreenStubs_Input();
-    Sprite_DrawExt(sprite, Window_CursorImage(), float(input.mouseX), float(input.mouseY), 1, 1, 0, 0xFFFFFF, 1);
+    Sprite_DrawExt(sprite, Window_CursorImage(), float(Window_GetMouseWindowX()), float(Window_GetMouseWindowY()), 1, 1, 0, 0xFFFFFF, 1);
     g_GR_NoCullSprites = savedNoCull;
 }
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/IO/IO_GameSave.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
