@@ -1,5 +1,6 @@
 #include "Main/Quillborn.h"
 
+#include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Constant.h"
@@ -9,7 +10,6 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Command/Command_Layer.h"
-#include "Files/Asset/Asset_Registry.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_API.h"

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"

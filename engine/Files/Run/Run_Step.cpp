@@ -28,7 +28,6 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Step_Stubs.h"
 
-
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;
 
