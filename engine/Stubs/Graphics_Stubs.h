@@ -10,12 +10,13 @@ struct TDisplayPacing
     bool timingMethodPaces = false;  // display_set_timing_method handed pacing to the back end
     bool backEndFrameWait = false;
 };
-TDisplayPacing& GR_D3D_GetPacing();  // TODO(the surfaces-and-GPU issue)
+// TODO(the surfaces-and-GPU issue): the pacing, mode changes and the state after textures.
+TDisplayPacing& GR_D3D_GetPacing();
+// A display-mode change at start; -1 leaves that part unchanged.
+bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
+void GR_D3D_SettleAfterTextures();
 // The display-reset countdown of the main loop.
 void GR_D3D_ServiceResetCountdown();  // TODO(the window-and-input issue)
-// A display-mode change at start; -1 leaves that part unchanged.
-bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);  // TODO(the surfaces-and-GPU issue)
-void GR_D3D_SettleAfterTextures();                                            // TODO(the surfaces-and-GPU issue)
 
 // Texture set-up steps of start-up.
 void Background_InitTextures();  // TODO(the room-layers issue)

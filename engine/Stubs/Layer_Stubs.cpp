@@ -17,18 +17,20 @@ std::vector<TTileset>& LayerStubs_Tilesets()
 }
 
 // The rectangle an image covers, [left, right] x [top, bottom] around the point (x, y) and
-// turned by angle degrees about it, drawn flat in the colour and alpha. Corners in the order
-// top-left, top-right, bottom-left, bottom-right.
+// turned by angle degrees about it, drawn flat in the colour and alpha as two triangles (a
+// list, so that a run of images merges into one draw): top-left, top-right, bottom-left, then
+// top-right, bottom-right, bottom-left.
 void LayerStubs_Box(float x, float y, float left, float top, float right, float bottom, float angle,
                     uint32_t colour, float alpha)
 {
     const float radians = angle * 3.14159265f / 180.0f;
     const float c = std::cos(radians), s = std::sin(radians);
-    const float corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    const float corners[6][2] = {{left, top},  {right, top},    {left, bottom},
+                                 {right, top}, {right, bottom}, {left, bottom}};
     const uint32_t argb = GR_Colour_GetQuadColours(colour, alpha)[0];
-    auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
+    auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, 6));
     if (!v) return;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const float px = corners[i][0], py = corners[i][1];
         // Counter-clockwise on the screen, whose y axis points down.
         v[i] = {x + px * c + py * s, y - px * s + py * c, GR_Draw_GetDepth(), argb};
@@ -73,48 +75,50 @@ void Background_ClearTilesets()
 }
 
 // TODO(the sprites issue): the sprite drawers; a tiled image is drawn once, at its place.
-void Sprite_DrawExt(int32_t sprite, float, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                    float alpha)
+void Sprite_DrawExt(int32_t sprite, float, float x, float y, float xscale, float yscale, float angle,
+                    uint32_t colour, float alpha)
 {
     const CSprite* s = Sprite_Data(sprite);
     if (!s) return;
     LayerStubs_Box(x, y, -float(s->m_xorigin) * xscale, -float(s->m_yorigin) * yscale,
-                   float(s->m_width - s->m_xorigin) * xscale, float(s->m_height - s->m_yorigin) * yscale, angle,
-                   colour, alpha);
+                   float(s->m_width - s->m_xorigin) * xscale, float(s->m_height - s->m_yorigin) * yscale,
+                   angle, colour, alpha);
 }
 void Sprite_DrawInstance(int32_t sprite, CInstance* instance)
 {
     Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, instance->m_imageXScale,
-                   instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+                   instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend,
+                   instance->m_imageAlpha);
 }
 void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance)
 {
     Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, 1, 1, 0, 0xFFFFFF, 1);
 }
-void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool, bool, float,
-                      float, float, float, uint32_t colour, float alpha)
+void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool, bool,
+                      float, float, float, float, uint32_t colour, float alpha)
 {
     Sprite_DrawExt(sprite, image, x, y, xscale, yscale, 0, colour, alpha);
 }
-void Sprite_DrawPart(int32_t sprite, float, float, float, float width, float height, float x, float y, float xscale,
-                     float yscale, uint32_t colour, float alpha)
+void Sprite_DrawPart(int32_t sprite, float, float, float, float width, float height, float x, float y,
+                     float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (Sprite_Data(sprite)) LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
 }
 
 // TODO(the room-layers issue): the background drawers; a tiled image is drawn once, at its place.
-void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool, bool, float, float,
-                          float, float, uint32_t colour, float alpha)
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool, bool, float,
+                          float, float, float, uint32_t colour, float alpha)
 {
     if (!Background_Exists(background)) return;
     float w, h;
     LayerStubs_BackgroundSize(background, w, h);
     LayerStubs_Box(x, y, 0, 0, w * xscale, h * yscale, 0, colour, alpha);
 }
-void Background_DrawPart(int32_t background, float, float, float width, float height, float x, float y, float xscale,
-                         float yscale, uint32_t colour, float alpha)
+void Background_DrawPart(int32_t background, float, float, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t colour, float alpha)
 {
-    if (Background_Exists(background)) LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
+    if (Background_Exists(background))
+        LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
 }
 void Background_DrawGeneral(int32_t background, float, float, float width, float height, float x, float y,
                             float xscale, float yscale, float angle, uint32_t colour, float alpha)

@@ -7,7 +7,7 @@ class CInstance;
 
 // What the view drawing reads of the sprite, background and particle subsystems and of the
 // layer settings, until those subsystems hold them. Until the drawers exist, each image is
-// drawn as the flat rectangle it covers, in its colour and alpha.
+// drawn as the flat rectangle it covers (two triangles), in its colour and alpha.
 
 // TODO(the layer built-ins issue): the layer state holds these.
 // The layer depth forced on every layer (layer_force_draw_depth), when on.
@@ -24,8 +24,8 @@ uint32_t& Tilemap_GlobalMask();
 // A tileset: its image (a texture id, or a page item) and how tiles are laid on it.
 struct TTileset
 {
-    int32_t texture = -1;   // own texture, -1 when on a texture page
-    int32_t pageEntry = -1; // texture-page item index when not own texture
+    int32_t texture = -1;    // own texture, -1 when on a texture page
+    int32_t pageEntry = -1;  // texture-page item index when not own texture
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t borderX = 0, borderY = 0;
     int32_t columns = 1;
@@ -43,16 +43,18 @@ void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance);
 void Sprite_DrawExt(int32_t sprite, float image, float x, float y, float xscale, float yscale, float angle,
                     uint32_t colour, float alpha);
 void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool tileX,
-                      bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha);
+                      bool tileY, float left, float top, float width, float height, uint32_t colour,
+                      float alpha);
 void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
                      float y, float xscale, float yscale, uint32_t colour, float alpha);
 // TODO(the room-layers issue): the background drawers.
-void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
-                          float left, float top, float width, float height, uint32_t colour, float alpha);
-void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x, float y,
-                         float xscale, float yscale, uint32_t colour, float alpha);
-void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x, float y,
-                            float xscale, float yscale, float angle, uint32_t colour, float alpha);
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
+                          bool tileY, float left, float top, float width, float height, uint32_t colour,
+                          float alpha);
+void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, uint32_t colour, float alpha);
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 
 // TODO(particles): particle systems drawn automatically in rooms without layers (the
 // greatest depth below the given one, -1e9 when none, and the drawing of those at one depth),

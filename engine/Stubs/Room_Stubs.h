@@ -8,7 +8,9 @@ void Game_Load();     // TODO(the requests-and-saves issue): loads the saved gam
 void Game_EndGame();  // TODO(the game built-ins issue): ends the running game
 
 // Registry resets, chunk readers and preparation, each false on failure.
-void Background_Init();  // TODO(the room-layers issue): the background registry
-bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);  // TODO(the room-layers issue)
-bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);   // TODO(extensions)
-bool Extension_Prepare();                                                           // TODO(extensions)
+// TODO(the room-layers issue): the background registry.
+void Background_Init();
+bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// TODO(extensions): the extension packages.
+bool Extension_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+bool Extension_Prepare();

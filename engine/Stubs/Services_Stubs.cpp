@@ -21,7 +21,10 @@ std::string LoadSave_MakeBundlePath(const std::string& name)
 {
     return ServicesStub_Resolve(Process_ExecutableFolder(), name);
 }
-std::string LoadSave_MakeSavePath(const std::string& name) { return ServicesStub_Resolve("", name); }
+std::string LoadSave_MakeSavePath(const std::string& name)
+{
+    return ServicesStub_Resolve("", name);
+}
 bool Support_FileExists(const std::string& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -37,7 +40,10 @@ void Particle_ResetSystems() {}
 // TODO(the debugger): the remote-debugger link and the profiler.
 void Debug_InitRemoteInterface() {}
 void Debug_Service() {}
-bool Debug_WaitForConnection() { return false; }
+bool Debug_WaitForConnection()
+{
+    return false;
+}
 void Profiler_Start(const std::string&, int) {}
 void Profiler_EndRun() {}
 // TODO(extensions): the packages' finalisers.

@@ -15,10 +15,10 @@ void IO_KeyboardEvents();
 void IO_MouseEvents();
 // Every virtual button's state is cleared (room end).
 void IO_ClearVirtualButtons();
-void IO_JoystickEvents();  // TODO(the gamepads issue): the legacy joystick events
-void Platform_FrameHook();       // TODO(extensions): the platform services' frame hook
-void Network_ProcessEvents();    // TODO(networking)
-void Steam_ProcessCallbacks();   // TODO(Steam)
+void IO_JoystickEvents();       // TODO(the gamepads issue): the legacy joystick events
+void Platform_FrameHook();      // TODO(extensions): the platform services' frame hook
+void Network_ProcessEvents();   // TODO(networking)
+void Steam_ProcessCallbacks();  // TODO(Steam)
 // TODO(particles): the particle systems advance one step; the two effect systems lose their particles.
 void Particle_UpdateAll();
 void Particle_ClearEffects();

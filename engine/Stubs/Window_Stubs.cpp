@@ -7,7 +7,10 @@
 
 // TODO(the window-and-input issue): the window state, its caption and event pump, and input start-up.
 void Window_ResetState() {}
-void Window_SetColour(uint32_t colour) { Window_ColourStore() = colour | 0xFF000000u; }
+void Window_SetColour(uint32_t colour)
+{
+    Window_ColourStore() = colour | 0xFF000000u;
+}
 void Window_SetCaption(const char* caption)
 {
     if (IWindow* window = Window_Get(); window && caption) window->SetCaption(caption);

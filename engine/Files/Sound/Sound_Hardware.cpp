@@ -13,7 +13,8 @@ void Sound_InitHardware()
 {
     if (g_runnerSettings.noAudio || SoundHardware_open) return;
     SoundHardware_open = alOpenDefault(0, nullptr);
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
 }
 
 void Sound_StopHardware()

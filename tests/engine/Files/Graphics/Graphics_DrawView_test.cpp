@@ -115,12 +115,13 @@ protected:
         }
         return out;
     }
-    // The images drawn so far, each a four-corner strip: the rectangle it covers.
+    // The images drawn so far, each two triangles from its top-left corner: the rectangle it
+    // covers.
     std::vector<TDrawViewTestRect> Rects()
     {
         const std::vector<VertexPosColour> v = Vertices<VertexPosColour>(kVertexFormatPosColour);
         std::vector<TDrawViewTestRect> out;
-        for (size_t i = 0; i + 3 < v.size(); i += 4) out.push_back({v[i].x, v[i].y, v[i + 3].x, v[i + 3].y});
+        for (size_t i = 0; i + 5 < v.size(); i += 6) out.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
         return out;
     }
 

@@ -348,7 +348,8 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     State().m_backgrounds[1].x = 7;
     GR_DrawScreen();
     GR_D3D_FlushBatch();
-    // Each image drawn, as the left, top, right and bottom of what it covers. The background
+    // Each image drawn (two triangles from its top-left corner), as the left, top, right and
+    // bottom of what it covers. The background
     // (whose image has no size here) comes first and the foreground last; at equal depth the
     // instance comes before the tile.
     std::vector<std::vector<float>> drawn;
@@ -357,7 +358,7 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
             continue;
         std::vector<VertexPosColour> v(d.vertices.size() / sizeof(VertexPosColour));
         std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColour));
-        for (size_t i = 0; i + 3 < v.size(); i += 4) drawn.push_back({v[i].x, v[i].y, v[i + 3].x, v[i + 3].y});
+        for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
     }
     EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 0, 0},
                                                        {0, 0, 20, 20},
