@@ -1,5 +1,6 @@
 #include "Main/Quillborn.h"
 
+#include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Constant.h"
@@ -9,13 +10,22 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Command/Command_Layer.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Hardware.h"
+#include "Files/Sound/Sound_Registry.h"
 #include "Files/Support/Support_Crc32.h"
+#include "Files/Support/Support_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
@@ -25,6 +35,7 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Process.h"
 #include "os/Thread.h"
 #include "os/Window.h"
 
@@ -207,10 +218,14 @@ void Run_Start()
         s.runState = 1;
         Game_Start();
     }
+    Quillborn_gameStarted = true;
+    if (Game_StoppedAfterRoomCode()) {
+        s.runState = 0;
+        return;
+    }
     s.runState = 1;
     // A quit that arrived during start-up still ends this pass: the frame loop is not entered.
     if (Quillborn_quitReceived) s.runState = 0;
-    Quillborn_gameStarted = true;
     g_common.debuggerPaused = false;
     Main_ResetTiming();
     Runner_ProcessMessages();
@@ -284,6 +299,16 @@ void Runner_Shutdown()
     Window_Destroy();
     Quillborn_errorForm = Quillborn_scoreForm = false;
     Quillborn_gameStarted = false;
+}
+
+void Runner_ExitProcess(int exitCode)
+{
+    Sound_StopHardware();
+    GR_D3D_Shutdown();
+    Window_Destroy();
+    std::fflush(nullptr);
+    // No exit handlers or static destructors run: other threads may still be using those statics.
+    Process_ExitNow(exitCode);
 }
 
 void Runner_PrepareRelaunch()

@@ -25,10 +25,16 @@ bool Runner_DoTheWork();
 bool PrepareGame();
 void Run_Start();
 bool Splash_IsWanted();
+// Draws splash frame i (0 to 4) fitted into the window; -1 releases the picture.
+void Splash_Draw(int frame);
 void Runner_ShowSplash();
 void Runner_ProcessMessages();
 void Runner_EndRun();
 void Runner_Shutdown();
+// Ends the process at once with the exit code, from anywhere in a pass (a fatal error). Only
+// what must not be lost or left running is done first: the audio device is closed, the
+// graphics device and then the window are destroyed, and the console text is flushed.
+[[noreturn]] void Runner_ExitProcess(int exitCode);
 void Runner_PrepareRelaunch();
 // Whether the calling thread is the one the entry routine runs on.
 bool Runner_IsMainThread();

@@ -5,7 +5,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Stubs/Graphics_Stubs.h"
+#include "Main/Quillborn.h"
 #include "Stubs/Services_Stubs.h"
 
 #include <fstream>

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-// TODO(backgrounds issue): the background table of the data file; these keep a few by index.
+// TODO(the room-layers issue): the background table of the data file; these keep a few by index.
 namespace {
 std::map<int, std::unique_ptr<CBackground>>& BackgroundStubs_Table()
 {

@@ -1,6 +1,6 @@
 #include "Files/Support/Support_Events.h"
 
-// TODO(networking issue): the network event map; only remembered so far.
+// TODO(networking): the network event map; only remembered so far.
 namespace {
 int32_t EventsStubs_networkMap = -1;
 }  // namespace

@@ -1,27 +1,18 @@
 // Least bodies for what the graphics back end needs of subsystems that are not built yet.
 
-#include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/StateManagerM.h"
-#include "Files/Support/Support_Main.h"
 
-#include <cstring>
-
-void Graphics_MessageBox(const char* text) { Support_ShowMessageBox(text); }
-
-void Graphics_RuntimeError(const char* text) { Error_ReportFatal(text, false); }
-
-// TODO(lighting built-ins issue): they own the light table; until then every light is off.
+// TODO(the legacy-3D issue): the light built-ins own the light table; until then every light is off.
 const TLightTable& D3D_GetLightTable()
 {
     static const TLightTable kNoLights = {};
     return kNoLights;
 }
 
-// TODO(drawing built-ins issue): the drawing front end owns corner colours, the draw alpha and the depth.
+// TODO(the drawing issue): the draw state owns the corner colours and the draw alpha.
 const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 {
     static uint32_t corners[4];
@@ -32,6 +23,7 @@ const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 }
 
 float GR_Draw_GetAlpha() { return 1.0f; }
+// TODO(the sprites issue): the draw depth moves as it is into the sprite drawing.
 namespace {
 float GraphicsStubs_depth = 0.0f;
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_API.h"
-
 // Display settings the frame pacing reads (owned by the back end).
+// TODO(the surfaces-and-GPU issue): the display state holds them.
 struct TDisplayPacing
 {
     float refreshRate = 60;
@@ -14,15 +10,15 @@ struct TDisplayPacing
     bool timingMethodPaces = false;  // display_set_timing_method handed pacing to the back end
     bool backEndFrameWait = false;
 };
+// TODO(the surfaces-and-GPU issue): the pacing, mode changes and the state after textures.
 TDisplayPacing& GR_D3D_GetPacing();
-// The display-reset countdown of the main loop.
-void GR_D3D_ServiceResetCountdown();
 // A display-mode change at start; -1 leaves that part unchanged.
 bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
 void GR_D3D_SettleAfterTextures();
+// The display-reset countdown of the main loop.
+void GR_D3D_ServiceResetCountdown();  // TODO(the window-and-input issue)
 
-// Chunk readers and start-up steps of the graphics side.
-void Splash_Draw(int frame);
-void Background_InitTextures();
-void Sprite_InitTextures();
-void Particle_CreateTextures();
+// Texture set-up steps of start-up.
+void Background_InitTextures();  // TODO(the room-layers issue)
+void Sprite_InitTextures();      // TODO(the sprites issue)
+void Particle_CreateTextures();  // TODO(particles)

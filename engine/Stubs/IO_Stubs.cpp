@@ -2,7 +2,7 @@
 
 #include <string>
 
-// TODO(window and input issue): the input layer keeps this state and fills it from the
+// TODO(the window-and-input issue): the input layer keeps this state and fills it from the
 // devices; these keep what game code writes, with the same rules.
 namespace {
 struct TIOStubState
@@ -11,6 +11,10 @@ struct TIOStubState
     int lastButton[10] = {};
     int currentKey = 0, lastKey = 0, lastChar = 0;
     std::string typed;
+    int windowX = 0, windowY = 0;  // the window's last mouse position
+    bool releasing[4] = {};        // released since the last frame
+    int frameX = 0, frameY = 0;    // the frame's copies
+    bool released[4] = {};
 };
 TIOStubState IOStubs_state;
 bool IOStubs_ValidDevice(int device)
@@ -19,6 +23,43 @@ bool IOStubs_ValidDevice(int device)
 }
 }  // namespace
 
+void IO_MouseDown(int button, int x, int y)
+{
+    IOStubs_state.windowX = x;
+    IOStubs_state.windowY = y;
+    IO_SetMouseButton(button, 0);
+    IO_SetMouseLastButton(button, 0);
+}
+void IO_MouseUp(int button, int x, int y)
+{
+    IOStubs_state.windowX = x;
+    IOStubs_state.windowY = y;
+    if (button < 1 || button > 3) return;
+    IOStubs_state.button[0] = 0;
+    IOStubs_state.releasing[button] = true;
+}
+void IO_StartFrame()
+{
+    TIOStubState& s = IOStubs_state;
+    s.frameX = s.windowX;
+    s.frameY = s.windowY;
+    for (int b = 0; b < 4; ++b) {
+        s.released[b] = s.releasing[b];
+        s.releasing[b] = false;
+    }
+}
+bool IO_ButtonReleased(int button, int device)
+{
+    return device == 0 && button >= 1 && button <= 3 && IOStubs_state.released[button];
+}
+int Window_GetMouseWindowX()
+{
+    return IOStubs_state.frameX;
+}
+int Window_GetMouseWindowY()
+{
+    return IOStubs_state.frameY;
+}
 double Window_GetMouseX(int)
 {
     return 0;

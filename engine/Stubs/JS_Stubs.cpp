@@ -55,7 +55,7 @@ double JSStubs_ParseNumber(const char* text)
 }
 }  // namespace
 
-// TODO(object runtime issue): objects convert through their primitive value; plain
+// TODO(the object-runtime issue): objects convert through their primitive value; plain
 // objects have none yet and give NaN.
 double JS_ToNumber(const RValue* value)
 {
@@ -78,7 +78,7 @@ double JS_ToNumber(const RValue* value)
     }
 }
 
-// TODO(object runtime issue): property hooks and prototype rules of the object runtime; for
+// TODO(the object-runtime issue): property hooks and prototype rules of the object runtime; for
 // now a property is the object's own named variable, else its prototypes' in turn.
 void JS_GetProperty(ZVObjectBase* object, RValue* result, const char* name)
 {
@@ -99,7 +99,7 @@ bool JS_IsCallable(const RValue* value)
     return value->Kind() == VALUE_OBJECT && value->m_obj &&
            value->m_obj->m_objectKind == OBJECT_KIND_SCRIPTREF;
 }
-// TODO(object runtime issue): code references run through the call layer; built-ins are
+// TODO(the object-runtime issue): code references run through the call layer; built-ins are
 // called with the object as self and other.
 int JS_CallValue(ZVObjectBase* self, RValue* result, const RValue* function, int argc, RValue* args)
 {
@@ -112,7 +112,8 @@ int JS_CallValue(ZVObjectBase* self, RValue* result, const RValue* function, int
     return 0;
 }
 
-// TODO(object runtime issue): regular expressions, and calls of accessor functions.
+// TODO(the text-and-data-objects issue): regular expressions.
 void JS_RegExp_Free(void*, void*) {}
+// TODO(the object-runtime issue): calls of accessor functions.
 void JS_CallGetter(ZVObjectBase*, ZVObjectBase*, RValue* result) { RValue_InitUnset(result); }
 void JS_CallSetter(ZVObjectBase*, ZVObjectBase*, const RValue*) {}

@@ -1,33 +1,49 @@
 #include "Stubs/Layer_Stubs.h"
 
+#include "Files/Background/Background_Class.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
-#include <map>
-#include <memory>
-#include <string>
+#include <cmath>
 
-// TODO(layers issue, sprite drawing issue, backgrounds issue, particles issue): their
-// subsystems replace these bodies.
 namespace {
 std::vector<TTileset>& LayerStubs_Tilesets()
 {
     static auto* sets = new std::vector<TTileset>();
     return *sets;
 }
-std::map<int32_t, std::pair<int32_t, int32_t>> LayerStubs_origins;
 
-std::string LayerStubs_Number(float v)
+// The rectangle an image covers, [left, right] x [top, bottom] around the point (x, y) and
+// turned by angle degrees about it, drawn flat in the colour and alpha as two triangles (a
+// list, so that a run of images merges into one draw): top-left, top-right, bottom-left, then
+// top-right, bottom-right, bottom-left.
+void LayerStubs_Box(float x, float y, float left, float top, float right, float bottom, float angle,
+                    uint32_t colour, float alpha)
 {
-    const int i = int(v);
-    return float(i) == v ? std::to_string(i) : std::to_string(v);
+    const float radians = angle * 3.14159265f / 180.0f;
+    const float c = std::cos(radians), s = std::sin(radians);
+    const float corners[6][2] = {{left, top},  {right, top},    {left, bottom},
+                                 {right, top}, {right, bottom}, {left, bottom}};
+    const uint32_t argb = GR_Colour_GetQuadColours(colour, alpha)[0];
+    auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, 6));
+    if (!v) return;
+    for (int i = 0; i < 6; ++i) {
+        const float px = corners[i][0], py = corners[i][1];
+        // Counter-clockwise on the screen, whose y axis points down.
+        v[i] = {x + px * c + py * s, y - px * s + py * c, GR_Draw_GetDepth(), argb};
+    }
+}
+
+void LayerStubs_BackgroundSize(int32_t background, float& width, float& height)
+{
+    const CBackground* b = Background_Data(background);
+    width = b ? float(b->m_width) : 0;
+    height = b ? float(b->m_height) : 0;
 }
 }  // namespace
-
-std::vector<std::string>& DrawStubs_Log()
-{
-    static auto* log = new std::vector<std::string>();
-    return *log;
-}
 
 TLayerForcedDepth& Layer_ForcedDepth()
 {
@@ -58,92 +74,63 @@ void Background_ClearTilesets()
     LayerStubs_Tilesets().clear();
 }
 
+// TODO(the sprites issue): the sprite drawers; a tiled image is drawn once, at its place.
+void Sprite_DrawExt(int32_t sprite, float, float x, float y, float xscale, float yscale, float angle,
+                    uint32_t colour, float alpha)
+{
+    const CSprite* s = Sprite_Data(sprite);
+    if (!s) return;
+    LayerStubs_Box(x, y, -float(s->m_xorigin) * xscale, -float(s->m_yorigin) * yscale,
+                   float(s->m_width - s->m_xorigin) * xscale, float(s->m_height - s->m_yorigin) * yscale,
+                   angle, colour, alpha);
+}
 void Sprite_DrawInstance(int32_t sprite, CInstance* instance)
 {
-    DrawStubs_Log().push_back("sprite " + std::to_string(sprite) + " @" + std::to_string(instance->m_id));
+    Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, instance->m_imageXScale,
+                   instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend,
+                   instance->m_imageAlpha);
 }
 void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance)
 {
-    DrawStubs_Log().push_back("simple " + std::to_string(sprite) + " @" + std::to_string(instance->m_id));
+    Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, 1, 1, 0, 0xFFFFFF, 1);
 }
-void Sprite_DrawExt(int32_t sprite, float, float x, float y, float, float, float, uint32_t, float)
+void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool, bool,
+                      float, float, float, float, uint32_t colour, float alpha)
 {
-    DrawStubs_Log().push_back("spriteext " + std::to_string(sprite) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y));
+    Sprite_DrawExt(sprite, image, x, y, xscale, yscale, 0, colour, alpha);
 }
-void Sprite_DrawTiled(int32_t sprite, float, float x, float y, float xs, float ys, bool, bool, float, float, float,
-                      float, uint32_t, float)
+void Sprite_DrawPart(int32_t sprite, float, float, float, float width, float height, float x, float y,
+                     float xscale, float yscale, uint32_t colour, float alpha)
 {
-    int32_t ox = 0, oy = 0;
-    Sprite_GetOrigin(sprite, ox, oy);
-    DrawStubs_Log().push_back("spritetiled " + std::to_string(sprite) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y) + " x" + LayerStubs_Number(xs) + "," + LayerStubs_Number(ys) +
-                              " origin " + std::to_string(ox) + "," + std::to_string(oy));
-}
-void Sprite_DrawPart(int32_t sprite, float, float, float, float, float, float x, float y, float, float, uint32_t,
-                     float)
-{
-    DrawStubs_Log().push_back("spritepart " + std::to_string(sprite) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y));
-}
-void Sprite_GetSize(int32_t, int32_t& width, int32_t& height)
-{
-    width = height = 0;
-}
-void Sprite_SetOrigin(int32_t sprite, int32_t x, int32_t y)
-{
-    LayerStubs_origins[sprite] = {x, y};
-}
-void Sprite_GetOrigin(int32_t sprite, int32_t& x, int32_t& y)
-{
-    const auto it = LayerStubs_origins.find(sprite);
-    x = it == LayerStubs_origins.end() ? 0 : it->second.first;
-    y = it == LayerStubs_origins.end() ? 0 : it->second.second;
-}
-void Background_DrawTiled(int32_t background, float x, float y, float, float, bool, bool, float, float, float,
-                          float, uint32_t, float)
-{
-    DrawStubs_Log().push_back("tiled " + std::to_string(background) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y));
-}
-void Background_DrawPart(int32_t background, float, float, float, float, float x, float y, float, float, uint32_t,
-                         float)
-{
-    DrawStubs_Log().push_back("part " + std::to_string(background) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y));
-}
-void Background_DrawGeneral(int32_t background, float, float, float, float, float x, float y, float xs, float ys,
-                            float angle, uint32_t, float)
-{
-    DrawStubs_Log().push_back("general " + std::to_string(background) + " " + LayerStubs_Number(x) + "," +
-                              LayerStubs_Number(y) + " x" + LayerStubs_Number(xs) + "," + LayerStubs_Number(ys) +
-                              " a" + LayerStubs_Number(angle));
+    if (Sprite_Data(sprite)) LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
 }
 
+// TODO(the room-layers issue): the background drawers; a tiled image is drawn once, at its place.
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool, bool, float,
+                          float, float, float, uint32_t colour, float alpha)
+{
+    if (!Background_Exists(background)) return;
+    float w, h;
+    LayerStubs_BackgroundSize(background, w, h);
+    LayerStubs_Box(x, y, 0, 0, w * xscale, h * yscale, 0, colour, alpha);
+}
+void Background_DrawPart(int32_t background, float, float, float width, float height, float x, float y,
+                         float xscale, float yscale, uint32_t colour, float alpha)
+{
+    if (Background_Exists(background))
+        LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
+}
+void Background_DrawGeneral(int32_t background, float, float, float width, float height, float x, float y,
+                            float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    if (Background_Exists(background))
+        LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, angle, colour, alpha);
+}
+
+// TODO(particles): no particle system exists yet, so none is drawn.
 float Particle_NextDepth(float)
 {
     return -1e9f;
 }
-void Particle_DrawAtDepth(float depth)
-{
-    DrawStubs_Log().push_back("particles " + LayerStubs_Number(depth));
-}
-void Particle_DrawSystem(int32_t system)
-{
-    DrawStubs_Log().push_back("system " + std::to_string(system));
-}
-
-CLayer* LayerStubs_Add(int32_t id)
-{
-    TRoomDrawState* state = Room_DrawState(Room_Current());
-    if (!state) return nullptr;
-    CLayer& layer = state->layers.emplace_back();
-    layer.id = id;
-    return &layer;
-}
-
-void LayerStubs_Reset()
-{
-    if (TRoomDrawState* state = Room_DrawState(Room_Current())) state->layers.clear();
-}
-
+void Particle_DrawAtDepth(float) {}
+void Particle_DrawSystem(int32_t) {}

@@ -1,6 +1,6 @@
 #include "Files/IO/LoadSave.h"
 
-// TODO(files issue): the save-area and program-folder resolution; until then no file is
+// TODO(the save-area-and-buffers issue): the save-area and program-folder resolution; until then no file is
 // found, so streams loaded from files stay empty.
 char* LoadSave_ReadSaveFile(const char*, size_t* size)
 {
@@ -14,5 +14,5 @@ char* LoadSave_ReadBundleFile(const char*, size_t* size)
     return nullptr;
 }
 
-// TODO(files issue): asynchronous save and load jobs.
+// TODO(the requests-and-saves issue): asynchronous save and load jobs.
 void LoadSave_FinishAsyncJobs() {}

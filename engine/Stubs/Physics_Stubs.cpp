@@ -4,7 +4,7 @@
 
 #include <map>
 
-// TODO(physics issue): bodies and worlds of the physics library; these keep plain records.
+// TODO(physics): bodies and worlds of the physics library; these keep plain records.
 namespace {
 std::map<const CPhysicsObject*, TPhysicsStubBody>& PhysicsStubs_Bodies()
 {
@@ -109,7 +109,7 @@ void CPhysicsObject::SetLinearVelocity(float vx, float vy)
     b.vy = vy;
 }
 
-// TODO(physics issue): rooms have no physics world yet, so no instance gets a body.
+// TODO(physics): rooms have no physics world yet, so no instance gets a body.
 CPhysicsObject* Physics_CreateForInstance(CInstance*)
 {
     return nullptr;

@@ -3,7 +3,7 @@
 #include "Files/Physics/Physics_Object.h"
 
 // The state behind the physics stand-ins, for tests to set and read.
-// TODO(physics issue): the physics subsystem's bodies and worlds replace these.
+// TODO(physics): the physics subsystem's bodies and worlds replace these.
 struct TPhysicsStubBody
 {
     float x = 0, y = 0, angle = 0, angularVelocity = 0, vx = 0, vy = 0;

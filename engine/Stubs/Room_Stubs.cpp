@@ -1,36 +1,23 @@
 #include "Stubs/Room_Stubs.h"
 
-#include "Files/Code/Code_GC.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Run/Run_MainLoop.h"
-
-// TODO(backgrounds issue, extensions issue): the background and extension registries replace
-// these bodies.
+// TODO(the requests-and-saves issue): the saved game is read back.
 void Game_Load() {}
+// TODO(the game built-ins issue): the game ends as by game_end.
 void Game_EndGame() {}
 
+// TODO(the room-layers issue): the background registry and its chunk.
 void Background_Init() {}
-
-bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
 bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
 
-bool Extension_Prepare()
+// TODO(extensions): the packages of the extension chunk.
+bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {
     return true;
 }
-// The registries in the runner's teardown order; each new registry adds its release here.
-void Registries_Free()
+bool Extension_Prepare()
 {
-    Room_Free();
-    Object_FreeAll();
-    Sprite_FreeAll();
-    Font_Free();
-    TimeLine_Free();
-    Path_Free();
+    return true;
 }

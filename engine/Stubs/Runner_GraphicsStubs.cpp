@@ -1,8 +1,6 @@
 #include "Stubs/Graphics_Stubs.h"
 
-// TODO(display modes issue, sprite drawing issue, particles issue): the display pacing and
-// mode changes, and the texture set-up of sprites, backgrounds and particles.
-
+// TODO(the surfaces-and-GPU issue): the display's timing method and vsync.
 TDisplayPacing& GR_D3D_GetPacing()
 {
     // The stand-in device has no vertical blank to wait for, so the main loop sleeps instead.
@@ -13,10 +11,18 @@ TDisplayPacing& GR_D3D_GetPacing()
     }();
     return pacing;
 }
+// TODO(the window-and-input issue): the display reset after the window was resized.
 void GR_D3D_ServiceResetCountdown() {}
-bool GR_D3D_ChangeDisplayMode(int, int, int, int) { return false; }
+// TODO(the surfaces-and-GPU issue): display modes and the state after texture creation.
+bool GR_D3D_ChangeDisplayMode(int, int, int, int)
+{
+    return false;
+}
 void GR_D3D_SettleAfterTextures() {}
 
+// TODO(the room-layers issue): background textures.
 void Background_InitTextures() {}
+// TODO(the sprites issue): sprite textures.
 void Sprite_InitTextures() {}
+// TODO(particles): the particle shape textures.
 void Particle_CreateTextures() {}

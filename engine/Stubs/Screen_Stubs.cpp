@@ -3,7 +3,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/Graphics_API.h"
 
-// TODO(window and input issue): the window layer replaces these bodies.
+// TODO(the window-and-input issue): the window layer replaces these bodies.
 namespace {
 TWindowViewRegion ScreenStubs_regions[32];
 }
@@ -62,17 +62,6 @@ void Display_GetSize(int& width, int& height)
 {
     width = 1920;
     height = 1080;
-}
-
-TScreenInput& ScreenStubs_Input()
-{
-    static TScreenInput input;
-    return input;
-}
-
-bool IO_ButtonReleased(int button, int device)
-{
-    return device == 0 && button >= 1 && button <= 3 && ScreenStubs_Input().released[button];
 }
 
 int Window_GetGameAreaWidth()

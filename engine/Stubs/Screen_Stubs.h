@@ -4,7 +4,8 @@
 
 // What the screen drawing needs of the window and input layer: the window colour, the view
 // regions for mouse mapping, the GUI settings, the mouse and the cursor sprite.
-// TODO(window and input issue): the window layer replaces these.
+// TODO(the window-and-input issue): the window layer replaces these; the GUI settings are the
+// surfaces-and-GPU issue's.
 
 // The window colour with red in the low byte and no alpha byte.
 uint32_t Window_GetColour();
@@ -37,14 +38,6 @@ struct TGUISettings
 TGUISettings& Display_GUISettings();
 void Display_GetSize(int& width, int& height);
 
-// Mouse of device 0 in window pixels, and whether a button was released this frame.
-struct TScreenInput
-{
-    int mouseX = 0, mouseY = 0;
-    bool released[4] = {};
-};
-TScreenInput& ScreenStubs_Input();
-bool IO_ButtonReleased(int button, int device);
 int Window_GetGameAreaWidth();
 int Window_GetGameAreaHeight();
 

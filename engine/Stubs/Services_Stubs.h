@@ -1,40 +1,35 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
 // Files, particles, the debugger and profiler, extensions and platform services as the runner
-// core calls them.
-// TODO(files issue, particles issue, debugger issue, platform issue): their subsystems replace these.
+// core calls them, until those subsystems exist.
 
-// Files: the program ("bundle") folder and the save area.
+// The program ("bundle") folder and the save area.
+// TODO(the save-area-and-buffers issue): the save-area and program-folder policy.
 bool LoadSave_BundleFileExists(const std::string& name);
 std::string LoadSave_MakeBundlePath(const std::string& name);
 std::string LoadSave_MakeSavePath(const std::string& name);
-// Reads a whole regular file into a block from the allocator; null on failure and for a
-// folder, FIFO or device.
-uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size);
 // Whether path names a regular file (symbolic links followed); it is not opened.
 bool Support_FileExists(const std::string& path);
-void Support_ShowMessageBox(const std::string& text);
 void File_InitTempDirectory();
-void LoadSave_InitStub();
-void Files_Free();
+void Files_Free();  // TODO(the files issue): open script files closed
 
-// Particles, the debugger link and the profiler.
-void Particle_ResetSystems();
+void Particle_ResetSystems();  // TODO(particles)
+// TODO(the debugger): the remote-debugger link and the profiler.
 void Debug_InitRemoteInterface();
 void Debug_Service();
 bool Debug_WaitForConnection();
 void Profiler_Start(const std::string& dumpFile, int frames);
 void Profiler_EndRun();
-// Extensions, Steam, network, platform services; game control helpers.
-void Extension_RunFinalisers();
-void Platform_Free();
+void Extension_RunFinalisers();  // TODO(extensions)
+void Platform_Free();            // TODO(networking): the platform services, sockets and servers
+// TODO(the resource-and-action built-ins issue): the caption overlay's texts.
 void Caption_Reset();
 void Caption_Create();
+// TODO(the files issue): the high-score table.
 void HighScore_Clear();
 void HighScore_Save();
 // The current draw colour (red in the low byte).
-void Draw_SetColour(uint32_t colour);
+void Draw_SetColour(uint32_t colour);  // TODO(the drawing issue)

@@ -1,4 +1,4 @@
-// TODO(skeletal sprites issue): skeletal sprites are not loaded yet, so no instance has a skeleton.
+// TODO(the skeletons issue): skeletal sprites are not loaded yet, so no instance has a skeleton.
 #include "Files/Object/Instance_Class.h"
 
 CSkeletonInstance* Skeleton_Create(const CSprite*)

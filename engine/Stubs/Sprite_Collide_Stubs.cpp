@@ -1,6 +1,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 
-// TODO(sprites issue): per-pixel masks. Until sprites carry them, a frame is solid over its
+// TODO(the sprites issue): per-pixel masks. Until sprites carry them, a frame is solid over its
 // whole box, so the box and rotated-rectangle stages answer every precise test.
 bool CSprite::CollidePoint(int, const int32_t*, int, int, float, float, float, int, int) const
 {

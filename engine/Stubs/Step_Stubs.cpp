@@ -1,28 +1,31 @@
 #include "Stubs/Step_Stubs.h"
 
-// TODO(window and input issue): the input layer's frame start and events.
-void IO_StartFrame() {}
+// TODO(the window-and-input issue): the input layer's frame start and events.
 void IO_ClearInput() {}
 bool Window_HasFocus()
 {
     return true;
 }
 void IO_KeyboardEvents() {}
+// TODO(the gamepads issue): the legacy joystick events.
 void IO_JoystickEvents() {}
+// TODO(the window-and-input issue): the mouse events and virtual buttons.
 void IO_MouseEvents() {}
 void IO_ClearVirtualButtons() {}
-// TODO(platform issue, networking issue): the services' frame hook, socket events, Steam.
+// TODO(extensions): the platform services' frame hook.
 void Platform_FrameHook() {}
+// TODO(networking): socket events.
 void Network_ProcessEvents() {}
+// TODO(Steam): its callbacks.
 void Steam_ProcessCallbacks() {}
-// TODO(particles issue): particle systems.
+// TODO(particles): particle systems.
 void Particle_UpdateAll() {}
 void Particle_ClearEffects() {}
-// TODO(physics issue): the room's physics world.
+// TODO(physics): the room's physics world.
 bool Physics_WorldStep(CRoom*, int, bool)
 {
     return false;
 }
-// TODO(layers issue): room layers.
+// TODO(the room-layers issue): the room layers' elements.
 void Layer_PrepareRoom(CRoom*) {}
 void Layer_ReleaseRoom(CRoom*) {}

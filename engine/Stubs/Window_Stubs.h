@@ -2,26 +2,19 @@
 
 #include <cstdint>
 
-class IWindow;
 class IniFile;
 struct TWindowEvent;
 
-// The game window and input start-up as the runner core calls them.
-// TODO(window and input issue): the window and input layer implements these.
-bool Window_Create(int width, int height);
-void Window_Destroy();
-IWindow* Window_Get();  // null before Window_Create
-void Window_ResetState();
-void Window_SetColour(uint32_t colour);
-void Window_SetCaption(const char* caption);
-void Window_HandleEvent(const TWindowEvent& event);
-void IO_Init();
-void IO_EndInput();
+// The window state and input start-up as the runner core calls them, until the window and
+// input layer holds them.
+void Window_ResetState();                            // TODO(the window-and-input issue)
+void Window_SetColour(uint32_t colour);              // TODO(the window-and-input issue)
+void Window_SetCaption(const char* caption);         // TODO(the window-and-input issue)
+void Window_HandleEvent(const TWindowEvent& event);  // TODO(the window-and-input issue): the event pump
+void IO_Init();                                      // TODO(the window-and-input issue)
+void IO_EndInput();                                  // TODO(the window-and-input issue): record and playback
 // Forgets every held key, mouse button and typed text (after an error box).
-void IO_Clear();
-// Called before any dialog is shown, so the display can give way to it.
-void GR_Display_PrepareForDialog();
-void IO_LoadVirtualButtons(const IniFile* ini);
-void IO_AnnounceGamepads();
-void IO_DrawVirtualButtons();
-void Platform_SetOrientationLock(int landscape, int landscapeFlipped, int portrait, int portraitFlipped);
+void IO_Clear();                                 // TODO(the window-and-input issue)
+void IO_LoadVirtualButtons(const IniFile* ini);  // TODO(the window-and-input issue)
+void IO_AnnounceGamepads();                      // TODO(the gamepads issue)
+void IO_DrawVirtualButtons();                    // TODO(the window-and-input issue)

@@ -56,6 +56,22 @@ TEST(FixtureRunner, AFailingNestedCallPrintsTheFramedReportAndExitsOne)
     EXPECT_EQ(r.output.find("Entering main loop."), std::string::npos);
 }
 
+// The process ends at once with exit code 1, and the report reaches the "-output" file first.
+TEST(FixtureRunner, AFatalErrorEndsTheProcessWithExitOneAfterTheReportReachesTheOutputFile)
+{
+    const std::string dir = Test_TempDir("fatal");
+    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"),
+                                  {"-headless", "-output", dir + "/out.txt"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string file = Test_ReadText(dir + "/out.txt");
+    const std::string report = "ERROR!!! :: " + kFixtureCli_Hashes + "\nFATAL ERROR in\n";
+    const std::string trace = "called from - qbs_Script_fixture_inner (line 7)\n"
+                              "called from - qbs_Script_fixture_outer (line 3)\n";
+    EXPECT_NE(file.find(report), std::string::npos) << file;
+    EXPECT_LT(file.find(report), file.find(trace)) << file;
+    EXPECT_EQ(file.find("fixture_hello ran"), std::string::npos) << file;
+}
+
 TEST(FixtureRunner, ANonFatalErrorIsReportedAndTheGameGoesOn)
 {
     const auto r =

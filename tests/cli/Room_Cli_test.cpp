@@ -61,6 +61,7 @@ TEST(RoomRunner, TwoRoomsRunFrameByFrameAndTheHeadlessRunStopsAfterTheSecondRoom
         "step 2: 0.0 mover@100003\nstep 2: 0.0 base@100003\nroom code of second\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);  // Room Start never came
+    EXPECT_EQ(r.output.find("step 3:"), std::string::npos) << r.output;  // nor another step
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
@@ -151,4 +152,34 @@ TEST(RoomRunner, GameEndScriptsRunOncePerLoadedGame)
     EXPECT_LT(first, restart) << r.output;
     EXPECT_GT(second, restart) << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// The headless stop after the first room's creation code: no Room Start and no frame follow,
+// the game ends as after game_end (Room End, Game End), and the process leaves through the
+// runner's shutdown with the exit code the game set, its console text in the output file.
+TEST(RoomRunner, TheHeadlessStopAfterTheFirstRoomsCodeEndsThePassWithTheGamesExitCode)
+{
+    const std::string dir = Test_TempDir("headless-stop");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+                            "optn layout=new flags=0x10\n"
+                            "object watcher\n"
+                            "event 0 0 qbs_Object_fixture_rooms_log\n"
+                            "event 3 0 qbs_Object_fixture_rooms_log\n"
+                            "event 7 3 qbs_Object_fixture_rooms_log\n"
+                            "event 7 4 qbs_Object_fixture_rooms_log\n"
+                            "room only width=64 height=64 code=qbs_Room_fixture_exit_code\n"
+                            "instance 0 0 0 100001\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-output", dir + "/out.txt"},
+                                   "ZV_TEST_MAX_FRAMES=50");
+    EXPECT_EQ(r.exitCode, 4) << r.output;
+    const std::string expected = "step 0: 0.0 watcher@100001 x=0\nroom code sets exit code 4\n"
+                                 "step 0: 7.3 watcher@100001 x=0\n";
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("7.4 watcher"), std::string::npos) << r.output;  // Room Start never came
+    EXPECT_EQ(r.output.find("3.0 watcher"), std::string::npos) << r.output;  // nor a step
+    EXPECT_EQ(r.output.find("Entering main loop."), std::string::npos) << r.output;
+    EXPECT_NE(Test_ReadText(dir + "/out.txt").find(expected), std::string::npos);
 }

@@ -3,7 +3,6 @@
 #include "Fuzz_DataFile.h"
 
 #include "Files/Room/Room_Class.h"
-#include "Stubs/Room_Stubs.h"
 
 #include <cstddef>
 #include <cstdint>

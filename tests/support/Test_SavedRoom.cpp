@@ -6,7 +6,6 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Stubs/Room_Stubs.h"
 #include "support/Test_Values.h"
 
 CSavedRoomFixture::CSavedRoomFixture()

@@ -2,9 +2,15 @@
 
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Registry.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Stubs/Asset_Stubs.h"
 
 #include <cstring>
@@ -33,4 +39,14 @@ bool Asset_FindByName(const char* name, RValue* result)
         }
     }
     return false;
+}
+
+void Registries_Free()
+{
+    Room_Free();
+    Object_FreeAll();
+    Sprite_FreeAll();
+    Font_Free();
+    TimeLine_Free();
+    Path_Free();
 }

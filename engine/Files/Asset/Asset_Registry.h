@@ -127,3 +127,6 @@ private:
 // shaders); else the value of the latest constant of that name. The result is the real -1 and
 // the answer false when nothing has the name.
 bool Asset_FindByName(const char* name, RValue* result);
+
+// Shutdown of the asset registries, in the runner's teardown order.
+void Registries_Free();

@@ -4,22 +4,23 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_ErrorDialog.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Main/QuillbornM.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_ErrorDialog.h"
+#include "Files/Runner/Runner_Options.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
+#include "Platform/MemoryManager.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Window_Stubs.h"
 #include "os/Window.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 bool g_errorSilence = false;
@@ -258,10 +259,15 @@ void Runtime_Error(const char* format, ...)
         va_end(args);
     }
     Error_ReportFatal(text, true);
-    if (CodeError_trap) return;
+    Error_EndAfterFatal();
+}
+
+void Error_EndAfterFatal()
+{
+    if (CodeError_trap) return;  // tests and the call harness see the report and go on
     if (g_runnerSettings.startedByAnotherGame) {
         Game_EndGame();
         return;
     }
-    std::exit(1);
+    Runner_ExitProcess(1);
 }

@@ -20,6 +20,10 @@ void Error_ReportFatal(const char* text, bool fatal);
 void Error_Show(const char* text, bool fatal);
 // Shows the error dialog with the laid-out text; true when the player chose to abort.
 bool Error_ShowMessageBox(const char* text, bool mayContinue);
+// How every fatal report ends once it is shown (Runtime_Error, the interpreter's errors, names
+// the loader cannot bind): with an error trap installed it returns; a game started by another
+// game ends itself and it returns; otherwise the process ends with exit code 1.
+void Error_EndAfterFatal();
 
 // The framed report Error_ReportFatal shows: the header naming what was running, then the
 // call stack. Sets the process exit code to 1.

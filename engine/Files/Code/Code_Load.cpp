@@ -8,11 +8,8 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Main/QuillbornM.h"
-#include "Stubs/Room_Stubs.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,12 +67,7 @@ void CodeLoad_Unresolved(const char* format, const char* name, bool throughRunti
         return;
     }
     Error_Show(text, true);
-    if (Error_GetTrap()) return;
-    if (g_runnerSettings.startedByAnotherGame) {
-        Game_EndGame();
-        return;
-    }
-    std::exit(1);
+    Error_EndAfterFatal();
 }
 
 bool CodeLoad_BadChain(const char* name)

@@ -5,12 +5,9 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Support/Support_DS.h"
-#include "Main/QuillbornM.h"
-#include "Stubs/Room_Stubs.h"
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 TVMBreakpoint* VMBreak_Table()
@@ -50,13 +47,7 @@ void VM_Error(TVMErrorContext* context, const char* format, ...)
         va_end(args);
     }
     Error_ReportFatal(text, true);
-    if (Error_GetTrap()) return;  // tests and the call harness see the report and go on
-    const TRunnerSettings& s = g_runnerSettings;
-    if (s.startedByAnotherGame && !s.exitGameName.empty()) {
-        Game_EndGame();
-        return;
-    }
-    std::exit(-1);
+    Error_EndAfterFatal();
 }
 
 void VM_FreeFrameLocals(ZVObjectBase* locals)

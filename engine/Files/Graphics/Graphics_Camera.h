@@ -117,6 +117,8 @@ void GR_SetViewAreaWithCamera(float x, float y, float width, float height, float
 void GR_SetDefaultCameraView(float x, float y, float width, float height, float angle);
 // A new camera made the default (after a data file is read).
 void GR_CreateDefaultCamera();
+// A version-2 project's data file starts from the default camera alone.
+void Camera_ResetForVersion2();
 // The id of the camera whose script runs now, -1 outside camera scripts.
 int Camera_ScriptContextId();
 // The position of a followed target: an object index below 100000 (its first instance that is

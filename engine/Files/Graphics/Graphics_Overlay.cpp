@@ -6,11 +6,12 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
-#include "Files/Run/Run_Common.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Stubs/Layer_Stubs.h"
@@ -74,7 +75,6 @@ void Overlay_WatchSequence(const uint32_t* sequence, int length, float x, float 
 void Overlay_Input()
 {
     if (!IO_ButtonReleased(1, 0)) return;
-    const TScreenInput& input = ScreenStubs_Input();
     float sw = 0, sh = 0;
     if (const CRoom* room = Room_Current()) {
         sw = float(room->m_width);
@@ -85,8 +85,8 @@ void Overlay_Input()
         }
     }
     const int bw = GR_D3D_GetBackBufferWidth(), bh = GR_D3D_GetBackBufferHeight();
-    const float x = sw > 0 && bw > 0 ? float(input.mouseX) * sw / float(bw) : float(input.mouseX);
-    const float y = sh > 0 && bh > 0 ? float(input.mouseY) * sh / float(bh) : float(input.mouseY);
+    const float x = sw > 0 && bw > 0 ? float(Window_GetMouseWindowX()) * sw / float(bw) : float(Window_GetMouseWindowX());
+    const float y = sh > 0 && bh > 0 ? float(Window_GetMouseWindowY()) * sh / float(bh) : float(Window_GetMouseWindowY());
     const float gw = float(Window_GetGameAreaWidth());
     uint32_t& flags = Overlay_state.flags;
     if (flags & kOverlayPanel) {

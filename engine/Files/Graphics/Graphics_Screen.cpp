@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/StateManagerM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
@@ -161,8 +162,7 @@ void Screen_DrawCursor(int windowWidth, int windowHeight)
     GR_D3D_SetMatrix(kMatrixView, view);
     const bool savedNoCull = g_GR_NoCullSprites;
     g_GR_NoCullSprites = true;
-    const TScreenInput& input = ScreenStubs_Input();
-    Sprite_DrawExt(sprite, Window_CursorImage(), float(input.mouseX), float(input.mouseY), 1, 1, 0, 0xFFFFFF, 1);
+    Sprite_DrawExt(sprite, Window_CursorImage(), float(Window_GetMouseWindowX()), float(Window_GetMouseWindowY()), 1, 1, 0, 0xFFFFFF, 1);
     g_GR_NoCullSprites = savedNoCull;
 }
 }  // namespace

@@ -108,3 +108,6 @@ void GR_D3D_SetPacingClock(GR_ClockFn clock, GR_SleepFn sleep);
 // runtime error route.
 void Graphics_MessageBox(const char* text);
 void Graphics_RuntimeError(const char* text);
+// Called before any dialog or message box is shown, so the display can give way to it; a
+// desktop window needs nothing.
+void GR_Display_PrepareForDialog();

@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -14,6 +15,7 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
+#include "Files/Support/Support_Main.h"
 #include "os/Gpu.h"
 #include "os/Window.h"
 
@@ -400,3 +402,15 @@ void GR_D3D_Shutdown()
     VertexFormat_FreeAll();
     d.window = nullptr;
 }
+
+void Graphics_MessageBox(const char* text)
+{
+    Support_ShowMessageBox(text);
+}
+
+void Graphics_RuntimeError(const char* text)
+{
+    Error_ReportFatal(text, false);
+}
+
+void GR_Display_PrepareForDialog() {}

@@ -26,3 +26,16 @@ void IO_SetLastChar(int byte);
 // points, and null or "" empties it.
 const char* IO_GetKeyboardString();
 void IO_SetKeyboardString(const char* text);
+
+// Mouse input as the window reports it: a button (1 left, 2 right, 3 middle) of device 0
+// pressed or released at client position (x, y). IO_StartFrame takes what came since the
+// last frame into the frame's state, which the queries below read.
+void IO_MouseDown(int button, int x, int y);
+void IO_MouseUp(int button, int x, int y);
+void IO_StartFrame();
+// Whether the button (1 to 3) of the device (0 to 9) was released before this frame; false
+// outside those ranges.
+bool IO_ButtonReleased(int button, int device);
+// The mouse position of device 0 in client pixels.
+int Window_GetMouseWindowX();
+int Window_GetMouseWindowY();

@@ -7,7 +7,6 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Instances.h"
-#include "Stubs/Room_Stubs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Whole-file reads through the save-area policy: a new engine block holding the file and a
@@ -8,6 +9,11 @@
 // not resolve to a readable file. The save area first, then the program folder.
 char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
+// Reads the whole file at path (as given) into a new engine block; null, with size 0, when it
+// cannot be read whole or is empty, and for a folder, FIFO or device (never opened).
+uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size);
+// The file layer's start for the data file: nothing to set up on this platform.
+void LoadSave_InitStub();
 // Completes the asynchronous save and load jobs that finished since the last step, firing
 // their events (the asynchronous phase calls it).
 void LoadSave_FinishAsyncJobs();

@@ -1,6 +1,8 @@
 #include "Files/IO/LoadSave.h"
 
 #include "Main/QuillbornM.h"
+#include "Platform/MemoryManager.h"
+#include "os/Folders.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -70,3 +72,29 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
     }
     return true;
 }
+
+uint8_t* LoadSave_ReadFile(const std::string& path, size_t& size)
+{
+    size = 0;
+    // A FIFO would block the open, a device never end, a folder report a size it does not have.
+    if (!Folders_IsRegularFile(path)) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    uint8_t* data = nullptr;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long length = std::ftell(f);
+        if (length > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            data = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), __FILE__, __LINE__, false));
+            if (data && std::fread(data, 1, size_t(length), f) == size_t(length)) {
+                size = size_t(length);
+            } else {
+                MemoryManager::Free(data);
+                data = nullptr;
+            }
+        }
+    }
+    std::fclose(f);
+    return data;
+}
+
+void LoadSave_InitStub() {}

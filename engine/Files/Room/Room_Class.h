@@ -236,6 +236,20 @@ void Room_KeepIdsAboveRecords();
 // Frees every room and the running copies (shutdown and tests).
 void Room_FreeAll();
 
+// ---- loading ----
+// Empties the registry before a data file is read.
+void Room_Init();
+// The ROOM chunk reader; false on a damaged chunk.
+bool Room_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// The header's room order and id ranges.
+void Room_LoadOrder(const uint32_t* rooms, uint32_t count);
+void Room_SetLastInstanceId(uint32_t id);
+void Room_SetLastTileId(uint32_t id);
+// Preparation after loading; always true.
+bool Room_Prepare();
+// The rooms, the running copies and the room order are released.
+void Room_Free();
+
 // ---- the running room ----
 CRoom* Room_Current();  // null while no room runs
 // View index of the running room (of a spare set while no room runs); null outside 0..7.
@@ -250,6 +264,9 @@ void Room_EndRoom(bool gameEnding);
 void Room_SwitchRoom(int room);
 void Game_Start();
 void Game_End();
+// Whether the game of a headless run stopped after a room's creation code: the pass then ends
+// without a frame (the game's own end runs as after game_end).
+bool Game_StoppedAfterRoomCode();
 void Room_FreeCarriedInstances();
 
 // ---- the frame step ----

@@ -2,9 +2,12 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Sound_Hardware.h"
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
@@ -12,7 +15,6 @@
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
 #include "os/Process.h"
 

@@ -5,9 +5,11 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/IO/IO_GameSave.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -26,8 +28,6 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Step_Stubs.h"
 
-#include <cstdlib>
-
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;
 
@@ -38,6 +38,8 @@ std::vector<CRoom*> RunStep_kept;
 // instances themselves travel (out of every list of the old room), so their state, variables
 // included, is what the next room gets.
 std::vector<CInstance*> RunStep_carried;
+// A headless run stopped after a room's creation code (see RunStep_RunRoomCode).
+bool RunStep_stoppedAfterRoomCode = false;
 
 void RunStep_FreeKept()
 {
@@ -84,9 +86,14 @@ void RunStep_RunRoomCode(CCode* code)
         Room_ForgetInstance(scratch);
         delete scratch;
     }
-    // Headless runs (tests) end right after the first new room's creation code.
-    if (g_runnerSettings.headless) std::exit(g_runnerSettings.exitCode);
     context = saved;
+    // Headless runs (tests) end right after the first new room's creation code: nothing more
+    // of the room's start or of a frame runs, and the pass ends as after game_end.
+    if (g_runnerSettings.headless) {
+        RunStep_stoppedAfterRoomCode = true;
+        g_pendingRoomCode = kRoomEndGame;
+        g_runnerSettings.runState = 0;
+    }
 }
 
 // The carried persistent instances join the room that starts: one whose id the room's record
@@ -149,6 +156,11 @@ void RunStep_Resume(CRoom* room)
 }
 }  // namespace
 
+bool Game_StoppedAfterRoomCode()
+{
+    return RunStep_stoppedAfterRoomCode;
+}
+
 void Room_StartRoom(int32_t room, bool first)
 {
     g_pendingRoomCode = kRoomNone;
@@ -185,6 +197,7 @@ void Room_StartRoom(int32_t room, bool first)
         current->RemoveDeadInstances();
     }
     if (!resumed && current->m_creationCode) RunStep_RunRoomCode(current->m_creationCode.get());
+    if (RunStep_stoppedAfterRoomCode) return;
     PerformEvent_All(EVENT_OTHER, kOtherRoomStart);
     if (Room_Current()) Room_Current()->RemoveDeadInstances();
 }
@@ -263,6 +276,7 @@ void Room_SwitchRoom(int room)
 
 void Game_Start()
 {
+    RunStep_stoppedAfterRoomCode = false;
     if (g_loader.version2) {
         Draw_SetColour(g_options.startDrawColour);
         if (g_loader.header.hasGameSpeed) g_FrameTimer.SetFPS(double(g_loader.header.gameSpeed));

@@ -6,7 +6,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Code/Code_Value.h"
-#include "Stubs/Sound_Stubs.h"
+#include "Files/Sound/Sound_Hardware.h"
 
 #include <cstring>
 #include <memory>

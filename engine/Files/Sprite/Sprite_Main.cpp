@@ -267,3 +267,25 @@ void Sprite_FreeAll()
 {
     Sprite_Free();
 }
+
+void Sprite_GetSize(int32_t sprite, int32_t& width, int32_t& height)
+{
+    const CSprite* s = Sprite_Data(sprite);
+    width = s ? s->m_width : 0;
+    height = s ? s->m_height : 0;
+}
+
+void Sprite_SetOrigin(int32_t sprite, int32_t x, int32_t y)
+{
+    if (CSprite* s = Sprite_Data(sprite)) {
+        s->m_xorigin = x;
+        s->m_yorigin = y;
+    }
+}
+
+void Sprite_GetOrigin(int32_t sprite, int32_t& x, int32_t& y)
+{
+    const CSprite* s = Sprite_Data(sprite);
+    x = s ? s->m_xorigin : 0;
+    y = s ? s->m_yorigin : 0;
+}

@@ -49,3 +49,8 @@ bool Sprite_IsUrl(const char* path);
 void Sprite_Free();
 void Sprite_Init();
 void Sprite_FreeAll();
+
+// The size and origin of a sprite's image; 0 (and no change) for a sprite that does not exist.
+void Sprite_GetSize(int32_t sprite, int32_t& width, int32_t& height);
+void Sprite_SetOrigin(int32_t sprite, int32_t x, int32_t y);
+void Sprite_GetOrigin(int32_t sprite, int32_t& x, int32_t& y);

@@ -1,6 +1,6 @@
 #include "Files/Graphics/PNG_Writer.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Stubs/Graphics_Stubs.h"
+#include "Main/Quillborn.h"
 #include "os/Process.h"
 #include "support/GpuEngine.h"
 

@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Error.h"
 
 #include "Files/Code/Code_Call.h"
+#include "Files/Code/Code_VMSupport.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Main/QuillbornM.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 const std::string kErrorTest_Hashes(92, '#');
@@ -182,4 +185,38 @@ TEST(ErrStreamConsole, GrowsPastItsFirstCapacity)
     TErrStreamConsole cut;
     cut.Output("%s", std::string(20000, 'b').c_str());
     EXPECT_EQ(std::string(cut.Text()).size(), 16383u);
+}
+
+// The script and interpreter routes end the process alike once the report is printed: exit code
+// 1 (the loader's route is a runner test).
+TEST(FatalErrorEndDeathTest, EveryFatalRouteExitsWithOne)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* name;
+        void (*raise)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a runtime error", [] { Runtime_Error("broken %d", 1); }, "ERROR!!! :: #+\nFATAL ERROR in"},
+        {"an interpreter error",
+         [] {
+             TVMErrorContext context{0, 0};
+             VM_Error(&context, "broken %d", 2);
+         },
+         "ERROR!!! :: #+\nFATAL ERROR in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                dup2(2, 1);  // the console prints on standard output; the death test reads standard error
+                Error_SetTrap(nullptr);
+                g_runnerSettings.headless = true;
+                g_runnerSettings.startedByAnotherGame = false;
+                c.raise();
+            },
+            testing::ExitedWithCode(1), c.line);
+    }
 }

@@ -15,6 +15,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Objects.h"
@@ -23,15 +24,42 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
+std::vector<std::string> DrawViewTest_log;
+
 // A Draw event that adds layers in front of the one being drawn, enough to move them all.
 void DrawViewTest_AddLayers(CInstance* self, CInstance*, RValue*, int, RValue**)
 {
     for (int i = 0; i < 32; ++i) Layer_Create(Room_Current(), -1000 - i, "added");
-    DrawStubs_Log().push_back("added layers @" + std::to_string(self->m_id));
+    DrawViewTest_log.push_back("added layers @" + std::to_string(self->m_id));
+}
+
+// A sprite of one frame, width x height, with its origin.
+int32_t DrawViewTest_Sprite(int32_t width, int32_t height, int32_t xorigin, int32_t yorigin)
+{
+    const int32_t index = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Data(index);
+    sprite->m_width = width;
+    sprite->m_height = height;
+    sprite->m_xorigin = xorigin;
+    sprite->m_yorigin = yorigin;
+    sprite->m_numFrames = 1;
+    return index;
+}
+
+// The rectangle a drawn image covers: its top-left and bottom-right corners.
+struct TDrawViewTestRect
+{
+    float left, top, right, bottom;
+    bool operator==(const TDrawViewTestRect&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TDrawViewTestRect& r)
+{
+    return out << "(" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom << ")";
 }
 const TCompiledFunction kDrawViewTest_AddLayersFn = {"qbs_Object_grower_Draw_0", DrawViewTest_AddLayers};
 
@@ -44,7 +72,8 @@ protected:
         GpuNullEngineTest::SetUp();
         g_GR_Version2Project = true;
         g_pendingRoomCode = kRoomNone;
-        DrawStubs_Log().clear();
+        DrawViewTest_log.clear();
+        Sprite_Free();
         Object_Add("plain", kObjectNoParent);
         auto room = std::make_unique<CRoom>();
         room->m_width = 320;
@@ -62,6 +91,7 @@ protected:
         Object_FreeAll();
         Object_BuildEventLists();
         Background_ClearTilesets();
+        Sprite_Free();
         GpuNullEngineTest::TearDown();
     }
     TRoomDrawState& State() { return *Room_DrawState(Room_Current()); }
@@ -85,6 +115,15 @@ protected:
         }
         return out;
     }
+    // The images drawn so far, each two triangles from its top-left corner: the rectangle it
+    // covers.
+    std::vector<TDrawViewTestRect> Rects()
+    {
+        const std::vector<VertexPosColour> v = Vertices<VertexPosColour>(kVertexFormatPosColour);
+        std::vector<TDrawViewTestRect> out;
+        for (size_t i = 0; i + 5 < v.size(); i += 6) out.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+        return out;
+    }
 
     CObjectWorld m_world;
 };
@@ -92,30 +131,34 @@ protected:
 
 TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
 {
-    CInstance* instance = Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0);
+    const int32_t element = DrawViewTest_Sprite(4, 6, 1, 1);
+    const int32_t tileSprite = DrawViewTest_Sprite(16, 16, 0, 0);
+    const int32_t own = DrawViewTest_Sprite(2, 2, 0, 0);
+    const int32_t back = DrawViewTest_Sprite(32, 24, 4, 4);
+    CInstance* instance = Room_Current()->CreateInstanceAtDepth(30, 40, 0, 0);
     instance->m_instanceFlags |= kInstanceFlagVisible;
-    instance->m_spriteIndex = 5;
-    CLayer front, hidden, back;
+    instance->m_spriteIndex = own;
+    CLayer front, hidden, behind;
     front.id = 1;
     front.depth = 100;
     front.x = 10;
     CLayerElement sprite;
     sprite.kind = kLayerElementSprite;
-    sprite.spriteIndex = 3;
+    sprite.spriteIndex = element;
     sprite.x = 1;
     sprite.y = 2;
     CLayerElement tile;
     tile.kind = kLayerElementTile;
     TRoomTile t;
-    t.background = 6;
+    t.background = tileSprite;
     t.width = t.height = 8;
     tile.tiles = {t};
     front.elements = {sprite, tile};
     hidden.id = 2;
     hidden.visible = false;
     hidden.elements = {sprite};
-    back.id = 3;
-    back.depth = -100;
+    behind.id = 3;
+    behind.depth = -100;
     CLayerElement carried;
     carried.kind = kLayerElementInstance;
     carried.instance = instance;
@@ -124,18 +167,19 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     system.particleSystem = 7;
     CLayerElement background;
     background.kind = kLayerElementBackground;
-    background.spriteIndex = 2;
+    background.spriteIndex = back;
     background.stretch = true;
-    back.elements = {carried, system, background};
-    State().layers = {front, hidden, back};
-    Sprite_SetOrigin(2, 4, 4);
+    behind.elements = {carried, system, background};
+    State().layers = {front, hidden, behind};
     GR_DrawView(Bounds());
-    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"spriteext 3 11,2", "spritepart 6 10,0", "simple 5 @100001",
-                                                         "system 7", "spritetiled 2 0,0 x1,1 origin 0,0"}));
+    // The front layer's sprite (moved by the layer, about its origin) and tile; nothing of the
+    // hidden layer; the instance; the background stretched over the room from the room's
+    // corner, its origin ignored.
+    EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{
+                           {10, 1, 14, 7}, {10, 0, 18, 8}, {30, 40, 32, 42}, {0, 0, 320, 240}}));
     int32_t ox = 0, oy = 0;
-    Sprite_GetOrigin(2, ox, oy);
+    Sprite_GetOrigin(back, ox, oy);
     EXPECT_EQ(ox, 4);  // put back after the draw
-    Sprite_SetOrigin(2, 0, 0);
 }
 
 TEST_F(DrawViewNull, ABackgroundElementWithoutSpriteFillsTheViewportWhereverTheViewIs)
@@ -219,10 +263,10 @@ TEST_F(DrawViewNull, AnEventThatAddsLayersWhileTheyAreDrawnLeavesTheRestOfTheLay
     GR_DrawView(Bounds());
     std::vector<std::string> twice = expected;
     twice.insert(twice.end(), expected.begin(), expected.end());
-    EXPECT_EQ(DrawStubs_Log(), twice);
+    EXPECT_EQ(DrawViewTest_log, twice);
     EXPECT_EQ(State().layers.size(), 1u + 4u * 32u);
     State().layers = {saved};
-    DrawStubs_Log().clear();
+    DrawViewTest_log.clear();
     GR_PerformDrawEvent(Bounds(), EVENT_DRAW, kDrawEnd);
-    EXPECT_EQ(DrawStubs_Log(), expected);
+    EXPECT_EQ(DrawViewTest_log, expected);
 }

@@ -4,9 +4,9 @@
 
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
-#include "Stubs/Screen_Stubs.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Values.h"
 
@@ -26,11 +26,11 @@ protected:
         m_savedOutput = g_runnerSettings.debugOutputFlags;
         g_runnerSettings.debugOutputFlags = 2;  // "-debug"
         GpuNullEngineTest::SetUp();
-        ScreenStubs_Input() = TScreenInput();
+        IO_StartFrame();
     }
     void TearDown() override
     {
-        ScreenStubs_Input() = TScreenInput();
+        IO_StartFrame();
         Overlay_Flags() = 0;
         g_runnerSettings.debugOutputFlags = m_savedOutput;
         GpuNullEngineTest::TearDown();
@@ -42,11 +42,12 @@ protected:
     }
     void ClickAt(int x, int y)
     {
-        ScreenStubs_Input().mouseX = x;
-        ScreenStubs_Input().mouseY = y;
-        ScreenStubs_Input().released[1] = true;
+        // Pressed and let go between two frames: the frame sees the release.
+        IO_MouseDown(1, x, y);
+        IO_MouseUp(1, x, y);
+        IO_StartFrame();
         Frame();
-        ScreenStubs_Input().released[1] = false;
+        IO_StartFrame();
     }
     void Frame()
     {

@@ -11,11 +11,13 @@
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 #include "Stubs/Window_Stubs.h"
@@ -26,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +106,7 @@ struct ScreenTestRoom
         ScreenTest_log.clear();
         ScreenTest_logViewport = false;
         ScreenTest_leaveTarget = -1;
-        DrawStubs_Log().clear();
+        Sprite_Free();
         g_pendingRoomCode = kRoomNone;
         CObject* drawer = Object_Add("drawer", kObjectNoParent);
         Object_Add("plain", kObjectNoParent);
@@ -128,6 +131,7 @@ struct ScreenTestRoom
         Object_BuildEventLists();
         for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         Background_ClearTilesets();
+        Sprite_Free();
         GR_Surface_FreeAll();
         Window_SetColour(0);
         GR_D3D_SetKeepAspect(false);
@@ -319,8 +323,13 @@ TEST(ScreenLetterbox, PlacesTheImageToKeepItsAspectRatio)
 
 TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
 {
-    // Instances of the plain object draw their sprite; tiles name a background that exists.
-    for (float depth : {10.0f, 0.0f, -10.0f}) Add(1, depth)->m_spriteIndex = int32_t(depth) + 10;
+    // Instances of the plain object draw their sprite (of side 20, 10 and 5 by depth); tiles
+    // name a background that exists.
+    for (float depth : {10.0f, 0.0f, -10.0f}) {
+        const int32_t sprite = Sprite_AddEmpty();
+        Sprite_Data(sprite)->m_width = Sprite_Data(sprite)->m_height = depth == 10 ? 20 : depth == 0 ? 10 : 5;
+        Add(1, depth)->m_spriteIndex = sprite;
+    }
     const int32_t bg = Background_AddTileset(TTileset());
     auto tile = [&](float x, float depth) {
         TRoomTile t;
@@ -338,10 +347,27 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     State().m_backgrounds[1].index = bg;
     State().m_backgrounds[1].x = 7;
     GR_DrawScreen();
-    // At equal depth the instance comes before the tile.
-    EXPECT_EQ(DrawStubs_Log(), (std::vector<std::string>{"tiled 0 0,0", "simple 20 @100001", "part 0 2,0",
-                                                         "part 0 3,0", "simple 10 @100002", "part 0 1,0",
-                                                         "simple 0 @100003", "tiled 0 7,0"}));
+    GR_D3D_FlushBatch();
+    // Each image drawn (two triangles from its top-left corner), as the left, top, right and
+    // bottom of what it covers. The background
+    // (whose image has no size here) comes first and the foreground last; at equal depth the
+    // instance comes before the tile.
+    std::vector<std::vector<float>> drawn;
+    for (const TNullGpuDraw& d : m_gpu->m_draws) {
+        if (d.draw.vertexCount <= 0 || d.vertices.size() / size_t(d.draw.vertexCount) != sizeof(VertexPosColour))
+            continue;
+        std::vector<VertexPosColour> v(d.vertices.size() / sizeof(VertexPosColour));
+        std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColour));
+        for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+    }
+    EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 0, 0},
+                                                       {0, 0, 20, 20},
+                                                       {2, 0, 10, 8},
+                                                       {3, 0, 11, 8},
+                                                       {0, 0, 10, 10},
+                                                       {1, 0, 9, 8},
+                                                       {0, 0, 5, 5},
+                                                       {7, 0, 7, 0}}));
 }
 
 TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)

@@ -5,7 +5,6 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Stubs/Room_Stubs.h"
 #include "support/Test_Console.h"
 #include "support/Test_Objects.h"
 #include "support/Test_SavedRoom.h"

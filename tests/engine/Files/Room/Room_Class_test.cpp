@@ -5,7 +5,6 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Stubs/Room_Stubs.h"
 #include "Stubs/Screen_Stubs.h"
 #include "support/Test_Objects.h"
 

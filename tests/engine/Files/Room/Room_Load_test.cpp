@@ -3,7 +3,6 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Stubs/Room_Stubs.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

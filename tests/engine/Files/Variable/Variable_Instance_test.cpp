@@ -1,4 +1,5 @@
 #include "Files/Code/Code_Value.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Object.h"
@@ -7,7 +8,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Stubs/Layer_Stubs.h"
 #include "Stubs/Physics_Stubs.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
@@ -63,7 +63,6 @@ protected:
         Room_FreeAll();
         Object_FreeAll();
         Sprite_Free();
-        LayerStubs_Reset();
         PhysicsStubs_Reset();
         g_pendingRoomCode = kRoomNone;
     }
@@ -289,14 +288,14 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
 
     CPhysicsObject body;
     self->m_physicsObject = &body;
-    PhysicsStubs_Body(&body).mass = 2.5f;
+    PhysicsStubs_Body(&body).mass = 2.5f;  // a body's mass has no setter until physics exists
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_mass"), 2.5);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
     errors.Clear();
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
     EXPECT_TRUE(errors.Texts().empty());
-    EXPECT_FLOAT_EQ(PhysicsStubs_Body(&body).angle, 3.1415927f / 2);
+    EXPECT_FLOAT_EQ(body.GetAngle(), 3.1415927f / 2);
     EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_rotation")), 90.0f);
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_bullet", Test_Real(0.6)));
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_bullet"), 1);
@@ -305,41 +304,40 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
 TEST_F(InstanceVariables, LayerWrites)
 {
     EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), -1);
-    LayerStubs_Add(7);
-    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(7.9)));  // truncated
-    EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), 7);
+    const int32_t id = Layer_Create(m_room, 0, "front")->id;
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(id + 0.9)));  // truncated
+    EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), id);
     // A layer id that names no layer: on no layer, but the id is kept.
-    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(12)));
+    EXPECT_TRUE(VariableInstanceTest_Set(self, "layer", Test_Real(id + 12)));
     EXPECT_EQ(self->m_instanceFlags & kInstanceFlagOnLayer, 0u);
-    EXPECT_EQ(self->m_layerId, 12);
+    EXPECT_EQ(self->m_layerId, id + 12);
     EXPECT_EQ(VariableInstanceTest_Real(self, "layer"), -1);
 }
 
 TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
 {
     CPhysicsWorld world;
-    PhysicsStubs_World(&world).pixelToMetre = 0.5f;
+    PhysicsStubs_World(&world).pixelToMetre = 0.5f;  // set when physics makes the world
     m_room->m_physicsWorld = &world;
     m_room->m_speed = 10;  // the steps a speed is measured against
     CPhysicsObject body;
     self->m_physicsObject = &body;
-    TPhysicsStubBody& b = PhysicsStubs_Body(&body);
-    b.x = 5;
-    b.y = 3;
-    b.vx = 30;
-    b.vy = 40;
-    b.centreX = 1;
+    body.SetPosition(5, 3);
+    body.SetLinearVelocity(30, 40);
+    // Until physics exists, a body's centre and a world's contacts can only be given to the
+    // stand-in directly.
+    PhysicsStubs_Body(&body).centreX = 1;
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_position_x"), 10);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_linear_velocity_x"), 60);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed_x"), 6);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed"), 10);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 2);
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(4)));
-    EXPECT_EQ(b.x, 2.0f);
-    EXPECT_EQ(b.y, 3.0f);
+    EXPECT_EQ(body.GetX(), 2.0f);
+    EXPECT_EQ(body.GetY(), 3.0f);
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_speed_y", Test_Real(1)));
-    EXPECT_EQ(b.vy, 5.0f);
-    EXPECT_EQ(b.vx, 30.0f);
+    EXPECT_EQ(body.GetLinearVelocityY(), 5.0f);
+    EXPECT_EQ(body.GetLinearVelocityX(), 30.0f);
     // Contact points: none yet leaves the value unset; then the point in pixels.
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_points"), 0);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_x", 0).Get()->Kind(), VALUE_UNSET);
