@@ -31,6 +31,9 @@ struct TRunnerSettings
     bool steamLock = false;  // the external-DLL lock: "-steam", header bit 12, or a child game
     bool networkDebug = false;
     bool headless = false;
+    // A headless run that goes on after the first room's creation code and with no room (the
+    // call harness, which steps the game itself); set by code, never from the command line.
+    bool headlessRunsOn = false;
     std::string outputFile;
     std::string debugOutputFile;
     std::string dirPath;

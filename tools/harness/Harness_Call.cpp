@@ -540,6 +540,9 @@ bool Harness_LoadGame(const char* path, std::string& why)
     Process_SetEnv("SDL_AUDIODRIVER", "dummy");
     Runner_ParseTokens({"zvcall", "-game", path, "-headless"});
     TRunnerSettings& s = g_runnerSettings;
+    // The calls run in the first room after its creation code: the headless stop is the
+    // runner's test ending, not the harness's.
+    s.headlessRunsOn = true;
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(s.gameFileName, ec);
     if (!ec) s.gameFileName = full.lexically_normal().string();

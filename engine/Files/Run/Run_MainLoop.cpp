@@ -72,7 +72,7 @@ void MainLoop_CheckTestStop()
                                (long long)(frames > 1 ? MainLoop_testShortest : 0));
         g_pendingRoomCode = kRoomEndGame;
     }
-    if (g_runnerSettings.headless && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
+    if (g_runnerSettings.headless && !g_runnerSettings.headlessRunsOn && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
         g_pendingRoomCode = kRoomEndGame;
 }
 }  // namespace

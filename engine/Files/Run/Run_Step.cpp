@@ -89,7 +89,7 @@ void RunStep_RunRoomCode(CCode* code)
     context = saved;
     // Headless runs (tests) end right after the first new room's creation code: nothing more
     // of the room's start or of a frame runs, and the pass ends as after game_end.
-    if (g_runnerSettings.headless) {
+    if (g_runnerSettings.headless && !g_runnerSettings.headlessRunsOn) {
         RunStep_stoppedAfterRoomCode = true;
         g_pendingRoomCode = kRoomEndGame;
         g_runnerSettings.runState = 0;
