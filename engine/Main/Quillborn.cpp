@@ -25,7 +25,7 @@
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"

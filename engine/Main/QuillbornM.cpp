@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/IniFile_Class.h"
+#include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Main/Quillborn.h"

@@ -8,7 +8,7 @@
 #include "Files/Runner/Runner_FormReader.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 
 #include <cstdint>
 #include <string>

@@ -11,7 +11,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/IniFile_Class.h"
+#include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"

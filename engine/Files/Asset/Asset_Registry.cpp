@@ -10,7 +10,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Stubs/Asset_Stubs.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
 #include "Files/Runner/Runner_Options.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"

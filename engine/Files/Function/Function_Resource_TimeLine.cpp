@@ -5,8 +5,8 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/TimeLine/TimeLine_Class.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Main.h"
 
 void F_timeline_name(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {

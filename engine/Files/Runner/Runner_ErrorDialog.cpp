@@ -5,7 +5,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "os/Dialog.h"
 #include "os/Process.h"
 

@@ -1,6 +1,6 @@
 #include "Main/QuillbornM.h"
 
-#include "Files/Run/IniFile_Class.h"
+#include "Files/Base/IniFile_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"

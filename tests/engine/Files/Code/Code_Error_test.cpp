@@ -7,7 +7,7 @@
 #include "Main/QuillbornM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "os/Window.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Values.h"

@@ -1,4 +1,4 @@
-#include "Files/IO/IO_Unzip.h"
+#include "Files/Command/Command_Unzip.h"
 
 #include "Files/IO/LoadSave.h"
 #include "support/Support_Runner.h"

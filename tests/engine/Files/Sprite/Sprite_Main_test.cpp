@@ -8,7 +8,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sound/Sound_Registry.h"
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

@@ -1,4 +1,4 @@
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"
@@ -10,7 +10,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Class.h"
 
 #include <cstring>
 #include <memory>

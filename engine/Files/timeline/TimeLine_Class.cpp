@@ -1,4 +1,4 @@
-#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Class.h"
 
 #include "Files/Code/Code_Record.h"
 #include "Files/Object/Object_Class.h"

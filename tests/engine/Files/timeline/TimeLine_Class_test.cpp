@@ -1,6 +1,6 @@
 // Moments of a timeline: kept in step order whatever order they are added in, replaced,
 // removed, and looked up by exact step and by position.
-#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Class.h"
 
 #include <gtest/gtest.h>
 

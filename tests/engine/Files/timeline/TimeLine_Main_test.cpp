@@ -1,7 +1,7 @@
 // The timeline registry read from TMLN as our writer writes it, its edits (a deleted
 // timeline leaves its slot empty and moves nothing), damaged chunks, and the timeline phase of
 // the frame step running moments on instances.
-#include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/timeline/TimeLine_Main.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Function.h"
@@ -11,7 +11,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/timeline/TimeLine_Class.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

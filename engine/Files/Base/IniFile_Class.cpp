@@ -1,4 +1,4 @@
-#include "Files/Run/IniFile_Class.h"
+#include "Files/Base/IniFile_Class.h"
 
 #include "Files/Base/Console.h"
 #include "os/Folders.h"
