@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 
 #include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Data_Structures_Table.h"
 #include "Files/Support/Support_DS.h"

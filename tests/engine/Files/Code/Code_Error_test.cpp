@@ -3,20 +3,20 @@
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/Run/Run_MainLoop.h"
-#include "Main/QuillbornM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_MainLoop.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Main/QuillbornM.h"
 #include "os/Window.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 const std::string kErrorTest_Hashes(92, '#');
@@ -211,7 +211,8 @@ TEST(FatalErrorEndDeathTest, EveryFatalRouteExitsWithOne)
         SCOPED_TRACE(c.name);
         EXPECT_EXIT(
             {
-                dup2(2, 1);  // the console prints on standard output; the death test reads standard error
+                // The console prints on standard output; the death test reads standard error.
+                if (!std::freopen("/dev/stderr", "a", stdout)) std::abort();
                 Error_SetTrap(nullptr);
                 g_runnerSettings.headless = true;
                 g_runnerSettings.startedByAnotherGame = false;
