@@ -12,6 +12,8 @@ constexpr int64_t kTimingMaxWait = 3000000;  // microseconds
 // The clock runs from process start until Timing_Init takes a fresh reading.
 std::atomic<int64_t> Timing_startNs{Clock_MonotonicNanoseconds()};
 std::atomic<Timing_PumpFn> Timing_pump{nullptr};
+std::atomic<Timing_ClockFn> Timing_testClock{nullptr};
+std::atomic<Timing_TimerFn> Timing_testTimer{nullptr};
 }  // namespace
 
 void Timing_Init()
@@ -22,6 +24,7 @@ void Timing_Init()
 
 int64_t Timing_NowMicroseconds()
 {
+    if (const Timing_ClockFn clock = Timing_testClock.load()) return clock();
     return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000;
 }
 
@@ -36,7 +39,12 @@ int64_t Timing_SleepMicroseconds(int64_t us)
     if (us > kTimingMaxWait) us = kTimingMaxWait;
     const int64_t start = Timing_NowMicroseconds();
     const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
-    if (ms > 0) Clock_SleepNanoseconds(ms * 1000000);
+    if (ms > 0) {
+        if (const Timing_TimerFn timer = Timing_testTimer.load())
+            timer(ms);
+        else
+            Clock_SleepNanoseconds(ms * 1000000);
+    }
     // Only the main thread owns the window, so only it pumps while it spins.
     const Timing_PumpFn pump = OsThread_IsMainThread() ? Timing_pump.load() : nullptr;
     int64_t now;
@@ -61,4 +69,10 @@ void Thread_Sleep(uint32_t milliseconds)
 void Timing_SetMessagePump(Timing_PumpFn pump)
 {
     Timing_pump.store(pump);
+}
+
+void Timing_SetTestClock(Timing_ClockFn clock, Timing_TimerFn timer)
+{
+    Timing_testClock.store(clock);
+    Timing_testTimer.store(timer);
 }

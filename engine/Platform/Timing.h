@@ -22,3 +22,10 @@ void Thread_Sleep(uint32_t milliseconds);
 // The message pump the spin calls on the main thread; set by the runner at start-up.
 using Timing_PumpFn = void (*)();
 void Timing_SetMessagePump(Timing_PumpFn pump);
+
+// Test seam: the clock (microseconds, as Timing_NowMicroseconds answers) and the system timer
+// (milliseconds) that the clock reading and the waits use; null restores the real ones. Any
+// thread may read the clock, so the functions must be safe to call from any thread.
+using Timing_ClockFn = int64_t (*)();
+using Timing_TimerFn = void (*)(int64_t milliseconds);
+void Timing_SetTestClock(Timing_ClockFn clock, Timing_TimerFn timer);
