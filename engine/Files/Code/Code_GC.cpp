@@ -65,6 +65,8 @@ struct TGCHandOver
     TValueNodeChain nodes;  // the thread's chain of recycled value nodes
     Thread* thread = nullptr;
     bool lastUsedThread = false;
+    bool idle = false;       // the thread waits for a batch, with no time limit
+    uint32_t idleWaits = 0;  // how often it began that wait
 };
 TGCHandOver& GC_HandOver()
 {
@@ -368,10 +370,14 @@ uint32_t GCThread_Proc(Thread*)
     for (;;) {
         {
             std::unique_lock<std::mutex> lk(h.lock);
+            h.idle = true;
+            ++h.idleWaits;
+            h.changed.notify_all();
             h.changed.wait(lk, [&] {
                 return h.quit || h.completions.load(std::memory_order_acquire) <
                                      h.requests.load(std::memory_order_acquire);
             });
+            h.idle = false;
             if (h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire))
                 break;
         }
@@ -513,6 +519,18 @@ uint32_t GC_Requests()
 uint32_t GC_Completions()
 {
     return GC_HandOver().completions.load(std::memory_order_acquire);
+}
+
+uint32_t GC_WaitForThreadIdle()
+{
+    TGCHandOver& h = GC_HandOver();
+    std::unique_lock<std::mutex> lk(h.lock);
+    if (!h.thread) return h.idleWaits;
+    h.changed.wait(lk, [&] {
+        return h.idle &&
+               h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire);
+    });
+    return h.idleWaits;
 }
 
 // ---- slot table ----
