@@ -1,6 +1,7 @@
 #include "Platform/Timing.h"
 
 #include "os/Clock.h"
+#include "os/Process.h"
 #include "os/Thread.h"
 
 #include <atomic>
@@ -14,12 +15,26 @@ std::atomic<int64_t> Timing_startNs{Clock_MonotonicNanoseconds()};
 std::atomic<Timing_PumpFn> Timing_pump{nullptr};
 std::atomic<Timing_ClockFn> Timing_testClock{nullptr};
 std::atomic<Timing_TimerFn> Timing_testTimer{nullptr};
+
+// Test runs (ZV_TEST_VIRTUAL_TIME=1): a clock that moves by a microsecond each time it is read
+// and by the whole wait when the timer waits, so frames last exactly as long as they are paced.
+std::atomic<int64_t> Timing_virtualNow{0};
+int64_t Timing_VirtualClock()
+{
+    return Timing_virtualNow.fetch_add(1);
+}
+void Timing_VirtualTimer(int64_t milliseconds)
+{
+    Timing_virtualNow.fetch_add(milliseconds * 1000);
+}
 }  // namespace
 
 void Timing_Init()
 {
     Timing_startNs.store(Clock_MonotonicNanoseconds());
     OsThread_MarkMainThread();
+    if (Process_GetEnv("ZV_TEST_VIRTUAL_TIME") == "1")
+        Timing_SetTestClock(Timing_VirtualClock, Timing_VirtualTimer);
 }
 
 int64_t Timing_NowMicroseconds()

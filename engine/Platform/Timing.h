@@ -5,7 +5,9 @@
 // Milliseconds the frame wait leaves for its final spin (default 10).
 extern int32_t SleepMargin;
 
-// Takes the clock's start reading; called once by start-up, on the main thread.
+// Takes the clock's start reading; called once by start-up, on the main thread. Test runs
+// with ZV_TEST_VIRTUAL_TIME=1 get a clock that moves a microsecond per reading and by the
+// whole wait when the system timer would wait, so no wait takes real time.
 void Timing_Init();
 // Microseconds since Timing_Init; any thread.
 int64_t Timing_NowMicroseconds();

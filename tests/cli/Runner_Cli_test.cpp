@@ -31,9 +31,9 @@ TEST(RunnerCli, StartsUpInOrderAndWritesTheConsoleFiles)
 {
     const std::string dir = Test_TempDir("game");
     const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
-    const auto r = Test_RunRunner({"-game", game, "-headless", "-debugoutput", dir + "/debug.txt", "-output",
-                                   dir + "/out.txt"},
-                                  "ZV_TEST_MAX_FRAMES=3");
+    const auto r = Test_RunRunner(
+        {"-game", game, "-headless", "-debugoutput", dir + "/debug.txt", "-output", dir + "/out.txt"},
+        "ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string debug = Test_ReadText(dir + "/debug.txt");
     CliTest_ExpectInOrder(debug, {"Create Error Form\n",
@@ -124,8 +124,8 @@ TEST(RunnerCli, ExitRunsTheSecondGameAfterTheFirst)
     const auto r = Test_RunRunner({"-game", a, "-exit", b, "-headless", "-debugoutput", dir + "/log.txt"},
                                   "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    CliTest_ExpectInOrder(Test_ReadText(dir + "/log.txt"),
-                          {"RunnerLoadGame: " + a + "\n", "Run_Start\n", "RunnerLoadGame: " + b + "\n", "Run_Start\n"});
+    CliTest_ExpectInOrder(Test_ReadText(dir + "/log.txt"), {"RunnerLoadGame: " + a + "\n", "Run_Start\n",
+                                                            "RunnerLoadGame: " + b + "\n", "Run_Start\n"});
     CliTest_ExpectInOrder(r.output, {"Entering main loop.\n", "Entering main loop.\n"});
 }
 
@@ -140,8 +140,8 @@ static TCliLoopTime CliTest_LoopTime(const std::string& output)
     const size_t at = output.find("Test stop after ");
     long long frames = 0, us = 0, shortest = 0;
     if (at != std::string::npos &&
-        std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us, shortest frame %lld us", &frames, &us,
-                    &shortest) == 3) {
+        std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us, shortest frame %lld us",
+                    &frames, &us, &shortest) == 3) {
         t.seconds = double(us) / 1e6;
         t.shortest = double(shortest) / 1e6;
     }
@@ -152,22 +152,22 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
 {
     const std::string dir = Test_TempDir("speed");
     // 31 frames, so 30 frame intervals: half a second at 60 (no room), a second at a version-2
-    // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; load
-    // only stretches frames, so the shortest frame still tells the two rates apart.
+    // game speed of 30. On the virtual clock a frame lasts what its wait makes it, plus a
+    // microsecond for each look at the clock.
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=31");
-    const auto at30 = Test_RunRunner(
-        {"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=31");
+        "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
+    const auto at30 =
+        Test_RunRunner({"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"),
+                        "-headless", "-sleepmargin", "2"},
+                       "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
     EXPECT_EQ(at60.exitCode, 0);
     EXPECT_EQ(at30.exitCode, 0);
     const TCliLoopTime t60 = CliTest_LoopTime(at60.output), t30 = CliTest_LoopTime(at30.output);
-    EXPECT_GT(t60.seconds, 0.49) << at60.output;
-    EXPECT_GT(t30.seconds, 0.99) << at30.output;
-    EXPECT_GT(t60.shortest, 0.0163);
-    EXPECT_LT(t60.shortest, 0.030) << "frames at 60 a second";
-    EXPECT_GT(t30.shortest, 0.0330);
+    EXPECT_NEAR(t60.seconds, 0.5, 0.005) << at60.output;
+    EXPECT_NEAR(t30.seconds, 1.0, 0.005) << at30.output;
+    EXPECT_NEAR(t60.shortest, 1.0 / 60, 0.0002) << at60.output;
+    EXPECT_NEAR(t30.shortest, 1.0 / 30, 0.0002) << at30.output;
 }
 
 TEST(RunnerCli, HeadlessWithoutRoomsStops)
@@ -185,18 +185,19 @@ TEST(RunnerCli, InterruptEndsTheGameNormally)
     const std::string out = dir + "/out.txt";
     // Not headless and no room: the run goes on until SIGINT, sent once the main loop runs.
     const std::string script = "'" + Test_BinaryDir() + "/runner' -game '" + game + "' >'" + out +
-                               "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" + out +
-                               "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
+                               "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" +
+                               out + "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
     ASSERT_TRUE(Test_WriteText(dir + "/interrupt.sh", script + "\n"));
-    const int status =
-        std::system(("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 bash '" + dir + "/interrupt.sh'").c_str());
+    const int status = std::system(
+        ("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 bash '" + dir + "/interrupt.sh'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0) << Test_ReadText(out);
     EXPECT_NE(Test_ReadText(out).find("Entering main loop.\n"), std::string::npos);
 }
 
 TEST(RunnerCli, DefaultDataFileRuns)
 {
-    const auto r = Test_RunRunner({"-game", Test_BinaryDir() + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
+    const auto r =
+        Test_RunRunner({"-game", Test_BinaryDir() + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
@@ -218,12 +219,15 @@ TEST(RunnerCli, SoundOutputFallsBackToTheNullDevice)
 {
     const std::string dir = Test_TempDir("sound");
     const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
-    const auto none = Test_RunRunner({"-game", game, "-headless"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    const auto none =
+        Test_RunRunner({"-game", game, "-headless"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(none.exitCode, 0) << none.output;
-    EXPECT_NE(none.output.find("Could not initialize audio output device.  Falling back to use dummy output.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        none.output.find("Could not initialize audio output device.  Falling back to use dummy output.\n"),
+        std::string::npos)
         << none.output;
-    const auto off = Test_RunRunner({"-game", game, "-headless", "-noaudio"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    const auto off = Test_RunRunner({"-game", game, "-headless", "-noaudio"},
+                                    "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(off.exitCode, 0);
     EXPECT_EQ(off.output.find("Falling back"), std::string::npos) << "-noaudio opens no device";
 }
