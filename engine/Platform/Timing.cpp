@@ -78,7 +78,10 @@ int64_t Timing_Sleep(int64_t us)
 
 void Thread_Sleep(uint32_t milliseconds)
 {
-    OsThread_SleepMs(milliseconds);
+    if (const Timing_TimerFn timer = Timing_testTimer.load())
+        timer(int64_t(milliseconds));
+    else
+        OsThread_SleepMs(milliseconds);
 }
 
 void Timing_SetMessagePump(Timing_PumpFn pump)

@@ -19,6 +19,7 @@ int64_t Timing_Sleep(int64_t us);
 // The whole milliseconds a wait of us (already capped) hands to the system timer with the
 // given margin; 0 or less means no timer, only the spin.
 int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin);
+// Blocks the calling thread for the given milliseconds (the test timer's wait when one is set).
 void Thread_Sleep(uint32_t milliseconds);
 
 // The message pump the spin calls on the main thread; set by the runner at start-up.
@@ -26,7 +27,7 @@ using Timing_PumpFn = void (*)();
 void Timing_SetMessagePump(Timing_PumpFn pump);
 
 // Test seam: the clock (microseconds, as Timing_NowMicroseconds answers) and the system timer
-// (milliseconds) that the clock reading and the waits use; null restores the real ones. Any
+// (milliseconds) that the clock reading, the waits and Thread_Sleep use; null restores the real ones. Any
 // thread may read the clock, so the functions must be safe to call from any thread.
 using Timing_ClockFn = int64_t (*)();
 using Timing_TimerFn = void (*)(int64_t milliseconds);
