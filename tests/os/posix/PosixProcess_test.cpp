@@ -2,6 +2,8 @@
 
 #include "os/Thread.h"
 
+#include <dlfcn.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -81,4 +83,20 @@ TEST(ProcessDeathTest, CrashHooksReportThenExitWithOne)
         },
         testing::ExitedWithCode(1), "report: other");
     EXPECT_EXIT(Process_ExitNow(3), testing::ExitedWithCode(3), "");
+}
+
+TEST(Process, KeptModulesStayLoadedAfterTheirLastUserUnloadsThem)
+{
+    // A system library the tests do not otherwise load.
+    const char* kName = "libsensors.so.5";
+    void* first = dlopen(kName, RTLD_NOW);
+    if (!first) GTEST_SKIP() << kName << " is not installed";
+    dlclose(first);
+    ASSERT_EQ(dlopen(kName, RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded with its last user";
+
+    void* again = dlopen(kName, RTLD_NOW);
+    ASSERT_NE(again, nullptr);
+    Process_KeepModulesLoaded("/libsensors.so.5");
+    dlclose(again);
+    EXPECT_NE(dlopen(kName, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
