@@ -71,5 +71,12 @@ std::unique_ptr<IAudioIn> AudioIn_CreateBackend();
 // (pulling `frames`-frame blocks as they fall due, sleeping 1 ms between checks) and
 // counts the frames; the samples are discarded. Always opens.
 std::unique_ptr<IAudioOut> AudioOut_CreateNull();
+// Test seam: while on, null outputs created afterwards keep no time of their own; their thread
+// pulls only the frames of time AudioOut_AdvanceNull hands them.
+void AudioOut_SetNullClockManual(bool on);
+// Moves a manual null output's clock on by `frames` frames, while it runs (time does not pass
+// for a paused or closed output). With wait, returns once its thread has pulled every whole
+// block owed and finished the pull; the rest of a block stays owed. Other outputs ignore it.
+void AudioOut_AdvanceNull(IAudioOut& out, int64_t frames, bool wait);
 // The null capture: lists no device and opens none.
 std::unique_ptr<IAudioIn> AudioIn_CreateNull();

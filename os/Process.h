@@ -35,6 +35,10 @@ void Process_InstallCrashHooks(Process_CrashReportFn report);
 // Async-signal-safe write of a text to standard error or standard output.
 void Process_WriteRaw(int fd, const char* text);
 
+// Keeps every module loaded now whose file name ends with suffix (".so": "_dri.so") loaded
+// until the process ends, whoever unloads it later.
+void Process_KeepModulesLoaded(const char* suffix);
+
 // Whether a native debugger is tracing this process (read from /proc/self/status).
 bool Process_DebuggerAttached();
 // Stops in the attached native debugger; does nothing when none is attached (a trap signal

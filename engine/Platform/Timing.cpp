@@ -1,6 +1,7 @@
 #include "Platform/Timing.h"
 
 #include "os/Clock.h"
+#include "os/Process.h"
 #include "os/Thread.h"
 #include "os/Window.h"
 
@@ -14,6 +15,21 @@ constexpr int64_t kTimingMaxWait = 3000000;  // microseconds
 // The clock runs from process start until Timing_Init takes a fresh reading.
 std::atomic<int64_t> Timing_startNs{Clock_MonotonicNanoseconds()};
 std::atomic<Timing_PumpFn> Timing_pump{nullptr};
+std::atomic<Timing_ClockFn> Timing_testClock{nullptr};
+std::atomic<Timing_TimerFn> Timing_testTimer{nullptr};
+
+// Test runs (ZV_TEST_VIRTUAL_TIME=1): a clock that moves by a microsecond each time it is read
+// and by the whole wait when the timer waits, so frames last exactly as long as they are paced.
+std::atomic<int64_t> Timing_virtualNow{0};
+int64_t Timing_VirtualClock()
+{
+    return Timing_virtualNow.fetch_add(1);
+}
+void Timing_VirtualTimer(int64_t milliseconds)
+{
+    Timing_virtualNow.fetch_add(milliseconds * 1000);
+}
+
 // The timer waits in slices this long on the main thread, so that a quit posted by a signal
 // that arrives just before a slice starts is still seen soon.
 constexpr int64_t kTimingSliceNs = 50000000;
@@ -22,6 +38,10 @@ constexpr int64_t kTimingSliceNs = 50000000;
 // posted: the frame wait must not outlast a request to end the game.
 bool Timing_TimerWait(int64_t ns)
 {
+    if (const Timing_TimerFn timer = Timing_testTimer.load()) {
+        timer(ns / 1000000);
+        return true;
+    }
     if (!OsThread_IsMainThread()) {
         Clock_SleepNanoseconds(ns);
         return true;
@@ -45,10 +65,13 @@ void Timing_Init()
 {
     Timing_startNs.store(Clock_MonotonicNanoseconds());
     OsThread_MarkMainThread();
+    if (Process_GetEnv("ZV_TEST_VIRTUAL_TIME") == "1")
+        Timing_SetTestClock(Timing_VirtualClock, Timing_VirtualTimer);
 }
 
 int64_t Timing_NowMicroseconds()
 {
+    if (const Timing_ClockFn clock = Timing_testClock.load()) return clock();
     return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000;
 }
 
@@ -87,10 +110,17 @@ int64_t Timing_Sleep(int64_t us)
 void Thread_Sleep(uint32_t milliseconds)
 {
     if (OsThread_IsMainThread()) Timing_TimerWait(int64_t(milliseconds) * 1000000);
+    else if (const Timing_TimerFn timer = Timing_testTimer.load()) timer(int64_t(milliseconds));
     else OsThread_SleepMs(milliseconds);
 }
 
 void Timing_SetMessagePump(Timing_PumpFn pump)
 {
     Timing_pump.store(pump);
+}
+
+void Timing_SetTestClock(Timing_ClockFn clock, Timing_TimerFn timer)
+{
+    Timing_testClock.store(clock);
+    Timing_testTimer.store(timer);
 }

@@ -9,7 +9,9 @@ constexpr int32_t kMaxSleepMargin = 1000;  // the main loop never waits longer t
 // A sleep margin from any source: 0 when not positive, at most kMaxSleepMargin.
 int32_t Timing_ClampSleepMargin(int64_t ms);
 
-// Takes the clock's start reading; called once by start-up, on the main thread.
+// Takes the clock's start reading; called once by start-up, on the main thread. Test runs
+// with ZV_TEST_VIRTUAL_TIME=1 get a clock that moves a microsecond per reading and by the
+// whole wait when the system timer would wait, so no wait takes real time.
 void Timing_Init();
 // Microseconds since Timing_Init; any thread.
 int64_t Timing_NowMicroseconds();
@@ -23,9 +25,17 @@ int64_t Timing_Sleep(int64_t us);
 // given margin (clamped as above, so never more than the wait); 0 or less means no timer,
 // only the spin.
 int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin);
-// Blocks for the given milliseconds; on the main thread a posted quit ends it early.
+// Blocks for the given milliseconds (the test timer's wait when one is set); on the main
+// thread a posted quit ends it early.
 void Thread_Sleep(uint32_t milliseconds);
 
 // The message pump the spin calls on the main thread; set by the runner at start-up.
 using Timing_PumpFn = void (*)();
 void Timing_SetMessagePump(Timing_PumpFn pump);
+
+// Test seam: the clock (microseconds, as Timing_NowMicroseconds answers) and the system timer
+// (milliseconds) that the clock reading, the waits and Thread_Sleep use; null restores the real ones. Any
+// thread may read the clock, so the functions must be safe to call from any thread.
+using Timing_ClockFn = int64_t (*)();
+using Timing_TimerFn = void (*)(int64_t milliseconds);
+void Timing_SetTestClock(Timing_ClockFn clock, Timing_TimerFn timer);

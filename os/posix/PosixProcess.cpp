@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <limits.h>
+#include <link.h>
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
@@ -185,4 +187,22 @@ void Process_WriteRaw(int fd, const char* text)
         left -= static_cast<size_t>(n);
         text += n;
     }
+}
+
+void Process_KeepModulesLoaded(const char* suffix)
+{
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            const char* want = static_cast<const char*>(data);
+            const size_t length = std::strlen(want);
+            const char* name = info->dlpi_name;
+            const size_t size = name ? std::strlen(name) : 0;
+            if (size >= length && std::strcmp(name + size - length, want) == 0) {
+                // A reference that is never given back; RTLD_NODELETE keeps the module mapped
+                // even when its other users unload it.
+                dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        const_cast<char*>(suffix));
 }

@@ -1,15 +1,15 @@
 #include "os/sdl/SdlWindow.h"
 
+#include "os/Process.h"
+
 #include <SDL.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/lsan_interface.h>
 #define ZV_SDLWINDOW_LSAN 1
 #endif
 #endif
 #if !defined(ZV_SDLWINDOW_LSAN) && defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
 #define ZV_SDLWINDOW_LSAN 1
 #endif
 
@@ -70,15 +70,13 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
-    {
+    m_window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
 #ifdef ZV_SDLWINDOW_LSAN
-        // The GL driver that window creation loads makes one-time allocations it never frees
-        // when it is unloaded again; the leak checker is not to count them as ours.
-        __lsan::ScopedDisabler notOurs;
+    // Window creation loads the GL driver, which keeps its one-time allocations in its own
+    // data and is unloaded again when video ends. The leak checker runs at exit and can only
+    // follow pointers in modules still loaded then, so the driver stays loaded.
+    Process_KeepModulesLoaded("_dri.so");
 #endif
-        m_window =
-            SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    }
     if (!m_window) {
         why = std::string("SDL_CreateWindow failed: ") + SDL_GetError();
         return false;

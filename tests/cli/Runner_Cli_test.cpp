@@ -154,22 +154,21 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
 {
     const std::string dir = Test_TempDir("speed");
     // 31 frames, so 30 frame intervals: half a second at 60 (no room), a second at a version-2
-    // game speed of 30. Waits are never cut short, so the lower bounds hold under any load; load
-    // only stretches frames, so the shortest frame still tells the two rates apart.
+    // game speed of 30. On the virtual clock a frame lasts what its wait makes it, plus a
+    // microsecond for each look at the clock.
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=31");
+        "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
     const auto at30 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=31");
+        "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
     EXPECT_EQ(at60.exitCode, 0);
     EXPECT_EQ(at30.exitCode, 0);
     const TCliLoopTime t60 = CliTest_LoopTime(at60.output), t30 = CliTest_LoopTime(at30.output);
-    EXPECT_GT(t60.seconds, 0.49) << at60.output;
-    EXPECT_GT(t30.seconds, 0.99) << at30.output;
-    EXPECT_GT(t60.shortest, 0.0163);
-    EXPECT_LT(t60.shortest, 0.030) << "frames at 60 a second";
-    EXPECT_GT(t30.shortest, 0.0330);
+    EXPECT_NEAR(t60.seconds, 0.5, 0.005) << at60.output;
+    EXPECT_NEAR(t30.seconds, 1.0, 0.005) << at30.output;
+    EXPECT_NEAR(t60.shortest, 1.0 / 60, 0.0002) << at60.output;
+    EXPECT_NEAR(t30.shortest, 1.0 / 30, 0.0002) << at30.output;
 }
 
 TEST(RunnerCli, HeadlessWithoutRoomsStops)
@@ -191,7 +190,7 @@ TEST(RunnerCli, InterruptEndsTheGameNormally)
                                "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
     ASSERT_TRUE(Test_WriteText(dir + "/interrupt.sh", script + "\n"));
     const int status =
-        std::system(("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 bash '" + dir + "/interrupt.sh'").c_str());
+        std::system(("SDL_VIDEODRIVER=offscreen bash '" + dir + "/interrupt.sh'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0) << Test_ReadText(out);
     EXPECT_NE(Test_ReadText(out).find("Entering main loop.\n"), std::string::npos);
 }

@@ -108,9 +108,9 @@ TRunResult Test_RunProgram(const std::string& program, const std::vector<std::st
 {
     const std::string dir = Test_TempDir("run");
     const std::string outFile = dir + "/console.txt";
-    // The runner opens the software GL driver, whose threads and unloaded modules the exit-time
-    // leak check cannot scan; the engine's own paths are leak-checked in the unit tests.
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env + " " +
+    // The sanitizer options, leak checks and their suppressions included, pass on from the test's
+    // own environment.
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
                           wrapper + " " +
                           SupportRunner_Quote(Test_BinaryDir() + "/" + program);
     for (const auto& a : args) command += " " + SupportRunner_Quote(a);

@@ -69,6 +69,8 @@ struct TGCHandOver
     TValueNodeChain nodes;  // the thread's chain of recycled value nodes
     Thread* thread = nullptr;
     bool lastUsedThread = false;
+    bool idle = false;       // the thread waits for a batch, with no time limit
+    uint32_t idleWaits = 0;  // how often it began that wait
 };
 // Holds the hand-over's lock for the length of a scope.
 class GCHandOver_Hold
@@ -385,9 +387,13 @@ uint32_t GCThread_Proc(Thread*)
     for (;;) {
         {
             GCHandOver_Hold hold(h);
+            h.idle = true;
+            ++h.idleWaits;
+            OsCondition_NotifyAll(h.changed);
             while (!(h.quit || h.completions.load(std::memory_order_acquire) <
                                    h.requests.load(std::memory_order_acquire)))
                 OsCondition_Wait(h.changed, h.lock);
+            h.idle = false;
             if (h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire))
                 break;
         }
@@ -530,6 +536,17 @@ uint32_t GC_Requests()
 uint32_t GC_Completions()
 {
     return GC_HandOver().completions.load(std::memory_order_acquire);
+}
+
+uint32_t GC_WaitForThreadIdle()
+{
+    TGCHandOver& h = GC_HandOver();
+    GCHandOver_Hold hold(h);
+    if (!h.thread) return h.idleWaits;
+    while (!(h.idle &&
+             h.completions.load(std::memory_order_acquire) >= h.requests.load(std::memory_order_acquire)))
+        OsCondition_Wait(h.changed, h.lock);
+    return h.idleWaits;
 }
 
 // ---- slot table ----

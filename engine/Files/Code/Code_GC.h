@@ -106,3 +106,7 @@ void GC_Shutdown();
 // The collector thread's hand-over counters (read with acquire ordering), for tests.
 uint32_t GC_Requests();
 uint32_t GC_Completions();
+// Test seam: blocks until the collector thread has finished every batch and waits for the next
+// one with no time limit; answers how many times it has begun that wait. Returns at once when
+// no thread runs.
+uint32_t GC_WaitForThreadIdle();

@@ -14,7 +14,17 @@
 bool g_GR_SurfaceDepth = true;
 
 namespace {
-std::vector<TextureSlot*> GraphicsTexture_slots;
+// The slots go with the table, at process exit as well: a fatal error at start-up or the end
+// of a headless run leaves through exit() without the shutdown that frees the table, and the
+// GPU textures are gone with the device by then.
+struct TextureSlotTable : std::vector<TextureSlot*>
+{
+    ~TextureSlotTable()
+    {
+        for (TextureSlot* s : *this) delete s;
+    }
+};
+TextureSlotTable GraphicsTexture_slots;
 
 TextureSlot* GraphicsTexture_Valid(int id)
 {

@@ -5,12 +5,9 @@
 #include <atomic>
 #include <climits>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
-
-// Waits are checked against a lower bound and a generous upper one: machines under load are
-// slow, never early.
-constexpr int64_t kTimingTestSlack = 500000;
 
 TEST(TimingSleep, ZeroAndNegativeReturnAtOnce)
 {
@@ -41,29 +38,43 @@ TEST(TimingSleep, TimerPartLeavesTheMarginToTheSpin)
     }
 }
 
-TEST(TimingSleep, WaitsAtLeastTheIntervalAndReturnsTheClock)
-{
-    for (int64_t us : {500, 9000, 25000}) {
-        SCOPED_TRACE(us);
-        const int64_t start = Timing_NowMicroseconds();
-        const int64_t end = Timing_SleepMicroseconds(us);
-        const int64_t after = Timing_NowMicroseconds();
-        EXPECT_GE(end - start, us);
-        EXPECT_LE(end, after);
-        EXPECT_LT(after - start, us + kTimingTestSlack);
-    }
-}
-
-TEST(TimingSleep, LongWaitsAreCappedAtThreeSeconds)
-{
-    const int64_t start = Timing_NowMicroseconds();
-    Timing_SleepMicroseconds(5000000);
-    const int64_t took = Timing_NowMicroseconds() - start;
-    EXPECT_GE(took, 3000000);
-    EXPECT_LT(took, 3000000 + kTimingTestSlack);
-}
-
 namespace {
+// A clock that moves only when it is read (by kTimingTestStep, the cost of one look in the
+// spin) and when the timer waits. Readings may come from any thread.
+constexpr int64_t kTimingTestStep = 700;
+std::atomic<int64_t> g_timingTestNow{0};
+std::atomic<int64_t> g_timingTestJumpAfterTimer{0};  // added to the clock when the timer ends
+std::vector<int64_t> g_timingTestTimer;              // the milliseconds each timer wait was given
+
+int64_t TimingTest_Clock()
+{
+    return g_timingTestNow.fetch_add(kTimingTestStep);
+}
+void TimingTest_Timer(int64_t ms)
+{
+    g_timingTestTimer.push_back(ms);
+    g_timingTestNow += ms * 1000 + g_timingTestJumpAfterTimer.load();
+}
+
+class TimingTestClock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_timingTestNow = 5000000;
+        g_timingTestJumpAfterTimer = 0;
+        g_timingTestTimer.clear();
+        SleepMargin = 10;
+        Timing_SetTestClock(TimingTest_Clock, TimingTest_Timer);
+    }
+    void TearDown() override
+    {
+        Timing_SetTestClock(nullptr, nullptr);
+        Timing_SetMessagePump(nullptr);
+        SleepMargin = 10;
+    }
+};
+
 std::atomic<int> g_timingTestPumped{0};
 void TimingTest_CountPump()
 {
@@ -71,24 +82,67 @@ void TimingTest_CountPump()
 }
 }  // namespace
 
-TEST(TimingSleep, OnlyTheMainThreadPumpsMessagesWhileItSpins)
+TEST_F(TimingTestClock, WaitsAtLeastTheIntervalAndReturnsTheReadingThatEndedIt)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t us;
+        int64_t waited;   // the interval after the cap
+        int64_t timerMs;  // -1: no timer wait
+    };
+    const Case cases[] = {
+        {"shorter than the margin: the spin alone", 500, 500, -1},
+        {"a frame at 60: the timer takes all but the margin", 16667, 16667, 6},
+        {"a long wait", 25000, 25000, 15},
+        {"longer than three seconds is capped", 5000000, 3000000, 2990},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_timingTestTimer.clear();
+        const int64_t start = g_timingTestNow.load();  // the wait's own first reading
+        const int64_t end = Timing_SleepMicroseconds(c.us);
+        EXPECT_GE(end - start, c.waited);
+        EXPECT_LT(end - start, c.waited + kTimingTestStep)
+            << "the spin stops at the first reading past the end";
+        EXPECT_EQ(end, g_timingTestNow.load() - kTimingTestStep) << "returns the last reading";
+        if (c.timerMs < 0)
+            EXPECT_TRUE(g_timingTestTimer.empty());
+        else
+            EXPECT_EQ(g_timingTestTimer, std::vector<int64_t>{c.timerMs});
+    }
+}
+
+TEST_F(TimingTestClock, AClockThatStepsBackEndsTheWait)
+{
+    // Ten seconds back while the timer waits: waiting on for the old end would hang the frame.
+    g_timingTestJumpAfterTimer = -10000000;
+    const int64_t start = g_timingTestNow.load();
+    const int64_t end = Timing_SleepMicroseconds(25000);
+    EXPECT_LT(end, start);
+    EXPECT_EQ(g_timingTestNow.load(), end + kTimingTestStep) << "one reading after the timer";
+}
+
+TEST_F(TimingTestClock, OnlyTheMainThreadPumpsMessagesWhileItSpins)
 {
     Timing_SetMessagePump(TimingTest_CountPump);
     g_timingTestPumped = 0;
     std::thread([] { Timing_SleepMicroseconds(3000); }).join();
     EXPECT_EQ(g_timingTestPumped, 0);
     Timing_SleepMicroseconds(3000);
-    EXPECT_GT(g_timingTestPumped, 0);
-    Timing_SetMessagePump(nullptr);
+    // One pump before each look at the clock: 3000 us at 700 a look.
+    EXPECT_EQ(g_timingTestPumped, 5);
 }
 
-TEST(TimingClock, ThreadSleepAndTheClockAgree)
+TEST(TimingClock, RealWaitsNeverEndEarly)
 {
-    const int64_t start = Timing_NowMicroseconds();
-    Thread_Sleep(15);
-    const int64_t took = Timing_NowMicroseconds() - start;
-    EXPECT_GE(took, 15000);
-    EXPECT_LT(took, 15000 + kTimingTestSlack);
+    // The real clock and the real timers share units: a wait never reads as shorter than asked.
+    // Load only lengthens waits, so there is no upper bound to check.
+    int64_t start = Timing_NowMicroseconds();
+    Thread_Sleep(3);
+    EXPECT_GE(Timing_NowMicroseconds() - start, 3000);
+    start = Timing_NowMicroseconds();
+    EXPECT_GE(Timing_SleepMicroseconds(12000) - start, 12000);
 }
 
 TEST(TimingSleep, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -121,4 +122,20 @@ TEST(ProcessDeathTest, AQuitSignalInterruptsABlockingCall)
             _exit(n < 0 && errno == EINTR && Window_QuitPending() ? 3 : 4);
         },
         testing::ExitedWithCode(3), "");
+}
+
+TEST(Process, KeptModulesStayLoadedAfterTheirLastUserUnloadsThem)
+{
+    // A system library the tests do not otherwise load.
+    const char* kName = "libsensors.so.5";
+    void* first = dlopen(kName, RTLD_NOW);
+    if (!first) GTEST_SKIP() << kName << " is not installed";
+    dlclose(first);
+    ASSERT_EQ(dlopen(kName, RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded with its last user";
+
+    void* again = dlopen(kName, RTLD_NOW);
+    ASSERT_NE(again, nullptr);
+    Process_KeepModulesLoaded("/libsensors.so.5");
+    dlclose(again);
+    EXPECT_NE(dlopen(kName, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -262,18 +261,22 @@ TEST(GCPolicy, NextGenerationFromTheLastCollectionsStatistics)
     }
 }
 
-TEST(GCThread, AnIdleCollectorThreadUsesNoProcessorTime)
+TEST(GCThread, BetweenBatchesTheCollectorThreadWaitsWithoutPolling)
 {
     CObjectWorld world(true, 16, 16, true);
     ASSERT_TRUE(GC_ThreadRunning());
     GC_SetThreadMode(true);
-    GC_Collect(0, 0, true);
-    GC_WaitForThread();
-    const std::clock_t before = std::clock();
-    Thread_Sleep(300);
-    const double cpuMs = double(std::clock() - before) * 1000.0 / CLOCKS_PER_SEC;
-    // A thread that polled its counters would burn the whole 300 ms.
-    EXPECT_LT(cpuMs, 60.0);
+    const uint32_t first = GC_WaitForThreadIdle();
+    // Each batch wakes the thread once; it paces itself, then goes back to the untimed wait
+    // (where it uses no processor time) and wakes for nothing else. A thread that polled its
+    // counters would wake many times per batch.
+    for (int frame = 0; frame < 4; ++frame) {
+        ZVObjectBase_Alloc();  // unreachable at once: a batch with an object in it
+        GC_Collect(0, frame, true);
+        GC_WaitForThread();
+        EXPECT_EQ(GC_WaitForThreadIdle(), first + uint32_t(frame) + 1);
+    }
+    EXPECT_EQ(GC_Requests(), GC_Completions());
 }
 
 // Makes unreachable objects every frame (with strings, arrays and nested objects) and one

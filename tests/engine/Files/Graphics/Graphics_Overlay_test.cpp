@@ -7,17 +7,28 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
+// The overlay's clock: a microsecond per reading, and 20 ms more inside each frame.
+std::atomic<int64_t> g_overlayTestNow{0};
+int64_t OverlayTest_Clock()
+{
+    return g_overlayTestNow.fetch_add(1);
+}
+void OverlayTest_Timer(int64_t ms)
+{
+    g_overlayTestNow += ms * 1000;
+}
+
 class OverlayNull : public GpuNullEngineTest
 {
 protected:
@@ -27,9 +38,12 @@ protected:
         g_runnerSettings.debugOutputFlags = 2;  // "-debug"
         GpuNullEngineTest::SetUp();
         IO_StartFrame();
+        g_overlayTestNow = 1000000;
+        Timing_SetTestClock(OverlayTest_Clock, OverlayTest_Timer);
     }
     void TearDown() override
     {
+        Timing_SetTestClock(nullptr, nullptr);
         IO_StartFrame();
         Overlay_Flags() = 0;
         g_runnerSettings.debugOutputFlags = m_savedOutput;
@@ -52,7 +66,7 @@ protected:
     void Frame()
     {
         GR_D3D_StartFrame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g_overlayTestNow += 20000;
         GR_D3D_EndFrame(false);
     }
     void Sequence(const uint32_t* steps, int count)
@@ -73,7 +87,7 @@ TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesR
     for (const TNullGpuDraw& d : m_gpu->m_draws) textured = textured || d.texture0 != 0;
     EXPECT_TRUE(textured);
     const float firstRate = Timing_FrameRate();
-    EXPECT_GT(firstRate, 0.0f);
+    EXPECT_NEAR(firstRate, 50.0f, 0.1f) << "a 20 ms frame";
     // fps_real reads the same bookkeeping.
     if (Variable_BuiltIn_Find("fps_real") < 0) Variable_BuiltIn_Init();
     CValueHolder fpsReal;

@@ -1,5 +1,6 @@
 #include "Files/Runner/Runner_ErrorDialog.h"
 
+#include "Platform/Timing.h"
 #include "os/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,15 @@ TEST(ErrorDialog, WithoutADisplayTheAnswerIsAbort)
 {
     const bool saved = Dialog_IsHeadless();
     Dialog_SetHeadless(true);
+    // The pauses that let the window settle before the dialog go to a timer that only counts.
+    static int64_t waitedMs = 0;
+    waitedMs = 0;
+    Timing_SetTestClock([] { return int64_t(0); }, [](int64_t ms) { waitedMs += ms; });
     for (bool mayContinue : {false, true}) {
         g_errorDialog = {"text", mayContinue};
         EXPECT_EQ(Error_ShowDialog(), 1);
     }
+    Timing_SetTestClock(nullptr, nullptr);
+    EXPECT_EQ(waitedMs, 400);
     Dialog_SetHeadless(saved);
 }

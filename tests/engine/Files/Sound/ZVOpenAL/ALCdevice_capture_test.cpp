@@ -2,13 +2,8 @@
 
 #include "Files/Sound/ZVOpenAL/ALCdevice_capture.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -121,55 +116,74 @@ TEST(AudioCapture, FullRingKeepsWholeSamples)
     EXPECT_EQ(rest[31901], 9);
 }
 
-TEST(AudioCapture, DiskDriverCaptureFillsTheRing)
+namespace {
+// A capture endpoint the test drives: it keeps the device's own rate (16 kHz) and delivers
+// only when the test hands it a packet.
+class CaptureTest_Endpoint : public IAudioIn
 {
-    // The disk driver reads raw samples in the format asked for (float mono, 16 kHz).
-    const char* base = std::getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/zv_capture_XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string file = dir + "/in.raw";
+public:
+    std::vector<std::string> Devices() override { return {"test microphone"}; }
+    bool Open(const std::string& name, const TAudioFormat& want, AudioPush push, void* user,
+              std::string&) override
     {
-        std::ofstream out(file, std::ios::binary);
-        for (int i = 0; i < 32000; ++i) {
-            const float v = (float(i % 30000) + 1.5f) / 32767.0f;  // converts back to i % 30000 + 1
-            out.write(reinterpret_cast<const char*>(&v), sizeof v);
-        }
+        m_name = name;
+        m_asked = want;
+        m_format = want;
+        m_format.rate = 16000;
+        m_push = push;
+        m_user = user;
+        return true;
     }
-    const char* oldDriver = std::getenv("SDL_AUDIODRIVER");
-    const std::string keep = oldDriver ? oldDriver : "";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILEIN", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    TAudioFormat Format() const override { return m_format; }
+    void Close() override { m_push = nullptr; }
 
-    const char* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
-    ASSERT_NE(list, nullptr);
-    ASSERT_NE(*list, '\0');
-    ALCdevice_struct* device = alcCaptureOpenDevice(list, 16000, AL_FORMAT_MONO16, 32000);
-    ASSERT_NE(device, nullptr);
-    alcCaptureStart(device);
-    std::vector<int16_t> got;
-    const auto start = std::chrono::steady_clock::now();
-    while (got.size() < 8000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        std::vector<int16_t> part(size_t(device->AvailableSamples()));
-        alcCaptureSamples(device, part.data(), ALsizei(part.size()));
-        got.insert(got.end(), part.begin(), part.end());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // One packet of float samples whose 16-bit values count on from `first`.
+    void Deliver(int first, int frames)
+    {
+        std::vector<float> packet(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) packet[size_t(i)] = (float(first + i) + 0.5f) / 32767.0f;
+        if (m_push) m_push(m_user, packet.data(), frames);
     }
-    alcCaptureCloseDevice(device);
-    delete device;
-    if (oldDriver)
-        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else
-        unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILEIN");
-    unsetenv("SDL_DISKAUDIODELAY");
-    std::filesystem::remove_all(dir);
 
-    // Packets taken before the start became silence; after it the file's samples follow in order.
-    size_t first = 0;
-    while (first < got.size() && got[first] == 0) ++first;
-    ASSERT_LT(first + 1000, got.size());
-    for (size_t i = first + 1; i < first + 1000; ++i) ASSERT_EQ(got[i], got[i - 1] + 1) << i;
+    std::string m_name;
+    TAudioFormat m_asked, m_format;
+    AudioPush m_push = nullptr;
+    void* m_user = nullptr;
+};
+}  // namespace
+
+TEST(AudioCapture, EndpointPacketsFillTheRingOnlyWhileStarted)
+{
+    auto owned = std::make_unique<CaptureTest_Endpoint>();
+    CaptureTest_Endpoint* endpoint = owned.get();
+    ALCdevice_capture device(std::move(owned), "test microphone");
+    device.CaptureOpen(16000, 32000);
+    ASSERT_TRUE(device.IsOpen());
+    EXPECT_EQ(endpoint->m_name, "test microphone");
+    EXPECT_EQ(endpoint->m_asked.rate, 16000);
+    EXPECT_EQ(endpoint->m_asked.channels, 1);
+    EXPECT_EQ(endpoint->m_asked.sample, TAudioSample::F32);
+
+    // Packets before the start and after the stop become silence; in between the samples
+    // follow in order, across packets of any size.
+    endpoint->Deliver(1, 1024);
+    alcCaptureStart(&device);
+    endpoint->Deliver(1, 1000);
+    endpoint->Deliver(1001, 24);
+    endpoint->Deliver(1025, 3000);
+    alcCaptureStop(&device);
+    endpoint->Deliver(1, 500);
+    std::vector<int16_t> got(size_t(device.AvailableSamples()));
+    ASSERT_EQ(got.size(), 1024u + 4024u + 500u);
+    alcCaptureSamples(&device, got.data(), ALsizei(got.size()));
+    for (size_t i = 0; i < got.size(); ++i) {
+        const int want = i < 1024 || i >= 1024 + 4024 ? 0 : int(i) - 1023;
+        ASSERT_EQ(got[i], want) << "sample " << i;
+    }
+
+    EXPECT_TRUE(alcCaptureCloseDevice(&device));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(endpoint->m_push, nullptr) << "closing the device closes its endpoint";
 }
 
 TEST(AudioCapture, UnknownDeviceNameOpensNothing)

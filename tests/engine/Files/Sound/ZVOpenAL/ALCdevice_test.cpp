@@ -4,12 +4,8 @@
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
 #include "Platform/Timing.h"
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -37,36 +33,23 @@ private:
     bool m_had = false;
 };
 
-// Polls a source until it stops, for at most `limit`; returns the time it took.
-double ALCdeviceTest_WaitStopped(ALuint source, double limit)
+// Null devices started while this lives keep the test's time: Advance mixes by hand.
+struct ALCdeviceTest_ManualClock
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        ALint state = 0;
-        alGetSourcei(source, AL_SOURCE_STATE, &state);
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (state == AL_STOPPED || elapsed > limit) return elapsed;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ALCdeviceTest_ManualClock() { AudioOut_SetNullClockManual(true); }
+    ~ALCdeviceTest_ManualClock() { AudioOut_SetNullClockManual(false); }
+};
+
+ALCdevice_null* ALCdeviceTest_CurrentNull()
+{
+    return dynamic_cast<ALCdevice_null*>(alcGetContextsDevice(alcGetCurrentContext()));
 }
 
-// Waits (at most 5 s) until the device has mixed more than `than` frames.
-bool ALCdeviceTest_WaitMixed(const ALCdevice_struct* device, int64_t than)
+ALint ALCdeviceTest_State(ALuint source)
 {
-    const auto start = std::chrono::steady_clock::now();
-    while (device->FramesMixed() <= than) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::string ALCdeviceTest_TempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string dir = std::string(base && *base ? base : "/tmp") + "/zv_audio_XXXXXX";
-    return mkdtemp(dir.data()) ? dir : std::string();
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
 }
 
 }  // namespace
@@ -100,11 +83,12 @@ TEST(ALCdevice, OutputFormatOfTheDevice)
 TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
 {
     ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
+    const ALCdeviceTest_ManualClock manual;
     CConsoleRecorder console;
     ASSERT_TRUE(alOpenDefault(0, nullptr));
     EXPECT_FALSE(alOpenDefault(0, nullptr));  // already open: nothing changes
-    ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
-    ASSERT_NE(dynamic_cast<ALCdevice_null*>(device), nullptr);
+    ALCdevice_null* device = ALCdeviceTest_CurrentNull();
+    ASSERT_NE(device, nullptr);
     const std::string fallback =
         "Could not initialize audio output device.  Falling back to use dummy output.\n";
     EXPECT_NE(console.m_text.find(fallback), std::string::npos);
@@ -112,8 +96,8 @@ TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
     EXPECT_EQ(device->frequency, 48000);
     EXPECT_EQ(device->format, AL_FORMAT_STEREO16);
 
-    // 0.1 s of sound: still playing at once, stopped after about its length (blocks of 1600
-    // frames are 33 ms), and well before the limit.
+    // 0.1 s of sound (4800 frames) in blocks of 1600 frames: it plays through three blocks of
+    // the device's time and is stopped by the end of the third.
     static const std::vector<int16_t> samples(4800, 1000);
     ALuint buffer = 0, source = 0;
     alGenBuffers(1, &buffer);
@@ -121,13 +105,16 @@ TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
     alGenSources(1, &source);
     alSourcei(source, AL_BUFFER, ALint(buffer));
     alSourcePlay(source);
-    ALint state = 0;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    EXPECT_EQ(state, AL_PLAYING);
-    const double took = ALCdeviceTest_WaitStopped(source, 5.0);
-    EXPECT_GE(took, 0.05);
-    EXPECT_LT(took, 5.0);
-    EXPECT_GE(device->FramesMixed(), 4800);
+    EXPECT_EQ(ALCdeviceTest_State(source), AL_PLAYING);
+    device->Advance(1599);
+    EXPECT_EQ(device->FramesMixed(), 0) << "no block is due before its last frame's time";
+    device->Advance(1);
+    EXPECT_EQ(device->FramesMixed(), 1600);
+    device->Advance(1600);
+    EXPECT_EQ(ALCdeviceTest_State(source), AL_PLAYING) << "stopped early, at 3200 frames";
+    device->Advance(1600);
+    EXPECT_EQ(device->FramesMixed(), 4800);
+    EXPECT_EQ(ALCdeviceTest_State(source), AL_STOPPED);
 
     EXPECT_TRUE(alCloseDefault());
     EXPECT_FALSE(alCloseDefault());
@@ -139,9 +126,11 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
     // A looping source keeps the null device's thread inside the mixer; closing the default
     // device and context must end the thread before the context goes.
     ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
+    const ALCdeviceTest_ManualClock manual;
     CConsoleRecorder console;
     static const std::vector<int16_t> samples(64, 1000);
     for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
         ASSERT_TRUE(alOpenDefault(0, nullptr));
         ALuint buffer = 0, source = 0;
         alGenBuffers(1, &buffer);
@@ -150,41 +139,45 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
         alSourcei(source, AL_BUFFER, ALint(buffer));
         alSourcei(source, AL_LOOPING, 1);
         alSourcePlay(source);
-        ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
-        EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, 0));
-        std::this_thread::sleep_for(std::chrono::milliseconds(round * 7));  // vary the moment of closing
+        ALCdevice_null* device = ALCdeviceTest_CurrentNull();
+        ASSERT_NE(device, nullptr);
+        device->Advance(int64_t(round) * 1600);  // a different number of blocks mixed each round
+        EXPECT_EQ(device->FramesMixed(), int64_t(round) * 1600);
+        device->Advance(int64_t(1600) * 100000, false);  // the thread is busy mixing when closed
         EXPECT_TRUE(alCloseDefault());
     }
 
     // A context destroyed under a running device: the device mixes silence from then on.
-    ALCdevice_struct* device = alcOpenDevice(nullptr);
+    ALCdevice_struct* opened = alcOpenDevice(nullptr);
+    auto* device = dynamic_cast<ALCdevice_null*>(opened);
+    ASSERT_NE(device, nullptr);
     ALCcontext* context = alcCreateContext(device, nullptr);
     alcMakeContextCurrent(context);
-    EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, 0));
+    device->Advance(1600);
+    EXPECT_EQ(device->FramesMixed(), 1600);
+    device->Advance(int64_t(1600) * 1000, false);
     alcDestroyContext(context);
     EXPECT_EQ(alcGetCurrentContext(), nullptr);
-    EXPECT_TRUE(ALCdeviceTest_WaitMixed(device, device->FramesMixed()));
+    const int64_t before = device->FramesMixed();
+    device->Advance(1600);
+    EXPECT_GT(device->FramesMixed(), before);
     EXPECT_TRUE(alcCloseDevice(device));
 }
 
-TEST(ALCdevice, DiskDriverWritesTheMixedSamples)
+TEST(ALCdevice, PlaybackTakesTheOutputsFormatAndMixesEverySampleUnchanged)
 {
-    const std::string dir = ALCdeviceTest_TempDir();
-    ASSERT_FALSE(dir.empty());
-    const std::string file = dir + "/out.raw";
-    ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "disk");
-    ALCdeviceTest_Env output("SDL_DISKAUDIOFILE", file);
-    ALCdeviceTest_Env delay("SDL_DISKAUDIODELAY", "1");
-
+    ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(alOpenDefault(0, nullptr));
-    ALCdevice_struct* device = alcGetContextsDevice(alcGetCurrentContext());
-    auto* playback = dynamic_cast<ALCdevice_playback*>(device);
+    auto* playback = dynamic_cast<ALCdevice_playback*>(alcGetContextsDevice(alcGetCurrentContext()));
     ASSERT_NE(playback, nullptr);
-    EXPECT_EQ(playback->DriverName(), "disk");
-    ASSERT_EQ(device->format, AL_FORMAT_STEREO_FLOAT32);
-    ASSERT_EQ(device->frequency, 48000);
+    EXPECT_EQ(playback->DriverName(), "dummy");
+    ASSERT_EQ(playback->format, AL_FORMAT_STEREO_FLOAT32);
+    ASSERT_EQ(playback->frequency, 48000);
+    // The output's thread is stopped; the test pulls the blocks itself, as that thread would.
+    playback->Pause();
 
-    // A direct stereo source: every sample reaches the file unchanged (as a float).
+    // A direct stereo source: every sample reaches the output unchanged (as a float), then
+    // silence follows.
     std::vector<int16_t> samples;
     for (int i = 0; i < 2400; ++i) {
         samples.push_back(int16_t(1 + i));
@@ -197,18 +190,17 @@ TEST(ALCdevice, DiskDriverWritesTheMixedSamples)
     alSourcei(source, AL_BUFFER, ALint(buffer));
     alSourcei(source, AL_SOURCE_DIRECT, 1);
     alSourcePlay(source);
-    EXPECT_LT(ALCdeviceTest_WaitStopped(source, 10.0), 10.0);
+    std::vector<float> written;
+    std::vector<float> block(512 * 2);
+    for (int i = 0; i < 6; ++i) {
+        ALCdevice_PullBlock(playback, block.data(), 512);
+        written.insert(written.end(), block.begin(), block.end());
+    }
+    EXPECT_EQ(ALCdeviceTest_State(source), AL_STOPPED);
     EXPECT_TRUE(alCloseDefault());
 
-    std::ifstream in(file, std::ios::binary);
-    std::vector<float> written;
-    float v;
-    while (in.read(reinterpret_cast<char*>(&v), sizeof v)) written.push_back(v);
-    size_t start = 0;
-    while (start < written.size() && written[start] == 0.0f) ++start;
-    ASSERT_GE(written.size(), start + samples.size());
+    ASSERT_GE(written.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(written[start + i], float(samples[i]) / 32768.0f) << "sample " << i;
-    for (size_t i = start + samples.size(); i < written.size(); ++i) ASSERT_EQ(written[i], 0.0f) << i;
-    std::filesystem::remove_all(dir);
+        ASSERT_EQ(written[i], float(samples[i]) / 32768.0f) << "sample " << i;
+    for (size_t i = samples.size(); i < written.size(); ++i) ASSERT_EQ(written[i], 0.0f) << i;
 }
