@@ -51,7 +51,7 @@ wait $pid
         for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + value.size()))
             script.replace(at, std::strlen(key), value);
     EXPECT_TRUE(Test_WriteText(dir + "/term.sh", script));
-    const int status = std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+    const int status = std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
                                     "timeout -k 2 10 bash " + StartupCli_Quote(dir + "/term.sh"))
                                        .c_str());
     return WEXITSTATUS(status);
@@ -65,7 +65,7 @@ struct TStartupCliRun
 };
 TStartupCliRun StartupCli_Run(const std::string& dir, const std::vector<std::string>& args, const std::string& env = "")
 {
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env +
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env +
                           " timeout -k 2 10 " + StartupCli_Quote(Test_BinaryDir() + "/runner");
     for (const auto& a : args) command += " " + StartupCli_Quote(a);
     command += " >" + StartupCli_Quote(dir + "/stdout.txt") + " 2>" + StartupCli_Quote(dir + "/stderr.txt");

@@ -55,10 +55,8 @@ if(TARGET zvharness)
   add_custom_target(zvcall_games ALL DEPENDS ${ZV_ZVCALL_GAMES})
   add_dependencies(zvcall_fixture zvcall_games)
 
-  # As for the runner's own command-line tests, the leak checker is off in these runs: the GL
-  # driver behind the offscreen window keeps one-time allocations the checker cannot tell from
-  # ours. Every other sanitizer check still applies.
-  set(ZV_ZVCALL_GAME_ENV "${ZV_TEST_ENV};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  # The sanitizer options (leak checks and their suppressions included) come from the caller.
+  set(ZV_ZVCALL_GAME_ENV "${ZV_TEST_ENV}")
   file(GLOB ZV_ZVCALL_GAME_CASES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/games/*.cases)
   foreach(f ${ZV_ZVCALL_GAME_CASES})
     get_filename_component(n ${f} NAME_WE)
