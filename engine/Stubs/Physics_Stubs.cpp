@@ -33,6 +33,16 @@ void PhysicsStubs_Reset()
     PhysicsStubs_Worlds().clear();
 }
 
+// TODO(physics): the world's bodies, gravity and stepping; the stand-in keeps its scale only.
+CPhysicsWorld::CPhysicsWorld(float pixelToMetre, int32_t)
+{
+    PhysicsStubs_World(this).pixelToMetre = pixelToMetre;
+}
+CPhysicsWorld::~CPhysicsWorld()
+{
+    PhysicsStubs_Worlds().erase(this);
+}
+
 float CPhysicsWorld::GetPixelToMetre() const
 {
     return PhysicsStubs_World(this).pixelToMetre;

@@ -13,6 +13,12 @@ constexpr int32_t kPhysicsBodyStatic = 0, kPhysicsBodyKinematic = 1, kPhysicsBod
 class CPhysicsWorld
 {
 public:
+    // A room's world: pixelToMetre world units per pixel, stepped updateSpeed times a second.
+    CPhysicsWorld(float pixelToMetre, int32_t updateSpeed);
+    ~CPhysicsWorld();
+    CPhysicsWorld(const CPhysicsWorld&) = delete;
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
     // World units per pixel: lengths in pixels are multiplied by it.
     float GetPixelToMetre() const;
     // The contact points and normal of the collision being handled for the instance, in pixels.

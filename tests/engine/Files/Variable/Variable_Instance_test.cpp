@@ -316,8 +316,7 @@ TEST_F(InstanceVariables, LayerWrites)
 
 TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
 {
-    CPhysicsWorld world;
-    PhysicsStubs_World(&world).pixelToMetre = 0.5f;  // set when physics makes the world
+    CPhysicsWorld world(0.5f, 60);
     m_room->m_physicsWorld = &world;
     m_room->m_speed = 10;  // the steps a speed is measured against
     CPhysicsObject body;
