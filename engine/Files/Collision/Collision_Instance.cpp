@@ -2,6 +2,7 @@
 // the sprite's per-pixel masks when asked for and the sprite has them.
 #include "Files/Collision/Collision_Shapes.h"
 
+#include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -28,12 +29,12 @@ void CollisionInstance_Prepare(CInstance* instance)
 
 int CollisionInstance_Round(double v)
 {
-    return Collision_RoundToInt(v);
+    return Math_RoundToInt32(v);
 }
 
 int CollisionInstance_Frame(const CInstance* instance)
 {
-    return Collision_ToInt(std::floor(instance->m_imageIndex));
+    return Math_SaturateInt32(std::floor(instance->m_imageIndex));
 }
 
 void CollisionInstance_Box(const CInstance* instance, int32_t box[4])

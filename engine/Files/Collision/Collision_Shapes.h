@@ -1,23 +1,8 @@
 #pragma once
 
-#include <climits>
-#include <cmath>
+#include "Files/Math/Math_Convert.h"
 
 class CInstance;
-
-// A coordinate from a script as a whole number: out-of-range values stick to the ends of the
-// int range and NaN gives 0, so no conversion overflows.
-inline int Collision_ToInt(double v)
-{
-    if (!(v == v)) return 0;
-    if (v >= double(INT_MAX)) return INT_MAX;
-    if (v <= double(INT_MIN)) return INT_MIN;
-    return int(v);
-}
-inline int Collision_RoundToInt(double v)
-{
-    return Collision_ToInt(std::nearbyint(v));
-}
 
 // A turned rectangle: four corners in order around it.
 struct TCollisionQuad

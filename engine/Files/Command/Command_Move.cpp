@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Collision/Collision_Shapes.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -21,7 +22,7 @@ bool CommandMove_Free(CInstance* self, float x, float y, bool againstAll)
 int CommandMove_Steps(float maximum)
 {
     if (!(maximum > 0)) return 1000;
-    return Collision_RoundToInt(maximum);
+    return Math_RoundToInt32(maximum);
 }
 
 void CommandMove_Reverse(CInstance* self, bool horizontal, bool vertical)

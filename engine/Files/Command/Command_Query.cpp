@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Collision/Collision_Shapes.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Support/Support_DS_List.h"
 
@@ -110,10 +111,10 @@ void CommandQuery_RunWithTree(TCommandQuery& q, const char* oddTargetText)
         q.self->EnsureBoundingBox();
         Collision_InstanceRect(q.self, min, max);
     } else {
-        min[0] = Collision_ToInt(q.x1 < q.x2 ? q.x1 : q.x2);
-        max[0] = Collision_ToInt(q.x1 < q.x2 ? q.x2 : q.x1);
-        min[1] = Collision_ToInt(q.y1 < q.y2 ? q.y1 : q.y2);
-        max[1] = Collision_ToInt(q.y1 < q.y2 ? q.y2 : q.y1);
+        min[0] = Math_SaturateInt32(q.x1 < q.x2 ? q.x1 : q.x2);
+        max[0] = Math_SaturateInt32(q.x1 < q.x2 ? q.x2 : q.x1);
+        min[1] = Math_SaturateInt32(q.y1 < q.y2 ? q.y1 : q.y2);
+        max[1] = Math_SaturateInt32(q.y1 < q.y2 ? q.y2 : q.y1);
     }
     tree->Search(min, max, counter, CommandQuery_TreeVisit, &q);
 }
