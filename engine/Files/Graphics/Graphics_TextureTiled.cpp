@@ -9,16 +9,31 @@
 #include <cmath>
 
 namespace {
+// Tiles one call may draw: far more than any screen shows, so a region set far out or made
+// huge by a script, with a tiny tile, is refused instead of being drawn without end.
+constexpr int64_t kTextureTiled_MaxTiles = int64_t(1) << 22;
+
 // First tile position: the pixel-rounded start, moved back to the first tile that reaches
-// the region's start edge.
-int TextureTiled_Start(float pos, int step, bool tile, float regionStart)
+// the region's start edge. In double, so a region far beyond the int range cannot overflow it.
+double TextureTiled_Start(float pos, int step, bool tile, float regionStart)
 {
-    int p = Math_RoundToInt32(pos);
+    double p = Math_RoundToInt32(pos);
     if (!tile) return p;
-    p %= step;
+    p = std::fmod(p, double(step));
     if (p > 0) p -= step;
-    while (regionStart > float(p + step)) p += step;
+    // Straight to the last tile that still reaches the start edge, not one tile at a time.
+    const double behind = std::ceil((double(regionStart) - step - p) / step);
+    if (behind > 0) p += behind * step;
     return p;
+}
+
+// The tiles from start that begin before end (one at most without tiling); -1 past the limit.
+int64_t TextureTiled_Count(double start, int step, bool tile, double end)
+{
+    if (!(start < end)) return 0;
+    if (!tile) return 1;
+    const double n = std::ceil((end - start) / step);
+    return n > double(kTextureTiled_MaxTiles) ? -1 : int64_t(n);
 }
 
 void TextureTiled_Vertex(VertexPosColourTex& v, float x, float y, float z, uint32_t c, float u, float vv)
@@ -42,27 +57,30 @@ bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs
     // Scales come from rooms and scripts: NaN gives no step (nothing drawn), huge ones saturate.
     const int stepX = Math_TruncToInt32(w * xs), stepY = Math_TruncToInt32(h * ys);
     if (stepX <= 0 || stepY <= 0) return false;
-    const int x0 = TextureTiled_Start(x, stepX, tileX, regionLeft);
-    if (regionLeft + regionWidth <= float(x0)) return true;
-    const int y0 = TextureTiled_Start(y, stepY, tileY, regionTop);
+    const double x0 = TextureTiled_Start(x, stepX, tileX, regionLeft);
+    const double y0 = TextureTiled_Start(y, stepY, tileY, regionTop);
+    const int64_t cols = TextureTiled_Count(x0, stepX, tileX, double(regionLeft + regionWidth));
+    const int64_t rows = TextureTiled_Count(y0, stepY, tileY, double(regionTop + regionHeight));
+    if (cols == 0 || rows == 0) return true;
+    if (cols < 0 || rows < 0 || cols * rows > kTextureTiled_MaxTiles) return false;
     float a = alpha * 255.0f;
     a = a < 0 ? 0 : a > 255 ? 255 : a;
     const uint32_t c = (colour & 0xFFFFFFu) | uint32_t(std::nearbyint(a)) << 24;
     const float z = GR_Draw_GetDepth();
     const float u1 = w * s->texelWidth, v1 = h * s->texelHeight;
-    for (int X = x0; float(X) < regionLeft + regionWidth; X += stepX) {
-        for (int Y = y0; float(Y) < regionTop + regionHeight; Y += stepY) {
-            const float l = float(X) - xo * xs, t = float(Y) - yo * ys, r = float(X) + w * xs - xo * xs;
-            const float b = float(Y) + h * ys - yo * ys;
+    for (int64_t i = 0; i < cols; ++i) {
+        const float X = float(x0 + double(i) * stepX);
+        for (int64_t j = 0; j < rows; ++j) {
+            const float Y = float(y0 + double(j) * stepY);
+            const float l = X - xo * xs, t = Y - yo * ys, r = X + w * xs - xo * xs;
+            const float b = Y + h * ys - yo * ys;
             auto* v = static_cast<VertexPosColourTex*>(
                 GR_D3D_AllocVerts(kPrimTriangleFan, s->texture, kVertexFormatPosColourTex, 4));
             TextureTiled_Vertex(v[0], l, t, z, c, 0, 0);
             TextureTiled_Vertex(v[1], r, t, z, c, u1, 0);
             TextureTiled_Vertex(v[2], r, b, z, c, u1, v1);
             TextureTiled_Vertex(v[3], l, b, z, c, 0, v1);
-            if (!tileY) break;
         }
-        if (!tileX) break;
     }
     return true;
 }
@@ -91,6 +109,7 @@ bool GR_TPage_DrawTiled(TPageEntry* e, float xo, float yo, float x, float y, flo
     }
     const int cols = Math_TruncToInt32(spanX / BW), rows = Math_TruncToInt32(spanY / BH);
     if (cols <= 0 || rows <= 0) return true;
+    if (int64_t(cols) * rows > kTextureTiled_MaxTiles) return false;
     const uint32_t* cc = GR_Colour_GetQuadColours(colour, alpha);
     const uint32_t c0 = cc[0], c1 = cc[1], c2 = cc[2], c3 = cc[3];
     const float z = GR_Draw_GetDepth();

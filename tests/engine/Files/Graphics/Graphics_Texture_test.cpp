@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "support/GpuEngine.h"
@@ -115,6 +116,36 @@ TEST_F(TextureQuads, TilingAcrossStartsBeforeTheRegion)
         lefts.push_back(v.x);
     }
     EXPECT_EQ(lefts, (std::vector<float>{-7, 3, 13, 23, 33}));
+}
+
+// Mended: the first tile was found one tile at a time and the tiles drawn without a bound, so
+// a region set far out by a script, or a huge one with tiny tiles, never finished drawing.
+TEST_F(TextureQuads, TilingFarOutOrWithoutBoundEndsAtOnce)
+{
+    const int id = Make(10, 10);
+    // Four thousand million pixels out: straight to the first tile, as near the origin.
+    ASSERT_TRUE(GR_Texture_DrawTiled(id, 0, 0, 3, 0, 1, 1, true, false, 4e9f, 0, 1024, 10, 0xFFFFFF, 1));
+    GR_D3D_FlushBatch();
+    std::vector<float> lefts;
+    for (const TNullGpuDraw& d : m_gpu->m_draws) {
+        VertexPosColourTex v;
+        std::memcpy(&v, d.vertices.data(), 24);
+        lefts.push_back(v.x);
+    }
+    ASSERT_GE(lefts.size(), 102u);  // 1024 pixels of tiles 10 wide
+    ASSERT_LE(lefts.size(), 104u);
+    EXPECT_LE(lefts[0], 4e9f);
+    EXPECT_GE(lefts[0], 4e9f - 512);  // at the region's edge, to float precision out there
+    // A region of 1e9 x 1e9 pixels in tiles of one pixel: refused, nothing drawn.
+    m_gpu->m_draws.clear();
+    EXPECT_FALSE(GR_Texture_DrawTiled(id, 0, 0, 0, 0, 0.1f, 0.1f, true, true, 0, 0, 1e9f, 1e9f, 0xFFFFFF, 1));
+    TPageEntry e = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, int16_t(id)};
+    const TViewBounds saved = GR_GetViewBounds();
+    GR_SetViewBounds(0, 0, 2e9f, 2e9f, 0);
+    EXPECT_FALSE(GR_TPage_DrawTiled(&e, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    GR_SetViewBoundsRect(saved);
+    GR_D3D_FlushBatch();
+    EXPECT_TRUE(m_gpu->m_draws.empty());
 }
 
 TEST_F(TextureQuads, TiledPageItem)
