@@ -254,6 +254,8 @@ void Runner_ShowSplash()
         Splash_Draw(i);
         GR_D3D_EndFrame(true);
         Runner_ProcessMessages();
+        // A quit taken by the pump ends the splash: its pauses would otherwise run on.
+        if (Quillborn_quitReceived) break;
         if (i < 4) Thread_Sleep(500);  // five frames over about two seconds
     }
     Splash_Draw(-1);
