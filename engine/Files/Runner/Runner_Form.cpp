@@ -1,5 +1,6 @@
 #include "Files/Runner/Runner_Form.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Camera.h"
