@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (tag == "SOND") Sound_Init(payload, c.length, p);
         if (tag == "AUDO") Wave_Init(payload, c.length, p);
     }
+    Background_ResolvePages();
     Sprite_Free();
     Background_Free();
     TXTR_Free();

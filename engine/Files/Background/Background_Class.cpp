@@ -11,6 +11,7 @@ void CBackground::Clear()
     m_transparent = m_smooth = m_preload = false;
     m_textureId = -1;
     m_page = nullptr;
+    m_pageOffset = 0;
     m_pageOwned = 0;
     m_tileWidth = m_tileHeight = m_borderX = m_borderY = 0;
     m_columns = m_framesPerTile = m_tileCount = 0;
@@ -27,8 +28,8 @@ bool CBackground::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, 
     for (uint32_t& word : v)
         if (!r.ReadU32(word)) return false;
     m_transparent = v[1] != 0, m_smooth = v[2] != 0, m_preload = v[3] != 0;
-    m_page = v[4] != 0 ? TPAG_FindByOffset(v[4]) : nullptr;
-    if (m_page) m_width = m_page->originalWidth, m_height = m_page->originalHeight;
+    m_pageOffset = v[4];
+    ResolvePage();
     if (!version2 || v[5] <= 1) return true;
     int32_t t[7];  // tile width, height, border x, y, columns, frames per tile, tile count
     uint64_t frameTime = 0;
@@ -45,6 +46,14 @@ bool CBackground::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, 
     m_frameTime = int64_t(frameTime);
     m_tileFrames = image + r.Pos();  // offset 64 of the record
     return true;
+}
+
+void CBackground::ResolvePage()
+{
+    if (m_pageOwned || m_pageOffset == 0) return;
+    m_page = TPAG_FindByOffset(m_pageOffset);
+    m_width = m_page ? m_page->originalWidth : 0;
+    m_height = m_page ? m_page->originalHeight : 0;
 }
 
 uint32_t CBackground::GetTileFrame(int32_t tile, int32_t frame) const

@@ -21,6 +21,10 @@ public:
     bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool version2);
     // Every field back to that of a new background.
     void Clear();
+    // Looks the record's page entry up in the loaded page table again; width and height
+    // become its untrimmed size (0 when the table has no such entry). Does nothing for a
+    // background without a data-file entry.
+    void ResolvePage();
 
     int32_t GetWidth() const { return m_width; }
     int32_t GetHeight() const { return m_height; }
@@ -33,8 +37,10 @@ public:
     int32_t m_width = 0, m_height = 0;  // pixels; from the page entry's untrimmed size
     bool m_transparent = false, m_smooth = false, m_preload = false;
     int32_t m_textureId = -1;
-    // The data file's page entry (the loader's page table owns it), or null.
+    // The data file's page entry (the loader's page table owns it), or null; the entry's file
+    // offset, 0 for none.
     TPageEntry* m_page = nullptr;
+    uint32_t m_pageOffset = 0;
     int32_t m_pageOwned = 0;
     // Tileset: tile size and the margin round each tile image on the page, in pixels.
     int32_t m_tileWidth = 0, m_tileHeight = 0;

@@ -60,6 +60,12 @@ bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image
     return true;
 }
 
+void Background_ResolvePages()
+{
+    for (int i = 0; i < Background_Count(); ++i)
+        if (CBackground* b = Background_Data(i)) b->ResolvePage();
+}
+
 void Background_Free()
 {
     BackgroundMain_Registry().Clear();

@@ -18,6 +18,9 @@ int Background_Count();  // empty slots included
 // Reads BGND (a chunk list of background records); false, with the registry left empty and
 // the reason on the debug console, when the list or a record lies outside the data file.
 bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// Looks every background's page entry up again once all chunks are read: TPAG may follow
+// BGND in the file, and a later TPAG replaces the table the entries were found in.
+void Background_ResolvePages();
 // Empties the registry (Background_Init is the loader's name for it, before a file is read).
 void Background_Free();
 void Background_Init();

@@ -317,6 +317,8 @@ bool Loader_ProcessChunks(uint8_t* image, size_t size)
             return false;
         }
     }
+    // Background records name page entries of a TPAG chunk that may come after them.
+    Background_ResolvePages();
     if (!Loader_ResolveCompiledReferences()) return false;
     return result;
 }
