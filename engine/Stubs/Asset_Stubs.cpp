@@ -5,8 +5,3 @@ int Audio_FindSound(const char*)
 {
     return -1;
 }
-// TODO(the room-layers issue): the background registry.
-int Background_Find(const char*)
-{
-    return -1;
-}

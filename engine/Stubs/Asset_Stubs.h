@@ -2,4 +2,3 @@
 
 // Lookups by name in registries that are not built yet; each -1, as when nothing has the name.
 int Audio_FindSound(const char* name);  // TODO(the audio-engine issue): the audio system's sounds
-int Background_Find(const char* name);  // TODO(the room-layers issue): the background registry

@@ -5,13 +5,6 @@ void Game_Load() {}
 // TODO(the game built-ins issue): the game ends as by game_end.
 void Game_EndGame() {}
 
-// TODO(the room-layers issue): the background registry and its chunk.
-void Background_Init() {}
-bool Background_Load(const uint8_t*, uint32_t, const uint8_t*)
-{
-    return true;
-}
-
 // TODO(extensions): the packages of the extension chunk.
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {

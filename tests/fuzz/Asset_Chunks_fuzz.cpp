@@ -1,8 +1,10 @@
-// Reads arbitrary bytes as a data file and hands its SPRT, PATH, FONT, TMLN, SOND and AUDO
-// chunks to the registries' readers. The first byte picks the header facts the readers
-// depend on (font layout of bytecode 17, version-2 sprite records). Nothing may crash, hang
-// or read past the data.
+// Reads arbitrary bytes as a data file and hands its TPAG, SPRT, BGND, PATH, FONT, TMLN, SOND
+// and AUDO chunks to the readers (backgrounds look their page entries up in TPAG). The first
+// byte picks the header facts the readers depend on (font layout of bytecode 17, version-2
+// sprite and background records). Nothing may crash, hang or read past the data.
+#include "Files/Background/Background_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_FormReader.h"
@@ -30,14 +32,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const TChunkRef& c : chunks) {
         const std::string tag = Form_TagText(c.tag);
         const uint8_t* payload = p + c.offset;
+        if (tag == "TPAG") TPAG_Load(payload, c.length, p, image.size());
         if (tag == "SPRT") Sprite_Load(payload, c.length, p);
+        if (tag == "BGND") Background_Load(payload, c.length, p);
         if (tag == "PATH") Path_Load(payload, c.length, p);
         if (tag == "FONT") Font_Load(payload, c.length, p);
         if (tag == "TMLN") TimeLine_Load(payload, c.length, p);
         if (tag == "SOND") Sound_Init(payload, c.length, p);
         if (tag == "AUDO") Wave_Init(payload, c.length, p);
     }
+    Background_ResolvePages();
     Sprite_Free();
+    Background_Free();
+    TXTR_Free();
     Path_Free();
     Font_Init();
     TimeLine_Free();

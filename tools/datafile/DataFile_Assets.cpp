@@ -1,5 +1,6 @@
 #include "datafile/DataFile_Assets.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,33 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
             for (int32_t page : s.frames) DataFileAssets_PageRef(c, page, pageCount);
         c.I32(s.masks);
         c.Zeros(size_t(s.masks) * size_t(s.height) * size_t((s.width + 7) / 8));
+    }
+}
+
+void DataFile_WriteBGND(CDataFileWriter& file, const std::vector<TBackgroundDesc>& backgrounds,
+                        size_t pageCount)
+{
+    CChunkWriter& c = file.Chunk(DataFile_Tag("BGND"));
+    const std::vector<size_t> slots = DataFileAssets_List(c, backgrounds.size());
+    for (size_t i = 0; i < backgrounds.size(); ++i) {
+        const TBackgroundDesc& b = backgrounds[i];
+        if (b.empty) continue;
+        c.PatchLocalOffset(slots[i], uint32_t(c.Pos()));
+        c.String(b.name);
+        c.U32(b.transparent);
+        c.U32(b.smooth);
+        c.U32(b.preload);
+        DataFileAssets_PageRef(c, b.page, pageCount);
+        c.I32(b.tileVersion);
+        if (b.tileVersion <= 1) continue;
+        for (int32_t v :
+             {b.tileWidth, b.tileHeight, b.borderX, b.borderY, b.columns, b.framesPerTile, b.tileCount})
+            c.I32(v);
+        c.U32(0);  // not read
+        c.U32(uint32_t(uint64_t(b.frameTime)));
+        c.U32(uint32_t(uint64_t(b.frameTime) >> 32));
+        const size_t entries = size_t(std::max(b.tileCount, 0)) * size_t(std::max(b.framesPerTile, 0));
+        for (size_t e = 0; e < entries; ++e) c.I32(e < b.tileFrames.size() ? b.tileFrames[e] : 0);
     }
 }
 
@@ -258,6 +286,32 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
     return true;
 }
 
+bool DataFileAssets_BackgroundKey(TBackgroundDesc& b, const std::string& k, const std::string& v)
+{
+    if (k == "table") return DataFileAssets_Ints(v, b.tileFrames);
+    if (k == "frametime") {
+        char* end = nullptr;
+        b.frameTime = std::strtoll(v.c_str(), &end, 0);
+        return !v.empty() && *end == 0;
+    }
+    int32_t n = 0;
+    if (!DataFileAssets_Int(v, n)) return false;
+    if (k == "transparent") b.transparent = n != 0;
+    else if (k == "smooth") b.smooth = n != 0;
+    else if (k == "preload") b.preload = n != 0;
+    else if (k == "tpag") b.page = n;
+    else if (k == "tilever") b.tileVersion = n;
+    else if (k == "tilew") b.tileWidth = n;
+    else if (k == "tileh") b.tileHeight = n;
+    else if (k == "borderx") b.borderX = n;
+    else if (k == "bordery") b.borderY = n;
+    else if (k == "columns") b.columns = n;
+    else if (k == "frames") b.framesPerTile = n;
+    else if (k == "count") b.tileCount = n;
+    else return false;
+    return true;
+}
+
 bool DataFileAssets_FontKey(TFontDesc& f, const std::string& k, const std::string& v)
 {
     if (k == "face") {
@@ -365,6 +419,16 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         a.sprites.push_back(s);
         return ok;
     }
+    if (d == "bgnd" && t.size() >= 2) {
+        tag = DataFile_Tag("BGND");
+        TBackgroundDesc b;
+        b.name = t[1];
+        b.empty = t[1] == "-";
+        const bool ok = DataFileAssets_Keys(
+            t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_BackgroundKey(b, k, v); });
+        a.backgrounds.push_back(b);
+        return ok;
+    }
     if (d == "path" && t.size() >= 2) {
         tag = DataFile_Tag("PATH");
         TPathDesc p;
@@ -444,6 +508,8 @@ bool DataFile_WriteAssetChunk(CDataFileWriter& file, uint32_t tag, TAssetManifes
 {
     if (tag == DataFile_Tag("SPRT")) {
         DataFile_WriteSPRT(file, a.sprites, version2, pageCount);
+    } else if (tag == DataFile_Tag("BGND")) {
+        DataFile_WriteBGND(file, a.backgrounds, pageCount);
     } else if (tag == DataFile_Tag("PATH")) {
         DataFile_WritePATH(file, a.paths);
     } else if (tag == DataFile_Tag("FONT")) {

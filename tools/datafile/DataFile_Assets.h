@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// SPRT, PATH, FONT, TMLN, SOND and AUDO: chunk lists of asset records in the layouts the
+// SPRT, BGND, PATH, FONT, TMLN, SOND and AUDO: chunk lists of asset records in the layouts the
 // runner's registries read. An asset marked empty leaves its list entry 0.
 
 // A bitmap sprite. Frames name texture-page entries by index (-1: no entry).
@@ -31,6 +31,23 @@ struct TSpriteDesc
 };
 // version2: the file's header makes it a version-2 project; pageCount: entries of TPAG.
 void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& sprites, bool version2,
+                        size_t pageCount);
+
+// A background; page names its texture-page entry by index (-1: none). The tileset fields
+// and the tile-frame table are written when tileVersion is above 1.
+struct TBackgroundDesc
+{
+    std::string name;
+    bool empty = false;
+    bool transparent = false, smooth = false, preload = true;
+    int32_t page = -1;
+    int32_t tileVersion = 0;
+    int32_t tileWidth = 0, tileHeight = 0, borderX = 0, borderY = 0;
+    int32_t columns = 0, framesPerTile = 0, tileCount = 0;
+    int64_t frameTime = 0;            // microseconds
+    std::vector<int32_t> tileFrames;  // the first entries of the table; the rest are 0
+};
+void DataFile_WriteBGND(CDataFileWriter& file, const std::vector<TBackgroundDesc>& backgrounds,
                         size_t pageCount);
 
 struct TPathPointDesc
@@ -105,6 +122,7 @@ void DataFile_WriteAUDO(CDataFileWriter& file, const std::vector<std::vector<uin
 struct TAssetManifest
 {
     std::vector<TSpriteDesc> sprites;
+    std::vector<TBackgroundDesc> backgrounds;
     std::vector<TPathDesc> paths;
     std::vector<TFontDesc> fonts;
     std::vector<TTimeLineDesc> timelines;
@@ -112,7 +130,7 @@ struct TAssetManifest
     std::vector<TSoundDesc> sounds;
     std::vector<std::vector<uint8_t>> waves;
 };
-// Reads one asset line (sprite, path, point, font, glyph, timeline, moment, sound, wave);
+// Reads one asset line (sprite, bgnd, path, point, font, glyph, timeline, moment, sound, wave);
 // tag is the chunk it belongs to. False with handled set when the line is malformed;
 // handled false when the directive is not an asset line.
 bool DataFile_AssetLine(TAssetManifest& assets, const std::vector<std::string>& tokens, const std::string& baseDir,

@@ -46,6 +46,11 @@
 //                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
 //                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
 //                                   extended=1 kind speed speedtype
+//   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
+//                                   preload tpag (tpag index, -1 none) tilever; when tilever is
+//                                   above 1 also the tileset: tilew tileh borderx bordery columns
+//                                   frames (per tile) count (tiles) frametime (microseconds)
+//                                   table=N,N... (the first tile-frame entries; the rest are 0)
 //   path NAME key=value...          the next PATH entry: kind closed precision
 //   point X Y SPEED                 a control point of the last path
 //   font NAME key=value...          the next FONT entry: face size bold italic first last

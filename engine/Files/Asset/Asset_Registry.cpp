@@ -1,5 +1,6 @@
 #include "Files/Asset/Asset_Registry.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Font/Font_Main.h"
@@ -46,6 +47,7 @@ void Registries_Free()
     Room_Free();
     Object_FreeAll();
     Sprite_FreeAll();
+    Background_Free();
     Font_Free();
     TimeLine_Free();
     Path_Free();

@@ -1,5 +1,6 @@
 #include "Files/Runner/Runner_Form.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -316,6 +317,8 @@ bool Loader_ProcessChunks(uint8_t* image, size_t size)
             return false;
         }
     }
+    // Background records name page entries of a TPAG chunk that may come after them.
+    Background_ResolvePages();
     if (!Loader_ResolveCompiledReferences()) return false;
     return result;
 }

@@ -60,8 +60,10 @@ TEST(DataFileWriter, DanglingChunkOffsetFails)
 
 TEST(DataFileManifest, BadLinesNameTheirLine)
 {
-    const char* bad[] = {"gen8 nokey=1", "gen8 width=wide", "optn layout=sideways", "chunk TOOLONG",
-                         "tpag 1 2 3", "raw ABCD 0g", "patch 99999 00", "frobnicate"};
+    const char* bad[] = {"gen8 nokey=1",           "gen8 width=wide", "optn layout=sideways",
+                         "chunk TOOLONG",          "tpag 1 2 3",      "raw ABCD 0g",
+                         "patch 99999 00",         "frobnicate",      "bgnd sky hue=1",
+                         "bgnd sky frametime=soon"};
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         std::vector<uint8_t> file;

@@ -1,6 +1,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
@@ -154,6 +155,21 @@ TEST_F(FormTest, TexturePagesTakeTheTextureIds)
     EXPECT_EQ(TPAG_Get(0)->tp, TXTR_GetTextureId(1));
     EXPECT_EQ(TPAG_Get(1)->tp, 5);  // outside the table: left as it was
     EXPECT_NE(log.find("what!!!!\n"), std::string::npos);
+}
+
+TEST_F(FormTest, BackgroundsTakeTheirSizeFromAPageTableThatFollowsThem)
+{
+    auto file = Test_DataFile(Test_MinimalManifest() +
+                              "bgnd sky tpag=1\nbgnd bare\n"
+                              "tpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 0 0 8 8 0 0 8 8 40 30 0\n");
+    std::string log;
+    ASSERT_TRUE(FormTest_Load(file, &log)) << log;
+    ASSERT_EQ(Background_Count(), 2);
+    EXPECT_EQ(Background_Data(0)->m_page, TPAG_Get(1));
+    EXPECT_EQ(Background_Data(0)->GetWidth(), 40);
+    EXPECT_EQ(Background_Data(0)->GetHeight(), 30);
+    EXPECT_EQ(Background_Data(1)->GetWidth(), 0);
+    Background_Free();
 }
 
 TEST_F(FormTest, OptionsIniBesideTheGameIsRead)

@@ -1,5 +1,6 @@
 #include "Files/Variable/Variable_Global.h"
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
@@ -12,10 +13,12 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_FormReader.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Graphics_API/Graphics_View.h"
-#include "Stubs/Background_Stubs.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
@@ -232,13 +235,33 @@ TEST_F(GlobalVariables, RoomBackgroundsAndViews)
     EXPECT_TRUE(VariableGlobalTest_Set("background_colour", Test_Real(double(0x80C08040u) - double(0x80000000u))));
     EXPECT_EQ(VariableGlobalTest_Real("background_color"), double(0x00C08040u));
 
-    BackgroundStubs_Add(4, 320, 240);
-    EXPECT_EQ(VariableGlobalTest_Real("background_width", 2), 0);  // index -1: no image
-    EXPECT_TRUE(VariableGlobalTest_Set("background_index", Test_Real(4), 2));
-    EXPECT_EQ(VariableGlobalTest_Real("background_width", 2), 320);
-    EXPECT_EQ(VariableGlobalTest_Real("background_height", 2), 240);
-    EXPECT_FALSE(VariableGlobalTest_Set("background_width", Test_Real(1), 2));
-    BackgroundStubs_Reset();
+    {
+        // Background 4 of a data file, 320 x 240 by its page entry.
+        std::vector<uint8_t> file = Test_DataFile(
+            "gen8\ntpag 0 0 32 32 0 0 32 32 320 240 0\nbgnd -\nbgnd -\nbgnd -\nbgnd -\nbgnd sky tpag=0\n");
+        g_loader.image = file.data();
+        g_loader.size = file.size();
+        std::vector<TChunkRef> chunks;
+        std::string why;
+        ASSERT_TRUE(Form_ReadDirectory(file.data(), file.size(), chunks, why)) << why;
+        for (const TChunkRef& c : chunks) {
+            if (Form_TagText(c.tag) == "TPAG")
+                ASSERT_TRUE(TPAG_Load(file.data() + c.offset, c.length, file.data(), file.size()));
+            if (Form_TagText(c.tag) == "BGND")
+                ASSERT_TRUE(Background_Load(file.data() + c.offset, c.length, file.data()));
+        }
+        EXPECT_EQ(VariableGlobalTest_Real("background_width", 2), 0);  // index -1: no image
+        EXPECT_TRUE(VariableGlobalTest_Set("background_index", Test_Real(4), 2));
+        EXPECT_EQ(VariableGlobalTest_Real("background_width", 2), 320);
+        EXPECT_EQ(VariableGlobalTest_Real("background_height", 2), 240);
+        EXPECT_FALSE(VariableGlobalTest_Set("background_width", Test_Real(1), 2));
+        EXPECT_TRUE(VariableGlobalTest_Set("background_index", Test_Real(3), 2));  // an empty slot
+        EXPECT_EQ(VariableGlobalTest_Real("background_width", 2), 0);
+        Background_Free();
+        TXTR_Free();
+        g_loader.image = nullptr;
+        g_loader.size = 0;
+    }
 
     GR_D3D_UpdateCullRect();
     EXPECT_FALSE(GR_D3D_GetCullRect().stale);

@@ -1,0 +1,77 @@
+#include "Files/Background/Background_Main.h"
+
+#include "Files/Asset/Asset_Registry.h"
+#include "Files/Base/Console.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Stubs/Layer_Stubs.h"
+
+#include <string>
+
+namespace {
+CAssetRegistry<CBackground>& BackgroundMain_Registry()
+{
+    static CAssetRegistry<CBackground> registry;
+    return registry;
+}
+}  // namespace
+
+CBackground* Background_Data(int index)
+{
+    return BackgroundMain_Registry().Data(index);
+}
+
+bool Background_Exists(int index)
+{
+    // TODO(the room-layers issue): the tilesets that tests add stand for backgrounds until the
+    // tileset code reads the registry's tileset fields.
+    return Background_Data(index) != nullptr || Background_Tileset(index) != nullptr;
+}
+
+const char* Background_Name(int index)
+{
+    return BackgroundMain_Registry().Name(index);
+}
+
+int Background_Find(const char* name)
+{
+    return BackgroundMain_Registry().FindLowest(name);
+}
+
+int Background_Count()
+{
+    return BackgroundMain_Registry().Count();
+}
+
+bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
+{
+    Background_Free();
+    const size_t size = Loader_ImageSize(image);
+    const bool version2 = g_loader.version2;
+    CAssetRegistry<CBackground> list;
+    std::string why;
+    const bool ok = list.LoadList(
+        chunk, length, image, size,
+        [&](CBackground& b, uint32_t at) { return b.LoadFromChunk(image, size, at, version2); }, why);
+    if (!ok) {
+        g_debugConsole->Output("BGND: %s\n", why.c_str());
+        return false;
+    }
+    BackgroundMain_Registry() = std::move(list);
+    return true;
+}
+
+void Background_ResolvePages()
+{
+    for (int i = 0; i < Background_Count(); ++i)
+        if (CBackground* b = Background_Data(i)) b->ResolvePage();
+}
+
+void Background_Free()
+{
+    BackgroundMain_Registry().Clear();
+}
+
+void Background_Init()
+{
+    Background_Free();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Files/Background/Background_Class.h"
+
+#include <cstdint>
+
+// The background registry: the backgrounds of the BGND chunk by index, with their names. An
+// empty chunk entry leaves an empty slot. Main thread only.
+// TODO(the room-layers issue): textures, backgrounds made or loaded at run time.
+
+// Background_Data and Background_Exists: Background_Class.h.
+// The name; "<undefined>" outside the registry or for an empty slot.
+const char* Background_Name(int index);
+// The first non-empty slot whose name is exactly this one, or -1.
+int Background_Find(const char* name);
+int Background_Count();  // empty slots included
+
+// Reads BGND (a chunk list of background records); false, with the registry left empty and
+// the reason on the debug console, when the list or a record lies outside the data file.
+bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);
+// Looks every background's page entry up again once all chunks are read: TPAG may follow
+// BGND in the file, and a later TPAG replaces the table the entries were found in.
+void Background_ResolvePages();
+// Empties the registry (Background_Init is the loader's name for it, before a file is read).
+void Background_Free();
+void Background_Init();
