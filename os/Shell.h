@@ -21,8 +21,8 @@ using Shell_PumpFn = void (*)();
 // in turn, and stores its exit status in *exitCode (128 + the signal when killed); without
 // wait, returns at once and the program is reaped by a later call. False with the reason
 // when the program cannot be started (not found, not executable, no such folder).
-bool Shell_Start(const std::vector<std::string>& argv, const std::string& folder, bool wait, Shell_PumpFn pump,
-                 int* exitCode, std::string& why);
+bool Shell_Start(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                 Shell_PumpFn pump, int* exitCode, std::string& why);
 
 // Asks the desktop to open file (a document, a folder or an address) with its usual program,
 // by starting xdg-open with file as its one argument, in folder (the current folder when

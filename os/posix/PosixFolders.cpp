@@ -67,7 +67,8 @@ bool PosixFolders_EmptyFolder(int dir, const std::string& path, int depth, std::
         }
         if (S_ISDIR(info.st_mode)) {
             // The owner needs read, write and search permission to empty a folder.
-            if ((info.st_mode & S_IRWXU) != S_IRWXU) fchmodat(dir, name.c_str(), (info.st_mode & 07777) | S_IRWXU, 0);
+            if ((info.st_mode & S_IRWXU) != S_IRWXU)
+                fchmodat(dir, name.c_str(), (info.st_mode & 07777) | S_IRWXU, 0);
             const int child = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (child < 0) {
                 why = PosixFolders_Error("cannot open", full, errno);
@@ -134,7 +135,8 @@ std::string Folders_Current()
 
 std::string Folders_FullPath(const std::string& path)
 {
-    if (path.empty() || path.size() > kFoldersMaxPath || path.find('\0') != std::string::npos) return std::string();
+    if (path.empty() || path.size() > kFoldersMaxPath || path.find('\0') != std::string::npos)
+        return std::string();
     std::string text = path;
     for (char& c : text)
         if (c == '\\') c = '/';
@@ -204,7 +206,8 @@ bool Folders_CreateTree(const std::string& path, std::string& why)
         if (mkdir(part.c_str(), 0755) == 0) continue;
         const int error = errno;
         if (error == EEXIST && Folders_IsFolder(part)) continue;
-        why = error == EEXIST ? part + " is in the way: it is not a folder" : PosixFolders_Error("cannot create", part, error);
+        why = error == EEXIST ? part + " is in the way: it is not a folder"
+                              : PosixFolders_Error("cannot create", part, error);
         return false;
     }
     return true;

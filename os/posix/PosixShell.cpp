@@ -85,8 +85,8 @@ std::vector<std::string> Shell_SplitCommandLine(const std::string& text)
     return args;
 }
 
-bool Shell_Start(const std::vector<std::string>& argv, const std::string& folder, bool wait, Shell_PumpFn pump,
-                 int* exitCode, std::string& why)
+bool Shell_Start(const std::vector<std::string>& argv, const std::string& folder, bool wait,
+                 Shell_PumpFn pump, int* exitCode, std::string& why)
 {
     PosixShell_ReapFinished();
     if (argv.empty() || argv[0].empty()) {
@@ -111,7 +111,8 @@ bool Shell_Start(const std::vector<std::string>& argv, const std::string& folder
     const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        why = "cannot start " + argv[0] + (folder.empty() ? "" : " in " + folder) + ": " + std::strerror(error);
+        why =
+            "cannot start " + argv[0] + (folder.empty() ? "" : " in " + folder) + ": " + std::strerror(error);
         return false;
     }
     if (!wait) {

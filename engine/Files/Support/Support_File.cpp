@@ -75,7 +75,9 @@ bool Support_CreateDirectoryTree(std::string& path)
     const size_t cut = SupportFile_LastSeparator(path);
     // The root is the parent of "/x"; a name without a separator has the empty parent, which
     // fails.
-    std::string parent = cut == std::string::npos ? std::string() : cut == 0 ? std::string("/") : path.substr(0, cut);
+    std::string parent = cut == std::string::npos ? std::string()
+                         : cut == 0               ? std::string("/")
+                                                  : path.substr(0, cut);
     if (parent == path) return true;
     if (!Support_CreateDirectoryTree(parent)) return false;
     std::string why;
@@ -89,8 +91,8 @@ bool Support_DeleteDirectory(const std::string& path)
     return Folders_DeleteTree(path, why);
 }
 
-bool Support_ExecuteProgram(const std::string& program, const std::string& arguments, const std::string& folder, int wait,
-                            Support_PumpFn pump)
+bool Support_ExecuteProgram(const std::string& program, const std::string& arguments,
+                            const std::string& folder, int wait, Support_PumpFn pump)
 {
     if (program.empty()) return false;
     // One command line, then an argument vector: a blank or quote inside a name can only
@@ -132,7 +134,8 @@ bool Support_IsDotOrDotDot(const char* name)
 void FileFind_AddName(const char* name)
 {
     if (!name || Support_IsDotOrDotDot(name)) return;
-    if (std::find(SupportFile_found.begin(), SupportFile_found.end(), name) != SupportFile_found.end()) return;
+    if (std::find(SupportFile_found.begin(), SupportFile_found.end(), name) != SupportFile_found.end())
+        return;
     SupportFile_found.emplace_back(name);
 }
 

@@ -40,8 +40,8 @@ using Support_PumpFn = void (*)();
 // With wait exactly 1, returns only when the program has ended, pumping the window's
 // messages about every 50 ms through pump, or the runner's pump when it is null. False when
 // there is no program or it cannot start.
-bool Support_ExecuteProgram(const std::string& program, const std::string& arguments, const std::string& folder, int wait,
-                            Support_PumpFn pump = nullptr);
+bool Support_ExecuteProgram(const std::string& program, const std::string& arguments,
+                            const std::string& folder, int wait, Support_PumpFn pump = nullptr);
 // Asks the desktop to open file with its usual program, started in folder; returns at once.
 // parameters are not passed on: the desktop's opener takes the file alone. True when the
 // opener could be started.
