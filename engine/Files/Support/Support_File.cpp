@@ -67,7 +67,8 @@ bool Support_CreateDirectory(const std::string& path)
 
 bool Support_CreateDirectoryTree(std::string& path)
 {
-    if (path.empty()) return false;
+    // The limit also bounds the recursion below, one level per separator.
+    if (path.empty() || path.size() > kFoldersMaxPath) return false;
     // Either separator may end the name: with a final '/', the last step would find the
     // folder it had just made and fail.
     if (path.size() >= 2 && (path.back() == '\\' || path.back() == '/')) path.pop_back();

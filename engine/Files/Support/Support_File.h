@@ -27,8 +27,8 @@ bool Support_DirectoryExists(const std::string& path);
 // Makes one folder; true when it was made.
 bool Support_CreateDirectory(const std::string& path);
 // Makes path and the folders above it, first stripping one final '\' or '/' from path in
-// place. True when path is now a folder. A relative name without a separator fails unless
-// the folder exists: callers pass absolute paths.
+// place. True when path is now a folder; false for a name over 4096 bytes. A relative name
+// without a separator fails unless the folder exists: callers pass absolute paths.
 bool Support_CreateDirectoryTree(std::string& path);
 // Deletes the folder path with everything in it, never following a link out of it; false
 // when path is not a folder or something in it could not go.

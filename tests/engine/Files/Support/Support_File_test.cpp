@@ -111,6 +111,11 @@ TEST(SupportFile, CreateDirectoryTree)
     EXPECT_FALSE(fs::exists(bare));
     std::string empty;
     EXPECT_FALSE(Support_CreateDirectoryTree(empty));
+    // A script's huge name is refused before any folder is made, not followed down.
+    std::string huge = dir + "/deep";
+    for (int i = 0; i < 200000; ++i) huge += "/a";
+    EXPECT_FALSE(Support_CreateDirectoryTree(huge));
+    EXPECT_FALSE(fs::exists(dir + "/deep"));
 
     EXPECT_TRUE(Support_CreateDirectory(dir + "/single"));
     EXPECT_FALSE(Support_CreateDirectory(dir + "/single"));
@@ -158,7 +163,7 @@ TEST(SupportFile, ShellOpenNeedsTheOpener)
     const std::string old = Process_GetEnv("PATH");
     Process_SetEnv("PATH", dir.c_str());
     EXPECT_FALSE(Support_ShellOpen("page.html", "", dir));
-    ASSERT_TRUE(Test_WriteText(dir + "/xdg-open", "#!/bin/sh\nexit 0\n"));
+    EXPECT_TRUE(Test_WriteText(dir + "/xdg-open", "#!/bin/sh\nexit 0\n"));
     fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
     EXPECT_TRUE(Support_ShellOpen("page.html", "ignored", dir));
     Process_SetEnv("PATH", old.c_str());
