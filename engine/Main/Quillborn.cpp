@@ -20,6 +20,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Registry.h"
@@ -78,7 +79,7 @@ bool Runner_InitSubsystems()
     MemoryFailureCallback = [](const char* text, int flag) { Error_Show(text, flag != 0); };
     Timing_Init();
     CRC32_BuildTable();
-    File_InitTempDirectory();
+    Support_InitTempDirectory();
     Code_Constant_Init();
     Window_ResetState();
     Particle_ResetSystems();

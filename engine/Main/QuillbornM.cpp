@@ -8,6 +8,7 @@
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_File.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"

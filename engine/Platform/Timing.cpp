@@ -119,6 +119,11 @@ void Timing_SetMessagePump(Timing_PumpFn pump)
     Timing_pump.store(pump);
 }
 
+Timing_PumpFn Timing_GetMessagePump()
+{
+    return Timing_pump.load();
+}
+
 void Timing_SetTestClock(Timing_ClockFn clock, Timing_TimerFn timer)
 {
     Timing_testClock.store(clock);

@@ -32,6 +32,8 @@ void Thread_Sleep(uint32_t milliseconds);
 // The message pump the spin calls on the main thread; set by the runner at start-up.
 using Timing_PumpFn = void (*)();
 void Timing_SetMessagePump(Timing_PumpFn pump);
+// The pump set there (it pumps only on the main thread), or null before start-up.
+Timing_PumpFn Timing_GetMessagePump();
 
 // Test seam: the clock (microseconds, as Timing_NowMicroseconds answers) and the system timer
 // (milliseconds) that the clock reading, the waits and Thread_Sleep use; null restores the real ones. Any

@@ -1,6 +1,6 @@
 #include "Stubs/Services_Stubs.h"
 
-#include "os/Folders.h"
+#include "Files/Support/Support_File.h"
 #include "os/Process.h"
 
 #include <cstdio>
@@ -26,12 +26,6 @@ std::string LoadSave_MakeSavePath(const std::string& name)
 {
     return ServicesStub_Resolve("", name);
 }
-bool Support_FileExists(const std::string& path)
-{
-    // Tested without opening it: opening a FIFO to test it blocks until a writer comes.
-    return Folders_IsRegularFile(path);
-}
-void File_InitTempDirectory() {}
 // TODO(the files issue): open script files are closed.
 void Files_Free() {}
 

@@ -11,9 +11,6 @@
 bool LoadSave_BundleFileExists(const std::string& name);
 std::string LoadSave_MakeBundlePath(const std::string& name);
 std::string LoadSave_MakeSavePath(const std::string& name);
-// Whether path names a regular file (symbolic links followed); it is not opened.
-bool Support_FileExists(const std::string& path);
-void File_InitTempDirectory();
 void Files_Free();  // TODO(the files issue): open script files closed
 
 void Particle_ResetSystems();  // TODO(particles)

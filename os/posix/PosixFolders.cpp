@@ -2,10 +2,15 @@
 
 #include "os/Process.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +21,72 @@ std::string PosixFolders_WithSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::string PosixFolders_Error(const char* what, const std::string& path, int error)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+// Deeper trees are refused rather than risking the stack and the descriptor limit.
+constexpr int kPosixFoldersMaxDepth = 256;
+
+// Deletes every entry of the open folder dir (whose path, for messages, is path). The folder
+// was opened with O_NOFOLLOW and each entry is examined with lstat semantics, so a link is
+// unlinked and never entered. dir stays open; the caller closes it.
+bool PosixFolders_EmptyFolder(int dir, const std::string& path, int depth, std::string& why)
+{
+    if (depth > kPosixFoldersMaxDepth) {
+        why = "folders nested too deep under " + path;
+        return false;
+    }
+    // The names are read first: removing entries while reading the folder may skip some.
+    std::vector<std::string> names;
+    {
+        const int listFd = dup(dir);
+        DIR* list = listFd < 0 ? nullptr : fdopendir(listFd);
+        if (!list) {
+            why = PosixFolders_Error("cannot read", path, errno);
+            if (listFd >= 0) close(listFd);
+            return false;
+        }
+        while (const dirent* entry = readdir(list)) {
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+            names.emplace_back(name);
+        }
+        closedir(list);
+    }
+    for (const std::string& name : names) {
+        const std::string full = path + "/" + name;
+        struct stat info{};
+        if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;  // gone already
+            why = PosixFolders_Error("cannot examine", full, errno);
+            return false;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            // The owner needs read, write and search permission to empty a folder.
+            if ((info.st_mode & S_IRWXU) != S_IRWXU)
+                fchmodat(dir, name.c_str(), (info.st_mode & 07777) | S_IRWXU, 0);
+            const int child = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) {
+                why = PosixFolders_Error("cannot open", full, errno);
+                return false;
+            }
+            const bool emptied = PosixFolders_EmptyFolder(child, full, depth + 1, why);
+            close(child);
+            if (!emptied) return false;
+            if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0) {
+                why = PosixFolders_Error("cannot remove", full, errno);
+                return false;
+            }
+        } else if (unlinkat(dir, name.c_str(), 0) != 0) {
+            why = PosixFolders_Error("cannot remove", full, errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -48,24 +119,127 @@ std::string Folders_UserData(bool roaming)
 
 std::string Folders_Temp()
 {
-    const std::string tmp = Process_GetEnv("TMPDIR");
-    if (!tmp.empty() && tmp[0] == '/') return PosixFolders_WithSlash(tmp);
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
+        const std::string tmp = Process_GetEnv(name);
+        if (!tmp.empty() && tmp[0] == '/') return PosixFolders_WithSlash(tmp);
+    }
     return "/tmp/";
+}
+
+std::string Folders_Current()
+{
+    char buf[kFoldersMaxPath + 1];
+    if (!getcwd(buf, sizeof buf)) return std::string();
+    return buf;
 }
 
 std::string Folders_FullPath(const std::string& path)
 {
-    if (path.empty()) return std::string();
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    std::filesystem::path full = std::filesystem::weakly_canonical(absolute, ec);
-    if (ec) full = absolute.lexically_normal();
-    return full.string();
+    if (path.empty() || path.size() > kFoldersMaxPath || path.find('\0') != std::string::npos)
+        return std::string();
+    std::string text = path;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text[0] != '/') {
+        const std::string current = Folders_Current();
+        if (current.empty()) return std::string();
+        text = current + "/" + text;
+    }
+    // Each part is a [start, end) span of text; ".." drops the last one kept.
+    std::vector<std::pair<size_t, size_t>> parts;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('/', at), text.size());
+        const size_t length = end - at;
+        if (length == 2 && text.compare(at, 2, "..") == 0) {
+            if (!parts.empty()) parts.pop_back();
+        } else if (length > 0 && !(length == 1 && text[at] == '.')) {
+            parts.emplace_back(at, end);
+        }
+        at = end + 1;
+    }
+    std::string full;
+    for (const auto& [start, end] : parts) full.append("/").append(text, start, end - start);
+    if (full.empty())
+        full = "/";
+    else if (text.back() == '/')
+        full += '/';
+    if (full.size() > kFoldersMaxPath) return std::string();
+    return full;
 }
 
 bool Folders_IsRegularFile(const std::string& path)
 {
     struct stat info{};
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Folders_IsFolder(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Folders_CreateFolder(const std::string& path, std::string& why)
+{
+    if (path.empty()) {
+        why = "no folder name";
+        return false;
+    }
+    if (mkdir(path.c_str(), 0755) != 0) {
+        why = PosixFolders_Error("cannot create", path, errno);
+        return false;
+    }
+    return true;
+}
+
+bool Folders_CreateTree(const std::string& path, std::string& why)
+{
+    if (path.empty()) {
+        why = "no folder name";
+        return false;
+    }
+    // Every prefix that ends before a '/' is a folder to have, then the whole path.
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/') continue;
+        if (path[at - 1] == '/') continue;  // "//" or a trailing '/'
+        const std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0755) == 0) continue;
+        const int error = errno;
+        if (error == EEXIST && Folders_IsFolder(part)) continue;
+        why = error == EEXIST ? part + " is in the way: it is not a folder"
+                              : PosixFolders_Error("cannot create", part, error);
+        return false;
+    }
+    return true;
+}
+
+bool Folders_DeleteTree(const std::string& path, std::string& why)
+{
+    if (path.empty()) {
+        why = "no folder name";
+        return false;
+    }
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) {
+        why = PosixFolders_Error("cannot examine", path, errno);
+        return false;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        why = path + " is not a folder";
+        return false;
+    }
+    if ((info.st_mode & S_IRWXU) != S_IRWXU) chmod(path.c_str(), (info.st_mode & 07777) | S_IRWXU);
+    const int dir = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) {
+        why = PosixFolders_Error("cannot open", path, errno);
+        return false;
+    }
+    const bool emptied = PosixFolders_EmptyFolder(dir, path, 0, why);
+    close(dir);
+    if (!emptied) return false;
+    if (rmdir(path.c_str()) != 0) {
+        why = PosixFolders_Error("cannot remove", path, errno);
+        return false;
+    }
+    return true;
 }

@@ -16,6 +16,7 @@
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Support/Support_File.h"
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"

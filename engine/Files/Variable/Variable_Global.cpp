@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Date.h"
@@ -23,7 +24,6 @@
 #include "Files/Variable/Variable_Value.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "os/Folders.h"
 
 #include <cstring>
 #include <limits>
@@ -264,7 +264,7 @@ bool VariableGlobal_GetWorkingDirectory(CInstance*, int32_t, RValue* out)
 }
 bool VariableGlobal_GetTempDirectory(CInstance*, int32_t, RValue* out)
 {
-    return VariableGlobal_String(out, Variable_FolderValue(Folders_Temp()).c_str());
+    return VariableGlobal_String(out, Variable_FolderValue(Support_GetTempDirectory()).c_str());
 }
 bool VariableGlobal_GetProgramDirectory(CInstance*, int32_t, RValue* out)
 {

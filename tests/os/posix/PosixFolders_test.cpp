@@ -1,5 +1,7 @@
 #include "os/Folders.h"
 
+#include "support/Support_Runner.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -66,4 +68,91 @@ TEST(Folders, TempAndFullPaths)
     EXPECT_EQ(Folders_FullPath("no_such_dir/../data.win"), cwd + "/data.win");
     EXPECT_EQ(Folders_FullPath("/a/b/../c"), "/a/c");
     EXPECT_EQ(Folders_FullPath(""), "");
+}
+
+namespace fs = std::filesystem;
+
+TEST(Folders, FullPathWorksOnTheTextAlone)
+{
+    const std::string cwd = fs::current_path().string();
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
+        {"a/./b//c/../d", cwd + "/a/b/d"},
+        {"sub\\save.txt", cwd + "/sub/save.txt"},
+        {"/x\\y\\..\\z", "/x/z"},
+        {"/..", "/"},
+        {"/../../etc/./passwd", "/etc/passwd"},
+        {"/a/b/", "/a/b/"},
+        {"/a/b/..", "/a"},
+        {"/", "/"},
+        {"", ""},
+        {std::string("ok\0/../../x", 11), ""},
+        {"/" + std::string(4096, 'a'), ""},
+        // Short enough as given, too long once joined to the current folder.
+        {std::string(4095, 'a'), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Folders_FullPath(c.in), c.out) << c.in.substr(0, 40);
+    const std::string longest = "/" + std::string(4095, 'a');
+    EXPECT_EQ(Folders_FullPath(longest), longest);
+}
+
+TEST(Folders, FullPathLeavesSymbolicLinksAlone)
+{
+    const std::string dir = Test_TempDir("links");
+    fs::create_directories(dir + "/real/inner");
+    fs::create_directory_symlink(dir + "/real/inner", dir + "/link");
+    EXPECT_EQ(Folders_FullPath(dir + "/link/f.txt"), dir + "/link/f.txt");
+    // ".." undoes the name before it, not the link's target folder.
+    EXPECT_EQ(Folders_FullPath(dir + "/link/../f.txt"), dir + "/f.txt");
+    EXPECT_TRUE(Folders_IsFolder(dir + "/link"));
+    EXPECT_FALSE(Folders_IsRegularFile(dir + "/link"));
+}
+
+TEST(Folders, CreateTreeMakesMissingPartsAndRefusesAFileInTheWay)
+{
+    const std::string dir = Test_TempDir("tree");
+    std::string why;
+    EXPECT_TRUE(Folders_CreateTree(dir + "/a/b/c/", why)) << why;
+    EXPECT_TRUE(Folders_IsFolder(dir + "/a/b/c"));
+    EXPECT_TRUE(Folders_CreateTree(dir + "/a/b", why)) << why;  // already there
+    ASSERT_TRUE(Test_WriteText(dir + "/file", "x"));
+    EXPECT_FALSE(Folders_CreateTree(dir + "/file/sub", why));
+    EXPECT_NE(why.find("file"), std::string::npos) << why;
+    EXPECT_FALSE(Folders_CreateTree("", why));
+    EXPECT_FALSE(Folders_CreateFolder(dir + "/a", why));  // exists
+    EXPECT_TRUE(Folders_CreateFolder(dir + "/one", why)) << why;
+    EXPECT_FALSE(Folders_CreateFolder(dir + "/x/y", why));  // parent missing
+}
+
+TEST(Folders, DeleteTreeNeverFollowsALinkOut)
+{
+    const std::string dir = Test_TempDir("delete");
+    const std::string outside = dir + "/outside";
+    fs::create_directories(outside);
+    ASSERT_TRUE(Test_WriteText(outside + "/keep.txt", "precious"));
+    const std::string tree = dir + "/tree";
+    fs::create_directories(tree + "/sub/deeper");
+    fs::create_directories(tree + "/.hidden");
+    ASSERT_TRUE(Test_WriteText(tree + "/sub/deeper/a.txt", "a"));
+    ASSERT_TRUE(Test_WriteText(tree + "/..data", "dots in a name"));
+    fs::create_directory_symlink(outside, tree + "/sub/to_outside");
+    fs::create_symlink(outside + "/keep.txt", tree + "/file_link");
+    // A read-only file inside a folder that is read-only too.
+    ASSERT_TRUE(Test_WriteText(tree + "/sub/deeper/ro.txt", "r"));
+    fs::permissions(tree + "/sub/deeper/ro.txt", fs::perms::owner_read);
+    fs::permissions(tree + "/sub/deeper", fs::perms::owner_read | fs::perms::owner_exec);
+
+    std::string why;
+    EXPECT_TRUE(Folders_DeleteTree(tree, why)) << why;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tree)));
+    EXPECT_EQ(Test_ReadText(outside + "/keep.txt"), "precious");
+
+    // The folder named must be a folder itself, not a link to one.
+    fs::create_directory_symlink(outside, dir + "/top_link");
+    EXPECT_FALSE(Folders_DeleteTree(dir + "/top_link", why));
+    EXPECT_TRUE(fs::exists(outside + "/keep.txt"));
+    EXPECT_FALSE(Folders_DeleteTree(dir + "/missing", why));
+    EXPECT_FALSE(Folders_DeleteTree(outside + "/keep.txt", why));
 }
