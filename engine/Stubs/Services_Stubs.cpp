@@ -1,10 +1,5 @@
 #include "Stubs/Services_Stubs.h"
 
-#include "Files/Support/Support_File.h"
-#include "os/Process.h"
-
-#include <cstdio>
-
 // TODO(the files issue): open script files are closed.
 void Files_Free() {}
 

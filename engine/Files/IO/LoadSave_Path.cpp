@@ -40,10 +40,22 @@ bool LoadSavePath_Under(const std::string& full, const std::string& root, std::s
     return false;
 }
 
-std::string LoadSavePath_SaveArea() { return LoadSavePath_Folder(Runner_GetSavePrePend()); }
-std::string LoadSavePath_ProgramFolder() { return LoadSavePath_Folder(Runner_GetGameDirectory()); }
-std::string LoadSavePath_Working() { return LoadSavePath_Folder(g_variableGlobals.workingDirectory); }
-std::string LoadSavePath_Current() { return LoadSavePath_Folder(Folders_Current()); }
+std::string LoadSavePath_SaveArea()
+{
+    return LoadSavePath_Folder(Runner_GetSavePrePend());
+}
+std::string LoadSavePath_ProgramFolder()
+{
+    return LoadSavePath_Folder(Runner_GetGameDirectory());
+}
+std::string LoadSavePath_Working()
+{
+    return LoadSavePath_Folder(g_variableGlobals.workingDirectory);
+}
+std::string LoadSavePath_Current()
+{
+    return LoadSavePath_Folder(Folders_Current());
+}
 
 bool LoadSavePath_SameNoCase(const std::string& a, const std::string& b)
 {
@@ -68,10 +80,12 @@ bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::s
     const bool whitelisted = LoadSave_WhitelistAllows(LoadSave_WriteWhitelist, full);
     // A path already in the save area is itself, even when the save area lies below the
     // current folder (a game started from the home folder).
-    if (!area.empty() && (LoadSavePath_Under(full, area, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
-                          LoadSavePath_Under(full, LoadSavePath_Working(), rest))) {
+    if (!area.empty() &&
+        (LoadSavePath_Under(full, area, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
+         LoadSavePath_Under(full, LoadSavePath_Working(), rest))) {
         root = area;
-        if (whitelisted) g_debugConsole->Output("Warning! Save location - redirected to: '%s'\n", (area + rest).c_str());
+        if (whitelisted)
+            g_debugConsole->Output("Warning! Save location - redirected to: '%s'\n", (area + rest).c_str());
         return true;
     }
     if (g_options.fileAccessOutsideSandbox || whitelisted) {
@@ -140,7 +154,8 @@ std::string LoadSave_MakeBundlePath(const std::string& name)
     if (LoadSavePath_Under(full, program, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
         LoadSavePath_Under(full, LoadSavePath_Working(), rest))
         return program.empty() ? std::string() : LoadSavePath_FindNoCase(program, rest);
-    if (g_options.fileAccessOutsideSandbox || LoadSave_WhitelistAllows(LoadSave_ReadWhitelist, full)) return full;
+    if (g_options.fileAccessOutsideSandbox || LoadSave_WhitelistAllows(LoadSave_ReadWhitelist, full))
+        return full;
     return std::string();
 }
 
@@ -224,7 +239,6 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
         const size_t cut = rest.find_last_of('/');
         root = rest.substr(0, cut + 1);
         rest = rest.substr(cut + 1);
-        if (!Folders_CreateTree(root, why)) return false;
     }
     if (rest.empty() || rest.back() == '/') {
         why = "\"" + root + rest + "\" names a folder, not a file";
@@ -243,7 +257,8 @@ bool LoadSave_WhitelistAdd(TWhitelist& list, const std::string& path, bool prefi
 {
     std::string full = Folders_FullPath(path);
     if (prefix) {
-        if (path.empty() || (path[0] != '/' && path[0] != '\\') || full.empty() || full == "/" || !Folders_IsFolder(full)) {
+        if (path.empty() || (path[0] != '/' && path[0] != '\\') || full.empty() || full == "/" ||
+            !Folders_IsFolder(full)) {
             why = "\"" + path + "\" is not an absolute path of an existing folder below the root";
             return false;
         }
@@ -259,7 +274,8 @@ bool LoadSave_WhitelistAdd(TWhitelist& list, const std::string& path, bool prefi
 bool LoadSave_WhitelistAllows(const TWhitelist& list, const std::string& path)
 {
     for (const TWhitelistEntry& entry : list) {
-        if (entry.prefix ? path.compare(0, entry.path.size(), entry.path) == 0 : LoadSavePath_SameNoCase(entry.path, path))
+        if (entry.prefix ? path.compare(0, entry.path.size(), entry.path) == 0
+                         : LoadSavePath_SameNoCase(entry.path, path))
             return true;
     }
     return false;

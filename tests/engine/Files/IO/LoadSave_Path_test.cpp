@@ -40,7 +40,8 @@ protected:
         ASSERT_EQ(m_area, m_base + "xdg/Game/");
         m_program = m_base + "prog/";
         m_other = m_base + "other/";
-        for (const std::string& folder : {m_area, m_program, m_other}) std::filesystem::create_directories(folder);
+        for (const std::string& folder : {m_area, m_program, m_other})
+            std::filesystem::create_directories(folder);
         m_oldGameFile = g_runnerSettings.gameFileName;
         m_oldWorking = g_variableGlobals.workingDirectory;
         g_runnerSettings.gameFileName = m_program + "game.win";
@@ -55,8 +56,10 @@ protected:
         g_runnerSettings.gameFileName = m_oldGameFile;
         g_variableGlobals.workingDirectory = m_oldWorking;
         g_loader.header.gameName = m_oldGameName;
-        if (m_hadXdg) Process_SetEnv("XDG_DATA_HOME", m_oldXdg.c_str());
-        else Process_SetEnv("XDG_DATA_HOME", nullptr);
+        if (m_hadXdg)
+            Process_SetEnv("XDG_DATA_HOME", m_oldXdg.c_str());
+        else
+            Process_SetEnv("XDG_DATA_HOME", nullptr);
         Runner_SetSavePrePend("");
         std::filesystem::remove_all(m_base);
     }
@@ -108,7 +111,8 @@ TEST_F(LoadSavePath, NamesResolveIntoTheirRootOrAreRefused)
         const bool refusedLine = console.Text().find(kRefused) != std::string::npos;
         EXPECT_EQ(refusedLine, c.save.empty()) << console.Text();
         if (c.save.empty())
-            EXPECT_NE(console.Text().find(std::string(kRefused) + Folders_FullPath(c.name) + "'.\n"), std::string::npos)
+            EXPECT_NE(console.Text().find(std::string(kRefused) + Folders_FullPath(c.name) + "'.\n"),
+                      std::string::npos)
                 << console.Text();
         const size_t before = console.Text().size();
         EXPECT_EQ(LoadSave_MakeBundlePath(c.name), c.bundle);
@@ -180,7 +184,8 @@ TEST_F(LoadSavePath, UnrestrictedDataFilesReachAnyAbsolutePath)
     g_options.fileAccessOutsideSandbox = true;
     EXPECT_EQ(LoadSave_MakeSavePath(m_other + "o.dat"), m_other + "o.dat");
     EXPECT_EQ(LoadSave_MakeBundlePath(m_other + "o.dat"), m_other + "o.dat");
-    EXPECT_EQ(LoadSave_MakeSavePath("plain.dat"), m_area + "plain.dat") << "plain names still go to the save area";
+    EXPECT_EQ(LoadSave_MakeSavePath("plain.dat"), m_area + "plain.dat")
+        << "plain names still go to the save area";
     std::string why;
     ASSERT_TRUE(LoadSave_WriteSaveFile((m_other + "new/o.dat").c_str(), "abc", 3, why)) << why;
     EXPECT_EQ(Read(m_other + "new/o.dat"), "abc");
@@ -210,7 +215,8 @@ TEST_F(LoadSavePath, ProgramFolderReadsFallBackToAnotherLetterCase)
     EXPECT_EQ(LoadSave_MakeBundlePath("DATA/only.txt"), m_program + "Data/Only.Txt");
     EXPECT_EQ(LoadSave_MakeBundlePath("data/missing.txt"), m_program + "data/missing.txt");
     Test_WriteText(m_area + "save.dat", "s");
-    EXPECT_EQ(LoadSave_MakeSavePath("SAVE.DAT"), m_area + "SAVE.DAT") << "the save area keeps the case asked for";
+    EXPECT_EQ(LoadSave_MakeSavePath("SAVE.DAT"), m_area + "SAVE.DAT")
+        << "the save area keeps the case asked for";
     EXPECT_FALSE(LoadSave_SaveFileExists("SAVE.DAT"));
 }
 
@@ -261,9 +267,11 @@ TEST_F(LoadSavePath, RandomNamesNeverResolveOutsideTheRoots)
     const unsigned seed = 20261217u;
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    const std::vector<std::string> starts = {"", "/", m_area, m_program, m_other, m_base, m_base + "xdg/", "~/"};
-    const std::vector<std::string> pieces = {"a", "Game", "prog", ".", "..", "/", "\\", "//", "...", " ",
-                                             "%", "\xC3\xA9", "xdg", ":", "*", std::string(1, '\0')};
+    const std::vector<std::string> starts = {"",      "/",    m_area,          m_program,
+                                             m_other, m_base, m_base + "xdg/", "~/"};
+    const std::vector<std::string> pieces = {
+        "a",   "Game", "prog", ".",        "..",  "/", "\\", "//",
+        "...", " ",    "%",    "\xC3\xA9", "xdg", ":", "*",  std::string(1, '\0')};
     for (int round = 0; round < 5000; ++round) {
         std::string name = starts[random() % starts.size()];
         const int count = int(random() % 12);
@@ -318,8 +326,9 @@ TEST_F(LoadSavePath, WritesReplaceTheWholeFileOrLeaveTheOldOne)
     EXPECT_FALSE(Folders_IsRegularFile(m_other + "x.sav"));
 
     // Names that are no file, or lie outside, write nothing.
-    for (const std::string& bad : {std::string(), std::string("slot"), std::string("slot/"), m_area,
-                                   m_other + "o.sav", std::string("../../../../../../../../../../../../o.sav")}) {
+    for (const std::string& bad :
+         {std::string(), std::string("slot"), std::string("slot/"), m_area, m_other + "o.sav",
+          std::string("../../../../../../../../../../../../o.sav")}) {
         SCOPED_TRACE(bad);
         CConsoleCapture quiet;
         why.clear();
