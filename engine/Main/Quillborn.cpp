@@ -37,6 +37,7 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
 #include "os/Window.h"
@@ -244,7 +245,7 @@ void Run_Start()
 
 bool Splash_IsWanted()
 {
-    return (g_loader.infoFlags & 0x10000) != 0 || LoadSave_BundleFileExists("splash.png");
+    return (g_loader.infoFlags & 0x10000) != 0 || Folders_IsRegularFile(LoadSave_MakeBundlePath("splash.png"));
 }
 
 void Runner_ShowSplash()

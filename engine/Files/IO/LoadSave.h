@@ -18,16 +18,17 @@
 
 // The resolved save-area path of name, or the empty text when it is refused.
 std::string LoadSave_MakeSavePath(const std::string& name);
-// The resolved program-folder path of name, or the empty text when it is refused. When the
-// exact path inside the program folder does not exist, a file whose name differs only in
-// ASCII letter case is taken instead (data files made on systems that ignore case).
+// The resolved program-folder path of name, or the empty text when it is refused.
 std::string LoadSave_MakeBundlePath(const std::string& name);
 // The same into a caller's buffer of size bytes: -1 for a null name, else 0; dest holds the
 // path, or is empty when the name is refused or its path does not fit.
 int LoadSave_MakeSavePath(char* dest, size_t size, const char* name);
 int LoadSave_MakeBundlePath(char* dest, size_t size, const char* name);
 
-// Whether the name resolves to a regular file in the save area / the program folder.
+// Whether the name resolves to a regular file in the save area / the program folder. The
+// program-folder lookups (here and LoadSave_ReadBundleFile) try the exact name first, then a
+// file whose path below the program folder differs only in ASCII letter case, for games made
+// on systems that ignore case. The save area is always exact.
 bool LoadSave_SaveFileExists(const std::string& name);
 bool LoadSave_BundleFileExists(const std::string& name);
 

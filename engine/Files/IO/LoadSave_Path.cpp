@@ -127,6 +127,16 @@ std::string LoadSavePath_FindNoCase(const std::string& folder, const std::string
     return at;
 }
 
+// The program-folder resolution of name with the letter-case fallback for reading.
+std::string LoadSavePath_BundleForReading(const std::string& name)
+{
+    const std::string path = LoadSave_MakeBundlePath(name);
+    const std::string program = LoadSavePath_ProgramFolder();
+    std::string rest;
+    if (path.empty() || !LoadSavePath_Under(path, program, rest)) return path;
+    return LoadSavePath_FindNoCase(program, rest);
+}
+
 int LoadSavePath_Copy(char* dest, size_t size, const char* name, bool save)
 {
     if (dest && size > 0) dest[0] = 0;
@@ -153,7 +163,7 @@ std::string LoadSave_MakeBundlePath(const std::string& name)
     std::string rest;
     if (LoadSavePath_Under(full, program, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
         LoadSavePath_Under(full, LoadSavePath_Working(), rest))
-        return program.empty() ? std::string() : LoadSavePath_FindNoCase(program, rest);
+        return program.empty() ? std::string() : program + rest;
     if (g_options.fileAccessOutsideSandbox || LoadSave_WhitelistAllows(LoadSave_ReadWhitelist, full))
         return full;
     return std::string();
@@ -176,7 +186,7 @@ bool LoadSave_SaveFileExists(const std::string& name)
 
 bool LoadSave_BundleFileExists(const std::string& name)
 {
-    return Folders_IsRegularFile(LoadSave_MakeBundlePath(name));
+    return Folders_IsRegularFile(LoadSavePath_BundleForReading(name));
 }
 
 char* LoadSave_ReadWholeFile(const std::string& path, size_t* size)
@@ -213,7 +223,7 @@ char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 char* LoadSave_ReadBundleFile(const char* name, size_t* size)
 {
     if (size) *size = 0;
-    return name ? LoadSave_ReadWholeFile(LoadSave_MakeBundlePath(name), size) : nullptr;
+    return name ? LoadSave_ReadWholeFile(LoadSavePath_BundleForReading(name), size) : nullptr;
 }
 
 bool LoadSave_DeleteSaveFile(const char* name)

@@ -32,6 +32,7 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Folders.h"
 #include "os/Process.h"
 
 #include <cmath>
@@ -161,7 +162,7 @@ void Form_ReadDebugFile(const std::string& path)
     const size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
     const std::string name = path.substr(0, dot) + ".zvdebug";
-    if (!LoadSave_BundleFileExists(name)) return;
+    if (!Folders_IsRegularFile(LoadSave_MakeBundlePath(name))) return;
     size_t size = 0;
     auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(LoadSave_MakeBundlePath(name), &size));
     if (!image) return;

@@ -210,10 +210,21 @@ TEST_F(LoadSavePath, ProgramFolderReadsFallBackToAnotherLetterCase)
     Test_WriteText(m_program + "Data/Level.TXT", "upper");
     Test_WriteText(m_program + "Data/level.txt", "lower");
     Test_WriteText(m_program + "Data/Only.Txt", "only");
-    EXPECT_EQ(LoadSave_MakeBundlePath("Data/level.txt"), m_program + "Data/level.txt") << "exact case first";
-    EXPECT_EQ(LoadSave_MakeBundlePath("data/LEVEL.TXT"), m_program + "Data/Level.TXT");
-    EXPECT_EQ(LoadSave_MakeBundlePath("DATA/only.txt"), m_program + "Data/Only.Txt");
-    EXPECT_EQ(LoadSave_MakeBundlePath("data/missing.txt"), m_program + "data/missing.txt");
+    const auto bundle = [](const char* name) {
+        size_t size = 0;
+        char* data = LoadSave_ReadBundleFile(name, &size);
+        std::string text = data ? std::string(data, size) : std::string("<none>");
+        MemoryManager::Free(data);
+        return text;
+    };
+    EXPECT_EQ(bundle("Data/level.txt"), "lower") << "exact case first";
+    EXPECT_EQ(bundle("Data/Level.TXT"), "upper");
+    EXPECT_EQ(bundle("DATA/only.txt"), "only");
+    EXPECT_TRUE(LoadSave_BundleFileExists("data/ONLY.TXT"));
+    EXPECT_EQ(bundle("data/missing.txt"), "<none>");
+    EXPECT_FALSE(LoadSave_BundleFileExists("data/missing.txt"));
+    EXPECT_EQ(LoadSave_MakeBundlePath("DATA/only.txt"), m_program + "DATA/only.txt")
+        << "the resolver is exact";
     Test_WriteText(m_area + "save.dat", "s");
     EXPECT_EQ(LoadSave_MakeSavePath("SAVE.DAT"), m_area + "SAVE.DAT")
         << "the save area keeps the case asked for";
