@@ -33,3 +33,17 @@ private:
     int m_file = -1;
     std::string m_name;  // the file's name in that folder
 };
+
+// Replaces the whole file root/relative with size bytes of data so that it is never seen half
+// written: the bytes go to a new temporary file in the same folder (created exclusively,
+// never through a link), are flushed to the disk, and the temporary file is then renamed over
+// the target. A symbolic link at the target is itself replaced, never followed. The missing
+// folders of relative are made; a folder part of relative that is a symbolic link is refused
+// (root itself is followed as given). '/' separates; "." and ".." are resolved and may not
+// climb above root. False with the reason on any failure; the target is then as it was and
+// no temporary file stays. Any thread.
+bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
+                            std::string& why);
+// Tests only: makes the next writes of FileWrite_ReplaceWhole fail once this many bytes of a
+// file have been written, as a full disk would; a negative count (the start value) turns it off.
+void FileWrite_SetFailAfterBytesForTest(long long bytes);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // Where files live on this system, and the folder operations the engine's file routines need.
 // Any thread; every call that touches the file system blocks on it.
@@ -45,3 +46,6 @@ bool Folders_CreateTree(const std::string& path, std::string& why);
 // not a link to one. False with the reason when anything could not be removed; what could be
 // removed before that is gone.
 bool Folders_DeleteTree(const std::string& path, std::string& why);
+// The names in the folder path, without "." and "..", sorted byte-wise; empty when it cannot
+// be read.
+std::vector<std::string> Folders_ListNames(const std::string& path);

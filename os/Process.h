@@ -12,8 +12,8 @@ std::string Process_ExecutablePath();
 // An environment variable, or the empty text when it is not set.
 std::string Process_GetEnv(const char* name);
 bool Process_HasEnv(const char* name);
-// Sets an environment variable for this process (and the libraries it starts afterwards);
-// false when the system refuses. Call it before other threads run.
+// Sets an environment variable for this process (and the libraries it starts afterwards), or
+// removes it when value is null; false when the system refuses. Call it before other threads run.
 bool Process_SetEnv(const char* name, const char* value);
 // Ends the process at once with the given code, without running exit handlers.
 [[noreturn]] void Process_ExitNow(int code);

@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
@@ -36,6 +37,7 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
 #include "os/Window.h"
@@ -243,7 +245,7 @@ void Run_Start()
 
 bool Splash_IsWanted()
 {
-    return (g_loader.infoFlags & 0x10000) != 0 || LoadSave_BundleFileExists("splash.png");
+    return (g_loader.infoFlags & 0x10000) != 0 || Folders_IsRegularFile(LoadSave_MakeBundlePath("splash.png"));
 }
 
 void Runner_ShowSplash()

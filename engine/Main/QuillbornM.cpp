@@ -280,9 +280,11 @@ const std::string& Runner_GetExePath()
 
 const std::string& Runner_GetGameDirectory()
 {
-    static std::string dir;
-    if (dir.empty()) {
+    // Worked out again when another data file is run.
+    static std::string dir, from;
+    if (dir.empty() || from != g_runnerSettings.gameFileName) {
         const std::string& game = g_runnerSettings.gameFileName;
+        from = game;
         size_t cut = game.find_last_of('/');
         if (cut == std::string::npos) cut = game.find_last_of('\\');
         dir = cut == std::string::npos ? std::string("./") : game.substr(0, cut + 1);

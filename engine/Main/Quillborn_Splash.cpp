@@ -4,6 +4,7 @@
 #include "Files/Graphics/Matrix_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Main/Quillborn.h"
 #include "Stubs/Services_Stubs.h"

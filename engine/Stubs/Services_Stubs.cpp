@@ -1,31 +1,5 @@
 #include "Stubs/Services_Stubs.h"
 
-#include "Files/Support/Support_File.h"
-#include "os/Process.h"
-
-#include <cstdio>
-
-// TODO(the save-area-and-buffers issue): the save-area and program-folder policy.
-namespace {
-// A full path is used as it is: running the file named on the command line is the job.
-std::string ServicesStub_Resolve(const std::string& folder, const std::string& name)
-{
-    return !name.empty() && name[0] == '/' ? name : folder + name;
-}
-}  // namespace
-
-bool LoadSave_BundleFileExists(const std::string& name)
-{
-    return Support_FileExists(LoadSave_MakeBundlePath(name));
-}
-std::string LoadSave_MakeBundlePath(const std::string& name)
-{
-    return ServicesStub_Resolve(Process_ExecutableFolder(), name);
-}
-std::string LoadSave_MakeSavePath(const std::string& name)
-{
-    return ServicesStub_Resolve("", name);
-}
 // TODO(the files issue): open script files are closed.
 void Files_Free() {}
 

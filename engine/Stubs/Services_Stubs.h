@@ -6,11 +6,6 @@
 // Files, particles, the debugger and profiler, extensions and platform services as the runner
 // core calls them, until those subsystems exist.
 
-// The program ("bundle") folder and the save area.
-// TODO(the save-area-and-buffers issue): the save-area and program-folder policy.
-bool LoadSave_BundleFileExists(const std::string& name);
-std::string LoadSave_MakeBundlePath(const std::string& name);
-std::string LoadSave_MakeSavePath(const std::string& name);
 void Files_Free();  // TODO(the files issue): open script files closed
 
 void Particle_ResetSystems();  // TODO(particles)

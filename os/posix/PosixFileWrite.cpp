@@ -1,5 +1,6 @@
 #include "os/FileWrite.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -42,7 +43,107 @@ std::string PosixFileWrite_Error(const char* what, const std::string& name, int 
 {
     return std::string(what) + " \"" + name + "\": " + std::strerror(error);
 }
+
+std::atomic<long long> g_posixFileWriteFailAfter{-1};
+std::atomic<unsigned> g_posixFileWriteTempCount{0};
+
+// Opens (making when missing) each folder of parts but the last below root without following
+// a link. The open folder, or -1 with the reason.
+int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::string>& parts, std::string& why)
+{
+    const std::string top = root.empty() ? "/" : root;
+    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        why = PosixFileWrite_Error("cannot open the folder", top, errno);
+        return -1;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        int next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && mkdirat(folder, name, 0777) == 0)
+            next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (next < 0) {
+            const int error = errno;
+            why = PosixFileWrite_IsLink(folder, parts[i]) ? "\"" + parts[i] + "\" is a symbolic link"
+                                                           : PosixFileWrite_Error("cannot open the folder", parts[i], error);
+            close(folder);
+            return -1;
+        }
+        close(folder);
+        folder = next;
+    }
+    return folder;
+}
+
+bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std::string& name, std::string& why)
+{
+    const auto* at = static_cast<const char*>(data);
+    long long allowed = g_posixFileWriteFailAfter.load();
+    while (size > 0) {
+        size_t chunk = size;
+        if (allowed >= 0 && chunk > size_t(allowed)) chunk = size_t(allowed);
+        if (chunk == 0) {
+            why = PosixFileWrite_Error("cannot write", name, ENOSPC);
+            return false;
+        }
+        const ssize_t done = write(file, at, chunk);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            why = PosixFileWrite_Error("cannot write", name, done < 0 ? errno : ENOSPC);
+            return false;
+        }
+        at += done;
+        size -= size_t(done);
+        if (allowed >= 0) allowed -= done;
+    }
+    return true;
+}
 }  // namespace
+
+void FileWrite_SetFailAfterBytesForTest(long long bytes) { g_posixFileWriteFailAfter.store(bytes); }
+
+bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
+                            std::string& why)
+{
+    std::vector<std::string> parts;
+    if (!PosixFileWrite_Split(relative, parts)) {
+        why = "\"" + relative + "\" names no file inside the folder";
+        return false;
+    }
+    const int folder = PosixFileWrite_OpenFolders(root, parts, why);
+    if (folder < 0) return false;
+    const std::string& name = parts.back();
+    // A fresh name each try: O_EXCL never opens what someone else put there, and O_NOFOLLOW
+    // never writes through a link planted under the name.
+    std::string temp;
+    int file = -1;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        temp = ".zvtmp-" + std::to_string(getpid()) + "-" + std::to_string(g_posixFileWriteTempCount.fetch_add(1));
+        file = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EEXIST) break;
+    }
+    if (file < 0) {
+        why = PosixFileWrite_Error("cannot create a temporary file for", name, errno);
+        close(folder);
+        return false;
+    }
+    bool ok = PosixFileWrite_WriteAll(file, data, size, name, why);
+    if (ok && fsync(file) != 0) {
+        why = PosixFileWrite_Error("cannot flush", name, errno);
+        ok = false;
+    }
+    if (close(file) != 0 && ok) {
+        why = PosixFileWrite_Error("cannot finish", name, errno);
+        ok = false;
+    }
+    if (ok && renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
+        why = PosixFileWrite_Error("cannot replace", name, errno);
+        ok = false;
+    }
+    if (!ok) unlinkat(folder, temp.c_str(), 0);
+    close(folder);
+    return ok;
+}
 
 CFolderFileWriter::~CFolderFileWriter()
 {

@@ -243,3 +243,18 @@ bool Folders_DeleteTree(const std::string& path, std::string& why)
     }
     return true;
 }
+
+std::vector<std::string> Folders_ListNames(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* list = path.empty() ? nullptr : opendir(path.c_str());
+    if (!list) return names;
+    while (const dirent* entry = readdir(list)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        names.emplace_back(name);
+    }
+    closedir(list);
+    std::sort(names.begin(), names.end());
+    return names;
+}

@@ -99,7 +99,8 @@ bool Process_HasEnv(const char* name)
 
 bool Process_SetEnv(const char* name, const char* value)
 {
-    return name && value && setenv(name, value, 1) == 0;
+    if (!name) return false;
+    return value ? setenv(name, value, 1) == 0 : unsetenv(name) == 0;
 }
 
 void Process_ExitNow(int code)

@@ -32,6 +32,8 @@
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
 #include "Stubs/Window_Stubs.h"
+#include "os/Folders.h"
+#include "os/Process.h"
 
 #include <cmath>
 #include <cstring>
@@ -160,9 +162,9 @@ void Form_ReadDebugFile(const std::string& path)
     const size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
     const std::string name = path.substr(0, dot) + ".zvdebug";
-    if (!LoadSave_BundleFileExists(name)) return;
+    if (!Folders_IsRegularFile(LoadSave_MakeBundlePath(name))) return;
     size_t size = 0;
-    uint8_t* image = LoadSave_ReadFile(LoadSave_MakeBundlePath(name), size);
+    auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(LoadSave_MakeBundlePath(name), &size));
     if (!image) return;
     MemoryManager::Free(g_loader.debugImage);
     g_loader.debugImage = image;
@@ -189,7 +191,10 @@ bool RunnerLoadGame()
         else s.exitCode = 1;
         return false;
     }
-    full = LoadSave_BundleFileExists(name) ? LoadSave_MakeBundlePath(name) : LoadSave_MakeSavePath(name);
+    // The data file the user named is taken as named (beside the program when a relative name
+    // is found there): the save-area policy applies to the files the game itself names.
+    const std::string besideProgram = Process_ExecutableFolder() + name;
+    full = name[0] != '/' && Support_FileExists(besideProgram) ? besideProgram : name;
     g_startupConsole->Output("RunnerLoadGame() - %s\n", full.c_str());
     s.gameFileName = full;
     Variable_BuiltIn_SetWorkingDirectory(full.c_str());
@@ -200,7 +205,11 @@ bool RunnerLoadGame()
     g_startupConsole->Output("Reading File %s\n", full.c_str());
     MemoryManager::PushTag("WAD file");
     size_t size = 0;
-    uint8_t* image = LoadSave_ReadFile(full, size);
+    auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(full, &size));
+    if (image && size == 0) {
+        MemoryManager::Free(image);
+        image = nullptr;
+    }
     MemoryManager::PopTag();
     if (image) {
         g_startupConsole->Output("Loaded File %s(%d)\n", full.c_str(), int(size));

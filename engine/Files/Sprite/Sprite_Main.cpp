@@ -2,6 +2,7 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_File.h"
 #include "Stubs/Services_Stubs.h"

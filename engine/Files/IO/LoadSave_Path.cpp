@@ -1,0 +1,299 @@
+#include "Files/IO/LoadSave.h"
+
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Main/QuillbornM.h"
+#include "Files/Base/Console.h"
+#include "Platform/MemoryManager.h"
+#include "os/FileWrite.h"
+#include "os/Folders.h"
+
+#include <cstdio>
+#include <cstring>
+
+TWhitelist LoadSave_ReadWhitelist;
+TWhitelist LoadSave_WriteWhitelist;
+
+namespace {
+// A root as a folder path ending in '/', made absolute; empty when there is none.
+std::string LoadSavePath_Folder(const std::string& path)
+{
+    if (path.empty()) return std::string();
+    std::string full = Folders_FullPath(path);
+    if (!full.empty() && full.back() != '/') full += '/';
+    return full;
+}
+
+// Whether full lies under the folder root (ending in '/'), or is the folder itself; rest is
+// what follows the root.
+bool LoadSavePath_Under(const std::string& full, const std::string& root, std::string& rest)
+{
+    if (root.empty()) return false;
+    if (full.compare(0, root.size(), root) == 0) {
+        rest = full.substr(root.size());
+        return true;
+    }
+    if (full.size() + 1 == root.size() && root.compare(0, full.size(), full) == 0) {
+        rest.clear();
+        return true;
+    }
+    return false;
+}
+
+std::string LoadSavePath_SaveArea()
+{
+    return LoadSavePath_Folder(Runner_GetSavePrePend());
+}
+std::string LoadSavePath_ProgramFolder()
+{
+    return LoadSavePath_Folder(Runner_GetGameDirectory());
+}
+std::string LoadSavePath_Working()
+{
+    return LoadSavePath_Folder(g_variableGlobals.workingDirectory);
+}
+std::string LoadSavePath_Current()
+{
+    return LoadSavePath_Folder(Folders_Current());
+}
+
+bool LoadSavePath_SameNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The save-area resolution, split into the root the file lies under and the rest below it
+// (for writes that must not leave the root); root is empty for an allowed path elsewhere,
+// rest then the full path. False when refused.
+bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::string& rest)
+{
+    const std::string full = Folders_FullPath(name);
+    if (full.empty()) return false;
+    const std::string area = LoadSavePath_SaveArea();
+    const bool whitelisted = LoadSave_WhitelistAllows(LoadSave_WriteWhitelist, full);
+    // A path already in the save area is itself, even when the save area lies below the
+    // current folder (a game started from the home folder).
+    if (!area.empty() &&
+        (LoadSavePath_Under(full, area, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
+         LoadSavePath_Under(full, LoadSavePath_Working(), rest))) {
+        root = area;
+        if (whitelisted)
+            g_debugConsole->Output("Warning! Save location - redirected to: '%s'\n", (area + rest).c_str());
+        return true;
+    }
+    if (g_options.fileAccessOutsideSandbox || whitelisted) {
+        root.clear();
+        rest = full;
+        return true;
+    }
+    g_debugConsole->Output("Error! not allowing file operation with filename '%s'.\n", full.c_str());
+    return false;
+}
+
+// path (below folder, ending in '/') when it exists; otherwise the first existing path whose
+// parts below folder differ from it only in ASCII letter case; otherwise path.
+std::string LoadSavePath_FindNoCase(const std::string& folder, const std::string& rest)
+{
+    const std::string exact = folder + rest;
+    if (rest.empty() || Folders_IsRegularFile(exact) || Folders_IsFolder(exact)) return exact;
+    std::string at = folder;
+    size_t start = 0;
+    while (start < rest.size()) {
+        size_t end = rest.find('/', start);
+        if (end == std::string::npos) end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        std::string found;
+        if (Folders_IsRegularFile(at + part) || Folders_IsFolder(at + part)) {
+            found = part;
+        } else {
+            for (const std::string& entry : Folders_ListNames(at))
+                if (LoadSavePath_SameNoCase(entry, part)) {
+                    found = entry;
+                    break;
+                }
+        }
+        if (found.empty()) return exact;
+        at += found;
+        if (end < rest.size()) at += '/';
+        start = end + 1;
+    }
+    return at;
+}
+
+// The program-folder resolution of name with the letter-case fallback for reading.
+std::string LoadSavePath_BundleForReading(const std::string& name)
+{
+    const std::string path = LoadSave_MakeBundlePath(name);
+    const std::string program = LoadSavePath_ProgramFolder();
+    std::string rest;
+    if (path.empty() || !LoadSavePath_Under(path, program, rest)) return path;
+    return LoadSavePath_FindNoCase(program, rest);
+}
+
+int LoadSavePath_Copy(char* dest, size_t size, const char* name, bool save)
+{
+    if (dest && size > 0) dest[0] = 0;
+    if (!name) return -1;
+    const std::string path = save ? LoadSave_MakeSavePath(name) : LoadSave_MakeBundlePath(name);
+    // A path that does not fit is refused whole, never cut to another name.
+    if (dest && path.size() < size) std::memcpy(dest, path.c_str(), path.size() + 1);
+    return 0;
+}
+}  // namespace
+
+std::string LoadSave_MakeSavePath(const std::string& name)
+{
+    std::string root, rest;
+    if (!LoadSavePath_ResolveSave(name, root, rest)) return std::string();
+    return root + rest;
+}
+
+std::string LoadSave_MakeBundlePath(const std::string& name)
+{
+    const std::string full = Folders_FullPath(name);
+    if (full.empty()) return std::string();
+    const std::string program = LoadSavePath_ProgramFolder();
+    std::string rest;
+    if (LoadSavePath_Under(full, program, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
+        LoadSavePath_Under(full, LoadSavePath_Working(), rest))
+        return program.empty() ? std::string() : program + rest;
+    if (g_options.fileAccessOutsideSandbox || LoadSave_WhitelistAllows(LoadSave_ReadWhitelist, full))
+        return full;
+    return std::string();
+}
+
+int LoadSave_MakeSavePath(char* dest, size_t size, const char* name)
+{
+    return LoadSavePath_Copy(dest, size, name, true);
+}
+
+int LoadSave_MakeBundlePath(char* dest, size_t size, const char* name)
+{
+    return LoadSavePath_Copy(dest, size, name, false);
+}
+
+bool LoadSave_SaveFileExists(const std::string& name)
+{
+    return Folders_IsRegularFile(LoadSave_MakeSavePath(name));
+}
+
+bool LoadSave_BundleFileExists(const std::string& name)
+{
+    return Folders_IsRegularFile(LoadSavePath_BundleForReading(name));
+}
+
+char* LoadSave_ReadWholeFile(const std::string& path, size_t* size)
+{
+    if (size) *size = 0;
+    // A FIFO would block the open, a device never end, a folder report a size it does not have.
+    if (!Folders_IsRegularFile(path)) return nullptr;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    char* data = nullptr;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long length = std::ftell(f);
+        if (length >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+            data = static_cast<char*>(MemoryManager::Alloc(size_t(length) + 1, __FILE__, __LINE__, false));
+            if (data && std::fread(data, 1, size_t(length), f) == size_t(length)) {
+                data[length] = 0;
+                if (size) *size = size_t(length);
+            } else {
+                MemoryManager::Free(data);
+                data = nullptr;
+            }
+        }
+    }
+    std::fclose(f);
+    return data;
+}
+
+char* LoadSave_ReadSaveFile(const char* name, size_t* size)
+{
+    if (size) *size = 0;
+    return name ? LoadSave_ReadWholeFile(LoadSave_MakeSavePath(name), size) : nullptr;
+}
+
+char* LoadSave_ReadBundleFile(const char* name, size_t* size)
+{
+    if (size) *size = 0;
+    return name ? LoadSave_ReadWholeFile(LoadSavePath_BundleForReading(name), size) : nullptr;
+}
+
+bool LoadSave_DeleteSaveFile(const char* name)
+{
+    const std::string path = name ? LoadSave_MakeSavePath(name) : std::string();
+    return !path.empty() && Folders_IsRegularFile(path) && std::remove(path.c_str()) == 0;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why)
+{
+    if (!name || !*name) {
+        why = "no file name";
+        return false;
+    }
+    std::string root, rest;
+    if (!LoadSavePath_ResolveSave(name, root, rest)) {
+        why = Runner_GetSavePrePend().empty() ? std::string("there is no save area (the game has no name)")
+                                              : std::string("\"") + name + "\" lies outside the save area";
+        return false;
+    }
+    if (root.empty()) {
+        // An allowed path elsewhere: its own folder is the root of the write.
+        const size_t cut = rest.find_last_of('/');
+        root = rest.substr(0, cut + 1);
+        rest = rest.substr(cut + 1);
+    }
+    if (rest.empty() || rest.back() == '/') {
+        why = "\"" + root + rest + "\" names a folder, not a file";
+        return false;
+    }
+    if (!Folders_CreateTree(root, why)) return false;
+    std::string reason;
+    if (!FileWrite_ReplaceWhole(root, rest, data, size, reason)) {
+        why = "cannot write \"" + root + rest + "\": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WhitelistAdd(TWhitelist& list, const std::string& path, bool prefix, std::string& why)
+{
+    std::string full = Folders_FullPath(path);
+    if (prefix) {
+        if (path.empty() || (path[0] != '/' && path[0] != '\\') || full.empty() || full == "/" ||
+            !Folders_IsFolder(full)) {
+            why = "\"" + path + "\" is not an absolute path of an existing folder below the root";
+            return false;
+        }
+        if (full.back() != '/') full += '/';
+    } else if (full.empty()) {
+        why = "\"" + path + "\" is not a file path";
+        return false;
+    }
+    list.push_back({full, prefix});
+    return true;
+}
+
+bool LoadSave_WhitelistAllows(const TWhitelist& list, const std::string& path)
+{
+    for (const TWhitelistEntry& entry : list) {
+        if (entry.prefix ? path.compare(0, entry.path.size(), entry.path) == 0
+                         : LoadSavePath_SameNoCase(entry.path, path))
+            return true;
+    }
+    return false;
+}
+
+bool LoadSave_WhitelistHasPrefixOf(const TWhitelist& list, const std::string& path)
+{
+    for (const TWhitelistEntry& entry : list)
+        if (entry.prefix && path.compare(0, entry.path.size(), entry.path) == 0) return true;
+    return false;
+}
