@@ -11,7 +11,7 @@ sources=(engine game tools os tests bench)
 # The exceptions outside the backend folders, each for the one library it needs:
 sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|bench/sprites_bench\.cpp'
 gl_users='bench/sprites_bench\.cpp'  # the raw GL loop the sprite benchmark is measured against
-posix_users='tests/os/posix/PosixProcess_test\.cpp'  # blocks a thread in a system call and signals it
+posix_users='tests/os/posix/PosixProcess_test\.cpp'  # reads back the signal handlers and loads a library
 
 check() {  # pattern, allowed paths (a regex matched at the start of "file:"), description, folders...
   local pattern=$1 allowed=$2 what=$3 hits

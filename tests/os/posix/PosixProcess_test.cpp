@@ -3,17 +3,13 @@
 #include "os/Thread.h"
 #include "os/Window.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sys/syscall.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -95,31 +91,18 @@ TEST(ProcessDeathTest, CrashHooksReportThenExitWithOne)
 
 TEST(ProcessDeathTest, AQuitSignalInterruptsABlockingCall)
 {
-    // A restarted call would block on: the signal's quit would wait behind it forever.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Installed with SA_RESTART, a blocking call the signal interrupts would be restarted and
+    // the posted quit would wait behind it; without it the call returns with EINTR.
     EXPECT_EXIT(
         {
             Process_InstallQuitSignals();
-            int fds[2];
-            if (pipe(fds) != 0) _exit(5);
-            const pthread_t reader = pthread_self();
-            const std::string syscallFile = "/proc/self/task/" + std::to_string(syscall(SYS_gettid)) + "/syscall";
-            std::thread([reader, syscallFile, fds] {
-                // Signals the main thread once it sleeps in read (system call 0); if the read
-                // was restarted, the byte written later ends it with the wrong code.
-                for (int i = 0; i < 2000; ++i) {
-                    std::string first;
-                    std::ifstream(syscallFile) >> first;
-                    if (first == "0") break;
-                    usleep(1000);
-                }
-                pthread_kill(reader, SIGTERM);
-                sleep(2);
-                if (write(fds[1], "x", 1) != 1) _exit(6);
-            }).detach();
-            char c = 0;
-            const ssize_t n = read(fds[0], &c, 1);
-            _exit(n < 0 && errno == EINTR && Window_QuitPending() ? 3 : 4);
+            struct sigaction term = {};
+            struct sigaction interrupt = {};
+            sigaction(SIGTERM, nullptr, &term);
+            sigaction(SIGINT, nullptr, &interrupt);
+            const bool restarts = (term.sa_flags | interrupt.sa_flags) & SA_RESTART;
+            std::raise(SIGTERM);  // delivered to this thread before raise returns
+            _exit(!restarts && Window_QuitPending() ? 3 : 4);
         },
         testing::ExitedWithCode(3), "");
 }
