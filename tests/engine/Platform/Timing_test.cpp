@@ -145,23 +145,21 @@ TEST(TimingClock, RealWaitsNeverEndEarly)
     EXPECT_GE(Timing_SleepMicroseconds(12000) - start, 12000);
 }
 
-TEST(TimingSleep, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)
+TEST_F(TimingTestClock, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)
 {
-    // Posted from another thread, as a signal handler does, while the main thread waits (or
-    // just before): the three-second wait and the long thread sleep end early.
-    std::thread poster([] { Window_PostQuit(); });
-    const int64_t start = Timing_NowMicroseconds();
-    EXPECT_LT(Timing_SleepMicroseconds(3000000) - start, 3000000);
-    poster.join();
+    // A quit posted (as a signal handler does) before the main thread's wait: the three-second
+    // wait ends at its first look, neither the system timer nor the spin runs, and so does a
+    // long sleep. The clock is the test's; the system timer would be the real one.
+    Timing_SetTestClock(TimingTest_Clock, nullptr);
+    Window_PostQuit();
+    const int64_t start = g_timingTestNow.load();
+    EXPECT_LE(Timing_SleepMicroseconds(3000000) - start, 4 * kTimingTestStep);
     Thread_Sleep(3000);
-    EXPECT_LT(Timing_NowMicroseconds() - start, 3000000);
+    EXPECT_LE(g_timingTestNow.load() - start, 5 * kTimingTestStep);
 
-    int64_t workerTook = 0;
-    std::thread([&workerTook] {
-        const int64_t begin = Timing_NowMicroseconds();
-        Timing_SleepMicroseconds(3000);
-        workerTook = Timing_NowMicroseconds() - begin;
-    }).join();
-    EXPECT_GE(workerTook, 3000);
+    // A worker's wait is not cut short by it: its timer gets the whole timer part.
+    Timing_SetTestClock(TimingTest_Clock, TimingTest_Timer);
+    std::thread([] { Timing_SleepMicroseconds(300000); }).join();
+    EXPECT_EQ(g_timingTestTimer, (std::vector<int64_t>{290}));
     EXPECT_TRUE(Window_TakePostedQuit());
 }
