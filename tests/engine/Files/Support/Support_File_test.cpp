@@ -2,6 +2,7 @@
 
 #include "os/Process.h"
 #include "support/Support_Runner.h"
+#include "support/Test_Env.h"
 
 #include <filesystem>
 #include <string>
@@ -10,32 +11,6 @@
 
 namespace {
 namespace fs = std::filesystem;
-
-// Sets (or with null clears) a variable for one scope.
-class SupportFileTest_Env
-{
-public:
-    SupportFileTest_Env(const char* name, const char* value)
-        : m_name(name), m_had(Process_HasEnv(name)), m_old(Process_GetEnv(name))
-    {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~SupportFileTest_Env()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    std::string m_old;
-};
 
 void SupportFileTest_Pump() {}
 }  // namespace
@@ -171,14 +146,14 @@ TEST(SupportFile, ShellOpenNeedsTheOpener)
 
 TEST(SupportFile, TempDirectoryIsReadOnceAtStart)
 {
-    SupportFileTest_Env tmpdir("TMPDIR", nullptr);
-    SupportFileTest_Env temp("TEMP", "relative/ignored");
+    CTestEnv tmpdir("TMPDIR", nullptr);
+    CTestEnv temp("TEMP", "relative/ignored");
     {
-        SupportFileTest_Env tmp("TMP", "/var/tmp");
+        CTestEnv tmp("TMP", "/var/tmp");
         Support_InitTempDirectory();
     }
     EXPECT_EQ(Support_GetTempDirectory(), "/var/tmp/");
-    SupportFileTest_Env tmp("TMP", nullptr);
+    CTestEnv tmp("TMP", nullptr);
     EXPECT_EQ(Support_GetTempDirectory(), "/var/tmp/");
     Support_InitTempDirectory();
     EXPECT_EQ(Support_GetTempDirectory(), "/tmp/");

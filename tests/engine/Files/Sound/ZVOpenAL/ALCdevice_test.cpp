@@ -3,35 +3,12 @@
 #include "Files/Sound/ZVOpenAL/ALCdevice_null.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
 #include "Platform/Timing.h"
+#include "support/Test_Env.h"
 
 #include <cstdlib>
 #include <string>
 
 namespace {
-
-// Sets an environment variable for the life of the object (SDL reads its driver choice at
-// audio init, so the test sets it first).
-class ALCdeviceTest_Env
-{
-public:
-    ALCdeviceTest_Env(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ALCdeviceTest_Env()
-    {
-        if (m_had)
-            setenv(m_name, m_old.c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
 
 // Null devices started while this lives keep the test's time: Advance mixes by hand.
 struct ALCdeviceTest_ManualClock
@@ -82,7 +59,7 @@ TEST(ALCdevice, OutputFormatOfTheDevice)
 
 TEST(ALCdevice, NoSoundDeviceFallsBackToTheNullDeviceWhichKeepsTime)
 {
-    ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
+    CTestEnv driver("SDL_AUDIODRIVER", "no_such_driver");
     const ALCdeviceTest_ManualClock manual;
     CConsoleRecorder console;
     ASSERT_TRUE(alOpenDefault(0, nullptr));
@@ -125,7 +102,7 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
 {
     // A looping source keeps the null device's thread inside the mixer; closing the default
     // device and context must end the thread before the context goes.
-    ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "no_such_driver");
+    CTestEnv driver("SDL_AUDIODRIVER", "no_such_driver");
     const ALCdeviceTest_ManualClock manual;
     CConsoleRecorder console;
     static const std::vector<int16_t> samples(64, 1000);
@@ -166,7 +143,7 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
 
 TEST(ALCdevice, PlaybackTakesTheOutputsFormatAndMixesEverySampleUnchanged)
 {
-    ALCdeviceTest_Env driver("SDL_AUDIODRIVER", "dummy");
+    CTestEnv driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(alOpenDefault(0, nullptr));
     auto* playback = dynamic_cast<ALCdevice_playback*>(alcGetContextsDevice(alcGetCurrentContext()));
     ASSERT_NE(playback, nullptr);
