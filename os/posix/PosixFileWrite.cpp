@@ -47,10 +47,13 @@ std::string PosixFileWrite_Error(const char* what, const std::string& name, int 
 std::atomic<long long> g_posixFileWriteFailAfter{-1};
 std::atomic<unsigned> g_posixFileWriteTempCount{0};
 
-// Opens (making when missing) each folder of parts but the last below root without following
-// a link. The open folder, or -1 with the reason.
-int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::string>& parts, std::string& why)
+// Opens (making when missing) each folder of parts but the last below root, folder by folder,
+// each without following a link: a link swapped in after a check cannot redirect the walk.
+// The open folder, or -1 with the reason (linkRefused tells when a link was in the way).
+int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::string>& parts, bool& linkRefused,
+                               std::string& why)
 {
+    linkRefused = false;
     const std::string top = root.empty() ? "/" : root;
     int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
@@ -64,8 +67,9 @@ int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::s
             next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (next < 0) {
             const int error = errno;
-            why = PosixFileWrite_IsLink(folder, parts[i]) ? "\"" + parts[i] + "\" is a symbolic link"
-                                                           : PosixFileWrite_Error("cannot open the folder", parts[i], error);
+            linkRefused = PosixFileWrite_IsLink(folder, parts[i]);
+            why = linkRefused ? "\"" + parts[i] + "\" is a symbolic link"
+                              : PosixFileWrite_Error("cannot open the folder", parts[i], error);
             close(folder);
             return -1;
         }
@@ -110,7 +114,8 @@ bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative
         why = "\"" + relative + "\" names no file inside the folder";
         return false;
     }
-    const int folder = PosixFileWrite_OpenFolders(root, parts, why);
+    bool linkFound = false;
+    const int folder = PosixFileWrite_OpenFolders(root, parts, linkFound, why);
     if (folder < 0) return false;
     const std::string& name = parts.back();
     // A fresh name each try: O_EXCL never opens what someone else put there, and O_NOFOLLOW
@@ -162,32 +167,10 @@ bool CFolderFileWriter::Open(const std::string& root, const std::string& relativ
         why = "\"" + relative + "\" names no file inside the folder";
         return false;
     }
-    const std::string top = root.empty() ? "/" : root;
     std::error_code ec;
-    std::filesystem::create_directories(top, ec);
-    int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        why = PosixFileWrite_Error("cannot open the folder", top, errno);
-        return false;
-    }
-    // Folder by folder from the root, each opened without following a link: a link swapped
-    // in after a check cannot redirect the walk.
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const char* name = parts[i].c_str();
-        int next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && mkdirat(folder, name, 0777) == 0)
-            next = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (next < 0) {
-            const int error = errno;
-            linkRefused = PosixFileWrite_IsLink(folder, parts[i]);
-            why = linkRefused ? "\"" + parts[i] + "\" is a symbolic link"
-                              : PosixFileWrite_Error("cannot open the folder", parts[i], error);
-            close(folder);
-            return false;
-        }
-        close(folder);
-        folder = next;
-    }
+    std::filesystem::create_directories(root.empty() ? "/" : root, ec);
+    const int folder = PosixFileWrite_OpenFolders(root, parts, linkRefused, why);
+    if (folder < 0) return false;
     const std::string& name = parts.back();
     // Not truncated before the checks: a planted FIFO would block the open (hence
     // O_NONBLOCK) and a planted hard link would cut a file that lives elsewhere.
@@ -222,18 +205,7 @@ bool CFolderFileWriter::Write(const void* data, size_t size, std::string& why)
         why = "no file is open";
         return false;
     }
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t done = write(m_file, at, size);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) {
-            why = PosixFileWrite_Error("cannot write", m_name, done < 0 ? errno : ENOSPC);
-            return false;
-        }
-        at += done;
-        size -= size_t(done);
-    }
-    return true;
+    return PosixFileWrite_WriteAll(m_file, data, size, m_name, why);
 }
 
 bool CFolderFileWriter::Close(std::string& why)
