@@ -30,6 +30,18 @@ protected:
             }
         return out;
     }
+    // The left edge of each draw's first vertex: one draw per tile for the tiled texture.
+    std::vector<float> DrawLefts()
+    {
+        GR_D3D_FlushBatch();
+        std::vector<float> lefts;
+        for (const TNullGpuDraw& d : m_gpu->m_draws) {
+            VertexPosColourTex v;
+            std::memcpy(&v, d.vertices.data(), 24);
+            lefts.push_back(v.x);
+        }
+        return lefts;
+    }
 };
 
 TEST_F(TextureQuads, LowestFreeIdIsReused)
@@ -108,13 +120,7 @@ TEST_F(TextureQuads, TilingAcrossStartsBeforeTheRegion)
 {
     const int id = Make(10, 10);
     ASSERT_TRUE(GR_Texture_DrawTiled(id, 0, 0, 13, 0, 1, 1, true, false, 0, 0, 40, 10, 0xFFFFFF, 1));
-    GR_D3D_FlushBatch();
-    std::vector<float> lefts;
-    for (const TNullGpuDraw& d : m_gpu->m_draws) {
-        VertexPosColourTex v;
-        std::memcpy(&v, d.vertices.data(), 24);
-        lefts.push_back(v.x);
-    }
+    const std::vector<float> lefts = DrawLefts();
     EXPECT_EQ(lefts, (std::vector<float>{-7, 3, 13, 23, 33}));
 }
 
@@ -125,13 +131,7 @@ TEST_F(TextureQuads, TilingFarOutOrWithoutBoundEndsAtOnce)
     const int id = Make(10, 10);
     // Four thousand million pixels out: straight to the first tile, as near the origin.
     ASSERT_TRUE(GR_Texture_DrawTiled(id, 0, 0, 3, 0, 1, 1, true, false, 4e9f, 0, 1024, 10, 0xFFFFFF, 1));
-    GR_D3D_FlushBatch();
-    std::vector<float> lefts;
-    for (const TNullGpuDraw& d : m_gpu->m_draws) {
-        VertexPosColourTex v;
-        std::memcpy(&v, d.vertices.data(), 24);
-        lefts.push_back(v.x);
-    }
+    const std::vector<float> lefts = DrawLefts();
     ASSERT_GE(lefts.size(), 102u);  // 1024 pixels of tiles 10 wide
     ASSERT_LE(lefts.size(), 104u);
     EXPECT_LE(lefts[0], 4e9f);
