@@ -25,12 +25,22 @@ public:
     int GetCollisionPointCount(CInstance* instance) const;
     bool GetCollisionPoint(CInstance* instance, int index, float* x, float* y) const;
     bool GetCollisionNormal(CInstance* instance, int index, float* x, float* y) const;
+    // Records the contact of the collision about to be handled for the instance: up to two points
+    // and, when hasNormal, the normal, all in pixels. The contact listener calls it before the
+    // instance's collision event runs.
+    void RecordContact(CInstance* instance, int points, const float* x, const float* y, bool hasNormal, float normalX,
+                       float normalY);
 };
 
 // One instance's body in the world.
 class CPhysicsObject
 {
 public:
+    CPhysicsObject();
+    ~CPhysicsObject();
+    CPhysicsObject(const CPhysicsObject&) = delete;
+    CPhysicsObject& operator=(const CPhysicsObject&) = delete;
+
     float GetX() const;
     float GetY() const;
     float GetAngle() const;  // radians
@@ -64,4 +74,7 @@ public:
     // degrees per second; static bodies keep 0.
     void SetAngularVelocity(float degrees);
     void SetLinearVelocity(float vx, float vy);
+    // The body's mass, its centre of mass relative to the body origin in body space, and its
+    // rotational inertia about that centre.
+    void SetMassProperties(float mass, float localCentreX, float localCentreY, float inertia);
 };

@@ -8,7 +8,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Stubs/Physics_Stubs.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -63,7 +62,6 @@ protected:
         Room_FreeAll();
         Object_FreeAll();
         Sprite_Free();
-        PhysicsStubs_Reset();
         g_pendingRoomCode = kRoomNone;
     }
     CObjectWorld m_world;
@@ -288,7 +286,7 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
 
     CPhysicsObject body;
     self->m_physicsObject = &body;
-    PhysicsStubs_Body(&body).mass = 2.5f;  // a body's mass has no setter until physics exists
+    body.SetMassProperties(2.5f, 0, 0, 1);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_mass"), 2.5);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
@@ -323,14 +321,13 @@ TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
     self->m_physicsObject = &body;
     body.SetPosition(5, 3);
     body.SetLinearVelocity(30, 40);
-    // Until physics exists, a body's centre and a world's contacts can only be given to the
-    // stand-in directly.
-    PhysicsStubs_Body(&body).centreX = 1;
+    body.SetMassProperties(2, 1, 0, 0.5f);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_position_x"), 10);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_linear_velocity_x"), 60);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed_x"), 6);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed"), 10);
-    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 2);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 12);  // (5 + 1) / 0.5
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_inertia"), 2.5);  // 0.5 + 2 * 1 * 1
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(4)));
     EXPECT_EQ(body.GetX(), 2.0f);
     EXPECT_EQ(body.GetY(), 3.0f);
@@ -340,8 +337,8 @@ TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
     // Contact points: none yet leaves the value unset; then the point in pixels.
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_points"), 0);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_x", 0).Get()->Kind(), VALUE_UNSET);
-    PhysicsStubs_World(&world).points = 1;
-    PhysicsStubs_World(&world).pointX[0] = 7;
+    const float pointX[] = {7}, pointY[] = {9};
+    world.RecordContact(self, 1, pointX, pointY, false, 0, 0);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_x", 0), 7);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_col_normal_x", 0).Get()->Kind(), VALUE_UNSET);
     m_room->m_physicsWorld = nullptr;
