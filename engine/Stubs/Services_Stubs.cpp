@@ -14,6 +14,12 @@ bool Debug_WaitForConnection()
 }
 void Profiler_Start(const std::string&, int) {}
 void Profiler_EndRun() {}
+bool Profiler_IsOn()
+{
+    return false;
+}
+void Profiler_EnterSection(int, int32_t) {}
+void Profiler_LeaveSection() {}
 // TODO(extensions): the packages' finalisers.
 void Extension_RunFinalisers() {}
 // TODO(networking): the platform services, sockets and servers are released.

@@ -15,6 +15,10 @@ void Debug_Service();
 bool Debug_WaitForConnection();
 void Profiler_Start(const std::string& dumpFile, int frames);
 void Profiler_EndRun();
+// Sections around script bodies (kind 1: a script, by its code id); never on without the profiler.
+bool Profiler_IsOn();
+void Profiler_EnterSection(int kind, int32_t id);
+void Profiler_LeaveSection();
 void Extension_RunFinalisers();  // TODO(extensions)
 void Platform_Free();            // TODO(networking): the platform services, sockets and servers
 // TODO(the resource-and-action built-ins issue): the caption overlay's texts.

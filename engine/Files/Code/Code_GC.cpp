@@ -218,7 +218,7 @@ bool GCSweep_Release(ZVObjectBase* object, int32_t slot, bool useThread)
             object->m_generation = 0;
             object->m_className = nullptr;
             object->m_getOwnProperty = nullptr;
-            object->m_hook = nullptr;
+            object->m_deleteProperty = nullptr;
             object->m_defineOwnProperty = nullptr;
             GC_HandOver().batch.Push(object);
         } else {
@@ -799,6 +799,7 @@ void GC_FreeAll()
     g_globalObject = nullptr;
     g_innermostScope = nullptr;
     GC_engineRoot = nullptr;
+    JS_FreeStandardObjects();  // the runtime's prototypes were among the objects freed
     g_objectDisposeCalls = true;
 }
 

@@ -412,7 +412,7 @@ void GC_FreeObject(ZVObjectBase* object, bool keepSmallMap)
     object->m_className = nullptr;
     // A reused object must not answer through the hooks of its previous life.
     object->m_getOwnProperty = nullptr;
-    object->m_hook = nullptr;
+    object->m_deleteProperty = nullptr;
     object->m_defineOwnProperty = nullptr;
     object->m_outer = nullptr;
     ZVObjectBase_ReleaseProperties(object, keepSmallMap, nullptr);

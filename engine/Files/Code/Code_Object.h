@@ -26,10 +26,15 @@ constexpr int32_t kObjectDefaultSlots = 8;
 constexpr int32_t kObjectMapCapacity = 8;
 
 class ZVObjectBase;
-// Hooks of the object runtime; null for plain objects.
+class CCode;
+// Hooks of the object runtime; null for plain objects. Define answers 1 accepted, 0 rejected,
+// 2 rejected with the throw flag set; delete's out is a bool value.
 using TGetOwnPropertyFn = void (*)(ZVObjectBase* object, RValue* out, const char* name);
-using TObjectHookFn = void (*)(ZVObjectBase* object);
-using TDefineOwnPropertyFn = bool (*)(ZVObjectBase* object, const char* name, RValue* value, uint32_t flags);
+using TDeletePropertyFn = void (*)(ZVObjectBase* object, RValue* out, const char* name, bool strict);
+using TDefineOwnPropertyFn = int (*)(ZVObjectBase* object, const char* name, const RValue* descriptor,
+                                     bool throwFlag);
+// A function object's has-instance operation: 0 false, 1 true, 2 its prototype is no object.
+using THasInstanceFn = int (*)(ZVObjectBase* function, const RValue* value);
 
 class CInstanceBase
 {
@@ -78,7 +83,7 @@ public:
     void* m_regexStudy = nullptr;
     const char* m_className = nullptr;  // constant text, never freed
     TGetOwnPropertyFn m_getOwnProperty = nullptr;
-    TObjectHookFn m_hook = nullptr;
+    TDeletePropertyFn m_deleteProperty = nullptr;
     TDefineOwnPropertyFn m_defineOwnProperty = nullptr;
     CHashMap<int32_t, RValue*>* m_variables = nullptr;  // owned, nodes from the value-node pool
     int32_t m_slotCount = 0;
@@ -107,13 +112,12 @@ public:
     explicit CScriptRef(int32_t slotCount = 0, uint32_t initialKind = VALUE_UNSET);
     ~CScriptRef() override;
 
-    void* m_code = nullptr;  // compiled or bytecode code; null for a built-in
+    CCode* m_code = nullptr;  // the body of a script function (not owned); null for a built-in
     TBuiltinFn m_native = nullptr;
     RValue m_scope;      // an object: the outer scope of a call's frame
     RValue m_boundSelf;  // an object: self and other of a call
-    void* m_runtime0 = nullptr;
-    TObjectHookFn m_runtime1 = nullptr;
-    TObjectHookFn m_runtime2 = nullptr;
+    THasInstanceFn m_hasInstance = nullptr;
+    TBuiltinFn m_construct = nullptr;  // called by "new" with the function object as self
     // The function id the value names (built-in index, script index + 100000), -1 none:
     // how a global read of a script's name refers to that script.
     int32_t m_functionId = -1;

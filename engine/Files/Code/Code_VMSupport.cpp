@@ -24,6 +24,23 @@ bool VMSupport_Store(RValue* element, const RValue* value)
 }
 }  // namespace
 
+TVMErrorContext* g_vmInnermostContext = nullptr;
+
+void VM_PushContext(TVMErrorContext* context)
+{
+    context->m_outer = g_vmInnermostContext;
+    g_vmInnermostContext = context;
+}
+
+void VM_PopContext(TVMErrorContext* context)
+{
+    while (TVMTryRecord* r = context->m_tries) {
+        context->m_tries = r->m_next;
+        delete r;
+    }
+    if (g_vmInnermostContext == context) g_vmInnermostContext = context->m_outer;
+}
+
 int VM_TypeStackSize(int type)
 {
     if (type == 0 || type == 3) return 8;

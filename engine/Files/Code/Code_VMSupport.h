@@ -11,12 +11,47 @@ class ZVObjectBase;
 // take 4, types above 6 take 0.
 int VM_TypeStackSize(int type);
 
-// What the error routine needs of the interpreter's context.
-// TODO(interpreter issue): the interpreter's context record replaces this.
+// One record of a call frame's try stack: byte offsets of the catch and the finally code of
+// the frame's code, -1 when absent.
+struct TVMTryRecord
+{
+    TVMTryRecord* m_next;
+    int32_t m_catchTarget;
+    int32_t m_finallyTarget;
+};
+
+// One running interpreter context: what the error routine and the exception search need of
+// it. Compiled code that keeps try records runs in a context of its own (CVMContextScope).
+// TODO(interpreter issue): bytecode frames fill m_popCallFrame and the stack position.
 struct TVMErrorContext
 {
-    int32_t m_pc;
+    int32_t m_pc;  // where the context resumes (a byte offset, or a compiled body's label)
     int32_t m_codeLength;
+    TVMErrorContext* m_outer = nullptr;
+    int32_t m_depth = 0;              // script calls running inside this context
+    TVMTryRecord* m_tries = nullptr;  // try stack of the current call frame, owned
+    int32_t m_stackPosition = 0;
+    // Leaves the current call frame: depth - 1, tries and stack position become the caller's.
+    void (*m_popCallFrame)(TVMErrorContext* context) = nullptr;
+};
+// The innermost running context; null when none runs.
+extern TVMErrorContext* g_vmInnermostContext;
+void VM_PushContext(TVMErrorContext* context);
+// Unlinks the context (it must be the innermost) and frees the try records left on it.
+void VM_PopContext(TVMErrorContext* context);
+
+// A context for the length of a compiled body's scope.
+class CVMContextScope
+{
+public:
+    CVMContextScope() { VM_PushContext(&m_context); }
+    ~CVMContextScope() { VM_PopContext(&m_context); }
+    CVMContextScope(const CVMContextScope&) = delete;
+    CVMContextScope& operator=(const CVMContextScope&) = delete;
+    TVMErrorContext* Get() { return &m_context; }
+
+private:
+    TVMErrorContext m_context{0, 0};
 };
 // Marks that a script error occurred. While errors are muted the current code ends at once
 // and nothing is reported; otherwise the text (at most 1023 bytes) is reported as a fatal

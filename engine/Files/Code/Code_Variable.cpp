@@ -384,9 +384,9 @@ bool Variable_GetInScopeChain(int32_t id, int32_t index, RValue* out)
         Array_GetElement(out, v, index);
         if (out->Kind() == VALUE_UNSET) continue;
         if (Variable_IsAccessor(out)) {
-            ZVObjectBase* accessor = out->m_obj;
+            const RValue accessor = *out;  // objects are not counted: a plain copy
             RValue_InitUnset(out);
-            JS_CallGetter(accessor, s, out);
+            JS_CallGetter(s, out, &accessor);
         }
         return true;
     }
@@ -404,7 +404,7 @@ void Variable_SetInScopeChain(int32_t id, int32_t index, const RValue* value)
         target = scope->GetSlot(slot);
     }
     if (Variable_IsAccessor(target)) {
-        JS_CallSetter(target->m_obj, scope, value);
+        JS_CallSetter(scope, value, target);
         return;
     }
     Variable_AssignKeepingFlags(scope, target, value, index);

@@ -9,6 +9,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/javascript/JS_Runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
         GC_WidenRange(0, m_gcSlot);
     }
     m_objectKind = OBJECT_KIND_INSTANCE;
+    if (g_loader.gcOn) JS_AddInstanceBuiltinAccessors(this);
 }
 
 CInstance::~CInstance()

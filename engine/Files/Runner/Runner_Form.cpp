@@ -26,6 +26,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Files/javascript/JS_Runtime.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
@@ -343,6 +344,7 @@ bool GEN8_Load(const TChunkRef& chunk, std::string& why)
     Form_ApplyHeaderSize(h);
     Room_LoadOrder(h.roomOrder.data(), uint32_t(h.roomOrder.size()));
     g_loader.headerLoaded = true;
+    if (g_loader.gcOn) JS_InitStandardObjects();
     if (h.IsVersion2() && h.hasGameSpeed && !(std::isfinite(h.gameSpeed) && h.gameSpeed > 0)) {
         // NaN or a negative speed would turn pacing off without a word, infinity overflow it.
         g_debugConsole->Output("GEN8: the game speed %g is not a positive number; %d is used\n",

@@ -6,14 +6,18 @@
 #include <cstring>
 
 namespace {
-// Continuation bytes after a lead byte: 0 below 0x80, 3 for 11110xxx, 2 when bit 5 is set,
-// else 1 (stray continuation bytes included).
+constexpr uint32_t kSupportUTF8_Replacement = 0xFFFD;
+
+// Continuation bytes a lead byte announces; -1 for a byte that cannot start a sequence
+// (a continuation byte, or 0xF8 up).
 int SupportUTF8_Trail(unsigned char lead)
 {
     if (lead < 0x80) return 0;
-    if ((lead & 0xF8) == 0xF0) return 3;
-    if (lead & 0x20) return 2;
-    return 1;
+    if (lead < 0xC0) return -1;
+    if (lead < 0xE0) return 1;
+    if (lead < 0xF0) return 2;
+    if (lead < 0xF8) return 3;
+    return -1;
 }
 
 constexpr unsigned char kSupportUTF8_LeadMask[4] = {0x7F, 0x1F, 0x0F, 0x07};
@@ -25,12 +29,24 @@ uint32_t UTF8_DecodeChar(const char** text)
     const unsigned char lead = *p;
     if (lead == 0) return 0;
     const int trail = SupportUTF8_Trail(lead);
-    uint32_t cp = lead & kSupportUTF8_LeadMask[trail];
     ++p;
-    // A sequence cut short by the NUL ends there: the pointer never passes the terminator.
-    for (int i = 0; i < trail && *p; ++i, ++p) cp = (cp << 6) | (*p & 0x3Fu);
+    if (trail < 0) {
+        *text = reinterpret_cast<const char*>(p);
+        return kSupportUTF8_Replacement;
+    }
+    uint32_t cp = lead & kSupportUTF8_LeadMask[trail];
+    // Each continuation byte is checked: a bad or cut-short sequence (the NUL included) reads
+    // as U+FFFD, and the byte that broke it starts the next character.
+    for (int i = 0; i < trail; ++i, ++p) {
+        if ((*p & 0xC0) != 0x80) {
+            *text = reinterpret_cast<const char*>(p);
+            return kSupportUTF8_Replacement;
+        }
+        cp = (cp << 6) | (*p & 0x3Fu);
+    }
     *text = reinterpret_cast<const char*>(p);
-    return cp;
+    // Overlong forms keep their value (they come out in the shortest form when rewritten).
+    return cp > 0x10FFFF ? kSupportUTF8_Replacement : cp;
 }
 
 int UTF8_EncodedLength(uint32_t cp)
@@ -155,11 +171,19 @@ void UTF8_DeleteChars(char** place, int32_t position, int32_t count)
         if (i == start) write = const_cast<char*>(read);
         UTF8_DecodeChar(&read);
     }
-    // Each code point is rewritten in its shortest form, never longer than its source bytes,
-    // so the write position stays behind the read position.
+    // Each code point is rewritten in its shortest form; a bad sequence, whose U+FFFD could
+    // be longer than its source bytes, is moved as it stands. The write position so stays
+    // behind the read position.
     for (int32_t i = end; i < n; ++i) {
+        const char* from = read;
         const uint32_t cp = UTF8_DecodeChar(&read);
-        UTF8_EncodeChar(&write, cp);
+        const int32_t source = int32_t(read - from);
+        if (UTF8_EncodedLength(cp) > source) {
+            std::memmove(write, from, size_t(source));
+            write += source;
+        } else {
+            UTF8_EncodeChar(&write, cp);
+        }
     }
     *write = 0;
 }
@@ -199,6 +223,12 @@ void StringBuilder::Append(const char* bytes, int32_t n)
     std::memcpy(at, bytes, static_cast<size_t>(n));
     m_length += n;
     m_text[m_length] = 0;
+}
+
+void StringBuilder::Append(const char* text)
+{
+    if (!text) return;
+    Append(text, static_cast<int32_t>(std::strlen(text)));
 }
 
 void StringBuilder::AppendChar(uint32_t cp)

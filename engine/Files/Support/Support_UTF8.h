@@ -3,11 +3,11 @@
 #include <cstdint>
 
 // UTF-8 helpers shared by the string built-ins, the file and path helpers and the text
-// code. Texts are NUL-terminated. The lead byte alone decides a sequence's length (no
-// validation of continuation bytes), but no helper ever reads or steps past the NUL: a
-// sequence cut short by the terminator ends at it.
+// code. Texts are NUL-terminated, and no helper ever reads or steps past the NUL.
 
-// The code point at *text; *text advances past it (never past the NUL).
+// The code point at *text; *text advances past it (never past the NUL). A bad sequence (a
+// stray continuation byte, a lead byte without all its continuation bytes, a value past
+// U+10FFFF) reads as U+FFFD; the byte that broke it is not consumed.
 uint32_t UTF8_DecodeChar(const char** text);
 // Writes 1 to 4 bytes (the shortest form; not range-checked) and advances *out.
 void UTF8_EncodeChar(char** out, uint32_t codePoint);
@@ -44,6 +44,8 @@ struct StringBuilder
     // Room for n more bytes and the NUL; returns the write position. Grows by half.
     char* Reserve(int32_t n);
     void Append(const char* bytes, int32_t n);
+    // A NUL-terminated text; null appends nothing.
+    void Append(const char* text);
     void AppendChar(uint32_t codePoint);
 };
 void StringBuilder_Free(StringBuilder* builder);

@@ -35,6 +35,8 @@ TEST(UTF8DeleteChars, Table)
         {"\xF0\x9F\x98\x80x\xE6\x97\xA5", 2, 1, "\xF0\x9F\x98\x80\xE6\x97\xA5"},
         // Behind the deleted run an overlong form comes out in its shortest form.
         {"xy\xC1\x81z", 1, 1, "yAz"},
+        // A bad byte is moved as it stands: its U+FFFD would not fit in place.
+        {"xy\x80\xFFz", 1, 1, "y\x80\xFFz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.position));
@@ -49,7 +51,7 @@ TEST(UTF8DeleteChars, Table)
     EXPECT_EQ(none, nullptr);
 }
 
-TEST(UTF8Decode, LeadByteDecidesAndTheTerminatorStops)
+TEST(UTF8Decode, BadSequencesReadAsReplacementAndTheTerminatorStops)
 {
     struct Case
     {
@@ -62,18 +64,24 @@ TEST(UTF8Decode, LeadByteDecidesAndTheTerminatorStops)
         {"\xC3\xA9", 0xE9, 2},
         {"\xE2\x82\xAC", 0x20AC, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"\x80\x41", (0x80 & 0x1F) << 6 | 0x01, 2},  // a stray continuation byte takes one more
-        {"\xF0\x9F", 0x1F, 2},                       // cut short by the NUL: stops on it
-        {"\xE2", 0x02, 1},
+        {"\xC1\x81", 0x41, 2},          // an overlong form keeps its value
+        {"\x80\x41", 0xFFFD, 1},        // a stray continuation byte
+        {"\xFF\x41", 0xFFFD, 1},        // a byte that starts nothing
+        {"\xE2\x41\x42", 0xFFFD, 1},   // the lead without its continuation: A is next
+        {"\xF0\x9F\x41", 0xFFFD, 2},   // cut short inside: the good part is consumed
+        {"\xF0\x9F", 0xFFFD, 2},        // cut short by the NUL: stops on it
+        {"\xE2", 0xFFFD, 1},
+        {"\xF7\xBF\xBF\xBF", 0xFFFD, 4},  // past U+10FFFF
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.want);
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
         const char* p = c.text;
         EXPECT_EQ(UTF8_DecodeChar(&p), c.want);
         EXPECT_EQ(static_cast<size_t>(p - c.text), c.consumed);
     }
     EXPECT_EQ(UTF8_Length("\xF0\x9F"), 1);
     EXPECT_EQ(UTF8_Length("a\xE2"), 2);
+    EXPECT_EQ(UTF8_Length("\xE2\x41"), 2);
     EXPECT_EQ(UTF8_Length(nullptr), 0);
     EXPECT_EQ(UTF8_FirstCodePoint(nullptr), 0u);
 }
