@@ -49,6 +49,12 @@ uint32_t CLoadedFile::Length(const char* tag) const
     return c ? c->length : 0;
 }
 
+std::string Test_SourceDir()
+{
+    const char* dir = std::getenv("ZV_SOURCE_DIR");
+    return dir ? dir : ZV_TEST_SOURCE_DIR;
+}
+
 std::string Test_FixtureCompiledLine()
 {
     const char* dir = std::getenv("ZV_SOURCE_DIR");

@@ -46,3 +46,5 @@ void Test_EachDamage(CLoadedFile& file, const std::vector<TChunkDamage>& cases,
 
 // The manifest line that names the compiled test functions (tests/fixtures/fixture.compiled).
 std::string Test_FixtureCompiledLine();
+// The source tree (ZV_SOURCE_DIR when set), for golden files.
+std::string Test_SourceDir();

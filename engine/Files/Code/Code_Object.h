@@ -27,6 +27,7 @@ constexpr int32_t kObjectMapCapacity = 8;
 
 class ZVObjectBase;
 class CCode;
+class CScript;
 // Hooks of the object runtime; null for plain objects. Define answers 1 accepted, 0 rejected,
 // 2 rejected with the throw flag set; delete's out is a bool value.
 using TGetOwnPropertyFn = void (*)(ZVObjectBase* object, RValue* out, const char* name);
@@ -112,7 +113,9 @@ public:
     explicit CScriptRef(int32_t slotCount = 0, uint32_t initialKind = VALUE_UNSET);
     ~CScriptRef() override;
 
-    CCode* m_code = nullptr;  // the body of a script function (not owned); null for a built-in
+    CScript* m_script = nullptr;  // the script of a script function (not owned)
+    CCode* m_code = nullptr;      // its code entry (bytecode; not owned); null for a built-in
+    uint32_t m_codeFlags = 0;     // bit 0 the body reads its arguments object, bit 1 keeps its locals
     TBuiltinFn m_native = nullptr;
     RValue m_scope;      // an object: the outer scope of a call's frame
     RValue m_boundSelf;  // an object: self and other of a call

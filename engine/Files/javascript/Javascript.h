@@ -110,8 +110,10 @@ CScriptRef* JS_NewCppBuiltinFunction(TBuiltinGetter getter, TBuiltinSetter sette
 ZVObjectBase* JS_NewBuiltinVariableAccessor(TBuiltinGetter getter, TBuiltinSetter setter);
 ZVObjectBase* JS_NewNativeAccessor(TBuiltinFn getter, TBuiltinFn setter);
 bool JS_IsGlobalBuiltinVariableName(const char* name);
-// A script function object for a code entry (compiled or bytecode) with its declared length.
-CScriptRef* JS_NewScriptFunction(CCode* code, int length);
+// A script function object for a script (compiled or bytecode) with its declared length; the
+// code flags are its code entry's when it has one, else codeFlags (bit 0: the body reads its
+// arguments object).
+CScriptRef* JS_NewScriptFunction(CScript* script, int length, uint32_t codeFlags = 0);
 void JS_ConstructScriptFunction(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 bool JS_StandardObjectsReady();
 // Counts the runs of JS_InitStandardObjects in this process.

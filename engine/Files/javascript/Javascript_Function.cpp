@@ -5,6 +5,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Script/Script_Class.h"
 #include "Stubs/Services_Stubs.h"
 
 #include <cstring>
@@ -46,27 +47,28 @@ CInstance* JSFunction_BuiltinSelf(ZVObjectBase* self)
     return Instance_DummyInstance();
 }
 
-// Runs a script function's code with self, the (padded) arguments and its arguments object.
+// Runs a script function's body with self, the (padded) arguments and its arguments object.
 void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int argc, RValue* args)
 {
-    CCode* code = f->m_code;
-    if (!code) return;
     ZVObjectBase* argumentsObject = nullptr;
-    if (code->m_argumentFlags & 1) {
+    if (f->m_codeFlags & 1) {
         RValue a;
         JS_CreateArgumentsObject(&a, f, argc, args, false);
         argumentsObject = a.m_obj;
     }
     ZVObjectBase* savedArguments = JSFunction_currentArguments;
     JSFunction_currentArguments = argumentsObject;
+    CCode* code = f->m_code;
     const bool profiling = Profiler_IsOn();
-    if (profiling) Profiler_EnterSection(1, code->m_index);
+    if (profiling) Profiler_EnterSection(1, code ? code->m_index : (f->m_script ? f->m_script->CodeIndex() : -1));
     CInstance* as = JSFunction_AsInstance(self);
-    if (code->m_compiled && code->m_compiled->m_function) {
+    const TCompiledFunction* compiled = f->m_script ? f->m_script->CompiledEntry() : nullptr;
+    if (!compiled && code) compiled = code->m_compiled;
+    if (compiled && compiled->m_function) {
         std::vector<RValue*> pointers(static_cast<size_t>(argc > 0 ? argc : 0));
         for (int i = 0; i < argc; ++i) pointers[size_t(i)] = &args[i];
-        code->m_compiled->m_function(as, as, result, argc, pointers.empty() ? nullptr : pointers.data());
-    } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
+        compiled->m_function(as, as, result, argc, pointers.empty() ? nullptr : pointers.data());
+    } else if (code && code->m_bytecode && code->m_bytecode->m_size > 0) {
         // TODO(interpreter issue): locals object with the function's scope parent, and the
         // arguments themselves.
         VM_ExecuteCode(code, as, as, result, argc);
@@ -155,7 +157,7 @@ int JS_CallFunction(ZVObjectBase* self, RValue* result, ZVObjectBase* function, 
     auto* f = static_cast<CScriptRef*>(function);
     if (f->m_boundSelf.Kind() == VALUE_OBJECT && f->m_boundSelf.m_obj) self = f->m_boundSelf.m_obj;
     if (argc < 0) argc = 0;
-    if (f->m_code) {
+    if (f->m_code || f->m_script) {
         const int length = JSFunction_Length(f);
         if (length > argc) {
             // Missing arguments read as undefined up to the declared count.
@@ -198,7 +200,7 @@ uint32_t JSFunction_CallHalf(ZVObjectBase* self, RValue* out, const RValue* acce
         return kind;
     }
     auto* g = static_cast<CScriptRef*>(slot->m_obj);
-    if (g->m_code || g->m_native) {
+    if (g->m_code || g->m_script || g->m_native) {
         JS_CallFunction(self, out, g, half == 1 ? 1 : 0, value);
         return kind;
     }
@@ -350,10 +352,12 @@ bool JS_IsGlobalBuiltinVariableName(const char* name)
     return name && Variable_BuiltIn_IsGlobalName(name);
 }
 
-CScriptRef* JS_NewScriptFunction(CCode* code, int length)
+CScriptRef* JS_NewScriptFunction(CScript* script, int length, uint32_t codeFlags)
 {
     CScriptRef* f = JS_NewNativeFunction(nullptr, length);
-    f->m_code = code;
+    f->m_script = script;
+    f->m_code = script ? script->GetCode() : nullptr;
+    f->m_codeFlags = f->m_code ? f->m_code->m_argumentFlags : codeFlags;
     f->m_construct = JS_ConstructScriptFunction;
     ZVObjectBase* proto = JS_NewOrdinaryObject();
     proto->m_className = "FunctionPrototype";
@@ -370,7 +374,7 @@ void JS_ConstructScriptFunction(RValue& result, CInstance* self, CInstance*, int
         const RValue* proto = f->m_slots && f->m_slotCapacity > 0 ? &f->m_slots[0] : nullptr;
         o->m_prototype = proto && proto->Kind() == VALUE_OBJECT ? proto->m_obj : nullptr;
         GC_WriteBarrier(o, o->m_prototype);
-        if (static_cast<CScriptRef*>(f)->m_code) {
+        if (static_cast<CScriptRef*>(f)->m_code || static_cast<CScriptRef*>(f)->m_script) {
             RValue body;
             RValue_InitUnset(&body);
             CContextScope keep(o);

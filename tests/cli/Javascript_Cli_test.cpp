@@ -1,0 +1,76 @@
+// Data files that switch the object runtime on (header flag bit 15), run by the fixture runner
+// whose compiled test functions build objects and call the runtime.
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+std::string JavascriptCli_Manifest(const char* flags, const char* createCode)
+{
+    return Test_FixtureCompiledLine() + "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" +
+           flags +
+           " rooms=0\n"
+           "optn layout=new flags=0x10\n"
+           "script fixture_js_args\nscript fixture_js_self\nscript fixture_js_outer\nscript fixture_js_thrower\n"
+           "object probe\n"
+           "event 0 0 " +
+           createCode +
+           "\n"
+           "room only width=100 height=100 speed=30\n"
+           "instance 10 20 0 100001\n";
+}
+
+TRunResult JavascriptCli_Run(const std::string& manifest)
+{
+    const std::string game = Test_TempDir("javascript") + "/game.win";
+    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
+    return Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=2");
+}
+
+// The lines the fixture printed (each starts with "js: ").
+std::string JavascriptCli_Lines(const std::string& output)
+{
+    std::istringstream in(output);
+    std::string line, lines;
+    while (std::getline(in, line))
+        if (line.rfind("js: ", 0) == 0) lines += line + "\n";
+    return lines;
+}
+}  // namespace
+
+TEST(JavascriptRunner, TheObjectRuntimeAnswersAsItsGoldenText)
+{
+    const auto r = JavascriptCli_Run(JavascriptCli_Manifest("0x8000", "qbs_Object_fixture_js_create"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string got = JavascriptCli_Lines(r.output);
+    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/object_runtime.txt";
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
+        return;
+    }
+    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+}
+
+TEST(JavascriptRunner, WithTheFlagClearNothingIsSetUp)
+{
+    const auto r = JavascriptCli_Run(JavascriptCli_Manifest("0", "qbs_Object_fixture_js_create"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(JavascriptCli_Lines(r.output),
+              "js: standard objects set up 0 time(s)\n"
+              "js: instance x property <absent>\n");
+}
+
+TEST(JavascriptRunner, AnUncaughtExceptionEndsTheRunWithExitOne)
+{
+    const auto r = JavascriptCli_Run(JavascriptCli_Manifest("0x8000", "qbs_Object_fixture_js_uncaught"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Unable to find a handler for exception bad thing\nNO CALLSTACK\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("still running after an uncaught throw"), std::string::npos) << r.output;
+}
