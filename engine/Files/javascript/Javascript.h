@@ -179,8 +179,11 @@ ZVObjectBase* JS_NewElementStore(uint32_t capacity, uint32_t freshKind);
 ZVObjectBase* JS_ElementStore(ZVObjectBase* object);
 uint32_t JS_StoreLength(const ZVObjectBase* store);
 // Element i of a store (absent past the end or for a hole); never null.
-const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i);
-bool JS_ArraySetElement(ZVObjectBase* store, uint32_t index, const RValue* value);
+inline const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i);
+const RValue* JS_StoreElementSlow(const ZVObjectBase* store, uint32_t i);
+// Stores a copy of value with its flags at index, growing the store and its length.
+inline bool JS_ArraySetElement(ZVObjectBase* store, uint32_t index, const RValue* value);
+bool JS_ArraySetElementSlow(ZVObjectBase* store, uint32_t index, const RValue* value);
 void JS_StoreSetLength(ZVObjectBase* store, uint32_t length);
 void ArrayElementPut(const RValue* object, const RValue* key, const RValue* value);
 // The Array hooks: a name of decimal digits (the empty name reads as 0) addresses an element.
@@ -198,3 +201,34 @@ int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* 
 // A name made only of decimal digits (the empty name included when emptyIsIndex) as an index;
 // false for any other name or one past 2^32 - 2.
 bool JS_ParseIndex(const char* name, bool emptyIsIndex, uint32_t* index);
+
+// The common cases inline: a dense element inside the length, and a store of a value that
+// owns nothing over a slot that owns nothing. A store always has its slot array (made with
+// at least one slot), so a nonzero capacity means the array is there.
+inline bool JS_StoreIsDense(const ZVObjectBase* store, uint32_t i)
+{
+    return i < (uint32_t(store->m_slotCount) < store->m_slotCapacity ? uint32_t(store->m_slotCount)
+                                                                      : store->m_slotCapacity);
+}
+
+inline const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i)
+{
+    if (JS_StoreIsDense(store, i)) return &store->m_slots[i];
+    return JS_StoreElementSlow(store, i);
+}
+
+inline bool JS_ArraySetElement(ZVObjectBase* store, uint32_t i, const RValue* value)
+{
+    if (JS_StoreIsDense(store, i)) {
+        RValue* slot = &store->m_slots[i];
+        const uint32_t k = value->Kind();
+        if (!slot->OwnsResource() && !value->OwnsResource() && k != VALUE_OBJECT && k != VALUE_ACCESSOR) {
+            // Field by field: a caller's value just built in two halves forwards to the loads.
+            slot->m_i64 = value->m_i64;
+            slot->m_flags = value->m_flags;
+            slot->m_kind = value->m_kind;
+            return true;
+        }
+    }
+    return JS_ArraySetElementSlow(store, i, value);
+}

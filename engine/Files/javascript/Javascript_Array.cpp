@@ -98,7 +98,7 @@ uint32_t JS_StoreLength(const ZVObjectBase* store)
     return uint32_t(store->m_slotCount);
 }
 
-const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i)
+const RValue* JS_StoreElementSlow(const ZVObjectBase* store, uint32_t i)
 {
     if (i >= JS_StoreLength(store)) return &kJSArray_Absent;
     if (store->m_slots && i < store->m_slotCapacity) return &store->m_slots[i];
@@ -106,7 +106,7 @@ const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i)
     return &kJSArray_Absent;
 }
 
-bool JS_ArraySetElement(ZVObjectBase* store, uint32_t i, const RValue* value)
+bool JS_ArraySetElementSlow(ZVObjectBase* store, uint32_t i, const RValue* value)
 {
     if (i >= kJSArray_MaxLength) return true;  // not an element index
     const uint32_t capacity = store->m_slots ? store->m_slotCapacity : 0;

@@ -224,7 +224,10 @@ int JS_NumberText(double x, char* buffer)
     for (; *p && *p != 'e'; ++p)
         if (*p != '.') digits[k++] = *p;
     while (k > 1 && digits[k - 1] == '0') --k;
-    const int n = std::atoi(p + 1) + 1;  // x = 0.d1...dk times 10^n
+    int e = 0;
+    const bool negative = p[1] == '-';
+    for (const char* q = p + 2; *q; ++q) e = e * 10 + (*q - '0');
+    const int n = (negative ? -e : e) + 1;  // x = 0.d1...dk times 10^n
     if (n < -5 || n > k + 20) {
         *o++ = digits[0];
         if (k > 1) {
@@ -262,8 +265,8 @@ int JS_ToString(RValue* out, const RValue* v)
         else if (std::isinf(x)) JSConvert_SetString(out, x > 0 ? "Infinity" : "-Infinity");
         else if (x == 0) JSConvert_SetString(out, "0");
         else {
-            JS_NumberText(x, text);
-            JSConvert_SetString(out, text);
+            const int n = JS_NumberText(x, text);
+            RValue_CreateStringBytes(out, text, n);
         }
         return kJSDone;
     }

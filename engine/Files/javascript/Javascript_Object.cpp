@@ -64,6 +64,12 @@ double JSObject_Number(const RValue* v)
 // A copy of value with its flags replaced; strings and arrays take a reference.
 void JSObject_StoreCopy(ZVObjectBase* object, RValue* slot, const RValue* value, uint32_t flags)
 {
+    const uint32_t k = value->Kind();
+    if (!slot->OwnsResource() && !value->OwnsResource() && k != VALUE_OBJECT && k != VALUE_ACCESSOR) {
+        *slot = *value;
+        slot->m_flags = flags;
+        return;
+    }
     CContextScope scope(object);
     RValue::Assign(slot, value);
     slot->m_flags = flags;
@@ -372,6 +378,17 @@ bool JS_CanPut(ZVObjectBase* object, const char* name)
 
 int JS_Put(ZVObjectBase* object, const RValue* value, const char* name, bool throwFlag)
 {
+    // The common case in one lookup: a writable own data property of an object with the
+    // ordinary hooks takes the value with its own flags, as the full path below would.
+    if (JSObject_FindGetOwn(object) == JS_OrdinaryGetOwnProperty &&
+        JSObject_FindDefine(object) == JS_OrdinaryDefineOwnProperty) {
+        RValue* slot = JS_OwnNamedSlot(object, name, false);
+        const uint32_t k = slot ? slot->Kind() : VALUE_UNSET;
+        if (k != VALUE_UNSET && k != VALUE_UNDEFINED && (slot->m_flags & kJSWritable) && !JS_IsAccessorPair(slot)) {
+            JSObject_StoreCopy(object, slot, value, slot->m_flags);
+            return kJSAccepted;
+        }
+    }
     if (!JS_CanPut(object, name)) {
         if (!throwFlag) return kJSRejected;
         JS_ThrowTypeError("NoMessage");
