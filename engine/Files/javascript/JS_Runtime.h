@@ -13,7 +13,7 @@ class ZVObjectBase;
 // through their primitive value (NaN when that fails).
 double JS_ToNumber(const RValue* value);
 // The named property through the prototype chain, each object asked through its own hooks;
-// result is unset when absent. Answers the kind found.
+// result (raw memory on entry) receives a counted copy, unset when absent. Answers the kind.
 uint32_t JS_GetProperty(ZVObjectBase* object, RValue* result, const char* name);
 bool JS_IsCallable(const RValue* value);
 // 0 when called, 1 when the value is not callable, 2 when the call raised an exception.

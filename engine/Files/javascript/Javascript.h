@@ -17,6 +17,9 @@ struct TVMErrorContext;
 // A property is a value whose flags word carries its attributes; an absent property is a value
 // of kind unset. Named properties always live in the object's variable map (never in its slot
 // array, which holds the runtime's own slots: prototype objects, element stores, accessor halves).
+// Out values (RValue* out) are raw memory on entry, nothing in them is released, and on return
+// they hold their own references for the caller to release. Routines with the built-in
+// signature (RValue& result) release the result's old content before they write it.
 
 constexpr uint32_t kJSEnumerable = 1;
 constexpr uint32_t kJSConfigurable = 2;
