@@ -200,7 +200,12 @@ uint32_t JSFunction_CallHalf(ZVObjectBase* self, RValue* out, const RValue* acce
         return kind;
     }
     auto* g = static_cast<CScriptRef*>(slot->m_obj);
-    if (g->m_code || g->m_script || g->m_native) {
+    if (g->m_code || g->m_script) {
+        // Accessor bodies get exactly their own argument: no padding to "length".
+        JSFunction_RunScript(g, self, out, half == 1 ? 1 : 0, value);
+        return kind;
+    }
+    if (g->m_native) {
         JS_CallFunction(self, out, g, half == 1 ? 1 : 0, value);
         return kind;
     }
