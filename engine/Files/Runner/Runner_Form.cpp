@@ -27,11 +27,11 @@
 #include "Files/Support/Support_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Global.h"
+#include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 
