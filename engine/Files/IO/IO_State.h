@@ -24,6 +24,10 @@ struct TInputCopy
 
 struct TInputState
 {
+    TInputState()
+    {
+        for (int k = 0; k < kInputKeys; ++k) keyMap[k] = k;  // identity before start-up too
+    }
     TInputCopy frame, window;  // the window side uses device 0 only
     int32_t previousKey = 0;   // window side: repairs the current key on a release
     int32_t textLength = 0;    // one length for both copies
