@@ -316,15 +316,16 @@ int Window_GetGameAreaHeight()
     return WindowM_state.gameAreaHeight > 0 ? WindowM_state.gameAreaHeight : GR_Window_GetHeight();
 }
 
+// The client size; without the game window, the size the graphics back end draws for.
 int Window_GetWidth()
 {
-    int w = 0, h = 0;
+    int w = GR_Window_GetWidth(), h = 0;
     if (IWindow* window = Window_Get()) window->GetSize(w, h);
     return w;
 }
 int Window_GetHeight()
 {
-    int w = 0, h = 0;
+    int w = 0, h = GR_Window_GetHeight();
     if (IWindow* window = Window_Get()) window->GetSize(w, h);
     return h;
 }
