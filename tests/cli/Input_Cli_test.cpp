@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -135,4 +136,60 @@ TEST(InputPlayback, ReplayRefusesALineItCannotRead)
     const TRunResult r = Test_RunProgram("replay", {dir + "/bad.txt", dir + "/bad.rec"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("replay: line 3: cannot read \"key sideways A\""), std::string::npos) << r.output;
+}
+
+namespace {
+// The fixture runner on an X server of its own with a 1280 x 1024 screen (xvfb-run).
+TRunResult InputCli_RunOnXvfb(const std::string& event, const std::string& optionFlags, int frames)
+{
+    const std::string manifest = Test_FixtureCompiledLine() +
+                                 "gen8 bv=15 major=1 name=Window display=Window width=1920 height=1080 "
+                                 "flags=0x10 rooms=0\n"
+                                 "optn layout=new flags=" +
+                                 optionFlags +
+                                 "\n"
+                                 "object sizer\n"
+                                 "event 3 0 " +
+                                 event +
+                                 "\n"
+                                 "room only width=1920 height=1080\n"
+                                 "instance 0 0 0 100001\n";
+    const std::string dir = Test_TempDir("xvfb");
+    const std::string game = dir + "/game.win";
+    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
+    return Test_RunProgram("fixture_runner", {"-game", game},
+                           "SDL_VIDEODRIVER=x11 ZV_TEST_MAX_FRAMES=" + std::to_string(frames),
+                           "xvfb-run -a -s '-screen 0 1280x1024x24'");
+}
+
+bool InputCli_HaveXvfb()
+{
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+}  // namespace
+
+TEST(InputWindow, TheWindowOpensFittedAndANewSizeResetsTheDisplayOnTheTenthFrame)
+{
+    if (!InputCli_HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const TRunResult r = InputCli_RunOnXvfb("qbs_Object_fixture_input_resize", "0x10", 12);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // 1920 x 1080 keeping its aspect on a 1280 x 1024 screen.
+    EXPECT_NE(r.output.find("step 0: window 1280x720, back buffer 1280x720"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("step 9: window 320x200, back buffer 1280x720"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("step 10: window 320x200, back buffer 320x200"), std::string::npos) << r.output;
+}
+
+TEST(InputWindow, AltEnterSwitchesToFullScreenOnlyWhenTheOptionsAllowIt)
+{
+    if (!InputCli_HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    const TRunResult refused = InputCli_RunOnXvfb("qbs_Object_fixture_input_altenter", "0x10", 4);
+    ASSERT_EQ(refused.exitCode, 0) << refused.output;
+    EXPECT_NE(refused.output.find("step 3: window 1280x720, back buffer 1280x720, full screen 0/0"),
+              std::string::npos)
+        << refused.output;
+    const TRunResult allowed = InputCli_RunOnXvfb("qbs_Object_fixture_input_altenter", "0x210", 4);
+    ASSERT_EQ(allowed.exitCode, 0) << allowed.output;
+    EXPECT_NE(allowed.output.find("step 3: window 1280x1024, back buffer 1280x1024, full screen 1/1"),
+              std::string::npos)
+        << allowed.output;
 }
