@@ -258,9 +258,7 @@ void F_keyboard_check_released(RValue& result, CInstance*, CInstance*, int, RVal
 }
 void F_keyboard_check_direct(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    const int key = Arg_GetInt32(args, 0);
-    IWindow* window = Window_Get();
-    Interaction_SetBool(result, window && key >= 0 && key < 256 && window->IsKeyDownNow(key));
+    Interaction_SetBool(result, IO_KeyboardCheckDirect(Arg_GetInt32(args, 0)));
 }
 
 // ---- mouse ----

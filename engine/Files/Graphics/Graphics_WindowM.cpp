@@ -302,6 +302,14 @@ bool Window_TakeSyntheticEvent(TWindowEvent& out)
 
 bool Window_HasFocus() { return WindowM_state.focus; }
 
+void Window_BringToFront()
+{
+    IWindow* window = Window_Get();
+    if (!window) return;
+    window->Show();
+    window->Focus();
+}
+
 void Window_SetGameArea(int width, int height)
 {
     WindowM_state.gameAreaWidth = width;

@@ -24,6 +24,8 @@ void Window_HandleEvent(const TWindowEvent& event);
 // before the system's events; nothing reaches other programs.
 void Window_PostSyntheticEvent(const TWindowEvent& event);
 bool Window_TakeSyntheticEvent(TWindowEvent& out);
+// Shows the window and raises it over the others (the debugger calls it when it pauses).
+void Window_BringToFront();
 // Whether the game window has the keyboard focus (a per-process flag).
 bool Window_HasFocus();
 // The sizes the header asked for (the game area), set at window creation.

@@ -66,6 +66,8 @@ void IO_ResetKeyMap();
 bool IO_KeyboardCheck(int key);
 bool IO_KeyboardCheckPressed(int key);
 bool IO_KeyboardCheckReleased(int key);
+// keyboard_check_direct for compiled code: whether the system reports the key held now.
+bool IO_KeyboardCheckDirect(int key);
 // mouse_check_button and its twins: 0 "no button", -1 "any button", 1..3 one button.
 bool IO_CheckMouseButton(int button, int device);
 bool IO_CheckMouseButtonPressed(int button, int device);

@@ -262,6 +262,11 @@ bool IO_MouseWheelDown(int device) { return IOMain_Device(device) && IOMain_stat
 bool IO_KeyboardCheck(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyDown, key); }
 bool IO_KeyboardCheckPressed(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyPressed, key); }
 bool IO_KeyboardCheckReleased(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyReleased, key); }
+bool IO_KeyboardCheckDirect(int key)
+{
+    IWindow* window = Window_Get();
+    return window && IOMain_Key(key) && window->IsKeyDownNow(key);
+}
 bool IO_CheckMouseButton(int button, int device)
 {
     return IOMain_ButtonPattern(IOMain_state.frame.mouseDown, button, device);
