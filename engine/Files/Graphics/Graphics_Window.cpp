@@ -36,6 +36,9 @@ bool Window_Create(int width, int height)
         return false;
     }
     GraphicsWindow_window = std::move(window);
+    // A game that starts in full screen has asked for it: the first frame's reset applies it
+    // to the back buffer too, and Alt+Enter then leaves it.
+    if (desc.fullscreen) Window_SetFullscreen(true);
     Window_SetCaption(g_loader.header.displayName, true);
     // The cursor shows only when the header and the options both ask for it.
     const bool shown = (flags & 0x20) != 0 && g_options.showCursor;
