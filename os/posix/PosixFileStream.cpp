@@ -14,10 +14,17 @@ bool PosixFileStream_Flags(const char* mode, int& flags)
     if (!mode) return false;
     const bool plus = std::strchr(mode, '+') != nullptr;
     switch (mode[0]) {
-        case 'r': flags = plus ? O_RDWR : O_RDONLY; return true;
-        case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; return true;
-        case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; return true;
-        default: return false;
+        case 'r':
+            flags = plus ? O_RDWR : O_RDONLY;
+            return true;
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            return true;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            return true;
+        default:
+            return false;
     }
 }
 }  // namespace
@@ -35,7 +42,9 @@ std::FILE* FileStream_Open(const std::string& path, const char* mode, std::strin
         why = std::strerror(errno);
         return nullptr;
     }
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         ::close(fd);

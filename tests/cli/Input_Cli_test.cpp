@@ -77,8 +77,9 @@ TInputCliRun InputCli_Run(int major, const std::string& script, int frames)
     const TRunResult made = Test_RunProgram("replay", {scriptFile, dir + "/input.rec"});
     r.replay = made.output;
     EXPECT_EQ(made.exitCode, 0) << made.output;
-    r.run = Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-playback", dir + "/input.rec"},
-                            "ZV_TEST_MAX_FRAMES=" + std::to_string(frames) + " XDG_DATA_HOME=" + dir + "/data");
+    r.run =
+        Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-playback", dir + "/input.rec"},
+                        "ZV_TEST_MAX_FRAMES=" + std::to_string(frames) + " XDG_DATA_HOME=" + dir + "/data");
     return r;
 }
 
@@ -109,11 +110,13 @@ TEST(InputPlayback, KeyAndMouseEventsFireStepByStepInALegacyProject)
     // An auto-repeat does not press again.
     EXPECT_EQ(InputCli_Step(out, 2), "5.65 keys@100001\n5.1 keys@100001\n9.0 keys@100001\n") << out;
     // Released; the button held and pressed: a legacy project runs the held events first.
-    EXPECT_EQ(InputCli_Step(out, 3),
-              "10.65 keys@100001\n9.0 keys@100001\n10.1 keys@100001\n"
-              "6.0 mouser@100002\n6.50 mouser@100002\n6.4 mouser@100002\n6.12 mouser@100002\n6.53 mouser@100002\n")
+    EXPECT_EQ(
+        InputCli_Step(out, 3),
+        "10.65 keys@100001\n9.0 keys@100001\n10.1 keys@100001\n"
+        "6.0 mouser@100002\n6.50 mouser@100002\n6.4 mouser@100002\n6.12 mouser@100002\n6.53 mouser@100002\n")
         << out;
-    EXPECT_EQ(InputCli_Step(out, 4), "9.0 keys@100001\n6.7 mouser@100002\n6.56 mouser@100002\n6.60 mouser@100002\n")
+    EXPECT_EQ(InputCli_Step(out, 4),
+              "9.0 keys@100001\n6.7 mouser@100002\n6.56 mouser@100002\n6.60 mouser@100002\n")
         << out;
 }
 
@@ -122,9 +125,10 @@ TEST(InputPlayback, AVersionTwoProjectRunsThePressBeforeTheHeldButton)
     const TInputCliRun r = InputCli_Run(2, kInputCli_Script, 5);
     const std::string& out = r.run.output;
     EXPECT_EQ(r.run.exitCode, 0) << out;
-    EXPECT_EQ(InputCli_Step(out, 3),
-              "10.65 keys@100001\n9.0 keys@100001\n10.1 keys@100001\n"
-              "6.4 mouser@100002\n6.12 mouser@100002\n6.53 mouser@100002\n6.0 mouser@100002\n6.50 mouser@100002\n")
+    EXPECT_EQ(
+        InputCli_Step(out, 3),
+        "10.65 keys@100001\n9.0 keys@100001\n10.1 keys@100001\n"
+        "6.4 mouser@100002\n6.12 mouser@100002\n6.53 mouser@100002\n6.0 mouser@100002\n6.50 mouser@100002\n")
         << out;
 }
 

@@ -29,10 +29,14 @@ bool HarnessReplay_Key(const std::string& word, int& key)
 
 bool HarnessReplay_Button(const std::string& word, int& button)
 {
-    if (word == "left") button = 1;
-    else if (word == "right") button = 2;
-    else if (word == "middle") button = 3;
-    else if (!HarnessReplay_Int(word, button) || button < 1 || button > 3) return false;
+    if (word == "left")
+        button = 1;
+    else if (word == "right")
+        button = 2;
+    else if (word == "middle")
+        button = 3;
+    else if (!HarnessReplay_Int(word, button) || button < 1 || button > 3)
+        return false;
     return true;
 }
 
@@ -59,7 +63,8 @@ bool HarnessReplay_Line(const std::string& line, int& steps, TWindowEvent& event
         in >> key >> extra;
         event.kind = what == "down" ? TWindowEvent::KeyDown : TWindowEvent::KeyUp;
         event.repeat = extra == "repeat";
-        return (what == "down" || what == "up") && HarnessReplay_Key(key, event.key) && (extra.empty() || event.repeat);
+        return (what == "down" || what == "up") && HarnessReplay_Key(key, event.key) &&
+               (extra.empty() || event.repeat);
     }
     if (verb == "wheel") {
         event.kind = TWindowEvent::MouseWheel;

@@ -73,10 +73,10 @@ void F_splash_set_caption(RValue&, CInstance*, CInstance*, int, RValue* args)
     const char* text = Arg_GetString(args, 0);
     Interaction_splash.caption = text ? text : "";
 }
-#define ZV_INTERACTION_SPLASH_FLAG(name, field)                               \
+#define ZV_INTERACTION_SPLASH_FLAG(name, field)                                  \
     void F_splash_set_##name(RValue&, CInstance*, CInstance*, int, RValue* args) \
-    {                                                                         \
-        Interaction_splash.field = Arg_GetBool(args, 0);                      \
+    {                                                                            \
+        Interaction_splash.field = Arg_GetBool(args, 0);                         \
     }
 ZV_INTERACTION_SPLASH_FLAG(fullscreen, fullscreen)
 ZV_INTERACTION_SPLASH_FLAG(border, border)
@@ -125,7 +125,7 @@ void F_show_text(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 // ---- dialogs ----
-// TODO(the dialogs issue): the modal and asynchronous dialogs; until then a message goes to the
+// TODO(the desktop-shell issue): the modal and asynchronous dialogs; until then a message goes to the
 // message box and every question answers its default.
 void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -155,7 +155,7 @@ void F_show_error(RValue&, CInstance*, CInstance*, int, RValue* args)
     const char* text = Arg_GetString(args, 0);
     const bool abort = Arg_GetBool(args, 1);
     Error_ReportFatal(text ? text : "", abort);
-    // TODO(the debugger issue): the debugger message "Show error".
+    // TODO(debugger): the debugger message "Show error".
 }
 void F_show_info(RValue&, CInstance*, CInstance*, int, RValue*)
 {
@@ -196,8 +196,10 @@ const char* const kInteraction_MessageBackground = "message_background(back) not
 const char* const kInteraction_MessageButton = "message_button(spr) not impleneted\n";
 const char* const kInteraction_MessageAlpha = "message_alpha(alpha) not impleneted\n";
 const char* const kInteraction_MessageTextFont = "message_text_font(name,size,color,style) not impleneted\n";
-const char* const kInteraction_MessageButtonFont = "message_button_font(name,size,color,style) not impleneted\n";
-const char* const kInteraction_MessageInputFont = "message_input_font(name,size,color,style) not impleneted\n";
+const char* const kInteraction_MessageButtonFont =
+    "message_button_font(name,size,color,style) not impleneted\n";
+const char* const kInteraction_MessageInputFont =
+    "message_input_font(name,size,color,style) not impleneted\n";
 const char* const kInteraction_MessageMouseColor = "message_mouse_color(col) not impleneted\n";
 const char* const kInteraction_MessageInputColor = "message_input_color(col) not impleneted\n";
 const char* const kInteraction_MessagePosition = "message_position(x,y) not impleneted\n";
@@ -285,7 +287,7 @@ void F_mouse_wheel_down(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 // ---- joysticks (legacy projects) and gestures (version-2 projects) ----
 // TODO(the gamepads issue): the legacy joysticks; until then no joystick exists.
-// TODO(the gestures issue): the gesture settings; until then they are accepted and read 0.
+// TODO(the desktop-shell issue): the gesture settings; until then they are accepted and read 0.
 
 // ---- clearing and waiting ----
 void F_keyboard_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -355,7 +357,7 @@ const TBuiltinReg kInteraction_Builtins[] = {
     {"show_error", F_show_error, 2},
     {"show_info", F_show_info, 0},
     {"load_info", F_load_info, 1},
-    // TODO(the high-score issue): the high-score table and its display.
+    // TODO(the files issue): the high-score table and its display.
     {"highscore_show", F_nothing, 1},
     {"highscore_set_background", F_nothing, 1},
     {"highscore_set_border", F_nothing, 1},
@@ -421,20 +423,13 @@ const TBuiltinReg kInteraction_VirtualKeyboard[] = {
 };
 
 const TBuiltinReg kInteraction_Joysticks[] = {
-    {"joystick_exists", F_answer_zero, 1},
-    {"joystick_direction", F_answer_zero, 1},
-    {"joystick_name", F_answer_empty, 1},
-    {"joystick_axes", F_answer_zero, 1},
-    {"joystick_buttons", F_answer_zero, 1},
-    {"joystick_has_pov", F_answer_zero, 1},
-    {"joystick_check_button", F_answer_zero, 2},
-    {"joystick_xpos", F_answer_zero, 1},
-    {"joystick_ypos", F_answer_zero, 1},
-    {"joystick_zpos", F_answer_zero, 1},
-    {"joystick_rpos", F_answer_zero, 1},
-    {"joystick_upos", F_answer_zero, 1},
-    {"joystick_vpos", F_answer_zero, 1},
-    {"joystick_pov", F_answer_zero, 1},
+    {"joystick_exists", F_answer_zero, 1},       {"joystick_direction", F_answer_zero, 1},
+    {"joystick_name", F_answer_empty, 1},        {"joystick_axes", F_answer_zero, 1},
+    {"joystick_buttons", F_answer_zero, 1},      {"joystick_has_pov", F_answer_zero, 1},
+    {"joystick_check_button", F_answer_zero, 2}, {"joystick_xpos", F_answer_zero, 1},
+    {"joystick_ypos", F_answer_zero, 1},         {"joystick_zpos", F_answer_zero, 1},
+    {"joystick_rpos", F_answer_zero, 1},         {"joystick_upos", F_answer_zero, 1},
+    {"joystick_vpos", F_answer_zero, 1},         {"joystick_pov", F_answer_zero, 1},
 };
 
 const TBuiltinReg kInteraction_Tail[] = {
@@ -495,8 +490,10 @@ void Interaction_RegisterFunctions()
     const char* name = g_loader.header.displayName;
     Interaction_dialogCaption = name && *name ? name : "Made with Quillborn: Vantor";
     Interaction_Register(kInteraction_Builtins);
-    if (g_loader.version2) Interaction_Register(kInteraction_VirtualKeyboard);
-    else Interaction_Register(kInteraction_Joysticks);
+    if (g_loader.version2)
+        Interaction_Register(kInteraction_VirtualKeyboard);
+    else
+        Interaction_Register(kInteraction_Joysticks);
     Interaction_Register(kInteraction_Tail);
     if (g_loader.version2) Interaction_Register(kInteraction_Gestures);
 }

@@ -48,12 +48,12 @@ void WindowM_ApplySizeLimits()
 TCursorShape WindowM_CursorShape(int constant)
 {
     static const TCursorShape kShapes[23] = {
-        TCursorShape::Arrow,    TCursorShape::Hidden,    TCursorShape::Arrow,   TCursorShape::Cross,
-        TCursorShape::IBeam,    TCursorShape::Hidden,    TCursorShape::SizeNESW, TCursorShape::SizeNS,
-        TCursorShape::SizeNWSE, TCursorShape::SizeWE,    TCursorShape::UpArrow, TCursorShape::Wait,
-        TCursorShape::Hand,     TCursorShape::No,        TCursorShape::No,      TCursorShape::No,
-        TCursorShape::No,       TCursorShape::No,        TCursorShape::No,      TCursorShape::AppStarting,
-        TCursorShape::Help,     TCursorShape::Hand,      TCursorShape::SizeAll};
+        TCursorShape::Arrow,    TCursorShape::Hidden, TCursorShape::Arrow,    TCursorShape::Cross,
+        TCursorShape::IBeam,    TCursorShape::Hidden, TCursorShape::SizeNESW, TCursorShape::SizeNS,
+        TCursorShape::SizeNWSE, TCursorShape::SizeWE, TCursorShape::UpArrow,  TCursorShape::Wait,
+        TCursorShape::Hand,     TCursorShape::No,     TCursorShape::No,       TCursorShape::No,
+        TCursorShape::No,       TCursorShape::No,     TCursorShape::No,       TCursorShape::AppStarting,
+        TCursorShape::Help,     TCursorShape::Hand,   TCursorShape::SizeAll};
     return kShapes[-constant];
 }
 
@@ -112,8 +112,10 @@ void WindowM_OnClose()
 void WindowM_ControlCharacter(int vk)
 {
     const TGameWindowState& s = WindowM_state;
-    if (vk == 8 || vk == 9 || vk == 13 || vk == 27) IO_CharTyped(uint32_t(vk));
-    else if ((s.ctrlHeld[0] || s.ctrlHeld[1]) && vk >= 'A' && vk <= 'Z') IO_CharTyped(uint32_t(vk - 'A' + 1));
+    if (vk == 8 || vk == 9 || vk == 13 || vk == 27)
+        IO_CharTyped(uint32_t(vk));
+    else if ((s.ctrlHeld[0] || s.ctrlHeld[1]) && vk >= 'A' && vk <= 'Z')
+        IO_CharTyped(uint32_t(vk - 'A' + 1));
 }
 
 void WindowM_KeyDown(const TWindowEvent& e)
@@ -139,7 +141,8 @@ void WindowM_KeyDown(const TWindowEvent& e)
     } else {
         IO_KeyDown(vk, e.repeat);
         // Alt+Enter switches full screen when the game allows it; Enter still reaches the game.
-        if (vk == 13 && alt && !e.repeat && g_options.altEnterFullscreen) Window_SetFullscreen(!Window_GetFullscreen());
+        if (vk == 13 && alt && !e.repeat && g_options.altEnterFullscreen)
+            Window_SetFullscreen(!Window_GetFullscreen());
         WindowM_ControlCharacter(vk);
     }
 }
@@ -268,21 +271,44 @@ void Window_FitToScreen(int& w, int& h, int screenWidth, int screenHeight, uint3
 void Window_HandleEvent(const TWindowEvent& e)
 {
     switch (e.kind) {
-        case TWindowEvent::Resized: WindowM_OnResized(e.a, e.b); break;
-        case TWindowEvent::FocusGained: WindowM_OnActivate(true); break;
-        case TWindowEvent::FocusLost: WindowM_OnActivate(false); break;
-        case TWindowEvent::CloseRequested: WindowM_OnClose(); break;
-        case TWindowEvent::KeyDown: WindowM_KeyDown(e); break;
-        case TWindowEvent::KeyUp: WindowM_KeyUp(e); break;
-        case TWindowEvent::Text: WindowM_Text(e.text); break;
-        case TWindowEvent::MouseMove: IO_MouseMove(e.a, e.b); break;
-        case TWindowEvent::MouseDown: WindowM_MouseButton(e, true); break;
-        case TWindowEvent::MouseUp: WindowM_MouseButton(e, false); break;
-        case TWindowEvent::MouseWheel:
-            if (e.b > 0) IO_WheelUp();
-            else if (e.b < 0) IO_WheelDown();
+        case TWindowEvent::Resized:
+            WindowM_OnResized(e.a, e.b);
             break;
-        default: break;
+        case TWindowEvent::FocusGained:
+            WindowM_OnActivate(true);
+            break;
+        case TWindowEvent::FocusLost:
+            WindowM_OnActivate(false);
+            break;
+        case TWindowEvent::CloseRequested:
+            WindowM_OnClose();
+            break;
+        case TWindowEvent::KeyDown:
+            WindowM_KeyDown(e);
+            break;
+        case TWindowEvent::KeyUp:
+            WindowM_KeyUp(e);
+            break;
+        case TWindowEvent::Text:
+            WindowM_Text(e.text);
+            break;
+        case TWindowEvent::MouseMove:
+            IO_MouseMove(e.a, e.b);
+            break;
+        case TWindowEvent::MouseDown:
+            WindowM_MouseButton(e, true);
+            break;
+        case TWindowEvent::MouseUp:
+            WindowM_MouseButton(e, false);
+            break;
+        case TWindowEvent::MouseWheel:
+            if (e.b > 0)
+                IO_WheelUp();
+            else if (e.b < 0)
+                IO_WheelDown();
+            break;
+        default:
+            break;
     }
 }
 
@@ -300,7 +326,10 @@ bool Window_TakeSyntheticEvent(TWindowEvent& out)
     return true;
 }
 
-bool Window_HasFocus() { return WindowM_state.focus; }
+bool Window_HasFocus()
+{
+    return WindowM_state.focus;
+}
 
 void Window_BringToFront()
 {
@@ -350,7 +379,10 @@ int Window_GetY()
     return y;
 }
 
-bool Window_GetFullscreen() { return WindowM_state.fullscreenRequested; }
+bool Window_GetFullscreen()
+{
+    return WindowM_state.fullscreenRequested;
+}
 
 void Window_SetFullscreen(bool on)
 {
@@ -397,15 +429,27 @@ void Window_Center()
 
 void Window_SetCaption(const char* caption, bool)
 {
-    // TODO(the data-file header issue): the header's mode value limits this to modes 2 and 3.
+    // Every game may set its caption: the loader does not keep the header's mode value.
     WindowM_state.caption = caption ? caption : "";
     if (IWindow* window = Window_Get()) window->SetCaption(WindowM_state.caption);
 }
-const char* Window_GetCaption() { return WindowM_state.caption.c_str(); }
+const char* Window_GetCaption()
+{
+    return WindowM_state.caption.c_str();
+}
 
-uint32_t& Window_ColourStore() { return WindowM_state.colour; }
-void Window_SetColour(uint32_t colour) { WindowM_state.colour = 0xFF000000u | (colour & 0xFFFFFFu); }
-uint32_t Window_GetColour() { return WindowM_state.colour & 0xFFFFFFu; }
+uint32_t& Window_ColourStore()
+{
+    return WindowM_state.colour;
+}
+void Window_SetColour(uint32_t colour)
+{
+    WindowM_state.colour = 0xFF000000u | (colour & 0xFFFFFFu);
+}
+uint32_t Window_GetColour()
+{
+    return WindowM_state.colour & 0xFFFFFFu;
+}
 
 void Window_SetCursor(int constant)
 {
@@ -414,7 +458,10 @@ void Window_SetCursor(int constant)
     if (!g_options.showCursor) return;
     if (IWindow* window = Window_Get()) window->SetCursorShape(WindowM_CursorShape(constant));
 }
-int Window_GetCursor() { return WindowM_state.cursor; }
+int Window_GetCursor()
+{
+    return WindowM_state.cursor;
+}
 
 void Window_SetMinWidth(int value)
 {
@@ -443,8 +490,14 @@ void Window_SetMousePos(int x, int y)
     if (IWindow* window = Window_Get()) window->WarpMouse(x, y);
 }
 
-int32_t& Window_CursorSprite() { return WindowM_state.cursorSprite; }
-float& Window_CursorImage() { return WindowM_state.cursorImage; }
+int32_t& Window_CursorSprite()
+{
+    return WindowM_state.cursorSprite;
+}
+float& Window_CursorImage()
+{
+    return WindowM_state.cursorImage;
+}
 
 void Window_GetAppSurfaceRect(int& left, int& top, int& right, int& bottom)
 {
@@ -530,11 +583,14 @@ void Window_FromRoomCoordsInView(int view, float rx, float ry, int& x, int& y)
         const Matrix& v = camera->m_viewProjection;
         const float w = v.m[3] * rx + v.m[7] * ry + v.m[15];
         if (w == 0) return;
-        x = int(((v.m[0] * rx + v.m[4] * ry + v.m[12]) / w * 0.5f + 0.5f) * float(r.portWidth) + float(r.portX));
-        y = int(((v.m[1] * rx + v.m[5] * ry + v.m[13]) / w * 0.5f + 0.5f) * float(r.portHeight) + float(r.portY));
+        x = int(((v.m[0] * rx + v.m[4] * ry + v.m[12]) / w * 0.5f + 0.5f) * float(r.portWidth) +
+                float(r.portX));
+        y = int(((v.m[1] * rx + v.m[5] * ry + v.m[13]) / w * 0.5f + 0.5f) * float(r.portHeight) +
+                float(r.portY));
         return;
     }
-    const double u = (rx - r.viewX) * r.portWidth / r.viewWidth, v = (ry - r.viewY) * r.portHeight / r.viewHeight;
+    const double u = (rx - r.viewX) * r.portWidth / r.viewWidth,
+                 v = (ry - r.viewY) * r.portHeight / r.viewHeight;
     if (std::fabs(r.angle) < 0.01) {
         x = WindowM_Nearest(r.portX + u);
         y = WindowM_Nearest(r.portY + v);

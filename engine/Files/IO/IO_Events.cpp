@@ -97,8 +97,8 @@ void Event_Keyboard()
 
 void Event_Mouse()
 {
-    // TODO(the profiler issue): the phase's timing section.
-    // TODO(the gestures issue): the gesture recognisers run first in version-2 projects.
+    // TODO(debugger): the phase's timing section.
+    // TODO(the desktop-shell issue): the gesture recognisers run first in version-2 projects.
     const int x = int(Window_GetMouseX(0)), y = int(Window_GetMouseY(0));
     const bool version2 = g_loader.version2;
     if (!version2) IOEvents_Held(x, y);
@@ -117,7 +117,8 @@ void Event_Mouse()
     }
     IOEvents_UpdateHover(x, y);
     IOEvents_Fire(EVENT_MOUSE, kIOEvents_MouseEnter, [](CInstance* i) { return (i->m_mouseHover & 5) == 5; });
-    IOEvents_Fire(EVENT_MOUSE, kIOEvents_MouseLeave, [](CInstance* i) { return (i->m_mouseHover & 10) == 10; });
+    IOEvents_Fire(EVENT_MOUSE, kIOEvents_MouseLeave,
+                  [](CInstance* i) { return (i->m_mouseHover & 10) == 10; });
     if (IO_MouseWheelUp(0)) IOEvents_Fire(EVENT_MOUSE, 60);
     if (IO_MouseWheelDown(0)) IOEvents_Fire(EVENT_MOUSE, 61);
 }

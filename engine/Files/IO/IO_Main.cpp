@@ -16,10 +16,22 @@ TTouchPoint IOMain_frameTouches[kTouchPoints];
 // Room for 1,024 code points of up to four bytes and the terminator.
 char IOMain_textBuffer[kInputTextMax * 4 + 1];
 
-bool IOMain_Key(int key) { return key >= 0 && key < kInputKeys; }
-bool IOMain_Device(int device) { return device >= 0 && device < kInputDevices; }
-bool IOMain_Button(int button) { return button >= 1 && button <= 3; }
-int IOMain_Slot(int button, int device) { return device * 3 + button - 1; }
+bool IOMain_Key(int key)
+{
+    return key >= 0 && key < kInputKeys;
+}
+bool IOMain_Device(int device)
+{
+    return device >= 0 && device < kInputDevices;
+}
+bool IOMain_Button(int button)
+{
+    return button >= 1 && button <= 3;
+}
+int IOMain_Slot(int button, int device)
+{
+    return device * 3 + button - 1;
+}
 
 // The pattern keyboard_check and its twins share over one of the three key arrays.
 bool IOMain_KeyPattern(const uint8_t* flags, int key)
@@ -125,11 +137,23 @@ void IOMain_LatchWindowInput()
 }
 }  // namespace
 
-TInputState& IO_State() { return IOMain_state; }
-TTouchPoint* IO_WindowTouches() { return IOMain_windowTouches; }
-TTouchPoint* IO_FrameTouches() { return IOMain_frameTouches; }
+TInputState& IO_State()
+{
+    return IOMain_state;
+}
+TTouchPoint* IO_WindowTouches()
+{
+    return IOMain_windowTouches;
+}
+TTouchPoint* IO_FrameTouches()
+{
+    return IOMain_frameTouches;
+}
 
-int IO_MapKey(int key) { return IOMain_Key(key) ? IOMain_state.keyMap[key] : key; }
+int IO_MapKey(int key)
+{
+    return IOMain_Key(key) ? IOMain_state.keyMap[key] : key;
+}
 void IO_SetKeyMap(int key, int value)
 {
     if (IOMain_Key(key)) IOMain_state.keyMap[key] = value;
@@ -209,8 +233,14 @@ void IO_MouseMove(int x, int y)
     IOMain_state.windowMouseY = y;
 }
 
-void IO_WheelUp() { IOMain_state.window.wheelUp[0] = 1; }
-void IO_WheelDown() { IOMain_state.window.wheelDown[0] = 1; }
+void IO_WheelUp()
+{
+    IOMain_state.window.wheelUp[0] = 1;
+}
+void IO_WheelDown()
+{
+    IOMain_state.window.wheelDown[0] = 1;
+}
 
 void IO_SetShiftHeld(bool left, bool right)
 {
@@ -238,13 +268,23 @@ void IO_StartFrame()
     if (IO_IsRecording()) IO_RecordWriteFrame();
 }
 
-bool IO_KeyIsDown(int key) { return IOMain_Key(key) && IOMain_state.frame.keyDown[key]; }
-bool IO_KeyIsPressed(int key) { return IOMain_Key(key) && IOMain_state.frame.keyPressed[key]; }
-bool IO_KeyIsReleased(int key) { return IOMain_Key(key) && IOMain_state.frame.keyReleased[key]; }
+bool IO_KeyIsDown(int key)
+{
+    return IOMain_Key(key) && IOMain_state.frame.keyDown[key];
+}
+bool IO_KeyIsPressed(int key)
+{
+    return IOMain_Key(key) && IOMain_state.frame.keyPressed[key];
+}
+bool IO_KeyIsReleased(int key)
+{
+    return IOMain_Key(key) && IOMain_state.frame.keyReleased[key];
+}
 
 bool IO_ButtonDown(int button, int device)
 {
-    return IOMain_Button(button) && IOMain_Device(device) && IOMain_state.frame.mouseDown[IOMain_Slot(button, device)];
+    return IOMain_Button(button) && IOMain_Device(device) &&
+           IOMain_state.frame.mouseDown[IOMain_Slot(button, device)];
 }
 bool IO_ButtonPressed(int button, int device)
 {
@@ -256,12 +296,27 @@ bool IO_ButtonReleased(int button, int device)
     return IOMain_Button(button) && IOMain_Device(device) &&
            IOMain_state.frame.mouseReleased[IOMain_Slot(button, device)];
 }
-bool IO_MouseWheelUp(int device) { return IOMain_Device(device) && IOMain_state.frame.wheelUp[device]; }
-bool IO_MouseWheelDown(int device) { return IOMain_Device(device) && IOMain_state.frame.wheelDown[device]; }
+bool IO_MouseWheelUp(int device)
+{
+    return IOMain_Device(device) && IOMain_state.frame.wheelUp[device];
+}
+bool IO_MouseWheelDown(int device)
+{
+    return IOMain_Device(device) && IOMain_state.frame.wheelDown[device];
+}
 
-bool IO_KeyboardCheck(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyDown, key); }
-bool IO_KeyboardCheckPressed(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyPressed, key); }
-bool IO_KeyboardCheckReleased(int key) { return IOMain_KeyPattern(IOMain_state.frame.keyReleased, key); }
+bool IO_KeyboardCheck(int key)
+{
+    return IOMain_KeyPattern(IOMain_state.frame.keyDown, key);
+}
+bool IO_KeyboardCheckPressed(int key)
+{
+    return IOMain_KeyPattern(IOMain_state.frame.keyPressed, key);
+}
+bool IO_KeyboardCheckReleased(int key)
+{
+    return IOMain_KeyPattern(IOMain_state.frame.keyReleased, key);
+}
 bool IO_KeyboardCheckDirect(int key)
 {
     IWindow* window = Window_Get();
@@ -280,18 +335,27 @@ bool IO_CheckMouseButtonReleased(int button, int device)
     return IOMain_ButtonPattern(IOMain_state.frame.mouseReleased, button, device);
 }
 
-int IO_GetCurrentKey() { return IOMain_state.frame.currentKey; }
+int IO_GetCurrentKey()
+{
+    return IOMain_state.frame.currentKey;
+}
 void IO_SetCurrentKey(int key)
 {
     if (IOMain_Key(key)) IOMain_state.frame.currentKey = key;
 }
-int IO_GetLastKey() { return IOMain_state.frame.lastKey; }
+int IO_GetLastKey()
+{
+    return IOMain_state.frame.lastKey;
+}
 void IO_SetLastKey(int key)
 {
     IOMain_state.frame.lastKey = IOMain_state.window.lastKey = key;
     IOMain_state.window.currentKey = 0;
 }
-int IO_GetLastChar() { return IOMain_state.frame.lastChar; }
+int IO_GetLastChar()
+{
+    return IOMain_state.frame.lastChar;
+}
 void IO_SetLastChar(int byte)
 {
     IOMain_state.frame.lastChar = IOMain_state.window.lastChar = int32_t(int8_t(byte & 0xFF));
@@ -320,8 +384,14 @@ void IO_SetKeyboardString(const char* text)
     std::memcpy(s.window.text, s.frame.text, sizeof s.window.text);
 }
 
-int IO_GetMouseButton(int device) { return IOMain_Device(device) ? IOMain_state.frame.button[device] : 0; }
-int IO_GetMouseLastButton(int device) { return IOMain_Device(device) ? IOMain_state.frame.lastButton[device] : 0; }
+int IO_GetMouseButton(int device)
+{
+    return IOMain_Device(device) ? IOMain_state.frame.button[device] : 0;
+}
+int IO_GetMouseLastButton(int device)
+{
+    return IOMain_Device(device) ? IOMain_state.frame.lastButton[device] : 0;
+}
 void IO_SetMouseButton(int button, int device)
 {
     if (IOMain_Device(device) && IOMain_Button(button)) IOMain_state.frame.button[device] = button;
@@ -376,8 +446,14 @@ void IO_ClearInput()
     IOMain_ClearButtons(s.window, 0);
 }
 
-int Window_GetMouseWindowX() { return IOMain_state.mouseX[0]; }
-int Window_GetMouseWindowY() { return IOMain_state.mouseY[0]; }
+int Window_GetMouseWindowX()
+{
+    return IOMain_state.mouseX[0];
+}
+int Window_GetMouseWindowY()
+{
+    return IOMain_state.mouseY[0];
+}
 
 double Window_GetMouseX(int device)
 {

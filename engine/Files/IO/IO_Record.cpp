@@ -32,8 +32,14 @@ void IORecord_GetBytes(const uint8_t*& in, uint8_t* to, size_t n)
 }
 }  // namespace
 
-bool IO_IsPlayingBack() { return IORecord_playing; }
-bool IO_IsRecording() { return IORecord_recording; }
+bool IO_IsPlayingBack()
+{
+    return IORecord_playing;
+}
+bool IO_IsRecording()
+{
+    return IORecord_recording;
+}
 
 void IO_EncodeRecord(const TInputState& s, uint8_t out[kInputRecordSize])
 {

@@ -18,7 +18,7 @@ struct TInputCopy
     int32_t lastButton[kInputDevices] = {}, button[kInputDevices] = {};
     // Index device * 3 + button - 1.
     uint8_t mouseDown[kInputDevices * 3] = {}, mouseReleased[kInputDevices * 3] = {},
-            mousePressed[kInputDevices * 3] = {};
+                                      mousePressed[kInputDevices * 3] = {};
     uint8_t wheelUp[kInputDevices] = {}, wheelDown[kInputDevices] = {};
 };
 

@@ -87,7 +87,10 @@ void IOVirtual_WriteS16(IBuffer* buffer, int16_t value)
 }
 }  // namespace
 
-void IO_CreateVirtualButtons() { IOVirtual_Create(); }
+void IO_CreateVirtualButtons()
+{
+    IOVirtual_Create();
+}
 
 void IO_FreeVirtualButtons()
 {
@@ -95,7 +98,10 @@ void IO_FreeVirtualButtons()
     IOVirtual_previousMask = 0;
 }
 
-const std::string& IO_VirtualButtonTexture() { return IOVirtual_texture; }
+const std::string& IO_VirtualButtonTexture()
+{
+    return IOVirtual_texture;
+}
 
 void IO_LoadVirtualButtons(const IniFile* ini)
 {
@@ -236,7 +242,8 @@ bool IO_ReadVirtualButtons(IBuffer* buffer)
         TVirtualButton& b = read[i];
         b.flags = IOVirtual_ReadS16(buffer, ok);
         b.index = IOVirtual_ReadS16(buffer, ok);
-        for (int32_t* field : {&b.left, &b.top, &b.right, &b.bottom, &b.width, &b.height, &b.u, &b.v, &b.key, &b.button})
+        for (int32_t* field :
+             {&b.left, &b.top, &b.right, &b.bottom, &b.width, &b.height, &b.u, &b.v, &b.key, &b.button})
             ok = ok && Buffer_ReadS32(buffer, field);
     }
     if (!ok) return false;

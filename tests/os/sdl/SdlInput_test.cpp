@@ -105,10 +105,8 @@ TEST_F(InputSdl, TheCurrentKeyGoesBackToAHeldKeyAndAutoRepeatNeverPressesAgain)
         bool pressedA;
     };
     const Case cases[] = {
-        {"A down", 'A', true, false, 'A', true},
-        {"A repeats", 'A', true, true, 'A', false},
-        {"B down over A", 'B', true, false, 'B', false},
-        {"B up: back to A", 'B', false, false, 'A', false},
+        {"A down", 'A', true, false, 'A', true},         {"A repeats", 'A', true, true, 'A', false},
+        {"B down over A", 'B', true, false, 'B', false}, {"B up: back to A", 'B', false, false, 'A', false},
         {"A up: none", 'A', false, false, 0, false},
     };
     for (const Case& c : cases) {

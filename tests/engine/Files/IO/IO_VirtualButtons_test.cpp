@@ -39,12 +39,13 @@ protected:
 TEST_F(VirtualButtons, OptionsFileButtonsRegisterOnAFirstStartAndNameTheirKeys)
 {
     // The options file is read before input start-up, which must keep what it found.
-    Load("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
-         "[IO_BUTTON_0]\nX=10\nY=10\nW=10\nH=10\nKEY=VK_Left\n"
-         "[IO_BUTTON_1]\nKEY=vk_left\n"
-         "[IO_BUTTON_2]\nKEY=A\n"
-         "[IO_BUTTON_3]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n"
-         "[IO_BUTTON_4]\nKEY=\" x\"\n");
+    Load(
+        "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=5\nTEXTURE=pad.png\n"
+        "[IO_BUTTON_0]\nX=10\nY=10\nW=10\nH=10\nKEY=VK_Left\n"
+        "[IO_BUTTON_1]\nKEY=vk_left\n"
+        "[IO_BUTTON_2]\nKEY=A\n"
+        "[IO_BUTTON_3]\nKEY=MB_LEFT\nBUTTON=MB_RIGHT\n"
+        "[IO_BUTTON_4]\nKEY=\" x\"\n");
     IO_Init();
     struct Case
     {
