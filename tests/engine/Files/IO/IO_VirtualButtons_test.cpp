@@ -3,8 +3,12 @@
 #include "Files/IO/IO_VirtualButtons.h"
 
 #include "Files/Base/IniFile_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_Input.h"
 #include "harness/Harness_Call.h"
+#include "os/null/NullGpu.h"
+#include "support/GpuEngine.h"
 #include "support/Test_Buffer.h"
 
 #include <gtest/gtest.h>
@@ -154,4 +158,49 @@ TEST_F(VirtualButtons, TheSavedSectionReadsBackAndRefusesAnotherVersionOrABadCou
     IO_ClearVirtualButtons();
     EXPECT_FALSE(IO_ReadVirtualButtons(&saved));
     EXPECT_EQ(IO_GetVirtualButton(0)->flags, 0);
+}
+
+namespace {
+class VirtualButtonsNull : public GpuNullEngineTest
+{
+protected:
+    void TearDown() override
+    {
+        IO_End();
+        GpuNullEngineTest::TearDown();
+    }
+};
+}  // namespace
+
+TEST_F(VirtualButtonsNull, VisibleButtonsAreDrawnAsTwoWhiteTrianglesInWindowPixels)
+{
+    IO_Init();
+    TVirtualButton* hidden = IO_FindFreeVirtualButton();
+    hidden->flags = 1;
+    TVirtualButton* shown = IO_FindFreeVirtualButton();
+    shown->flags = 3;
+    shown->left = 64;
+    shown->top = 48;
+    shown->right = 128;
+    shown->bottom = 96;
+    GR_D3D_StartFrame();
+    ClearRecord();
+    IO_DrawVirtualButtons();
+    GR_D3D_FlushBatch();
+    ASSERT_EQ(m_gpu->m_draws.size(), 1u);
+    const TNullGpuDraw& d = m_gpu->m_draws[0];
+    ASSERT_EQ(d.draw.vertexCount, 6);
+    ASSERT_EQ(d.vertices.size(), 6 * sizeof(VertexPosColourTex));
+    VertexPosColourTex v[6];
+    std::memcpy(v, d.vertices.data(), sizeof v);
+    // The GUI size is the 640 x 480 back buffer here, so GUI and window pixels agree.
+    const float want[6][2] = {{64, 48}, {128, 48}, {128, 96}, {128, 96}, {64, 96}, {64, 48}};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(v[i].x, want[i][0]);
+        EXPECT_EQ(v[i].y, want[i][1]);
+        EXPECT_EQ(v[i].z, 0.5f);
+        EXPECT_EQ(v[i].colour, 0xFFFFFFFFu);
+    }
+    GR_D3D_EndFrame(false);
 }
