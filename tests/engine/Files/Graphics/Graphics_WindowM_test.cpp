@@ -6,10 +6,12 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
 #include "os/Window.h"
 #include "support/GpuEngine.h"
+#include "support/Test_Room.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +192,42 @@ TEST_F(WindowNull, TheCursorConstantIsKeptWhateverItIs)
         Window_SetCursor(constant);
         EXPECT_EQ(Window_GetCursor(), constant);
     }
+}
+
+TEST_F(WindowNull, OverlappingViewsGiveTheHigherIndexAndOnlyTenMiceExist)
+{
+    CTestRoom running;
+    CRoom* room = running.Room();
+    room->m_width = 640;
+    room->m_height = 480;
+    room->m_viewsEnabled = true;
+    // View 0 shows the room's left half over the whole window; view 1 shows a part far off
+    // through the window's right half.
+    const struct
+    {
+        int index;
+        float viewX, viewWidth;
+        int portX, portWidth;
+    } views[] = {{0, 0, 320, 0, 640}, {1, 1000, 320, 320, 320}};
+    for (const auto& v : views) {
+        room->m_views[v.index].visible = true;
+        TWindowViewRegion r;
+        r.viewX = v.viewX;
+        r.viewY = 0;
+        r.viewWidth = v.viewWidth;
+        r.viewHeight = 480;
+        r.portX = v.portX;
+        r.portWidth = v.portWidth;
+        r.portHeight = 480;
+        Window_SetViewRegion(v.index, r);
+    }
+    int rx = 0, ry = 0;
+    Window_ToRoomCoords(480, 10, rx, ry);
+    EXPECT_EQ(Window_ViewAtPoint(480, 10), 1);
+    EXPECT_EQ(rx, 1160);
+    Window_ToRoomCoords(100, 10, rx, ry);
+    EXPECT_EQ(Window_ViewAtPoint(100, 10), 0);
+    EXPECT_EQ(rx, 50);
+    EXPECT_EQ(Window_GetMouseX(10), 0);
+    Window_ResetViewMappings();
 }
