@@ -14,6 +14,7 @@ struct TWindowDesc
     bool fullscreen = false;
     bool hidden = true;  // shown by the first present
     bool resizable = false;
+    bool borderless = false;
 };
 
 // What the pump hands to the engine. Key codes are SDL keycodes until the input layer
@@ -32,12 +33,26 @@ struct TWindowEvent
         MouseDown,
         MouseUp,
         MouseWheel,
-        Other
+        Other,
+        CloseRequested,  // the user asked to close the window (the window stays)
     };
     Kind kind = Other;
     int32_t a = 0, b = 0,
             c = 0;  // key (a, scancode b, modifiers c); mouse (x a, y b, button c); size (w a, h b)
     std::string text;
+    // Keys: the virtual-key code 0..255 (0 when the key has none; letters and digits follow
+    // the keyboard layout; left and right Shift, Ctrl and Alt are 160..165) and whether the
+    // system repeats a held key. Mouse buttons: 1 left, 2 right, 3 middle, 0 any other; mouse
+    // positions (a, b) are in drawable pixels.
+    int32_t key = 0;
+    bool repeat = false;
+    int32_t button = 0;
+};
+
+// Cursor shapes the window can show; Hidden shows none.
+enum class TCursorShape {
+    Hidden, Arrow, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, UpArrow, Wait, Hand, No,
+    AppStarting, Help, SizeAll
 };
 
 class IWindow
@@ -67,6 +82,21 @@ public:
     virtual int DisplayRefreshRate() const { return 0; }
     // The desktop size of that display; false (and the sizes untouched) when unknown.
     virtual bool GetDisplaySize(int&, int&) const { return false; }
+    // The client area's top-left corner on the desktop, and moving it there.
+    virtual void GetPosition(int& x, int& y) const { x = y = 0; }
+    virtual void SetPosition(int, int) {}
+    // Client size limits; 0 = no limit.
+    virtual void SetSizeLimits(int, int, int, int) {}
+    virtual void SetCursorShape(TCursorShape) {}
+    // The mouse pointer on the desktop (0, 0 when unknown); moving it within the client area.
+    virtual void GetCursorScreenPosition(int& x, int& y) const { x = y = 0; }
+    virtual void WarpMouse(int, int) {}
+    // Keeps mouse events coming while a button is held outside the window.
+    virtual void CaptureMouse(bool) {}
+    // Whether the key (a virtual-key code) is held at this moment as far as the system has
+    // told the window; false when unknown.
+    virtual bool IsKeyDownNow(int) const { return false; }
+    virtual bool NumLockOn() const { return false; }
 };
 
 // The backend named by Window_SetBackendName, else by the environment variable

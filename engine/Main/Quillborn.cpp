@@ -12,6 +12,8 @@
 #include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/LoadSave.h"
@@ -36,7 +38,6 @@
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
@@ -153,7 +154,10 @@ bool Runner_InitGraphics()
         GR_D3D_ChangeDisplayMode(width, height, refresh, depth);
     }
     g_startupConsole->Output("GR_D3D_Init()\n");
-    if (!GR_D3D_Init(Window_Get(), int(g_loader.windowWidth), int(g_loader.windowHeight), g_loader.infoFlags)) {
+    // The first back buffer has the window's fitted client size.
+    const int width = Window_GetWidth() > 0 ? Window_GetWidth() : int(g_loader.windowWidth);
+    const int height = Window_GetHeight() > 0 ? Window_GetHeight() : int(g_loader.windowHeight);
+    if (!GR_D3D_Init(Window_Get(), width, height, g_loader.infoFlags)) {
         g_debugConsole->Output("Failed to initialise the graphics device\n");
         return false;
     }
@@ -270,7 +274,8 @@ void Runner_ProcessMessages()
     IWindow* window = Window_Get();
     if (!window) return;
     TWindowEvent event;
-    while (window->PollEvent(event)) {
+    // Events the game made itself (keyboard_key_press) come first, then the system's.
+    while (Window_TakeSyntheticEvent(event) || window->PollEvent(event)) {
         if (event.kind == TWindowEvent::Quit) {
             g_runnerSettings.runState = 0;
             Quillborn_quitReceived = true;
@@ -282,7 +287,7 @@ void Runner_ProcessMessages()
 
 void Runner_EndRun()
 {
-    IO_EndInput();
+    IO_End();
     Sound_StopHardware();
     Profiler_EndRun();
 }

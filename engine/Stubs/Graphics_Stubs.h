@@ -16,7 +16,6 @@ TDisplayPacing& GR_D3D_GetPacing();
 bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
 void GR_D3D_SettleAfterTextures();
 // The display-reset countdown of the main loop.
-void GR_D3D_ServiceResetCountdown();  // TODO(the window-and-input issue)
 
 // Texture set-up steps of start-up.
 void Background_InitTextures();  // TODO(the room-layers issue)

@@ -11,8 +11,6 @@ TDisplayPacing& GR_D3D_GetPacing()
     }();
     return pacing;
 }
-// TODO(the window-and-input issue): the display reset after the window was resized.
-void GR_D3D_ServiceResetCountdown() {}
 // TODO(the surfaces-and-GPU issue): display modes and the state after texture creation.
 bool GR_D3D_ChangeDisplayMode(int, int, int, int)
 {

@@ -1,17 +1,7 @@
 #include "Stubs/Step_Stubs.h"
 
-// TODO(the window-and-input issue): the input layer's frame start and events.
-void IO_ClearInput() {}
-bool Window_HasFocus()
-{
-    return true;
-}
-void IO_KeyboardEvents() {}
 // TODO(the gamepads issue): the legacy joystick events.
 void IO_JoystickEvents() {}
-// TODO(the window-and-input issue): the mouse events and virtual buttons.
-void IO_MouseEvents() {}
-void IO_ClearVirtualButtons() {}
 // TODO(extensions): the platform services' frame hook.
 void Platform_FrameHook() {}
 // TODO(networking): socket events.

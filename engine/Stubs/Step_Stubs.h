@@ -5,16 +5,6 @@ class CRoom;
 // What the frame step asks of input, networking, Steam, the platform services, particles,
 // physics and the room layers, until those subsystems exist.
 
-// TODO(the window-and-input issue): the input layer's frame and events.
-// Forgets every key, mouse button and typed text (the first room of a game).
-void IO_ClearInput();
-// Whether the game window is the active window.
-bool Window_HasFocus();
-// The held-key, key-press and key-release events; the mouse events.
-void IO_KeyboardEvents();
-void IO_MouseEvents();
-// Every virtual button's state is cleared (room end).
-void IO_ClearVirtualButtons();
 void IO_JoystickEvents();       // TODO(the gamepads issue): the legacy joystick events
 void Platform_FrameHook();      // TODO(extensions): the platform services' frame hook
 void Network_ProcessEvents();   // TODO(networking)

@@ -1,6 +1,7 @@
 #include "os/sdl/SdlWindow.h"
 
 #include "os/Process.h"
+#include "os/sdl/SdlKeys.h"
 
 #include <SDL.h>
 
@@ -48,12 +49,35 @@ public:
     }
     int DisplayRefreshRate() const override;
     bool GetDisplaySize(int& width, int& height) const override;
+    void GetPosition(int& x, int& y) const override
+    {
+        x = y = 0;
+        if (m_window) SDL_GetWindowPosition(m_window, &x, &y);
+    }
+    void SetPosition(int x, int y) override
+    {
+        if (m_window) SDL_SetWindowPosition(m_window, x, y);
+    }
+    void SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight) override;
+    void SetCursorShape(TCursorShape shape) override;
+    void GetCursorScreenPosition(int& x, int& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+    void WarpMouse(int x, int y) override
+    {
+        if (m_window) SDL_WarpMouseInWindow(m_window, x, y);
+    }
+    void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+    bool IsKeyDownNow(int virtualKey) const override;
+    bool NumLockOn() const override { return (SDL_GetModState() & KMOD_NUM) != 0; }
 
 private:
     bool Translate(const SDL_Event& e, TWindowEvent& out) const;
+    // Window coordinates to drawable pixels (they differ on high-density displays).
+    void ToDrawable(int32_t& x, int32_t& y) const;
+    void SetIcon();
 
     SDL_Window* m_window = nullptr;  // owned
     int m_width = 0, m_height = 0;   // last requested or reported client size
+    SDL_Cursor* m_cursors[15] = {};  // owned, made on first use
 };
 
 bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
@@ -67,6 +91,9 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     Uint32 flags = SDL_WINDOW_OPENGL;
     if (desc.hidden) flags |= SDL_WINDOW_HIDDEN;
     if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    // A close request reaches the engine as its own event; the engine decides what it means.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
@@ -83,13 +110,90 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     }
     m_width = w;
     m_height = h;
+    SetIcon();
+    SDL_StartTextInput();
     return true;
+}
+
+// Our own icon: a 32 x 32 quill-blue square with a light diagonal.
+void SdlWindow::SetIcon()
+{
+    constexpr int kSize = 32;
+    Uint32 pixels[kSize * kSize];
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool edge = x < 2 || y < 2 || x >= kSize - 2 || y >= kSize - 2;
+            const bool stroke = x - y >= -2 && x - y <= 2;
+            pixels[y * kSize + x] = edge ? 0xFF20304Au : stroke ? 0xFFF0E6C8u : 0xFF3A6EA5u;
+        }
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceFrom(pixels, kSize, kSize, 32, kSize * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (!icon) return;
+    SDL_SetWindowIcon(m_window, icon);
+    SDL_FreeSurface(icon);
 }
 
 void SdlWindow::Destroy()
 {
+    for (SDL_Cursor*& c : m_cursors) {
+        if (c) SDL_FreeCursor(c);
+        c = nullptr;
+    }
     if (m_window) SDL_DestroyWindow(m_window);
     m_window = nullptr;
+}
+
+void SdlWindow::SetSizeLimits(int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    if (!m_window) return;
+    SDL_SetWindowMinimumSize(m_window, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
+    // SDL takes 0 as "no limit" only for both sides together; a large value stands for none.
+    constexpr int kNoLimit = 16384;
+    SDL_SetWindowMaximumSize(m_window, maxWidth > 0 ? maxWidth : kNoLimit, maxHeight > 0 ? maxHeight : kNoLimit);
+}
+
+void SdlWindow::SetCursorShape(TCursorShape shape)
+{
+    // System cursors for each shape; SDL has no up arrow or help cursor, so those show the arrow.
+    static const SDL_SystemCursor kSystem[15] = {
+        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
+        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
+        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL};
+    const int slot = int(shape);
+    if (shape == TCursorShape::Hidden || slot < 0 || slot >= 15) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    if (!m_cursors[slot]) m_cursors[slot] = SDL_CreateSystemCursor(kSystem[slot]);
+    if (m_cursors[slot]) SDL_SetCursor(m_cursors[slot]);
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+bool SdlWindow::IsKeyDownNow(int virtualKey) const
+{
+    SDL_PumpEvents();
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    const auto held = [&](SDL_Scancode code) { return code > 0 && code < count && state[code]; };
+    switch (virtualKey) {
+        case 16: return held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT);
+        case 17: return held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL);
+        case 18: return held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT);
+        default: return held(SdlKeys_Scancode(virtualKey));
+    }
+}
+
+void SdlWindow::ToDrawable(int32_t& x, int32_t& y) const
+{
+    if (!m_window) return;
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    if (ww > 0 && wh > 0 && dw > 0 && dh > 0 && (ww != dw || wh != dh)) {
+        x = int32_t(int64_t(x) * dw / ww);
+        y = int32_t(int64_t(y) * dh / wh);
+    }
 }
 
 void SdlWindow::Show()
@@ -189,6 +293,9 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     out.kind = TWindowEvent::FocusLost;
                     return true;
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.kind = TWindowEvent::CloseRequested;
+                    return true;
                 default:
                     return false;
             }
@@ -198,6 +305,8 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
             out.a = e.key.keysym.sym;
             out.b = e.key.keysym.scancode;
             out.c = e.key.keysym.mod;
+            out.key = SdlKeys_VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            out.repeat = e.key.repeat != 0;
             return true;
         case SDL_TEXTINPUT:
             out.kind = TWindowEvent::Text;
@@ -207,6 +316,7 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
             out.kind = TWindowEvent::MouseMove;
             out.a = e.motion.x;
             out.b = e.motion.y;
+            ToDrawable(out.a, out.b);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -214,6 +324,11 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
             out.a = e.button.x;
             out.b = e.button.y;
             out.c = e.button.button;
+            out.button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                         : e.button.button == SDL_BUTTON_RIGHT ? 2
+                         : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                                : 0;
+            ToDrawable(out.a, out.b);
             return true;
         case SDL_MOUSEWHEEL:
             // a and b carry the wheel steps (right and away from the user positive).

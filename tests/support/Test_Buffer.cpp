@@ -18,6 +18,9 @@ void TestBuffer_Put(std::vector<uint8_t>& bytes, T v)
 void CTestBuffer::Write(int type, const RValue* value)
 {
     switch (type) {
+        case BUFFER_S16:
+            TestBuffer_Put<int16_t>(m_bytes, static_cast<int16_t>(RValue_ToInt64(value)));
+            break;
         case BUFFER_S32:
             TestBuffer_Put<int32_t>(m_bytes, static_cast<int32_t>(RValue_ToInt64(value)));
             break;
@@ -34,14 +37,19 @@ void CTestBuffer::Write(int type, const RValue* value)
 
 bool CTestBuffer::Read(int type, RValue* out)
 {
-    const size_t n = type == BUFFER_S32 ? 4 : 8;
+    const size_t n = type == BUFFER_S16 ? 2 : type == BUFFER_S32 ? 4 : 8;
     RValue_Free(out);
     out->m_flags = 0;
     if (Remaining() < n) {
         out->m_kind = VALUE_UNDEFINED;
         return false;
     }
-    if (type == BUFFER_S32) {
+    if (type == BUFFER_S16) {
+        int16_t v;
+        std::memcpy(&v, &m_bytes[m_pos], 2);
+        out->m_real = v;
+        out->m_kind = VALUE_REAL;
+    } else if (type == BUFFER_S32) {
         int32_t v;
         std::memcpy(&v, &m_bytes[m_pos], 4);
         out->m_real = v;

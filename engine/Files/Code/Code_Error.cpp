@@ -15,8 +15,8 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Files/IO/IO_Input.h"
 #include "Stubs/Room_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 #include "os/Window.h"
 
 #include <cstdarg>
@@ -202,7 +202,7 @@ void Error_Show(const char* text, bool fatal)
         GR_Display_PrepareForDialog();
         if (CodeError_showErrors && Error_ShowMessageBox(text, !fatal)) fatal = true;
     }
-    IO_Clear();
+    IO_ClearInput();
     RefString::Release(g_errorLastText);
     g_errorLastText = RefString::CreateFromText(text);
     if (!g_errorSilence) g_outputConsole->Output("ERROR!!! :: %s\n", text);

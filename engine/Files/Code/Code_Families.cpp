@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
@@ -18,7 +19,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Action..", nullptr},
     {"File..", nullptr},
     {"Resource..", Resource_RegisterFunctions},
-    {"Interaction..", nullptr},
+    {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", nullptr},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},

@@ -278,6 +278,21 @@ const char* Common_OverlayLine()
     return Overlay_state.line;
 }
 
+namespace {
+OverlaySaved Overlay_pixelSaved;
+int Overlay_pixelDepth = 0;
+}  // namespace
+
+void Overlay_BeginPixelMode()
+{
+    if (Overlay_pixelDepth++ == 0) Overlay_BeginDrawing(Overlay_pixelSaved);
+}
+
+void Overlay_EndPixelMode()
+{
+    if (Overlay_pixelDepth > 0 && --Overlay_pixelDepth == 0) Overlay_EndDrawing(Overlay_pixelSaved);
+}
+
 void Common_DrawOverlay()
 {
     OverlayState& s = Overlay_state;

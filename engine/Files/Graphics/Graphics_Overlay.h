@@ -31,6 +31,10 @@ float Timing_FrameRate();
 int64_t Timing_OverlayFrames();
 
 void Common_DrawOverlay();
+// Drawing in window pixels (origin top left) with the overlay's states, between these two;
+// the previous matrices and states come back at the end.
+void Overlay_BeginPixelMode();
+void Overlay_EndPixelMode();
 // The frame-rate line the last overlay frame drew ("" when the timing display is off).
 const char* Common_OverlayLine();
 

@@ -398,6 +398,11 @@ void GR_UpdateViews()
     }
 }
 
+const Matrix& GR_GetWindowToGUIMatrix()
+{
+    return Screen_guiInverse;
+}
+
 void GR_LetterboxRect(int sw, int sh, int w, int h, bool keepAspect, float& x, float& y, float& width,
                       float& height)
 {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+struct Matrix;
+
 // Draws one whole frame of the running room between the frame's begin and end: the views
 // through their cameras into the application surface, the surface onto the window, then the
 // GUI events. Called once per step by the frame step when drawing is enabled.
@@ -39,6 +41,8 @@ void GR_LetterboxRect(int surfaceWidth, int surfaceHeight, int targetWidth, int 
 // Window-space drawing for the GUI events.
 void GR_SetupGUIPass();
 void GR_ApplyGUIView();
+// Window pixels to GUI coordinates, as the last GUI pass set it up (row vectors, p' = p x M).
+const Matrix& GR_GetWindowToGUIMatrix();
 // At room start: the render size becomes the room's (or its views' ports') size.
 void GR_FitRenderSizeToRoom();
 

@@ -1,6 +1,10 @@
 #include "Files/Graphics/Graphics_Window.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Main/QuillbornM.h"
 #include "os/Window.h"
 
 #include <memory>
@@ -15,15 +19,31 @@ bool Window_Create(int width, int height)
     Window_Destroy();
     std::string why;
     std::unique_ptr<IWindow> window = Window_CreateBackend(why);
+    uint32_t flags = g_loader.infoFlags;
+    if (g_runnerSettings.inAWindow) flags &= ~1u;
     TWindowDesc desc;
     desc.width = width;
     desc.height = height;
+    int sw = 0, sh = 0;
+    if (window && window->GetDisplaySize(sw, sh)) Window_FitToScreen(desc.width, desc.height, sw, sh, flags);
+    desc.borderless = (flags & 0x4000) != 0;
+    desc.resizable = !desc.borderless && (flags & 0x40) != 0;
+    desc.fullscreen = (flags & 1) != 0;
+    Window_SetGameArea(width, height);
     if (!window || !window->Create(desc, why)) {
         g_debugConsole->Output("Failed to create mainwindow\n");
         if (!why.empty()) g_debugConsole->Output("%s\n", why.c_str());
         return false;
     }
     GraphicsWindow_window = std::move(window);
+    // A game that starts in full screen has asked for it: the first frame's reset applies it
+    // to the back buffer too, and Alt+Enter then leaves it.
+    if (desc.fullscreen) Window_SetFullscreen(true);
+    Window_SetCaption(g_loader.header.displayName, true);
+    // The cursor shows only when the header and the options both ask for it.
+    const bool shown = (flags & 0x20) != 0 && g_options.showCursor;
+    Window_SetCursor(shown ? 0 : -1);
+    if (!shown) GraphicsWindow_window->SetCursorShape(TCursorShape::Hidden);
     return true;
 }
 

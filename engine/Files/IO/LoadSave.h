@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,13 @@ void LoadSave_FinishAsyncJobs();
 // was written; false, with the reason, when the name is refused (nothing is written) or the
 // file cannot be written whole.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why);
+
+// Opens a C stream on a file that the runner or game code names, with a C mode ("rb", "w+b",
+// "a+"). A mode that writes resolves the name into the save area (LoadSave_MakeSavePath) and
+// makes its missing folders; a read-only mode takes the save-area file when one exists, else
+// the program folder's. A link at the file itself is never followed and only regular files
+// open. Null when the name is refused or the file cannot be opened; the caller closes it.
+std::FILE* LoadSave_OpenFile(const std::string& name, const char* mode);
 
 // Whether an archive entry or other relative name stays inside the folder it is put in: not
 // absolute, and no ".." that climbs above its start ('/' and '\\' both separate).

@@ -5,6 +5,7 @@
 #include "Main/QuillbornM.h"
 #include "Files/Base/Console.h"
 #include "Platform/MemoryManager.h"
+#include "os/FileStream.h"
 #include "os/FileWrite.h"
 #include "os/Folders.h"
 
@@ -261,6 +262,25 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
         return false;
     }
     return true;
+}
+
+std::FILE* LoadSave_OpenFile(const std::string& name, const char* mode)
+{
+    if (name.empty() || !mode) return nullptr;
+    const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+    std::string path;
+    if (writes) {
+        path = LoadSave_MakeSavePath(name);
+        if (path.empty() || path.back() == '/') return nullptr;
+        std::string why;
+        const size_t cut = path.find_last_of('/');
+        if (cut != std::string::npos && cut > 0 && !Folders_CreateTree(path.substr(0, cut), why)) return nullptr;
+    } else {
+        path = LoadSave_SaveFileExists(name) ? LoadSave_MakeSavePath(name) : LoadSavePath_BundleForReading(name);
+        if (path.empty()) return nullptr;
+    }
+    std::string why;
+    return FileStream_Open(path, mode, why);
 }
 
 bool LoadSave_WhitelistAdd(TWhitelist& list, const std::string& path, bool prefix, std::string& why)

@@ -149,6 +149,10 @@ public:
 
     // ---- the record ----
     int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
+    // The mouse phase's hover word: bits 0-1 the last state (0 untested, 1 inside, 2 outside),
+    // bits 2-3 what changed at the last update; and the pass that last updated it.
+    uint16_t m_mouseHover = 0;
+    int64_t m_hoverPass = -1;
     CObject* m_object = nullptr;
     CPhysicsObject* m_physicsObject = nullptr;
     CSkeletonInstance* m_skeleton = nullptr;

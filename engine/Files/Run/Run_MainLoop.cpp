@@ -12,6 +12,8 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
+#include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"

@@ -9,7 +9,10 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/IO/IO_GameSave.h"
+#include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_VirtualButtons.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -288,7 +291,8 @@ void Game_Start()
     g_common.cursorSprite = -1;
     g_common.roomTransition = 0;
     g_stepCounter = 0;
-    // TODO(extensions issue, window issue): extension initialisers; the window's cursor.
+    // TODO(extensions issue): extension initialisers.
+    Window_SetCursor(g_options.showCursor ? 0 : -1);
     RunStep_FreeKept();
     RunStep_kept.resize(size_t(g_rooms.Count()), nullptr);
     RunStep_FreeCarried();
@@ -306,7 +310,8 @@ void Game_End()
     RunStep_FreeKept();
     RoomInstances_SetCurrent(nullptr);
     RoomInstances_SetCurrentIndex(-1);
-    // TODO(extensions issue, audio issue): finalisers, the cursor, every sound stopped.
+    // TODO(extensions issue, audio issue): finalisers, every sound stopped.
+    Window_SetCursor(0);
     g_GPUState.SetDefaults();
     Collision_ResetTree();
     GC_FullCollect(nullptr);
@@ -433,9 +438,9 @@ void Main_Step()
     });
     if (anyTimeline) phase([] { Event_TimeLines(); });
     phase([] { Event_Alarms(); });
-    phase([] { IO_KeyboardEvents(); });
+    phase([] { Event_Keyboard(); });
     phase([] { IO_JoystickEvents(); });
-    phase([] { IO_MouseEvents(); });
+    phase([] { Event_Mouse(); });
     phase([] { Event_Step(kStepNormal); });
     bool physicsMoved = false;
     phase([&] { physicsMoved = Motion_Step(anyPath); });

@@ -28,11 +28,11 @@
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/javascript/JS_Runtime.h"
 #include "Files/Variable/Variable_Global.h"
+#include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Sound_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 

@@ -5,8 +5,8 @@
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -56,7 +56,8 @@ protected:
     }
     void ClickAt(int x, int y)
     {
-        // Pressed and let go between two frames: the frame sees the release.
+        // Moved there, pressed and let go between two frames: the frame sees the release.
+        IO_MouseMove(x, y);
         IO_MouseDown(1, x, y);
         IO_MouseUp(1, x, y);
         IO_StartFrame();

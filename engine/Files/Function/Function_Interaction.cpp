@@ -1,0 +1,499 @@
+#include "Files/Function/Function_Interaction.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_State.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_Main.h"
+#include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
+#include "os/Window.h"
+
+#include <string>
+
+class CInstance;
+
+namespace {
+struct TInteractionSplash
+{
+    std::string caption;
+    int32_t width = 0, height = 0, colour = 0;
+    double scale = 1;
+    bool fullscreen = false, border = true, adapt = false, top = false, main = true, cursor = true,
+         interrupt = false, stopKey = false, stopMouse = false;
+};
+TInteractionSplash Interaction_splash;
+std::string Interaction_dialogCaption;
+bool Interaction_doubleClick = true;
+
+void Interaction_Pump()
+{
+    Runner_ProcessMessages();
+}
+
+void Interaction_SetBool(RValue& result, bool on)
+{
+    RValue_SetReal(&result, on ? 1.0 : 0.0);
+}
+
+void Interaction_Say(const char* line)
+{
+    g_debugConsole->Output("%s", line);
+}
+
+// The blocking waits end early when the game is asked to quit, so a closed window never hangs.
+template <typename Done>
+void Interaction_Wait(Done done)
+{
+    for (;;) {
+        Interaction_Pump();
+        if (done() || g_runnerSettings.runState == 0) return;
+        Thread_Sleep(50);
+    }
+}
+
+void Interaction_PostKey(int key, bool down)
+{
+    TWindowEvent e;
+    e.kind = down ? TWindowEvent::KeyDown : TWindowEvent::KeyUp;
+    e.key = key;
+    Window_PostSyntheticEvent(e);
+}
+
+// ---- splash and older display built-ins ----
+void F_splash_set_caption(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* text = Arg_GetString(args, 0);
+    Interaction_splash.caption = text ? text : "";
+}
+#define ZV_INTERACTION_SPLASH_FLAG(name, field)                                  \
+    void F_splash_set_##name(RValue&, CInstance*, CInstance*, int, RValue* args) \
+    {                                                                            \
+        Interaction_splash.field = Arg_GetBool(args, 0);                         \
+    }
+ZV_INTERACTION_SPLASH_FLAG(fullscreen, fullscreen)
+ZV_INTERACTION_SPLASH_FLAG(border, border)
+ZV_INTERACTION_SPLASH_FLAG(adapt, adapt)
+ZV_INTERACTION_SPLASH_FLAG(top, top)
+ZV_INTERACTION_SPLASH_FLAG(main, main)
+ZV_INTERACTION_SPLASH_FLAG(cursor, cursor)
+ZV_INTERACTION_SPLASH_FLAG(interrupt, interrupt)
+ZV_INTERACTION_SPLASH_FLAG(stop_key, stopKey)
+ZV_INTERACTION_SPLASH_FLAG(stop_mouse, stopMouse)
+#undef ZV_INTERACTION_SPLASH_FLAG
+void F_splash_set_size(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_splash.width = Arg_GetInt32(args, 0);
+    Interaction_splash.height = Arg_GetInt32(args, 1);
+}
+void F_splash_set_color(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_splash.colour = Arg_GetInt32(args, 0);
+}
+void F_splash_set_scale(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_splash.scale = Arg_GetReal(args, 0);
+}
+// The splash player shows nothing on this platform and always succeeds.
+void F_splash_show_any(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    IO_ClearInput();
+}
+void Interaction_ShowSettings(RValue* args)
+{
+    const double full = Arg_GetReal(args, 1);
+    Interaction_splash.fullscreen = full != 0;
+    if (full != 1) Interaction_splash.main = full != 0;
+}
+void F_show_image(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_ShowSettings(args);
+    IO_ClearInput();
+}
+void F_show_text(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_ShowSettings(args);
+    Interaction_splash.colour = Arg_GetInt32(args, 2);
+    IO_ClearInput();
+}
+
+// ---- dialogs ----
+// TODO(the desktop-shell issue): the modal and asynchronous dialogs; until then a message goes to the
+// message box and every question answers its default.
+void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Support_ShowMessageBox(Arg_GetString(args, 0));
+    IO_ClearInput();
+}
+void F_answer_zero(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 0);
+}
+void F_answer_minus_one(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, -1);
+}
+void F_answer_empty(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_CreateString(&result, "");
+}
+void F_answer_default(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue::Assign(&result, &args[1]);
+}
+void F_nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_show_error(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* text = Arg_GetString(args, 0);
+    const bool abort = Arg_GetBool(args, 1);
+    Error_ReportFatal(text ? text : "", abort);
+    // TODO(debugger): the debugger message "Show error".
+}
+void F_show_info(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say("show_info(str) not supported\n");
+    IO_ClearInput();
+}
+void F_load_info(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say("load_info(str) not supported\n");
+    RValue_SetReal(&result, 0);
+}
+void F_show_message_ext(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say("show_message_ext(str,but1,but2,but3) not impleneted\n");
+    RValue_SetReal(&result, 1);
+    IO_ClearInput();
+}
+template <const char* const* Line>
+void F_say(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say(*Line);
+}
+template <const char* const* Line>
+void F_say_zero(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say(*Line);
+    RValue_SetReal(&result, 0);
+    IO_ClearInput();
+}
+template <const char* const* Line>
+void F_say_empty(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Say(*Line);
+    RValue_CreateString(&result, "");
+    IO_ClearInput();
+}
+const char* const kInteraction_MessageBackground = "message_background(back) not impleneted\n";
+const char* const kInteraction_MessageButton = "message_button(spr) not impleneted\n";
+const char* const kInteraction_MessageAlpha = "message_alpha(alpha) not impleneted\n";
+const char* const kInteraction_MessageTextFont = "message_text_font(name,size,color,style) not impleneted\n";
+const char* const kInteraction_MessageButtonFont =
+    "message_button_font(name,size,color,style) not impleneted\n";
+const char* const kInteraction_MessageInputFont =
+    "message_input_font(name,size,color,style) not impleneted\n";
+const char* const kInteraction_MessageMouseColor = "message_mouse_color(col) not impleneted\n";
+const char* const kInteraction_MessageInputColor = "message_input_color(col) not impleneted\n";
+const char* const kInteraction_MessagePosition = "message_position(x,y) not impleneted\n";
+const char* const kInteraction_MessageSize = "message_size(w,h)not impleneted\n";
+const char* const kInteraction_MessageCaption = "message_caption(show,str) not impleneted\n";
+const char* const kInteraction_ShowMenu = "show_menu(str,default) not implemented.\n";
+const char* const kInteraction_ShowMenuPos = "show_menu_pos(X,Y,str,default) not implemented.\n";
+const char* const kInteraction_GetColor = "get_color(def) is not implemented\n";
+const char* const kInteraction_GetDirectory = "get_directory(dname) not implemented.\n";
+const char* const kInteraction_GetDirectoryAlt = "get_directory_alt(capt,root) not implemented.\n";
+
+// ---- keyboard ----
+void F_keyboard_get_numlock(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    IWindow* window = Window_Get();
+    Interaction_SetBool(result, window && window->NumLockOn() && !window->IsKeyDownNow(144));
+}
+// Synthetic keys go to our own event queue only: nothing reaches other programs.
+void F_keyboard_set_numlock(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    IWindow* window = Window_Get();
+    const bool now = window && window->NumLockOn() && !window->IsKeyDownNow(144);
+    if (now == Arg_GetBool(args, 0)) return;
+    Interaction_PostKey(144, true);
+    Interaction_PostKey(144, false);
+}
+void F_keyboard_key_press(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_PostKey(Arg_GetInt32(args, 0) & 0xFF, true);
+}
+void F_keyboard_key_release(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_PostKey(Arg_GetInt32(args, 0) & 0xFF, false);
+}
+void F_keyboard_set_map(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    IO_SetKeyMap(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+}
+void F_keyboard_get_map(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(&result, IO_MapKey(Arg_GetInt32(args, 0)));
+}
+void F_keyboard_unset_map(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    IO_ResetKeyMap();
+}
+void F_keyboard_check(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_KeyboardCheck(Arg_GetInt32(args, 0)));
+}
+void F_keyboard_check_pressed(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_KeyboardCheckPressed(Arg_GetInt32(args, 0)));
+}
+void F_keyboard_check_released(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_KeyboardCheckReleased(Arg_GetInt32(args, 0)));
+}
+void F_keyboard_check_direct(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_KeyboardCheckDirect(Arg_GetInt32(args, 0)));
+}
+
+// ---- mouse ----
+void F_mouse_check_button(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_CheckMouseButton(Arg_GetInt32(args, 0), 0));
+}
+void F_mouse_check_button_pressed(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_CheckMouseButtonPressed(Arg_GetInt32(args, 0), 0));
+}
+void F_mouse_check_button_released(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, IO_CheckMouseButtonReleased(Arg_GetInt32(args, 0), 0));
+}
+void F_mouse_wheel_up(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_SetBool(result, IO_MouseWheelUp(0));
+}
+void F_mouse_wheel_down(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_SetBool(result, IO_MouseWheelDown(0));
+}
+
+// ---- joysticks (legacy projects) and gestures (version-2 projects) ----
+// TODO(the gamepads issue): the legacy joysticks; until then no joystick exists.
+// TODO(the desktop-shell issue): the gesture settings; until then they are accepted and read 0.
+
+// ---- clearing and waiting ----
+void F_keyboard_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_Pump();
+    IO_ClearKey(Arg_GetInt32(args, 0));
+}
+void F_mouse_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_Pump();
+    const int button = Arg_GetInt32(args, 0);
+    if (button == -1) {
+        for (int b = 1; b <= 3; ++b) IO_ClearMouseButton(b, 0);
+    } else {
+        IO_ClearMouseButton(button, 0);
+    }
+}
+void F_io_clear(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Pump();
+    IO_ClearInput();
+}
+void F_io_handle(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_Pump();
+}
+void F_device_mouse_dbclick_enable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc > 0) Interaction_doubleClick = Arg_GetBool(args, 0);
+}
+// The waits watch the window side: the frame copy only changes at the next step.
+void F_keyboard_wait(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    IO_SetLastKey(0);
+    Interaction_Wait([] { return IO_State().window.lastKey != 0; });
+}
+void F_mouse_wait(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    IO_State().frame.lastButton[0] = IO_State().window.lastButton[0] = 0;
+    Interaction_Wait([] { return IO_State().window.lastButton[0] != 0; });
+}
+
+const TBuiltinReg kInteraction_Builtins[] = {
+    {"splash_set_caption", F_splash_set_caption, 1},
+    {"splash_set_fullscreen", F_splash_set_fullscreen, 1},
+    {"splash_set_border", F_splash_set_border, 1},
+    {"splash_set_size", F_splash_set_size, 2},
+    {"splash_set_adapt", F_splash_set_adapt, 1},
+    {"splash_set_top", F_splash_set_top, 1},
+    {"splash_set_color", F_splash_set_color, 1},
+    {"splash_set_main", F_splash_set_main, 1},
+    {"splash_set_scale", F_splash_set_scale, 1},
+    {"splash_set_cursor", F_splash_set_cursor, 1},
+    {"splash_set_interrupt", F_splash_set_interrupt, 1},
+    {"splash_set_stop_key", F_splash_set_stop_key, 1},
+    {"splash_set_stop_mouse", F_splash_set_stop_mouse, 1},
+    {"splash_show_video", F_splash_show_any, 2},
+    {"splash_show_image", F_splash_show_any, 2},
+    {"splash_show_text", F_splash_show_any, 2},
+    {"show_image", F_show_image, 3},
+    {"show_video", F_show_image, 3},
+    {"show_text", F_show_text, 4},
+    {"show_message", F_show_message, 1},
+    {"show_question", F_answer_zero, 1},
+    {"show_message_async", F_answer_minus_one, 1},
+    {"show_question_async", F_answer_minus_one, 1},
+    {"show_error", F_show_error, 2},
+    {"show_info", F_show_info, 0},
+    {"load_info", F_load_info, 1},
+    // TODO(the files issue): the high-score table and its display.
+    {"highscore_show", F_nothing, 1},
+    {"highscore_set_background", F_nothing, 1},
+    {"highscore_set_border", F_nothing, 1},
+    {"highscore_set_font", F_nothing, 3},
+    {"highscore_set_strings", F_nothing, 3},
+    {"highscore_set_colors", F_nothing, 3},
+    {"highscore_show_ext", F_nothing, 7},
+    {"highscore_clear", F_nothing, 0},
+    {"highscore_add", F_nothing, 2},
+    {"highscore_add_current", F_nothing, 0},
+    {"highscore_value", F_answer_zero, 1},
+    {"highscore_name", F_answer_empty, 1},
+    {"draw_highscore", F_nothing, 4},
+    {"show_message_ext", F_show_message_ext, 4},
+    {"message_background", F_say<&kInteraction_MessageBackground>, 1},
+    {"message_button", F_say<&kInteraction_MessageButton>, 1},
+    {"message_alpha", F_say<&kInteraction_MessageAlpha>, 1},
+    {"message_text_font", F_say<&kInteraction_MessageTextFont>, 4},
+    {"message_button_font", F_say<&kInteraction_MessageButtonFont>, 4},
+    {"message_input_font", F_say<&kInteraction_MessageInputFont>, 4},
+    {"message_mouse_color", F_say<&kInteraction_MessageMouseColor>, 1},
+    {"message_input_color", F_say<&kInteraction_MessageInputColor>, 1},
+    {"message_position", F_say<&kInteraction_MessagePosition>, 2},
+    {"message_size", F_say<&kInteraction_MessageSize>, 2},
+    {"message_caption", F_say<&kInteraction_MessageCaption>, 2},
+    {"show_menu", F_say_zero<&kInteraction_ShowMenu>, 2},
+    {"show_menu_pos", F_say_zero<&kInteraction_ShowMenuPos>, 4},
+    {"get_integer", F_answer_default, 2},
+    {"get_integer_async", F_answer_minus_one, 2},
+    {"get_string", F_answer_default, 2},
+    {"get_string_async", F_answer_minus_one, 2},
+    {"get_login_async", F_answer_minus_one, 2},
+    {"get_color", F_say_zero<&kInteraction_GetColor>, 1},
+    {"get_open_filename", F_answer_empty, 2},
+    {"get_save_filename", F_answer_empty, 2},
+    {"get_open_filename_ext", F_answer_empty, 4},
+    {"get_save_filename_ext", F_answer_empty, 4},
+    {"get_directory", F_say_empty<&kInteraction_GetDirectory>, 1},
+    {"get_directory_alt", F_say_empty<&kInteraction_GetDirectoryAlt>, 2},
+    {"keyboard_get_numlock", F_keyboard_get_numlock, 0},
+    {"keyboard_set_numlock", F_keyboard_set_numlock, 1},
+    {"keyboard_key_press", F_keyboard_key_press, 1},
+    {"keyboard_key_release", F_keyboard_key_release, 1},
+    {"keyboard_set_map", F_keyboard_set_map, 2},
+    {"keyboard_get_map", F_keyboard_get_map, 1},
+    {"keyboard_unset_map", F_keyboard_unset_map, 0},
+    {"keyboard_check", F_keyboard_check, 1},
+    {"keyboard_check_pressed", F_keyboard_check_pressed, 1},
+    {"keyboard_check_released", F_keyboard_check_released, 1},
+    {"keyboard_check_direct", F_keyboard_check_direct, 1},
+    {"mouse_check_button", F_mouse_check_button, 1},
+    {"mouse_check_button_pressed", F_mouse_check_button_pressed, 1},
+    {"mouse_check_button_released", F_mouse_check_button_released, 1},
+    {"mouse_wheel_up", F_mouse_wheel_up, 0},
+    {"mouse_wheel_down", F_mouse_wheel_down, 0},
+};
+
+const TBuiltinReg kInteraction_VirtualKeyboard[] = {
+    {"keyboard_virtual_show", F_nothing, 4},
+    {"keyboard_virtual_hide", F_nothing, 0},
+    {"keyboard_virtual_status", F_nothing, 0},
+    {"keyboard_virtual_height", F_nothing, 0},
+};
+
+const TBuiltinReg kInteraction_Joysticks[] = {
+    {"joystick_exists", F_answer_zero, 1},       {"joystick_direction", F_answer_zero, 1},
+    {"joystick_name", F_answer_empty, 1},        {"joystick_axes", F_answer_zero, 1},
+    {"joystick_buttons", F_answer_zero, 1},      {"joystick_has_pov", F_answer_zero, 1},
+    {"joystick_check_button", F_answer_zero, 2}, {"joystick_xpos", F_answer_zero, 1},
+    {"joystick_ypos", F_answer_zero, 1},         {"joystick_zpos", F_answer_zero, 1},
+    {"joystick_rpos", F_answer_zero, 1},         {"joystick_upos", F_answer_zero, 1},
+    {"joystick_vpos", F_answer_zero, 1},         {"joystick_pov", F_answer_zero, 1},
+};
+
+const TBuiltinReg kInteraction_Tail[] = {
+    {"keyboard_clear", F_keyboard_clear, 1},
+    {"mouse_clear", F_mouse_clear, 1},
+    {"io_clear", F_io_clear, 0},
+    {"io_handle", F_io_handle, 0},
+    {"device_mouse_dbclick_enable", F_device_mouse_dbclick_enable, 0},
+    {"keyboard_wait", F_keyboard_wait, 0},
+    {"mouse_wait", F_mouse_wait, 0},
+    {"browser_input_capture", F_nothing, 1},
+    {"gpio_set", F_nothing, 2},
+    {"gpio_clear", F_nothing, 1},
+    {"gpio_get", F_nothing, 1},
+    {"gpio_set_mode", F_nothing, 2},
+    {"F_GPIO_Set_Function", F_nothing, 2},
+};
+
+const TBuiltinReg kInteraction_Gestures[] = {
+    {"gesture_drag_time", F_nothing, 1},
+    {"gesture_drag_distance", F_nothing, 1},
+    {"gesture_flick_speed", F_nothing, 1},
+    {"gesture_double_tap_time", F_nothing, 1},
+    {"gesture_double_tap_distance", F_nothing, 1},
+    {"gesture_pinch_distance", F_nothing, 1},
+    {"gesture_pinch_angle_towards", F_nothing, 1},
+    {"gesture_pinch_angle_away", F_nothing, 1},
+    {"gesture_rotate_time", F_nothing, 1},
+    {"gesture_rotate_angle", F_nothing, 1},
+    {"gesture_tap_count", F_nothing, 1},
+    {"gesture_get_drag_time", F_answer_zero, 0},
+    {"gesture_get_drag_distance", F_answer_zero, 0},
+    {"gesture_get_flick_speed", F_answer_zero, 0},
+    {"gesture_get_double_tap_time", F_answer_zero, 0},
+    {"gesture_get_double_tap_distance", F_answer_zero, 0},
+    {"gesture_get_pinch_distance", F_answer_zero, 0},
+    {"gesture_get_pinch_angle_towards", F_answer_zero, 0},
+    {"gesture_get_pinch_angle_away", F_answer_zero, 0},
+    {"gesture_get_rotate_time", F_answer_zero, 0},
+    {"gesture_get_rotate_angle", F_answer_zero, 0},
+    {"gesture_get_tap_count", F_answer_zero, 0},
+};
+
+template <size_t N>
+void Interaction_Register(const TBuiltinReg (&rows)[N])
+{
+    Code_Function_RegisterTable(rows, N);
+}
+}  // namespace
+
+const char* Interaction_DialogCaption()
+{
+    return Interaction_dialogCaption.c_str();
+}
+
+void Interaction_RegisterFunctions()
+{
+    const char* name = g_loader.header.displayName;
+    Interaction_dialogCaption = name && *name ? name : "Made with Quillborn: Vantor";
+    Interaction_Register(kInteraction_Builtins);
+    if (g_loader.version2)
+        Interaction_Register(kInteraction_VirtualKeyboard);
+    else
+        Interaction_Register(kInteraction_Joysticks);
+    Interaction_Register(kInteraction_Tail);
+    if (g_loader.version2) Interaction_Register(kInteraction_Gestures);
+}
