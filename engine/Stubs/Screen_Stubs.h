@@ -1,11 +1,9 @@
 #pragma once
 
-#include "Files/Graphics/Graphics_WindowM.h"
-
 #include <cstdint>
 
 // What the screen drawing needs of the GUI settings until the surfaces-and-GPU issue holds
-// them. The window's colour, view regions, mouse and cursor come from Graphics_WindowM.h.
+// them.
 
 // display_set_gui_size and display_set_gui_maximise.
 constexpr float kGUINoOffset = 2147483648.0f;

@@ -23,7 +23,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Timing.h"
 #include "Stubs/Layer_Stubs.h"
-#include "Stubs/Screen_Stubs.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>
 #include <utility>

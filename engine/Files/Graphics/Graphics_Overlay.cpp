@@ -15,7 +15,7 @@
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Stubs/Layer_Stubs.h"
-#include "Stubs/Screen_Stubs.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,6 +18,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Platform/Timing.h"
 #include "Stubs/Layer_Stubs.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Screen_Stubs.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Screen_Stubs.h"
 
 #include <cmath>

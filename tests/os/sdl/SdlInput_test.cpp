@@ -6,6 +6,7 @@
 #include "Files/IO/IO_State.h"
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
+#include "os/Window.h"
 #include "support/Support_Runner.h"
 
 #include <SDL.h>

@@ -19,7 +19,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
-#include "Stubs/Screen_Stubs.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Window_Stubs.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"

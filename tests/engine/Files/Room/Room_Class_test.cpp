@@ -5,6 +5,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Screen_Stubs.h"
 #include "support/Test_Objects.h"
 
