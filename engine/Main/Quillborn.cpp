@@ -2,6 +2,7 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -299,6 +300,7 @@ void Runner_Shutdown()
     GR_Texture_FreeAll();
     Variable_BuiltIn_Free();
     Files_Free();
+    Buffer_FreeAll();
     Loader_FreeTables();
     GR_D3D_Shutdown();
     Window_Destroy();
