@@ -68,19 +68,38 @@ void IBuffer_Stage(IBuffer_Encoded& e, T v)
     e.length = int32_t(sizeof v);
 }
 
+// The getters' conversions, with the common case of a real in range done here: the same
+// result as the getter gives, without the call.
+inline double IBuffer_Real(const RValue* v)
+{
+    return v->Kind() == VALUE_REAL ? v->m_real : Arg_GetReal(v, 0);
+}
+inline int32_t IBuffer_Int32(const RValue* v)
+{
+    if (v->Kind() == VALUE_REAL && v->m_real > -9.2e18 && v->m_real < 9.2e18)
+        return int32_t(uint32_t(uint64_t(int64_t(v->m_real))));
+    return Arg_GetInt32(v, 0);
+}
+inline uint32_t IBuffer_UInt32(const RValue* v)
+{
+    if (v->Kind() == VALUE_REAL && v->m_real > -9.2e18 && v->m_real < 9.2e18)
+        return uint32_t(uint64_t(int64_t(v->m_real)));
+    return Arg_GetUInt32(v, 0);
+}
+
 // The stored form of value as type: false for an unknown type or a string without text.
 bool IBuffer_Encode(int type, const RValue* value, IBuffer_Encoded& e)
 {
     switch (type) {
         case BUFFER_U8:
-        case BUFFER_S8: IBuffer_Stage(e, uint8_t(Arg_GetInt32(value, 0))); return true;
-        case BUFFER_U16: IBuffer_Stage(e, uint16_t(Arg_GetUInt32(value, 0))); return true;
-        case BUFFER_S16: IBuffer_Stage(e, uint16_t(uint32_t(Arg_GetInt32(value, 0)))); return true;
-        case BUFFER_U32: IBuffer_Stage(e, Arg_GetUInt32(value, 0)); return true;
-        case BUFFER_S32: IBuffer_Stage(e, Arg_GetInt32(value, 0)); return true;
-        case BUFFER_F16: IBuffer_Stage(e, IBuffer_FloatToHalf(float(Arg_GetReal(value, 0)))); return true;
-        case BUFFER_F32: IBuffer_Stage(e, Arg_GetFloat(value, 0)); return true;
-        case BUFFER_F64: IBuffer_Stage(e, Arg_GetReal(value, 0)); return true;
+        case BUFFER_S8: IBuffer_Stage(e, uint8_t(IBuffer_Int32(value))); return true;
+        case BUFFER_U16: IBuffer_Stage(e, uint16_t(IBuffer_UInt32(value))); return true;
+        case BUFFER_S16: IBuffer_Stage(e, uint16_t(uint32_t(IBuffer_Int32(value)))); return true;
+        case BUFFER_U32: IBuffer_Stage(e, IBuffer_UInt32(value)); return true;
+        case BUFFER_S32: IBuffer_Stage(e, IBuffer_Int32(value)); return true;
+        case BUFFER_F16: IBuffer_Stage(e, IBuffer_FloatToHalf(float(IBuffer_Real(value)))); return true;
+        case BUFFER_F32: IBuffer_Stage(e, float(IBuffer_Real(value))); return true;
+        case BUFFER_F64: IBuffer_Stage(e, IBuffer_Real(value)); return true;
         case BUFFER_BOOL: IBuffer_Stage(e, uint8_t(Arg_GetBool(value, 0) ? 1 : 0)); return true;
         case BUFFER_U64: IBuffer_Stage(e, Arg_GetInt64(value, 0)); return true;
         case BUFFER_STRING:
@@ -262,11 +281,12 @@ void IBuffer::WrapPosition()
 void IBuffer::AlignPosition()
 {
     if (m_alignment > 1) {
+        // The alignment is a power of two.
         const int64_t a = m_alignment;
-        const int64_t p = ((int64_t(m_position) + m_wrapBase + a - 1) / a) * a - m_wrapBase;
+        const int64_t p = ((int64_t(m_position) + m_wrapBase + a - 1) & ~(a - 1)) - m_wrapBase;
         m_position = IBuffer_ClampPosition(p);
     }
-    WrapPosition();
+    if (m_kind == BUFFER_WRAP) WrapPosition();
 }
 
 bool IBuffer::GrowToHold(int64_t need)
@@ -356,9 +376,63 @@ int IBuffer::WriteEncoded(const uint8_t* bytes, int32_t n)
     return 0;
 }
 
+namespace {
+constexpr int8_t kIBuffer_Sizes[14] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
+
+// Stores a real as a fixed-size type at dst (room checked by the caller); false when the
+// getters must decide (an integer type and a real they would not truncate plainly).
+inline bool IBuffer_StoreReal(int type, double d, uint8_t* dst)
+{
+    if (type == BUFFER_F64) {
+        std::memcpy(dst, &d, 8);
+        return true;
+    }
+    if (type == BUFFER_F32) {
+        const float f = float(d);
+        std::memcpy(dst, &f, 4);
+        return true;
+    }
+    if (type == BUFFER_F16) {
+        const uint16_t h = IBuffer_FloatToHalf(float(d));
+        std::memcpy(dst, &h, 2);
+        return true;
+    }
+    if (!(d > -9.2e18 && d < 9.2e18)) return false;
+    const uint64_t n = uint64_t(int64_t(d));
+    switch (type) {
+        case BUFFER_U8:
+        case BUFFER_S8: *dst = uint8_t(n); return true;
+        case BUFFER_BOOL: *dst = d > 0.5 ? 1 : 0; return true;
+        case BUFFER_U16:
+        case BUFFER_S16: {
+            const uint16_t v = uint16_t(n);
+            std::memcpy(dst, &v, 2);
+            return true;
+        }
+        case BUFFER_U32:
+        case BUFFER_S32: {
+            const uint32_t v = uint32_t(n);
+            std::memcpy(dst, &v, 4);
+            return true;
+        }
+        case BUFFER_U64: std::memcpy(dst, &n, 8); return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 int IBuffer::Write(int type, const RValue* value)
 {
-    AlignPosition();
+    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
+    // The common case: a real as a fixed-size type that fits where the position is.
+    if (value && value->Kind() == VALUE_REAL && unsigned(type) < 14u && m_position < m_size) {
+        const int n = kIBuffer_Sizes[type];
+        if (n > 0 && int64_t(m_position) + n <= m_size && IBuffer_StoreReal(type, value->m_real, m_data + m_position)) {
+            m_position += n;
+            if (m_position > m_usedSize) m_usedSize = m_position;
+            return 0;
+        }
+    }
     if (m_kind == BUFFER_WRAP && m_size <= 0) return -2;
     if (m_position >= m_size && m_kind != BUFFER_GROW) return -2;
     IBuffer_Encoded e;
@@ -385,9 +459,16 @@ int IBuffer::WriteRaw(int type, const void* bytes, int32_t count)
 
 int IBuffer::Read(int type, RValue* out)
 {
-    RValue_Free(out);
+    if (out->OwnsResource()) RValue_Free(out);
     IBuffer_SetRealRaw(out, 0);
-    AlignPosition();
+    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
+    // The common case: a fixed-size value wholly inside the block.
+    if (unsigned(type) < 14u && kIBuffer_Sizes[type] > 0 && m_position >= 0 &&
+        int64_t(m_position) + kIBuffer_Sizes[type] <= m_size) {
+        IBuffer_Decode(type, m_data + m_position, out);
+        m_position += kIBuffer_Sizes[type];
+        return 0;
+    }
     if (m_position >= m_size) {
         IBuffer_SetRealRaw(out, -3);
         return -1;
