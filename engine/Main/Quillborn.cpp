@@ -329,6 +329,7 @@ void Runner_PrepareRelaunch()
                                     g_nextGameRequest.returnGame.c_str());
         s.startedByAnotherGame = true;
         s.restart = true;
+        LoadSave_SetParentSaveArea(Runner_GetSavePrePend());
         Runner_SetSavePrePend(g_nextGameRequest.saveFolder);
         g_nextGameRequest = TNextGameRequest();
     } else if (!s.exitGameName.empty()) {
@@ -336,6 +337,7 @@ void Runner_PrepareRelaunch()
         s.startedByAnotherGame = false;
         s.restart = true;
         s.exitGameName.clear();
+        LoadSave_SetParentSaveArea("");
         Runner_SetSavePrePend("");
     }
 }
