@@ -13,7 +13,8 @@ constexpr int32_t kBufferManager_FirstCapacity = 32;
 
 // nullptr: empty; the reserved mark: taken by a creator still building its buffer.
 IBuffer* const kBufferManager_Reserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
-std::vector<IBuffer*> Buffer_slots;
+// Made on first use and never destroyed: buffers still held at exit stay reachable.
+std::vector<IBuffer*>& Buffer_slots = *new std::vector<IBuffer*>();
 std::atomic<Mutex*> Buffer_allocLock{nullptr};
 
 Mutex& BufferManager_Lock()
