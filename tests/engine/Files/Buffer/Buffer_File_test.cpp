@@ -1,5 +1,6 @@
 #include "Files/Buffer/IBuffer.h"
 
+#include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -8,6 +9,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "harness/Harness_Call.h"
+#include "Platform/MemoryManager.h"
 #include "os/Folders.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Console.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -193,4 +196,23 @@ TEST_F(BufferSurfacesGl, PixelsRoundTripThroughABuffer)
     ASSERT_TRUE(GR_D3D_StartFrame());
     BufferSurfaces_RoundTrip();
     GR_D3D_EndFrame(false);
+}
+
+TEST(BufferCompression, LargeOutputGrowsStepByStep)
+{
+    // A megabyte of one byte compresses to about a kilobyte: inflating it takes many steps.
+    Buffer_Standard big(1 << 20, BUFFER_FIXED, 1);
+    big.Fill(0, -1, BUFFER_U8, Test_Real(42).Get(), -1, true);
+    int32_t packedSize = 0;
+    uint8_t* packed = big.Compress(0, -1, &packedSize);
+    ASSERT_NE(packed, nullptr);
+    EXPECT_LT(packedSize, 8192);
+    Buffer_Standard in(packed, packedSize, BUFFER_FIXED, 1, true);
+    in.MarkUsed(packedSize);
+    int32_t size = 0;
+    uint8_t* out = in.Decompress(&size);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(size, 1 << 20);
+    EXPECT_EQ(std::memcmp(out, big.Data(), size_t(size)), 0);
+    MemoryManager::Free(out);
 }
