@@ -423,16 +423,19 @@ inline bool IBuffer_StoreReal(int type, double d, uint8_t* dst)
 
 int IBuffer::Write(int type, const RValue* value)
 {
-    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
-    // The common case: a real as a fixed-size type that fits where the position is.
-    if (value && value->Kind() == VALUE_REAL && unsigned(type) < 14u && m_position < m_size) {
+    // The common case, on a local position: a real as a fixed-size type that fits at the
+    // aligned position of a buffer that does not wrap (whose wrap base is always 0).
+    if (m_kind != BUFFER_WRAP && value && value->Kind() == VALUE_REAL && unsigned(type) < 14u) {
+        const int64_t a = m_alignment;
+        const int64_t at = (int64_t(m_position) + a - 1) & ~(a - 1);
         const int n = kIBuffer_Sizes[type];
-        if (n > 0 && int64_t(m_position) + n <= m_size && IBuffer_StoreReal(type, value->m_real, m_data + m_position)) {
-            m_position += n;
+        if (n > 0 && at + n <= m_size && IBuffer_StoreReal(type, value->m_real, m_data + at)) {
+            m_position = int32_t(at + n);
             if (m_position > m_usedSize) m_usedSize = m_position;
             return 0;
         }
     }
+    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
     if (m_kind == BUFFER_WRAP && m_size <= 0) return -2;
     if (m_position >= m_size && m_kind != BUFFER_GROW) return -2;
     IBuffer_Encoded e;
@@ -461,14 +464,17 @@ int IBuffer::Read(int type, RValue* out)
 {
     if (out->OwnsResource()) RValue_Free(out);
     IBuffer_SetRealRaw(out, 0);
-    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
-    // The common case: a fixed-size value wholly inside the block.
-    if (unsigned(type) < 14u && kIBuffer_Sizes[type] > 0 && m_position >= 0 &&
-        int64_t(m_position) + kIBuffer_Sizes[type] <= m_size) {
-        IBuffer_Decode(type, m_data + m_position, out);
-        m_position += kIBuffer_Sizes[type];
-        return 0;
+    // The common case: a fixed-size value wholly inside a buffer that does not wrap.
+    if (m_kind != BUFFER_WRAP && unsigned(type) < 14u && kIBuffer_Sizes[type] > 0) {
+        const int64_t a = m_alignment;
+        const int64_t at = (int64_t(m_position) + a - 1) & ~(a - 1);
+        if (at + kIBuffer_Sizes[type] <= m_size) {
+            IBuffer_Decode(type, m_data + at, out);
+            m_position = int32_t(at + kIBuffer_Sizes[type]);
+            return 0;
+        }
     }
+    if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
     if (m_position >= m_size) {
         IBuffer_SetRealRaw(out, -3);
         return -1;
