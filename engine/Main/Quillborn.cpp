@@ -2,6 +2,7 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
@@ -304,6 +305,7 @@ void Runner_Shutdown()
     GR_Texture_FreeAll();
     Variable_BuiltIn_Free();
     Files_Free();
+    Buffer_FreeAll();
     Loader_FreeTables();
     GR_D3D_Shutdown();
     Window_Destroy();
@@ -332,6 +334,7 @@ void Runner_PrepareRelaunch()
                                     g_nextGameRequest.returnGame.c_str());
         s.startedByAnotherGame = true;
         s.restart = true;
+        LoadSave_SetParentSaveArea(Runner_GetSavePrePend());
         Runner_SetSavePrePend(g_nextGameRequest.saveFolder);
         g_nextGameRequest = TNextGameRequest();
     } else if (!s.exitGameName.empty()) {
@@ -339,6 +342,7 @@ void Runner_PrepareRelaunch()
         s.startedByAnotherGame = false;
         s.restart = true;
         s.exitGameName.clear();
+        LoadSave_SetParentSaveArea("");
         Runner_SetSavePrePend("");
     }
 }

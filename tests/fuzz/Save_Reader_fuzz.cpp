@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     }();
     (void)ready;
-    CBuffer buffer(data, size);
+    Buffer_Standard buffer(int32_t(size), BUFFER_GROW, 1);
+    buffer.WriteBlock(data, 1, int32_t(size));
+    buffer.Seek(0, 0);
     std::string why;
     TSavedGlobals globals;
     if (!SaveRecord_ReadGlobals(&buffer, globals, why)) return 0;

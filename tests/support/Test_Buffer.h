@@ -1,21 +1,19 @@
 #pragma once
 
-#include "Files/Buffer/IBuffer.h"
+#include "Files/Buffer/Buffer_Class.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// A growable little-endian byte buffer for tests of the value binary form.
-class CTestBuffer : public IBuffer
+// A grow buffer of alignment 1, the kind the saved records and the value binary form write
+// into, with test conveniences.
+class CTestBuffer : public Buffer_Standard
 {
 public:
-    void Write(int type, const RValue* value) override;
-    bool Read(int type, RValue* out) override;
-    void WriteString(const char* text) override;
-    char* ReadString() override;
-    size_t Remaining() const override { return m_bytes.size() - m_pos; }
-
-    void Rewind() { m_pos = 0; }
-    std::vector<uint8_t> m_bytes;
-    size_t m_pos = 0;
+    CTestBuffer() : Buffer_Standard(0, BUFFER_GROW, 1) {}
+    // A buffer holding exactly a copy of the bytes, positioned at the start.
+    CTestBuffer(const uint8_t* data, size_t size);
+    // The used part: every byte written so far.
+    std::vector<uint8_t> Bytes() const { return std::vector<uint8_t>(Data(), Data() + UsedSize()); }
 };

@@ -1,6 +1,6 @@
 #include "support/Test_SavedRoom.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -121,7 +121,7 @@ CSavedRoomFixture::~CSavedRoomFixture()
 
 std::vector<uint8_t> Test_RoomBytes(CRoom& room)
 {
-    CBuffer buffer;
+    CTestBuffer buffer;
     room.SaveToBuffer(&buffer);
-    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.UsedSize());
 }

@@ -15,12 +15,20 @@ void BufferTyped_Write(IBuffer* buffer, int type, double d)
     buffer->Write(type, &v);
 }
 
+// Integers read back as int32 or int64 values, floats as reals: all are taken.
 bool BufferTyped_Read(IBuffer* buffer, int type, double* out)
 {
     RValue v;
     RValue_InitUnset(&v);
-    const bool ok = buffer->Read(type, &v) && v.Kind() == VALUE_REAL;
-    if (ok) *out = v.m_real;
+    bool ok = buffer->Read(type, &v) == 0;
+    if (ok) {
+        switch (v.Kind()) {
+            case VALUE_REAL: *out = v.m_real; break;
+            case VALUE_INT32: *out = v.m_i32; break;
+            case VALUE_INT64: *out = double(v.m_i64); break;
+            default: ok = false; break;
+        }
+    }
     RValue_Free(&v);
     return ok;
 }

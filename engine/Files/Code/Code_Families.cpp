@@ -4,6 +4,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Interaction.h"
@@ -27,7 +28,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Sound..", nullptr},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
-    {"Buffers..", nullptr},
+    {"Buffers..", Buffer_RegisterBuiltins},
     {"Networking..", nullptr},
     {"Shaders..", Shader_RegisterFunctions},
     {nullptr, VertexFormat_RegisterFunctions},

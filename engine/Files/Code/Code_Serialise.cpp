@@ -31,22 +31,22 @@ bool CodeSerialise_ReadS32(IBuffer* buffer, int32_t* out)
 {
     RValue v;
     RValue_InitUnset(&v);
-    if (!buffer->Read(BUFFER_S32, &v)) return false;
-    const double d = v.Kind() == VALUE_REAL ? v.m_real : 0;
+    if (buffer->Read(BUFFER_S32, &v) != 0) return false;
+    const bool ok = v.Kind() == VALUE_INT32;
+    if (ok) *out = v.m_i32;
     RValue_Free(&v);
-    if (!(d >= INT32_MIN && d <= INT32_MAX)) return false;
-    *out = static_cast<int32_t>(d);
-    return true;
+    return ok;
 }
 
 bool CodeSerialise_ReadU64(IBuffer* buffer, int64_t* out)
 {
     RValue v;
     RValue_InitUnset(&v);
-    if (!buffer->Read(BUFFER_U64, &v)) return false;
-    *out = v.Kind() == VALUE_INT64 ? v.m_i64 : static_cast<int64_t>(v.m_real);
+    if (buffer->Read(BUFFER_U64, &v) != 0) return false;
+    const bool ok = v.Kind() == VALUE_INT64;
+    if (ok) *out = v.m_i64;
     RValue_Free(&v);
-    return true;
+    return ok;
 }
 
 // A count read from the data is believable only when each of its items can still be there
@@ -94,8 +94,8 @@ bool CodeSerialise_Read(RValue* value, IBuffer* buffer, int depth)
         case VALUE_BOOL: {
             RValue v;
             RValue_InitUnset(&v);
-            const bool ok = buffer->Read(BUFFER_F64, &v);
-            value->m_real = v.Kind() == VALUE_REAL ? v.m_real : 0;
+            const bool ok = buffer->Read(BUFFER_F64, &v) == 0 && v.Kind() == VALUE_REAL;
+            value->m_real = ok ? v.m_real : 0;
             RValue_Free(&v);
             return ok;
         }

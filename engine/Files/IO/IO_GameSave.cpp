@@ -1,7 +1,6 @@
 #include "Files/IO/IO_GameSave.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Variable.h"
@@ -14,7 +13,7 @@
 #include <unordered_set>
 
 namespace {
-std::unique_ptr<CBuffer> GameSave_queued;
+std::unique_ptr<IBuffer> GameSave_queued;
 
 bool GameSave_CheckInstances(const TSavedRoom& room, std::string& why)
 {
@@ -90,7 +89,7 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     return true;
 }
 
-void GameSave_QueueLoad(std::unique_ptr<CBuffer> buffer)
+void GameSave_QueueLoad(std::unique_ptr<IBuffer> buffer)
 {
     GameSave_queued = std::move(buffer);
 }
@@ -98,7 +97,7 @@ void GameSave_QueueLoad(std::unique_ptr<CBuffer> buffer)
 bool GameSave_ApplyQueued()
 {
     if (!GameSave_queued) return false;
-    const std::unique_ptr<CBuffer> buffer = std::move(GameSave_queued);
+    const std::unique_ptr<IBuffer> buffer = std::move(GameSave_queued);
     std::string why;
     if (!GameSave_LoadFromBuffer(buffer.get(), why)) {
         g_debugConsole->Output("game_load: %s\n", why.c_str());

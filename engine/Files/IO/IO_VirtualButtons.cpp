@@ -74,8 +74,9 @@ int16_t IOVirtual_ReadS16(IBuffer* buffer, bool& ok)
 {
     RValue v;
     RValue_InitUnset(&v);
-    ok = ok && buffer->Read(BUFFER_S16, &v) && v.Kind() == VALUE_REAL;
-    const int16_t out = ok ? int16_t(v.m_real) : 0;
+    // Small integer types read back as int32 values; 0 is a successful read.
+    ok = ok && buffer->Read(BUFFER_S16, &v) == 0 && v.Kind() == VALUE_INT32;
+    const int16_t out = ok ? int16_t(v.m_i32) : 0;
     RValue_Free(&v);
     return out;
 }

@@ -17,6 +17,11 @@
 //   is refused silently unless access is unrestricted or the read whitelist allows it.
 // With no save area (no game name) nothing resolves for writing. Main thread only.
 
+// While this game runs as a child started by another game, that game's save area (the parent
+// save area): names inside it resolve for writing to themselves. Empty otherwise.
+void LoadSave_SetParentSaveArea(const std::string& folder);
+const std::string& LoadSave_GetParentSaveArea();
+
 // The resolved save-area path of name, or the empty text when it is refused.
 std::string LoadSave_MakeSavePath(const std::string& name);
 // The resolved program-folder path of name, or the empty text when it is refused.

@@ -41,6 +41,9 @@ bool LoadSavePath_Under(const std::string& full, const std::string& root, std::s
     return false;
 }
 
+// Set only while this game runs as a child of another game: that game's save area.
+std::string LoadSavePath_parentArea;
+
 std::string LoadSavePath_SaveArea()
 {
     return LoadSavePath_Folder(Runner_GetSavePrePend());
@@ -87,6 +90,15 @@ bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::s
         root = area;
         if (whitelisted)
             g_debugConsole->Output("Warning! Save location - redirected to: '%s'\n", (area + rest).c_str());
+        return true;
+    }
+    // A child game may still write into the save area of the game that started it.
+    const std::string parent = LoadSavePath_Folder(LoadSavePath_parentArea);
+    if (!parent.empty() && LoadSavePath_Under(full, parent, rest)) {
+        root = parent;
+        if (whitelisted)
+            g_debugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n",
+                                   area.c_str());
         return true;
     }
     if (g_options.fileAccessOutsideSandbox || whitelisted) {
@@ -316,4 +328,14 @@ bool LoadSave_WhitelistHasPrefixOf(const TWhitelist& list, const std::string& pa
     for (const TWhitelistEntry& entry : list)
         if (entry.prefix && path.compare(0, entry.path.size(), entry.path) == 0) return true;
     return false;
+}
+
+void LoadSave_SetParentSaveArea(const std::string& folder)
+{
+    LoadSavePath_parentArea = folder;
+}
+
+const std::string& LoadSave_GetParentSaveArea()
+{
+    return LoadSavePath_parentArea;
 }

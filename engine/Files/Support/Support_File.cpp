@@ -1,5 +1,6 @@
 #include "Files/Support/Support_File.h"
 
+#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "os/Folders.h"
 #include "os/Shell.h"
@@ -86,8 +87,30 @@ bool Support_CreateDirectoryTree(std::string& path)
     return Folders_CreateFolder(path, why) || Support_DirectoryExists(path);
 }
 
+namespace {
+// The folder as a full path ending in '/', or empty.
+std::string SupportFile_FolderKey(const std::string& path)
+{
+    std::string full = path.empty() ? std::string() : Folders_FullPath(path);
+    if (!full.empty() && full.back() != '/') full += '/';
+    return full;
+}
+
+// Whether deleting folder would take root with it: folder is root or holds it.
+bool SupportFile_Holds(const std::string& folder, const std::string& root)
+{
+    return !root.empty() && root.compare(0, folder.size(), folder) == 0;
+}
+}  // namespace
+
 bool Support_DeleteDirectory(const std::string& path)
 {
+    // "." and every other name of a root resolve to the root itself: the save area (every saved
+    // game) and the program folder are never deleted, nor any folder holding one of them.
+    const std::string folder = SupportFile_FolderKey(path);
+    if (folder.empty() || SupportFile_Holds(folder, SupportFile_FolderKey(Runner_GetSavePrePend())) ||
+        SupportFile_Holds(folder, SupportFile_FolderKey(Runner_GetGameDirectory())))
+        return false;
     std::string why;
     return Folders_DeleteTree(path, why);
 }

@@ -31,7 +31,8 @@ bool Support_CreateDirectory(const std::string& path);
 // without a separator fails unless the folder exists: callers pass absolute paths.
 bool Support_CreateDirectoryTree(std::string& path);
 // Deletes the folder path with everything in it, never following a link out of it; false
-// when path is not a folder or something in it could not go.
+// when path is not a folder or something in it could not go. The save area, the program
+// folder and any folder holding either are refused (false, nothing deleted).
 bool Support_DeleteDirectory(const std::string& path);
 
 using Support_PumpFn = void (*)();

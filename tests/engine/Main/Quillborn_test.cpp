@@ -1,5 +1,6 @@
 #include "Main/Quillborn.h"
 
+#include "Files/IO/LoadSave.h"
 #include "Main/QuillbornM.h"
 #include "support/Support_Runner.h"
 
@@ -15,6 +16,7 @@ struct RelaunchTest : ::testing::Test
         g_relaunch = TRelaunch();
         g_nextGameRequest = TNextGameRequest();
         Runner_SetSavePrePend("");
+        LoadSave_SetParentSaveArea("");
     }
 };
 }  // namespace
@@ -24,7 +26,9 @@ TEST_F(RelaunchTest, NextGamePathsTravelAsValues)
     // A path that would close a quote and add options if it were pasted into a command line.
     const std::string hostile = "/g/x.win\" -output /tmp/owned \"";
     g_nextGameRequest = {true, hostile, "/g/parent.win", "/save/child/"};
+    Runner_SetSavePrePend("/save/parent/");
     Runner_PrepareRelaunch();
+    EXPECT_EQ(LoadSave_GetParentSaveArea(), "/save/parent/");
     EXPECT_TRUE(g_runnerSettings.restart);
     EXPECT_TRUE(g_runnerSettings.startedByAnotherGame);
     EXPECT_TRUE(g_relaunch.pending);
@@ -44,6 +48,7 @@ TEST_F(RelaunchTest, ReturningToTheParentClearsTheSavePrefix)
     g_runnerSettings.exitGameName = "/g/parent.win";
     g_runnerSettings.startedByAnotherGame = true;
     Runner_SetSavePrePend("/save/child/");
+    LoadSave_SetParentSaveArea("/save/parent/");
     Runner_PrepareRelaunch();
     EXPECT_TRUE(g_runnerSettings.restart);
     EXPECT_FALSE(g_runnerSettings.startedByAnotherGame);
@@ -51,6 +56,7 @@ TEST_F(RelaunchTest, ReturningToTheParentClearsTheSavePrefix)
     EXPECT_TRUE(g_relaunch.exitGame.empty());
     EXPECT_TRUE(g_runnerSettings.exitGameName.empty());
     EXPECT_EQ(Runner_GetSavePrePend(), "");
+    EXPECT_EQ(LoadSave_GetParentSaveArea(), "");
 
     // With nothing to run next, the loop ends.
     g_runnerSettings.restart = false;

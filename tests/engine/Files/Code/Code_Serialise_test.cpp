@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 TEST(ValueBinary, NestedArrayRoundTrips)
 {
@@ -15,6 +16,7 @@ TEST(ValueBinary, NestedArrayRoundTrips)
     RefArray_GrowRows(a.Get()->m_arr, 3);
     CTestBuffer buffer;
     RValue::WriteToBuffer(a.Get(), &buffer);
+    buffer.Seek(0, 0);
     CValueHolder back;
     ASSERT_TRUE(RValue::ReadFromBuffer(back.Get(), &buffer));
     EXPECT_EQ(buffer.Remaining(), 0u);
@@ -31,7 +33,8 @@ TEST(ValueBinary, ObjectsAndPointers)
     VM_NewObjectValue(object.Get());
     CTestBuffer buffer;
     RValue::WriteToBuffer(object.Get(), &buffer);
-    EXPECT_EQ(buffer.m_bytes.size(), 4u);  // the kind word only
+    EXPECT_EQ(buffer.UsedSize(), 4);  // the kind word only
+    buffer.Seek(0, 0);
     CValueHolder back;
     ASSERT_TRUE(RValue::ReadFromBuffer(back.Get(), &buffer));
     EXPECT_EQ(back.Get()->Kind(), VALUE_OBJECT);
@@ -43,6 +46,7 @@ TEST(ValueBinary, ObjectsAndPointers)
     p.m_kind = VALUE_PTR;
     CTestBuffer pb;
     RValue::WriteToBuffer(&p, &pb);
+    pb.Seek(0, 0);
     RValue q;
     ASSERT_TRUE(RValue::ReadFromBuffer(&q, &pb));
     EXPECT_EQ(q.m_ptr, p.m_ptr);  // all 64 bits come back
@@ -70,12 +74,12 @@ TEST(ValueBinary, DamagedDataIsRefused)
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
-        CTestBuffer bad = good;
-        bad.m_pos = 0;
+        std::vector<uint8_t> bytes = good.Bytes();
         if (d.cut)
-            bad.m_bytes.resize(d.offset);
+            bytes.resize(d.offset);
         else
-            std::memcpy(&bad.m_bytes[d.offset], &d.word, 4);
+            std::memcpy(&bytes[d.offset], &d.word, 4);
+        CTestBuffer bad(bytes.data(), bytes.size());
         CValueHolder back;
         EXPECT_FALSE(RValue::ReadFromBuffer(back.Get(), &bad));
         EXPECT_EQ(back.Get()->Kind(), VALUE_UNDEFINED);
@@ -87,9 +91,9 @@ TEST(ValueBinary, DeepNestingIsRefusedWithoutRecursingForever)
     CTestBuffer buffer;
     for (int i = 0; i < 100000; ++i) {
         const int32_t words[] = {VALUE_ARRAY, 1, 1};
-        buffer.m_bytes.insert(buffer.m_bytes.end(), reinterpret_cast<const uint8_t*>(words),
-                              reinterpret_cast<const uint8_t*>(words) + sizeof words);
+        buffer.WriteBlock(words, 4, 3);
     }
+    buffer.Seek(0, 0);
     CValueHolder back;
     EXPECT_FALSE(RValue::ReadFromBuffer(back.Get(), &buffer));
 }

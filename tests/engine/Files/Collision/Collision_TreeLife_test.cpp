@@ -1,7 +1,7 @@
 // The collision tree over the life of a game: room changes, restarts, a loaded save, a cleared
 // room and many deaths and births in one step leave it holding exactly the running room's
 // instances, so queries made right afterwards answer for that room alone.
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Command/Command_Layer.h"
@@ -164,14 +164,14 @@ TEST_F(TreeLife, ALoadedGameAnswersFromTheLoadedInstances)
 {
     Rooms(false);
     Game_Start();
-    CBuffer save;
+    CTestBuffer save;
     std::string why;
     ASSERT_TRUE(GameSave_SaveToBuffer(&save, why)) << why;
     Instance_FindById(100002)->SetPosition(100, 50);
     const int32_t made = Command_CreateInstance(m_wall->m_index, 500, 500)->m_id;
     EXPECT_EQ(TreeLifeTest_At(100, 50, 1), 100002);
     EXPECT_EQ(TreeLifeTest_At(500, 500, 1), made);
-    CBuffer load(save.Data(), save.Size());
+    CTestBuffer load(save.Data(), save.UsedSize());
     ASSERT_TRUE(GameSave_LoadFromBuffer(&load, why)) << why;
     TreeLifeTest_Agree();
     EXPECT_EQ(TreeLifeTest_At(100, 50, 1), 0);

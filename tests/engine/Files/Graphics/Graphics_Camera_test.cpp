@@ -1,6 +1,6 @@
 #include "Files/Graphics/Graphics_Camera.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Object/Instance_Class.h"
@@ -185,9 +185,9 @@ void CameraTest_MakeSavedSet()
 
 std::vector<uint8_t> CameraTest_Saved()
 {
-    CBuffer buffer;
+    CTestBuffer buffer;
     g_CM.Serialize(&buffer);
-    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.UsedSize());
 }
 }  // namespace
 
@@ -208,7 +208,7 @@ TEST_F(CameraTest, SavedCamerasComeBackWholeAndCamerasMadeSinceAreGone)
     g_CM.PutAt(std::make_unique<CCamera>(), 40);
     g_CM.SetActiveCamera(0);
 
-    CBuffer in(saved.data(), saved.size());
+    CTestBuffer in(saved.data(), saved.size());
     std::string why;
     ASSERT_TRUE(g_CM.Deserialize(&in, why)) << why;
     EXPECT_EQ(CameraTest_Saved().size(), 4u + 56 * 4 + 2 * 448);  // the slot array does not shrink
@@ -272,7 +272,7 @@ TEST_F(CameraTest, DamagedSavedCamerasChangeNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBuffer buffer(c.bytes.data(), c.bytes.size());
+        CTestBuffer buffer(c.bytes.data(), c.bytes.size());
         std::string why;
         EXPECT_FALSE(g_CM.Deserialize(&buffer, why));
         EXPECT_EQ(why, c.why);
@@ -280,7 +280,7 @@ TEST_F(CameraTest, DamagedSavedCamerasChangeNothing)
         EXPECT_EQ(g_CM.GetCamera(0), first);
     }
     for (size_t cut = 0; cut < saved.size(); cut += 7) {
-        CBuffer buffer(saved.data(), cut);
+        CTestBuffer buffer(saved.data(), cut);
         std::string why;
         ASSERT_FALSE(g_CM.Deserialize(&buffer, why)) << cut;
     }

@@ -1,6 +1,6 @@
 #include "Files/IO/IO_GameSave.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
@@ -50,10 +50,10 @@ protected:
     // Everything a save holds, as bytes.
     std::vector<uint8_t> State()
     {
-        CBuffer buffer;
+        CTestBuffer buffer;
         std::string why;
         EXPECT_TRUE(GameSave_SaveToBuffer(&buffer, why)) << why;
-        return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+        return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.UsedSize());
     }
     // Plays on: instances move and die, a tile goes, a global and a flag change, the view's
     // camera moves and another camera is made.
@@ -80,7 +80,7 @@ TEST_F(GameSave, RestoresAnIdenticalState)
     const std::vector<uint8_t> saved = State();
     Change();
     ASSERT_NE(State(), saved);
-    CBuffer buffer(saved.data(), saved.size());
+    CTestBuffer buffer(saved.data(), saved.size());
     std::string why;
     ASSERT_TRUE(GameSave_LoadFromBuffer(&buffer, why)) << why;
     EXPECT_EQ(State(), saved);
@@ -146,7 +146,7 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
     const int32_t lastIdBefore = Room_LastInstanceId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CBuffer buffer(c.bytes.data(), c.bytes.size());
+        CTestBuffer buffer(c.bytes.data(), c.bytes.size());
         std::string why;
         EXPECT_FALSE(GameSave_LoadFromBuffer(&buffer, why));
         EXPECT_EQ(why, c.why);
@@ -154,7 +154,7 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
         EXPECT_EQ(Room_LastInstanceId(), lastIdBefore);
     }
     for (size_t cut = 0; cut < saved.size(); cut += 3) {
-        CBuffer buffer(saved.data(), cut);
+        CTestBuffer buffer(saved.data(), cut);
         std::string why;
         ASSERT_FALSE(GameSave_LoadFromBuffer(&buffer, why)) << cut;
     }

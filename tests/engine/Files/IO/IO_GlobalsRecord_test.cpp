@@ -1,6 +1,6 @@
 #include "Files/IO/IO_SaveRecord.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
@@ -28,13 +28,13 @@ TEST(GlobalsRecord, RoundTripWithFlagTable)
     GlobalsRecordTest_Set(2, Test_Array({{Test_Str("a"), Test_Real(1)}}));
     Variable_ResetFlagTable(3);
     Variable_SetSlotFlag(kVariableUserBase + 1, 2);
-    CBuffer buffer;
+    CTestBuffer buffer;
     Variable_SaveGlobals(&buffer);
 
     GlobalsRecordTest_Set(0, Test_Real(-1));
     GlobalsRecordTest_Set(2, Test_Real(-1));
     Variable_ResetFlagTable(0);
-    buffer.Seek(0);
+    buffer.Seek(0, 0);
     CErrorRecorder errors;
     ASSERT_TRUE(Variable_LoadGlobals(&buffer));
     EXPECT_EQ(errors.Text(), "");
@@ -50,11 +50,11 @@ TEST(GlobalsRecord, RoundTripWithFlagTable)
 TEST(GlobalsRecord, EmptyFlagTableFreesTheTable)
 {
     CObjectWorld world(false, 1, 4);
-    CBuffer buffer;
+    CTestBuffer buffer;
     Buffer_WriteS32(&buffer, 1);
     RValue::WriteToBuffer(Test_Real(1).Get(), &buffer);
     Buffer_WriteS32(&buffer, 0);
-    buffer.Seek(0);
+    buffer.Seek(0, 0);
     ASSERT_TRUE(Variable_LoadGlobals(&buffer));
     EXPECT_EQ(Variable_FlagTableLength(), 0);
 }
@@ -73,13 +73,13 @@ TEST(GlobalsRecord, CountMismatchReadsAsSavedAndKeepsWhatFits)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CObjectWorld world(false, c.game, 4);
-        CBuffer buffer;
+        CTestBuffer buffer;
         Buffer_WriteS32(&buffer, c.saved);
         for (int32_t i = 0; i < c.saved; ++i) RValue::WriteToBuffer(Test_Real(10 + i).Get(), &buffer);
         Buffer_WriteS32(&buffer, 2);
         Buffer_WriteS32(&buffer, 0);
         Buffer_WriteS32(&buffer, 1);
-        buffer.Seek(0);
+        buffer.Seek(0, 0);
         GlobalsRecordTest_Set(c.game - 1, Test_Str("kept"));
         CErrorRecorder errors;
         ASSERT_TRUE(Variable_LoadGlobals(&buffer));
@@ -97,15 +97,15 @@ TEST(GlobalsRecord, DamagedRecordFailsAndChangesNothing)
     CConsoleRecorder console;
     GlobalsRecordTest_Set(0, Test_Str("before"));
     Variable_ResetFlagTable(5);
-    CBuffer good;
+    CTestBuffer good;
     Buffer_WriteS32(&good, 2);
     RValue::WriteToBuffer(Test_Str("after").Get(), &good);
     RValue::WriteToBuffer(Test_Real(1).Get(), &good);
     Buffer_WriteS32(&good, 1);
     Buffer_WriteS32(&good, 1);
-    for (size_t cut = 0; cut < good.Size(); ++cut) {
+    for (size_t cut = 0; cut < size_t(good.UsedSize()); ++cut) {
         SCOPED_TRACE(cut);
-        CBuffer buffer(good.Data(), cut);
+        CTestBuffer buffer(good.Data(), cut);
         EXPECT_FALSE(Variable_LoadGlobals(&buffer));
         EXPECT_EQ(GlobalsRecordTest_Get(0), "before");
         EXPECT_EQ(Variable_FlagTableLength(), 5);
@@ -120,10 +120,10 @@ TEST(GlobalsRecord, DamagedRecordFailsAndChangesNothing)
                            {"negative flag table", 0, -5}};
     for (const Case& c : counts) {
         SCOPED_TRACE(c.name);
-        CBuffer buffer;
+        CTestBuffer buffer;
         Buffer_WriteS32(&buffer, c.count);
         Buffer_WriteS32(&buffer, c.flagLength);
-        buffer.Seek(0);
+        buffer.Seek(0, 0);
         EXPECT_FALSE(Variable_LoadGlobals(&buffer));
         EXPECT_EQ(GlobalsRecordTest_Get(0), "before");
         EXPECT_EQ(Variable_FlagTableLength(), 5);

@@ -1,6 +1,6 @@
 #include "Files/IO/IO_SaveRecord.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/Buffer/Buffer_Typed.h"
 #include "Files/Code/Code_Variable.h"
 #include "support/Test_Console.h"
@@ -80,9 +80,9 @@ TTestInstance InstanceRecordTest_Busy()
 
 std::vector<uint8_t> InstanceRecordTest_Bytes(CInstance& i)
 {
-    CBuffer buffer;
+    CTestBuffer buffer;
     i.WriteToBuffer(&buffer);
-    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
+    return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.UsedSize());
 }
 
 TEST(InstanceRecord, RoundTripGivesTheSameRecord)
@@ -90,7 +90,7 @@ TEST(InstanceRecord, RoundTripGivesTheSameRecord)
     CObjectWorld world(false, 4, 4);
     TTestInstance a = InstanceRecordTest_Busy();
     const std::vector<uint8_t> saved = InstanceRecordTest_Bytes(*a);
-    CBuffer buffer(saved.data(), saved.size());
+    CTestBuffer buffer(saved.data(), saved.size());
     TTestInstance b = InstanceRecordTest_Make();
     ASSERT_TRUE(b->ReadFromBuffer(&buffer, false));
     EXPECT_EQ(buffer.Remaining(), 0u);
@@ -113,8 +113,8 @@ TEST(InstanceRecord, LayoutOfPathStateAndVariables)
     // slots, the game's variable count and one value per slot follow the layer id.
     const std::vector<uint8_t> bytes = InstanceRecordTest_Bytes(*plain);
     ASSERT_EQ(bytes.size(), kInstanceRecordTest_PlainBytes + 4 + 4 * 4);
-    CBuffer in(bytes.data(), bytes.size());
-    in.Seek(kInstanceRecordTest_PlainBytes - 8);
+    CTestBuffer in(bytes.data(), bytes.size());
+    in.Seek(0, kInstanceRecordTest_PlainBytes - 8);
     int32_t pathFlag = -1, layer = 0, count = 0;
     ASSERT_TRUE(Buffer_ReadS32(&in, &pathFlag));
     ASSERT_TRUE(Buffer_ReadS32(&in, &layer));
@@ -139,7 +139,7 @@ TEST(InstanceRecord, LoadKeepsPlacementFlagsAndClampsPathPositions)
 
     TTestInstance b = InstanceRecordTest_Make();
     b->m_instanceFlags = kInstanceFlagSolid;
-    CBuffer buffer(saved.data(), saved.size());
+    CTestBuffer buffer(saved.data(), saved.size());
     ASSERT_TRUE(b->ReadFromBuffer(&buffer, false));
     // Whether the instance is on a layer or in the tree is this process's business.
     EXPECT_EQ(b->m_instanceFlags, kInstanceFlagVisible);
@@ -158,7 +158,7 @@ TEST(InstanceRecord, DamagedRecordFailsAndChangesNothing)
     // Every cut, including one inside the last value's text.
     for (size_t cut = 0; cut < saved.size(); ++cut) {
         SCOPED_TRACE(cut);
-        CBuffer buffer(saved.data(), cut);
+        CTestBuffer buffer(saved.data(), cut);
         EXPECT_FALSE(b->ReadFromBuffer(&buffer, false));
         EXPECT_EQ(InstanceRecordTest_Bytes(*b), before);
     }
@@ -169,7 +169,7 @@ TEST(InstanceRecord, DamagedRecordFailsAndChangesNothing)
     huge[countAt + 1] = 0xFF;
     huge[countAt + 2] = 0xFF;
     huge[countAt + 3] = 0x7F;
-    CBuffer buffer(huge.data(), huge.size());
+    CTestBuffer buffer(huge.data(), huge.size());
     EXPECT_FALSE(b->ReadFromBuffer(&buffer, false));
     EXPECT_EQ(InstanceRecordTest_Bytes(*b), before);
     EXPECT_NE(console.Text().find("variable count does not fit"), std::string::npos);
@@ -183,10 +183,10 @@ TEST(InstanceRecord, VariableCountMismatchWarnsAndReadsWhatWasSaved)
     record.hasVariables = true;
     record.variables.resize(6);
     record.variables[5] = Test_Real(55);
-    CBuffer buffer;
+    CTestBuffer buffer;
     SaveRecord_WriteInstance(&buffer, record);
     Buffer_WriteS32(&buffer, 1234);  // what follows the record stays where it is
-    buffer.Seek(0);
+    buffer.Seek(0, 0);
     TTestInstance b = InstanceRecordTest_Make();
     ASSERT_TRUE(b->ReadFromBuffer(&buffer, false));
     EXPECT_NE(console.Text().find("WARNING! game_load variable mismatch - unpredictable results!\n"),

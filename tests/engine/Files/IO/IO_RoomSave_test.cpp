@@ -1,6 +1,6 @@
 #include "Files/Room/Room_Class.h"
 
-#include "Files/Buffer/Buffer_Class.h"
+#include "support/Test_Buffer.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -32,7 +32,7 @@ TEST(RoomSave, RestoresTheSameRoom)
     const int32_t tileCounter = Room_NextTileId();
     Room_SetLastTileId(uint32_t(tileCounter));
 
-    CBuffer buffer(saved.data(), saved.size());
+    CTestBuffer buffer(saved.data(), saved.size());
     CRoom& other = fixture.Other();
     ASSERT_TRUE(other.LoadFromBuffer(&buffer, false));
     EXPECT_EQ(buffer.Remaining(), 0u);
@@ -78,7 +78,7 @@ TEST(RoomSave, LiveLoadJoinsObjectsAndTheIdMapExceptDeactivated)
     // The source room's instances leave so that only the loaded ones are in the lists.
     fixture.Room().DeleteActiveInstances();
     fixture.Room().DeleteInactiveInstances();
-    CBuffer buffer(saved.data(), saved.size());
+    CTestBuffer buffer(saved.data(), saved.size());
     CRoom& other = fixture.Other();
     ASSERT_TRUE(other.LoadFromBuffer(&buffer, true));
     for (CInstance* i = other.m_active.head; i; i = i->m_next) {
@@ -115,7 +115,7 @@ TEST(RoomSave, DamagedStreamFailsAndLeavesTheRoomAsItWas)
     // Cut at every 4-byte item and inside the texts.
     for (size_t cut = 0; cut < saved.size(); cut += (cut < 64 ? 1 : 4)) {
         SCOPED_TRACE(cut);
-        CBuffer buffer(saved.data(), cut);
+        CTestBuffer buffer(saved.data(), cut);
         ASSERT_FALSE(other.LoadFromBuffer(&buffer, false));
         ASSERT_EQ(Test_RoomBytes(other), before);
     }
@@ -138,9 +138,9 @@ TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
     head.layers.clear();
     head.active.clear();
     head.inactive.clear();
-    CBuffer headOut;
+    CTestBuffer headOut;
     SaveRecord_WriteRoom(&headOut, head);
-    const size_t layerCount = headOut.Size() - 12;
+    const size_t layerCount = headOut.UsedSize() - 12;
     const size_t firstLayer = layerCount + 4;
     const size_t backgroundCount = firstLayer + 4 + record.layers[0].name.size() + 1 + 4 + 4 * 4 + 5 * 4;
     const size_t tilemapCount = backgroundCount + 4 + 13 * 4;
@@ -173,7 +173,7 @@ TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bytes = saved;
         RoomSaveTest_PutS32(bytes, c.at, c.value);
-        CBuffer buffer(bytes.data(), bytes.size());
+        CTestBuffer buffer(bytes.data(), bytes.size());
         console.Clear();
         EXPECT_FALSE(other.LoadFromBuffer(&buffer, true));
         EXPECT_NE(console.Text().find(c.why), std::string::npos) << console.Text();
@@ -182,9 +182,9 @@ TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
     // Two layers with one id: one of them could never be found again.
     TSavedRoom twice = record;
     twice.layers[1].id = twice.layers[0].id;
-    CBuffer out;
+    CTestBuffer out;
     SaveRecord_WriteRoom(&out, twice);
-    CBuffer in(out.Data(), out.Size());
+    CTestBuffer in(out.Data(), out.UsedSize());
     console.Clear();
     EXPECT_FALSE(other.LoadFromBuffer(&in, true));
     EXPECT_NE(console.Text().find("is saved twice"), std::string::npos) << console.Text();
@@ -197,10 +197,10 @@ TEST(RoomSave, PhysicsRoomIsNotSaved)
     CSavedRoomFixture fixture;
     fixture.Room().m_hasPhysicsWorld = true;
     CErrorRecorder errors;
-    CBuffer buffer;
+    CTestBuffer buffer;
     EXPECT_FALSE(fixture.Room().SaveToBuffer(&buffer));
     EXPECT_EQ(errors.Text(), "ERROR: game_save unavailable for rooms using physics");
-    EXPECT_EQ(buffer.Size(), 0u);
+    EXPECT_EQ(buffer.UsedSize(), 0u);
 }
 
 // A layer of each element kind comes back from the parser as written.
@@ -223,25 +223,25 @@ TEST(RoomRecord, LayerElementsRoundTrip)
     layer.tiles.push_back({});
     layer.tiles[0].height = 12;
     room.layers.push_back(layer);
-    CBuffer out;
+    CTestBuffer out;
     SaveRecord_WriteRoom(&out, room);
-    CBuffer in(out.Data(), out.Size());
+    CTestBuffer in(out.Data(), out.UsedSize());
     TSavedRoom back;
     std::string why;
     ASSERT_TRUE(SaveRecord_ReadRoom(&in, false, back, why)) << why;
-    CBuffer again;
+    CTestBuffer again;
     SaveRecord_WriteRoom(&again, back);
-    ASSERT_EQ(again.Size(), out.Size());
-    EXPECT_TRUE(std::equal(out.Data(), out.Data() + out.Size(), again.Data()));
+    ASSERT_EQ(again.UsedSize(), out.UsedSize());
+    EXPECT_TRUE(std::equal(out.Data(), out.Data() + out.UsedSize(), again.Data()));
     EXPECT_EQ(back.layers[0].tilemaps[0].cells[5], 0x80000006u);
 
     // A tilemap whose cells cannot all be there is refused before they are made.
     TSavedRoom bad = room;
     bad.layers[0].tilemaps[0].width = 0x10000;
     bad.layers[0].tilemaps[0].height = 0x10000;
-    CBuffer badOut;
+    CTestBuffer badOut;
     SaveRecord_WriteRoom(&badOut, bad);
-    CBuffer badIn(badOut.Data(), badOut.Size());
+    CTestBuffer badIn(badOut.Data(), badOut.UsedSize());
     EXPECT_FALSE(SaveRecord_ReadRoom(&badIn, false, back, why));
     EXPECT_EQ(why, "damaged layer");
 }

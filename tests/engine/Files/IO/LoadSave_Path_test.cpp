@@ -9,6 +9,7 @@
 #include "os/Folders.h"
 #include "os/Process.h"
 #include "support/Support_Runner.h"
+#include "support/Test_Console.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,24 @@ TEST_F(LoadSavePath, UnrestrictedDataFilesReachAnyAbsolutePath)
     std::string why;
     ASSERT_TRUE(LoadSave_WriteSaveFile((m_other + "new/o.dat").c_str(), "abc", 3, why)) << why;
     EXPECT_EQ(Read(m_other + "new/o.dat"), "abc");
+}
+
+TEST_F(LoadSavePath, AChildGameWritesIntoItsParentsSaveArea)
+{
+    const std::string parent = m_other + "parent/";
+    std::filesystem::create_directories(parent);
+    EXPECT_EQ(LoadSave_MakeSavePath(parent + "slot.sav"), "") << "no parent: refused";
+    LoadSave_SetParentSaveArea(parent);
+    CConsoleRecorder debug;
+    EXPECT_EQ(LoadSave_MakeSavePath(parent + "slot.sav"), parent + "slot.sav");
+    EXPECT_EQ(LoadSave_MakeSavePath(parent + "../escape.sav"), "");
+    EXPECT_EQ(LoadSave_MakeSavePath("plain.sav"), m_area + "plain.sav") << "plain names stay in its own area";
+    debug.Clear();
+    std::string why;
+    ASSERT_TRUE(LoadSave_WhitelistAdd(LoadSave_WriteWhitelist, parent + "slot.sav", false, why)) << why;
+    EXPECT_EQ(LoadSave_MakeSavePath(parent + "slot.sav"), parent + "slot.sav");
+    EXPECT_EQ(debug.Text(), "Warning! Save location - redirected to  parent app working dir: '" + m_area + "'\n");
+    LoadSave_SetParentSaveArea("");
 }
 
 TEST_F(LoadSavePath, WithoutAGameNameNothingIsWritten)

@@ -1,5 +1,7 @@
 #include "Files/Support/Support_File.h"
 
+#include "Files/Runner/Runner_Form.h"
+#include "Main/QuillbornM.h"
 #include "os/Process.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Env.h"
@@ -110,6 +112,27 @@ TEST(SupportFile, DeleteDirectoryRemovesTheTreeOnly)
     EXPECT_TRUE(fs::exists(dir + "/keep/k.txt"));
     EXPECT_FALSE(Support_DeleteDirectory(dir + "/gone"));
     EXPECT_FALSE(Support_DeleteDirectory(""));
+}
+
+TEST(SupportFile, DeleteDirectoryNeverTakesTheSaveAreaOrTheProgramFolder)
+{
+    const std::string dir = Test_TempDir("delete-roots");
+    CTestEnv xdg("XDG_DATA_HOME", (dir + "/xdg").c_str());
+    const char* oldName = g_loader.header.gameName;
+    g_loader.header.gameName = "DelGame";
+    Runner_SetSavePrePend("");
+    const std::string area = Runner_GetSavePrePend();
+    fs::create_directories(area + "slots");
+    ASSERT_TRUE(Test_WriteText(area + "hiscore.dat", "s"));
+    for (const std::string& name : {area, area + ".", area + "slots/..", dir + "/xdg", dir}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Support_DeleteDirectory(name));
+    }
+    EXPECT_TRUE(fs::exists(area + "hiscore.dat"));
+    EXPECT_TRUE(Support_DeleteDirectory(area + "slots"));  // a folder inside it may go
+    EXPECT_FALSE(fs::exists(area + "slots"));
+    g_loader.header.gameName = oldName;
+    Runner_SetSavePrePend("");
 }
 
 TEST(SupportFile, ExecuteProgramSplitsTheLineAndNeverRunsAShell)

@@ -1,0 +1,6 @@
+#include "Stubs/Vertex_Stubs.h"
+
+TVertexBufferInfo* Vertex_GetBuffer(int)
+{
+    return nullptr;
+}
