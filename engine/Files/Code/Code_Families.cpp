@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Shader.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
@@ -14,7 +15,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", nullptr},
     {"Math..", Math_RegisterFunctions},
-    {"Graphic..", nullptr},
+    {"Graphic..", Graphics_RegisterFunctions},
     {"Action..", nullptr},
     {"File..", nullptr},
     {"Resource..", Resource_RegisterFunctions},

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
@@ -278,7 +279,7 @@ void Game_Start()
 {
     RunStep_stoppedAfterRoomCode = false;
     if (g_loader.version2) {
-        Draw_SetColour(g_options.startDrawColour);
+        GR_Draw_SetColourWord(g_options.startDrawColour);
         if (g_loader.header.hasGameSpeed) g_FrameTimer.SetFPS(double(g_loader.header.gameSpeed));
     }
     Random_SetSeed(0);

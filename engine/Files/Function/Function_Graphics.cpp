@@ -1,0 +1,54 @@
+#include "Files/Function/Function_Graphics.h"
+
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Support/Support_Array.h"
+
+#include <cmath>
+
+void FunctionGraphics_Undefined(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void FunctionGraphics_Zero(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, 0);
+}
+
+void FunctionGraphics_MinusOne(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(&result, -1);
+}
+
+void FunctionGraphics_EmptyString(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_Free(&result);
+    RValue_CreateString(&result, "");
+}
+
+int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index)
+{
+    const int32_t frame = Arg_GetInt32(args, index);
+    if (frame >= 0 || !self) return frame;
+    return int32_t(std::floor(self->GetImageIndex()));
+}
+
+void Function_ReturnRealArray(RValue& result, int n, const double* values)
+{
+    RValue_Free(&result);
+    Array_CreateFilled(&result, n, nullptr);
+    for (int i = 0; i < n; ++i) RValue_SetReal(&result.m_arr->m_rows[0].m_items[i], values[i]);
+}
+
+// The groups in the order their first members register.
+void Graphics_RegisterFunctions()
+{
+    const TGraphicsTable* const tables[] = {
+        &kGraphicsDisplayBuiltins,   &kGraphicsWindowBuiltins,       &kGraphicsScreenBuiltins,
+        &kGraphicsDrawStateBuiltins, &kGraphicsColourBuiltins,       &kGraphicsShapeBuiltins,
+        &kGraphicsPrimitiveBuiltins, &kGraphicsTextureQueryBuiltins, &kGraphicsTextureBuiltins,
+        &kGraphicsTextBuiltins,      &kGraphicsSpriteBuiltins,       &kGraphicsBackgroundBuiltins,
+        &kGraphicsTileBuiltins,      &kGraphicsSurfaceBuiltins,      &kGraphicsSkeletonBuiltins,
+    };
+    for (const TGraphicsTable* t : tables) Code_Function_RegisterTable(t->rows, t->count);
+}
