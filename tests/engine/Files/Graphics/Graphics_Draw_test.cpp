@@ -1,0 +1,327 @@
+#include "Files/Graphics/Graphics_Draw.h"
+
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "support/GpuEngine.h"
+#include "support/GpuGolden.h"
+#include "support/Test_TextureFile.h"
+#include "support/Test_Values.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+struct TDrawnVertex
+{
+    float x, y, u, v;
+    uint32_t colour;
+};
+struct TDrawnList
+{
+    EGpuTopology topology;
+    std::vector<TDrawnVertex> verts;
+};
+
+class DrawPrimitives : public GpuNullEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        GpuNullEngineTest::SetUp();
+        GR_Draw_SetColour(0xFFFFFF);
+        GR_Draw_SetAlpha(1);
+        GR_Draw_SetCirclePrecision(24);
+    }
+    // Every draw since the last look, each with its vertices in either built-in layout.
+    std::vector<TDrawnList> Drawn()
+    {
+        GR_D3D_FlushBatch();
+        std::vector<TDrawnList> out;
+        for (const TNullGpuDraw& d : m_gpu->m_draws) {
+            TDrawnList list{d.draw.topology, {}};
+            const size_t stride = d.draw.vertexCount > 0 ? d.vertices.size() / size_t(d.draw.vertexCount) : 0;
+            for (size_t at = 0; stride && at + stride <= d.vertices.size(); at += stride) {
+                TDrawnVertex v{};
+                if (stride == sizeof(VertexPosColour)) {
+                    VertexPosColour p;
+                    std::memcpy(&p, d.vertices.data() + at, sizeof p);
+                    v = {p.x, p.y, 0, 0, p.colour};
+                } else {
+                    VertexPosColourTex p;
+                    std::memcpy(&p, d.vertices.data() + at, sizeof p);
+                    v = {p.x, p.y, p.u, p.v, p.colour};
+                }
+                list.verts.push_back(v);
+            }
+            out.push_back(list);
+        }
+        ClearRecord();
+        return out;
+    }
+    static void ExpectAt(const TDrawnVertex& v, float x, float y)
+    {
+        EXPECT_FLOAT_EQ(v.x, x);
+        EXPECT_FLOAT_EQ(v.y, y);
+    }
+};
+
+TEST_F(DrawPrimitives, RectanglesPlaceTheirCornersAsTheRasteriserNeedsThem)
+{
+    GR_Draw_Rectangle(20, 20, 10, 10, false);  // corners swapped into order first
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].topology, EGpuTopology::Triangles);
+    const float filled[6][2] = {{10, 10}, {21, 10}, {21, 21}, {21, 21}, {10, 21}, {10, 10}};
+    ASSERT_EQ(d[0].verts.size(), 6u);
+    for (int i = 0; i < 6; ++i) ExpectAt(d[0].verts[size_t(i)], filled[i][0], filled[i][1]);
+
+    // The outline: a closed strip, then the four corners again as points, all on the offset grid.
+    GR_Draw_Rectangle(10, 10, 20, 20, true);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].topology, EGpuTopology::LineStrip);
+    EXPECT_EQ(d[1].topology, EGpuTopology::Points);
+    const float outline[5][2] = {{11, 11}, {21, 11}, {21, 21}, {11, 21}, {11, 11}};
+    ASSERT_EQ(d[0].verts.size(), 5u);
+    ASSERT_EQ(d[1].verts.size(), 4u);
+    for (int i = 0; i < 5; ++i) ExpectAt(d[0].verts[size_t(i)], outline[i][0], outline[i][1]);
+    for (int i = 0; i < 4; ++i) ExpectAt(d[1].verts[size_t(i)], outline[i][0], outline[i][1]);
+
+    // The corner-colour form offsets only the far corner, nudged off the pixel edge.
+    GR_Draw_RectangleColour(30, 10, 20, 20, 1, 2, 3, 4, false);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].topology, EGpuTopology::Triangles);  // a fan reaches the device as triangles
+    bool sawLeft = false, sawRight = false;
+    for (const TDrawnVertex& v : d[0].verts) {
+        sawLeft |= v.x == 21.0f;
+        sawRight |= v.x == 30.01f;
+        EXPECT_TRUE(v.y == 10.0f || v.y == 21.01f) << v.y;
+    }
+    EXPECT_TRUE(sawLeft && sawRight);
+}
+
+TEST_F(DrawPrimitives, LinesAndDegenerateShapes)
+{
+    GR_Draw_Line(0, 0, 10, 0);
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].topology, EGpuTopology::Lines);
+    ExpectAt(d[0].verts[0], 1, 1);
+    ExpectAt(d[0].verts[1], 11, 1);
+
+    // Coinciding ends draw nothing for thick lines and arrows (and never divide by zero).
+    GR_Draw_LineWidth(5, 5, 5, 5, 3);
+    GR_Draw_Arrow(7, 7, 7, 7, 4);
+    EXPECT_TRUE(Drawn().empty());
+
+    GR_Draw_LineWidthColour(0, 0, 10, 0, 2, 0x0000FF, 0x00FF00);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].verts.size(), 6u);  // the fan of four as two triangles
+    for (const TDrawnVertex& v : d[0].verts) EXPECT_TRUE(v.y == 0.0f || v.y == 2.0f) << v.y;
+
+    // The arrow: its shaft, then a head of length min(size, length) ending at the tip.
+    GR_Draw_Arrow(0, 0, 30, 0, 6);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 2u);
+    ExpectAt(d[1].verts[0], 25, 3);
+    ExpectAt(d[1].verts[1], 31, 1);
+    ExpectAt(d[1].verts[2], 25, -1);
+}
+
+TEST_F(DrawPrimitives, CirclePrecisionDecidesTheVertexCounts)
+{
+    struct Case
+    {
+        int asked, got;
+    } cases[] = {{5, 4}, {63, 60}, {100, 64}, {0, 4}, {-8, 4}, {24, 24}};
+    for (const Case& c : cases) {
+        GR_Draw_SetCirclePrecision(c.asked);
+        EXPECT_EQ(GR_Draw_GetCirclePrecision(), c.got) << c.asked;
+    }
+    GR_Draw_SetCirclePrecision(24);
+    GR_Draw_Circle(50, 50, 10, false);
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts.size(), 72u);
+    ExpectAt(d[0].verts[0], 51, 51);  // the centre, offset
+    ExpectAt(d[0].verts[1], 61, 51);  // angle 0 on the edge
+
+    GR_Draw_Circle(50, 50, 10, true);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].topology, EGpuTopology::LineStrip);
+    EXPECT_EQ(d[0].verts.size(), 25u);
+
+    GR_Draw_RoundRect(10, 10, 40, 30, 10, 10, false);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts.size(), 3u * 28u);  // a fan of 30 reaches the device as 28 triangles
+
+    GR_Draw_RoundRect(10, 10, 40, 30, 10, 10, true);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    ASSERT_EQ(d[0].verts.size(), 30u);
+    ExpectAt(d[0].verts[0], d[0].verts[1].x, d[0].verts[1].y);  // the outline starts on the edge
+    ExpectAt(d[0].verts[29], d[0].verts[1].x, d[0].verts[1].y);  // and closes on it
+}
+
+TEST_F(DrawPrimitives, AlphaAndColourStayInStep)
+{
+    struct Case
+    {
+        float alpha;
+        int byte;
+    } cases[] = {{1.5f, 255}, {-1, 0}, {0.5f, 127}, {1, 255}};
+    for (const Case& c : cases) {
+        GR_Draw_SetAlpha(c.alpha);
+        EXPECT_EQ(GR_Draw_GetAlphaByte(), c.byte) << c.alpha;
+        EXPECT_EQ(GR_Draw_GetColour() >> 24, uint32_t(c.byte));
+    }
+    GR_Draw_SetAlpha(0.5f);
+    GR_Draw_SetColour(0xAB123456u);  // the caller's alpha byte is ignored
+    EXPECT_EQ(GR_Draw_GetColour(), 0x7F123456u);
+    GR_Draw_PointColour(0, 0, 0xFF00FF00u);
+    const auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts[0].colour, 0x7F00FF00u);  // any colour takes the draw alpha
+    GR_Draw_SetColourWord(0x000000FFu);  // the start colour of the options is taken whole
+    EXPECT_EQ(GR_Draw_GetColour(), 0x000000FFu);
+}
+
+TEST_F(DrawPrimitives, HealthbarFillsItsShareInTheMergedColour)
+{
+    // Amount 0: only the back and its border.
+    GR_Draw_Healthbar(0, 0, 100, 10, 0, 0x404040, 0x0000FF, 0x800080, 0xFF0000, 0, true, true);
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].verts[0].colour, 0xFF404040u);
+    EXPECT_EQ(d[1].verts[0].colour, 0xFF000000u);
+
+    // Half full from the left, no back: the bar in the colour at 50, then its border.
+    GR_Draw_Healthbar(0, 0, 100, 10, 50, 0, 0x0000FF, 0x800080, 0xFF0000, 0, false, true);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 2u);
+    float right = 0;
+    for (const TDrawnVertex& v : d[0].verts) {
+        EXPECT_EQ(v.colour, 0xFF800080u);
+        right = std::max(right, v.x);
+    }
+    EXPECT_FLOAT_EQ(right, 51.01f);
+
+    // From the bottom, three quarters: the blend of the colours at 50 and 100 by a half.
+    GR_Draw_Healthbar(0, 0, 10, 100, 75, 0, 0x0000FF, 0x000000, 0xFF0000, 3, false, false);
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    float top = 1000;
+    for (const TDrawnVertex& v : d[0].verts) top = std::min(top, v.y);
+    EXPECT_FLOAT_EQ(top, 25);
+    EXPECT_EQ(d[0].verts[0].colour, 0xFF800000u);  // 127.5 rounds to even: 128
+}
+
+TEST_F(DrawPrimitives, BuilderKeepsUpTo1001VerticesAndSubmitsWholeLists)
+{
+    GR_Draw_PrimitiveBegin(kPrimPointList, -1);
+    for (int i = 0; i < 1002; ++i) GR_Draw_Vertex(float(i), 0);
+    GR_Draw_PrimitiveEnd();
+    EXPECT_EQ(GR_D3D_GetBatchTexture(), nullptr);  // no texture at all, not even the white one
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts.size(), 1001u);
+    EXPECT_EQ(d[0].verts.back().x, 1000.0f);  // positions as given, no offset
+
+    // Seven vertices of a triangle list: two triangles; the stray vertex stays in the copy.
+    GR_Draw_PrimitiveBegin(kPrimTriangleList, -1);
+    for (int i = 0; i < 7; ++i) GR_Draw_VertexColour(float(i), 1, 0x0000FF, 0.5f);
+    GR_Draw_PrimitiveEnd();
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts.size(), 7u);
+    EXPECT_EQ(d[0].verts[0].colour, 0x7F0000FFu);
+
+    // The list is kept: another end submits it again, and later vertices are appended.
+    GR_Draw_Vertex(7, 1);
+    GR_Draw_Vertex(8, 1);
+    GR_Draw_PrimitiveEnd();
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].verts.size(), 9u);
+    GR_D3D_FlushBatch();
+
+    // Too few vertices for one primitive, or an unknown kind: nothing is submitted.
+    GR_Draw_PrimitiveBegin(kPrimLineList, -1);
+    GR_Draw_Vertex(0, 0);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(9, -1);
+    for (int i = 0; i < 6; ++i) GR_Draw_Vertex(0, 0);
+    GR_Draw_PrimitiveEnd();
+    EXPECT_TRUE(Drawn().empty());
+}
+
+TEST_F(DrawPrimitives, BuilderTexturesComeFromIdsOrLivePageEntriesOnly)
+{
+    std::vector<uint32_t> px(64 * 32, 0xFFFFFFFFu);
+    const int id = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
+    GR_Draw_PrimitiveBegin(kPrimTriangleStrip, id);
+    GR_Draw_VertexTexture(0, 0, 0.25f, 0.5f);
+    GR_Draw_Vertex(1, 0);
+    GR_Draw_Vertex(0, 1);
+    GR_Draw_PrimitiveEnd();
+    EXPECT_EQ(GR_D3D_GetBatchTexture(), GR_Texture_GetGPUTexture(id));
+    auto d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].verts[0].u, 0.25f);  // a texture id takes u and v as given
+
+    // A page entry maps u and v into its rectangle on the page.
+    TTextureTestFile file;
+    file.textures.push_back(Test_Texture(GpuGolden_EncodePng(px, 64, 32)));
+    file.pages.push_back({16, 8, 32, 16, 0, 0, 32, 16, 32, 16, 0});
+    file.Build();
+    ASSERT_TRUE(file.Load());
+    TPageEntry* e = TPAG_Get(0);
+    GR_Draw_PrimitiveBegin(kPrimTriangleList, reinterpret_cast<intptr_t>(e));
+    GR_Draw_VertexTexture(0, 0, 0, 0);
+    GR_Draw_VertexTextureColour(1, 0, 1, 1, 0xFF, 1);
+    GR_Draw_VertexTexture(0, 1, 0.5f, 0.5f);
+    GR_Draw_PrimitiveEnd();
+    EXPECT_EQ(GR_D3D_GetBatchTexture(), GR_Texture_GetGPUTexture(e->tp));
+    d = Drawn();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_FLOAT_EQ(d[0].verts[0].u, 0.25f);
+    EXPECT_FLOAT_EQ(d[0].verts[0].v, 0.25f);
+    EXPECT_FLOAT_EQ(d[0].verts[1].u, 0.75f);
+    EXPECT_FLOAT_EQ(d[0].verts[1].v, 0.75f);
+    EXPECT_FLOAT_EQ(d[0].verts[2].u, 0.5f);
+
+    // Numbers that name neither are refused, small or large, and never read as addresses.
+    CErrorRecorder errors;
+    for (intptr_t bad : {intptr_t(9999), intptr_t(16385), reinterpret_cast<intptr_t>(e) + 2}) {
+        errors.Clear();
+        GR_Draw_PrimitiveBegin(kPrimTriangleList, bad);
+        EXPECT_EQ(errors.Text(), "Illegal texture supplied.") << bad;
+    }
+    GR_Draw_Vertex(0, 0);
+    GR_Draw_Vertex(1, 0);
+    GR_Draw_Vertex(0, 1);
+    GR_Draw_PrimitiveEnd();
+    EXPECT_EQ(GR_D3D_GetBatchTexture(), nullptr);
+    EXPECT_EQ(Drawn().size(), 1u);
+    TXTR_Free();
+}
+
+TEST_F(DrawPrimitives, ClearsDrawThePendingBatchFirst)
+{
+    GR_Draw_Point(1, 1);
+    GR_Draw_Clear(0xFF336699u);
+    ASSERT_EQ(m_gpu->m_draws.size(), 1u);  // the point went out before the clear
+    ASSERT_EQ(m_gpu->m_clears.size(), 1u);
+    EXPECT_EQ(m_gpu->m_clears[0], 3u);  // colour, depth and stencil
+}
+}  // namespace
