@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -323,5 +324,158 @@ TEST_F(DrawPrimitives, ClearsDrawThePendingBatchFirst)
     ASSERT_EQ(m_gpu->m_draws.size(), 1u);  // the point went out before the clear
     ASSERT_EQ(m_gpu->m_clears.size(), 1u);
     EXPECT_EQ(m_gpu->m_clears[0], 3u);  // colour, depth and stencil
+}
+}  // namespace
+
+// The shapes on the real GL device, read back and compared with stored images.
+namespace {
+class DrawGl : public GpuGlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        GpuGlEngineTest::SetUp();
+        if (!m_ready) return;
+        GR_Draw_SetColour(0xFFFFFF);
+        GR_Draw_SetAlpha(1);
+        GR_Draw_SetCirclePrecision(24);
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        GR_Draw_Clear(0xFF202020u);
+    }
+    // Reads the frame, ends it and compares it with tests/golden/graphics/<name>.png.
+    void ExpectGolden(const char* name)
+    {
+        GR_D3D_FlushBatch();
+        std::vector<uint32_t> px(64 * 64, 0);
+        EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
+        GR_D3D_EndFrame(false);
+        m_pixels = px;
+        std::string message;
+        EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", name, px, 64, 64, 2, message))
+            << message;
+    }
+    uint32_t At(int x, int y) const { return m_pixels[size_t(y * 64 + x)]; }
+    std::vector<uint32_t> m_pixels;
+};
+
+TEST_F(DrawGl, OutlinesFillsLinesAndPoints)
+{
+    GR_Draw_Rectangle(2, 2, 12, 12, true);
+    GR_Draw_SetColour(0x0000FF);
+    GR_Draw_Rectangle(16, 2, 26, 12, false);
+    GR_Draw_SetColour(0x00FF00);
+    GR_Draw_Line(30, 2, 44, 12);
+    GR_Draw_LineWidth(46, 2, 60, 12, 3);
+    GR_Draw_SetColour(0xFFFF00);
+    for (int i = 0; i < 6; ++i) GR_Draw_Point(float(2 + 2 * i), 16);
+    GR_Draw_Triangle(2, 20, 14, 20, 8, 30, true);
+    GR_Draw_SetColour(0xFF00FF);
+    GR_Draw_Triangle(16, 20, 28, 20, 22, 30, false);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Draw_Arrow(32, 26, 60, 18, 8);
+    GR_Draw_RoundRect(2, 34, 30, 50, 10, 10, false);
+    GR_Draw_SetColour(0x00FFFF);
+    GR_Draw_RoundRect(34, 34, 60, 50, 12, 8, true);
+    GR_Draw_LineWidthColour(2, 56, 60, 58, 4, 0x0000FF, 0xFF0000);
+    ExpectGolden("draw_shapes");
+    if (!m_pixels.empty()) {
+        EXPECT_EQ(At(16, 2), 0xFF0000FFu);  // the fill covers both corners inclusive
+        EXPECT_EQ(At(26, 12), 0xFF0000FFu);
+        EXPECT_EQ(At(27, 12), 0xFF202020u);
+        EXPECT_EQ(At(16, 1), 0xFF202020u);
+        EXPECT_EQ(At(7, 7), 0xFF202020u);  // an outline leaves its inside alone
+    }
+}
+
+TEST_F(DrawGl, CirclesAndEllipsesAtEachPrecision)
+{
+    const int precisions[] = {4, 8, 24, 64};
+    for (int i = 0; i < 4; ++i) {
+        GR_Draw_SetCirclePrecision(precisions[i]);
+        const float x = 8 + 16 * float(i);
+        GR_Draw_Circle(x, 8, 6, false);
+        GR_Draw_CircleColour(x, 24, 6, 0xFFFFFF, 0x0000FF, true);
+        GR_Draw_EllipseColour(x - 7, 34, x + 7, 44, 0x00FF00, 0xFF0000, false);
+        GR_Draw_SetColour(0x00FFFF);
+        GR_Draw_Ellipse(x - 5, 48, x + 5, 62, true);
+        GR_Draw_SetColour(0xFFFFFF);
+    }
+    ExpectGolden("draw_circles");
+}
+
+TEST_F(DrawGl, ButtonsHealthbarsCornerColoursAndAlpha)
+{
+    GR_Draw_SetColour(0xC0C0C0);
+    GR_Draw_Button(2, 2, 20, 14, true);
+    GR_Draw_Button(24, 2, 42, 14, false);
+    GR_Draw_Healthbar(2, 18, 30, 24, 25, 0x404040, 0x0000FF, 0x00FFFF, 0x00FF00, 0, true, true);
+    GR_Draw_Healthbar(34, 18, 62, 24, 80, 0x404040, 0x0000FF, 0x00FFFF, 0x00FF00, 1, true, false);
+    GR_Draw_Healthbar(2, 28, 8, 46, 60, 0, 0x0000FF, 0x800080, 0xFF0000, 2, false, true);
+    GR_Draw_Healthbar(12, 28, 18, 46, 40, 0x404040, 0x0000FF, 0x800080, 0xFF0000, 3, true, true);
+    GR_Draw_RectangleColour(22, 28, 40, 46, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF, false);
+    GR_Draw_TriangleColour(44, 28, 62, 28, 53, 46, 0x0000FF, 0x00FF00, 0xFF0000, false);
+    GR_Draw_SetAlpha(0.5f);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Draw_Rectangle(2, 50, 40, 62, false);
+    GR_Draw_CircleColour(50, 56, 7, 0x00FF00, 0x0000FF, false);
+    GR_Draw_SetAlpha(1);
+    ExpectGolden("draw_widgets");
+}
+
+TEST_F(DrawGl, EveryPrimitiveKindWithATextureAndVertexColours)
+{
+    std::vector<uint32_t> px(8 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) px[size_t(y * 8 + x)] = ((x / 2 + y / 2) & 1) ? 0xFFFFFFFFu : 0xFF4080FFu;
+    const int id = GR_Texture_CreateFromPixels(8, 8, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
+    GR_Draw_PrimitiveBegin(kPrimPointList, -1);
+    for (int i = 0; i < 8; ++i) GR_Draw_VertexColour(float(2 + 2 * i), 2, 0x00FFFF, 1);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(kPrimLineList, -1);
+    GR_Draw_VertexColour(2, 6, 0x0000FF, 1);
+    GR_Draw_VertexColour(30, 6, 0x00FF00, 1);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(kPrimLineStrip, -1);
+    const float zig[][2] = {{34, 2}, {40, 8}, {46, 2}, {52, 8}, {58, 2}};
+    for (const auto& p : zig) GR_Draw_Vertex(p[0], p[1]);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(kPrimTriangleList, id);
+    GR_Draw_VertexTexture(2, 12, 0, 0);
+    GR_Draw_VertexTexture(22, 12, 1, 0);
+    GR_Draw_VertexTexture(2, 32, 0, 1);
+    GR_Draw_VertexTextureColour(22, 12, 1, 0, 0xFF0000, 0.5f);
+    GR_Draw_VertexTextureColour(22, 32, 1, 1, 0xFF0000, 0.5f);
+    GR_Draw_VertexTextureColour(2, 32, 0, 1, 0xFF0000, 0.5f);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(kPrimTriangleStrip, id);
+    GR_Draw_VertexTextureColour(26, 12, 0, 0, 0x00FF00, 1);
+    GR_Draw_VertexTextureColour(26, 32, 0, 1, 0x00FF00, 1);
+    GR_Draw_VertexTexture(44, 12, 0.5f, 0);
+    GR_Draw_VertexTexture(44, 32, 0.5f, 1);
+    GR_Draw_VertexTextureColour(62, 12, 1, 0, 0x0000FF, 1);
+    GR_Draw_VertexTextureColour(62, 32, 1, 1, 0x0000FF, 1);
+    GR_Draw_PrimitiveEnd();
+    GR_Draw_PrimitiveBegin(kPrimTriangleFan, -1);
+    GR_Draw_VertexColour(32, 48, 0xFFFFFF, 1);
+    for (int i = 0; i <= 6; ++i) {
+        const float a = float(i) * 3.1415927f / 6.0f;
+        GR_Draw_VertexColour(32 + 28 * std::cos(a), 48 + 14 * std::sin(a) - 0.01f, i % 2 ? 0x0000FF : 0xFF00FF, 0.75f);
+    }
+    GR_Draw_PrimitiveEnd();
+    ExpectGolden("draw_primitives");
+}
+
+TEST_F(DrawGl, ClearsAreOpaqueOrCarryTheirAlpha)
+{
+    GR_Draw_ClearAlpha(0x336699u, 0.5f);
+    GR_D3D_FlushBatch();
+    std::vector<uint32_t> px(64 * 64, 0);
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
+    EXPECT_EQ(px[0], 0x7F336699u);
+    EXPECT_EQ(px[64 * 64 - 1], 0x7F336699u);
+    GR_Draw_Clear(0xFF0000FFu);
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
+    EXPECT_EQ(px[31 * 64 + 31], 0xFF0000FFu);
+    GR_D3D_EndFrame(false);
 }
 }  // namespace
