@@ -94,13 +94,17 @@ void GraphicsDraw_ThickLine(float x1, float y1, float x2, float y2, float width,
     if (len == 0.0f) return;
     const float h = width * 0.5f;
     const float dx = (y2 - y1) * h / len, dy = (x2 - x1) * h / len;
-    VertexPosColour* v = GraphicsDraw_Alloc16(kPrimTriangleFan, 4);
+    // The quad's fan (0, 1, 2), (0, 2, 3) goes to the batch as those two triangles of a list, so
+    // that consecutive lines share one draw instead of breaking the batch after each fan.
+    VertexPosColour* v = GraphicsDraw_Alloc16(kPrimTriangleList, 6);
     if (!v) return;
     const float o = kDrawOffset;
     GraphicsDraw_Set(v[0], x1 - dx + o, y1 + dy + o, c1);
     GraphicsDraw_Set(v[1], x2 - dx + o, y2 + dy + o, c2);
     GraphicsDraw_Set(v[2], x2 + dx + o, y2 - dy + o, c2);
-    GraphicsDraw_Set(v[3], x1 + dx + o, y1 - dy + o, c1);
+    v[3] = v[0];
+    v[4] = v[2];
+    GraphicsDraw_Set(v[5], x1 + dx + o, y1 - dy + o, c1);
 }
 
 void GraphicsDraw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
