@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Object/Instance_Class.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
 
@@ -404,4 +405,33 @@ TEST(GraphicsFamily, BlendAndWriteMaskMembersSetTheRenderStates)
     Test_CallBuiltin("draw_set_colour_write_enable", {Test_Real(1), Test_Real(0), Test_Real(1), Test_Real(0)});
     EXPECT_EQ(g_GPUState.GetRenderState(24), 5u);
     g_GPUState.SetDefaults();
+}
+
+// A frame below 0 means the instance's image, cut down to a whole frame; others are kept.
+TEST(GraphicsFamily, NegativeFramesTakeTheInstanceImage)
+{
+    Harness_Start();
+    CInstance self(0, 0, 100001, -1, false);
+    self.m_imageIndex = 2.7f;
+    struct Case
+    {
+        double frame;
+        int32_t want;
+    } cases[] = {{-1, 2}, {-5, 2}, {0, 0}, {3, 3}};
+    for (const Case& c : cases) {
+        const CValueHolder arg = Test_Real(c.frame);
+        EXPECT_EQ(FunctionGraphics_Frame(&self, arg.Get(), 0), c.want) << c.frame;
+    }
+}
+
+TEST(GraphicsFamily, DirectSpriteEntriesReportUnknownSprites)
+{
+    Harness_Start();
+    CErrorRecorder errors;
+    GR_Draw_Sprite(nullptr, 777, 0, 0, 0);
+    EXPECT_EQ(errors.Text(), "Unable to render sprite 777\n");
+    errors.Clear();
+    CInstance self(0, 0, 100001, -1, false);
+    GR_Draw_Self(&self);  // no sprite: reported, the game goes on
+    EXPECT_EQ(errors.Text(), "Trying to draw non-existing sprite.");
 }
