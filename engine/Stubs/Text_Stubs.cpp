@@ -2,6 +2,7 @@
 #include "Stubs/Text_Stubs.h"
 
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Draw.h"
 
 namespace {
 struct TTextStubState
@@ -38,6 +39,12 @@ void GR_Text_SetVAlign(int32_t n)
 int32_t GR_Text_GetVAlign()
 {
     return TextStubs_state.valign;
+}
+void GR_Text_Reset()
+{
+    TextStubs_state = TTextStubState();
+    GR_Draw_SetColourWord(0xFF000000u);
+    GR_Draw_SetAlpha(1.0f);
 }
 void GR_Text_Draw(float, float, const char*, float, float) {}
 void GR_Text_DrawColour(float, float, const char*, float, float, uint32_t, uint32_t, uint32_t, uint32_t, float) {}

@@ -11,6 +11,8 @@ void GR_Text_SetHAlign(int32_t n);  // 0, 1 or 2; anything else stores 0
 int32_t GR_Text_GetHAlign();
 void GR_Text_SetVAlign(int32_t n);
 int32_t GR_Text_GetVAlign();
+// At game end: font -1, both alignments 0, the draw colour opaque black.
+void GR_Text_Reset();
 void GR_Text_Draw(float x, float y, const char* text, float separation, float wrap);
 void GR_Text_DrawColour(float x, float y, const char* text, float separation, float wrap, uint32_t c1, uint32_t c2,
                         uint32_t c3, uint32_t c4, float alpha);

@@ -7,7 +7,6 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Path/Path_Class.h"
@@ -240,7 +239,7 @@ void F_draw_healthbar(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const uint32_t low = GraphicsDraw_C(a, 6), high = GraphicsDraw_C(a, 7);
     GR_Draw_Healthbar(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5), low, GR_Colour_Merge(low, high, 0.5), high,
+                      GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5), low, Colour_Merge(low, high, 0.5f), high,
                       Arg_GetInt32(a, 8), Arg_GetBool(a, 9), Arg_GetBool(a, 10));
 }
 // TODO(paths): CPath::Draw draws the path; until then nothing is drawn.

@@ -28,6 +28,7 @@
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Step_Stubs.h"
+#include "Stubs/Text_Stubs.h"
 
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;
@@ -309,6 +310,7 @@ void Game_End()
     RoomInstances_SetCurrentIndex(-1);
     // TODO(extensions issue, audio issue): finalisers, the cursor, every sound stopped.
     g_GPUState.SetDefaults();
+    GR_Text_Reset();
     Collision_ResetTree();
     GC_FullCollect(nullptr);
 }

@@ -5,6 +5,8 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Room/Room_Class.h"
+#include "Stubs/Text_Stubs.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 #include "support/Test_TextureFile.h"
@@ -477,5 +479,19 @@ TEST_F(DrawGl, ClearsAreOpaqueOrCarryTheirAlpha)
     EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
     EXPECT_EQ(px[31 * 64 + 31], 0xFF0000FFu);
     GR_D3D_EndFrame(false);
+}
+}  // namespace
+
+namespace {
+TEST_F(DrawPrimitives, GameEndLeavesOpaqueBlackAndTheTextDefaults)
+{
+    GR_Draw_SetColour(0x00FF00);
+    GR_Draw_SetAlpha(0.25f);
+    GR_Text_SetHAlign(2);
+    Game_End();
+    EXPECT_EQ(GR_Draw_GetColour(), 0xFF000000u);
+    EXPECT_EQ(GR_Draw_GetAlphaByte(), 255);
+    EXPECT_EQ(GR_Text_GetHAlign(), 0);
+    GR_Draw_SetColour(0xFFFFFF);
 }
 }  // namespace
