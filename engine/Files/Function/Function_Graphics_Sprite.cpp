@@ -84,8 +84,8 @@ void GraphicsSprite_Tiled(int32_t sprite, int32_t frame, float x, float y, float
                      GraphicsSprite_RoomHeight(), colour, alpha);
 }
 
-// The background of a legacy project, or null after reporting it missing; in a version-2
-// project the index names a sprite, checked the same way.
+// Whether the index names a background (a sprite in a version-2 project); a missing one is
+// reported in the same words in both.
 bool GraphicsSprite_BackgroundChecked(int32_t index)
 {
     const bool exists = g_loader.version2 ? Sprite_Exists(index) : Background_Exists(index);
