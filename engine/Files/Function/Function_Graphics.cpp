@@ -7,6 +7,7 @@
 #include "Files/Support/Support_Array.h"
 
 #include <cmath>
+#include <cstdint>
 
 void FunctionGraphics_Undefined(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
@@ -26,11 +27,21 @@ void FunctionGraphics_EmptyString(RValue& result, CInstance*, CInstance*, int, R
     RValue_CreateString(&result, "");
 }
 
+int32_t FunctionGraphics_ToInt(double value)
+{
+    // A script can make an image index or a position huge or NaN; converting those directly
+    // would be undefined.
+    if (!(value == value)) return 0;
+    if (value <= -2147483648.0) return INT32_MIN;
+    if (value >= 2147483647.0) return INT32_MAX;
+    return int32_t(value);
+}
+
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index)
 {
     const int32_t frame = Arg_GetInt32(args, index);
     if (frame >= 0 || !self) return frame;
-    return int32_t(std::floor(self->GetImageIndex()));
+    return FunctionGraphics_ToInt(std::floor(self->GetImageIndex()));
 }
 
 void Function_ReturnRealArray(RValue& result, int n, const double* values)

@@ -28,6 +28,8 @@ void FunctionGraphics_Zero(RValue& result, CInstance* self, CInstance* other, in
 void FunctionGraphics_MinusOne(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void FunctionGraphics_EmptyString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// A float cut toward zero into int32, clamped to its range; NaN gives 0.
+int32_t FunctionGraphics_ToInt(double value);
 // The frame argument of the sprite members: below 0 it is floor of the instance's image index.
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index);
 // A one-row array of n reals.

@@ -60,14 +60,20 @@ void F_draw_enable_drawevent(RValue&, CInstance*, CInstance*, int, RValue* a)
 
 // TODO(the window-and-input issue): the room position goes through the view being drawn
 // (Window_FromRoomCoordsInView); until then it is taken as a screen position.
+namespace {
+uint32_t GraphicsDraw_Pixel(const RValue* a)
+{
+    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(GraphicsDraw_F(a, 0)), FunctionGraphics_ToInt(GraphicsDraw_F(a, 1)));
+}
+}  // namespace
+
 void F_draw_getpixel_ext(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, double(GR_D3D_GetScreenPixel(int(GraphicsDraw_F(a, 0)), int(GraphicsDraw_F(a, 1)))));
+    RValue_SetReal(&r, double(GraphicsDraw_Pixel(a)));
 }
 void F_draw_getpixel(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    const uint32_t pixel = GR_D3D_GetScreenPixel(int(GraphicsDraw_F(a, 0)), int(GraphicsDraw_F(a, 1)));
-    RValue_SetReal(&r, double(pixel & 0xFFFFFFu));
+    RValue_SetReal(&r, double(GraphicsDraw_Pixel(a) & 0xFFFFFFu));
 }
 
 void F_draw_set_colour(RValue&, CInstance*, CInstance*, int, RValue* a)

@@ -395,7 +395,7 @@ void F_draw_background_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a
 namespace {
 int32_t GraphicsSprite_DirectFrame(CInstance* self, int32_t frame)
 {
-    return frame >= 0 || !self ? frame : int32_t(self->GetImageIndex());
+    return frame >= 0 || !self ? frame : FunctionGraphics_ToInt(self->GetImageIndex());
 }
 }  // namespace
 

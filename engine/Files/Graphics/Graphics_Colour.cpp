@@ -35,9 +35,10 @@ uint8_t GraphicsColour_Byte(float channel)
     return uint8_t(b >= 255 ? 255 : b < 0 ? 0 : b);
 }
 
+// NaN counts as 0, so the channel conversions after it stay defined.
 float GraphicsColour_Clamp255(float x)
 {
-    return x < 0.0f ? 0.0f : x > 255.0f ? 255.0f : x;
+    return !(x > 0.0f) ? 0.0f : x > 255.0f ? 255.0f : x;
 }
 }  // namespace
 
