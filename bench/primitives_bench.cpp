@@ -95,7 +95,8 @@ void Primitives_SetUpRaw(PrimitivesRig& r)
         "#version 330 core\n"
         "layout(location=0) in vec2 aPos; layout(location=1) in vec4 aColour;\n"
         "uniform vec2 uScreen; out vec4 vColour;\n"
-        "void main(){ vec2 n = aPos/uScreen*2.0-1.0; gl_Position = vec4(n.x,-n.y,0,1); vColour = aColour; }\n";
+        "void main(){ vec2 n = aPos/uScreen*2.0-1.0; gl_Position = vec4(n.x,-n.y,0,1); vColour = aColour; "
+        "}\n";
     const char* fs =
         "#version 330 core\n"
         "in vec4 vColour; out vec4 oColor;\n"
@@ -155,7 +156,8 @@ void Primitives_EngineFrame(PrimitivesRandom& rnd)
         GR_Draw_LineWidth(x, y, x + 12, y + 5, 2);
     }
     GR_Draw_SetColour(0x00FF80);
-    for (int i = 0; i < kPrimCircles; ++i) GR_Draw_Circle(8 + rnd.Next(kPrimW - 16), 8 + rnd.Next(kPrimH - 16), 6, false);
+    for (int i = 0; i < kPrimCircles; ++i)
+        GR_Draw_Circle(8 + rnd.Next(kPrimW - 16), 8 + rnd.Next(kPrimH - 16), 6, false);
     GR_D3D_EndFrame(true);
     glFinish();
 }
@@ -177,14 +179,16 @@ void Primitives_RawFrame(PrimitivesRig& r, PrimitivesRandom& rnd)
     for (int i = 0; i < kPrimLines; ++i) {
         const float x = rnd.Next(kPrimW - 16), y = rnd.Next(kPrimH - 16);
         const float len = std::sqrt(12.0f * 12.0f + 5.0f * 5.0f), dx = 5.0f / len, dy = 12.0f / len;
-        const float q[4][2] = {{x - dx, y + dy}, {x + 12 - dx, y + 5 + dy}, {x + 12 + dx, y + 5 - dy}, {x + dx, y - dy}};
+        const float q[4][2] = {
+            {x - dx, y + dy}, {x + 12 - dx, y + 5 + dy}, {x + 12 + dx, y + 5 - dy}, {x + dx, y - dy}};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int k : order) put(q[k][0] + 1, q[k][1] + 1, 0xFFFFFFFFu);
     }
     for (int i = 0; i < kPrimCircles; ++i) {
         const float cx = 9 + rnd.Next(kPrimW - 16), cy = 9 + rnd.Next(kPrimH - 16);
         for (int k = 0; k < kPrimPrecision; ++k) {
-            const float a0 = float(2 * k) * 3.1415927f / kPrimPrecision, a1 = float(2 * k + 2) * 3.1415927f / kPrimPrecision;
+            const float a0 = float(2 * k) * 3.1415927f / kPrimPrecision,
+                        a1 = float(2 * k + 2) * 3.1415927f / kPrimPrecision;
             put(cx, cy, 0xFF80FF00u);
             put(cx + 6 * std::cos(a0), cy + 6 * std::sin(a0), 0xFF80FF00u);
             put(cx + 6 * std::cos(a1), cy + 6 * std::sin(a1), 0xFF80FF00u);
@@ -220,7 +224,8 @@ void Primitives_RawFrame(PrimitivesRig& r, PrimitivesRandom& rnd)
 
 void Primitives_Use(PrimitivesRig& r, bool engine)
 {
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(r.window->NativeHandle()), engine ? r.engineContext : r.rawContext);
+    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(r.window->NativeHandle()),
+                       engine ? r.engineContext : r.rawContext);
 }
 
 void BM_EnginePrimitives(benchmark::State& state)

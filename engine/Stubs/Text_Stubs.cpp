@@ -47,10 +47,13 @@ void GR_Text_Reset()
     GR_Draw_SetAlpha(1.0f);
 }
 void GR_Text_Draw(float, float, const char*, float, float) {}
-void GR_Text_DrawColour(float, float, const char*, float, float, uint32_t, uint32_t, uint32_t, uint32_t, float) {}
+void GR_Text_DrawColour(float, float, const char*, float, float, uint32_t, uint32_t, uint32_t, uint32_t,
+                        float)
+{
+}
 void GR_Text_DrawTransformed(float, float, const char*, float, float, float, float, float) {}
-void GR_Text_DrawTransformedColour(float, float, const char*, float, float, float, float, float, uint32_t, uint32_t,
-                                   uint32_t, uint32_t, float)
+void GR_Text_DrawTransformedColour(float, float, const char*, float, float, float, float, float, uint32_t,
+                                   uint32_t, uint32_t, uint32_t, float)
 {
 }
 int32_t GR_Text_Width(const char*, float)

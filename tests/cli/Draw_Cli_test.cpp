@@ -8,10 +8,12 @@
 namespace {
 TRunResult DrawCli_Run(const char* drawCode)
 {
-    const std::string manifest = std::string("gen8 bv=15 major=1 name=Draw display=Draw width=64 height=64 flags=0 rooms=0\n"
-                                             "optn layout=new flags=0x10\n") +
-                                 Test_FixtureCompiledLine() + "object drawer\nevent 8 0 " + drawCode +
-                                 "\nroom first width=64 height=64 speed=30\ninstance 0 0 0 100001\n";
+    const std::string manifest =
+        std::string(
+            "gen8 bv=15 major=1 name=Draw display=Draw width=64 height=64 flags=0 rooms=0\n"
+            "optn layout=new flags=0x10\n") +
+        Test_FixtureCompiledLine() + "object drawer\nevent 8 0 " + drawCode +
+        "\nroom first width=64 height=64 speed=30\ninstance 0 0 0 100001\n";
     const std::string dir = Test_TempDir("draw");
     const std::string game = dir + "/game.win";
     EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(manifest)));
@@ -32,7 +34,8 @@ TEST(DrawCli, ANumberNamingNoTextureEndsTheGameWithTheFramedReport)
     const auto r = DrawCli_Run("qbs_Object_fixture_draw_bad_texture");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const std::string hashes(92, '#');
-    EXPECT_NE(r.output.find("ERROR!!! :: " + hashes + "\nFATAL ERROR in\naction number 1\nof Draw Event\nfor object "
+    EXPECT_NE(r.output.find("ERROR!!! :: " + hashes +
+                            "\nFATAL ERROR in\naction number 1\nof Draw Event\nfor object "
                             "drawer:\n\n\nIllegal texture supplied.\n"),
               std::string::npos)
         << r.output;

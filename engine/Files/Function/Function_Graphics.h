@@ -17,7 +17,8 @@ struct TGraphicsTable
 };
 extern const TGraphicsTable kGraphicsDisplayBuiltins, kGraphicsWindowBuiltins, kGraphicsScreenBuiltins;
 extern const TGraphicsTable kGraphicsDrawStateBuiltins, kGraphicsColourBuiltins, kGraphicsShapeBuiltins;
-extern const TGraphicsTable kGraphicsPrimitiveBuiltins, kGraphicsTextureQueryBuiltins, kGraphicsTextureBuiltins;
+extern const TGraphicsTable kGraphicsPrimitiveBuiltins, kGraphicsTextureQueryBuiltins,
+    kGraphicsTextureBuiltins;
 extern const TGraphicsTable kGraphicsTextBuiltins, kGraphicsSpriteBuiltins, kGraphicsBackgroundBuiltins;
 extern const TGraphicsTable kGraphicsTileBuiltins, kGraphicsSurfaceBuiltins, kGraphicsSkeletonBuiltins;
 

@@ -43,7 +43,8 @@ void F_colour_get_value(RValue& r, CInstance*, CInstance*, int, RValue* a)
 }
 void F_merge_colour(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, Colour_Merge(uint32_t(Arg_GetInt32(a, 0)), uint32_t(Arg_GetInt32(a, 1)), Arg_GetFloat(a, 2)));
+    RValue_SetReal(
+        &r, Colour_Merge(uint32_t(Arg_GetInt32(a, 0)), uint32_t(Arg_GetInt32(a, 1)), Arg_GetFloat(a, 2)));
 }
 
 namespace {

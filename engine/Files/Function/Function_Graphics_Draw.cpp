@@ -63,7 +63,8 @@ void F_draw_enable_drawevent(RValue&, CInstance*, CInstance*, int, RValue* a)
 namespace {
 uint32_t GraphicsDraw_Pixel(const RValue* a)
 {
-    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(GraphicsDraw_F(a, 0)), FunctionGraphics_ToInt(GraphicsDraw_F(a, 1)));
+    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(GraphicsDraw_F(a, 0)),
+                                 FunctionGraphics_ToInt(GraphicsDraw_F(a, 1)));
 }
 }  // namespace
 
@@ -209,8 +210,8 @@ void F_draw_rectangle(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_draw_roundrect(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRect(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3), 10,
-                      10, Arg_GetBool(a, 4));
+    GR_Draw_RoundRect(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
+                      10, 10, Arg_GetBool(a, 4));
 }
 void F_draw_roundrect_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -264,41 +265,46 @@ void F_draw_line_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_draw_line_width_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_LineWidthColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                            GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5), GraphicsDraw_C(a, 6));
+    GR_Draw_LineWidthColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                            GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5),
+                            GraphicsDraw_C(a, 6));
 }
 void F_draw_rectangle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RectangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                            GraphicsDraw_C(a, 4) & 0xFFFFFFu, GraphicsDraw_C(a, 5) & 0xFFFFFFu,
-                            GraphicsDraw_C(a, 6) & 0xFFFFFFu, GraphicsDraw_C(a, 7) & 0xFFFFFFu, Arg_GetBool(a, 8));
+    GR_Draw_RectangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                            GraphicsDraw_F(a, 3), GraphicsDraw_C(a, 4) & 0xFFFFFFu,
+                            GraphicsDraw_C(a, 5) & 0xFFFFFFu, GraphicsDraw_C(a, 6) & 0xFFFFFFu,
+                            GraphicsDraw_C(a, 7) & 0xFFFFFFu, Arg_GetBool(a, 8));
 }
 void F_draw_roundrect_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                            10, 10, GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5), Arg_GetBool(a, 6));
+    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                            GraphicsDraw_F(a, 3), 10, 10, GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5),
+                            Arg_GetBool(a, 6));
 }
 void F_draw_roundrect_colour_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                            GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5), GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7),
-                            Arg_GetBool(a, 8));
+    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                            GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5),
+                            GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7), Arg_GetBool(a, 8));
 }
 void F_draw_triangle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_TriangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                           GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5), GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7),
-                           GraphicsDraw_C(a, 8), Arg_GetBool(a, 9));
+    GR_Draw_TriangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                           GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5),
+                           GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7), GraphicsDraw_C(a, 8),
+                           Arg_GetBool(a, 9));
 }
 void F_draw_circle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_CircleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_C(a, 3),
-                         GraphicsDraw_C(a, 4), Arg_GetBool(a, 5));
+    GR_Draw_CircleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                         GraphicsDraw_C(a, 3), GraphicsDraw_C(a, 4), Arg_GetBool(a, 5));
 }
 void F_draw_ellipse_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_EllipseColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                          GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5), Arg_GetBool(a, 6));
+    GR_Draw_EllipseColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                          GraphicsDraw_F(a, 3), GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5),
+                          Arg_GetBool(a, 6));
 }
 
 // --- primitive builder ---
@@ -321,11 +327,13 @@ void F_draw_vertex(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_draw_vertex_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_VertexColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_C(a, 2), GraphicsDraw_F(a, 3));
+    GR_Draw_VertexColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_C(a, 2),
+                         GraphicsDraw_F(a, 3));
 }
 void F_draw_vertex_texture(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_VertexTexture(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3));
+    GR_Draw_VertexTexture(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
+                          GraphicsDraw_F(a, 3));
 }
 void F_draw_vertex_texture_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

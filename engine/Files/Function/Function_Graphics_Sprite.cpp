@@ -66,8 +66,8 @@ float GraphicsSprite_RoomHeight()
 }
 
 // The frame scaled to width x height with its top-left at (x, y), whatever its origin.
-void GraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, float w, float h, uint32_t colour,
-                              float alpha)
+void GraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, float w, float h,
+                              uint32_t colour, float alpha)
 {
     int32_t sw = 0, sh = 0, ox = 0, oy = 0;
     Sprite_GetSize(sprite, sw, sh);
@@ -77,8 +77,8 @@ void GraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, f
     Sprite_DrawExt(sprite, float(frame), x + float(ox) * xs, y + float(oy) * ys, xs, ys, 0, colour, alpha);
 }
 
-void GraphicsSprite_Tiled(int32_t sprite, int32_t frame, float x, float y, float xs, float ys, uint32_t colour,
-                          float alpha)
+void GraphicsSprite_Tiled(int32_t sprite, int32_t frame, float x, float y, float xs, float ys,
+                          uint32_t colour, float alpha)
 {
     Sprite_DrawTiled(sprite, float(frame), x, y, xs, ys, true, true, 0, 0, GraphicsSprite_RoomWidth(),
                      GraphicsSprite_RoomHeight(), colour, alpha);
@@ -135,8 +135,8 @@ void F_draw_text_ext_transformed(RValue&, CInstance*, CInstance*, int, RValue* a
 void F_draw_text_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     GR_Text_DrawColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1,
-                       GraphicsSprite_C(a, 3), GraphicsSprite_C(a, 4), GraphicsSprite_C(a, 5), GraphicsSprite_C(a, 6),
-                       GraphicsSprite_F(a, 7));
+                       GraphicsSprite_C(a, 3), GraphicsSprite_C(a, 4), GraphicsSprite_C(a, 5),
+                       GraphicsSprite_C(a, 6), GraphicsSprite_F(a, 7));
 }
 void F_draw_text_transformed_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -147,9 +147,10 @@ void F_draw_text_transformed_colour(RValue&, CInstance*, CInstance*, int, RValue
 }
 void F_draw_text_ext_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), GraphicsSprite_F(a, 3),
-                       GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5), GraphicsSprite_C(a, 6), GraphicsSprite_C(a, 7),
-                       GraphicsSprite_C(a, 8), GraphicsSprite_F(a, 9));
+    GR_Text_DrawColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2),
+                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5),
+                       GraphicsSprite_C(a, 6), GraphicsSprite_C(a, 7), GraphicsSprite_C(a, 8),
+                       GraphicsSprite_F(a, 9));
 }
 void F_draw_text_ext_transformed_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -194,8 +195,9 @@ void F_draw_sprite_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    Sprite_DrawExt(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                   GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), GraphicsSprite_C(a, 7), GraphicsSprite_F(a, 8));
+    Sprite_DrawExt(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                   GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
+                   GraphicsSprite_C(a, 7), GraphicsSprite_F(a, 8));
 }
 // TODO(the sprites issue): CSprite::DrawPos; until then the checks run and nothing is drawn.
 void F_draw_sprite_pos(RValue&, CInstance*, CInstance*, int, RValue* a)
@@ -212,34 +214,37 @@ void F_draw_sprite_stretched(RValue&, CInstance* self, CInstance*, int, RValue* 
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                             GraphicsSprite_F(a, 5), kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                             GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), kGraphicsSpriteWhite,
+                             GR_Draw_GetAlpha());
 }
 void F_draw_sprite_stretched_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                             GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6), GraphicsSprite_F(a, 7));
+    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                             GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6),
+                             GraphicsSprite_F(a, 7));
 }
 void F_draw_sprite_part(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0 || !GraphicsSprite_KindAllowed(sprite, "draw_sprite_part")) return;
-    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                    GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), GraphicsSprite_F(a, 7), 1, 1,
-                    kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                    GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
+                    GraphicsSprite_F(a, 7), 1, 1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_sprite_part_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0 || !GraphicsSprite_KindAllowed(sprite, "draw_sprite_part_ext")) return;
-    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                    GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), GraphicsSprite_F(a, 7), GraphicsSprite_F(a, 8),
-                    GraphicsSprite_F(a, 9), GraphicsSprite_C(a, 10), GraphicsSprite_F(a, 11));
+    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                    GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
+                    GraphicsSprite_F(a, 7), GraphicsSprite_F(a, 8), GraphicsSprite_F(a, 9),
+                    GraphicsSprite_C(a, 10), GraphicsSprite_F(a, 11));
 }
 // TODO(the sprites issue): CSprite::DrawGeneral; until then the checks run and nothing is drawn.
 void F_draw_sprite_general(RValue&, CInstance* self, CInstance*, int, RValue* a)
@@ -253,16 +258,17 @@ void F_draw_sprite_tiled(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), 1, 1, kGraphicsSpriteWhite,
-                         GR_Draw_GetAlpha());
+    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), 1, 1,
+                         kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_sprite_tiled_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = GraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4),
-                         GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6), GraphicsSprite_F(a, 7));
+    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
+                         GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6),
+                         GraphicsSprite_F(a, 7));
 }
 
 // --- backgrounds: sprites (frame 0) in version-2 projects, backgrounds in legacy ones ---
@@ -275,8 +281,8 @@ void GraphicsSprite_BackgroundSize(int32_t index, float& w, float& h)
     h = b ? float(b->m_height) : 0.0f;
 }
 
-void GraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, float h, float x, float y, float xs,
-                                   float ys, uint32_t colour, float alpha)
+void GraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, float h, float x, float y,
+                                   float xs, float ys, uint32_t colour, float alpha)
 {
     if (g_loader.version2)
         Sprite_DrawPart(b, 0, left, top, w, h, x, y, xs, ys, colour, alpha);
@@ -284,8 +290,8 @@ void GraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, fl
         Background_DrawPart(b, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs, float ys, float angle, uint32_t colour,
-                                  float alpha)
+void GraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs, float ys, float angle,
+                                  uint32_t colour, float alpha)
 {
     if (g_loader.version2) {
         Sprite_DrawExt(b, 0, x, y, xs, ys, angle, colour, alpha);
@@ -296,7 +302,8 @@ void GraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs, float y
     Background_DrawGeneral(b, 0, 0, w, h, x, y, xs, ys, angle, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, float h, uint32_t colour, float alpha)
+void GraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, float h, uint32_t colour,
+                                        float alpha)
 {
     if (g_loader.version2) {
         GraphicsSprite_Stretched(b, 0, x, y, w, h, colour, alpha);
@@ -308,7 +315,8 @@ void GraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, fl
     Background_DrawPart(b, 0, 0, bw, bh, x, y, w / bw, h / bh, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundTiled(int32_t b, float x, float y, float xs, float ys, uint32_t colour, float alpha)
+void GraphicsSprite_BackgroundTiled(int32_t b, float x, float y, float xs, float ys, uint32_t colour,
+                                    float alpha)
 {
     if (g_loader.version2)
         GraphicsSprite_Tiled(b, 0, x, y, xs, ys, colour, alpha);
@@ -322,8 +330,8 @@ void F_draw_background(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
     if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundExt(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1, 0, kGraphicsSpriteWhite,
-                                 GR_Draw_GetAlpha());
+    GraphicsSprite_BackgroundExt(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1, 0,
+                                 kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -337,23 +345,25 @@ void F_draw_background_stretched(RValue&, CInstance*, CInstance*, int, RValue* a
 {
     const int32_t b = Arg_GetInt32(a, 0);
     if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                       GraphicsSprite_F(a, 4), kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2),
+                                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), kGraphicsSpriteWhite,
+                                       GR_Draw_GetAlpha());
 }
 void F_draw_background_stretched_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
     if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                       GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5), GraphicsSprite_F(a, 6));
+    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2),
+                                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5),
+                                       GraphicsSprite_F(a, 6));
 }
 void F_draw_background_part(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
     if (!GraphicsSprite_BackgroundChecked(b)) return;
     GraphicsSprite_BackgroundPart(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                  GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), 1, 1,
-                                  kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+                                  GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), 1,
+                                  1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_part_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -379,8 +389,8 @@ void F_draw_background_tiled(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
     if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundTiled(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1, kGraphicsSpriteWhite,
-                                   GR_Draw_GetAlpha());
+    GraphicsSprite_BackgroundTiled(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1,
+                                   kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -512,4 +522,5 @@ const TBuiltinReg kGraphicsBackgroundRows[] = {
 
 const TGraphicsTable kGraphicsTextBuiltins = {kGraphicsTextRows, std::size(kGraphicsTextRows)};
 const TGraphicsTable kGraphicsSpriteBuiltins = {kGraphicsSpriteRows, std::size(kGraphicsSpriteRows)};
-const TGraphicsTable kGraphicsBackgroundBuiltins = {kGraphicsBackgroundRows, std::size(kGraphicsBackgroundRows)};
+const TGraphicsTable kGraphicsBackgroundBuiltins = {kGraphicsBackgroundRows,
+                                                    std::size(kGraphicsBackgroundRows)};

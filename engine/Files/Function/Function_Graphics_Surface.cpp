@@ -51,20 +51,19 @@ void F_draw_surface_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int id = GraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawExt(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
-                                             GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-                                             GraphicsSurface_F(a, 5), GraphicsSurface_C(a, 6),
-                                             GraphicsSurface_F(a, 7)));
+    GraphicsSurface_Drawn(GR_Surface_DrawExt(
+        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
+        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_C(a, 6), GraphicsSurface_F(a, 7)));
 }
 void F_draw_surface_general(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int id = GraphicsSurface_Checked(a);
     if (id < 0) return;
     GraphicsSurface_Drawn(GR_Surface_DrawGeneral(
-        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-        GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7), GraphicsSurface_F(a, 8),
-        GraphicsSurface_F(a, 9), GraphicsSurface_C(a, 10), GraphicsSurface_C(a, 11), GraphicsSurface_C(a, 12),
-        GraphicsSurface_C(a, 13), GraphicsSurface_F(a, 14)));
+        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
+        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7),
+        GraphicsSurface_F(a, 8), GraphicsSurface_F(a, 9), GraphicsSurface_C(a, 10), GraphicsSurface_C(a, 11),
+        GraphicsSurface_C(a, 12), GraphicsSurface_C(a, 13), GraphicsSurface_F(a, 14)));
 }
 void F_draw_surface_part(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -72,25 +71,25 @@ void F_draw_surface_part(RValue&, CInstance*, CInstance*, int, RValue* a)
     if (id < 0) return;
     GraphicsSurface_Drawn(GR_Surface_DrawPartExt(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
                                                  GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-                                                 GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), 1, 1, 0xFFFFFFu,
-                                                 GR_Draw_GetAlpha()));
+                                                 GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), 1, 1,
+                                                 0xFFFFFFu, GR_Draw_GetAlpha()));
 }
 void F_draw_surface_part_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int id = GraphicsSurface_Checked(a);
     if (id < 0) return;
     GraphicsSurface_Drawn(GR_Surface_DrawPartExt(
-        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-        GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7), GraphicsSurface_F(a, 8),
-        GraphicsSurface_C(a, 9), GraphicsSurface_F(a, 10)));
+        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
+        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7),
+        GraphicsSurface_F(a, 8), GraphicsSurface_C(a, 9), GraphicsSurface_F(a, 10)));
 }
 void F_draw_surface_stretched(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int id = GraphicsSurface_Checked(a);
     if (id < 0) return;
     GraphicsSurface_Drawn(GR_Surface_DrawStretched(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
-                                                   GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4), 0xFFFFFFu,
-                                                   GR_Draw_GetAlpha()));
+                                                   GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
+                                                   0xFFFFFFu, GR_Draw_GetAlpha()));
 }
 void F_draw_surface_stretched_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -176,6 +175,7 @@ const TBuiltinReg kGraphicsSurfaceRows[] = {
 };
 }  // namespace
 
-const TGraphicsTable kGraphicsTextureQueryBuiltins = {kGraphicsTextureQueryRows, std::size(kGraphicsTextureQueryRows)};
+const TGraphicsTable kGraphicsTextureQueryBuiltins = {kGraphicsTextureQueryRows,
+                                                      std::size(kGraphicsTextureQueryRows)};
 const TGraphicsTable kGraphicsTextureBuiltins = {kGraphicsTextureRows, std::size(kGraphicsTextureRows)};
 const TGraphicsTable kGraphicsSurfaceBuiltins = {kGraphicsSurfaceRows, std::size(kGraphicsSurfaceRows)};

@@ -113,12 +113,24 @@ uint32_t Colour_HSVToRGB(const THSVColour& hsv)
         const float f = hh - float(i);
         const float p = (1.0f - S) * V, q = (1.0f - f * S) * V, t = (1.0f - (1.0f - f) * S) * V;
         switch (i) {
-            case 0: r = V, g = t, b = p; break;
-            case 1: r = q, g = V, b = p; break;
-            case 2: r = p, g = V, b = t; break;
-            case 3: r = p, g = q, b = V; break;
-            case 4: r = t, g = p, b = V; break;
-            default: r = V, g = p, b = q; break;
+            case 0:
+                r = V, g = t, b = p;
+                break;
+            case 1:
+                r = q, g = V, b = p;
+                break;
+            case 2:
+                r = p, g = V, b = t;
+                break;
+            case 3:
+                r = p, g = q, b = V;
+                break;
+            case 4:
+                r = t, g = p, b = V;
+                break;
+            default:
+                r = V, g = p, b = q;
+                break;
         }
     }
     return uint32_t(GraphicsColour_Byte(r)) | uint32_t(GraphicsColour_Byte(g)) << 8 |
@@ -137,9 +149,12 @@ THSVColour Colour_RGBToHSV(uint32_t bgr)
         const float d = mx - mn;
         S = d / mx;
         if (S != 0.0f) {
-            if (r == mx) H = (g - b) * 60.0f / d;
-            else if (g != mx) H = (r - g) * 60.0f / d + 240.0f;
-            else H = (b - r) * 60.0f / d + 120.0f;
+            if (r == mx)
+                H = (g - b) * 60.0f / d;
+            else if (g != mx)
+                H = (r - g) * 60.0f / d + 240.0f;
+            else
+                H = (b - r) * 60.0f / d + 120.0f;
             if (H < 0.0f) H += 360.0f;
         }
     }

@@ -50,7 +50,6 @@ struct TDrawBuilder
 };
 TDrawBuilder GraphicsDraw_builder;
 
-
 uint32_t GraphicsDraw_WithDrawAlpha(uint32_t colour)
 {
     return (colour & 0xFFFFFFu) | uint32_t(GraphicsDraw_state.alpha) << 24;
@@ -107,11 +106,12 @@ void GraphicsDraw_ThickLine(float x1, float y1, float x2, float y2, float width,
     GraphicsDraw_Set(v[5], x1 + dx + o, y1 - dy + o, c1);
 }
 
-void GraphicsDraw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
-                           uint32_t c3, bool outline)
+void GraphicsDraw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                           uint32_t c2, uint32_t c3, bool outline)
 {
     const float o = kDrawOffset;
-    VertexPosColourTex* v = GraphicsDraw_Alloc24(outline ? kPrimLineStrip : kPrimTriangleList, outline ? 4 : 3);
+    VertexPosColourTex* v =
+        GraphicsDraw_Alloc24(outline ? kPrimLineStrip : kPrimTriangleList, outline ? 4 : 3);
     if (!v) return;
     GraphicsDraw_Set(v[0], x1 + o, y1 + o, c1);
     GraphicsDraw_Set(v[1], x2 + o, y2 + o, c2);
@@ -119,7 +119,8 @@ void GraphicsDraw_Triangle(float x1, float y1, float x2, float y2, float x3, flo
     if (outline) GraphicsDraw_Set(v[3], x1 + o, y1 + o, c1);
 }
 
-void GraphicsDraw_Ellipse(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline)
+void GraphicsDraw_Ellipse(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                          bool outline)
 {
     const TDrawState& s = GraphicsDraw_state;
     const float X1 = x1 + kDrawOffset, X2 = x2 + kDrawOffset, Y1 = y1 + kDrawOffset, Y2 = y2 + kDrawOffset;
@@ -129,7 +130,8 @@ void GraphicsDraw_Ellipse(float x1, float y1, float x2, float y2, uint32_t centr
     if (outline) {
         VertexPosColour* v = GraphicsDraw_Alloc16(kPrimLineStrip, p + 1);
         if (!v) return;
-        for (int i = 0; i <= p; ++i) GraphicsDraw_Set(v[i], s.cosTable[i] * rx + cx, s.sinTable[i] * ry + cy, edge);
+        for (int i = 0; i <= p; ++i)
+            GraphicsDraw_Set(v[i], s.cosTable[i] * rx + cx, s.sinTable[i] * ry + cy, edge);
         return;
     }
     VertexPosColour* v = GraphicsDraw_Alloc16(kPrimTriangleList, 3 * p);
@@ -163,7 +165,8 @@ void GraphicsDraw_RoundRect(float x1, float y1, float x2, float y2, float rx, fl
     int n = 1;
     for (int arc = 0; arc < 4; ++arc)
         for (int i = arc * q; i <= (arc + 1) * q; ++i)
-            GraphicsDraw_Set(v[n++], s.cosTable[i] * RX * 0.5f + sx[arc], s.sinTable[i] * RY * 0.5f + sy[arc], edge);
+            GraphicsDraw_Set(v[n++], s.cosTable[i] * RX * 0.5f + sx[arc], s.sinTable[i] * RY * 0.5f + sy[arc],
+                             edge);
     v[n] = v[1];
     if (outline) v[0] = v[1];
 }
@@ -263,7 +266,8 @@ void GR_Draw_LineWidth(float x1, float y1, float x2, float y2, float width)
 
 void GR_Draw_LineWidthColour(float x1, float y1, float x2, float y2, float width, uint32_t c1, uint32_t c2)
 {
-    GraphicsDraw_ThickLine(x1, y1, x2, y2, width, GraphicsDraw_WithDrawAlpha(c1), GraphicsDraw_WithDrawAlpha(c2));
+    GraphicsDraw_ThickLine(x1, y1, x2, y2, width, GraphicsDraw_WithDrawAlpha(c1),
+                           GraphicsDraw_WithDrawAlpha(c2));
 }
 
 void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
@@ -307,11 +311,11 @@ void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3
     GraphicsDraw_Triangle(x1, y1, x2, y2, x3, y3, c, c, c, outline);
 }
 
-void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
-                            uint32_t c3, bool outline)
+void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                            uint32_t c2, uint32_t c3, bool outline)
 {
-    GraphicsDraw_Triangle(x1, y1, x2, y2, x3, y3, GraphicsDraw_WithDrawAlpha(c1), GraphicsDraw_WithDrawAlpha(c2),
-                          GraphicsDraw_WithDrawAlpha(c3), outline);
+    GraphicsDraw_Triangle(x1, y1, x2, y2, x3, y3, GraphicsDraw_WithDrawAlpha(c1),
+                          GraphicsDraw_WithDrawAlpha(c2), GraphicsDraw_WithDrawAlpha(c3), outline);
 }
 
 void GR_Draw_Circle(float x, float y, float r, bool outline)
@@ -332,7 +336,8 @@ void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline)
     GraphicsDraw_Ellipse(x1, y1, x2, y2, c, c, outline);
 }
 
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline)
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                           bool outline)
 {
     GraphicsDraw_Ellipse(x1, y1, x2, y2, GraphicsDraw_WithDrawAlpha(centre), GraphicsDraw_WithDrawAlpha(edge),
                          outline);
@@ -386,10 +391,18 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
     const float t = !(amount > 0.0f) ? 0.0f : amount > 100.0f ? 100.0f : amount;
     if (t == 0.0f) return;
     switch (direction) {
-        case 1: x1 = x2 - (x2 - x1) * t / 100.0f; break;
-        case 2: y2 = y1 + (y2 - y1) * t / 100.0f; break;
-        case 3: y1 = y2 - (y2 - y1) * t / 100.0f; break;
-        default: x2 = x1 + (x2 - x1) * t / 100.0f; break;
+        case 1:
+            x1 = x2 - (x2 - x1) * t / 100.0f;
+            break;
+        case 2:
+            y2 = y1 + (y2 - y1) * t / 100.0f;
+            break;
+        case 3:
+            y1 = y2 - (y2 - y1) * t / 100.0f;
+            break;
+        default:
+            x2 = x1 + (x2 - x1) * t / 100.0f;
+            break;
     }
     const uint32_t c = t > 50.0f ? GR_Colour_Merge(at50, at100, double((t - 50.0f) / 50.0f))
                                  : GR_Colour_Merge(at0, at50, double(t / 50.0f));
@@ -447,13 +460,19 @@ uint32_t GraphicsDraw_VertexColour(uint32_t colour, float alpha)
 int GraphicsDraw_PrimitiveCount(int kind, int n)
 {
     switch (kind) {
-        case kPrimPointList: return n;
-        case kPrimLineList: return n / 2;
-        case kPrimLineStrip: return n - 1;
-        case kPrimTriangleList: return n / 3;
+        case kPrimPointList:
+            return n;
+        case kPrimLineList:
+            return n / 2;
+        case kPrimLineStrip:
+            return n - 1;
+        case kPrimTriangleList:
+            return n / 3;
         case kPrimTriangleStrip:
-        case kPrimTriangleFan: return n - 2;
-        default: return 0;
+        case kPrimTriangleFan:
+            return n - 2;
+        default:
+            return 0;
     }
 }
 }  // namespace

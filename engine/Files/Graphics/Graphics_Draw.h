@@ -8,10 +8,10 @@ struct TPageEntry;
 // in the low byte. Main thread only. The primitives write straight into the vertex batch.
 
 // The draw colour word carries the draw alpha byte on top; the setters keep them in step.
-void GR_Draw_SetColour(uint32_t colour);                 // keeps the current alpha byte
-void GR_Draw_SetColourWord(uint32_t word);               // the whole word; the alpha byte is kept
-uint32_t GR_Draw_GetColour();                            // the word, alpha byte included
-void GR_Draw_SetAlpha(float alpha);                      // clamped to 0..1, stored as trunc(a x 255)
+void GR_Draw_SetColour(uint32_t colour);    // keeps the current alpha byte
+void GR_Draw_SetColourWord(uint32_t word);  // the whole word; the alpha byte is kept
+uint32_t GR_Draw_GetColour();               // the word, alpha byte included
+void GR_Draw_SetAlpha(float alpha);         // clamped to 0..1, stored as trunc(a x 255)
 int32_t GR_Draw_GetAlphaByte();
 // Sides of a full circle: raised to 4, lowered to 64, then down to a multiple of 4.
 void GR_Draw_SetCirclePrecision(int n);
@@ -27,12 +27,13 @@ void GR_Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline);
 void GR_Draw_RectangleColour(float x1, float y1, float x2, float y2, uint32_t c1, uint32_t c2, uint32_t c3,
                              uint32_t c4, bool outline);
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
-void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1, uint32_t c2,
-                            uint32_t c3, bool outline);
+void GR_Draw_TriangleColour(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t c1,
+                            uint32_t c2, uint32_t c3, bool outline);
 void GR_Draw_Circle(float x, float y, float r, bool outline);
 void GR_Draw_CircleColour(float x, float y, float r, uint32_t centre, uint32_t edge, bool outline);
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline);
-void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge, bool outline);
+void GR_Draw_EllipseColour(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
+                           bool outline);
 // Radii are the full width and height of a corner.
 void GR_Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, bool outline);
 void GR_Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre,

@@ -14,7 +14,8 @@ bool GR_TPage_IsLive(const void* entry)
     if (!entry) return false;
     for (int i = 0, n = TPAG_Count(); i < n; ++i)
         if (TPAG_Get(i) == entry) return true;
-    return std::find(TextureHandle_owned.begin(), TextureHandle_owned.end(), entry) != TextureHandle_owned.end();
+    return std::find(TextureHandle_owned.begin(), TextureHandle_owned.end(), entry) !=
+           TextureHandle_owned.end();
 }
 
 void GR_TPage_AddLiveEntry(TPageEntry* entry)

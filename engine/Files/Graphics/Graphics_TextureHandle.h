@@ -11,7 +11,7 @@ enum class ETextureHandle { None, Slot, PageEntry, Unknown };
 struct TTextureHandle
 {
     ETextureHandle kind = ETextureHandle::None;
-    int slot = -1;               // a texture id in use (Slot), or the entry's page (PageEntry)
+    int slot = -1;                // a texture id in use (Slot), or the entry's page (PageEntry)
     TPageEntry* entry = nullptr;  // PageEntry only
 };
 // Handles below this are texture ids, never entry addresses.

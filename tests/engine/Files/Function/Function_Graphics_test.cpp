@@ -377,9 +377,12 @@ TEST(GraphicsFamily, SpellingPairsShareOneFunction)
 {
     Harness_Start();
     const std::pair<const char*, const char*> pairs[] = {
-        {"make_color", "make_colour_rgb"},     {"draw_set_color", "draw_set_colour"},
-        {"draw_rectangle_color", "draw_rectangle_colour"}, {"merge_color", "merge_colour"},
-        {"draw_vertex_texture_color", "draw_vertex_texture_colour"}, {"draw_text_ext_color", "draw_text_ext_colour"},
+        {"make_color", "make_colour_rgb"},
+        {"draw_set_color", "draw_set_colour"},
+        {"draw_rectangle_color", "draw_rectangle_colour"},
+        {"merge_color", "merge_colour"},
+        {"draw_vertex_texture_color", "draw_vertex_texture_colour"},
+        {"draw_text_ext_color", "draw_text_ext_colour"},
     };
     for (const auto& [a, b] : pairs) {
         int32_t ia = -1, ib = -1;
@@ -402,7 +405,8 @@ TEST(GraphicsFamily, BlendAndWriteMaskMembersSetTheRenderStates)
     Test_CallBuiltin("draw_set_blend_mode", {Test_Real(1)});  // bm_add
     EXPECT_EQ(g_GPUState.GetRenderState(6), 5u);
     EXPECT_EQ(g_GPUState.GetRenderState(7), 2u);
-    Test_CallBuiltin("draw_set_colour_write_enable", {Test_Real(1), Test_Real(0), Test_Real(1), Test_Real(0)});
+    Test_CallBuiltin("draw_set_colour_write_enable",
+                     {Test_Real(1), Test_Real(0), Test_Real(1), Test_Real(0)});
     EXPECT_EQ(g_GPUState.GetRenderState(24), 5u);
     g_GPUState.SetDefaults();
 }

@@ -172,7 +172,7 @@ TEST_F(DrawPrimitives, CirclePrecisionDecidesTheVertexCounts)
     d = Drawn();
     ASSERT_EQ(d.size(), 1u);
     ASSERT_EQ(d[0].verts.size(), 30u);
-    ExpectAt(d[0].verts[0], d[0].verts[1].x, d[0].verts[1].y);  // the outline starts on the edge
+    ExpectAt(d[0].verts[0], d[0].verts[1].x, d[0].verts[1].y);   // the outline starts on the edge
     ExpectAt(d[0].verts[29], d[0].verts[1].x, d[0].verts[1].y);  // and closes on it
 }
 
@@ -195,7 +195,7 @@ TEST_F(DrawPrimitives, AlphaAndColourStayInStep)
     const auto d = Drawn();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].verts[0].colour, 0x7F00FF00u);  // any colour takes the draw alpha
-    GR_Draw_SetColourWord(0x000000FFu);  // the start colour of the options is taken whole
+    GR_Draw_SetColourWord(0x000000FFu);            // the start colour of the options is taken whole
     EXPECT_EQ(GR_Draw_GetColour(), 0x000000FFu);
 }
 
@@ -271,7 +271,8 @@ TEST_F(DrawPrimitives, BuilderKeepsUpTo1001VerticesAndSubmitsWholeLists)
 TEST_F(DrawPrimitives, BuilderTexturesComeFromIdsOrLivePageEntriesOnly)
 {
     std::vector<uint32_t> px(64 * 32, 0xFFFFFFFFu);
-    const int id = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
+    const int id =
+        GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
     GR_Draw_PrimitiveBegin(kPrimTriangleStrip, id);
     GR_Draw_VertexTexture(0, 0, 0.25f, 0.5f);
     GR_Draw_Vertex(1, 0);
@@ -429,7 +430,8 @@ TEST_F(DrawGl, EveryPrimitiveKindWithATextureAndVertexColours)
     std::vector<uint32_t> px(8 * 8);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) px[size_t(y * 8 + x)] = ((x / 2 + y / 2) & 1) ? 0xFFFFFFFFu : 0xFF4080FFu;
-    const int id = GR_Texture_CreateFromPixels(8, 8, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
+    const int id =
+        GR_Texture_CreateFromPixels(8, 8, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
     GR_Draw_PrimitiveBegin(kPrimPointList, -1);
     for (int i = 0; i < 8; ++i) GR_Draw_VertexColour(float(2 + 2 * i), 2, 0x00FFFF, 1);
     GR_Draw_PrimitiveEnd();
@@ -461,7 +463,8 @@ TEST_F(DrawGl, EveryPrimitiveKindWithATextureAndVertexColours)
     GR_Draw_VertexColour(32, 48, 0xFFFFFF, 1);
     for (int i = 0; i <= 6; ++i) {
         const float a = float(i) * 3.1415927f / 6.0f;
-        GR_Draw_VertexColour(32 + 28 * std::cos(a), 48 + 14 * std::sin(a) - 0.01f, i % 2 ? 0x0000FF : 0xFF00FF, 0.75f);
+        GR_Draw_VertexColour(32 + 28 * std::cos(a), 48 + 14 * std::sin(a) - 0.01f,
+                             i % 2 ? 0x0000FF : 0xFF00FF, 0.75f);
     }
     GR_Draw_PrimitiveEnd();
     ExpectGolden("draw_primitives");
