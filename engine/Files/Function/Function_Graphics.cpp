@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Support/Support_Array.h"
@@ -37,9 +38,17 @@ int32_t FunctionGraphics_ToInt(double value)
     return int32_t(value);
 }
 
+CInstance* FunctionGraphics_Instance(CInstance* self)
+{
+    // The global object reaches built-ins in an instance pointer without being one.
+    const ZVObjectBase* object = reinterpret_cast<const ZVObjectBase*>(self);
+    return object && object->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
+}
+
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index)
 {
     const int32_t frame = Arg_GetInt32(args, index);
+    self = FunctionGraphics_Instance(self);
     if (frame >= 0 || !self) return frame;
     return FunctionGraphics_ToInt(std::floor(self->GetImageIndex()));
 }

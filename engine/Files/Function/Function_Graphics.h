@@ -31,6 +31,9 @@ void FunctionGraphics_EmptyString(RValue& result, CInstance* self, CInstance* ot
 
 // A float cut toward zero into int32, clamped to its range; NaN gives 0.
 int32_t FunctionGraphics_ToInt(double value);
+// Self when it is a room instance; null for the global object and other script objects, which
+// scripts and global code also run with.
+CInstance* FunctionGraphics_Instance(CInstance* self);
 // The frame argument of the sprite members: below 0 it is floor of the instance's image index.
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index);
 // A one-row array of n reals.

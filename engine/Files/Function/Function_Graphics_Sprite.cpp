@@ -405,12 +405,14 @@ void F_draw_background_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a
 namespace {
 int32_t GraphicsSprite_DirectFrame(CInstance* self, int32_t frame)
 {
+    self = FunctionGraphics_Instance(self);
     return frame >= 0 || !self ? frame : FunctionGraphics_ToInt(self->GetImageIndex());
 }
 }  // namespace
 
 void GR_Draw_Self(CInstance* self)
 {
+    self = FunctionGraphics_Instance(self);
     if (!self || !Sprite_Exists(self->m_spriteIndex)) {
         Error_ReportFatal("Trying to draw non-existing sprite.", false);
         return;

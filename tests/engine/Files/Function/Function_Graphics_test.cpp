@@ -1,6 +1,7 @@
 #include "Files/Function/Function_Graphics.h"
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Object/Instance_Class.h"
 #include "harness/Harness_Call.h"
@@ -426,6 +427,11 @@ TEST(GraphicsFamily, NegativeFramesTakeTheInstanceImage)
         const CValueHolder arg = Test_Real(c.frame);
         EXPECT_EQ(FunctionGraphics_Frame(&self, arg.Get(), 0), c.want) << c.frame;
     }
+    // Global code runs with the global object as self (a plain script object handed over as an
+    // instance pointer), which has no image: the frame stays as given.
+    ZVObjectBase global;
+    const CValueHolder minusOne = Test_Real(-1);
+    EXPECT_EQ(FunctionGraphics_Frame(reinterpret_cast<CInstance*>(&global), minusOne.Get(), 0), -1);
 }
 
 TEST(GraphicsFamily, DirectSpriteEntriesReportUnknownSprites)
