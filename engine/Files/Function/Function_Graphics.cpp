@@ -60,6 +60,21 @@ void Function_ReturnRealArray(RValue& result, int n, const double* values)
     for (int i = 0; i < n; ++i) RValue_SetReal(&result.m_arr->m_rows[0].m_items[i], values[i]);
 }
 
+void Function_ReturnMixedArray(RValue& result, int n, const TMixedArrayItem* items)
+{
+    RValue_Free(&result);
+    Array_CreateFilled(&result, n, nullptr);
+    for (int i = 0; i < n; ++i) {
+        RValue* slot = &result.m_arr->m_rows[0].m_items[i];
+        if (items[i].text) {
+            RValue_Free(slot);
+            RValue_CreateString(slot, items[i].text);
+        } else {
+            RValue_SetReal(slot, items[i].real);
+        }
+    }
+}
+
 // The groups in the order their first members register.
 void Graphics_RegisterFunctions()
 {

@@ -38,6 +38,13 @@ CInstance* FunctionGraphics_Instance(CInstance* self);
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index);
 // A one-row array of n reals.
 void Function_ReturnRealArray(RValue& result, int n, const double* values);
+// A one-row array of n items, each a string when it has a text, else its real.
+struct TMixedArrayItem
+{
+    const char* text;  // null for a real
+    double real;
+};
+void Function_ReturnMixedArray(RValue& result, int n, const TMixedArrayItem* items);
 
 // Vector anti-aliasing and skeleton blend modes, read by the vector and skeleton drawers.
 bool Graphics_VectorAAOn();

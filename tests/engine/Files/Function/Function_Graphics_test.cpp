@@ -445,3 +445,17 @@ TEST(GraphicsFamily, DirectSpriteEntriesReportUnknownSprites)
     GR_Draw_Self(&self);  // no sprite: reported, the game goes on
     EXPECT_EQ(errors.Text(), "Trying to draw non-existing sprite.");
 }
+
+TEST(GraphicsFamily, ArrayResultsHoldTheirItemsInOrder)
+{
+    Harness_Start();
+    CValueHolder reals, mixed;
+    const double values[] = {0.25, -3, 7};
+    Function_ReturnRealArray(*reals.Get(), 3, values);
+    EXPECT_EQ(Test_Print(reals.Get()), "{ { 0.25,-3,7 },  }");
+    const TMixedArrayItem items[] = {{"none", 0}, {nullptr, 2}};
+    Function_ReturnMixedArray(*mixed.Get(), 2, items);
+    EXPECT_EQ(Test_Print(mixed.Get()), "{ { none,2 },  }");
+    EXPECT_EQ(mixed.Get()->m_arr->m_rows[0].m_items[0].Kind(), VALUE_STRING);
+    EXPECT_EQ(mixed.Get()->m_arr->m_rows[0].m_items[1].Kind(), VALUE_REAL);
+}
