@@ -5,7 +5,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 
 namespace {
-struct TTextStubState
+struct TTextStubsState
 {
     int32_t font = -1, halign = 0, valign = 0;
 } TextStubs_state;
@@ -42,7 +42,7 @@ int32_t GR_Text_GetVAlign()
 }
 void GR_Text_Reset()
 {
-    TextStubs_state = TTextStubState();
+    TextStubs_state = TTextStubsState();
     GR_Draw_SetColourWord(0xFF000000u);
     GR_Draw_SetAlpha(1.0f);
 }

@@ -16,23 +16,23 @@
 #include <iterator>
 
 namespace {
-struct TGraphicsDrawFlags
+struct TFunctionGraphicsDrawFlags
 {
     bool vectorAA = false;
     float vectorAALevel = 1.0f;
     bool skeletonBlendModes = false;
-} GraphicsDraw_flags;
+} FunctionGraphicsDraw_flags;
 
-float GraphicsDraw_F(const RValue* a, int i)
+float FunctionGraphicsDraw_F(const RValue* a, int i)
 {
     return Arg_GetFloat(a, i);
 }
-uint32_t GraphicsDraw_C(const RValue* a, int i)
+uint32_t FunctionGraphicsDraw_C(const RValue* a, int i)
 {
     return uint32_t(Arg_GetInt32(a, i));
 }
 // Flags read as a float, true above 0 (the outline of draw_triangle and draw_roundrect_ext).
-bool GraphicsDraw_FloatFlag(const RValue* a, int i)
+bool FunctionGraphicsDraw_FloatFlag(const RValue* a, int i)
 {
     return Arg_GetFloat(a, i) > 0.0f;
 }
@@ -40,15 +40,15 @@ bool GraphicsDraw_FloatFlag(const RValue* a, int i)
 
 bool Graphics_VectorAAOn()
 {
-    return GraphicsDraw_flags.vectorAA;
+    return FunctionGraphicsDraw_flags.vectorAA;
 }
 float Graphics_VectorAALevel()
 {
-    return GraphicsDraw_flags.vectorAALevel;
+    return FunctionGraphicsDraw_flags.vectorAALevel;
 }
 bool Graphics_SkeletonBlendModes()
 {
-    return GraphicsDraw_flags.skeletonBlendModes;
+    return FunctionGraphicsDraw_flags.skeletonBlendModes;
 }
 
 // --- draw state ---
@@ -61,29 +61,29 @@ void F_draw_enable_drawevent(RValue&, CInstance*, CInstance*, int, RValue* a)
 // TODO(the window-and-input issue): the room position goes through the view being drawn
 // (Window_FromRoomCoordsInView); until then it is taken as a screen position.
 namespace {
-uint32_t GraphicsDraw_Pixel(const RValue* a)
+uint32_t FunctionGraphicsDraw_Pixel(const RValue* a)
 {
-    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(GraphicsDraw_F(a, 0)),
-                                 FunctionGraphics_ToInt(GraphicsDraw_F(a, 1)));
+    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(FunctionGraphicsDraw_F(a, 0)),
+                                 FunctionGraphics_ToInt(FunctionGraphicsDraw_F(a, 1)));
 }
 }  // namespace
 
 void F_draw_getpixel_ext(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, double(GraphicsDraw_Pixel(a)));
+    RValue_SetReal(&r, double(FunctionGraphicsDraw_Pixel(a)));
 }
 void F_draw_getpixel(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, double(GraphicsDraw_Pixel(a) & 0xFFFFFFu));
+    RValue_SetReal(&r, double(FunctionGraphicsDraw_Pixel(a) & 0xFFFFFFu));
 }
 
 void F_draw_set_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_SetColour(GraphicsDraw_C(a, 0));
+    GR_Draw_SetColour(FunctionGraphicsDraw_C(a, 0));
 }
 void F_draw_set_alpha(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_SetAlpha(GraphicsDraw_F(a, 0));
+    GR_Draw_SetAlpha(FunctionGraphicsDraw_F(a, 0));
 }
 void F_draw_get_colour(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
@@ -159,95 +159,102 @@ void F_shader_enable_corner_id(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_draw_enable_skeleton_blendmodes(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    GraphicsDraw_flags.skeletonBlendModes = Arg_GetBool(a, 0);
+    FunctionGraphicsDraw_flags.skeletonBlendModes = Arg_GetBool(a, 0);
     RValue_SetReal(&r, -1);
 }
 void F_draw_get_enable_skeleton_blendmodes(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(&r, GraphicsDraw_flags.skeletonBlendModes ? 1 : 0);
+    RValue_SetReal(&r, FunctionGraphicsDraw_flags.skeletonBlendModes ? 1 : 0);
 }
 void F_draw_enable_swf_aa(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GraphicsDraw_flags.vectorAA = Arg_GetBool(a, 0);
+    FunctionGraphicsDraw_flags.vectorAA = Arg_GetBool(a, 0);
 }
 void F_draw_set_swf_aa_level(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const float level = GraphicsDraw_F(a, 0);
-    GraphicsDraw_flags.vectorAALevel = !(level > 0.0f) ? 0.0f : level > 1.0f ? 1.0f : level;
+    const float level = FunctionGraphicsDraw_F(a, 0);
+    FunctionGraphicsDraw_flags.vectorAALevel = !(level > 0.0f) ? 0.0f : level > 1.0f ? 1.0f : level;
 }
 void F_draw_get_swf_aa_level(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(&r, double(GraphicsDraw_flags.vectorAALevel));
+    RValue_SetReal(&r, double(FunctionGraphicsDraw_flags.vectorAALevel));
 }
 
 // --- shapes and clear ---
 
 void F_draw_clear(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Clear(GraphicsDraw_C(a, 0) | 0xFF000000u);
+    GR_Draw_Clear(FunctionGraphicsDraw_C(a, 0) | 0xFF000000u);
 }
 void F_draw_clear_alpha(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_ClearAlpha(GraphicsDraw_C(a, 0), GraphicsDraw_F(a, 1));
+    GR_Draw_ClearAlpha(FunctionGraphicsDraw_C(a, 0), FunctionGraphicsDraw_F(a, 1));
 }
 void F_draw_point(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Point(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1));
+    GR_Draw_Point(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1));
 }
 void F_draw_line(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Line(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3));
+    GR_Draw_Line(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                 FunctionGraphicsDraw_F(a, 3));
 }
 void F_draw_line_width(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_LineWidth(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      GraphicsDraw_F(a, 4));
+    GR_Draw_LineWidth(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                      FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                      FunctionGraphicsDraw_F(a, 4));
 }
 void F_draw_rectangle(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Rectangle(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      Arg_GetBool(a, 4));
+    GR_Draw_Rectangle(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                      FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3), Arg_GetBool(a, 4));
 }
 void F_draw_roundrect(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRect(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      10, 10, Arg_GetBool(a, 4));
+    GR_Draw_RoundRect(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                      FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3), 10, 10, Arg_GetBool(a, 4));
 }
 void F_draw_roundrect_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRect(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5), GraphicsDraw_FloatFlag(a, 6));
+    GR_Draw_RoundRect(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                      FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                      FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_F(a, 5),
+                      FunctionGraphicsDraw_FloatFlag(a, 6));
 }
 void F_draw_triangle(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Triangle(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                     GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5), GraphicsDraw_FloatFlag(a, 6));
+    GR_Draw_Triangle(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                     FunctionGraphicsDraw_F(a, 3), FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_F(a, 5),
+                     FunctionGraphicsDraw_FloatFlag(a, 6));
 }
 void F_draw_circle(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Circle(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), Arg_GetBool(a, 3));
+    GR_Draw_Circle(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                   Arg_GetBool(a, 3));
 }
 void F_draw_ellipse(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Ellipse(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                    Arg_GetBool(a, 4));
+    GR_Draw_Ellipse(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                    FunctionGraphicsDraw_F(a, 3), Arg_GetBool(a, 4));
 }
 void F_draw_arrow(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Arrow(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                  GraphicsDraw_F(a, 4));
+    GR_Draw_Arrow(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                  FunctionGraphicsDraw_F(a, 3), FunctionGraphicsDraw_F(a, 4));
 }
 void F_draw_button(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Button(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                   Arg_GetBool(a, 4));
+    GR_Draw_Button(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+                   FunctionGraphicsDraw_F(a, 3), Arg_GetBool(a, 4));
 }
 void F_draw_healthbar(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const uint32_t low = GraphicsDraw_C(a, 6), high = GraphicsDraw_C(a, 7);
-    GR_Draw_Healthbar(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                      GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5), low, Colour_Merge(low, high, 0.5f), high,
-                      Arg_GetInt32(a, 8), Arg_GetBool(a, 9), Arg_GetBool(a, 10));
+    const uint32_t low = FunctionGraphicsDraw_C(a, 6), high = FunctionGraphicsDraw_C(a, 7);
+    GR_Draw_Healthbar(
+        FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+        FunctionGraphicsDraw_F(a, 3), FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_C(a, 5), low,
+        Colour_Merge(low, high, 0.5f), high, Arg_GetInt32(a, 8), Arg_GetBool(a, 9), Arg_GetBool(a, 10));
 }
 // TODO(paths): CPath::Draw draws the path; until then nothing is drawn.
 void F_draw_path(RValue&, CInstance*, CInstance*, int, RValue* a)
@@ -256,55 +263,62 @@ void F_draw_path(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_draw_point_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_PointColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_C(a, 2));
+    GR_Draw_PointColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                        FunctionGraphicsDraw_C(a, 2));
 }
 void F_draw_line_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_LineColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2), GraphicsDraw_F(a, 3),
-                       GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5));
+    GR_Draw_LineColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                       FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                       FunctionGraphicsDraw_C(a, 4), FunctionGraphicsDraw_C(a, 5));
 }
 void F_draw_line_width_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_LineWidthColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                            GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_C(a, 5),
-                            GraphicsDraw_C(a, 6));
+    GR_Draw_LineWidthColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                            FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                            FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_C(a, 5),
+                            FunctionGraphicsDraw_C(a, 6));
 }
 void F_draw_rectangle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RectangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                            GraphicsDraw_F(a, 3), GraphicsDraw_C(a, 4) & 0xFFFFFFu,
-                            GraphicsDraw_C(a, 5) & 0xFFFFFFu, GraphicsDraw_C(a, 6) & 0xFFFFFFu,
-                            GraphicsDraw_C(a, 7) & 0xFFFFFFu, Arg_GetBool(a, 8));
+    GR_Draw_RectangleColour(
+        FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), FunctionGraphicsDraw_F(a, 2),
+        FunctionGraphicsDraw_F(a, 3), FunctionGraphicsDraw_C(a, 4) & 0xFFFFFFu,
+        FunctionGraphicsDraw_C(a, 5) & 0xFFFFFFu, FunctionGraphicsDraw_C(a, 6) & 0xFFFFFFu,
+        FunctionGraphicsDraw_C(a, 7) & 0xFFFFFFu, Arg_GetBool(a, 8));
 }
 void F_draw_roundrect_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                            GraphicsDraw_F(a, 3), 10, 10, GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5),
-                            Arg_GetBool(a, 6));
+    GR_Draw_RoundRectColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                            FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3), 10, 10,
+                            FunctionGraphicsDraw_C(a, 4), FunctionGraphicsDraw_C(a, 5), Arg_GetBool(a, 6));
 }
 void F_draw_roundrect_colour_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_RoundRectColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                            GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5),
-                            GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7), Arg_GetBool(a, 8));
+    GR_Draw_RoundRectColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                            FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                            FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_F(a, 5),
+                            FunctionGraphicsDraw_C(a, 6), FunctionGraphicsDraw_C(a, 7), Arg_GetBool(a, 8));
 }
 void F_draw_triangle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_TriangleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                           GraphicsDraw_F(a, 3), GraphicsDraw_F(a, 4), GraphicsDraw_F(a, 5),
-                           GraphicsDraw_C(a, 6), GraphicsDraw_C(a, 7), GraphicsDraw_C(a, 8),
-                           Arg_GetBool(a, 9));
+    GR_Draw_TriangleColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                           FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                           FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_F(a, 5),
+                           FunctionGraphicsDraw_C(a, 6), FunctionGraphicsDraw_C(a, 7),
+                           FunctionGraphicsDraw_C(a, 8), Arg_GetBool(a, 9));
 }
 void F_draw_circle_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_CircleColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                         GraphicsDraw_C(a, 3), GraphicsDraw_C(a, 4), Arg_GetBool(a, 5));
+    GR_Draw_CircleColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                         FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_C(a, 3),
+                         FunctionGraphicsDraw_C(a, 4), Arg_GetBool(a, 5));
 }
 void F_draw_ellipse_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_EllipseColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                          GraphicsDraw_F(a, 3), GraphicsDraw_C(a, 4), GraphicsDraw_C(a, 5),
-                          Arg_GetBool(a, 6));
+    GR_Draw_EllipseColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                          FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                          FunctionGraphicsDraw_C(a, 4), FunctionGraphicsDraw_C(a, 5), Arg_GetBool(a, 6));
 }
 
 // --- primitive builder ---
@@ -323,22 +337,23 @@ void F_draw_primitive_end(RValue&, CInstance*, CInstance*, int, RValue*)
 }
 void F_draw_vertex(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_Vertex(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1));
+    GR_Draw_Vertex(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1));
 }
 void F_draw_vertex_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_VertexColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_C(a, 2),
-                         GraphicsDraw_F(a, 3));
+    GR_Draw_VertexColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                         FunctionGraphicsDraw_C(a, 2), FunctionGraphicsDraw_F(a, 3));
 }
 void F_draw_vertex_texture(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_VertexTexture(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                          GraphicsDraw_F(a, 3));
+    GR_Draw_VertexTexture(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                          FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3));
 }
 void F_draw_vertex_texture_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Draw_VertexTextureColour(GraphicsDraw_F(a, 0), GraphicsDraw_F(a, 1), GraphicsDraw_F(a, 2),
-                                GraphicsDraw_F(a, 3), GraphicsDraw_C(a, 4), GraphicsDraw_F(a, 5));
+    GR_Draw_VertexTextureColour(FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                                FunctionGraphicsDraw_F(a, 2), FunctionGraphicsDraw_F(a, 3),
+                                FunctionGraphicsDraw_C(a, 4), FunctionGraphicsDraw_F(a, 5));
 }
 
 namespace {

@@ -24,17 +24,17 @@
 namespace {
 constexpr uint32_t kGraphicsSpriteWhite = 0xFFFFFFu;
 
-float GraphicsSprite_F(const RValue* a, int i)
+float FunctionGraphicsSprite_F(const RValue* a, int i)
 {
     return Arg_GetFloat(a, i);
 }
-uint32_t GraphicsSprite_C(const RValue* a, int i)
+uint32_t FunctionGraphicsSprite_C(const RValue* a, int i)
 {
     return uint32_t(Arg_GetInt32(a, i));
 }
 
 // The sprite of a draw member, or -1 after reporting a missing one.
-int32_t GraphicsSprite_Checked(const RValue* a)
+int32_t FunctionGraphicsSprite_Checked(const RValue* a)
 {
     const int32_t sprite = Arg_GetInt32(a, 0);
     if (Sprite_Exists(sprite)) return sprite;
@@ -43,7 +43,7 @@ int32_t GraphicsSprite_Checked(const RValue* a)
 }
 
 // Vector and skeleton sprites cannot be cut into parts or placed on four corners.
-bool GraphicsSprite_KindAllowed(int32_t sprite, const char* member)
+bool FunctionGraphicsSprite_KindAllowed(int32_t sprite, const char* member)
 {
     const CSprite* s = Sprite_Data(sprite);
     if (!s || (s->m_kind != 1 && s->m_kind != kSpriteKindSkeletal)) return s != nullptr;
@@ -54,20 +54,20 @@ bool GraphicsSprite_KindAllowed(int32_t sprite, const char* member)
     return false;
 }
 
-float GraphicsSprite_RoomWidth()
+float FunctionGraphicsSprite_RoomWidth()
 {
     const CRoom* room = Room_Current();
     return room ? float(room->m_width) : 0.0f;
 }
-float GraphicsSprite_RoomHeight()
+float FunctionGraphicsSprite_RoomHeight()
 {
     const CRoom* room = Room_Current();
     return room ? float(room->m_height) : 0.0f;
 }
 
 // The frame scaled to width x height with its top-left at (x, y), whatever its origin.
-void GraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, float w, float h,
-                              uint32_t colour, float alpha)
+void FunctionGraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, float w, float h,
+                                      uint32_t colour, float alpha)
 {
     int32_t sw = 0, sh = 0, ox = 0, oy = 0;
     Sprite_GetSize(sprite, sw, sh);
@@ -77,16 +77,16 @@ void GraphicsSprite_Stretched(int32_t sprite, int32_t frame, float x, float y, f
     Sprite_DrawExt(sprite, float(frame), x + float(ox) * xs, y + float(oy) * ys, xs, ys, 0, colour, alpha);
 }
 
-void GraphicsSprite_Tiled(int32_t sprite, int32_t frame, float x, float y, float xs, float ys,
-                          uint32_t colour, float alpha)
+void FunctionGraphicsSprite_Tiled(int32_t sprite, int32_t frame, float x, float y, float xs, float ys,
+                                  uint32_t colour, float alpha)
 {
-    Sprite_DrawTiled(sprite, float(frame), x, y, xs, ys, true, true, 0, 0, GraphicsSprite_RoomWidth(),
-                     GraphicsSprite_RoomHeight(), colour, alpha);
+    Sprite_DrawTiled(sprite, float(frame), x, y, xs, ys, true, true, 0, 0, FunctionGraphicsSprite_RoomWidth(),
+                     FunctionGraphicsSprite_RoomHeight(), colour, alpha);
 }
 
 // Whether the index names a background (a sprite in a version-2 project); a missing one is
 // reported in the same words in both.
-bool GraphicsSprite_BackgroundChecked(int32_t index)
+bool FunctionGraphicsSprite_BackgroundChecked(int32_t index)
 {
     const bool exists = g_loader.version2 ? Sprite_Exists(index) : Background_Exists(index);
     if (!exists) Error_ReportFatal("Trying to draw non-existing background.", false);
@@ -106,59 +106,66 @@ void F_string_height(RValue& r, CInstance*, CInstance*, int, RValue* a)
 }
 void F_string_width_ext(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, GR_Text_Width(Arg_GetString(a, 0), GraphicsSprite_F(a, 2)));
+    RValue_SetReal(&r, GR_Text_Width(Arg_GetString(a, 0), FunctionGraphicsSprite_F(a, 2)));
 }
 void F_string_height_ext(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, GR_Text_Height(Arg_GetString(a, 0), GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2)));
+    RValue_SetReal(&r, GR_Text_Height(Arg_GetString(a, 0), FunctionGraphicsSprite_F(a, 1),
+                                      FunctionGraphicsSprite_F(a, 2)));
 }
 void F_draw_text(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_Draw(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1);
+    GR_Text_Draw(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1);
 }
 void F_draw_text_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_Draw(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), GraphicsSprite_F(a, 3),
-                 GraphicsSprite_F(a, 4));
+    GR_Text_Draw(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2),
+                 FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4));
 }
 void F_draw_text_transformed(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawTransformed(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1,
-                            GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5));
+    GR_Text_DrawTransformed(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1),
+                            Arg_GetString(a, 2), -1, -1, FunctionGraphicsSprite_F(a, 3),
+                            FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5));
 }
 void F_draw_text_ext_transformed(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawTransformed(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2),
-                            GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5),
-                            GraphicsSprite_F(a, 6), GraphicsSprite_F(a, 7));
+    GR_Text_DrawTransformed(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1),
+                            Arg_GetString(a, 2), FunctionGraphicsSprite_F(a, 3),
+                            FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                            FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7));
 }
 void F_draw_text_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1,
-                       GraphicsSprite_C(a, 3), GraphicsSprite_C(a, 4), GraphicsSprite_C(a, 5),
-                       GraphicsSprite_C(a, 6), GraphicsSprite_F(a, 7));
+    GR_Text_DrawColour(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2),
+                       -1, -1, FunctionGraphicsSprite_C(a, 3), FunctionGraphicsSprite_C(a, 4),
+                       FunctionGraphicsSprite_C(a, 5), FunctionGraphicsSprite_C(a, 6),
+                       FunctionGraphicsSprite_F(a, 7));
 }
 void F_draw_text_transformed_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawTransformedColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1,
-                                  GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5),
-                                  GraphicsSprite_C(a, 6), GraphicsSprite_C(a, 7), GraphicsSprite_C(a, 8),
-                                  GraphicsSprite_C(a, 9), GraphicsSprite_F(a, 10));
+    GR_Text_DrawTransformedColour(
+        FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2), -1, -1,
+        FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+        FunctionGraphicsSprite_C(a, 6), FunctionGraphicsSprite_C(a, 7), FunctionGraphicsSprite_C(a, 8),
+        FunctionGraphicsSprite_C(a, 9), FunctionGraphicsSprite_F(a, 10));
 }
 void F_draw_text_ext_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2),
-                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5),
-                       GraphicsSprite_C(a, 6), GraphicsSprite_C(a, 7), GraphicsSprite_C(a, 8),
-                       GraphicsSprite_F(a, 9));
+    GR_Text_DrawColour(FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2),
+                       FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                       FunctionGraphicsSprite_C(a, 5), FunctionGraphicsSprite_C(a, 6),
+                       FunctionGraphicsSprite_C(a, 7), FunctionGraphicsSprite_C(a, 8),
+                       FunctionGraphicsSprite_F(a, 9));
 }
 void F_draw_text_ext_transformed_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GR_Text_DrawTransformedColour(GraphicsSprite_F(a, 0), GraphicsSprite_F(a, 1), Arg_GetString(a, 2),
-                                  GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5),
-                                  GraphicsSprite_F(a, 6), GraphicsSprite_F(a, 7), GraphicsSprite_C(a, 8),
-                                  GraphicsSprite_C(a, 9), GraphicsSprite_C(a, 10), GraphicsSprite_C(a, 11),
-                                  GraphicsSprite_F(a, 12));
+    GR_Text_DrawTransformedColour(
+        FunctionGraphicsSprite_F(a, 0), FunctionGraphicsSprite_F(a, 1), Arg_GetString(a, 2),
+        FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+        FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_C(a, 8),
+        FunctionGraphicsSprite_C(a, 9), FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_C(a, 11),
+        FunctionGraphicsSprite_F(a, 12));
 }
 
 // --- sprites ---
@@ -166,7 +173,7 @@ void F_draw_text_ext_transformed_colour(RValue&, CInstance*, CInstance*, int, RV
 // TODO(vector sprites): CSprite::CollisionShape; until then no shape is hit.
 void F_collision_shape(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    if (GraphicsSprite_Checked(a) < 0) return;
+    if (FunctionGraphicsSprite_Checked(a) < 0) return;
     RValue_Free(&r);
     r.m_i64 = 0;
     r.m_flags = 0;
@@ -179,25 +186,26 @@ void F_draw_self(RValue&, CInstance* self, CInstance*, int, RValue*)
 void F_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    Sprite_DrawExt(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), 1, 1, 0,
-                   kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    Sprite_DrawExt(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), 1, 1,
+                   0, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 // TODO(vector sprites): CSprite::DrawShape; until then nothing is drawn.
 void F_draw_shape(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GraphicsSprite_Checked(a);
+    FunctionGraphicsSprite_Checked(a);
 }
 void F_draw_shape_string(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_draw_sprite_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    Sprite_DrawExt(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                   GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
-                   GraphicsSprite_C(a, 7), GraphicsSprite_F(a, 8));
+    Sprite_DrawExt(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+                   FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                   FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_C(a, 7),
+                   FunctionGraphicsSprite_F(a, 8));
 }
 // TODO(the sprites issue): CSprite::DrawPos; until then the checks run and nothing is drawn.
 void F_draw_sprite_pos(RValue&, CInstance*, CInstance*, int, RValue* a)
@@ -207,82 +215,88 @@ void F_draw_sprite_pos(RValue&, CInstance*, CInstance*, int, RValue* a)
         Error_ReportFatal("Trying to draw non-existing sprite.", false);
         return;
     }
-    GraphicsSprite_KindAllowed(sprite, "draw_sprite_pos");
+    FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_pos");
 }
 void F_draw_sprite_stretched(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                             GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), kGraphicsSpriteWhite,
-                             GR_Draw_GetAlpha());
+    FunctionGraphicsSprite_Stretched(sprite, frame, FunctionGraphicsSprite_F(a, 2),
+                                     FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                     FunctionGraphicsSprite_F(a, 5), kGraphicsSpriteWhite,
+                                     GR_Draw_GetAlpha());
 }
 void F_draw_sprite_stretched_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Stretched(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                             GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6),
-                             GraphicsSprite_F(a, 7));
+    FunctionGraphicsSprite_Stretched(sprite, frame, FunctionGraphicsSprite_F(a, 2),
+                                     FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                     FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_C(a, 6),
+                                     FunctionGraphicsSprite_F(a, 7));
 }
 void F_draw_sprite_part(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
-    if (sprite < 0 || !GraphicsSprite_KindAllowed(sprite, "draw_sprite_part")) return;
-    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                    GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
-                    GraphicsSprite_F(a, 7), 1, 1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
+    if (sprite < 0 || !FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_part")) return;
+    Sprite_DrawPart(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+                    FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                    FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7), 1, 1,
+                    kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_sprite_part_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
-    if (sprite < 0 || !GraphicsSprite_KindAllowed(sprite, "draw_sprite_part_ext")) return;
-    Sprite_DrawPart(sprite, float(frame), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                    GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
-                    GraphicsSprite_F(a, 7), GraphicsSprite_F(a, 8), GraphicsSprite_F(a, 9),
-                    GraphicsSprite_C(a, 10), GraphicsSprite_F(a, 11));
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
+    if (sprite < 0 || !FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_part_ext")) return;
+    Sprite_DrawPart(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+                    FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                    FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7),
+                    FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
+                    FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_F(a, 11));
 }
 // TODO(the sprites issue): CSprite::DrawGeneral; until then the checks run and nothing is drawn.
 void F_draw_sprite_general(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
-    if (sprite >= 0) GraphicsSprite_KindAllowed(sprite, "draw_sprite_general");
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
+    if (sprite >= 0) FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_general");
 }
 void F_draw_sprite_tiled(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3), 1, 1,
-                         kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    FunctionGraphicsSprite_Tiled(sprite, frame, FunctionGraphicsSprite_F(a, 2),
+                                 FunctionGraphicsSprite_F(a, 3), 1, 1, kGraphicsSpriteWhite,
+                                 GR_Draw_GetAlpha());
 }
 void F_draw_sprite_tiled_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = GraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0) return;
-    GraphicsSprite_Tiled(sprite, frame, GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                         GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6),
-                         GraphicsSprite_F(a, 7));
+    FunctionGraphicsSprite_Tiled(sprite, frame, FunctionGraphicsSprite_F(a, 2),
+                                 FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                 FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_C(a, 6),
+                                 FunctionGraphicsSprite_F(a, 7));
 }
 
 // --- backgrounds: sprites (frame 0) in version-2 projects, backgrounds in legacy ones ---
 
 namespace {
-void GraphicsSprite_BackgroundSize(int32_t index, float& w, float& h)
+void FunctionGraphicsSprite_BackgroundSize(int32_t index, float& w, float& h)
 {
     const CBackground* b = Background_Data(index);
     w = b ? float(b->m_width) : 0.0f;
     h = b ? float(b->m_height) : 0.0f;
 }
 
-void GraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, float h, float x, float y,
-                                   float xs, float ys, uint32_t colour, float alpha)
+void FunctionGraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, float h, float x,
+                                           float y, float xs, float ys, uint32_t colour, float alpha)
 {
     if (g_loader.version2)
         Sprite_DrawPart(b, 0, left, top, w, h, x, y, xs, ys, colour, alpha);
@@ -290,120 +304,125 @@ void GraphicsSprite_BackgroundPart(int32_t b, float left, float top, float w, fl
         Background_DrawPart(b, left, top, w, h, x, y, xs, ys, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs, float ys, float angle,
-                                  uint32_t colour, float alpha)
+void FunctionGraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs, float ys, float angle,
+                                          uint32_t colour, float alpha)
 {
     if (g_loader.version2) {
         Sprite_DrawExt(b, 0, x, y, xs, ys, angle, colour, alpha);
         return;
     }
     float w = 0, h = 0;
-    GraphicsSprite_BackgroundSize(b, w, h);
+    FunctionGraphicsSprite_BackgroundSize(b, w, h);
     Background_DrawGeneral(b, 0, 0, w, h, x, y, xs, ys, angle, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, float h, uint32_t colour,
-                                        float alpha)
+void FunctionGraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, float h,
+                                                uint32_t colour, float alpha)
 {
     if (g_loader.version2) {
-        GraphicsSprite_Stretched(b, 0, x, y, w, h, colour, alpha);
+        FunctionGraphicsSprite_Stretched(b, 0, x, y, w, h, colour, alpha);
         return;
     }
     float bw = 0, bh = 0;
-    GraphicsSprite_BackgroundSize(b, bw, bh);
+    FunctionGraphicsSprite_BackgroundSize(b, bw, bh);
     if (w <= 0 || h <= 0 || bw <= 0 || bh <= 0) return;
     Background_DrawPart(b, 0, 0, bw, bh, x, y, w / bw, h / bh, colour, alpha);
 }
 
-void GraphicsSprite_BackgroundTiled(int32_t b, float x, float y, float xs, float ys, uint32_t colour,
-                                    float alpha)
+void FunctionGraphicsSprite_BackgroundTiled(int32_t b, float x, float y, float xs, float ys, uint32_t colour,
+                                            float alpha)
 {
     if (g_loader.version2)
-        GraphicsSprite_Tiled(b, 0, x, y, xs, ys, colour, alpha);
+        FunctionGraphicsSprite_Tiled(b, 0, x, y, xs, ys, colour, alpha);
     else
-        Background_DrawTiled(b, x, y, xs, ys, true, true, 0, 0, GraphicsSprite_RoomWidth(),
-                             GraphicsSprite_RoomHeight(), colour, alpha);
+        Background_DrawTiled(b, x, y, xs, ys, true, true, 0, 0, FunctionGraphicsSprite_RoomWidth(),
+                             FunctionGraphicsSprite_RoomHeight(), colour, alpha);
 }
 }  // namespace
 
 void F_draw_background(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundExt(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1, 0,
-                                 kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundExt(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2), 1,
+                                         1, 0, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundExt(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                 GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_C(a, 6),
-                                 GraphicsSprite_F(a, 7));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundExt(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2),
+                                         FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                         FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_C(a, 6),
+                                         FunctionGraphicsSprite_F(a, 7));
 }
 void F_draw_background_stretched(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2),
-                                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), kGraphicsSpriteWhite,
-                                       GR_Draw_GetAlpha());
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundStretched(
+        b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+        FunctionGraphicsSprite_F(a, 4), kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_stretched_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundStretched(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2),
-                                       GraphicsSprite_F(a, 3), GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5),
-                                       GraphicsSprite_F(a, 6));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundStretched(
+        b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+        FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_C(a, 5), FunctionGraphicsSprite_F(a, 6));
 }
 void F_draw_background_part(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundPart(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                  GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6), 1,
-                                  1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundPart(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2),
+                                          FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                          FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6), 1,
+                                          1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_part_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundPart(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                  GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
-                                  GraphicsSprite_F(a, 7), GraphicsSprite_F(a, 8), GraphicsSprite_C(a, 9),
-                                  GraphicsSprite_F(a, 10));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundPart(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2),
+                                          FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                          FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6),
+                                          FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8),
+                                          FunctionGraphicsSprite_C(a, 9), FunctionGraphicsSprite_F(a, 10));
 }
 // TODO(the sprites issue, the room-layers issue): the general drawers with four corner colours;
 // until then a legacy background is drawn in its first colour and a sprite not at all.
 void F_draw_background_general(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b) || g_loader.version2) return;
-    Background_DrawGeneral(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                           GraphicsSprite_F(a, 4), GraphicsSprite_F(a, 5), GraphicsSprite_F(a, 6),
-                           GraphicsSprite_F(a, 7), GraphicsSprite_F(a, 8), GraphicsSprite_F(a, 9),
-                           GraphicsSprite_C(a, 10), GraphicsSprite_F(a, 14));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b) || g_loader.version2) return;
+    Background_DrawGeneral(
+        b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+        FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6),
+        FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
+        FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_F(a, 14));
 }
 void F_draw_background_tiled(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundTiled(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), 1, 1,
-                                   kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundTiled(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2),
+                                           1, 1, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_background_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!GraphicsSprite_BackgroundChecked(b)) return;
-    GraphicsSprite_BackgroundTiled(b, GraphicsSprite_F(a, 1), GraphicsSprite_F(a, 2), GraphicsSprite_F(a, 3),
-                                   GraphicsSprite_F(a, 4), GraphicsSprite_C(a, 5), GraphicsSprite_F(a, 6));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    FunctionGraphicsSprite_BackgroundTiled(b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2),
+                                           FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+                                           FunctionGraphicsSprite_C(a, 5), FunctionGraphicsSprite_F(a, 6));
 }
 
 // --- direct entries ---
 
 namespace {
-int32_t GraphicsSprite_DirectFrame(CInstance* self, int32_t frame)
+int32_t FunctionGraphicsSprite_DirectFrame(CInstance* self, int32_t frame)
 {
     self = FunctionGraphics_Instance(self);
     return frame >= 0 || !self ? frame : FunctionGraphics_ToInt(self->GetImageIndex());
@@ -422,7 +441,7 @@ void GR_Draw_Self(CInstance* self)
 
 void GR_Draw_Sprite(CInstance* self, int32_t sprite, int32_t frame, float x, float y)
 {
-    frame = GraphicsSprite_DirectFrame(self, frame);
+    frame = FunctionGraphicsSprite_DirectFrame(self, frame);
     if (!Sprite_Exists(sprite)) {
         Runtime_Error("Unable to render sprite %d\n", sprite);
         return;
@@ -433,7 +452,7 @@ void GR_Draw_Sprite(CInstance* self, int32_t sprite, int32_t frame, float x, flo
 void GR_Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xscale,
                        float yscale, float angle, uint32_t colour, float alpha)
 {
-    frame = GraphicsSprite_DirectFrame(self, frame);
+    frame = FunctionGraphicsSprite_DirectFrame(self, frame);
     if (!Sprite_Exists(sprite)) {
         Runtime_Error("Unable to render sprite %d\n", sprite);
         return;
@@ -444,7 +463,7 @@ void GR_Draw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, float x, 
 void GR_Draw_SpritePart(CInstance* self, int32_t sprite, int32_t frame, float left, float top, float width,
                         float height, float x, float y)
 {
-    frame = GraphicsSprite_DirectFrame(self, frame);
+    frame = FunctionGraphicsSprite_DirectFrame(self, frame);
     if (!Sprite_Exists(sprite)) {
         Runtime_Error("Unable to render sprite %d\n", sprite);
         return;

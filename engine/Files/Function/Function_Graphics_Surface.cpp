@@ -11,17 +11,17 @@
 #include <iterator>
 
 namespace {
-float GraphicsSurface_F(const RValue* a, int i)
+float FunctionGraphicsSurface_F(const RValue* a, int i)
 {
     return Arg_GetFloat(a, i);
 }
-uint32_t GraphicsSurface_C(const RValue* a, int i)
+uint32_t FunctionGraphicsSurface_C(const RValue* a, int i)
 {
     return uint32_t(Arg_GetInt32(a, i));
 }
 
 // The surface of a draw member, or -1 after reporting a missing one.
-int GraphicsSurface_Checked(const RValue* a)
+int FunctionGraphicsSurface_Checked(const RValue* a)
 {
     const int id = Arg_GetInt32(a, 0);
     if (GR_Surface_Exists(id)) return id;
@@ -29,89 +29,96 @@ int GraphicsSurface_Checked(const RValue* a)
     return -1;
 }
 
-void GraphicsSurface_Drawn(bool ok)
+void FunctionGraphicsSurface_Drawn(bool ok)
 {
     if (!ok) Error_ReportFatal("Trying to use non-existing surface.", false);
 }
 
-void GraphicsSurface_Tiled(int id, float x, float y, float xs, float ys, uint32_t colour, float alpha)
+void FunctionGraphicsSurface_Tiled(int id, float x, float y, float xs, float ys, uint32_t colour, float alpha)
 {
     const CRoom* room = Room_Current();
     const float w = room ? float(room->m_width) : 0.0f, h = room ? float(room->m_height) : 0.0f;
-    GraphicsSurface_Drawn(GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, w, h, colour, alpha));
+    FunctionGraphicsSurface_Drawn(
+        GR_Surface_DrawTiled(id, x, y, xs, ys, true, true, 0, 0, w, h, colour, alpha));
 }
 }  // namespace
 
 void F_draw_surface(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
-    if (id >= 0) GraphicsSurface_Drawn(GR_Surface_Draw(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2)));
+    const int id = FunctionGraphicsSurface_Checked(a);
+    if (id >= 0)
+        FunctionGraphicsSurface_Drawn(
+            GR_Surface_Draw(id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2)));
 }
 void F_draw_surface_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawExt(
-        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
-        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_C(a, 6), GraphicsSurface_F(a, 7)));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawExt(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), FunctionGraphicsSurface_F(a, 5), FunctionGraphicsSurface_C(a, 6),
+        FunctionGraphicsSurface_F(a, 7)));
 }
 void F_draw_surface_general(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawGeneral(
-        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
-        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7),
-        GraphicsSurface_F(a, 8), GraphicsSurface_F(a, 9), GraphicsSurface_C(a, 10), GraphicsSurface_C(a, 11),
-        GraphicsSurface_C(a, 12), GraphicsSurface_C(a, 13), GraphicsSurface_F(a, 14)));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawGeneral(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), FunctionGraphicsSurface_F(a, 5), FunctionGraphicsSurface_F(a, 6),
+        FunctionGraphicsSurface_F(a, 7), FunctionGraphicsSurface_F(a, 8), FunctionGraphicsSurface_F(a, 9),
+        FunctionGraphicsSurface_C(a, 10), FunctionGraphicsSurface_C(a, 11), FunctionGraphicsSurface_C(a, 12),
+        FunctionGraphicsSurface_C(a, 13), FunctionGraphicsSurface_F(a, 14)));
 }
 void F_draw_surface_part(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawPartExt(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
-                                                 GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-                                                 GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), 1, 1,
-                                                 0xFFFFFFu, GR_Draw_GetAlpha()));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawPartExt(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), FunctionGraphicsSurface_F(a, 5), FunctionGraphicsSurface_F(a, 6), 1,
+        1, 0xFFFFFFu, GR_Draw_GetAlpha()));
 }
 void F_draw_surface_part_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawPartExt(
-        id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
-        GraphicsSurface_F(a, 4), GraphicsSurface_F(a, 5), GraphicsSurface_F(a, 6), GraphicsSurface_F(a, 7),
-        GraphicsSurface_F(a, 8), GraphicsSurface_C(a, 9), GraphicsSurface_F(a, 10)));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawPartExt(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), FunctionGraphicsSurface_F(a, 5), FunctionGraphicsSurface_F(a, 6),
+        FunctionGraphicsSurface_F(a, 7), FunctionGraphicsSurface_F(a, 8), FunctionGraphicsSurface_C(a, 9),
+        FunctionGraphicsSurface_F(a, 10)));
 }
 void F_draw_surface_stretched(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawStretched(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
-                                                   GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-                                                   0xFFFFFFu, GR_Draw_GetAlpha()));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawStretched(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), 0xFFFFFFu, GR_Draw_GetAlpha()));
 }
 void F_draw_surface_stretched_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id < 0) return;
-    GraphicsSurface_Drawn(GR_Surface_DrawStretched(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2),
-                                                   GraphicsSurface_F(a, 3), GraphicsSurface_F(a, 4),
-                                                   GraphicsSurface_C(a, 5), GraphicsSurface_F(a, 6)));
+    FunctionGraphicsSurface_Drawn(GR_Surface_DrawStretched(
+        id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), FunctionGraphicsSurface_F(a, 3),
+        FunctionGraphicsSurface_F(a, 4), FunctionGraphicsSurface_C(a, 5), FunctionGraphicsSurface_F(a, 6)));
 }
 void F_draw_surface_tiled(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id >= 0)
-        GraphicsSurface_Tiled(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), 1, 1, 0xFFFFFFu,
-                              GR_Draw_GetAlpha());
+        FunctionGraphicsSurface_Tiled(id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2), 1,
+                                      1, 0xFFFFFFu, GR_Draw_GetAlpha());
 }
 void F_draw_surface_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    const int id = GraphicsSurface_Checked(a);
+    const int id = FunctionGraphicsSurface_Checked(a);
     if (id >= 0)
-        GraphicsSurface_Tiled(id, GraphicsSurface_F(a, 1), GraphicsSurface_F(a, 2), GraphicsSurface_F(a, 3),
-                              GraphicsSurface_F(a, 4), GraphicsSurface_C(a, 5), GraphicsSurface_F(a, 6));
+        FunctionGraphicsSurface_Tiled(id, FunctionGraphicsSurface_F(a, 1), FunctionGraphicsSurface_F(a, 2),
+                                      FunctionGraphicsSurface_F(a, 3), FunctionGraphicsSurface_F(a, 4),
+                                      FunctionGraphicsSurface_C(a, 5), FunctionGraphicsSurface_F(a, 6));
 }
 
 namespace {

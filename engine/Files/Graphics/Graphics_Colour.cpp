@@ -8,7 +8,7 @@ bool GraphicsColour_cornerIds = false;
 
 // Quad colours: white comes from two fixed arrays refreshed only when the alpha moves; any
 // other colour is worked out into one shared array on every call.
-struct TQuadColourCache
+struct TGraphicsColourQuads
 {
     float alpha = 1.0f;
     uint32_t plain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -61,7 +61,7 @@ uint32_t GR_Colour_WithAlpha(uint32_t colour, float alpha)
 
 const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 {
-    TQuadColourCache& c = GraphicsColour_quads;
+    TGraphicsColourQuads& c = GraphicsColour_quads;
     if ((colour & 0xFFFFFFu) == 0xFFFFFFu) {
         if (std::fabs(alpha - c.alpha) > 0.0001f) {
             c.alpha = alpha;

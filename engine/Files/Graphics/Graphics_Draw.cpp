@@ -28,18 +28,18 @@ void GraphicsDraw_BuildTables(int p, float* cosTable, float* sinTable)
 }
 
 // The tables exist before any game code runs: the precision starts at 24.
-struct TDrawState
+struct TGraphicsDrawState
 {
-    TDrawState() { GraphicsDraw_BuildTables(precision, cosTable, sinTable); }
+    TGraphicsDrawState() { GraphicsDraw_BuildTables(precision, cosTable, sinTable); }
     uint32_t colour = 0xFFFFFFFFu;
     int32_t alpha = 255;
     int precision = 24;
     float cosTable[kDrawMaxPrecision + 1] = {};
     float sinTable[kDrawMaxPrecision + 1] = {};
 };
-TDrawState GraphicsDraw_state;
+TGraphicsDrawState GraphicsDraw_state;
 
-struct TDrawBuilder
+struct TGraphicsDrawBuilder
 {
     int kind = 0;
     int count = 0;
@@ -48,7 +48,7 @@ struct TDrawBuilder
     float pageWidth = 1.0f, pageHeight = 1.0f;
     VertexPosColourTex verts[kDrawPrimitiveMaxVerts] = {};
 };
-TDrawBuilder GraphicsDraw_builder;
+TGraphicsDrawBuilder GraphicsDraw_builder;
 
 uint32_t GraphicsDraw_WithDrawAlpha(uint32_t colour)
 {
@@ -122,7 +122,7 @@ void GraphicsDraw_Triangle(float x1, float y1, float x2, float y2, float x3, flo
 void GraphicsDraw_Ellipse(float x1, float y1, float x2, float y2, uint32_t centre, uint32_t edge,
                           bool outline)
 {
-    const TDrawState& s = GraphicsDraw_state;
+    const TGraphicsDrawState& s = GraphicsDraw_state;
     const float X1 = x1 + kDrawOffset, X2 = x2 + kDrawOffset, Y1 = y1 + kDrawOffset, Y2 = y2 + kDrawOffset;
     const float cx = (X1 + X2) * 0.5f, cy = (Y1 + Y2) * 0.5f;
     const float rx = std::fabs(X1 - X2) * 0.5f, ry = std::fabs(Y1 - Y2) * 0.5f;
@@ -150,7 +150,7 @@ void GraphicsDraw_RoundRect(float x1, float y1, float x2, float y2, float rx, fl
     float hx = std::max(x1, x2), hy = std::max(y1, y2);
     if (hx == std::floor(hx)) hx += 0.01f;
     if (hy == std::floor(hy)) hy += 0.01f;
-    const TDrawState& s = GraphicsDraw_state;
+    const TGraphicsDrawState& s = GraphicsDraw_state;
     const float X1 = lx + kDrawOffset, X2 = hx + kDrawOffset, Y1 = ly + kDrawOffset, Y2 = hy + kDrawOffset;
     const float W = std::fabs(X2 - X1), H = std::fabs(Y2 - Y1);
     const float RX = std::min(W, rx), RY = std::min(H, ry);
@@ -217,7 +217,7 @@ void GR_Draw_SetCirclePrecision(int n)
 {
     int p = n < 4 ? 4 : n > kDrawMaxPrecision ? kDrawMaxPrecision : n;
     p &= ~3;
-    TDrawState& s = GraphicsDraw_state;
+    TGraphicsDrawState& s = GraphicsDraw_state;
     s.precision = p;
     GraphicsDraw_BuildTables(p, s.cosTable, s.sinTable);
 }
@@ -412,7 +412,7 @@ void GR_Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uin
 
 void GR_Draw_PrimitiveBegin(int kind, intptr_t texture)
 {
-    TDrawBuilder& b = GraphicsDraw_builder;
+    TGraphicsDrawBuilder& b = GraphicsDraw_builder;
     b.count = 0;
     b.kind = kind;
     b.textureId = int(texture);
@@ -436,7 +436,7 @@ void GR_Draw_PrimitiveBegin(int kind, intptr_t texture)
 namespace {
 void GraphicsDraw_AddVertex(float x, float y, float u, float v, uint32_t colour, bool mapUV)
 {
-    TDrawBuilder& b = GraphicsDraw_builder;
+    TGraphicsDrawBuilder& b = GraphicsDraw_builder;
     if (b.count >= kDrawPrimitiveMaxVerts) return;
     if (mapUV && b.entry) {
         u = (float(b.entry->x) + u * float(b.entry->cropWidth)) / b.pageWidth;
@@ -499,7 +499,7 @@ void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 
 void GR_Draw_PrimitiveEnd()
 {
-    const TDrawBuilder& b = GraphicsDraw_builder;
+    const TGraphicsDrawBuilder& b = GraphicsDraw_builder;
     if (GraphicsDraw_PrimitiveCount(b.kind, b.count) <= 0) return;
     GPUTexture* texture = GR_Texture_Exists(b.textureId) ? GR_Texture_GetGPUTexture(b.textureId) : nullptr;
     void* v = GR_D3D_AllocVerts(b.kind, texture, kVertexFormatPosColourTex, b.count);

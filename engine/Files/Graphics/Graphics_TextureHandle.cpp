@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace {
-std::vector<TPageEntry*> TextureHandle_owned;  // entries not in the data file's table
+std::vector<TPageEntry*> GraphicsTextureHandle_owned;  // entries not in the data file's table
 }
 
 bool GR_TPage_IsLive(const void* entry)
@@ -14,19 +14,20 @@ bool GR_TPage_IsLive(const void* entry)
     if (!entry) return false;
     for (int i = 0, n = TPAG_Count(); i < n; ++i)
         if (TPAG_Get(i) == entry) return true;
-    return std::find(TextureHandle_owned.begin(), TextureHandle_owned.end(), entry) !=
-           TextureHandle_owned.end();
+    return std::find(GraphicsTextureHandle_owned.begin(), GraphicsTextureHandle_owned.end(), entry) !=
+           GraphicsTextureHandle_owned.end();
 }
 
 void GR_TPage_AddLiveEntry(TPageEntry* entry)
 {
-    if (entry && !GR_TPage_IsLive(entry)) TextureHandle_owned.push_back(entry);
+    if (entry && !GR_TPage_IsLive(entry)) GraphicsTextureHandle_owned.push_back(entry);
 }
 
 void GR_TPage_RemoveLiveEntry(TPageEntry* entry)
 {
-    TextureHandle_owned.erase(std::remove(TextureHandle_owned.begin(), TextureHandle_owned.end(), entry),
-                              TextureHandle_owned.end());
+    GraphicsTextureHandle_owned.erase(
+        std::remove(GraphicsTextureHandle_owned.begin(), GraphicsTextureHandle_owned.end(), entry),
+        GraphicsTextureHandle_owned.end());
 }
 
 TTextureHandle GR_Texture_ResolveHandle(intptr_t value)

@@ -20,15 +20,15 @@
 #include <vector>
 
 namespace {
-struct TDrawnVertex
+struct TGraphicsDrawTestVertex
 {
     float x, y, u, v;
     uint32_t colour;
 };
-struct TDrawnList
+struct TGraphicsDrawTestList
 {
     EGpuTopology topology;
-    std::vector<TDrawnVertex> verts;
+    std::vector<TGraphicsDrawTestVertex> verts;
 };
 
 class DrawPrimitives : public GpuNullEngineTest
@@ -42,15 +42,15 @@ protected:
         GR_Draw_SetCirclePrecision(24);
     }
     // Every draw since the last look, each with its vertices in either built-in layout.
-    std::vector<TDrawnList> Drawn()
+    std::vector<TGraphicsDrawTestList> Drawn()
     {
         GR_D3D_FlushBatch();
-        std::vector<TDrawnList> out;
+        std::vector<TGraphicsDrawTestList> out;
         for (const TNullGpuDraw& d : m_gpu->m_draws) {
-            TDrawnList list{d.draw.topology, {}};
+            TGraphicsDrawTestList list{d.draw.topology, {}};
             const size_t stride = d.draw.vertexCount > 0 ? d.vertices.size() / size_t(d.draw.vertexCount) : 0;
             for (size_t at = 0; stride && at + stride <= d.vertices.size(); at += stride) {
-                TDrawnVertex v{};
+                TGraphicsDrawTestVertex v{};
                 if (stride == sizeof(VertexPosColour)) {
                     VertexPosColour p;
                     std::memcpy(&p, d.vertices.data() + at, sizeof p);
@@ -67,7 +67,7 @@ protected:
         ClearRecord();
         return out;
     }
-    static void ExpectAt(const TDrawnVertex& v, float x, float y)
+    static void ExpectAt(const TGraphicsDrawTestVertex& v, float x, float y)
     {
         EXPECT_FLOAT_EQ(v.x, x);
         EXPECT_FLOAT_EQ(v.y, y);
@@ -102,7 +102,7 @@ TEST_F(DrawPrimitives, RectanglesPlaceTheirCornersAsTheRasteriserNeedsThem)
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].topology, EGpuTopology::Triangles);  // a fan reaches the device as triangles
     bool sawLeft = false, sawRight = false;
-    for (const TDrawnVertex& v : d[0].verts) {
+    for (const TGraphicsDrawTestVertex& v : d[0].verts) {
         sawLeft |= v.x == 21.0f;
         sawRight |= v.x == 30.01f;
         EXPECT_TRUE(v.y == 10.0f || v.y == 21.01f) << v.y;
@@ -128,7 +128,7 @@ TEST_F(DrawPrimitives, LinesAndDegenerateShapes)
     d = Drawn();
     ASSERT_EQ(d.size(), 1u);
     ASSERT_EQ(d[0].verts.size(), 6u);  // the fan of four as two triangles
-    for (const TDrawnVertex& v : d[0].verts) EXPECT_TRUE(v.y == 0.0f || v.y == 2.0f) << v.y;
+    for (const TGraphicsDrawTestVertex& v : d[0].verts) EXPECT_TRUE(v.y == 0.0f || v.y == 2.0f) << v.y;
 
     // The arrow: its shaft, then a head of length min(size, length) ending at the tip.
     GR_Draw_Arrow(0, 0, 30, 0, 6);
@@ -213,7 +213,7 @@ TEST_F(DrawPrimitives, HealthbarFillsItsShareInTheMergedColour)
     d = Drawn();
     ASSERT_EQ(d.size(), 2u);
     float right = 0;
-    for (const TDrawnVertex& v : d[0].verts) {
+    for (const TGraphicsDrawTestVertex& v : d[0].verts) {
         EXPECT_EQ(v.colour, 0xFF800080u);
         right = std::max(right, v.x);
     }
@@ -224,7 +224,7 @@ TEST_F(DrawPrimitives, HealthbarFillsItsShareInTheMergedColour)
     d = Drawn();
     ASSERT_EQ(d.size(), 1u);
     float top = 1000;
-    for (const TDrawnVertex& v : d[0].verts) top = std::min(top, v.y);
+    for (const TGraphicsDrawTestVertex& v : d[0].verts) top = std::min(top, v.y);
     EXPECT_FLOAT_EQ(top, 25);
     EXPECT_EQ(d[0].verts[0].colour, 0xFF800000u);  // 127.5 rounds to even: 128
 }
