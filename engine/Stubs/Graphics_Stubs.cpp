@@ -12,17 +12,6 @@ const TLightTable& D3D_GetLightTable()
     return kNoLights;
 }
 
-// TODO(the drawing issue): the draw state owns the corner colours and the draw alpha.
-const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
-{
-    static uint32_t corners[4];
-    float a = alpha * 255.0f;
-    const uint32_t byte = !(a > 0.0f) ? 0u : a > 255.0f ? 255u : uint32_t(int(a));
-    for (uint32_t& c : corners) c = (colour & 0xFFFFFFu) | byte << 24;
-    return corners;
-}
-
-float GR_Draw_GetAlpha() { return 1.0f; }
 // TODO(the sprites issue): the draw depth moves as it is into the sprite drawing.
 namespace {
 float GraphicsStubs_depth = 0.0f;

@@ -30,5 +30,3 @@ void Caption_Create() {}
 // TODO(the files issue): the high-score table.
 void HighScore_Clear() {}
 void HighScore_Save() {}
-// TODO(the drawing issue): the draw colour.
-void Draw_SetColour(uint32_t) {}

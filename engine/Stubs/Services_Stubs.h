@@ -27,5 +27,3 @@ void Caption_Create();
 // TODO(the files issue): the high-score table.
 void HighScore_Clear();
 void HighScore_Save();
-// The current draw colour (red in the low byte).
-void Draw_SetColour(uint32_t colour);  // TODO(the drawing issue)

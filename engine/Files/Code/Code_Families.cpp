@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
 
@@ -16,7 +17,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", nullptr},
     {"Game..", nullptr},
     {"Math..", Math_RegisterFunctions},
-    {"Graphic..", nullptr},
+    {"Graphic..", Graphics_RegisterFunctions},
     {"Action..", nullptr},
     {"File..", nullptr},
     {"Resource..", Resource_RegisterFunctions},

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_TextureHandle.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/ShaderM.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -32,16 +33,12 @@ const RefArrayRow* FunctionShader_ArrayRow(RValue* args, int index, int least)
     return &a->m_rows[0];
 }
 
-// A texture id, or the texture page of a texture-page pointer; -1 for anything else.
+// A texture id, or the texture page of a live texture-page entry; -1 for anything else.
 int FunctionShader_TextureId(const RValue& v)
 {
-    if (v.Kind() == VALUE_PTR) {
-        for (int i = 0; i < TPAG_Count(); ++i)
-            if (TPAG_Get(i) == v.m_ptr) return TPAG_Get(i)->tp;
-        return -1;
-    }
-    const int id = RValue_ToInt32(&v);
-    return GR_Texture_Exists(id) ? id : -1;
+    const intptr_t handle = v.Kind() == VALUE_PTR ? reinterpret_cast<intptr_t>(v.m_ptr) : RValue_ToInt32(&v);
+    const TTextureHandle h = GR_Texture_ResolveHandle(handle);
+    return h.kind == ETextureHandle::Slot || h.kind == ETextureHandle::PageEntry ? h.slot : -1;
 }
 
 CShader* FunctionShader_Checked(RValue* args)

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/GPUState_Class.h"
@@ -30,6 +31,7 @@
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Step_Stubs.h"
+#include "Stubs/Text_Stubs.h"
 
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;
@@ -281,7 +283,7 @@ void Game_Start()
 {
     RunStep_stoppedAfterRoomCode = false;
     if (g_loader.version2) {
-        Draw_SetColour(g_options.startDrawColour);
+        GR_Draw_SetColourWord(g_options.startDrawColour);
         if (g_loader.header.hasGameSpeed) g_FrameTimer.SetFPS(double(g_loader.header.gameSpeed));
     }
     Random_SetSeed(0);
@@ -313,6 +315,7 @@ void Game_End()
     // TODO(extensions issue, audio issue): finalisers, every sound stopped.
     Window_SetCursor(0);
     g_GPUState.SetDefaults();
+    GR_Text_Reset();
     Collision_ResetTree();
     GC_FullCollect(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Files/Runner/Runner_Options.h"
 
 #include "Files/Code/Code_Constant.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
@@ -112,7 +113,7 @@ bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int,
             SleepMargin = Timing_ClampSleepMargin(std::strtoll(text, nullptr, 10));
         } else if (name && std::strcmp(name, "@@DrawColour") == 0) {
             o.startDrawColour = uint32_t(std::strtoul(text, nullptr, 0));
-            Draw_SetColour(o.startDrawColour);
+            GR_Draw_SetColourWord(o.startDrawColour);
         } else {
             o.constantNames.push_back(name ? name : "");
             o.constantValues.push_back(text);
