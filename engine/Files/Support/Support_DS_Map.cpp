@@ -15,6 +15,9 @@ constexpr int32_t kDSMap_Version = 402;
 constexpr int32_t kDSMap_FirstVersion = 401;
 // A script's bucket count is fixed for the map's life; larger counts are cut here.
 constexpr int32_t kDSMap_MaxBuckets = 1 << 24;
+// The side index is made once the entries outnumber the buckets this many times over.
+constexpr int32_t kDSMap_IndexLoad = 4;
+constexpr int32_t kDSMap_IndexMinBits = 6;
 
 uint32_t DSMap_HashReal(double d)
 {
@@ -79,7 +82,91 @@ CDS_Map::CDS_Map(int32_t buckets)
 CDS_Map::~CDS_Map()
 {
     Clear();
+    IndexFree();
     MemoryManager::Free(m_buckets);
+}
+
+uint32_t CDS_Map::IndexHome(uint32_t hash) const
+{
+    // The bucket already used the low bits of the hash: spread all of them.
+    return (hash * 0x9E3779B1u) >> (32 - m_indexBits);
+}
+
+CDS_Map::IndexSlot* CDS_Map::IndexSlotFor(uint32_t hash) const
+{
+    for (uint32_t i = IndexHome(hash);; i = (i + 1) & m_indexMask) {
+        IndexSlot& slot = m_index[i];
+        if (!slot.first || slot.hash == hash) return &slot;
+    }
+}
+
+void CDS_Map::IndexBuild()
+{
+    int32_t bits = kDSMap_IndexMinBits;
+    while ((int64_t(1) << bits) < int64_t(m_count) * 2) ++bits;
+    m_indexBits = bits;
+    m_indexMask = (uint32_t(1) << bits) - 1;
+    m_indexUsed = 0;
+    m_index = static_cast<IndexSlot*>(MemoryManager::Alloc(sizeof(IndexSlot) * (size_t(m_indexMask) + 1),
+                                                           "Files/Support/Support_DS_Map", __LINE__, true));
+    // Buckets in order and each chain from its head: the nodes of one hash link in chain order.
+    for (int32_t b = 0; b < m_bucketCount; ++b)
+        for (Node* n = m_buckets[b].head; n; n = n->next) IndexAdd(n);
+}
+
+void CDS_Map::IndexGrow()
+{
+    IndexFree();
+    IndexBuild();
+}
+
+void CDS_Map::IndexAdd(Node* n)
+{
+    n->sameHash = nullptr;
+    IndexSlot* slot = IndexSlotFor(n->hash);
+    if (!slot->first) {
+        slot->hash = n->hash;
+        slot->first = n;
+        if (++m_indexUsed * 2 > int32_t(m_indexMask + 1)) IndexGrow();
+        return;
+    }
+    // New nodes go to the tail of their chain, so also to the tail of their hash's list.
+    Node* last = slot->first;
+    while (last->sameHash) last = last->sameHash;
+    last->sameHash = n;
+}
+
+void CDS_Map::IndexRemove(Node* n)
+{
+    IndexSlot* slot = IndexSlotFor(n->hash);
+    if (slot->first != n) {
+        Node* before = slot->first;
+        while (before && before->sameHash != n) before = before->sameHash;
+        if (before) before->sameHash = n->sameHash;
+        return;
+    }
+    slot->first = n->sameHash;
+    if (slot->first) return;
+    // The hash is gone: shift the slots displaced past the hole back (linear probing).
+    --m_indexUsed;
+    uint32_t hole = uint32_t(slot - m_index);
+    for (uint32_t i = (hole + 1) & m_indexMask; m_index[i].first; i = (i + 1) & m_indexMask) {
+        const uint32_t home = IndexHome(m_index[i].hash);
+        if (((i - home) & m_indexMask) >= ((i - hole) & m_indexMask)) {
+            m_index[hole] = m_index[i];
+            m_index[i].first = nullptr;
+            hole = i;
+        }
+    }
+}
+
+void CDS_Map::IndexFree()
+{
+    MemoryManager::Free(m_index);
+    m_index = nullptr;
+    m_indexMask = 0;
+    m_indexBits = 0;
+    m_indexUsed = 0;
 }
 
 void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
@@ -98,6 +185,11 @@ void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
         b.head = n;
     b.tail = n;
     ++m_count;
+    n->sameHash = nullptr;
+    if (m_index)
+        IndexAdd(n);
+    else if (m_count > kDSMap_IndexLoad * m_bucketCount)
+        IndexBuild();
 }
 
 CDS_Map::Node* CDS_Map::Find(const RValue* key) const
@@ -108,6 +200,12 @@ CDS_Map::Node* CDS_Map::Find(const RValue* key) const
 CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
     const double epsilon = DS_GetPrecision();
+    if (m_index) {
+        for (Node* n = IndexSlotFor(hash)->first; n; n = n->sameHash) {
+            if (DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
+        }
+        return nullptr;
+    }
     for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next) {
         if (n->hash == hash && DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
     }
@@ -179,6 +277,7 @@ void CDS_Map::Delete(const RValue* key)
     else
         b.tail = n->prev;
     --m_count;
+    if (m_index) IndexRemove(n);
     DSMap_FreeNode(n);
 }
 
@@ -199,6 +298,7 @@ void CDS_Map::FreeAll(bool followMarks)
         }
     }
     m_count = 0;
+    IndexFree();
 }
 
 void CDS_Map::Clear()
