@@ -6,7 +6,9 @@
 #include "Files/Support/Support_DS_Values.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -24,12 +26,18 @@ uint32_t DSMap_HashReal(double d)
     return Support_Crc32(&d, 8);
 }
 
-void DSMap_FreeNode(CDS_Map::Node* n)
+// Releases what a node's key and value hold; both are left undefined, so a second release
+// (the sweep over every node of the map's blocks) does nothing.
+void DSMap_ReleaseNode(CDS_Map::Node* n)
 {
-    RValue_Free(&n->key);
-    RValue_Free(&n->value);
-    MemoryManager::Free(n);
+    RValue_SetUndefined(&n->key);
+    RValue_SetUndefined(&n->value);
 }
+
+// Nodes come in blocks of the map's own, each twice the last up to this many: a map's nodes
+// lie together in the order they were added, and a clear frees a few blocks, not every node.
+constexpr int32_t kDSMap_FirstBlockNodes = 8;
+constexpr int32_t kDSMap_MaxBlockNodes = 4096;
 
 // The key with its marks cleared, as FindNext and FindPrevious compare it.
 int DSMap_CompareKey(const RValue* key, const RValue* entryKey, double epsilon)
@@ -100,15 +108,20 @@ CDS_Map::IndexSlot* CDS_Map::IndexSlotFor(uint32_t hash) const
     }
 }
 
-void CDS_Map::IndexBuild()
+void CDS_Map::IndexAlloc(int32_t bits)
 {
-    int32_t bits = kDSMap_IndexMinBits;
-    while ((int64_t(1) << bits) < int64_t(m_count) * 2) ++bits;
     m_indexBits = bits;
     m_indexMask = (uint32_t(1) << bits) - 1;
     m_indexUsed = 0;
     m_index = static_cast<IndexSlot*>(MemoryManager::Alloc(sizeof(IndexSlot) * (size_t(m_indexMask) + 1),
                                                            "Files/Support/Support_DS_Map", __LINE__, true));
+}
+
+void CDS_Map::IndexBuild()
+{
+    int32_t bits = kDSMap_IndexMinBits;
+    while ((int64_t(1) << bits) < int64_t(m_count) * 2) ++bits;
+    IndexAlloc(bits);
     // Buckets in order and each chain from its head: the nodes of one hash link in chain order.
     for (int32_t b = 0; b < m_bucketCount; ++b)
         for (Node* n = m_buckets[b].head; n; n = n->next) IndexAdd(n);
@@ -116,8 +129,16 @@ void CDS_Map::IndexBuild()
 
 void CDS_Map::IndexGrow()
 {
-    IndexFree();
-    IndexBuild();
+    // Each slot moves whole with its list of nodes: the nodes themselves are not read.
+    IndexSlot* old = m_index;
+    const uint32_t oldSlots = m_indexMask + 1;
+    IndexAlloc(m_indexBits + 1);
+    for (uint32_t i = 0; i < oldSlots; ++i) {
+        if (!old[i].first) continue;
+        *IndexSlotFor(old[i].hash) = old[i];
+        ++m_indexUsed;
+    }
+    MemoryManager::Free(old);
 }
 
 void CDS_Map::IndexAdd(Node* n)
@@ -169,10 +190,44 @@ void CDS_Map::IndexFree()
     m_indexUsed = 0;
 }
 
+struct CDS_Map::NodeBlock
+{
+    NodeBlock* next;
+    int32_t capacity;
+    int32_t used;
+    Node* Nodes() { return reinterpret_cast<Node*>(this + 1); }
+};
+static_assert(sizeof(CDS_Map::NodeBlock) % alignof(CDS_Map::Node) == 0, "nodes follow the block header");
+
+CDS_Map::Node* CDS_Map::AllocNode()
+{
+    if (Node* n = m_freeNodes) {
+        m_freeNodes = n->next;
+        return n;
+    }
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        const int32_t capacity =
+            m_blocks ? std::min(m_blocks->capacity * 2, kDSMap_MaxBlockNodes) : kDSMap_FirstBlockNodes;
+        auto* block = static_cast<NodeBlock*>(MemoryManager::Alloc(
+            sizeof(NodeBlock) + sizeof(Node) * size_t(capacity), "Files/Support/Support_DS_Map", __LINE__, false));
+        block->next = m_blocks;
+        block->capacity = capacity;
+        block->used = 0;
+        m_blocks = block;
+    }
+    return &m_blocks->Nodes()[m_blocks->used++];
+}
+
+void CDS_Map::FreeNode(Node* n)
+{
+    DSMap_ReleaseNode(n);
+    n->next = m_freeNodes;
+    m_freeNodes = n;
+}
+
 void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
 {
-    Node* n = static_cast<Node*>(
-        MemoryManager::Alloc(sizeof(Node), "Files/Support/Support_DS_Map", __LINE__, false));
+    Node* n = AllocNode();
     RValue::InitCopy(&n->key, key);
     RValue::InitCopy(&n->value, value);
     n->hash = hash;
@@ -278,25 +333,36 @@ void CDS_Map::Delete(const RValue* key)
         b.tail = n->prev;
     --m_count;
     if (m_index) IndexRemove(n);
-    DSMap_FreeNode(n);
+    FreeNode(n);
 }
 
 void CDS_Map::FreeAll(bool followMarks)
 {
-    for (uint32_t i = 0; i <= m_mask && i < static_cast<uint32_t>(m_bucketCount); ++i) {
-        Node* n = m_buckets[i].head;
-        m_buckets[i].head = m_buckets[i].tail = nullptr;
-        while (n) {
-            Node* next = n->next;
-            if (followMarks && (n->value.m_kind & kDSMarkBits)) {
-                RValue marked = n->value;
-                n->value.m_kind &= ~kDSMarkBits;
-                DS_DestroyMarked(&marked);
-            }
-            DSMap_FreeNode(n);
-            n = next;
+    // Marked values name structures the map owns: those go in iteration order. The blocks are
+    // looked through first, in memory order, so a map without any is not walked by its chains.
+    bool marked = false;
+    for (NodeBlock* b = m_blocks; b && followMarks && !marked; b = b->next)
+        for (int32_t i = 0; i < b->used && !marked; ++i) marked = (b->Nodes()[i].value.m_kind & kDSMarkBits) != 0;
+    if (marked) {
+        for (Node* n = FindFirst(); n; n = NextNode(n)) {
+            if (!(n->value.m_kind & kDSMarkBits)) continue;
+            RValue nested = n->value;
+            n->value.m_kind &= ~kDSMarkBits;
+            DS_DestroyMarked(&nested);
         }
     }
+    {
+        // Held once for the whole sweep rather than taken again by every key and value.
+        MutexLock refs(RefValue_Lock());
+        for (NodeBlock* b = m_blocks; b; b = b->next)
+            for (int32_t i = 0; i < b->used; ++i) DSMap_ReleaseNode(&b->Nodes()[i]);
+    }
+    while (NodeBlock* b = m_blocks) {
+        m_blocks = b->next;
+        MemoryManager::Free(b);
+    }
+    m_freeNodes = nullptr;
+    for (int32_t i = 0; i < m_bucketCount; ++i) m_buckets[i].head = m_buckets[i].tail = nullptr;
     m_count = 0;
     IndexFree();
 }
@@ -306,14 +372,9 @@ void CDS_Map::Clear()
     DS_Lock lock;
     if (m_clearing) return;  // a map that holds itself is met again inside its own clear
     m_clearing = true;
-    // The nested structures go first, in iteration order, while every node is still linked.
-    for (Node* n = FindFirst(); n; n = NextNode(n)) {
-        if (!(n->value.m_kind & kDSMarkBits)) continue;
-        RValue marked = n->value;
-        n->value.m_kind &= ~kDSMarkBits;
-        DS_DestroyMarked(&marked);
-    }
-    FreeAll(false);
+    // One walk in iteration order: each marked value's structure goes just before its node.
+    // A structure being destroyed never reaches back into this map (its clear is running).
+    FreeAll(true);
     m_clearing = false;
 }
 

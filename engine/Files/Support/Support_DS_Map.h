@@ -93,6 +93,7 @@ private:
     };
     uint32_t IndexHome(uint32_t hash) const;
     IndexSlot* IndexSlotFor(uint32_t hash) const;
+    void IndexAlloc(int32_t bits);
     void IndexBuild();
     void IndexGrow();
     void IndexAdd(Node* n);
@@ -103,6 +104,15 @@ private:
     uint32_t m_indexMask = 0;
     int32_t m_indexBits = 0;
     int32_t m_indexUsed = 0;  // occupied slots: distinct hashes
+
+public:
+    struct NodeBlock;
+
+private:
+    Node* AllocNode();
+    void FreeNode(Node* n);
+    NodeBlock* m_blocks = nullptr;  // newest first
+    Node* m_freeNodes = nullptr;    // deleted nodes, linked through next
 };
 
 // A new map of 256 buckets filled with count triples {key text, real, text or null} (the
