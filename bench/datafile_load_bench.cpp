@@ -36,7 +36,8 @@ public:
     void Output(const char*, ...) override {}
 };
 
-std::string LoadBench_Manifest(const std::string& wavePath)
+// waveName: a file in the manifest's folder.
+std::string LoadBench_Manifest(const std::string& waveName)
 {
     std::string m = "gen8 bv=15 major=1 name=Load display=Load width=640 height=480 flags=0\n"
                     "optn layout=new flags=0x10\nglob\n"
@@ -59,7 +60,7 @@ std::string LoadBench_Manifest(const std::string& wavePath)
                  std::to_string((r + k) % kLoadBench_Objects) + " " + std::to_string(id) + "\n";
         }
     }
-    for (int i = 0; i < kLoadBench_Waves; ++i) m += "wave file=" + wavePath + "\n";
+    for (int i = 0; i < kLoadBench_Waves; ++i) m += "wave file=" + waveName + "\n";
     return m;
 }
 
@@ -84,7 +85,7 @@ struct TLoadBenchFile
             std::ofstream(wave, std::ios::binary).write(noise.data(), std::streamsize(noise.size()));
         }
         std::vector<uint8_t> image;
-        if (!DataFile_BuildFromManifest(LoadBench_Manifest(wave), folder.string(), image, why)) return;
+        if (!DataFile_BuildFromManifest(LoadBench_Manifest("wave.bin"), folder.string(), image, why)) return;
         path = (folder / "data.win").string();
         if (!DataFile_WriteFile(path, image, why)) path.clear();
         bytes = image.size();
