@@ -49,13 +49,14 @@ static void BM_GC_StepMainThread(benchmark::State& state)
 {
     GCBench_Run(state, false);
 }
-BENCHMARK(BM_GC_StepMainThread);
+BENCHMARK(BM_GC_StepMainThread)->UseRealTime();
 
 static void BM_GC_StepThreadMode(benchmark::State& state)
 {
     GCBench_Run(state, true);
 }
-BENCHMARK(BM_GC_StepThreadMode);
+// Wall time: in thread mode the collector thread does the work the main thread's CPU time misses.
+BENCHMARK(BM_GC_StepThreadMode)->UseRealTime();
 
 // The baseline: the same objects as plain C++ records with a std::string and two doubles.
 static void BM_Baseline_NewDelete(benchmark::State& state)
@@ -75,6 +76,6 @@ static void BM_Baseline_NewDelete(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kGCBenchObjects);
 }
-BENCHMARK(BM_Baseline_NewDelete);
+BENCHMARK(BM_Baseline_NewDelete)->UseRealTime();
 
 BENCHMARK_MAIN();

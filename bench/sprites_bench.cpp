@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "os/Gpu.h"
+#include "os/Process.h"
 #include "os/Window.h"
 
 #include <SDL.h>
@@ -20,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -324,7 +324,7 @@ void BM_SpritesAt60fps(benchmark::State& state)
     state.counters["engine_sprites"] = engine;
     state.counters["rawgl_sprites"] = raw;
     state.counters["ratio"] = raw ? double(engine) / double(raw) : 0.0;
-    state.counters["cores"] = double(std::thread::hardware_concurrency());
+    state.counters["cores"] = double(Process_UsableCoreCount());  // the cores this run may use
     // The fitted lines of the last round: milliseconds per frame at no sprites, and per 1000.
     state.counters["engine_fixed_ms"] = fixedMs[0];
     state.counters["rawgl_fixed_ms"] = fixedMs[1];
@@ -333,8 +333,10 @@ void BM_SpritesAt60fps(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_EngineSprites)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawGLSprites)->Arg(1000)->Arg(3000)->Arg(6000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->Unit(benchmark::kSecond);
+// Wall time: the software GL device draws on threads of its own, so the main thread's CPU time
+// would leave most of the work out of both the times and the sprites/s rates.
+BENCHMARK(BM_EngineSprites)->Arg(1000)->Arg(3000)->Arg(6000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawGLSprites)->Arg(1000)->Arg(3000)->Arg(6000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritesAt60fps)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

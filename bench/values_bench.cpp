@@ -159,11 +159,17 @@ void BM_ArrayWrite_Value(benchmark::State& state)
 }
 BENCHMARK(BM_ArrayWrite_Value);
 
+// The baseline stores one element per step, as the script write does: left to itself the
+// compiler turns this loop into a few wide vector stores, which no element-by-element write
+// through a checked reference can match, and the ratio would measure that instead.
 void BM_ArrayWrite_Vector(benchmark::State& state)
 {
     std::vector<double> a(kValuesBench_ArraySize);
     benchmark::DoNotOptimize(a.data());
     for (auto _ : state) {
+#if defined(__clang__)
+#pragma clang loop vectorize(disable) interleave(disable)
+#endif
         for (int i = 0; i < kValuesBench_ArraySize; ++i) a[i] = i;
         benchmark::ClobberMemory();
     }

@@ -20,6 +20,10 @@ bool Process_SetEnv(const char* name, const char* value);
 // Bytes the C allocator has handed out and not taken back, for memory checks; 0 when the
 // allocator will not say. Any thread, does not block.
 size_t Process_AllocatedBytes();
+// The number of processor cores this process may run on: those in its affinity mask (as set
+// by taskset or a container), not every core of the machine. At least 1. Any thread, does not
+// block.
+int Process_UsableCoreCount();
 // Whether a display is there to open windows and message boxes on.
 bool Process_HasDisplay();
 

@@ -11,6 +11,7 @@
 #include <limits.h>
 #include <link.h>
 #include <malloc.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -206,4 +207,16 @@ void Process_KeepModulesLoaded(const char* suffix)
             return 0;
         },
         const_cast<char*>(suffix));
+}
+
+int Process_UsableCoreCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
 }

@@ -88,7 +88,7 @@ int64_t CodeCompare_AsInt64(const RValue* v)
 }
 }  // namespace
 
-int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool report)
+int DS_CompareValuesSlow(const RValue* a, const RValue* b, double epsilon, bool report)
 {
     const uint32_t ka = a->Kind();
     const uint32_t kb = b->Kind();

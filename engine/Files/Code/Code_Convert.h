@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Files/Code/Code_Value.h"
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-
-struct RValue;
 
 // Conversions of script values. Each accepts a fixed set of kinds; any other kind is
 // reported through Runtime_Error and gives 0 (false).
@@ -16,8 +17,10 @@ intptr_t RValue_ToPtr(const RValue* value);
 // The script type name of the value's kind ("number", "string", ..., "unknown").
 const char* RValue_TypeName(const RValue* value);
 
-// Three-way comparison: -1, 0 or 1 as a orders before, equal to or after b.
-int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool report);
+// Three-way comparison: -1, 0 or 1 as a orders before, equal to or after b. Inline for the
+// common pair of two reals with an ordered difference; every other case goes the long way.
+inline int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool report);
+int DS_CompareValuesSlow(const RValue* a, const RValue* b, double epsilon, bool report);
 
 // Appends the value's text to a growable block (write position, start, capacity in bytes);
 // the block comes from the engine allocator and may move as it grows.
@@ -41,3 +44,15 @@ bool String_ToInt64(const char* text, int64_t* out);
 char* String_FromInt(int64_t value, char* buffer, int radix);
 size_t String_LengthWithin(const char* block, size_t n);
 const char* String_Empty();
+
+inline int DS_CompareValues(const RValue* a, const RValue* b, double epsilon, bool report)
+{
+    if (((a->m_kind | b->m_kind) & kValueKindMask) == VALUE_REAL) {
+        const double d = a->m_real - b->m_real;
+        if (std::fabs(d) <= epsilon) return 0;
+        if (d > 0) return 1;
+        if (d < 0) return -1;
+        // A NaN difference (two infinities, or a NaN operand) has its own rules.
+    }
+    return DS_CompareValuesSlow(a, b, epsilon, report);
+}

@@ -62,6 +62,7 @@ CCode::CCode(int32_t index, int flag)
     }
     if (index >= 0) {
         m_next = g_codeList;
+        if (g_codeList) g_codeList->m_prev = this;
         g_codeList = this;
         ++g_codeListCount;
     }
@@ -71,14 +72,11 @@ CCode::~CCode()
 {
     RValue_Free(&m_constant);
     delete m_bytecode;
-    if (m_index >= 0 && !m_detached) {
-        for (CCode** link = &g_codeList; *link; link = &(*link)->m_next) {
-            if (*link == this) {
-                *link = m_next;
-                --g_codeListCount;
-                break;
-            }
-        }
+    // Unlinked in one step: a game's thousands of code records must not each walk the list.
+    if (m_index >= 0 && !m_detached && (m_prev || g_codeList == this)) {
+        (m_prev ? m_prev->m_next : g_codeList) = m_next;
+        if (m_next) m_next->m_prev = m_prev;
+        --g_codeListCount;
     }
 }
 

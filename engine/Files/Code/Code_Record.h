@@ -57,6 +57,7 @@ public:
     CCode& operator=(const CCode&) = delete;
 
     CCode* m_next = nullptr;
+    CCode* m_prev = nullptr;  // the list is linked both ways
     int32_t m_kind = CODE_KIND_CODE;
     int32_t m_state = 1;
     const char* m_text = "";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // An R-tree of items under axis-aligned rectangles (closed intervals on both axes), with the
@@ -20,12 +21,17 @@ public:
         ElemType max[2];
     };
     struct Node;
+    // An inner node's branches name a child, a leaf's an item: one word holds either, which
+    // keeps a node to fewer cache lines for the walks that read every branch.
     struct Branch
     {
         Rect rect;
-        Node* child = nullptr;  // inner nodes
-        DataType item{};        // leaves
+        union {
+            Node* child = nullptr;  // inner nodes
+            DataType item;          // leaves
+        };
     };
+    static_assert(std::is_trivially_copyable_v<DataType>, "items share their word with the child link");
     struct Node
     {
         int32_t count = 0;

@@ -171,21 +171,22 @@ public:
     float m_gravityDirection = 270, m_gravity = 0;
     float m_hspeed = 0, m_vspeed = 0;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
+    // The collision pass reads these with the box: kept beside it, so it touches few cache lines.
+    int32_t m_maskIndex = -1;
+    int32_t m_collisionPass = -1;
+    TInstanceLink m_collisionLink;  // the collision pass's candidates
+    TInstanceLink m_dirtyLink;      // the collision tree's changed boxes
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     PathTimelineState* m_pathTimeline = nullptr;
     int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none
     CObject* m_previousObject = nullptr;
     int32_t m_layerId = -1;
-    int32_t m_maskIndex = -1;
     CInstance* m_next = nullptr;  // the room's active or inactive list, by depth
     CInstance* m_previous = nullptr;
-    TInstanceLink m_collisionLink;  // the collision pass's candidates
-    TInstanceLink m_dirtyLink;      // the collision tree's changed boxes
     TInstanceLink m_withLink;       // a with-statement's walk
     float m_depth = 0;
     float m_placedDepth = 0;
     float m_knownFrameCount = -1;
-    int32_t m_collisionPass = -1;
 };
 
 // The lists of instances that targets name: the room's active and inactive lists, an

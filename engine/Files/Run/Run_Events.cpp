@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 
 TEventContext& Event_CurrentContext()
 {
@@ -155,34 +156,44 @@ void Event_Inherited(CInstance* self, CInstance* other)
 
 void Object_BuildEventLists()
 {
+    if (g_objectLinksStale) Object_LinkAll();
+    for (int32_t kind = 0; kind < EVENT_KIND_COUNT; ++kind)
+        RunEvents_lists[size_t(kind)].assign(size_t(kRunEvents_Bound[size_t(kind)] + 1), {});
     // The collision pair table: one entry per unordered pair of objects with a collision event
     // between them, when the game tracks collisions by pairs; both objects are marked either way.
     g_collisionPairs.clear();
     const bool pairs = (g_loader.header.usedFeatures >> 57 & 1) != 0 || !g_options.collisionTracking;
-    for (int32_t i = 0; i < g_objects.Count(); ++i) {
+    std::unordered_set<uint64_t> known;
+    std::vector<int32_t> targets;
+    const int32_t count = g_objects.Count();
+    // Each object's own event map once (own, inherited and expanded entries), objects in
+    // ascending order: every list comes out ascending, and the work is objects times events.
+    for (int32_t i = 0; i < count; ++i) {
         CObject* a = Object_Find(i);
         if (!a) continue;
-        for (int32_t j = 0; j < g_objects.Count(); ++j) {
+        targets.clear();
+        int32_t cursor = 0;
+        int64_t key = 0;
+        CEvent* event = nullptr;
+        while (a->Events().Next(&cursor, &key, &event)) {
+            const int32_t kind = int32_t(key >> 32), subtype = int32_t(uint32_t(key));
+            if (!event || subtype < 0) continue;
+            if (kind == EVENT_COLLISION) {
+                if (subtype < count) targets.push_back(subtype);
+            } else if (kind >= 0 && kind < EVENT_KIND_COUNT && subtype <= kRunEvents_Bound[size_t(kind)]) {
+                RunEvents_lists[size_t(kind)][size_t(subtype)].push_back(i);
+            }
+        }
+        std::sort(targets.begin(), targets.end());
+        for (int32_t j : targets) {
             CObject* b = Object_Find(j);
-            if (!b || !a->GetEvent(EVENT_COLLISION, j)) continue;
+            if (!b) continue;
             a->m_flags |= kObjectFlagHasCollision;
             b->m_flags |= kObjectFlagHasCollision;
             if (!pairs) continue;
-            const int32_t lo = std::min(i, j), hi = std::max(i, j);
-            const bool known = std::any_of(g_collisionPairs.begin(), g_collisionPairs.end(), [&](const TCollisionPair& p) {
-                return std::min(p.object, p.other) == lo && std::max(p.object, p.other) == hi;
-            });
-            if (!known) g_collisionPairs.push_back({i, j, a, b, 1});
+            const uint64_t lo = uint32_t(std::min(i, j)), hi = uint32_t(std::max(i, j));
+            if (known.insert(lo << 32 | hi).second) g_collisionPairs.push_back({i, j, a, b, 1});
         }
-    }
-    for (int32_t kind = 0; kind < EVENT_KIND_COUNT; ++kind) {
-        auto& lists = RunEvents_lists[size_t(kind)];
-        lists.assign(size_t(kRunEvents_Bound[size_t(kind)] + 1), {});
-        for (int32_t subtype = 0; subtype < int32_t(lists.size()); ++subtype)
-            for (int32_t i = 0; i < g_objects.Count(); ++i) {
-                const CObject* object = Object_Find(i);
-                if (object && object->GetEvent(kind, subtype)) lists[size_t(subtype)].push_back(i);
-            }
     }
 }
 

@@ -6,7 +6,9 @@
 #include "Files/Support/Support_DS_Values.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -15,18 +17,27 @@ constexpr int32_t kDSMap_Version = 402;
 constexpr int32_t kDSMap_FirstVersion = 401;
 // A script's bucket count is fixed for the map's life; larger counts are cut here.
 constexpr int32_t kDSMap_MaxBuckets = 1 << 24;
+// The side index is made once the entries outnumber the buckets this many times over.
+constexpr int32_t kDSMap_IndexLoad = 4;
+constexpr int32_t kDSMap_IndexMinBits = 6;
 
 uint32_t DSMap_HashReal(double d)
 {
     return Support_Crc32(&d, 8);
 }
 
-void DSMap_FreeNode(CDS_Map::Node* n)
+// Releases what a node's key and value hold; both are left undefined, so a second release
+// (the sweep over every node of the map's blocks) does nothing.
+void DSMap_ReleaseNode(CDS_Map::Node* n)
 {
-    RValue_Free(&n->key);
-    RValue_Free(&n->value);
-    MemoryManager::Free(n);
+    RValue_SetUndefined(&n->key);
+    RValue_SetUndefined(&n->value);
 }
+
+// Nodes come in blocks of the map's own, each twice the last up to this many: a map's nodes
+// lie together in the order they were added, and a clear frees a few blocks, not every node.
+constexpr int32_t kDSMap_FirstBlockNodes = 8;
+constexpr int32_t kDSMap_MaxBlockNodes = 4096;
 
 // The key with its marks cleared, as FindNext and FindPrevious compare it.
 int DSMap_CompareKey(const RValue* key, const RValue* entryKey, double epsilon)
@@ -79,13 +90,144 @@ CDS_Map::CDS_Map(int32_t buckets)
 CDS_Map::~CDS_Map()
 {
     Clear();
+    IndexFree();
     MemoryManager::Free(m_buckets);
+}
+
+uint32_t CDS_Map::IndexHome(uint32_t hash) const
+{
+    // The bucket already used the low bits of the hash: spread all of them.
+    return (hash * 0x9E3779B1u) >> (32 - m_indexBits);
+}
+
+CDS_Map::IndexSlot* CDS_Map::IndexSlotFor(uint32_t hash) const
+{
+    for (uint32_t i = IndexHome(hash);; i = (i + 1) & m_indexMask) {
+        IndexSlot& slot = m_index[i];
+        if (!slot.first || slot.hash == hash) return &slot;
+    }
+}
+
+void CDS_Map::IndexAlloc(int32_t bits)
+{
+    m_indexBits = bits;
+    m_indexMask = (uint32_t(1) << bits) - 1;
+    m_indexUsed = 0;
+    m_index = static_cast<IndexSlot*>(MemoryManager::Alloc(sizeof(IndexSlot) * (size_t(m_indexMask) + 1),
+                                                           "Files/Support/Support_DS_Map", __LINE__, true));
+}
+
+void CDS_Map::IndexBuild()
+{
+    int32_t bits = kDSMap_IndexMinBits;
+    while ((int64_t(1) << bits) < int64_t(m_count) * 2) ++bits;
+    IndexAlloc(bits);
+    // Buckets in order and each chain from its head: the nodes of one hash link in chain order.
+    for (int32_t b = 0; b < m_bucketCount; ++b)
+        for (Node* n = m_buckets[b].head; n; n = n->next) IndexAdd(n);
+}
+
+void CDS_Map::IndexGrow()
+{
+    // Each slot moves whole with its list of nodes: the nodes themselves are not read.
+    IndexSlot* old = m_index;
+    const uint32_t oldSlots = m_indexMask + 1;
+    IndexAlloc(m_indexBits + 1);
+    for (uint32_t i = 0; i < oldSlots; ++i) {
+        if (!old[i].first) continue;
+        *IndexSlotFor(old[i].hash) = old[i];
+        ++m_indexUsed;
+    }
+    MemoryManager::Free(old);
+}
+
+void CDS_Map::IndexAdd(Node* n)
+{
+    n->sameHash = nullptr;
+    IndexSlot* slot = IndexSlotFor(n->hash);
+    if (!slot->first) {
+        slot->hash = n->hash;
+        slot->first = n;
+        if (++m_indexUsed * 2 > int32_t(m_indexMask + 1)) IndexGrow();
+        return;
+    }
+    // New nodes go to the tail of their chain, so also to the tail of their hash's list.
+    Node* last = slot->first;
+    while (last->sameHash) last = last->sameHash;
+    last->sameHash = n;
+}
+
+void CDS_Map::IndexRemove(Node* n)
+{
+    IndexSlot* slot = IndexSlotFor(n->hash);
+    if (slot->first != n) {
+        Node* before = slot->first;
+        while (before && before->sameHash != n) before = before->sameHash;
+        if (before) before->sameHash = n->sameHash;
+        return;
+    }
+    slot->first = n->sameHash;
+    if (slot->first) return;
+    // The hash is gone: shift the slots displaced past the hole back (linear probing).
+    --m_indexUsed;
+    uint32_t hole = uint32_t(slot - m_index);
+    for (uint32_t i = (hole + 1) & m_indexMask; m_index[i].first; i = (i + 1) & m_indexMask) {
+        const uint32_t home = IndexHome(m_index[i].hash);
+        if (((i - home) & m_indexMask) >= ((i - hole) & m_indexMask)) {
+            m_index[hole] = m_index[i];
+            m_index[i].first = nullptr;
+            hole = i;
+        }
+    }
+}
+
+void CDS_Map::IndexFree()
+{
+    MemoryManager::Free(m_index);
+    m_index = nullptr;
+    m_indexMask = 0;
+    m_indexBits = 0;
+    m_indexUsed = 0;
+}
+
+struct CDS_Map::NodeBlock
+{
+    NodeBlock* next;
+    int32_t capacity;
+    int32_t used;
+    Node* Nodes() { return reinterpret_cast<Node*>(this + 1); }
+};
+static_assert(sizeof(CDS_Map::NodeBlock) % alignof(CDS_Map::Node) == 0, "nodes follow the block header");
+
+CDS_Map::Node* CDS_Map::AllocNode()
+{
+    if (Node* n = m_freeNodes) {
+        m_freeNodes = n->next;
+        return n;
+    }
+    if (!m_blocks || m_blocks->used == m_blocks->capacity) {
+        const int32_t capacity =
+            m_blocks ? std::min(m_blocks->capacity * 2, kDSMap_MaxBlockNodes) : kDSMap_FirstBlockNodes;
+        auto* block = static_cast<NodeBlock*>(MemoryManager::Alloc(
+            sizeof(NodeBlock) + sizeof(Node) * size_t(capacity), "Files/Support/Support_DS_Map", __LINE__, false));
+        block->next = m_blocks;
+        block->capacity = capacity;
+        block->used = 0;
+        m_blocks = block;
+    }
+    return &m_blocks->Nodes()[m_blocks->used++];
+}
+
+void CDS_Map::FreeNode(Node* n)
+{
+    DSMap_ReleaseNode(n);
+    n->next = m_freeNodes;
+    m_freeNodes = n;
 }
 
 void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
 {
-    Node* n = static_cast<Node*>(
-        MemoryManager::Alloc(sizeof(Node), "Files/Support/Support_DS_Map", __LINE__, false));
+    Node* n = AllocNode();
     RValue::InitCopy(&n->key, key);
     RValue::InitCopy(&n->value, value);
     n->hash = hash;
@@ -98,6 +240,11 @@ void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
         b.head = n;
     b.tail = n;
     ++m_count;
+    n->sameHash = nullptr;
+    if (m_index)
+        IndexAdd(n);
+    else if (m_count > kDSMap_IndexLoad * m_bucketCount)
+        IndexBuild();
 }
 
 CDS_Map::Node* CDS_Map::Find(const RValue* key) const
@@ -108,6 +255,12 @@ CDS_Map::Node* CDS_Map::Find(const RValue* key) const
 CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
 {
     const double epsilon = DS_GetPrecision();
+    if (m_index) {
+        for (Node* n = IndexSlotFor(hash)->first; n; n = n->sameHash) {
+            if (DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
+        }
+        return nullptr;
+    }
     for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next) {
         if (n->hash == hash && DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
     }
@@ -179,26 +332,39 @@ void CDS_Map::Delete(const RValue* key)
     else
         b.tail = n->prev;
     --m_count;
-    DSMap_FreeNode(n);
+    if (m_index) IndexRemove(n);
+    FreeNode(n);
 }
 
 void CDS_Map::FreeAll(bool followMarks)
 {
-    for (uint32_t i = 0; i <= m_mask && i < static_cast<uint32_t>(m_bucketCount); ++i) {
-        Node* n = m_buckets[i].head;
-        m_buckets[i].head = m_buckets[i].tail = nullptr;
-        while (n) {
-            Node* next = n->next;
-            if (followMarks && (n->value.m_kind & kDSMarkBits)) {
-                RValue marked = n->value;
-                n->value.m_kind &= ~kDSMarkBits;
-                DS_DestroyMarked(&marked);
-            }
-            DSMap_FreeNode(n);
-            n = next;
+    // Marked values name structures the map owns: those go in iteration order. The blocks are
+    // looked through first, in memory order, so a map without any is not walked by its chains.
+    bool marked = false;
+    for (NodeBlock* b = m_blocks; b && followMarks && !marked; b = b->next)
+        for (int32_t i = 0; i < b->used && !marked; ++i) marked = (b->Nodes()[i].value.m_kind & kDSMarkBits) != 0;
+    if (marked) {
+        for (Node* n = FindFirst(); n; n = NextNode(n)) {
+            if (!(n->value.m_kind & kDSMarkBits)) continue;
+            RValue nested = n->value;
+            n->value.m_kind &= ~kDSMarkBits;
+            DS_DestroyMarked(&nested);
         }
     }
+    {
+        // Held once for the whole sweep rather than taken again by every key and value.
+        MutexLock refs(RefValue_Lock());
+        for (NodeBlock* b = m_blocks; b; b = b->next)
+            for (int32_t i = 0; i < b->used; ++i) DSMap_ReleaseNode(&b->Nodes()[i]);
+    }
+    while (NodeBlock* b = m_blocks) {
+        m_blocks = b->next;
+        MemoryManager::Free(b);
+    }
+    m_freeNodes = nullptr;
+    for (int32_t i = 0; i < m_bucketCount; ++i) m_buckets[i].head = m_buckets[i].tail = nullptr;
     m_count = 0;
+    IndexFree();
 }
 
 void CDS_Map::Clear()
@@ -206,14 +372,9 @@ void CDS_Map::Clear()
     DS_Lock lock;
     if (m_clearing) return;  // a map that holds itself is met again inside its own clear
     m_clearing = true;
-    // The nested structures go first, in iteration order, while every node is still linked.
-    for (Node* n = FindFirst(); n; n = NextNode(n)) {
-        if (!(n->value.m_kind & kDSMarkBits)) continue;
-        RValue marked = n->value;
-        n->value.m_kind &= ~kDSMarkBits;
-        DS_DestroyMarked(&marked);
-    }
-    FreeAll(false);
+    // One walk in iteration order: each marked value's structure goes just before its node.
+    // A structure being destroyed never reaches back into this map (its clear is running).
+    FreeAll(true);
     m_clearing = false;
 }
 

@@ -12,7 +12,9 @@ class ZVObjectBase;
 uint32_t DS_HashKey(const RValue* key);
 
 // The script map: a chained hash with a bucket count fixed at creation (256 by default).
-// Iteration runs through the buckets in index order, each chain in insertion order.
+// Iteration runs through the buckets in index order, each chain in insertion order. Once the
+// chains grow long, a side index from key hash to node keeps lookups from walking them; it
+// never changes which node a lookup finds nor the order of the chains.
 class CDS_Map
 {
 public:
@@ -23,6 +25,7 @@ public:
         uint32_t hash;
         RValue key;
         RValue value;
+        Node* sameHash;  // the next node of the chain with this hash, while the index is on
     };
     struct Bucket
     {
@@ -80,6 +83,36 @@ private:
     Node* FindMatching(const RValue* key) const;
     Node* FindHashed(const RValue* key, uint32_t hash) const;
     void FreeAll(bool followMarks);
+
+    // The side index: open addressing on the 32-bit key hash; each slot names the first node
+    // (in chain order) with that hash, and the nodes link on through sameHash.
+    struct IndexSlot
+    {
+        uint32_t hash;
+        Node* first;  // null: an empty slot
+    };
+    uint32_t IndexHome(uint32_t hash) const;
+    IndexSlot* IndexSlotFor(uint32_t hash) const;
+    void IndexAlloc(int32_t bits);
+    void IndexBuild();
+    void IndexGrow();
+    void IndexAdd(Node* n);
+    void IndexRemove(Node* n);
+    void IndexFree();
+
+    IndexSlot* m_index = nullptr;
+    uint32_t m_indexMask = 0;
+    int32_t m_indexBits = 0;
+    int32_t m_indexUsed = 0;  // occupied slots: distinct hashes
+
+public:
+    struct NodeBlock;
+
+private:
+    Node* AllocNode();
+    void FreeNode(Node* n);
+    NodeBlock* m_blocks = nullptr;  // newest first
+    Node* m_freeNodes = nullptr;    // deleted nodes, linked through next
 };
 
 // A new map of 256 buckets filled with count triples {key text, real, text or null} (the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,6 +35,22 @@ TEST(Process, EnvironmentLookups)
     EXPECT_FALSE(Process_HasEnv("ZV_PROCESS_TEST"));
     EXPECT_EQ(Process_GetEnv("ZV_PROCESS_TEST"), "");
     EXPECT_FALSE(Process_HasEnv(nullptr));
+}
+
+TEST(Process, UsableCoresFollowTheAffinityMaskNotTheMachine)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    const int allowed = CPU_COUNT(&saved);
+    EXPECT_EQ(Process_UsableCoreCount(), allowed);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(Process_UsableCoreCount(), 1);
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Runner/Runner_Options.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -97,6 +98,31 @@ TEST_F(RunEvents, ListsHoldEveryObjectWithTheEventOwnOrInherited)
     EXPECT_TRUE(Object_EventList(EVENT_STEP, 99).empty());
     EXPECT_TRUE(Object_EventList(-1, 0).empty());
     EXPECT_EQ(child->GetEvent(EVENT_ALARM, 1), base->GetOwnEvent(EVENT_ALARM, 1));
+}
+
+// Pairs are listed in the order they are met (objects ascending, then the other object
+// ascending), once per unordered pair; inherited collision events count; a collision event
+// with an object that does not exist lists nothing.
+TEST_F(RunEvents, CollisionPairsAreListedOncePerUnorderedPairInTheOrderMet)
+{
+    CObject* plain = Object_Find(2);
+    RunEventsTest_Bind(plain, EVENT_COLLISION, 2, &kRunEventsTest_LogFn);
+    RunEventsTest_Bind(plain, EVENT_COLLISION, 0, &kRunEventsTest_LogFn);
+    RunEventsTest_Bind(base, EVENT_COLLISION, 2, &kRunEventsTest_LogFn);
+    RunEventsTest_Bind(base, EVENT_COLLISION, 7, &kRunEventsTest_LogFn);
+    const bool tracking = g_options.collisionTracking;
+    g_options.collisionTracking = false;
+    Object_BuildEventLists();
+    g_options.collisionTracking = tracking;
+    std::string pairs;
+    for (const TCollisionPair& p : g_collisionPairs) {
+        pairs += std::to_string(p.object) + "-" + std::to_string(p.other) + " ";
+        EXPECT_EQ(p.objectRecord, Object_Find(p.object));
+        EXPECT_EQ(p.otherRecord, Object_Find(p.other));
+    }
+    EXPECT_EQ(pairs, "0-2 1-2 2-2 ");
+    for (int32_t i : {0, 1, 2}) EXPECT_TRUE(Object_Find(i)->m_flags & kObjectFlagHasCollision) << i;
+    EXPECT_TRUE(Object_EventList(EVENT_COLLISION, 2).empty());
 }
 
 TEST_F(RunEvents, StepSweepsRunObjectByObjectAndInheritedCodeRunsAsItsDefiner)

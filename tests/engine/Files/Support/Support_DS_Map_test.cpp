@@ -1,5 +1,6 @@
 #include "Files/Support/Support_DS_Map.h"
 
+#include "Files/Code/Code_Convert.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_List.h"
 #include "support/Test_Values.h"
@@ -182,4 +183,84 @@ TEST_F(DSMap, EventMapsFromSeveralThreadsGetDistinctIds)
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
     EXPECT_EQ(DS_CountMaps(), 400);
+}
+
+namespace {
+// What a lookup must find: the first node of the key's bucket, from the head, with the key's
+// hash and an equal key.
+const CDS_Map::Node* DSMapTest_ChainFind(const CDS_Map& map, const RValue* key)
+{
+    const uint32_t hash = DS_HashKey(key);
+    for (const CDS_Map::Node* n = map.m_buckets[hash & map.m_mask].head; n; n = n->next)
+        if (n->hash == hash && DS_CompareValues(&n->key, key, DS_GetPrecision(), false) == 0) return n;
+    return nullptr;
+}
+}  // namespace
+
+// Long chains (far more entries than buckets) find the same nodes as a walk of the chain would,
+// through adds, deletes, sets and copies, and keep the bucket order of iteration.
+TEST_F(DSMap, LongChainsFindWhatTheChainWalkFinds)
+{
+    for (int32_t buckets : {1, 4, 256}) {
+        SCOPED_TRACE(buckets);
+        CDS_Map map(buckets);
+        std::vector<CValueHolder> keys;
+        for (int i = 0; i < 3000; ++i)
+            keys.push_back(i % 3 == 0 ? Test_Str(("k" + std::to_string(i)).c_str()) : Test_Real(i * 0.5));
+        uint32_t seed = 12345;
+        const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+        for (int step = 0; step < 20000; ++step) {
+            const CValueHolder& k = keys[next() % keys.size()];
+            switch (next() % 4) {
+                case 0:
+                case 1:
+                    map.Add(k.Get(), Test_Real(step).Get());
+                    break;
+                case 2:
+                    map.Delete(k.Get());
+                    break;
+                default:
+                    map.Set(k.Get(), Test_Real(-step).Get(), nullptr);
+                    break;
+            }
+        }
+        ASSERT_GT(map.Size(), 4 * buckets);
+        for (const CValueHolder& k : keys) ASSERT_EQ(map.Find(k.Get()), DSMapTest_ChainFind(map, k.Get()));
+        // Iteration: ascending buckets, each chain in order.
+        int32_t seen = 0;
+        uint32_t lastBucket = 0;
+        for (const CDS_Map::Node* n = map.FindFirst(); n; n = map.FindNext(&n->key), ++seen) {
+            ASSERT_GE(n->hash & map.m_mask, lastBucket);
+            lastBucket = n->hash & map.m_mask;
+        }
+        EXPECT_EQ(seen, map.Size());
+        CDS_Map copy(buckets);
+        copy.Copy(&map);
+        for (const CValueHolder& k : keys) ASSERT_EQ(copy.Find(k.Get()), DSMapTest_ChainFind(copy, k.Get()));
+    }
+}
+
+// Two entries of one key (as an old map text may hold) in a long chain: lookups take the first
+// in chain order, and after deleting it the second.
+TEST_F(DSMap, EqualKeysInALongChainAreFoundInChainOrder)
+{
+    CDS_Map map(2);
+    for (int i = 0; i < 50; ++i) map.Add(Test_Real(i).Get(), Test_Real(i).Get());
+    const CValueHolder key = Test_Str("twice");
+    map.AppendEntry(DS_HashKey(key.Get()), key.Get(), Test_Str("first").Get());
+    for (int i = 50; i < 60; ++i) map.Add(Test_Real(i).Get(), Test_Real(i).Get());
+    map.AppendEntry(DS_HashKey(key.Get()), key.Get(), Test_Str("second").Get());
+    ASSERT_NE(map.Find(key.Get()), nullptr);
+    EXPECT_EQ(Test_Print(&map.Find(key.Get())->value), "first");
+    map.Delete(key.Get());
+    ASSERT_NE(map.Find(key.Get()), nullptr);
+    EXPECT_EQ(Test_Print(&map.Find(key.Get())->value), "second");
+    map.Delete(key.Get());
+    EXPECT_EQ(map.Find(key.Get()), nullptr);
+    // The near-equal real still misses its neighbour, as in a short chain.
+    EXPECT_TRUE(map.Add(Test_Real(1.000000001).Get(), Test_Real(0).Get()));
+    EXPECT_FALSE(map.Add(Test_I32(1).Get(), Test_Real(0).Get()));
+    map.Clear();
+    EXPECT_EQ(map.Find(Test_Real(1).Get()), nullptr);
+    EXPECT_TRUE(map.Add(Test_Real(1).Get(), Test_Real(0).Get()));
 }
