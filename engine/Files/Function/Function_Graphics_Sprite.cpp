@@ -16,7 +16,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Stubs/Text_Stubs.h"
-#include "Stubs/Window_Stubs.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 
 #include <cstdio>
 #include <iterator>

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(VirtualButtons, TheSavedSectionReadsBackAndRefusesAnotherVersionOrABadCou
     CTestBuffer saved;
     IO_WriteVirtualButtons(&saved);
     IO_ClearVirtualButtons();
-    saved.Rewind();
+    saved.Seek(0, 0);
     ASSERT_TRUE(IO_ReadVirtualButtons(&saved));
     const TVirtualButton* b = IO_GetVirtualButton(0);
     EXPECT_EQ(b->flags, 1);
@@ -146,17 +147,18 @@ TEST_F(VirtualButtons, TheSavedSectionReadsBackAndRefusesAnotherVersionOrABadCou
     const Case refused[] = {{"version 851", 851, 0}, {"count 129", 852, 129}, {"count -1", 852, -1}};
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
-        CTestBuffer section;
-        section.m_bytes.resize(8);
-        std::memcpy(&section.m_bytes[0], &c.version, 4);
-        std::memcpy(&section.m_bytes[4], &c.count, 4);
+        uint8_t bytes[8];
+        std::memcpy(&bytes[0], &c.version, 4);
+        std::memcpy(&bytes[4], &c.count, 4);
+        CTestBuffer section(bytes, sizeof bytes);
         EXPECT_FALSE(IO_ReadVirtualButtons(&section));
     }
     // A section cut short changes nothing.
-    saved.m_bytes.resize(saved.m_bytes.size() - 2);
-    saved.Rewind();
+    std::vector<uint8_t> whole = saved.Bytes();
+    whole.resize(whole.size() - 2);
+    CTestBuffer cut(whole.data(), whole.size());
     IO_ClearVirtualButtons();
-    EXPECT_FALSE(IO_ReadVirtualButtons(&saved));
+    EXPECT_FALSE(IO_ReadVirtualButtons(&cut));
     EXPECT_EQ(IO_GetVirtualButton(0)->flags, 0);
 }
 
