@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Sound.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
@@ -23,7 +24,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
     {"DS..", DS_RegisterFunctions},
-    {"Sound..", nullptr},
+    {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
     {"Buffers..", nullptr},

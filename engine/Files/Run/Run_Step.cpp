@@ -21,6 +21,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_Random.h"
 #include "Main/QuillbornM.h"
@@ -306,7 +307,8 @@ void Game_End()
     RunStep_FreeKept();
     RoomInstances_SetCurrent(nullptr);
     RoomInstances_SetCurrentIndex(-1);
-    // TODO(extensions issue, audio issue): finalisers, the cursor, every sound stopped.
+    // TODO(extensions issue): finalisers, the cursor.
+    Audio_StopAll(true);
     g_GPUState.SetDefaults();
     Collision_ResetTree();
     GC_FullCollect(nullptr);
