@@ -6,6 +6,8 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_State.h"
+#include "Files/Sound/ZVOpenAL/AL_Objects.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "support/Test_LoadedFile.h"
@@ -42,6 +44,7 @@ protected:
     void TearDown() override
     {
         Audio_Shutdown();
+        Audio_State() = TAudioState{};  // emitters and settings live for the run: each test starts afresh
         AudioGroup_FreeAll();
         m_file.reset();
         COggAudio::SetManualThreads(false);
@@ -77,6 +80,12 @@ protected:
     {
         const CAudioVoice* v = Audio_FindVoice(voiceId);
         return v ? Audio_SourceOfSlot(v->slot) : 0;
+    }
+    // The gain last given to the source (AL_GAIN reads back the mixer's applied gain).
+    float SourceGain(uint32_t source)
+    {
+        const ALsource* s = AL_FindSource(m_context, source);
+        return s ? s->gain : -1.0f;
     }
     float SourceF(uint32_t source, ALenum param)
     {
