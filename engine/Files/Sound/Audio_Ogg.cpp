@@ -269,7 +269,7 @@ void Ogg_Seek(SOggChannel* c, SOggThread* t, int64_t ms)
         return;
     }
     alSourcePlay(c->source);
-    alSourcei(c->source, AL_SAMPLE_OFFSET, 0);
+    alSourcef(c->source, AL_SEC_OFFSET, 0);
     if (state == AL_PAUSED) alSourcePause(c->source);
 }
 
@@ -600,32 +600,34 @@ uint32_t DecompressOgg(CAudioSound* sound)
         return 0;
     }
     c.file = vf;
+    const int64_t total = std::max<int64_t>(0, ov_pcm_total(vf, -1));
     const vorbis_info* info = ov_info(vf, -1);
     const int channels = info && info->channels == 1 ? 1 : 2;
     const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-    const int64_t total = std::max<int64_t>(0, ov_pcm_total(vf, -1));
     const int64_t size = total * 2 * channels;
     // The header's sample count is not trusted for the allocation: the block starts no
     // larger than the compressed data could plausibly decode to and grows while data comes.
+    // A stream that cannot tell its length is decoded to its end.
+    const int64_t limit = size > 0 ? size : int64_t(INT32_MAX);
     const int64_t plausible = int64_t(sound->compressedSize) * 64 + 65536;
-    int64_t capacity = std::max<int64_t>(std::min(size, plausible), 4);
+    int64_t capacity = std::max<int64_t>(std::min(limit, plausible), 4);
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), "Files\\Sound\\Audio_Ogg", 667, false));
     if (!block) {
         g_debugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(size), name);
         return 0;
     }
     int64_t got = 0;
-    while (got < size) {
+    while (got < limit) {
         if (got == capacity) {
-            const int64_t grown = std::min(size, capacity * 2);
+            const int64_t grown = std::min(limit, capacity * 2);
             void* more = MemoryManager::ReAlloc(block, size_t(grown), "Files\\Sound\\Audio_Ogg", 667);
             if (!more) break;
             block = static_cast<uint8_t*>(more);
             capacity = grown;
         }
         int bitstream = 0;
-        const long n = ov_read(vf, reinterpret_cast<char*>(block) + got, int(std::min<int64_t>(capacity - got, 1 << 20)),
-                               &bitstream);
+        const int want = int(std::min<int64_t>(capacity - got, 1 << 20));
+        const long n = ov_read(vf, reinterpret_cast<char*>(block) + got, want, &bitstream);
         if (n < 0) g_debugConsole->Output("ov_read error: %d\n", int(n));
         if (n <= 0) break;
         got += n;
