@@ -25,6 +25,7 @@ void Sound_Tick()
     if (g_runnerSettings.noAudio) return;
     AL_SetAudioTickTime(Timing_NowMicroseconds());
     AL_FlushThreadMessages();
+    AL_CheckDefaultDevice();
     Audio_Tick();
 }
 
