@@ -607,8 +607,9 @@ uint32_t DecompressOgg(CAudioSound* sound)
     const int64_t size = total * 2 * channels;
     // The header's sample count is not trusted for the allocation: the block starts no
     // larger than the compressed data could plausibly decode to and grows while data comes.
-    // A stream that cannot tell its length is decoded to its end.
-    const int64_t limit = size > 0 ? size : int64_t(INT32_MAX);
+    // Nor is a stream allowed to decode to more than a generous ratio of its own bytes.
+    const int64_t bound = int64_t(sound->compressedSize) * 1024 + (int64_t(1) << 20);
+    const int64_t limit = std::min(size > 0 ? size : int64_t(INT32_MAX), bound);
     const int64_t plausible = int64_t(sound->compressedSize) * 64 + 65536;
     int64_t capacity = std::max<int64_t>(std::min(limit, plausible), 4);
     auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), "Files\\Sound\\Audio_Ogg", 667, false));
