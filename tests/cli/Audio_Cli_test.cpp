@@ -36,12 +36,12 @@ std::string AudioCli_WavHex()
     return hex;
 }
 
-std::string AudioCli_Manifest(bool newAudio)
+std::string AudioCli_Manifest(bool newAudio, const std::string& extraSounds = "")
 {
     return std::string("gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n") +
            "optn layout=new flags=" + (newAudio ? "0x14" : "0x10") + "\n" + Test_FixtureCompiledLine() +
            "script fixture_audio_play\nglob\n"
-           "sound snd_level wave=0\nwave " + AudioCli_WavHex() + "\n"
+           "sound snd_level wave=0\n" + extraSounds + "wave " + AudioCli_WavHex() + "\n"
            "object obj_listener\nevent 0 0 qbs_Script_fixture_audio_play\nevent 7 75 qbs_Object_fixture_audio_system\n"
            "room rm_main width=64 height=64\ninstance 0 0 0 100001\n";
 }
@@ -111,4 +111,23 @@ TEST(AudioCli, WithoutASoundCardTheAlsaDriverGivesOneLineAndNoNoise)
     EXPECT_EQ(first, r.output.rfind(kAudioCli_Fallback));
     EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("fixture_audio_play voice 400001\n"), std::string::npos) << r.output;
+}
+
+TEST(AudioCli, AStreamedSoundPlaysOnTheStreamThreadsAndTheRunEndsCleanly)
+{
+    std::ifstream in(std::string(ZV_BINARY_DIR) + "/test_sounds/music_stereo.ogg", std::ios::binary);
+    const std::vector<char> ogg{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(ogg.empty());
+    std::string hex;
+    char two[3];
+    for (char c : ogg) {
+        std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(c)));
+        hex += two;
+    }
+    const auto r = AudioCli_Run(AudioCli_Manifest(true, "sound snd_music kind=102 wave=1\n") + "wave " + hex + "\n",
+                                {}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("fixture_audio_play voice 400001\nfixture_audio_play voice 400002\n"), std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
 }

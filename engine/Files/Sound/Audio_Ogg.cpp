@@ -328,7 +328,6 @@ SOggThread* Ogg_Started(int voice)
         t->mutex.reset();
         return nullptr;
     }
-    if (!o.manual) t->thread->m_userData = t;
     t->created = true;
     return t;
 }
@@ -638,7 +637,8 @@ uint32_t DecompressOgg(CAudioSound* sound)
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, format, block, ALsizei(got), info ? ALsizei(info->rate) : 0);
-    Audio_CheckALError("DecompressOgg: alBufferData");
+    // A block the buffer did not take (nothing decoded) is not the buffer's to free.
+    if (Audio_CheckALError("DecompressOgg: alBufferData") != 0) MemoryManager::Free(block);
     return buffer;
 }
 
