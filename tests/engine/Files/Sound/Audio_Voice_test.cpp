@@ -105,10 +105,14 @@ TEST_F(AudioVoiceTest, ChannelCountRounding)
         int asked, sources;
     };
     // Kept as it always was: n + n mod 4, after a floor of 2 (so 1 and 2 both give 4).
+    CConsoleRecorder console;
     for (const Case& c : {Case{3, 6}, Case{5, 6}, Case{7, 10}, Case{1, 4}, Case{8, 8}}) {
         SCOPED_TRACE(c.asked);
+        console.m_text.clear();
         Audio_SetChannelCount(c.asked);
         EXPECT_EQ(Audio_SourceCount(), c.sources);
+        // Asking for the count there already is does nothing.
+        EXPECT_EQ(console.m_text, c.asked == 5 ? "" : "Audio setting channel count to " + std::to_string(c.sources) + "\n");
     }
     const int32_t v = Audio_PlaySound(0, 1, 0);
     EXPECT_GT(v, 0);
