@@ -129,6 +129,25 @@ TEST_F(AudioOggTest, ATruncatedStreamDecodesWhatItHas)
     EXPECT_EQ(console.m_text, "Decoding ogg cut.ogg ...\n");
 }
 
+TEST_F(AudioOggTest, AStreamWithAStretchMissingPrintsTheSizeMismatch)
+{
+    // The last page still gives the whole length; decoding stops at the hole (the decoder's
+    // OV_HOLE), so fewer samples come than the stream announced.
+    const std::vector<uint8_t> whole = ReadSound("bench_music.ogg");
+    std::vector<uint8_t> holed(whole.begin(), whole.begin() + long(whole.size() * 2 / 5));
+    holed.insert(holed.end(), whole.end() - long(whole.size() * 2 / 5), whole.end());
+    const size_t full = OggTest_Decode(whole).size() * 2;
+    CConsoleRecorder console;
+    Load("sound holed kind=103 file=holed.ogg wave=0\nwave " + OggTest_Hex(holed) + "\n");
+    const CAudioSound* s = Audio_GetSound(0);
+    ASSERT_GT(s->alBuffer, 0) << console.m_text;
+    const ALbuffer* b = AL_FindBuffer(m_context, ALuint(s->alBuffer));
+    ASSERT_GT(b->size, 0);
+    EXPECT_LT(size_t(b->size), full);
+    EXPECT_EQ(console.m_text, "Decoding ogg holed.ogg ...\nov_read error: -3\nOgg unexpected decompressed size: " +
+                                  std::to_string(b->size) + " (expected: " + std::to_string(full) + ")\n");
+}
+
 TEST_F(AudioOggTest, AStreamPlaysTheDecodedSamplesAndEnds)
 {
     Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
