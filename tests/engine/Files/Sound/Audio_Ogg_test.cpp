@@ -151,8 +151,12 @@ TEST_F(AudioOggTest, AStreamWithAStretchMissingPrintsTheSizeMismatch)
 TEST_F(AudioOggTest, AStreamPlaysTheDecodedSamplesAndEnds)
 {
     Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    // Four stream threads share the 128 stream voices: voice v is thread v mod 4's channel v / 4.
+    EXPECT_EQ(COggAudio::ThreadCount(), 4);
+    EXPECT_EQ(COggAudio::ChannelCount(), 128);
     const int32_t v = Audio_PlaySound(0, 1, 0);
     ASSERT_GT(v, 0);
+    EXPECT_EQ(COggAudio::FindChannel(Audio_FindVoice(v)->slot, -1)->voice, Audio_FindVoice(v)->slot);
     std::vector<int16_t> out;
     Run(out, 66150 + 4 * 4096);
     ASSERT_GE(out.size(), m_musicPcm.size());
