@@ -45,6 +45,9 @@ public:
     // Frames pulled since Open.
     virtual int64_t FramesPulled() const = 0;
     virtual std::string DriverName() const = 0;
+    // True once the device has gone for good (unplugged, or its driver failed): no more pulls
+    // will come. Any thread; never blocks.
+    virtual bool Lost() const { return false; }
 };
 
 class IAudioIn
@@ -65,6 +68,10 @@ public:
 // The preferred system backend (os/Bootstrap.cpp). Its Open may fail when the machine has
 // no sound device; the caller then falls back to the null output.
 std::unique_ptr<IAudioOut> AudioOut_CreateBackend();
+// Test seam: while set (non-null), AudioOut_CreateBackend makes its outputs with this instead.
+// Main thread.
+using AudioOut_Factory = std::unique_ptr<IAudioOut> (*)();
+void AudioOut_SetBackendFactory(AudioOut_Factory factory);
 std::unique_ptr<IAudioIn> AudioIn_CreateBackend();
 
 // The null output: accepts every format, keeps time with the clock on a thread of its own

@@ -93,7 +93,14 @@ std::unique_ptr<IWindow> Window_Open(const TWindowDesc& desc, std::string& why)
 // Audio: SDL first; the engine falls back to the null output when its Open fails.
 std::unique_ptr<IAudioOut> SdlAudioOut_Create();
 std::unique_ptr<IAudioIn> SdlAudioIn_Create();
-std::unique_ptr<IAudioOut> AudioOut_CreateBackend() { return SdlAudioOut_Create(); }
+namespace {
+AudioOut_Factory Bootstrap_audioFactory = nullptr;
+}  // namespace
+void AudioOut_SetBackendFactory(AudioOut_Factory factory) { Bootstrap_audioFactory = factory; }
+std::unique_ptr<IAudioOut> AudioOut_CreateBackend()
+{
+    return Bootstrap_audioFactory ? Bootstrap_audioFactory() : SdlAudioOut_Create();
+}
 std::unique_ptr<IAudioIn> AudioIn_CreateBackend() { return SdlAudioIn_Create(); }
 
 namespace {

@@ -26,6 +26,7 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Support/Support_Crc32.h"
@@ -38,7 +39,6 @@
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Sound_Stubs.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
@@ -185,7 +185,7 @@ bool Runner_DoTheWork()
     if (!PrepareGame()) return false;
     g_startupConsole->Output("Run_Start\n");
     Run_Start();
-    Audio_ReportSystemStatus();
+    Audio_PostSystemStatus();
     return true;
 }
 
@@ -289,7 +289,7 @@ void Runner_ProcessMessages()
 void Runner_EndRun()
 {
     IO_End();
-    Sound_StopHardware();
+    Sound_Quit();
     Profiler_EndRun();
 }
 
@@ -315,7 +315,7 @@ void Runner_Shutdown()
 
 void Runner_ExitProcess(int exitCode)
 {
-    Sound_StopHardware();
+    Sound_Quit();
     GR_D3D_Shutdown();
     Window_Destroy();
     std::fflush(nullptr);

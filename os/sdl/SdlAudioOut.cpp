@@ -3,12 +3,35 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
 SDL_AudioFormat SdlAudioOut_Format(TAudioSample s)
 {
     return s == TAudioSample::U8 ? AUDIO_U8 : s == TAudioSample::S16 ? AUDIO_S16SYS : AUDIO_F32SYS;
+}
+
+// A playback device node of the kernel's sound layer (/dev/snd/pcmC<card>D<device>p).
+bool SdlAudioOut_HasSoundCard()
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev/snd", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && !name.empty() && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+// SDL's ALSA driver on a machine without a sound card prints the library's own complaints
+// on standard error before it fails; it is not tried there.
+bool SdlAudioOut_WouldTryAlsaForNothing()
+{
+    const char* asked = SDL_getenv("SDL_AUDIODRIVER");
+    if (asked && *asked && SDL_strcasecmp(asked, "alsa") != 0) return false;
+    return !SdlAudioOut_HasSoundCard();
 }
 
 class SdlAudioOut : public IAudioOut
@@ -22,6 +45,10 @@ public:
     bool Open(const TAudioFormat& want, AudioPull pull, void* user, std::string& why) override
     {
         Close();
+        if (SdlAudioOut_WouldTryAlsaForNothing()) {
+            why = "no sound card";
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = std::string("SDL audio: ") + SDL_GetError();
             return false;
@@ -70,6 +97,8 @@ public:
 
     int64_t FramesPulled() const override { return m_frames.load(); }
     std::string DriverName() const override { return m_driver; }
+    // SDL disables a device that was removed or whose driver failed.
+    bool Lost() const override { return m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
 
 private:
     static void SDLCALL Callback(void* userdata, Uint8* stream, int len)

@@ -202,6 +202,17 @@ void DataFile_WriteSOND(CDataFileWriter& file, const std::vector<TSoundDesc>& so
     }
 }
 
+void DataFile_WriteAGRP(CDataFileWriter& file, const std::vector<std::string>& groups)
+{
+    CChunkWriter& c = file.Chunk(DataFile_Tag("AGRP"));
+    const std::vector<size_t> slots = DataFileAssets_List(c, groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        c.PatchLocalOffset(slots[i], uint32_t(c.Pos()));
+        if (groups[i] == "-") c.U32(0);
+        else c.String(groups[i]);
+    }
+}
+
 void DataFile_WriteAUDO(CDataFileWriter& file, const std::vector<std::vector<uint8_t>>& waves)
 {
     CChunkWriter& c = file.Chunk(DataFile_Tag("AUDO"));
@@ -346,7 +357,7 @@ bool DataFileAssets_SoundKey(TSoundDesc& s, const std::string& k, const std::str
         if (!DataFileAssets_Int(v, n)) return false;
         if (k == "kind") s.kind = n;
         else if (k == "effects") s.effects = n;
-        else if (k == "preload") s.preload = n;
+        else if (k == "preload" || k == "group") s.preload = n;  // one field: the group index, or the legacy preload flag
         else if (k == "wave") s.wave = n;
         else return false;
     }
@@ -495,6 +506,11 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         a.sounds.push_back(s);
         return ok;
     }
+    if (d == "audiogroup" && t.size() == 2) {
+        tag = DataFile_Tag("AGRP");
+        a.audioGroups.push_back(t[1]);
+        return true;
+    }
     if (d == "wave") {
         tag = DataFile_Tag("AUDO");
         return DataFileAssets_Wave(a, t, baseDir);
@@ -521,6 +537,8 @@ bool DataFile_WriteAssetChunk(CDataFileWriter& file, uint32_t tag, TAssetManifes
         DataFile_WriteTMLN(file, a.timelines);
     } else if (tag == DataFile_Tag("SOND")) {
         DataFile_WriteSOND(file, a.sounds);
+    } else if (tag == DataFile_Tag("AGRP")) {
+        DataFile_WriteAGRP(file, a.audioGroups);
     } else if (tag == DataFile_Tag("AUDO")) {
         DataFile_WriteAUDO(file, a.waves);
     } else {

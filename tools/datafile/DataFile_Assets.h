@@ -115,6 +115,8 @@ struct TSoundDesc
     int32_t wave = -1;
 };
 void DataFile_WriteSOND(CDataFileWriter& file, const std::vector<TSoundDesc>& sounds);
+// AGRP: a list of entries, each the offset of the group's name ("-" writes a null name).
+void DataFile_WriteAGRP(CDataFileWriter& file, const std::vector<std::string>& groups);
 // AUDO: a list of {u32 byte count, bytes} blobs; an empty blob leaves its entry 0.
 void DataFile_WriteAUDO(CDataFileWriter& file, const std::vector<std::vector<uint8_t>>& waves);
 
@@ -129,6 +131,7 @@ struct TAssetManifest
     std::vector<std::vector<std::string>> momentCodes;  // per timeline, resolved when written
     std::vector<TSoundDesc> sounds;
     std::vector<std::vector<uint8_t>> waves;
+    std::vector<std::string> audioGroups;
 };
 // Reads one asset line (sprite, bgnd, path, point, font, glyph, timeline, moment, sound, wave);
 // tag is the chunk it belongs to. False with handled set when the line is malformed;

@@ -60,7 +60,8 @@
 //   moment STEP CODE                a moment of the last timeline; CODE a code index or code
 //                                   name ("-": a moment without an event body)
 //   sound NAME key=value...         the next SOND entry: kind ext file effects volume pan
-//                                   preload wave (its AUDO index)
+//                                   preload or group (one field) wave (its AUDO index)
+//   audiogroup NAME                 the next AGRP entry ("-": a null name)
 //   wave HEXBYTES | wave file=PATH  the next AUDO entry ("-": an empty one)
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk

@@ -9,10 +9,10 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Stubs/Asset_Stubs.h"
 
 #include <cstring>
 
@@ -21,7 +21,7 @@ bool Asset_FindByName(const char* name, RValue* result)
     RValue_SetReal(result, -1);
     if (!name) return false;
     using FindFn = int (*)(const char*);
-    static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find, Audio_FindSound,
+    static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find, Audio_FindSoundIndex,
                                          Background_Find, Path_Find,  Font_Find,   TimeLine_Find,
                                          Script_Find,     Room_Find,  Shader_FindByName};
     for (FindFn find : kRegistries) {

@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Sound.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
@@ -26,7 +27,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
     {"DS..", DS_RegisterFunctions},
-    {"Sound..", nullptr},
+    {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", nullptr},
     {"Buffers..", Buffer_RegisterBuiltins},

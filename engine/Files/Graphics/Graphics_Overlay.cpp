@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Stubs/Layer_Stubs.h"
@@ -308,7 +309,7 @@ void Common_DrawOverlay()
     ++s.frames;
     s.line[0] = 0;
     Overlay_Input();
-    if (GR_D3D_Device() && (s.flags & (kOverlayPanel | kOverlayTiming))) {
+    if (GR_D3D_Device() && (s.flags & (kOverlayPanel | kOverlayTiming | kOverlayAudio))) {
         OverlaySaved saved;
         Overlay_BeginDrawing(saved);
         if (s.flags & kOverlayTiming) {
@@ -318,6 +319,7 @@ void Common_DrawOverlay()
             Common_DrawOutlinedText(0, 0, 0xFF000000u, 0xFFFFFFFFu, "%s", s.line);
         }
         if (s.flags & kOverlayPanel) Overlay_Panel();
+        if (s.flags & kOverlayAudio) Audio_DrawDebug();
         Overlay_EndDrawing(saved);
     }
     s.frameStarted = false;

@@ -163,7 +163,7 @@ int Main_Tick()
     ++t.fpsCounter;
     ++t.framesTicked;
 
-    if (!g_runnerSettings.noAudio) Audio_Tick();
+    Sound_Tick();
     if (!g_common.debuggerPaused) {
         GR_D3D_ServiceResetCountdown();
         GR_D3D_StartFrame();

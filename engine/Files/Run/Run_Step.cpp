@@ -25,6 +25,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_Random.h"
 #include "Main/QuillbornM.h"
@@ -312,8 +313,9 @@ void Game_End()
     RunStep_FreeKept();
     RoomInstances_SetCurrent(nullptr);
     RoomInstances_SetCurrentIndex(-1);
-    // TODO(extensions issue, audio issue): finalisers, every sound stopped.
+    // TODO(extensions issue): finalisers.
     Window_SetCursor(0);
+    Audio_StopAll(true);
     g_GPUState.SetDefaults();
     GR_Text_Reset();
     Collision_ResetTree();

@@ -32,7 +32,7 @@
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Sound_Stubs.h"
+#include "Files/Sound/Audio_Main.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 
@@ -59,7 +59,7 @@ Form_ReaderFn Form_OtherReader(uint32_t tag)
 {
     const bool newAudio = g_options.newAudio;
     if (tag == Form_Tag("EXTN")) return Extension_Load;
-    if (tag == Form_Tag("SOND")) return newAudio ? Audio_LoadSounds : Sound_Init;
+    if (tag == Form_Tag("SOND")) return newAudio ? Audio_Load : Sound_Init;
     if (tag == Form_Tag("SPRT")) return Sprite_Load;
     if (tag == Form_Tag("BGND")) return Background_Load;
     if (tag == Form_Tag("PATH")) return Path_Load;
@@ -98,9 +98,9 @@ FormDispatch Form_Dispatch(const TChunkRef& c, std::string& why)
     } else if (tag == Form_Tag("LANG")) {
         ok = LANG_Load(c, why);
     } else if (tag == Form_Tag("AGRP")) {
-        ok = !g_options.newAudio || Audio_LoadGroups(payload, c.length, g_loader.image);
+        ok = !g_options.newAudio || AudioGroup_Load(payload, c.length, g_loader.image);
     } else if (tag == Form_Tag("AUDO")) {
-        ok = g_options.newAudio ? Audio_LoadWaves(payload, c.length, g_loader.image, 0)
+        ok = g_options.newAudio ? Audio_WAVs(payload, c.length, g_loader.image, 0)
                                 : Wave_Init(payload, c.length, g_loader.image);
     } else if (tag == Form_Tag("GLOB")) {
         ok = Form_ReadList(c, g_loader.globalInitScripts, why);

@@ -44,7 +44,6 @@ ALCdevice_struct* alcOpenDevice(const char*)
                     ALCdevice_Try([&] { ALu_SetupSpeakers(device); }) &&
                     ALCdevice_Try([&] { device->Resume(); }) && ALCdevice_Try([&] { device->Start(); });
     if (ok) return device;
-    if (!device->Why().empty()) g_debugConsole->Output("%s\n", device->Why().c_str());
     delete device;
     g_debugConsole->Output("Could not initialize audio output device.  Falling back to use dummy output.\n");
     auto* fallback = new ALCdevice_null;
@@ -101,6 +100,12 @@ bool alOpenDefault(int argc, char** argv)
     ALCdevice_defaultContext = context;
     ALCdevice_defaultOpen = true;
     return true;
+}
+
+void AL_CheckDefaultDevice()
+{
+    if (ALCdevice_defaultOpen && ALCdevice_defaultContext)
+        if (ALCdevice_struct* device = alcGetContextsDevice(ALCdevice_defaultContext)) device->CheckOutput();
 }
 
 bool alCloseDefault()

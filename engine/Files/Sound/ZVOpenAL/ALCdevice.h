@@ -31,6 +31,9 @@ public:
 
     // Frames handed to the mixer so far (the null device's clock, and tests).
     virtual int64_t FramesMixed() const { return 0; }
+    // Main thread, once a frame: a device whose output has gone keeps the mixer's time
+    // itself from then on, so sounds still advance and end.
+    virtual void CheckOutput() {}
 
     int32_t format = AL_FORMAT_STEREO16;
     int32_t frequency = 48000;

@@ -1,6 +1,8 @@
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Sound/ZVOpenAL/AL_Objects.h"
+#include "Platform/Timing.h"
 
 int ALCdevice_FormatOf(TAudioSample sample, int channels)
 {
@@ -74,12 +76,38 @@ void ALCdevice_playback::Open(const char*)
 
 void ALCdevice_playback::Pause()
 {
+    m_paused = true;
+    m_lastChange = -1;
     if (m_out) m_out->SetPaused(true);
 }
 
 void ALCdevice_playback::Resume()
 {
+    m_paused = false;
+    m_lastChange = -1;
     if (m_out) m_out->SetPaused(false);
+}
+
+void ALCdevice_playback::CheckOutput()
+{
+    if (!m_out || m_onNull || m_paused) return;
+    const int64_t now = Timing_NowMicroseconds();
+    const int64_t frames = m_out->FramesPulled();
+    if (m_lastChange < 0 || frames != m_lastFrames) {
+        m_lastFrames = frames;
+        m_lastChange = now;
+    }
+    const bool stalled = now - m_lastChange > 500000;
+    if (!m_out->Lost() && !stalled) return;
+    g_debugConsole->Output("The audio output device was lost; going on without sound output.\n");
+    m_out->Close();
+    const TAudioFormat was = m_out->Format();
+    m_out = AudioOut_CreateNull();
+    TAudioFormat block = was;
+    block.frames = updateSize;
+    std::string why;
+    if (m_out->Open(block, ALCdevice_PullBlock, this, why)) m_out->SetPaused(false);
+    m_onNull = true;
 }
 
 void ALCdevice_playback::Stop()

@@ -155,6 +155,8 @@ const char* alcGetString(ALCdevice_struct* device, ALenum param);
 void alcGetIntegerv(ALCdevice_struct* device, ALenum param, ALsizei size, ALint* out);
 bool alOpenDefault(int argc, char** argv);
 bool alCloseDefault();
+// Main thread, once a frame: lets the default device notice an output that has gone.
+void AL_CheckDefaultDevice();
 
 // ---- capture (ALCdevice_capture.cpp) ----
 ALCdevice_struct* alcCaptureOpenDevice(const char* name, ALuint frequency, ALenum format, ALsizei bufferSize);

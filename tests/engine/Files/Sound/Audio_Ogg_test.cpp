@@ -1,0 +1,260 @@
+// Ogg Vorbis sounds: whole-sound decoding against a direct decode, and streams through the
+// decoder channels, stepped by hand and mixed by hand on a 44.1 kHz stereo device so that
+// the mixed samples are the decoded ones.
+#include "engine/Files/Sound/AudioTestFixture.h"
+
+#include "support/Test_Console.h"
+
+#include <tremor/ivorbisfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+struct TOggTestMemory
+{
+    const std::vector<uint8_t>* bytes;
+    size_t pos;
+};
+
+size_t OggTest_Read(void* out, size_t size, size_t n, void* source)
+{
+    auto* m = static_cast<TOggTestMemory*>(source);
+    const size_t take = std::min(size * n, m->bytes->size() - m->pos);
+    std::memcpy(out, m->bytes->data() + m->pos, take);
+    m->pos += take;
+    return take / size;
+}
+
+// The whole stream decoded straight through the decoder, as 16-bit samples.
+std::vector<int16_t> OggTest_Decode(const std::vector<uint8_t>& bytes)
+{
+    TOggTestMemory m{&bytes, 0};
+    OggVorbis_File vf;
+    const ov_callbacks cb{OggTest_Read, nullptr, nullptr, nullptr};
+    std::vector<int16_t> out;
+    if (ov_open_callbacks(&m, &vf, nullptr, 0, cb) < 0) return out;
+    char block[4096];
+    int section = 0;
+    for (long n; (n = ov_read(&vf, block, sizeof block, &section)) > 0;) {
+        const auto* s = reinterpret_cast<const int16_t*>(block);
+        out.insert(out.end(), s, s + n / 2);
+    }
+    ov_clear(&vf);
+    return out;
+}
+
+std::string OggTest_Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string hex;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// Mixed samples that differ from the decoded ones by more than the tolerance, counted. A
+// source at the listener reaches each of the two speakers at 1/sqrt(2).
+int OggTest_Differences(const int16_t* mixed, const int16_t* decoded, size_t n, int tolerance)
+{
+    int bad = 0;
+    for (size_t i = 0; i < n; ++i)
+        bad += std::abs(int(mixed[i]) - int(std::lround(decoded[i] * 0.70710678))) > tolerance;
+    return bad;
+}
+}  // namespace
+
+class AudioOggTest : public AudioTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        Open(AL_FORMAT_STEREO16, 44100);
+        m_music = ReadSound("music_stereo.ogg");
+        m_tone = ReadSound("tone_mono.ogg");
+        ASSERT_FALSE(m_music.empty());
+        m_musicPcm = OggTest_Decode(m_music);
+        ASSERT_EQ(m_musicPcm.size(), size_t(66150 * 2));
+    }
+
+    // Steps the stream threads and mixes frames, a 2048-frame block at a time, appending them.
+    void Run(std::vector<int16_t>& out, int frames)
+    {
+        for (int done = 0; done < frames; done += 2048) {
+            COggAudio::StepThreads();
+            const std::vector<int16_t> block = Mix(2048);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    }
+
+    std::vector<uint8_t> m_music, m_tone;
+    std::vector<int16_t> m_musicPcm;
+};
+
+TEST_F(AudioOggTest, WholeSoundDecodingMatchesADirectDecode)
+{
+    Load("sound tone kind=103 file=tone.ogg wave=0\nwave " + OggTest_Hex(m_tone) + "\n");
+    const CAudioSound* s = Audio_GetSound(0);
+    ASSERT_GT(s->alBuffer, 0);
+    const ALbuffer* b = AL_FindBuffer(m_context, ALuint(s->alBuffer));
+    ASSERT_NE(b, nullptr);
+    const std::vector<int16_t> direct = OggTest_Decode(m_tone);
+    ASSERT_EQ(size_t(b->size), direct.size() * 2);
+    EXPECT_EQ(std::memcmp(b->data, direct.data(), size_t(b->size)), 0);
+    EXPECT_EQ(b->format, AL_FORMAT_MONO16);
+    EXPECT_EQ(b->frequency, 22050);
+}
+
+TEST_F(AudioOggTest, ATruncatedStreamDecodesWhatItHas)
+{
+    // Half of the minute-long piece: the decoder gets its first half, less the page cut through.
+    const std::vector<uint8_t> whole = ReadSound("bench_music.ogg");
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(whole.size() / 2));
+    const std::vector<int16_t> pcm = OggTest_Decode(whole);
+    CConsoleRecorder console;
+    Load("sound cut kind=103 file=cut.ogg wave=0\nwave " + OggTest_Hex(cut) + "\n");
+    const CAudioSound* s = Audio_GetSound(0);
+    ASSERT_GT(s->alBuffer, 0) << console.m_text;
+    const ALbuffer* b = AL_FindBuffer(m_context, ALuint(s->alBuffer));
+    ASSERT_GT(b->size, 0);
+    ASSERT_LT(size_t(b->size), pcm.size() * 2);
+    EXPECT_GT(size_t(b->size), pcm.size() / 2);
+    EXPECT_EQ(std::memcmp(b->data, pcm.data(), size_t(b->size)), 0);
+    // The decoder takes the length of a cut stream from its last whole page, so the sizes
+    // agree and nothing more is said.
+    EXPECT_EQ(console.m_text, "Decoding ogg cut.ogg ...\n");
+}
+
+TEST_F(AudioOggTest, AStreamWithAStretchMissingPrintsTheSizeMismatch)
+{
+    // The last page still gives the whole length; decoding stops at the hole (the decoder's
+    // OV_HOLE), so fewer samples come than the stream announced.
+    const std::vector<uint8_t> whole = ReadSound("bench_music.ogg");
+    std::vector<uint8_t> holed(whole.begin(), whole.begin() + long(whole.size() * 2 / 5));
+    holed.insert(holed.end(), whole.end() - long(whole.size() * 2 / 5), whole.end());
+    const size_t full = OggTest_Decode(whole).size() * 2;
+    CConsoleRecorder console;
+    Load("sound holed kind=103 file=holed.ogg wave=0\nwave " + OggTest_Hex(holed) + "\n");
+    const CAudioSound* s = Audio_GetSound(0);
+    ASSERT_GT(s->alBuffer, 0) << console.m_text;
+    const ALbuffer* b = AL_FindBuffer(m_context, ALuint(s->alBuffer));
+    ASSERT_GT(b->size, 0);
+    EXPECT_LT(size_t(b->size), full);
+    EXPECT_EQ(console.m_text, "Decoding ogg holed.ogg ...\nov_read error: -3\nOgg unexpected decompressed size: " +
+                                  std::to_string(b->size) + " (expected: " + std::to_string(full) + ")\n");
+}
+
+TEST_F(AudioOggTest, AStreamPlaysTheDecodedSamplesAndEnds)
+{
+    Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    // Four stream threads share the 128 stream voices: voice v is thread v mod 4's channel v / 4.
+    EXPECT_EQ(COggAudio::ThreadCount(), 4);
+    EXPECT_EQ(COggAudio::ChannelCount(), 128);
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    ASSERT_GT(v, 0);
+    EXPECT_EQ(COggAudio::FindChannel(Audio_FindVoice(v)->slot, -1)->voice, Audio_FindVoice(v)->slot);
+    std::vector<int16_t> out;
+    Run(out, 66150 + 4 * 4096);
+    ASSERT_GE(out.size(), m_musicPcm.size());
+    EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data(), m_musicPcm.size(), 2), 0);
+    // Decoding has ended and the source drained: the channel lets the voice go.
+    Tick();
+    EXPECT_FALSE(Audio_IsPlaying(v));
+    EXPECT_EQ(Audio_FindVoice(v), nullptr);
+}
+
+TEST_F(AudioOggTest, ALoopingStreamHasNoGapAtTheLoopPoint)
+{
+    Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    const int32_t v = Audio_PlaySound(0, 1, 1);
+    std::vector<int16_t> out;
+    Run(out, 66150 + 8192);
+    const size_t end = m_musicPcm.size();
+    EXPECT_EQ(OggTest_Differences(out.data() + end, m_musicPcm.data(), 8192 * 2, 2), 0);
+    // Its position wraps at the length.
+    Tick();
+    const float position = Audio_GetTrackPosition(v);
+    EXPECT_GE(position, 0.0f);
+    EXPECT_LT(position, 0.5f);
+}
+
+TEST_F(AudioOggTest, PlayingAStreamVoiceAgainRestartsIt)
+{
+    Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    std::vector<int16_t> out;
+    Run(out, 8192);
+    COggAudio::PlaySound(Audio_FindVoice(v)->slot, Audio_GetSound(0), false, 0, 1, -1);
+    out.clear();
+    Run(out, 8192);
+    EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data(), 8192 * 2, 2), 0);
+}
+
+TEST_F(AudioOggTest, ASeekWhilePausedStaysPausedAndResumesThere)
+{
+    Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    std::vector<int16_t> out;
+    Run(out, 4096);
+    Audio_PauseSound(v);
+    const uint32_t source = SourceOf(v);
+    Audio_SetTrackPosition(v, 0.5f);
+    COggAudio::StepThreads();
+    EXPECT_EQ(Geti(source, AL_SOURCE_STATE), AL_PAUSED);
+    Audio_ResumeSound(v);
+    out.clear();
+    Run(out, 4096);
+    // 0.5 s in is frame 22050; the decoder's millisecond seek lands on it.
+    EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data() + 22050 * 2, 4096 * 2, 2), 0);
+}
+
+TEST_F(AudioOggTest, AStopFollowedByASeekInOneTickKeepsOnlyTheSeek)
+{
+    Load("sound music kind=102 wave=0\nwave " + OggTest_Hex(m_music) + "\n");
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    std::vector<int16_t> out;
+    Run(out, 4096);
+    const int slot = Audio_FindVoice(v)->slot;
+    COggAudio::StopSound(slot);
+    COggAudio::SeekSound(slot, 0.25f);
+    COggAudio::StepThreads();
+    Tick();
+    // Kept as it always was: the stop byte gains the seek bit and is no longer a stop.
+    EXPECT_TRUE(Audio_IsPlaying(v));
+    EXPECT_EQ(Geti(SourceOf(v), AL_SOURCE_STATE), AL_PLAYING);
+}
+
+TEST_F(AudioOggTest, AStreamThatCannotOpenFreesItsVoice)
+{
+    CConsoleRecorder console;
+    Load("sound bad kind=102 wave=0\nwave 4f67675300000000deadbeef\n");
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    ASSERT_GT(v, 0);
+    COggAudio::StepThreads();
+    Tick();
+    EXPECT_EQ(Audio_FindVoice(v), nullptr);
+    EXPECT_NE(console.m_text.find("): ov_open_callbacks error "), std::string::npos) << console.m_text;
+}
+
+TEST_F(AudioOggTest, AStreamFromAFileAndAMissingFile)
+{
+    CConsoleRecorder console;
+    Load("sound music kind=1 file=nowhere.ogg wave=0\nwave 00\n");
+    const int32_t lost = Audio_PlaySound(0, 1, 0);
+    EXPECT_EQ(Audio_FindVoice(lost), nullptr);  // its voice never started
+    EXPECT_NE(console.m_text.find("COggAudio::PlaySound- could not find audio file for sound nowhere.ogg\n"),
+              std::string::npos);
+    CAudioSound* s = Audio_GetSound(0);
+    const std::string path = SoundPath("music_stereo.ogg");
+    s->streamPath = new char[path.size() + 1];
+    std::memcpy(s->streamPath, path.c_str(), path.size() + 1);
+    EXPECT_NEAR(Audio_GetSoundLength(0), 1.5f, 1e-3);
+    ASSERT_GT(Audio_PlaySound(0, 1, 0), 0);
+    std::vector<int16_t> out;
+    Run(out, 8192);
+    EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data(), 8192 * 2, 2), 0);
+}
