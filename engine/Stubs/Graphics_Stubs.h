@@ -20,5 +20,4 @@ void GR_D3D_ServiceResetCountdown();  // TODO(the window-and-input issue)
 
 // Texture set-up steps of start-up.
 void Background_InitTextures();  // TODO(the room-layers issue)
-void Sprite_InitTextures();      // TODO(the sprites issue)
 void Particle_CreateTextures();  // TODO(particles)

@@ -41,15 +41,6 @@ void Screen_SetCurrentView(int32_t view)
     g_common.currentView = view;
 }
 
-// 3D mode through its setter: a change draws the pending batch and switches depth testing.
-void Screen_Set3DMode(bool on)
-{
-    if (g_GR_3DMode == on) return;
-    GR_D3D_FlushBatch();
-    g_GR_3DMode = on;
-    g_GPUState.SetRenderState(1, on ? 1 : 0);
-}
-
 void Screen_ClearWithWindowColour()
 {
     const int64_t start = Timing_NowMicroseconds();
@@ -312,7 +303,7 @@ void GR_DrawScreen()
     // GUI in window space.
     const bool savedPerspective = GR_D3D_GetPerspective();
     g_GR_3DMode = saved3DPost;
-    Screen_Set3DMode(false);
+    GR_Set3DMode(false);
     if (!v2) GR_Draw_SetDepth(0);
     Screen_guiPass = true;
     GR_SetupGUIPass();
@@ -322,7 +313,7 @@ void GR_DrawScreen()
     Screen_guiPass = false;
 
     Screen_DrawCursor(ww, wh);
-    Screen_Set3DMode(saved3DPost);
+    GR_Set3DMode(saved3DPost);
     Screen_SetCurrentView(0);
     GR_D3D_SetPerspective(savedPerspective);
 }

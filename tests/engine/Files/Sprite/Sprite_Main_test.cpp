@@ -60,14 +60,14 @@ TEST_F(SpriteRegistry, ChunkFillsTheRegistryInBothRecordForms)
     EXPECT_EQ(hero->m_bboxBottom, 15);
     EXPECT_TRUE(hero->m_precise);
     EXPECT_TRUE(hero->m_perFrameMasks);
-    EXPECT_EQ(hero->m_masks.size(), 2u * 16 * 2);
+    EXPECT_EQ(hero->m_packedMasks.size(), 2u * 16 * 2);
     EXPECT_EQ(hero->m_cullRadius, 12);  // sqrt(8² + 8²) rounded up
     // The frames name the file's texture-page entries.
     ASSERT_TRUE(
         TPAG_Load(m_file.Payload("TPAG"), m_file.Length("TPAG"), m_file.Image(), m_file.Bytes().size()));
     ASSERT_NE(hero->GetPageEntry(1), nullptr);
     EXPECT_EQ(hero->GetPageEntry(1)->xOffset, 4);
-    EXPECT_EQ(hero->GetPageEntry(2), nullptr);
+    EXPECT_EQ(hero->GetPageEntry(2), hero->GetPageEntry(0));  // frames wrap
     // The extended form outside a version-2 project has no frames of its own.
     const CSprite* shot = Sprite_Data(2);
     EXPECT_TRUE(shot->m_rotatedRectMask);
