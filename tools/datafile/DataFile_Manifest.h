@@ -45,7 +45,8 @@
 //   sprite NAME key=value...        the next SPRT entry ("-": an empty slot): width height
 //                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
 //                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
-//                                   extended=1 kind speed speedtype
+//                                   extended=1 kind speed speedtype; maskbits=HEX (once per
+//                                   mask: its packed rows, the leftmost pixel in the top bit)
 //   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
 //                                   preload tpag (tpag index, -1 none) tilever; when tilever is
 //                                   above 1 also the tileset: tilew tileh borderx bordery columns
