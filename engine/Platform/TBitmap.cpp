@@ -170,7 +170,9 @@ bool TBitmap::LoadFromBytes(const uint8_t* bytes, size_t size)
     if (!bytes || size < 2 + 52 || bytes[0] != 'B' || bytes[1] != 'M') return false;
     const uint8_t* f = bytes + 2;
     const size_t fsize = size - 2;
-    const uint32_t pixelsAt = TBitmap_U32(f + 8);
+    // The file's pixel offset counts the two signature bytes.
+    const uint32_t fileAt = TBitmap_U32(f + 8);
+    const uint32_t pixelsAt = fileAt >= 2 ? fileAt - 2 : 0;
     const uint32_t headerSize = TBitmap_U32(f + 12);
     const int32_t w = int32_t(TBitmap_U32(f + 16));
     const int32_t rawH = int32_t(TBitmap_U32(f + 20));
