@@ -123,6 +123,10 @@ void CBitmap32::Build(const IBitmap& source, bool removeBackground, bool smooth,
         }
     }
     src->Unlock(nullptr);
+    // An image that keeps its alpha and whose corner is already clear carries its own
+    // transparency: removing the corner's colour would also clear its opaque pixels of that
+    // colour (black outlines round a clear black background).
+    if (removeBackground && keepAlpha && At(0, m_height - 1) < 0x01000000u) return;
     if (removeBackground) {
         RemoveBackground();
         if (smooth) SmoothEdges();
