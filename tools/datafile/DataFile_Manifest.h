@@ -69,7 +69,7 @@
 //   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)
 //   append HEXBYTES         after building, add bytes at the end of the file
 //   truncate SIZE           after building, cut the file to SIZE bytes
-// Paths are relative to the manifest's folder.
+// Paths are relative to the manifest's folder unless absolute.
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
                                 std::string& why);
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why);
