@@ -65,8 +65,9 @@ bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool tran
     char* bytes = SpriteBuild_ReadFile(path, size);
     if (!bytes) return false;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
+    m_loadingFrom = path;
     const bool ok = LoadFromImageBytes(data, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
-    if (!ok) g_debugConsole->Output("Sprite image %s could not be decoded\n", path);
+    m_loadingFrom = nullptr;
     MemoryManager::Free(bytes);
     return ok;
 }
@@ -117,8 +118,9 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int width, int height, int 
     const int limit = GR_D3D_GetMaxTextureSize();
     const int frameWidth = width / std::max(frames, 1);
     if (limit > 0 && (frameWidth > limit || height > limit)) {
-        g_debugConsole->Output("Sprite %s: a %d x %d frame is larger than the largest texture (%d)\n",
-                               m_name ? m_name : "", frameWidth, height, limit);
+        const char* what = m_loadingFrom ? m_loadingFrom : m_name ? m_name : "";
+        g_debugConsole->Output("Sprite %s: a %d x %d frame is larger than the largest texture (%d)\n", what,
+                               frameWidth, height, limit);
         return false;
     }
     const std::unique_ptr<IBitmapLoader> loader(BitmapLoader_Create(pixels, width, height));

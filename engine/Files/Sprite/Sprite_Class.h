@@ -179,6 +179,7 @@ private:
     bool ShapePixel(const uint8_t* mask, int i, int j, int x, int y, float xscale, float yscale, float angle,
                     int mapping) const;
 
+    const char* m_loadingFrom = nullptr;      // the file being loaded, for its reports
     std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;
     std::vector<int32_t> m_textures;          // per frame, -1 when none
     std::vector<TPageEntry> m_ownedEntries;   // per frame, when the sprite made them

@@ -7,8 +7,10 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Main/QuillbornM.h"
 #include "Platform/TBitmap.h"
 #include "support/GpuEngine.h"
+#include "support/Support_Runner.h"
 #include "support/Test_Images.h"
 #include "support/Test_LoadedFile.h"
 
@@ -16,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -210,4 +213,38 @@ TEST_F(SpriteBuild, CopiesOfDataFileSprites)
     EXPECT_EQ(own->GetPageEntry(0)->cropWidth, 4);
     Sprite_Free();
     TXTR_Free();
+}
+
+// Files in the save area through the registry: a strip becomes frames, and a damaged file or
+// one too large for a texture makes no sprite, with the game going on.
+TEST_F(SpriteBuild, TheRegistryLoadsImageFilesFromTheSaveArea)
+{
+    const std::string area = Test_TempDir("sprite files") + "/";
+    Runner_SetSavePrePend(area);
+    std::vector<uint32_t> strip(8 * 2);
+    for (size_t i = 0; i < strip.size(); ++i) strip[i] = 0xFF000000u | uint32_t(i % 8 / 4 + 1);
+    const std::vector<uint8_t> png = Test_EncodeRGBA(8, 2, strip);
+    std::vector<uint8_t> damaged = png;
+    damaged.resize(40);
+    const std::vector<uint8_t> wide = Test_EncodeRGBA(64, 1, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    ASSERT_TRUE(Test_WriteFile(area + "strip.png", png));
+    ASSERT_TRUE(Test_WriteFile(area + "damaged.png", damaged));
+    ASSERT_TRUE(Test_WriteFile(area + "wide.png", wide));
+    const int index = Sprite_Add("strip.png", 2, false, false, false, true, 1, 1);
+    ASSERT_GE(index, 0);
+    const CSprite* s = Sprite_Data(index);
+    EXPECT_EQ(s->m_numFrames, 2);
+    EXPECT_EQ(s->m_width, 4);
+    EXPECT_EQ(s->GetBitmap(1)->At(0, 0), 0xFF000002u);
+    EXPECT_STREQ(s->m_name, Sprite_Name(index));
+    const int count = Sprite_Count();
+    EXPECT_EQ(Sprite_Add("damaged.png", 1, false, false, false, true, 0, 0), -1);
+    GR_D3D_SetMaxTextureSize(32);
+    EXPECT_EQ(Sprite_Add("wide.png", 1, false, false, false, true, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), count);
+    EXPECT_NE(m_console.m_text.find("wide.png: a 64 x 1 frame is larger than the largest texture (32)"),
+              std::string::npos)
+        << m_console.m_text;
+    EXPECT_TRUE(Sprite_Replace(index, "wide.png", 2, false, false, false, true, 0, 0));  // two frames of 32
+    Runner_SetSavePrePend("");
 }
