@@ -2,13 +2,13 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_File.h"
-#include "Platform/MemoryManager.h"
 #include "Stubs/Services_Stubs.h"
 
 #include <algorithm>
@@ -73,9 +73,7 @@ int32_t SpriteMain_DownloadFailed(HTTP_REQ_CONTEXT* record, void*, int32_t* asyn
 void SpriteMain_Fetch(const char* url, int index)
 {
     auto* record = new HTTP_REQ_CONTEXT();
-    const size_t n = std::strlen(url) + 1;
-    record->m_url = static_cast<char*>(MemoryManager::Alloc(n, __FILE__, __LINE__, false));
-    std::memcpy(record->m_url, url, n);
+    record->m_url = VM_StrDup(url);
     record->m_id = index;
     record->m_handler = SpriteMain_DownloadFailed;
     record->m_state = kAsyncStateFinished;
