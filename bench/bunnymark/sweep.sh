@@ -22,5 +22,8 @@ for size in 2 32; do
   done
   echo "runner, ${size}x${size}: largest count at 60 fps $best"
 done
-# The raw GL loop (32 x 32 sprites at random places each frame).
-"$build/bench/sprites_bench" --benchmark_filter=BM_SpritesAt60fps 2>/dev/null | tail -3 || true
+# The raw GL loop at the same sizes (its sprites land at random places each frame).
+for size in 2 32; do
+  echo "raw loop, ${size}x${size}:"
+  ZV_SPRITE_SIZE=$size "$build/bench/sprites_bench" --benchmark_filter=BM_SpritesAt60fps 2>/dev/null | tail -1 || true
+done
