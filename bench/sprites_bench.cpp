@@ -1,8 +1,8 @@
 // Sprite drawing throughput: N textured 32 x 32 sprites (or ZV_SPRITE_SIZE) per frame at
 // 640 x 480, through the engine (texture emitters, batcher, state cache, GL device, screen
-// blit and present) and through a minimal raw GL loop (one VBO, one draw, the same blit and present) in the same
-// run. BM_SpritesAt60fps estimates the N each path draws at 60 frames per second and reports
-// both counts, their ratio and the core count.
+// blit and present) and through a minimal raw GL loop (one VBO, one draw, the same blit and
+// present) in the same run. BM_SpritesAt60fps estimates the N each path draws at 60 frames
+// per second and reports both counts, their ratio and the core count.
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
