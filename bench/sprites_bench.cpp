@@ -1,8 +1,8 @@
-// Sprite drawing throughput: N textured 32 x 32 sprites per frame at 640 x 480, through the
-// engine (texture emitters, batcher, state cache, GL device, screen blit and present) and
-// through a minimal raw GL loop (one VBO, one draw, the same blit and present) in the same
-// run. BM_SpritesAt60fps estimates the N each path draws at 60 frames per second and reports
-// both counts, their ratio and the core count.
+// Sprite drawing throughput: N textured 32 x 32 sprites (or ZV_SPRITE_SIZE) per frame at
+// 640 x 480, through the engine (texture emitters, batcher, state cache, GL device, screen
+// blit and present) and through a minimal raw GL loop (one VBO, one draw, the same blit and
+// present) in the same run. BM_SpritesAt60fps estimates the N each path draws at 60 frames
+// per second and reports both counts, their ratio and the core count.
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -18,13 +18,22 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-constexpr int kSpritesW = 640, kSpritesH = 480, kSpriteSize = 32;
+constexpr int kSpritesW = 640, kSpritesH = 480;
+// The sprites' side: 32, or ZV_SPRITE_SIZE (1 to 256) when set, as the bunnymark sweep sets it.
+int Sprites_SizeFromEnv()
+{
+    const char* v = std::getenv("ZV_SPRITE_SIZE");
+    const int n = v ? std::atoi(v) : 32;
+    return n >= 1 && n <= 256 ? n : 32;
+}
+const int kSpriteSize = Sprites_SizeFromEnv();
 
 class SpritesWindow : public IWindow
 {

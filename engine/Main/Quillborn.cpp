@@ -24,6 +24,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"

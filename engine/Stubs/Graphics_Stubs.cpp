@@ -12,13 +12,3 @@ const TLightTable& D3D_GetLightTable()
     return kNoLights;
 }
 
-// TODO(the sprites issue): the draw depth moves as it is into the sprite drawing.
-namespace {
-float GraphicsStubs_depth = 0.0f;
-}
-float GR_Draw_GetDepth() { return GraphicsStubs_depth; }
-void GR_Draw_SetDepth(float depth)
-{
-    const bool keep = g_GR_3DMode || g_GR_Version2Project;
-    GraphicsStubs_depth = !keep ? 0.0f : depth < -16000.0f ? -16000.0f : depth > 16000.0f ? 16000.0f : depth;
-}

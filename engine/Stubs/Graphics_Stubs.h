@@ -19,5 +19,4 @@ void GR_D3D_SettleAfterTextures();
 
 // Texture set-up steps of start-up.
 void Background_InitTextures();  // TODO(the room-layers issue)
-void Sprite_InitTextures();      // TODO(the sprites issue)
 void Particle_CreateTextures();  // TODO(particles)

@@ -74,37 +74,6 @@ void Background_ClearTilesets()
     LayerStubs_Tilesets().clear();
 }
 
-// TODO(the sprites issue): the sprite drawers; a tiled image is drawn once, at its place.
-void Sprite_DrawExt(int32_t sprite, float, float x, float y, float xscale, float yscale, float angle,
-                    uint32_t colour, float alpha)
-{
-    const CSprite* s = Sprite_Data(sprite);
-    if (!s) return;
-    LayerStubs_Box(x, y, -float(s->m_xorigin) * xscale, -float(s->m_yorigin) * yscale,
-                   float(s->m_width - s->m_xorigin) * xscale, float(s->m_height - s->m_yorigin) * yscale,
-                   angle, colour, alpha);
-}
-void Sprite_DrawInstance(int32_t sprite, CInstance* instance)
-{
-    Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, instance->m_imageXScale,
-                   instance->m_imageYScale, instance->m_imageAngle, instance->m_imageBlend,
-                   instance->m_imageAlpha);
-}
-void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance)
-{
-    Sprite_DrawExt(sprite, instance->m_imageIndex, instance->m_x, instance->m_y, 1, 1, 0, 0xFFFFFF, 1);
-}
-void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool, bool,
-                      float, float, float, float, uint32_t colour, float alpha)
-{
-    Sprite_DrawExt(sprite, image, x, y, xscale, yscale, 0, colour, alpha);
-}
-void Sprite_DrawPart(int32_t sprite, float, float, float, float width, float height, float x, float y,
-                     float xscale, float yscale, uint32_t colour, float alpha)
-{
-    if (Sprite_Data(sprite)) LayerStubs_Box(x, y, 0, 0, width * xscale, height * yscale, 0, colour, alpha);
-}
-
 // TODO(the room-layers issue): the background drawers; a tiled image is drawn once, at its place.
 void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool, bool, float,
                           float, float, float, uint32_t colour, float alpha)

@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-class CInstance;
-
-// What the view drawing reads of the sprite, background and particle subsystems and of the
-// layer settings, until those subsystems hold them. Until the drawers exist, each image is
+// What the view drawing reads of the background and particle subsystems and of the layer
+// settings, until those subsystems hold them. Until the background drawers exist, each image is
 // drawn as the flat rectangle it covers (two triangles), in its colour and alpha.
 
 // TODO(the layer built-ins issue): the layer state holds these.
@@ -37,16 +35,6 @@ TTileset* Background_Tileset(int32_t index);
 int32_t Background_AddTileset(const TTileset& tileset);  // tests
 void Background_ClearTilesets();                         // tests
 
-// TODO(the sprites issue): the sprite drawers.
-void Sprite_DrawInstance(int32_t sprite, CInstance* instance);
-void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance);
-void Sprite_DrawExt(int32_t sprite, float image, float x, float y, float xscale, float yscale, float angle,
-                    uint32_t colour, float alpha);
-void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool tileX,
-                      bool tileY, float left, float top, float width, float height, uint32_t colour,
-                      float alpha);
-void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
-                     float y, float xscale, float yscale, uint32_t colour, float alpha);
 // TODO(the room-layers issue): the background drawers.
 void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
                           bool tileY, float left, float top, float width, float height, uint32_t colour,

@@ -20,7 +20,5 @@ void GR_D3D_SettleAfterTextures() {}
 
 // TODO(the room-layers issue): background textures.
 void Background_InitTextures() {}
-// TODO(the sprites issue): sprite textures.
-void Sprite_InitTextures() {}
 // TODO(particles): the particle shape textures.
 void Particle_CreateTextures() {}

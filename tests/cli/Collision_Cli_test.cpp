@@ -13,7 +13,9 @@ namespace {
 const char* const kCollisionCli_Game =
     "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0 rooms=0\n"
     "optn layout=new flags=0x4000010\n"
-    "sprite square width=16 height=16 bbox=0,0,15,15 frames=-1\n"
+    "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+    "txtr raw=16x16 fill=0xFFFFFFFF\n"
+    "sprite square width=16 height=16 bbox=0,0,15,15 frames=0\n"
     "object block sprite=0 solid=1\n"
     "object walker sprite=0\n"
     "event 0 0 qbs_Object_fixture_collision_walker_create\n"

@@ -52,6 +52,16 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
                 c.F32(s.speed);
                 c.I32(s.speedType);
             }
+            if (s.kind == 1) {
+                c.I32(8);
+                c.I32(int32_t(s.frames.size()));
+                for (int32_t page : s.frames) DataFileAssets_PageRef(c, page, pageCount);
+                continue;
+            }
+            if (s.kind == 2) {
+                for (int32_t v : {2, 0, 0, 0}) c.I32(v);
+                continue;
+            }
             if (s.kind != 0) continue;
         } else {
             c.I32(int32_t(s.frames.size()));
@@ -61,8 +71,14 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
         if (countWord) c.I32(int32_t(s.frames.size()));
         if (countWord || !s.extended)
             for (int32_t page : s.frames) DataFileAssets_PageRef(c, page, pageCount);
-        c.I32(s.masks);
-        c.Zeros(size_t(s.masks) * size_t(s.height) * size_t((s.width + 7) / 8));
+        const int32_t masks = std::max(s.masks, int32_t(s.maskBits.size()));
+        const size_t maskBytes = size_t(s.height) * size_t((s.width + 7) / 8);
+        c.I32(masks);
+        for (int32_t m = 0; m < masks; ++m) {
+            std::vector<uint8_t> bits = size_t(m) < s.maskBits.size() ? s.maskBits[size_t(m)] : std::vector<uint8_t>();
+            bits.resize(maskBytes, 0);
+            c.Raw(bits.data(), bits.size());
+        }
     }
 }
 
@@ -271,6 +287,19 @@ bool DataFileAssets_Keys(const std::vector<std::string>& t, size_t from, Apply a
 bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::string& v)
 {
     if (k == "frames") return DataFileAssets_Ints(v, s.frames);
+    if (k == "maskbits") {
+        // Hexadecimal pairs; each key gives the next mask.
+        std::vector<uint8_t> bits;
+        for (size_t i = 0; i + 1 < v.size(); i += 2) {
+            char* end = nullptr;
+            const std::string pair = v.substr(i, 2);
+            bits.push_back(uint8_t(std::strtoul(pair.c_str(), &end, 16)));
+            if (*end != 0) return false;
+        }
+        if (v.size() % 2 != 0) return false;
+        s.maskBits.push_back(std::move(bits));
+        return true;
+    }
     if (k == "speed") return DataFileAssets_Float(v, s.speed);
     if (k == "bbox") {
         std::vector<int32_t> box;

@@ -10,7 +10,9 @@
 // SPRT, BGND, PATH, FONT, TMLN, SOND and AUDO: chunk lists of asset records in the layouts the
 // runner's registries read. An asset marked empty leaves its list entry 0.
 
-// A bitmap sprite. Frames name texture-page entries by index (-1: no entry).
+// A sprite. Frames name texture-page entries by index (-1: no entry). The extended form's
+// kind 1 (vector) writes its entries after a data version of 8 and no shapes; kind 2
+// (skeleton) a version-2 header of no data.
 struct TSpriteDesc
 {
     std::string name;
@@ -27,7 +29,10 @@ struct TSpriteDesc
     int32_t kind = 0;
     float speed = 30;
     int32_t speedType = 0;
-    int32_t masks = 0;  // packed collision masks, written clear
+    int32_t masks = 0;  // packed collision masks, written clear unless their bits are given
+    // The bits of the first masks: height rows of (width + 7) / 8 bytes each, the leftmost
+    // pixel in the top bit (shorter bits are padded with 0).
+    std::vector<std::vector<uint8_t>> maskBits;
 };
 // version2: the file's header makes it a version-2 project; pageCount: entries of TPAG.
 void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& sprites, bool version2,

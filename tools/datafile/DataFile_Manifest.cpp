@@ -242,7 +242,8 @@ bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, cons
     });
     if (!ok) return false;
     if (!file.empty()) {
-        if (!Manifest_ReadFile(baseDir + "/" + file, tex.data)) return false;
+        // An absolute path is read as it is.
+        if (!Manifest_ReadFile(file[0] == '/' ? file : baseDir + "/" + file, tex.data)) return false;
     } else if (!raw.empty()) {
         const size_t x = raw.find('x');
         uint64_t w = 0, h = 0;

@@ -45,7 +45,8 @@
 //   sprite NAME key=value...        the next SPRT entry ("-": an empty slot): width height
 //                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
 //                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
-//                                   extended=1 kind speed speedtype
+//                                   extended=1 kind speed speedtype; maskbits=HEX (once per
+//                                   mask: its packed rows, the leftmost pixel in the top bit)
 //   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
 //                                   preload tpag (tpag index, -1 none) tilever; when tilever is
 //                                   above 1 also the tileset: tilew tileh borderx bordery columns
@@ -69,7 +70,7 @@
 //   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)
 //   append HEXBYTES         after building, add bytes at the end of the file
 //   truncate SIZE           after building, cut the file to SIZE bytes
-// Paths are relative to the manifest's folder.
+// Paths are relative to the manifest's folder unless absolute.
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
                                 std::string& why);
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why);

@@ -15,7 +15,6 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "Stubs/Layer_Stubs.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Platform/Timing.h"
-#include "Stubs/Layer_Stubs.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Stubs/Screen_Stubs.h"
 
@@ -40,15 +40,6 @@ void Screen_SetCurrentView(int32_t view)
 {
     Screen_view = view;
     g_common.currentView = view;
-}
-
-// 3D mode through its setter: a change draws the pending batch and switches depth testing.
-void Screen_Set3DMode(bool on)
-{
-    if (g_GR_3DMode == on) return;
-    GR_D3D_FlushBatch();
-    g_GR_3DMode = on;
-    g_GPUState.SetRenderState(1, on ? 1 : 0);
 }
 
 void Screen_ClearWithWindowColour()
@@ -313,7 +304,7 @@ void GR_DrawScreen()
     // GUI in window space.
     const bool savedPerspective = GR_D3D_GetPerspective();
     g_GR_3DMode = saved3DPost;
-    Screen_Set3DMode(false);
+    GR_Set3DMode(false);
     if (!v2) GR_Draw_SetDepth(0);
     Screen_guiPass = true;
     GR_SetupGUIPass();
@@ -323,7 +314,7 @@ void GR_DrawScreen()
     Screen_guiPass = false;
 
     Screen_DrawCursor(ww, wh);
-    Screen_Set3DMode(saved3DPost);
+    GR_Set3DMode(saved3DPost);
     Screen_SetCurrentView(0);
     GR_D3D_SetPerspective(savedPerspective);
 }

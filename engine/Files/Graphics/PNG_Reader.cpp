@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 int g_PNG_TextureScale = 1;
@@ -43,27 +45,75 @@ bool PNG_ReadHeader(const uint8_t* image, size_t size, int& width, int& height)
     return true;
 }
 
+namespace {
+struct TPNGReaderJob
+{
+    const uint8_t* bytes;
+    size_t size, at;
+    std::vector<png_bytep> rows;
+};
+
+void PNGReader_Read(png_structp png, png_bytep out, png_size_t n)
+{
+    auto* job = static_cast<TPNGReaderJob*>(png_get_io_ptr(png));
+    if (n > job->size - job->at) png_error(png, "read past the end");
+    std::memcpy(out, job->bytes + job->at, n);
+    job->at += n;
+}
+// Errors return to the decode, which gives up; nothing is printed by the library.
+void PNGReader_Error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PNGReader_Warning(png_structp, png_const_charp) {}
+
+// Decodes into PNGReader_pixels as 8-bit RGBA: palettes and grey expanded (with tRNS as
+// alpha), 16-bit samples reduced to their high byte, interlaced passes combined, and an
+// opaque alpha added where the file has none. False on any libpng error.
+bool PNGReader_Run(TPNGReaderJob* job, int width, int height)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGReader_Error, PNGReader_Warning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_read_fn(png, job, PNGReader_Read);
+    png_read_info(png, info);
+    const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    if (depth == 16) png_set_strip_16(png);
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (int(png_get_image_width(png, info)) != width || int(png_get_image_height(png, info)) != height ||
+        png_get_rowbytes(png, info) != size_t(width) * 4)
+        png_error(png, "unexpected layout");
+    PNGReader_pixels.assign(size_t(width) * size_t(height), 0);
+    job->rows.resize(size_t(height));
+    for (int y = 0; y < height; ++y)
+        job->rows[size_t(y)] = reinterpret_cast<png_bytep>(PNGReader_pixels.data() + size_t(y) * size_t(width));
+    png_read_image(png, job->rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+}  // namespace
+
 uint32_t* PNG_Decode(const uint8_t* image, size_t size, int& width, int& height, bool allowScaleDown)
 {
     width = height = -1;
     int hw, hh;
     if (!PNG_ReadHeader(image, size, hw, hh)) return nullptr;
-    png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&img, image, size)) return nullptr;
-    img.format = PNG_FORMAT_RGBA;
-    if (int(img.width) != hw || int(img.height) != hh) {
-        png_image_free(&img);
-        return nullptr;
-    }
-    PNGReader_pixels.assign(size_t(img.width) * size_t(img.height), 0);
-    if (!png_image_finish_read(&img, nullptr, PNGReader_pixels.data(), 0, nullptr)) {
-        png_image_free(&img);
+    auto job = std::make_unique<TPNGReaderJob>();
+    job->bytes = image;
+    job->size = size;
+    job->at = 0;
+    if (!PNGReader_Run(job.get(), hw, hh)) {
         PNGReader_pixels.clear();
         return nullptr;
     }
-    int w = int(img.width), h = int(img.height);
+    int w = hw, h = hh;
     for (int scale = g_PNG_TextureScale; allowScaleDown && scale >= 2 && w >= 2 && h >= 2; scale /= 2) {
         const int nw = w / 2, nh = h / 2;
         std::vector<uint32_t> half(size_t(nw) * size_t(nh));

@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -8,11 +9,14 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 
+#include <algorithm>
 #include <cstdint>
 
 bool g_GR_3DMode = false;
 
 namespace {
+float GraphicsSettings_depth = 0.0f;  // the z of every 2D vertex
+
 // Plain data only: the GPU state's static initialiser writes these before this file's own
 // dynamic initialisers would run.
 struct GraphicsSettingsLegacy
@@ -108,6 +112,29 @@ void GR_D3D_SetDepthTest(bool on)
 {
     GraphicsSettings_state.depthTestWish = on;
     g_GPUState.SetRenderState(1, (g_GR_3DMode && on) ? 1 : 0);
+}
+
+bool GR_Set3DMode(bool on)
+{
+    if (g_GR_3DMode == on) return true;
+    GR_D3D_FlushBatch();
+    g_GR_3DMode = on;
+    GR_D3D_SetPerspective(on);
+    GR_D3D_SetDepthTest(on);
+    return true;
+}
+
+float GR_Draw_GetDepth() { return GraphicsSettings_depth; }
+
+// Only rooms with layers and 3D mode give 2D drawing a depth; it stays within the range the
+// projections see.
+void GR_Draw_SetDepth(float depth)
+{
+    if (!g_GR_3DMode && !g_GR_Version2Project) {
+        GraphicsSettings_depth = 0.0f;
+        return;
+    }
+    GraphicsSettings_depth = std::min(std::max(-16000.0f, depth), 16000.0f);
 }
 
 void GR_D3D_SetDepthWrite(bool on) { g_GPUState.SetRenderState(4, on ? 1 : 0); }

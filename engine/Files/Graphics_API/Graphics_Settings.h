@@ -36,3 +36,6 @@ void GR_D3D_SetLegacyDefaults();
 
 // Whether 3D mode is on (d3d_start / d3d_end).
 extern bool g_GR_3DMode;
+// Switches 3D mode: a change draws the pending batch first and sets the perspective flag and
+// the depth-test wish to the new mode; the current mode changes nothing. Always true.
+bool GR_Set3DMode(bool on);

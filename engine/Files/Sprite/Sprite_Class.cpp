@@ -1,12 +1,17 @@
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "Files/Runner/Runner_ByteReader.h"
+#include "Platform/TBitmap.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace {
 // The largest distance from the origin to a corner, each rounded up to a whole pixel.
@@ -21,38 +26,117 @@ int32_t SpriteClass_CullRadius(const CSprite& s)
     return radius < 2147483520.0f ? int32_t(radius) : INT32_MAX;
 }
 
+// Page-entry offsets: count words, each naming a 22-byte entry inside the file or 0.
+bool SpriteClass_ReadOffsets(CByteReader& r, size_t size, uint32_t count, std::vector<uint32_t>& out)
+{
+    if (count > r.Remaining() / 4) return false;
+    out.resize(count);
+    for (uint32_t& offset : out) {
+        r.ReadU32(offset);
+        // An entry is 22 bytes; one that does not fit in the file is refused.
+        if (offset != 0 && (offset > size || size - offset < 22)) return false;
+    }
+    return true;
+}
+
 // The frames' page entries, then the packed masks.
 bool SpriteClass_ReadBitmap(CSprite& s, CByteReader& r, size_t size, bool version2)
 {
     uint32_t frames = uint32_t(s.m_numFrames);
     if (s.m_numFrames == 0 && version2 && !r.ReadU32(frames)) return false;
-    if (frames > r.Remaining() / 4) return false;
+    if (!SpriteClass_ReadOffsets(r, size, frames, s.m_pageOffsets)) return false;
     s.m_numFrames = int32_t(frames);
-    s.m_pageOffsets.resize(frames);
-    for (uint32_t& offset : s.m_pageOffsets) {
-        r.ReadU32(offset);
-        // An entry is 22 bytes; one that does not fit in the file is refused.
-        if (offset != 0 && (offset > size || size - offset < 22)) return false;
-    }
     uint32_t masks = 0;
     if (!r.ReadU32(masks)) return false;
     if (masks > 0) {
         if (s.m_width < 0 || s.m_height < 0) return false;
         const uint64_t bytes = uint64_t(masks) * uint64_t(s.m_height) * ((uint64_t(s.m_width) + 7) / 8);
         if (bytes > r.Remaining()) return false;
-        s.m_masks.resize(size_t(bytes));
-        r.ReadRaw(s.m_masks.data(), s.m_masks.size());
+        s.m_packedMasks.resize(size_t(bytes));
+        r.ReadRaw(s.m_packedMasks.data(), s.m_packedMasks.size());
     }
-    s.m_maskCount = int32_t(masks);
+    s.m_packedMaskCount = int32_t(masks);
     s.m_perFrameMasks = masks > 0 && masks == frames;
     s.m_cullRadius = SpriteClass_CullRadius(s);
     return true;
 }
+
+void SpriteClass_ReportSkeleton(const CSprite& s)
+{
+    // TODO(the skeletons issue): the runtime's last error text.
+    const std::string bar(77, '!');
+    g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
+    g_debugConsole->Output("Spine Error Detected: %s - %s\n", s.m_name ? s.m_name : "", "");
+    g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
+}
+
+// A word of kind data the skeleton record carries; the skeleton itself comes with its issue.
+bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r)
+{
+    uint32_t version = 0, a = 0, b = 0, skip = 0;
+    if (!r.ReadU32(version) || !r.ReadU32(a) || !r.ReadU32(b)) return false;
+    const int extra = version <= 1 ? 3 : version == 2 ? 1 : 0;
+    for (int i = 0; i < extra; ++i)
+        if (!r.ReadU32(skip)) return false;
+    s.m_numFrames = kSpriteSkeletonFrames;
+    // TODO(the skeletons issue): the skeleton object made from the data; none is valid yet.
+    SpriteClass_ReportSkeleton(s);
+    return true;
+}
+
+int SpriteClass_Wrap(int frame, int count)
+{
+    const int f = frame % count;
+    return f < 0 ? f + count : f;
+}
 }  // namespace
+
+CSprite::CSprite() { Reset(); }
+
+CSprite::~CSprite() { Reset(); }
+
+void CSprite::FreeBitmaps() { m_bitmaps.clear(); }
+
+void CSprite::FreeOwnedEntries()
+{
+    m_ownedEntries.clear();
+    m_ownsEntries = false;
+}
+
+void CSprite::Reset()
+{
+    // TODO(the vector-sprites issue): the vector data of a kind-1 sprite.
+    FreeOwnedEntries();
+    FreeBitmaps();
+    FreeTextures();
+    m_textures.clear();
+    m_numFrames = 0;
+    m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
+    m_width = m_height = 1;
+    m_transparent = true;
+    m_smooth = false;
+    m_preload = true;
+    m_bboxMode = 0;
+    m_precise = true;
+    m_rotatedRectMask = false;
+    m_xorigin = m_yorigin = 0;
+    m_pageOffsets.clear();
+    FreeMasks();
+    // The packed masks go too: a rebuilt sprite of another size must never unpack them.
+    m_packedMasks.clear();
+    m_packedMaskCount = 0;
+    m_name = nullptr;
+    m_index = 0;
+    m_kind = kSpriteKindBitmap;
+    m_fromDataFile = false;
+    m_cullRadius = 0;
+}
 
 bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool version2)
 {
-    Clear();
+    const char* name = m_name;
+    Reset();
+    m_name = name;
     CByteReader r(image, size);
     uint32_t v[14];
     if (!r.Seek(at) || !r.Skip(4)) return false;
@@ -77,50 +161,139 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
         }
         m_numFrames = 0;
     }
-    if (m_kind == 0) return SpriteClass_ReadBitmap(*this, r, size, version2);
-    // TODO(sprite drawing issue): vector and skeletal sprite data.
-    return true;
+    if (m_kind == kSpriteKindBitmap) return SpriteClass_ReadBitmap(*this, r, size, version2);
+    if (m_kind == kSpriteKindVector) {
+        uint32_t version = 0, count = 0;
+        if (!r.ReadU32(version)) return false;
+        if (version >= 8 && (!r.ReadU32(count) || !SpriteClass_ReadOffsets(r, size, count, m_pageOffsets)))
+            return false;
+        m_fromDataFile = true;
+        LoadVectorData(image + r.Pos(), r.Remaining(), m_xorigin, m_yorigin);
+        return true;
+    }
+    if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r);
+    return true;  // an unknown kind keeps the reset values
 }
 
-bool CSprite::LoadFromFile(const char*, int, bool, bool, bool, bool, int, int, bool)
+void CSprite::FreeTextures()
 {
-    // TODO(sprite drawing issue): decoding images into frames and textures.
-    return false;
+    for (int32_t& id : m_textures)
+        if (id >= 0) {
+            GR_Texture_Free(id);
+            id = -1;
+        }
 }
 
-void CSprite::Assign(const CSprite& source)
+void CSprite::CreateTextures()
 {
-    if (&source == this) return;
-    const int32_t index = m_index;
-    const char* name = m_name;
-    m_width = source.m_width, m_height = source.m_height;
-    m_xorigin = source.m_xorigin, m_yorigin = source.m_yorigin;
-    m_bboxLeft = source.m_bboxLeft, m_bboxTop = source.m_bboxTop;
-    m_bboxRight = source.m_bboxRight, m_bboxBottom = source.m_bboxBottom;
-    m_numFrames = source.m_numFrames;
-    m_precise = source.m_precise, m_rotatedRectMask = source.m_rotatedRectMask;
-    m_kind = source.m_kind;
-    m_playbackSpeed = source.m_playbackSpeed, m_speedType = source.m_speedType;
-    m_transparent = source.m_transparent, m_smooth = source.m_smooth, m_preload = source.m_preload;
-    m_bboxMode = source.m_bboxMode, m_cullRadius = source.m_cullRadius;
-    m_pageOffsets = source.m_pageOffsets;
-    m_masks = source.m_masks;
-    m_maskCount = source.m_maskCount, m_perFrameMasks = source.m_perFrameMasks;
-    m_index = index, m_name = name;
+    FreeTextures();
+    if (!m_pageOffsets.empty() && !m_ownsEntries) return;
+    m_textures.assign(size_t(std::max(m_numFrames, 0)), -1);
+    for (size_t i = 0; i < m_textures.size() && i < m_bitmaps.size(); ++i) {
+        const CBitmap32* b = m_bitmaps[i].get();
+        if (!b || !b->IsValid()) continue;
+        int32_t bytes = 0;
+        const uint32_t* px = b->GetPixelBuffer(bytes);
+        m_textures[i] = GR_Texture_CreateFromPixels(b->GetWidth(), b->GetHeight(), reinterpret_cast<const uint8_t*>(px),
+                                                    size_t(bytes));
+        if (m_preload && m_textures[i] >= 0) GR_Texture_Preload(m_textures[i]);
+    }
 }
 
-void CSprite::Clear()
+void CSprite::CreateTPageEntries()
 {
-    m_numFrames = 0;
-    m_kind = 0;
-    m_pageOffsets.clear();
-    m_masks.clear();
-    m_maskCount = 0;
-    m_perFrameMasks = false;
+    if (!m_pageOffsets.empty() && !m_ownsEntries) return;
+    FreeOwnedEntries();
+    m_ownedEntries.resize(m_bitmaps.size());
+    for (size_t i = 0; i < m_bitmaps.size(); ++i) {
+        TPageEntry& e = m_ownedEntries[i];
+        std::memset(&e, 0, sizeof e);
+        const int16_t w = int16_t(m_bitmaps[i] ? m_bitmaps[i]->GetWidth() : 0);
+        const int16_t h = int16_t(m_bitmaps[i] ? m_bitmaps[i]->GetHeight() : 0);
+        e.w = e.cropWidth = e.originalWidth = w;
+        e.h = e.cropHeight = e.originalHeight = h;
+        e.tp = int16_t(i < m_textures.size() ? m_textures[i] : -1);
+    }
+    m_ownsEntries = true;
 }
 
 TPageEntry* CSprite::GetPageEntry(int frame) const
 {
-    if (frame < 0 || size_t(frame) >= m_pageOffsets.size() || m_pageOffsets[size_t(frame)] == 0) return nullptr;
-    return TPAG_FindByOffset(m_pageOffsets[size_t(frame)]);
+    if (m_numFrames <= 0) return nullptr;
+    if (m_ownsEntries) {
+        if (m_ownedEntries.empty()) return nullptr;
+        return const_cast<TPageEntry*>(&m_ownedEntries[size_t(SpriteClass_Wrap(frame, int(m_ownedEntries.size())))]);
+    }
+    if (m_pageOffsets.empty()) return nullptr;
+    const uint32_t offset = m_pageOffsets[size_t(SpriteClass_Wrap(frame, int(m_pageOffsets.size())))];
+    return offset == 0 ? nullptr : TPAG_FindByOffset(offset);
+}
+
+intptr_t CSprite::GetTexture(int frame) const
+{
+    if (m_kind == kSpriteKindVector || m_numFrames <= 0) return -1;
+    if (HasPageEntries()) return reinterpret_cast<intptr_t>(GetPageEntry(frame));
+    if (m_textures.empty()) return -1;
+    return m_textures[size_t(SpriteClass_Wrap(frame, int(m_textures.size())))];
+}
+
+const CBitmap32* CSprite::GetBitmap(int frame) const
+{
+    return frame >= 0 && size_t(frame) < m_bitmaps.size() ? m_bitmaps[size_t(frame)].get() : nullptr;
+}
+
+// A frame whose entry has no drawn area (width or crop width 0) comes back empty, and every
+// old bitmap is freed first.
+bool CSprite::BitmapsFromPages()
+{
+    if (m_kind != kSpriteKindBitmap) return false;
+    FreeBitmaps();
+    for (int i = 0; i < m_numFrames; ++i) {
+        const TPageEntry* e = GetPageEntry(i);
+        if (!e) {
+            m_bitmaps.push_back(std::make_unique<CBitmap32>(std::vector<uint32_t>(1).data(), 1, 1));
+            continue;
+        }
+        GPUTexture* page = GR_Texture_GetGPUTexture(e->tp);
+        if (!page) return false;
+        const int w = std::max<int>(e->w, 0), h = std::max<int>(e->h, 0);
+        int c = e->w > 0 && e->cropWidth > 0 ? int(float(e->cropWidth) / float(e->w)) : 1;
+        c = std::max(c, 1);
+        const int ow = std::max(e->originalWidth / c, 1), oh = std::max(e->originalHeight / c, 1);
+        std::vector<uint32_t> frame(size_t(ow) * size_t(oh), 0);
+        if (w > 0 && h > 0) {
+            std::vector<uint32_t> read(size_t(w) * size_t(h));
+            if (!GR_D3D_ReadTexturePixels(page, e->x, e->y, w, h, read.data())) return false;
+            const int dx = e->xOffset / c, dy = e->yOffset / c;
+            for (int y = 0; y < h; ++y) {
+                if (dy + y < 0 || dy + y >= oh) continue;
+                for (int x = 0; x < w; ++x)
+                    if (dx + x >= 0 && dx + x < ow)
+                        frame[size_t(dy + y) * size_t(ow) + size_t(dx + x)] = read[size_t(y) * size_t(w) + size_t(x)];
+            }
+        }
+        m_bitmaps.push_back(std::make_unique<CBitmap32>(frame.data(), ow, oh));
+    }
+    return true;
+}
+
+TBitmapRect CSprite::GetFrameBBox(int frame)
+{
+    TBitmapRect r;
+    if (frame < 0 || frame >= m_numFrames) return r;
+    // TODO(the vector-sprites issue): a vector frame's shape bounds.
+    if (m_kind == kSpriteKindVector) return r;
+    if (!HasPageEntries()) {
+        const CBitmap32* b = GetBitmap(frame);
+        return b ? b->GetOpaqueBounds() : r;
+    }
+    if (const TPageEntry* e = GetPageEntry(frame)) r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};
+    return r;
+}
+
+TBitmap* CSprite::GetFrameTBitmap(int frame) const
+{
+    if (m_kind != kSpriteKindBitmap || frame < 0 || frame >= m_numFrames) return nullptr;
+    const CBitmap32* b = GetBitmap(frame);
+    return b ? b->CreateTBitmap() : nullptr;
 }

@@ -2,11 +2,16 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_File.h"
 #include "Stubs/Services_Stubs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -52,6 +57,28 @@ int SpriteMain_Grow()
     // Growing may move every name: each sprite's name pointer is set again.
     for (int i = 0; i <= index; ++i) SpriteMain_Stamp(i);
     return index;
+}
+
+// The image-loaded event of a download that failed: no body, so nothing is decoded.
+int32_t SpriteMain_DownloadFailed(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap)
+{
+    *asyncMap = DS_CreateMapWithEntries(4, "filename", 0.0, record->m_url ? record->m_url : "", "id",
+                                        double(record->m_id), nullptr, "http_status", 0.0, nullptr, "status", -1.0,
+                                        nullptr);
+    return kAsyncImageLoaded;
+}
+
+// TODO(the requests-and-saves issue): the GET request of a sprite URL. Until transfers exist
+// every request ends as a failed download does, reported at the next asynchronous phase.
+void SpriteMain_Fetch(const char* url, int index)
+{
+    auto* record = new HTTP_REQ_CONTEXT();
+    record->m_url = VM_StrDup(url);
+    record->m_id = index;
+    record->m_handler = SpriteMain_DownloadFailed;
+    record->m_state = kAsyncStateFinished;
+    record->m_ready = true;
+    Async_AddRequest(record);
 }
 
 // Takes back the entry just grown (a failed add); the arrays shrink with the count.
@@ -145,9 +172,12 @@ int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3,
                int yorigin)
 {
     if (!path) return -1;
-    // TODO(sprite drawing issue): a URL is fetched through the HTTP layer and decoded when it
-    // arrives; until then it cannot be loaded.
-    const std::string file = Sprite_IsUrl(path) ? std::string() : Sprite_ResolvePath(path);
+    if (Sprite_IsUrl(path)) {
+        const int index = SpriteMain_Grow();
+        SpriteMain_Fetch(path, index);
+        return index;
+    }
+    const std::string file = Sprite_ResolvePath(path);
     const int index = SpriteMain_Grow();
     CSprite* sprite = Sprite_Data(index);
     if (file.empty() ||
@@ -180,10 +210,15 @@ bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool fl
                     int xorigin, int yorigin)
 {
     if (!SpriteMain_InRange(index)) return false;
-    // TODO(sprite drawing issue): a URL makes the sprite, starts its request and answers false.
-    const std::string file = Sprite_IsUrl(path) ? std::string() : Sprite_ResolvePath(path);
-    if (file.empty()) return false;
     TSpriteRegistry& r = SpriteMain_Registry();
+    if (Sprite_IsUrl(path)) {
+        if (!r.sprites[size_t(index)]) r.sprites[size_t(index)] = std::make_unique<CSprite>();
+        SpriteMain_Stamp(index);
+        SpriteMain_Fetch(path, index);
+        return false;
+    }
+    const std::string file = Sprite_ResolvePath(path);
+    if (file.empty()) return false;
     std::unique_ptr<CSprite>& slot = r.sprites[size_t(index)];
     if (!slot) slot = std::make_unique<CSprite>();
     const bool loaded = slot->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2);
@@ -213,10 +248,30 @@ int Sprite_Duplicate(int index)
 {
     if (!Sprite_Exists(index)) return -1;
     const int added = SpriteMain_Grow();
-    // TODO(sprite drawing issue): a copy whose frames live only on texture pages rebuilds its
-    // bitmaps and textures here.
-    Sprite_Data(added)->Assign(*Sprite_Data(index));
+    CSprite* copy = Sprite_Data(added);
+    copy->Assign(*Sprite_Data(index));
     SpriteMain_Stamp(added);
+    // A copy whose frames live only on texture pages gets bitmaps, textures and entries of its
+    // own, drawn at the size the pages' entries drew them.
+    if (copy->BitmapCount() == 0 && copy->BitmapsFromPages()) {
+        std::vector<TPageEntry> kept;
+        for (int i = 0; i < copy->m_numFrames; ++i) {
+            const TPageEntry* e = copy->GetPageEntry(i);
+            kept.push_back(e ? *e : TPageEntry{});
+        }
+        copy->m_pageOffsets.clear();
+        copy->CreateTextures();
+        copy->CreateTPageEntries();
+        for (int i = 0; i < copy->m_numFrames; ++i) {
+            TPageEntry* e = copy->GetPageEntry(i);
+            const TPageEntry& k = kept[size_t(i)];
+            const int f = k.w > 0 && k.cropWidth > 0 ? std::max(int(float(k.cropWidth) / float(k.w)), 1) : 1;
+            if (!e) continue;
+            e->cropWidth = e->originalWidth = int16_t(e->cropWidth * f);
+            e->cropHeight = e->originalHeight = int16_t(e->cropHeight * f);
+        }
+        copy->BuildMasks();
+    }
     return added;
 }
 
@@ -268,6 +323,15 @@ void Sprite_Init()
 void Sprite_FreeAll()
 {
     Sprite_Free();
+}
+
+void Sprite_InitTextures()
+{
+    for (const auto& sprite : SpriteMain_Registry().sprites)
+        if (sprite) {
+            sprite->CreateTextures();
+            sprite->CreateTPageEntries();
+        }
 }
 
 void Sprite_GetSize(int32_t sprite, int32_t& width, int32_t& height)

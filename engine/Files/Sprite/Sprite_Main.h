@@ -54,3 +54,19 @@ void Sprite_FreeAll();
 void Sprite_GetSize(int32_t sprite, int32_t& width, int32_t& height);
 void Sprite_SetOrigin(int32_t sprite, int32_t x, int32_t y);
 void Sprite_GetOrigin(int32_t sprite, int32_t& x, int32_t& y);
+
+// Drawing by index (nothing for a sprite that does not exist): an instance with its own image
+// state, or as it is (untransformed); a frame transformed about the origin; tiled over a
+// region; a part of a frame. Frames are wrapped into the sprite's frame range.
+void Sprite_DrawInstance(int32_t sprite, CInstance* instance);
+void Sprite_DrawInstanceSimple(int32_t sprite, CInstance* instance);
+void Sprite_DrawExt(int32_t sprite, float image, float x, float y, float xscale, float yscale, float angle,
+                    uint32_t colour, float alpha);
+void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool tileX,
+                      bool tileY, float left, float top, float width, float height, uint32_t colour,
+                      float alpha);
+void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
+                     float y, float xscale, float yscale, uint32_t colour, float alpha);
+
+// After the data file's chunks are read: textures and page entries for every sprite.
+void Sprite_InitTextures();

@@ -38,16 +38,12 @@ void DrawViewTest_AddLayers(CInstance* self, CInstance*, RValue*, int, RValue**)
     DrawViewTest_log.push_back("added layers @" + std::to_string(self->m_id));
 }
 
-// A sprite of one frame, width x height, with its origin.
+// A sprite of one white frame, width x height, with its origin.
 int32_t DrawViewTest_Sprite(int32_t width, int32_t height, int32_t xorigin, int32_t yorigin)
 {
     const int32_t index = Sprite_AddEmpty();
-    CSprite* sprite = Sprite_Data(index);
-    sprite->m_width = width;
-    sprite->m_height = height;
-    sprite->m_xorigin = xorigin;
-    sprite->m_yorigin = yorigin;
-    sprite->m_numFrames = 1;
+    const std::vector<uint32_t> white(size_t(width) * size_t(height), 0xFFFFFFFFu);
+    Sprite_Data(index)->LoadFromPixels(white.data(), width, height, 1, false, false, false, xorigin, yorigin, true);
     return index;
 }
 
@@ -115,13 +111,26 @@ protected:
         }
         return out;
     }
-    // The images drawn so far, each two triangles from its top-left corner: the rectangle it
-    // covers.
+    // The images drawn so far, in order, each two triangles from its top-left corner: the
+    // rectangle it covers, to the bottom-right corner (the fifth vertex of a flat image, the
+    // third of a textured one).
     std::vector<TDrawViewTestRect> Rects()
     {
-        const std::vector<VertexPosColour> v = Vertices<VertexPosColour>(kVertexFormatPosColour);
+        GR_D3D_FlushBatch();
         std::vector<TDrawViewTestRect> out;
-        for (size_t i = 0; i + 5 < v.size(); i += 6) out.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+        for (const TNullGpuDraw& d : m_gpu->m_draws) {
+            if (d.draw.vertexCount <= 0) continue;
+            const size_t stride = d.vertices.size() / size_t(d.draw.vertexCount);
+            const bool textured = stride == sizeof(VertexPosColourTex);
+            const size_t at = textured ? 12 : 0, corner = textured ? 2 : 4;
+            auto xy = [&](size_t vertex, int axis) {
+                float f;
+                std::memcpy(&f, d.vertices.data() + vertex * stride + at + 4 * size_t(axis), 4);
+                return f;
+            };
+            for (size_t i = 0; i + 5 < size_t(d.draw.vertexCount); i += 6)
+                out.push_back({xy(i, 0), xy(i, 1), xy(i + corner, 0), xy(i + corner, 1)});
+        }
         return out;
     }
 

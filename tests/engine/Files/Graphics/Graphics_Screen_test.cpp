@@ -327,7 +327,9 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     // name a background that exists.
     for (float depth : {10.0f, 0.0f, -10.0f}) {
         const int32_t sprite = Sprite_AddEmpty();
-        Sprite_Data(sprite)->m_width = Sprite_Data(sprite)->m_height = depth == 10 ? 20 : depth == 0 ? 10 : 5;
+        const int side = depth == 10 ? 20 : depth == 0 ? 10 : 5;
+        const std::vector<uint32_t> white(size_t(side * side), 0xFFFFFFFFu);
+        Sprite_Data(sprite)->LoadFromPixels(white.data(), side, side, 1, false, false, false, 0, 0, true);
         Add(1, depth)->m_spriteIndex = sprite;
     }
     const int32_t bg = Background_AddTileset(TTileset());
@@ -352,13 +354,20 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     // bottom of what it covers. The background
     // (whose image has no size here) comes first and the foreground last; at equal depth the
     // instance comes before the tile.
+    // Sprites are textured quads (bottom-right corner third), the rest flat (fifth).
     std::vector<std::vector<float>> drawn;
     for (const TNullGpuDraw& d : m_gpu->m_draws) {
-        if (d.draw.vertexCount <= 0 || d.vertices.size() / size_t(d.draw.vertexCount) != sizeof(VertexPosColour))
-            continue;
-        std::vector<VertexPosColour> v(d.vertices.size() / sizeof(VertexPosColour));
-        std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColour));
-        for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+        if (d.draw.vertexCount <= 0) continue;
+        const size_t stride = d.vertices.size() / size_t(d.draw.vertexCount);
+        if (stride == sizeof(VertexPosColourTex)) {
+            std::vector<VertexPosColourTex> v(size_t(d.draw.vertexCount));
+            std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColourTex));
+            for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 2].x, v[i + 2].y});
+        } else if (stride == sizeof(VertexPosColour)) {
+            std::vector<VertexPosColour> v(size_t(d.draw.vertexCount));
+            std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColour));
+            for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+        }
     }
     EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 0, 0},
                                                        {0, 0, 20, 20},
@@ -367,7 +376,8 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
                                                        {0, 0, 10, 10},
                                                        {1, 0, 9, 8},
                                                        {0, 0, 5, 5},
-                                                       {7, 0, 7, 0}}));
+                                                       {7, 0, 7, 0},
+                                                       {0, 0, 640, 480}}));  // the application surface
 }
 
 TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)

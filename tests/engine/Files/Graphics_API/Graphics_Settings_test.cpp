@@ -1,7 +1,12 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "support/GpuEngine.h"
+
+#include <cstring>
 
 namespace {
 class RenderSettings : public GpuNullEngineTest
@@ -46,6 +51,52 @@ TEST_F(RenderSettings, DepthTestWishOnlyAppliesInThreeDMode)
     GR_D3D_RestoreStates();
     EXPECT_EQ(g_GPUState.GetRenderState(1), 1u);
     g_GR_3DMode = false;
+}
+
+TEST_F(RenderSettings, DrawingDepthIsClampedWhereItAppliesAndZeroElsewhere)
+{
+    struct Case
+    {
+        const char* name;
+        bool version2, mode3D;
+        float depth, want;
+    };
+    const Case cases[] = {
+        {"layers, far", true, false, 20000, 16000},   {"layers, near", true, false, -20000, -16000},
+        {"layers, inside", true, false, 123.5f, 123.5f}, {"legacy 2D", false, false, 500, 0},
+        {"legacy 3D", false, true, 20000, 16000},     {"legacy 3D, inside", false, true, -7, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_GR_Version2Project = c.version2;
+        GR_Set3DMode(c.mode3D);
+        GR_Draw_SetDepth(c.depth);
+        EXPECT_EQ(GR_Draw_GetDepth(), c.want);
+        GR_Set3DMode(false);
+    }
+    g_GR_Version2Project = false;
+    GR_Draw_SetDepth(0);
+}
+
+TEST_F(RenderSettings, ThreeDModeSwitchDrawsThePendingBatchOnlyOnAChange)
+{
+    ClearRecord();
+    GR_D3D_SetDepthTest(false);  // the wish is cleared while 2D
+    auto* v = GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, 3);
+    std::memset(v, 0, 3 * sizeof(VertexPosColour));
+    EXPECT_TRUE(GR_Set3DMode(false));  // no change: the batch stays pending
+    EXPECT_TRUE(m_gpu->m_draws.empty());
+    GR_D3D_SetPerspective(false);
+    EXPECT_TRUE(GR_Set3DMode(true));
+    EXPECT_EQ(m_gpu->m_draws.size(), 1u);
+    EXPECT_TRUE(g_GR_3DMode);
+    EXPECT_TRUE(GR_D3D_GetPerspective());
+    EXPECT_EQ(g_GPUState.GetRenderState(1), 1u);  // the depth test is on again
+    GR_Set3DMode(false);
+    EXPECT_FALSE(GR_D3D_GetPerspective());
+    EXPECT_EQ(g_GPUState.GetRenderState(1), 0u);
+    GR_D3D_SetPerspective(true);
+    GR_D3D_SetDepthTest(true);
 }
 
 TEST_F(RenderSettings, PerStageSettingsIgnoreStagesAboveSeven)

@@ -9,14 +9,19 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/timeline/TimeLine_Main.h"
+#include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
+#include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 const char* const kSpriteTest_Manifest =
@@ -60,14 +65,14 @@ TEST_F(SpriteRegistry, ChunkFillsTheRegistryInBothRecordForms)
     EXPECT_EQ(hero->m_bboxBottom, 15);
     EXPECT_TRUE(hero->m_precise);
     EXPECT_TRUE(hero->m_perFrameMasks);
-    EXPECT_EQ(hero->m_masks.size(), 2u * 16 * 2);
+    EXPECT_EQ(hero->m_packedMasks.size(), 2u * 16 * 2);
     EXPECT_EQ(hero->m_cullRadius, 12);  // sqrt(8² + 8²) rounded up
     // The frames name the file's texture-page entries.
     ASSERT_TRUE(
         TPAG_Load(m_file.Payload("TPAG"), m_file.Length("TPAG"), m_file.Image(), m_file.Bytes().size()));
     ASSERT_NE(hero->GetPageEntry(1), nullptr);
     EXPECT_EQ(hero->GetPageEntry(1)->xOffset, 4);
-    EXPECT_EQ(hero->GetPageEntry(2), nullptr);
+    EXPECT_EQ(hero->GetPageEntry(2), hero->GetPageEntry(0));  // frames wrap
     // The extended form outside a version-2 project has no frames of its own.
     const CSprite* shot = Sprite_Data(2);
     EXPECT_TRUE(shot->m_rotatedRectMask);
@@ -205,4 +210,32 @@ TEST(AssetLookup, AnyNameIsAskedOfTheRegistriesInTheirOrder)
     Font_Init();
     TimeLine_Free();
     Sound_Free();
+}
+
+// Until transfers exist a sprite URL ends as a failed download: the sprite's index at once,
+// then an image-loaded event whose map says the body was empty.
+TEST_F(SpriteRegistry, AUrlGetsItsIndexAtOnceAndFailsAsAFailedDownload)
+{
+    const int index = Sprite_Add("https://example.invalid/a.png", 1, false, false, false, false, 0, 0);
+    ASSERT_EQ(index, 4);
+    EXPECT_EQ(Sprite_Data(index)->m_numFrames, 0);
+    EXPECT_FALSE(Sprite_Replace(0, "http://example.invalid/b.png", 1, false, false, false, false, 0, 0));
+    std::vector<HTTP_REQ_CONTEXT*> records;
+    for (HTTP_REQ_CONTEXT* r = g_asyncRequests; r; r = r->m_next) records.push_back(r);
+    ASSERT_EQ(records.size(), 2u);
+    int32_t id = -1;
+    EXPECT_EQ(records[0]->m_handler(records[0], records[0]->m_data, &id), kAsyncImageLoaded);
+    CDS_Map* map = DS_GetMap(id);
+    ASSERT_NE(map, nullptr);
+    const std::pair<const char*, const char*> rows[] = {
+        {"filename", "https://example.invalid/a.png"}, {"id", "4"}, {"http_status", "0"}, {"status", "-1"}};
+    for (const auto& [key, printed] : rows) {
+        const CValueHolder k = Test_Str(key);
+        CDS_Map::Node* n = map->Find(k.Get());
+        ASSERT_NE(n, nullptr) << key;
+        EXPECT_EQ(Test_Print(&n->value), printed) << key;
+    }
+    DS_DestroyMapById(id);
+    EXPECT_EQ(records[1]->m_id, 0);
+    Async_FreeRequests();
 }

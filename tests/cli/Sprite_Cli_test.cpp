@@ -1,0 +1,208 @@
+// Sprites of a data file drawn by the runner from a texture page (one of them trimmed), by a
+// Draw event at several angles, scales, blends and frames, and by instances without one
+// (their own angle, scale, blend and image), compared with a stored image.
+#include "support/GpuGolden.h"
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+// A 32 x 16 page: frame 0 on the left (quadrants red, green, blue, white inside a clear
+// border of 2), frame 1 on the right (magenta over cyan, its two left columns clear).
+std::vector<uint32_t> SpriteCli_Page()
+{
+    std::vector<uint32_t> px(32 * 16, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            if (x >= 2 && x < 14 && y >= 2 && y < 14) {
+                const bool right = x >= 8, bottom = y >= 8;
+                px[size_t(y * 32 + x)] = !bottom ? (right ? 0xFF00FF00u : 0xFF0000FFu) : (right ? 0xFFFFFFFFu : 0xFFFF0000u);
+            }
+            if (x >= 2) px[size_t(y * 32 + 16 + x)] = y < 8 ? 0xFFFF00FFu : 0xFFFFFF00u;
+        }
+    return px;
+}
+
+std::string SpriteCli_Game(const std::string& pagePath)
+{
+    return "gen8 bv=15 major=1 name=Test display=Test width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n"
+           "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
+           // The right frame trimmed to its opaque columns: drawn 2 pixels in.
+           "tpag 18 0 14 16 2 0 14 16 16 16 0\n"
+           "txtr file=" + pagePath + "\n"
+           "sprite tiles width=16 height=16 xorigin=8 yorigin=8 frames=0,1\n"
+           "sprite trimmed width=16 height=16 xorigin=8 yorigin=8 frames=2,0\n"
+           "object painter\n"
+           "event 8 0 qbs_Object_fixture_sprite_painter\n"
+           "object plain sprite=0\n"
+           "object cut sprite=1\n"
+           "object grabber\n"
+           "event 8 75 qbs_Object_fixture_screen_grab\n"
+           "room main width=160 height=120 colour=0x404040 showcolour=1\n"
+           "instance 16 16 0 100001\n"
+           "instance 20 90 1 100002 angle=30\n"
+           "instance 50 90 1 100003 xscale=2 yscale=0.5 colour=0x00FF00\n"
+           "instance 80 90 1 100004 index=1\n"
+           "instance 110 90 2 100005 angle=180 xscale=-1\n"
+           "instance 140 90 2 100006 index=1\n"
+           "instance 0 0 3 100007\n";
+}
+}  // namespace
+
+TEST(SpriteRunner, SpritesOfTheDataFileDrawAsTheReferenceImage)
+{
+    const std::string dir = Test_TempDir("sprites");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, SpriteCli_Page(), 32, 16));
+    const std::string game = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + SpriteCli_Game(page))));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error attempting to draw sprite"), std::string::npos) << r.output;
+    std::FILE* f = std::fopen(grab.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << r.output;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
+    std::fclose(f);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sprites", "data_file_sprites", pixels, w, h, 2,
+                                  message))
+        << message;
+}
+
+namespace {
+// 8 x 8 masks, one byte a row. The ring's two frames: its outline, then a 2 x 2 centre; the
+// dot's one mask for both frames: the same centre.
+const uint8_t kSpriteCli_Ring[2][8] = {{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF},
+                                       {0, 0, 0, 0x18, 0x18, 0, 0, 0}};
+const uint8_t kSpriteCli_Dot[8] = {0, 0, 0, 0x18, 0x18, 0, 0, 0};
+
+struct TSpriteCliPlace
+{
+    float x, y, xs, ys, angle;
+};
+
+// Whether room pixel (i, j) is solid in a mask placed with its origin (4, 4) at the place:
+// the placement undone (scale, then the angle, counter-clockwise on the screen).
+bool SpriteCli_Solid(const uint8_t mask[8], const TSpriteCliPlace& p, int i, int j)
+{
+    const float x = p.x - (p.xs < 0 ? 1.0f : 0.0f), y = p.y - (p.ys < 0 ? 1.0f : 0.0f);
+    const float r = -p.angle * 3.1415927f / 180.0f, dx = float(i) - x, dy = float(j) - y;
+    const float u = (dx * std::cos(r) + dy * std::sin(r)) / p.xs + 4, v = (dy * std::cos(r) - dx * std::sin(r)) / p.ys + 4;
+    if (!(u >= 0 && v >= 0 && u < 8 && v < 8)) return false;
+    return (mask[int(v)] >> (7 - int(u))) & 1;
+}
+
+bool SpriteCli_Meet(const uint8_t a[8], const TSpriteCliPlace& pa, const uint8_t b[8], const TSpriteCliPlace& pb)
+{
+    for (int j = int(pa.y) - 24; j <= int(pa.y) + 24; ++j)
+        for (int i = int(pa.x) - 24; i <= int(pa.x) + 24; ++i)
+            if (SpriteCli_Solid(a, pa, i, j) && SpriteCli_Solid(b, pb, i, j)) return true;
+    return false;
+}
+
+std::string SpriteCli_Hex(const uint8_t rows[8])
+{
+    std::string hex;
+    char two[3];
+    for (int i = 0; i < 8; ++i) {
+        std::snprintf(two, sizeof two, "%02X", rows[i]);
+        hex += two;
+    }
+    return hex;
+}
+}  // namespace
+
+// Precise instances of ring and dot sprites (per-frame and shared masks), plain, scaled,
+// turned and animated: each one's Collision events and place_meeting answers agree with
+// the masks.
+TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
+{
+    struct Pair
+    {
+        TSpriteCliPlace ring, dot;
+        int frame;  // the ring's image index (speed 0), -1 for an animated ring
+    };
+    const Pair pairs[] = {
+        {{20, 20, 1, 1, 0}, {20, 20, 1, 1, 0}, 0},     // the dot inside the ring: no
+        {{20, 50, 1, 1, 0}, {20, 50, 1, 1, 0}, 1},     // the filled frame: yes
+        {{20, 80, 1, 1, 0}, {23, 80, 1, 1, 0}, 0},     // the dot on the ring's right edge
+        {{20, 110, 0.5f, 0.5f, 0}, {20, 110, 1, 1, 0}, 0},
+        {{20, 140, 1, 1, 45}, {24, 140, 1, 1, 0}, 0},
+        {{20, 170, 2, 1, 30}, {26, 174, -1, 2, 90}, 0},
+        {{20, 200, 1, 1, 0}, {20, 200, 1, 1, 0}, -1},  // animated: a frame a step
+    };
+    std::string manifest =
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+        "optn layout=new\n"
+        "sprite ring width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 maskbits=" +
+        SpriteCli_Hex(kSpriteCli_Ring[0]) + " maskbits=" + SpriteCli_Hex(kSpriteCli_Ring[1]) +
+        "\n"
+        "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 maskbits=" +
+        SpriteCli_Hex(kSpriteCli_Dot) +
+        "\n"
+        // Invisible: the frames have no page entries to draw.
+        "object ringer sprite=0 visible=0\n"
+        "event 4 1 qbs_Object_fixture_collision_hit\n"
+        "object dotter sprite=1 visible=0\n"
+        "object prober\n"
+        "event 3 2 qbs_Object_fixture_sprite_mask_probe\n"
+        "room lanes width=64 height=240\n";
+    int id = 100001;
+    char line[160];
+    for (const Pair& p : pairs) {
+        std::snprintf(line, sizeof line, "instance %g %g 0 %d xscale=%g yscale=%g angle=%g index=%d speed=%d\n",
+                      double(p.ring.x), double(p.ring.y), id++, double(p.ring.xs), double(p.ring.ys),
+                      double(p.ring.angle), p.frame < 0 ? 0 : p.frame, p.frame < 0 ? 1 : 0);
+        manifest += line;
+        std::snprintf(line, sizeof line, "instance %g %g 1 %d xscale=%g yscale=%g angle=%g speed=0\n", double(p.dot.x),
+                      double(p.dot.y), id++, double(p.dot.xs), double(p.dot.ys), double(p.dot.angle));
+        manifest += line;
+    }
+    manifest += "instance 0 0 2 " + std::to_string(id) + "\n";
+    const std::string dir = Test_TempDir("masks");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    int meetings = 0;
+    for (size_t k = 0; k < std::size(pairs); ++k) {
+        const Pair& p = pairs[k];
+        const int ring = 100001 + 2 * int(k), dot = ring + 1;
+        int firstFrame = -1;
+        for (int step : {0, 1}) {
+            // The frame the ring shows, as the prober saw it.
+            const std::string head = "step " + std::to_string(step) + ": place_meeting " + std::to_string(ring) + " ";
+            const size_t at = r.output.find(head);
+            ASSERT_NE(at, std::string::npos) << head << "\n" << r.output;
+            int said = -1, frame = -1;
+            ASSERT_EQ(std::sscanf(r.output.c_str() + at + head.size(), "%d frame %d", &said, &frame), 2);
+            const bool want = SpriteCli_Meet(kSpriteCli_Ring[frame % 2], p.ring, kSpriteCli_Dot, p.dot);
+            EXPECT_EQ(said, int(want)) << "pair " << k << " at step " << step << " frame " << frame;
+            meetings += want;
+            if (step == 0) firstFrame = frame;
+        }
+        // Collision events come from the same test, in the first step's frame.
+        const std::string hit = "step 0: ringer@" + std::to_string(ring) + " hits dotter@" + std::to_string(dot);
+        const bool first = SpriteCli_Meet(kSpriteCli_Ring[firstFrame % 2], p.ring, kSpriteCli_Dot, p.dot);
+        EXPECT_EQ(r.output.find(hit) != std::string::npos, first) << "pair " << k << "\n" << r.output;
+    }
+    EXPECT_GT(meetings, 0);
+    EXPECT_LT(meetings, int(2 * std::size(pairs)));
+}

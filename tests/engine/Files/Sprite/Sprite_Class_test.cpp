@@ -1,0 +1,250 @@
+// The sprite resource: records of the data file, textures and page entries, and sprites
+// built at run time from images, strips, bitmaps and other sprites.
+#include "Files/Sprite/Sprite_Class.h"
+
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/PNG_Reader.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Main/QuillbornM.h"
+#include "Platform/TBitmap.h"
+#include "support/GpuEngine.h"
+#include "support/Support_Runner.h"
+#include "support/Test_Images.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+class SpriteBuild : public GpuNullEngineTest
+{
+protected:
+    void TearDown() override
+    {
+        Sprite_Free();
+        GR_D3D_SetMaxTextureSize(16384);
+        GpuNullEngineTest::TearDown();
+    }
+};
+
+std::vector<uint32_t> SpriteClassTest_Ramp(int w, int h)
+{
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t(i);
+    return px;
+}
+}  // namespace
+
+TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
+{
+    CLoadedFile file(
+        "gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
+        "sprite three width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=3\n"
+        "sprite shared width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=1\n"
+        "sprite shape width=8 height=8 extended=1 kind=1 frames=0,0\n"
+        "sprite bones width=8 height=8 extended=1 kind=2\n"
+        "sprite old width=8 height=8 frames=0\n");
+    g_loader.version2 = true;
+    GpuRecordingConsole console;
+    tagIConsole* saved = g_debugConsole;
+    g_debugConsole = &console;
+    ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    g_debugConsole = saved;
+    g_loader.version2 = false;
+    EXPECT_TRUE(Sprite_Data(0)->m_perFrameMasks);
+    EXPECT_EQ(Sprite_Data(0)->m_cullRadius, 23);  // ceil(22.63)
+    EXPECT_FALSE(Sprite_Data(1)->m_perFrameMasks);
+    const CSprite* shape = Sprite_Data(2);
+    EXPECT_EQ(shape->m_kind, kSpriteKindVector);
+    EXPECT_EQ(shape->m_pageOffsets.size(), 2u);
+    EXPECT_EQ(shape->GetTexture(0), -1);
+    const CSprite* bones = Sprite_Data(3);
+    EXPECT_EQ(bones->m_numFrames, kSpriteSkeletonFrames);
+    EXPECT_NE(console.m_text.find("Spine Error Detected: "), std::string::npos);
+    const CSprite* old = Sprite_Data(4);
+    EXPECT_EQ(old->m_kind, kSpriteKindBitmap);
+    EXPECT_EQ(old->m_playbackSpeed, 30.0f);
+    EXPECT_EQ(old->m_speedType, 0);
+    Sprite_Free();
+}
+
+TEST_F(SpriteBuild, TexturesEntriesAndFrameWrapping)
+{
+    CSprite s;
+    const std::vector<uint32_t> px = SpriteClassTest_Ramp(40, 10);
+    ASSERT_TRUE(s.LoadFromPixels(px.data(), 40, 10, 2, false, false, false, 0, 0, true));
+    ASSERT_EQ(s.m_numFrames, 2);
+    const TPageEntry* e = s.GetPageEntry(1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ((std::vector<int>{e->x, e->y, e->w, e->h, e->xOffset, e->yOffset, e->cropWidth, e->cropHeight,
+                                e->originalWidth, e->originalHeight}),
+              (std::vector<int>{0, 0, 20, 10, 0, 0, 20, 10, 20, 10}));
+    EXPECT_TRUE(GR_Texture_Exists(e->tp));
+    EXPECT_EQ(s.GetTexture(-1), reinterpret_cast<intptr_t>(s.GetPageEntry(1)));
+    // The second frame's texture holds the strip's right half.
+    uint32_t first = 0;
+    ASSERT_TRUE(GR_D3D_ReadTexturePixels(GR_Texture_GetGPUTexture(e->tp), 0, 0, 1, 1, &first));
+    EXPECT_EQ(first, px[20]);
+    const int texture = e->tp;
+    s.Reset();
+    EXPECT_FALSE(GR_Texture_Exists(texture));  // freed with the sprite's frames
+    EXPECT_EQ(s.GetTexture(0), -1);
+}
+
+TEST_F(SpriteBuild, StripsAreCutIntoEqualFrames)
+{
+    struct Case
+    {
+        int frames, wantFrames, wantWidth;
+    };
+    const Case cases[] = {{3, 3, 33}, {0, 1, 100}, {-4, 1, 100}, {100, 100, 1}};
+    const std::vector<uint32_t> px = SpriteClassTest_Ramp(100, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        CSprite s;
+        ASSERT_TRUE(s.LoadFromPixels(px.data(), 100, 20, c.frames, false, false, false, 0, 0, true));
+        EXPECT_EQ(s.m_numFrames, c.wantFrames);
+        EXPECT_EQ(s.m_width, c.wantWidth);
+        EXPECT_EQ(s.m_height, 20);
+        EXPECT_EQ(s.GetBitmap(s.m_numFrames - 1)->At(0, 0), px[size_t((c.wantFrames - 1) * c.wantWidth)]);
+    }
+}
+
+// A failed decode leaves the sprite as it was, and each format falls back to the next.
+TEST_F(SpriteBuild, ImageBytesByTheirFirstBytesWithFallbacks)
+{
+    CSprite s;
+    const std::vector<uint32_t> px = SpriteClassTest_Ramp(4, 2);
+    ASSERT_TRUE(s.LoadFromPixels(px.data(), 4, 2, 1, false, false, false, 0, 0, true));
+    const std::vector<uint8_t> png = Test_EncodeRGBA(6, 3, SpriteClassTest_Ramp(6, 3));
+    TTestGifImage image;
+    image.width = 2, image.height = 1, image.raster = {0, 1};
+    const std::vector<uint8_t> gif = Test_EncodeGIF(2, 1, {0, 0, 0, 255, 255, 255}, {image});
+    const std::vector<uint8_t> jpeg = Test_EncodeJPEG(8, 8, 1, std::vector<uint8_t>(64, 9));
+    std::vector<uint8_t> notJpeg = {0xFF, 0xD8, 0xFF, 0, 0, 0, 0};
+    std::vector<uint8_t> jpegLookingPng = png;
+    jpegLookingPng.insert(jpegLookingPng.begin(), {0xFF, 0xD8, 0xFF});  // fails as JPEG, then as PNG
+    std::vector<uint8_t> brokenGif = gif;
+    brokenGif.resize(12);
+    std::vector<uint8_t> brokenPng = png;
+    brokenPng.resize(png.size() / 2);
+    struct Case
+    {
+        const char* name;
+        const std::vector<uint8_t>& bytes;
+        bool ok;
+        int width;
+    };
+    const Case cases[] = {{"png", png, true, 6},           {"gif", gif, true, 2},
+                          {"jpeg", jpeg, true, 8},         {"FF D8 FF that is nothing", notJpeg, false, 0},
+                          {"FF D8 FF then a PNG", jpegLookingPng, false, 0}, {"cut gif", brokenGif, false, 0},
+                          {"cut png", brokenPng, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = s.m_width;
+        EXPECT_EQ(s.LoadFromImageBytes(c.bytes.data(), c.bytes.size(), 1, false, false, false, 0, 0, true), c.ok);
+        EXPECT_EQ(s.m_width, c.ok ? c.width : before);
+    }
+}
+
+TEST_F(SpriteBuild, AFrameLargerThanTheLargestTextureIsRefused)
+{
+    GR_D3D_SetMaxTextureSize(16);
+    CSprite s;
+    const std::vector<uint32_t> px = SpriteClassTest_Ramp(40, 8);
+    EXPECT_FALSE(s.LoadFromPixels(px.data(), 40, 8, 1, false, false, false, 0, 0, true));
+    EXPECT_EQ(s.m_numFrames, 0);
+    EXPECT_NE(m_console.m_text.find("40 x 8 frame is larger than the largest texture (16)"), std::string::npos);
+    EXPECT_TRUE(s.LoadFromPixels(px.data(), 40, 8, 4, false, false, false, 0, 0, true));  // frames of 10 x 8
+}
+
+TEST_F(SpriteBuild, FramesFromBitmapsMergesAndAlpha)
+{
+    const uint32_t big[64 * 64] = {};
+    const uint32_t small[2] = {0xFF0000FFu, 0xFF00FF00u};
+    const std::unique_ptr<TBitmap> grab64(BitmapLoader(big, 64, 64).GetImage(0));
+    const std::unique_ptr<TBitmap> grab2(BitmapLoader(small, 2, 1).GetImage(0));
+    CSprite s;
+    s.AddFromBitmap(*grab64, false, false, true);
+    EXPECT_EQ(s.m_width, 64);
+    s.AddFromBitmap(*grab2, false, false, true);
+    ASSERT_EQ(s.m_numFrames, 2);
+    // Stretched to 64 x 64 by nearest pixels.
+    EXPECT_EQ(s.GetBitmap(1)->At(31, 40), small[0]);
+    EXPECT_EQ(s.GetBitmap(1)->At(32, 0), small[1]);
+    CSprite other;
+    other.CreateFromBitmap(*grab2, false, false, false, true, 0, 0, false);
+    ASSERT_TRUE(s.Merge(other));
+    EXPECT_EQ(s.m_numFrames, 3);
+    EXPECT_EQ(s.GetBitmap(2)->GetWidth(), 64);
+    EXPECT_TRUE(s.SetAlphaFromSprite(other));
+    EXPECT_EQ(s.GetBitmap(0)->At(0, 0) >> 24, 0u);  // frame 0 of black: no brightness
+    CSprite empty;
+    EXPECT_FALSE(empty.Merge(other));  // holds no bitmaps
+}
+
+// A copy of a sprite of the data file draws from the same entries without bitmaps; a
+// duplicate gets frames of its own, read back from the page.
+TEST_F(SpriteBuild, CopiesOfDataFileSprites)
+{
+    CLoadedFile file(
+        "gen8 bv=15\ntpag 2 0 4 4 0 0 4 4 4 4 0\ntxtr raw=8x4 fill=0xFF336699\n"
+        "sprite page width=4 height=4 frames=0\n");
+    ASSERT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), file.Bytes().size()));
+    ASSERT_TRUE(TXTR_Load(file.Payload("TXTR"), file.Length("TXTR"), file.Image(), file.Bytes().size()));
+    ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    Sprite_InitTextures();
+    const CSprite* page = Sprite_Data(0);
+    CSprite copy;
+    copy.Assign(*page);
+    EXPECT_EQ(copy.GetPageEntry(0), page->GetPageEntry(0));
+    EXPECT_EQ(copy.BitmapCount(), 0);
+    const int duplicate = Sprite_Duplicate(0);
+    const CSprite* own = Sprite_Data(duplicate);
+    ASSERT_EQ(own->BitmapCount(), 1);
+    EXPECT_EQ(own->GetBitmap(0)->At(1, 1), 0xFF336699u);
+    EXPECT_NE(own->GetPageEntry(0), page->GetPageEntry(0));
+    EXPECT_EQ(own->GetPageEntry(0)->cropWidth, 4);
+    Sprite_Free();
+    TXTR_Free();
+}
+
+// Files in the save area through the registry: a strip becomes frames, and a damaged file or
+// one too large for a texture makes no sprite, with the game going on.
+TEST_F(SpriteBuild, TheRegistryLoadsImageFilesFromTheSaveArea)
+{
+    const std::string area = Test_TempDir("sprite files") + "/";
+    Runner_SetSavePrePend(area);
+    std::vector<uint32_t> strip(8 * 2);
+    for (size_t i = 0; i < strip.size(); ++i) strip[i] = 0xFF000000u | uint32_t(i % 8 / 4 + 1);
+    const std::vector<uint8_t> png = Test_EncodeRGBA(8, 2, strip);
+    std::vector<uint8_t> damaged = png;
+    damaged.resize(40);
+    const std::vector<uint8_t> wide = Test_EncodeRGBA(64, 1, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    ASSERT_TRUE(Test_WriteFile(area + "strip.png", png));
+    ASSERT_TRUE(Test_WriteFile(area + "damaged.png", damaged));
+    ASSERT_TRUE(Test_WriteFile(area + "wide.png", wide));
+    const int index = Sprite_Add("strip.png", 2, false, false, false, true, 1, 1);
+    ASSERT_GE(index, 0);
+    const CSprite* s = Sprite_Data(index);
+    EXPECT_EQ(s->m_numFrames, 2);
+    EXPECT_EQ(s->m_width, 4);
+    EXPECT_EQ(s->GetBitmap(1)->At(0, 0), 0xFF000002u);
+    EXPECT_STREQ(s->m_name, Sprite_Name(index));
+    const int count = Sprite_Count();
+    EXPECT_EQ(Sprite_Add("damaged.png", 1, false, false, false, true, 0, 0), -1);
+    GR_D3D_SetMaxTextureSize(32);
+    EXPECT_EQ(Sprite_Add("wide.png", 1, false, false, false, true, 0, 0), -1);
+    EXPECT_EQ(Sprite_Count(), count);
+    EXPECT_NE(m_console.m_text.find("wide.png: a 64 x 1 frame is larger than the largest texture (32)"),
+              std::string::npos)
+        << m_console.m_text;
+    EXPECT_TRUE(Sprite_Replace(index, "wide.png", 2, false, false, false, true, 0, 0));  // two frames of 32
+    Runner_SetSavePrePend("");
+}
