@@ -211,8 +211,9 @@ bool JS_ParseIndex(const char* name, bool emptyIsIndex, uint32_t* index);
 // at least one slot), so a nonzero capacity means the array is there.
 inline bool JS_StoreIsDense(const ZVObjectBase* store, uint32_t i)
 {
-    return i < (uint32_t(store->m_slotCount) < store->m_slotCapacity ? uint32_t(store->m_slotCount)
-                                                                      : store->m_slotCapacity);
+    // Two plain tests rather than one against the smaller bound: a write after a read of the
+    // same element then knows the answer and drops its own test.
+    return i < uint32_t(store->m_slotCount) && i < store->m_slotCapacity;
 }
 
 inline const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i)
