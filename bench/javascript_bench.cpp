@@ -1,6 +1,11 @@
 // The object runtime against plain C++ in the same run: property get and put by name on an
 // object of 16 properties against std::unordered_map, element reads and writes through the
 // element store against std::vector, and number text against bare std::to_chars.
+// Aims: property get and put within 3x of the map, elements within 3x of the vector, number
+// text within 2x of std::to_chars. The baselines are kept honest: in the property and element
+// pairs every value read goes through benchmark::DoNotOptimize and every iteration ends in
+// benchmark::ClobberMemory, so the vector loop stays one load and one store per element (not
+// folded, hoisted or vectorised); every to_chars result pointer goes through DoNotOptimize.
 #include "Files/Code/Code_Variable.h"
 #include "Files/javascript/Javascript.h"
 
@@ -60,6 +65,7 @@ void BM_PropertyGetPut_Object(benchmark::State& state)
         RValue next = JavascriptBench_Real(v.m_real + 1);
         JS_Put(o, &next, name, false);
         benchmark::DoNotOptimize(v);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_PropertyGetPut_Object);
@@ -74,6 +80,7 @@ void BM_PropertyGetPut_Map(benchmark::State& state)
         const double v = m.find(name)->second;
         m[name] = v + 1;
         benchmark::DoNotOptimize(v);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_PropertyGetPut_Map);
@@ -93,6 +100,7 @@ void BM_ElementReadWrite_Store(benchmark::State& state)
         RValue next = JavascriptBench_Real(d + 1);
         JS_ArraySetElement(store, k, &next);
         benchmark::DoNotOptimize(d);
+        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_ElementReadWrite_Store);

@@ -91,7 +91,8 @@ int JS_AbstractEquals(RValue* out, const RValue* x, const RValue* y);
 bool JS_StrictEquals(const RValue* x, const RValue* y);
 int JS_RelationalCompare(RValue* out, const RValue* x, const RValue* y, bool leftFirst);
 bool JS_KindsDiffer(uint32_t a, uint32_t b);
-// The number text of a finite, non-zero double into buffer (at least 64 bytes); answers its length.
+// The number text of a finite, non-zero double into buffer, NUL-terminated; answers its length.
+// The buffer must hold 64 bytes: bytes past the text may be written too.
 int JS_NumberText(double x, char* buffer);
 
 // ---- function objects and calls ----
@@ -210,26 +211,41 @@ bool JS_ParseIndex(const char* name, bool emptyIsIndex, uint32_t* index);
 // at least one slot), so a nonzero capacity means the array is there.
 inline bool JS_StoreIsDense(const ZVObjectBase* store, uint32_t i)
 {
-    return i < (uint32_t(store->m_slotCount) < store->m_slotCapacity ? uint32_t(store->m_slotCount)
-                                                                      : store->m_slotCapacity);
+    // Two plain tests rather than one against the smaller bound: a write after a read of the
+    // same element then knows the answer and drops its own test.
+    return i < uint32_t(store->m_slotCount) && i < store->m_slotCapacity;
 }
 
 inline const RValue* JS_StoreElement(const ZVObjectBase* store, uint32_t i)
 {
-    if (JS_StoreIsDense(store, i)) return &store->m_slots[i];
+    if (JS_StoreIsDense(store, i)) [[likely]]
+        return &store->m_slots[i];
     return JS_StoreElementSlow(store, i);
+}
+
+// Kinds a dense write may copy without a reference count or a barrier: none of string, array,
+// ptr, vec3 (they own a resource), object or accessor (the collector must see them stored).
+inline bool JS_StoreKindIsPlain(uint32_t kind)
+{
+    constexpr uint32_t kCounted = (1u << VALUE_STRING) | (1u << VALUE_ARRAY) | (1u << VALUE_PTR) |
+                                  (1u << VALUE_VEC3) | (1u << VALUE_OBJECT) | (1u << VALUE_ACCESSOR);
+    const uint32_t k = kind & kValueKindMask;
+    return k >= 32 || ((kCounted >> k) & 1) == 0;
 }
 
 inline bool JS_ArraySetElement(ZVObjectBase* store, uint32_t i, const RValue* value)
 {
-    if (JS_StoreIsDense(store, i)) {
+    // The value is read whole before anything is written: a write through the slot could alias
+    // it, and the copies would be read again.
+    const int64_t bits = value->m_i64;
+    const uint32_t flags = value->m_flags;
+    const uint32_t kind = value->m_kind;
+    if (JS_StoreIsDense(store, i)) [[likely]] {
         RValue* slot = &store->m_slots[i];
-        const uint32_t k = value->Kind();
-        if (!slot->OwnsResource() && !value->OwnsResource() && k != VALUE_OBJECT && k != VALUE_ACCESSOR) {
-            // Field by field: a caller's value just built in two halves forwards to the loads.
-            slot->m_i64 = value->m_i64;
-            slot->m_flags = value->m_flags;
-            slot->m_kind = value->m_kind;
+        if (!slot->OwnsResource() && JS_StoreKindIsPlain(kind)) [[likely]] {
+            slot->m_i64 = bits;
+            slot->m_flags = flags;
+            slot->m_kind = kind;
             return true;
         }
     }

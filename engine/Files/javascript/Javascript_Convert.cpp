@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -212,41 +213,58 @@ double JS_ToNumber(const RValue* value)
 
 int JS_NumberText(double x, char* buffer)
 {
-    char sci[64];
-    const auto r = std::to_chars(sci, sci + sizeof sci, x, std::chars_format::scientific);
-    *r.ptr = 0;
-    // sci is "[-]d[.ddd]e[+-]XX": the shortest digits that read back as x.
-    const char* p = sci;
-    char* o = buffer;
-    if (*p == '-') *o++ = *p++;
-    char digits[32];
-    int k = 0;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.') digits[k++] = *p;
+    // Both buffers have room for the fixed-size copies below (at most 50 bytes are touched), so
+    // no copy depends on the digit count; the text's own bytes are set last.
+    char sci[64] = {};
+    const char* end = std::to_chars(sci, sci + 32, x, std::chars_format::scientific).ptr;
+    // sci is "[-]d[.ddd]e[+-]XX", the exponent two or three digits: the shortest digits that
+    // read back as x.
+    char* p = sci + (sci[0] == '-');
+    const char* e = end - 3;
+    while (*e != 'e') --e;
+    int exponent = 0;
+    for (const char* q = e + 2; q < end; ++q) exponent = exponent * 10 + (*q - '0');
+    const int n = (e[1] == '-' ? -exponent : exponent) + 1;  // |x| = 0.d1...dk times 10^n
+    int k = p[1] == '.' ? int(e - p) - 1 : 1;
+    p[1] = p[0];  // the digits, contiguous from p + 1
+    const char* digits = p + 1;
     while (k > 1 && digits[k - 1] == '0') --k;
-    int e = 0;
-    const bool negative = p[1] == '-';
-    for (const char* q = p + 2; *q; ++q) e = e * 10 + (*q - '0');
-    const int n = (negative ? -e : e) + 1;  // x = 0.d1...dk times 10^n
+
+    char* o = buffer;
+    if (sci[0] == '-') *o++ = '-';
+    // Kept on purpose: the exponent form starts past k + 20 digits, not past 21, so 1.23e22 is
+    // written out in full.
     if (n < -5 || n > k + 20) {
-        *o++ = digits[0];
+        *o = digits[0];
+        int at = 1;
         if (k > 1) {
-            *o++ = '.';
-            for (int i = 1; i < k; ++i) *o++ = digits[i];
+            o[1] = '.';
+            std::memcpy(o + 2, digits + 1, 24);
+            at = k + 1;
         }
+        o += at;
         *o++ = 'e';
         *o++ = n - 1 >= 0 ? '+' : '-';
-        o = std::to_chars(o, o + 8, std::abs(n - 1)).ptr;
+        const int shown = std::abs(n - 1);
+        if (shown >= 100) *o++ = char('0' + shown / 100);
+        if (shown >= 10) *o++ = char('0' + shown / 10 % 10);
+        *o++ = char('0' + shown % 10);
     } else if (n > 0) {
-        for (int i = 0; i < std::max(n, k); ++i) {
-            if (i == n) *o++ = '.';
-            *o++ = i < k ? digits[i] : '0';
+        std::memcpy(o, digits, 24);
+        if (k <= n) {
+            std::memset(o + k, '0', 32);
+            o += n;
+        } else {
+            o[n] = '.';
+            std::memcpy(o + n + 1, digits + n, 24);
+            o += k + 1;
         }
     } else {
-        *o++ = '0';
-        *o++ = '.';
-        for (int i = 0; i < -n; ++i) *o++ = '0';
-        for (int i = 0; i < k; ++i) *o++ = digits[i];
+        o[0] = '0';
+        o[1] = '.';
+        std::memset(o + 2, '0', 8);
+        std::memcpy(o + 2 - n, digits, 24);
+        o += 2 - n + k;
     }
     *o = 0;
     return int(o - buffer);
@@ -260,13 +278,17 @@ int JS_ToString(RValue* out, const RValue* v)
     const uint32_t k = v->Kind();
     if (JSConvert_IsNumber(k)) {
         const double x = JSConvert_Real(v);
-        char text[256];
         if (std::isnan(x)) JSConvert_SetString(out, "NaN");
         else if (std::isinf(x)) JSConvert_SetString(out, x > 0 ? "Infinity" : "-Infinity");
         else if (x == 0) JSConvert_SetString(out, "0");
         else {
+            // Formatted on the stack, then one allocation of the known length.
+            char text[64];
             const int n = JS_NumberText(x, text);
-            RValue_CreateStringBytes(out, text, n);
+            RefString* record = RefString::CreateWithLength(n);
+            std::memcpy(record->m_text, text, size_t(n));
+            out->m_str = record;
+            out->m_kind = VALUE_STRING;
         }
         return kJSDone;
     }

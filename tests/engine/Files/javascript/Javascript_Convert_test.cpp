@@ -23,7 +23,9 @@ std::string JSConvertTest_Text(double d)
     RValue out;
     EXPECT_EQ(JS_ToString(&out, Test_Real(d).Get()), kJSDone);
     CValueHolder held = CValueHolder::Adopt(out);
-    return RValue_GetStringPtr(&out);
+    const std::string text = RValue_GetStringPtr(&out);
+    EXPECT_EQ(size_t(out.m_str->m_length), text.size()) << text;
+    return text;
 }
 
 void JSConvertTest_Throwing(RValue&, CInstance*, CInstance*, int, RValue*)
@@ -66,7 +68,15 @@ TEST(JSNumberText, ShortestDigitsLaidOutByTheExponent)
                  {1e-7, "1e-7"},
                  {5e-324, "5e-324"},
                  {1.7976931348623157e308, "1.7976931348623157e+308"},
-                 {4294967295.0, "4294967295"}};
+                 {4294967295.0, "4294967295"},
+                 {1.5e21, "1500000000000000000000"},
+                 {1e22, "1e+22"},
+                 {1.2345678901234568e21, "1234567890123456800000"},
+                 {-1.2345678901234566e-7, "-1.2345678901234566e-7"},
+                 {-0.000123, "-0.000123"},
+                 {-1.2345678901234567e-6, "-0.0000012345678901234567"},
+                 {-98765.43210987654, "-98765.43210987654"},
+                 {-1e-300, "-1e-300"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
         EXPECT_EQ(JSConvertTest_Text(c.x), c.want);
