@@ -110,6 +110,14 @@ bool JS_ArraySetElementSlow(ZVObjectBase* store, uint32_t i, const RValue* value
 {
     if (i >= kJSArray_MaxLength) return true;  // not an element index
     const uint32_t capacity = store->m_slots ? store->m_slotCapacity : 0;
+    // A value that is one of this store's own slots would move when the slots grow: hold a copy.
+    RValue held;
+    RValue_InitUnset(&held);
+    if (capacity && value >= store->m_slots && value < store->m_slots + capacity) {
+        RValue::Assign(&held, value);
+        held.m_flags = value->m_flags;
+        value = &held;
+    }
     if (i >= capacity && i < kJSArray_DenseMax) {
         const uint64_t want = std::max<uint64_t>(uint64_t(i) + 1, uint64_t(capacity) * 3 / 2);
         JSArray_Reallocate(store, uint32_t(std::min<uint64_t>(want, kJSArray_DenseMax)), VALUE_UNSET);
@@ -125,6 +133,7 @@ bool JS_ArraySetElementSlow(ZVObjectBase* store, uint32_t i, const RValue* value
     CContextScope scope(store);
     RValue::Assign(slot, value);
     slot->m_flags = value->m_flags;
+    RValue_Free(&held);
     return true;
 }
 

@@ -82,6 +82,20 @@ TEST_F(JavascriptArray, HugeLengthsStaySparse)
     EXPECT_EQ(JS_StoreElement(store, 3999999999u)->Kind(), uint32_t(VALUE_UNSET));
 }
 
+TEST_F(JavascriptArray, AnElementCopiedToAnIndexThatGrowsTheStoreKeepsItsValue)
+{
+    CValueHolder a;
+    JS_NewArray(a.Get(), 0);
+    ZVObjectBase* store = JS_ElementStore(a.Get()->m_obj);
+    JS_ArraySetElement(store, 0, Test_Str("kept").Get());
+    const uint32_t capacity = store->m_slotCapacity;
+    // The value handed over is the store's own slot, which the growth moves.
+    JS_ArraySetElement(store, capacity + 100, &store->m_slots[0]);
+    ASSERT_GT(store->m_slotCapacity, capacity);
+    EXPECT_STREQ(RValue_GetStringPtr(JS_StoreElement(store, capacity + 100)), "kept");
+    EXPECT_STREQ(RValue_GetStringPtr(JS_StoreElement(store, 0)), "kept");
+}
+
 TEST_F(JavascriptArray, Comparators)
 {
     EXPECT_EQ(JS_SortCompareDefault(Test_Real(10).Get(), Test_Real(9).Get()), -1) << "text order";
