@@ -207,15 +207,20 @@ void F_draw_sprite_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)
                    FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_C(a, 7),
                    FunctionGraphicsSprite_F(a, 8));
 }
-// TODO(the sprites issue): CSprite::DrawPos; until then the checks run and nothing is drawn.
+// The frame is used as given, negative too.
 void F_draw_sprite_pos(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t sprite = Arg_GetInt32(a, 0);
-    if (!Sprite_Data(sprite)) {
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) {
         Error_ReportFatal("Trying to draw non-existing sprite.", false);
         return;
     }
-    FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_pos");
+    if (!FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_pos")) return;
+    s->DrawPos(Arg_GetInt32(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+               FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6),
+               FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
+               0xFFFFFFFFu, FunctionGraphicsSprite_F(a, 10));
 }
 void F_draw_sprite_stretched(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
@@ -258,12 +263,18 @@ void F_draw_sprite_part_ext(RValue&, CInstance* self, CInstance*, int, RValue* a
                     FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
                     FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_F(a, 11));
 }
-// TODO(the sprites issue): CSprite::DrawGeneral; until then the checks run and nothing is drawn.
 void F_draw_sprite_general(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
-    FunctionGraphics_Frame(self, a, 1);
+    const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = FunctionGraphicsSprite_Checked(a);
-    if (sprite >= 0) FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_general");
+    if (sprite < 0 || !FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_general")) return;
+    Sprite_Data(sprite)->DrawGeneral(frame, FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+                                     FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                                     FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7),
+                                     FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
+                                     FunctionGraphicsSprite_F(a, 10), FunctionGraphicsSprite_C(a, 11),
+                                     FunctionGraphicsSprite_C(a, 12), FunctionGraphicsSprite_C(a, 13),
+                                     FunctionGraphicsSprite_C(a, 14), FunctionGraphicsSprite_F(a, 15));
 }
 void F_draw_sprite_tiled(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
