@@ -414,3 +414,9 @@ void Graphics_RuntimeError(const char* text)
 }
 
 void GR_Display_PrepareForDialog() {}
+
+TGUISettings& Display_GUISettings()
+{
+    static TGUISettings settings;
+    return settings;
+}
