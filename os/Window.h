@@ -82,6 +82,15 @@ public:
     virtual int DisplayRefreshRate() const { return 0; }
     // The desktop size of that display; false (and the sizes untouched) when unknown.
     virtual bool GetDisplaySize(int&, int&) const { return false; }
+    // Bits per pixel of that display's current mode; 0 when unknown.
+    virtual int DisplayBitsPerPixel() const { return 0; }
+    // A full-screen display mode; a field of 0 or less keeps the desktop's value. Test: whether
+    // the display has a mode close to it. Request: full screen uses the closest such mode
+    // (exclusive) from now on, at once when the window is full screen; all fields 0 or less
+    // clear the request and full screen covers the desktop again. The desktop's own mode is
+    // never changed. False when the display has no such mode (a request then changes nothing).
+    virtual bool TestDisplayMode(int, int, int, int) const { return false; }
+    virtual bool RequestDisplayMode(int, int, int, int) { return false; }
     // The client area's top-left corner on the desktop, and moving it there.
     virtual void GetPosition(int& x, int& y) const { x = y = 0; }
     virtual void SetPosition(int, int) {}

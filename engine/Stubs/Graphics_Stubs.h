@@ -10,10 +10,8 @@ struct TDisplayPacing
     bool timingMethodPaces = false;  // display_set_timing_method handed pacing to the back end
     bool backEndFrameWait = false;
 };
-// TODO(the surfaces-and-GPU issue): the pacing, mode changes and the state after textures.
+// TODO(the surfaces-and-GPU issue): the pacing and the state after textures.
 TDisplayPacing& GR_D3D_GetPacing();
-// A display-mode change at start; -1 leaves that part unchanged.
-bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
 void GR_D3D_SettleAfterTextures();
 // The display-reset countdown of the main loop.
 

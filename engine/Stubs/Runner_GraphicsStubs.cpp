@@ -11,11 +11,7 @@ TDisplayPacing& GR_D3D_GetPacing()
     }();
     return pacing;
 }
-// TODO(the surfaces-and-GPU issue): display modes and the state after texture creation.
-bool GR_D3D_ChangeDisplayMode(int, int, int, int)
-{
-    return false;
-}
+// TODO(the surfaces-and-GPU issue): the state after texture creation.
 void GR_D3D_SettleAfterTextures() {}
 
 // TODO(the room-layers issue): background textures.

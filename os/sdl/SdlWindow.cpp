@@ -49,6 +49,9 @@ public:
     }
     int DisplayRefreshRate() const override;
     bool GetDisplaySize(int& width, int& height) const override;
+    int DisplayBitsPerPixel() const override;
+    bool TestDisplayMode(int width, int height, int refresh, int depth) const override;
+    bool RequestDisplayMode(int width, int height, int refresh, int depth) override;
     void GetPosition(int& x, int& y) const override
     {
         x = y = 0;
@@ -76,6 +79,8 @@ private:
     void SetIcon();
 
     SDL_Window* m_window = nullptr;  // owned
+    SDL_DisplayMode m_mode{};     // the exclusive full-screen mode asked for
+    bool m_modeRequested = false;
     int m_width = 0, m_height = 0;   // last requested or reported client size
     SDL_Cursor* m_cursors[15] = {};  // owned, made on first use
 };
@@ -224,6 +229,8 @@ void SdlWindow::GetSize(int& width, int& height) const
 bool SdlWindow::SetFullscreen(bool on)
 {
     if (!m_window) return false;
+    if (on && m_modeRequested && SDL_SetWindowDisplayMode(m_window, &m_mode) == 0)
+        return SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN) == 0;
     return SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
 }
 
@@ -253,6 +260,51 @@ bool SdlWindow::GetDisplaySize(int& width, int& height) const
         return false;
     width = mode.w;
     height = mode.h;
+    return true;
+}
+
+int SdlWindow::DisplayBitsPerPixel() const
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetCurrentDisplayMode(SdlWindow_DisplayIndex(m_window), &mode) != 0) return 0;
+    return int(SDL_BITSPERPIXEL(mode.format));
+}
+
+// The display's mode closest to the request; fields of 0 or less take the desktop's values.
+static bool SdlWindow_ClosestMode(SDL_Window* window, int width, int height, int refresh, int depth,
+                                  SDL_DisplayMode& out)
+{
+    const int display = SdlWindow_DisplayIndex(window);
+    SDL_DisplayMode want{};
+    if (SDL_GetDesktopDisplayMode(display, &want) != 0) return false;
+    if (width > 0) want.w = width;
+    if (height > 0) want.h = height;
+    if (refresh > 0) want.refresh_rate = refresh;
+    if (SDL_GetClosestDisplayMode(display, &want, &out) == nullptr) return false;
+    // SDL matches sizes and rates; the depth must be offered as asked.
+    return depth <= 0 || int(SDL_BITSPERPIXEL(out.format)) == depth ||
+           (depth == 32 && SDL_BITSPERPIXEL(out.format) == 24);
+}
+
+bool SdlWindow::TestDisplayMode(int width, int height, int refresh, int depth) const
+{
+    SDL_DisplayMode mode{};
+    return SdlWindow_ClosestMode(m_window, width, height, refresh, depth, mode);
+}
+
+bool SdlWindow::RequestDisplayMode(int width, int height, int refresh, int depth)
+{
+    if (width <= 0 && height <= 0 && refresh <= 0 && depth <= 0) {
+        const bool was = m_modeRequested;
+        m_modeRequested = false;
+        if (was && IsFullscreen()) SetFullscreen(true);
+        return true;
+    }
+    SDL_DisplayMode mode{};
+    if (!SdlWindow_ClosestMode(m_window, width, height, refresh, depth, mode)) return false;
+    m_mode = mode;
+    m_modeRequested = true;
+    if (IsFullscreen()) SetFullscreen(true);
     return true;
 }
 

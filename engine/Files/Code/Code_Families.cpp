@@ -6,6 +6,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
+#include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
@@ -23,7 +24,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"File..", nullptr},
     {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", Interaction_RegisterFunctions},
-    {"3D..", nullptr},
+    {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
     {"DS..", DS_RegisterFunctions},

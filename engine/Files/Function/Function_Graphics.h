@@ -5,6 +5,7 @@
 
 struct RValue;
 struct TBuiltinReg;
+struct TPixelBlock;
 class CInstance;
 
 // The graphics family: one registrar walks the topic tables below in this order.
@@ -45,6 +46,10 @@ struct TMixedArrayItem
     double real;
 };
 void Function_ReturnMixedArray(RValue& result, int n, const TMixedArrayItem* items);
+
+// Writes read-back pixels (red in the low byte) as a PNG file through the save area; a
+// failure is reported. The pixels are left in the writer's order.
+void FunctionGraphics_WritePng(const char* file, TPixelBlock& pixels);
 
 // Vector anti-aliasing and skeleton blend modes, read by the vector and skeleton drawers.
 bool Graphics_VectorAAOn();

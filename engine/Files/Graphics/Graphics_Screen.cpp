@@ -19,7 +19,6 @@
 #include "Platform/Timing.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Stubs/Screen_Stubs.h"
 
 #include <algorithm>
 #include <cmath>

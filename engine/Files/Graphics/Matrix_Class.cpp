@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-float g_FrustumPlanes[6][4];
+// Until the first frustum_build no sphere off the origin passes.
+float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+                               {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
 
 namespace {
 void MatrixClass_Normalise(float v[3])
@@ -240,6 +242,7 @@ void Matrix_ExtractFrustumPlanes(const Matrix& mat)
             p[0] /= len;
             p[1] /= len;
             p[2] /= len;
+            p[3] /= len;  // the distance too, so that a sphere's radius compares in world units
         }
     }
 }

@@ -111,3 +111,20 @@ void Graphics_RuntimeError(const char* text);
 // Called before any dialog or message box is shown, so the display can give way to it; a
 // desktop window needs nothing.
 void GR_Display_PrepareForDialog();
+
+// The data file's display mode at start: full screen then uses the closest mode the display
+// offers; a field of -1 (or 0) keeps the desktop's. The desktop's own mode is never changed.
+// False when there is no window or no such mode.
+bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth);
+
+// The GUI layer's size and its maximise setting (display_set_gui_size and
+// display_set_gui_maximise); an offset of kGUINoOffset means none.
+constexpr float kGUINoOffset = 2147483648.0f;
+struct TGUISettings
+{
+    int32_t width = -1, height = -1;  // -1: not set
+    bool maximise = false;
+    float xscale = 1, yscale = 1;
+    float xoffset = kGUINoOffset, yoffset = kGUINoOffset;
+};
+TGUISettings& Display_GUISettings();

@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -414,3 +415,17 @@ void Graphics_RuntimeError(const char* text)
 }
 
 void GR_Display_PrepareForDialog() {}
+
+TGUISettings& Display_GUISettings()
+{
+    static TGUISettings settings;
+    return settings;
+}
+
+bool GR_D3D_ChangeDisplayMode(int width, int height, int refresh, int depth)
+{
+    IWindow* window = Window_Get();
+    const auto keep = [](int v) { return v > 0 ? v : 0; };
+    if (!window || (keep(width) | keep(height) | keep(refresh) | keep(depth)) == 0) return false;
+    return window->RequestDisplayMode(keep(width), keep(height), keep(refresh), keep(depth));
+}

@@ -12,7 +12,6 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_State.h"
-#include "Stubs/Screen_Stubs.h"
 
 #include <cctype>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Stubs/Screen_Stubs.h"
+#include "Files/Graphics_API/Graphics_API.h"
 
 #include <cmath>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Stubs/Screen_Stubs.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
