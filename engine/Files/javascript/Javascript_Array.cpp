@@ -176,6 +176,17 @@ int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RVa
 {
     uint32_t index = 0;
     if (JS_ParseIndex(name ? name : "", true, &index)) {
+        // A frozen, sealed or non-extensible array takes no new element and no write to a
+        // frozen one.
+        if (!object->IsExtensible()) {
+            ZVObjectBase* store = JS_ElementStore(object);
+            const RValue* old = store ? JS_StoreElement(store, index) : nullptr;
+            if (!old || old->Kind() == VALUE_UNSET || !(old->m_flags & kJSWritable)) {
+                if (!throwFlag) return kJSRejected;
+                JS_ThrowTypeError("NoMessage");
+                return kJSRejectedThrow;
+            }
+        }
         RValue self, key;
         JS_MakeObjectValue(&self, object);
         key.m_real = double(index);

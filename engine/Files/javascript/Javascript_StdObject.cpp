@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Variable.h"
 
 #include <cmath>
+#include <json.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -675,4 +676,55 @@ void JS_InitErrors()
         ctors[t] = JS_InitErrorType(t, routines[t], t == 0 ? g_JSObjectPrototype : JS_ErrorPrototype(JS_ERROR));
     if (!g_globalObject) return;
     for (int t = 0; t < JS_ERROR_TYPES; ++t) JS_SetNamedObject(g_globalObject, JS_ErrorTypeName(t), ctors[t], 0);
+}
+
+// ---- JSON output of objects ----
+
+namespace {
+json_object* JSStdObject_ValueToJson(const RValue* v, int depth);
+
+json_object* JSStdObject_ToJson(ZVObjectBase* o, int depth)
+{
+    json_object* out = json_object_new_object();
+    CPropertyIterator it(o, kJSEnumerable);
+    RValue name;
+    while (it.Next(&name)) {
+        const char* text = RValue_GetStringPtr(&name);
+        RValue v;
+        JS_GetProperty(o, &v, text);
+        json_object_object_add(out, text ? text : "", JSStdObject_ValueToJson(&v, depth + 1));
+        RValue_Free(&v);
+        RValue_Free(&name);
+    }
+    return out;
+}
+
+json_object* JSStdObject_ValueToJson(const RValue* v, int depth)
+{
+    switch (v->Kind()) {
+        case VALUE_REAL:
+            return json_object_new_double(v->m_real);
+        case VALUE_INT32:
+            return json_object_new_int(v->m_i32);
+        case VALUE_INT64:
+            return json_object_new_int64(v->m_i64);
+        case VALUE_BOOL:
+            return json_object_new_boolean(v->m_real != 0);
+        case VALUE_STRING: {
+            const char* s = RValue_GetStringPtr(v);
+            return json_object_new_string(s ? s : "");
+        }
+        case VALUE_OBJECT:
+            if (v->m_obj && depth < 64 && !JS_IsFunctionObject(v->m_obj)) return JSStdObject_ToJson(v->m_obj, depth);
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+}  // namespace
+
+json_object* JS_ObjectToJson(const RValue* object)
+{
+    if (object->Kind() != VALUE_OBJECT || !object->m_obj) return json_object_new_object();
+    return JSStdObject_ToJson(object->m_obj, 0);
 }
