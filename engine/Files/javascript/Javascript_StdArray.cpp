@@ -569,6 +569,39 @@ int JSStdArray_CompareDefault(const RValue*, const RValue* x, const RValue* y)
     return JS_SortCompareDefault(x, y);
 }
 
+// Sorts values[0..n-1] by their texts, undefined last; -5 or -4 when a conversion fails or
+// leaves an exception pending (nothing has moved then).
+int JSStdArray_SortByText(RValue* values, uint32_t n)
+{
+    struct TKeyed
+    {
+        std::string text;
+        uint32_t index;
+        bool undefined;
+    };
+    std::vector<TKeyed> keys(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        keys[i].index = i;
+        keys[i].undefined = values[i].Kind() == VALUE_UNDEFINED;
+        if (keys[i].undefined) continue;
+        RValue t;
+        const int status = JS_ToString(&t, &values[i]);
+        if (status == kJSFailed) return -5;
+        if (status == kJSPending) return -4;
+        if (const char* s = RValue_GetStringPtr(&t)) keys[i].text = s;
+        RValue_Free(&t);
+    }
+    std::sort(keys.begin(), keys.end(), [](const TKeyed& a, const TKeyed& b) {
+        if (a.undefined != b.undefined) return b.undefined;
+        return !a.undefined && a.text < b.text;
+    });
+    // Values move whole: nothing is copied or released.
+    std::vector<RValue> moved(n);
+    for (uint32_t i = 0; i < n; ++i) moved[i] = values[keys[i].index];
+    for (uint32_t i = 0; i < n; ++i) values[i] = moved[i];
+    return 0;
+}
+
 void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     ZVObjectBase* store = JSStdArray_SelfStore(self, "sort");
@@ -578,6 +611,17 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
         return;
     }
     const int64_t n = JS_StoreLength(store);
+    if (argc == 0 && n > 1) {
+        // The text order: each element's text is made once, not at every comparison.
+        const int code = JSStdArray_SortByText(store->m_slots, uint32_t(n));
+        if (code == -4) return;
+        if (code == -5) {
+            JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
+            return;
+        }
+        JSStd_SetObject(result, JSStd_Self(self));
+        return;
+    }
     const int code = n > 1 ? JS_Array_QuickSort(store->m_slots, 0, n - 1, argc > 0 ? &args[0] : nullptr,
                                                 argc > 0 ? JS_SortCompareWith : JSStdArray_CompareDefault)
                            : 0;
