@@ -74,3 +74,31 @@ TEST(JavascriptRunner, AnUncaughtExceptionEndsTheRunWithExitOne)
         << r.output;
     EXPECT_EQ(r.output.find("still running after an uncaught throw"), std::string::npos) << r.output;
 }
+
+// The standard objects as compiled scripts reach them: helpers, members and their edge cases.
+TEST(JavascriptRunner, TheStandardObjectsAnswerAsTheirGoldenText)
+{
+    const std::string manifest =
+        Test_FixtureCompiledLine() +
+        "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0x8000 rooms=0\n"
+        "optn layout=new flags=0x10\n"
+        "script fixture_jsstd_is_big\nscript fixture_jsstd_twice\nscript fixture_jsstd_add\n"
+        "script fixture_jsstd_compare\nscript fixture_jsstd_bound_compare\nscript fixture_jsstd_shows\n"
+        "object probe\n"
+        "event 0 0 qbs_Object_fixture_jsstd_create\n"
+        "room only width=100 height=100 speed=30\n"
+        "instance 10 20 0 100001\n";
+    const auto r = JavascriptCli_Run(manifest);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(r.output);
+    std::string line, got;
+    while (std::getline(in, line))
+        if (line.rfind("std: ", 0) == 0) got += line + "\n";
+    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/standard_objects.txt";
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
+        return;
+    }
+    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+}

@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/javascript/Javascript_Std.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
@@ -36,7 +37,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Shaders..", Shader_RegisterFunctions},
     {nullptr, VertexFormat_RegisterFunctions},
     {nullptr, Camera_RegisterFunctions},
-    {"Zuvo..", nullptr},
+    {"Zuvo..", JS_RegisterCompilerHelpers},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
 

@@ -4,6 +4,7 @@
 
 struct RValue;
 class ZVObjectBase;
+struct json_object;
 
 // What the value layer uses of the script object runtime (the whole runtime is declared in
 // Files/javascript/Javascript.h).
@@ -33,3 +34,6 @@ void JS_InitStandardObjects();
 // The accessor properties of the per-instance built-in variables, added to a new instance
 // (nothing before the standard objects exist).
 void JS_AddInstanceBuiltinAccessors(ZVObjectBase* instance);
+// A new JSON object (json-c) of an object's enumerable own properties; a value that is an
+// object converts the same way, to a depth of 64 (deeper values and cycles become null).
+json_object* JS_ObjectToJson(const RValue* object);

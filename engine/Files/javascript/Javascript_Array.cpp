@@ -185,6 +185,17 @@ int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RVa
 {
     uint32_t index = 0;
     if (JS_ParseIndex(name ? name : "", true, &index)) {
+        // A frozen, sealed or non-extensible array takes no new element and no write to a
+        // frozen one.
+        if (!object->IsExtensible()) {
+            ZVObjectBase* store = JS_ElementStore(object);
+            const RValue* old = store ? JS_StoreElement(store, index) : nullptr;
+            if (!old || old->Kind() == VALUE_UNSET || !(old->m_flags & kJSWritable)) {
+                if (!throwFlag) return kJSRejected;
+                JS_ThrowTypeError("NoMessage");
+                return kJSRejectedThrow;
+            }
+        }
         RValue self, key;
         JS_MakeObjectValue(&self, object);
         key.m_real = double(index);
@@ -302,21 +313,25 @@ int JS_SortCompareDefault(const RValue* x, const RValue* y)
 int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* y)
 {
     if (comparator->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(comparator->m_obj)) return -5;
-    RValue args[2];
-    RValue::InitCopy(&args[0], x);
-    RValue::InitCopy(&args[1], y);
+    // Values that own nothing are passed as they are; the others as counted copies.
+    const auto plain = [](const RValue* v) { return !v->OwnsResource() && v->Kind() != VALUE_OBJECT; };
+    RValue args[2] = {*x, *y};
+    if (!plain(x)) RValue::InitCopy(&args[0], x);
+    if (!plain(y)) RValue::InitCopy(&args[1], y);
     RValue r;
-    RValue_InitUnset(&r);
+    r.m_i64 = 0;
+    r.m_flags = 0;
+    r.m_kind = VALUE_UNSET;
     const int status = JS_CallFunction(nullptr, &r, comparator->m_obj, 2, args);
-    RValue_Free(&args[0]);
-    RValue_Free(&args[1]);
+    if (!plain(x)) RValue_Free(&args[0]);
+    if (!plain(y)) RValue_Free(&args[1]);
     if (status == kJSPending) {
         RValue_Free(&r);
         return -4;
     }
     // Kept on purpose: the result is truncated toward zero, so 0.5 compares as equal.
     double d = r.Kind() == VALUE_INT32 ? r.m_i32 : r.Kind() == VALUE_INT64 ? double(r.m_i64) : r.m_real;
-    RValue_Free(&r);
+    if (!plain(&r)) RValue_Free(&r);
     if (!(d > -2147483649.0 && d < 2147483648.0)) d = 0;
     const int32_t t = int32_t(d);
     return t < 0 ? -1 : t > 0 ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "Files/javascript/Javascript.h"
+#include "Files/javascript/Javascript_Std.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Support/Support_UTF8.h"
@@ -441,13 +442,18 @@ int F_JS_ToObject(RValue* out, const RValue* v)
         case VALUE_UNDEFINED:
         case VALUE_NULL:
             return kJSFailed;
+        case VALUE_BOOL: {
+            RValue_InitUnset(out);
+            RValue copy = *v;
+            JS_BooleanConstruct(*out, nullptr, nullptr, 1, &copy);
+            return out->Kind() == VALUE_OBJECT ? kJSDone : kJSFailed;
+        }
         case VALUE_REAL:
         case VALUE_INT32:
         case VALUE_INT64:
         case VALUE_STRING:
-        case VALUE_BOOL:
-            // TODO(the standard-objects issue): Number, String and Boolean objects; until their
-            // constructors exist a primitive has no object form.
+            // TODO(the text-and-data-objects issue): Number and String objects; until their
+            // constructors exist these primitives have no object form.
             return kJSFailed;
         default:
             Runtime_Error("unhandled type (%d) for F_JS_ToObject", int(k));

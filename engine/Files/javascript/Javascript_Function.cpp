@@ -1,4 +1,5 @@
 #include "Files/javascript/Javascript.h"
+#include "Files/javascript/Javascript_Std.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
@@ -107,15 +108,17 @@ void JSFunction_Keep(ZVObjectBase* object)
     JS_SetSlotObject(r.root, r.rootSlots++, object, VALUE_OBJECT, 0);
 }
 
-ZVObjectBase* JSFunction_NewPrototype(const char* className, ZVObjectBase* prototype)
-{
-    ZVObjectBase* o = JS_NewOrdinaryObject();
-    o->m_prototype = prototype;
-    o->m_className = className;
-    JSFunction_Keep(o);
-    return o;
-}
 }  // namespace
+
+void JS_KeepAlive(ZVObjectBase* object)
+{
+    if (JSFunction_Runtime().root && object) JSFunction_Keep(object);
+}
+
+void JS_SetErrorPrototype(int type, ZVObjectBase* prototype)
+{
+    if (type >= 0 && type < JS_ERROR_TYPES) JSFunction_Runtime().errorPrototypes[type] = prototype;
+}
 
 ZVObjectBase* g_JSObjectPrototype = nullptr;
 ZVObjectBase* g_JSFunctionPrototype = nullptr;
@@ -157,6 +160,20 @@ int JS_CallFunction(ZVObjectBase* self, RValue* result, ZVObjectBase* function, 
     auto* f = static_cast<CScriptRef*>(function);
     if (f->m_boundSelf.Kind() == VALUE_OBJECT && f->m_boundSelf.m_obj) self = f->m_boundSelf.m_obj;
     if (argc < 0) argc = 0;
+    // A bound function's own arguments go before the caller's, on every path that calls it.
+    std::vector<RValue> withBound;
+    if (f->m_boundSelf.Kind() == VALUE_OBJECT) {
+        const RValue* bound = JS_OwnNamedSlot(f, "[[BoundArgs]]", false);
+        ZVObjectBase* store = bound && bound->Kind() == VALUE_OBJECT ? JS_ElementStore(bound->m_obj) : nullptr;
+        const uint32_t n = store ? JS_StoreLength(store) : 0;
+        if (n > 0) {
+            withBound.reserve(n + size_t(argc));
+            for (uint32_t i = 0; i < n; ++i) withBound.push_back(*JS_StoreElement(store, i));
+            for (int i = 0; i < argc; ++i) withBound.push_back(args[i]);
+            argc = int(withBound.size());
+            args = withBound.data();
+        }
+    }
     if (f->m_code || f->m_script) {
         const int length = JSFunction_Length(f);
         if (length > argc) {
@@ -408,15 +425,18 @@ void JS_InitStandardObjects()
     r.rootSlots = 0;
     r.arrayLength = nullptr;
     GC_SetEngineRoot(r.root);
-    // The prototypes the later set-ups fill with their members, in their order.
-    // TODO(the standard-objects issue): Function, the global and qb objects, Object, Array,
-    // String, Math, Boolean, Number; TODO(the text-and-data-objects issue): Date, RegExp, JSON.
+    // The set-ups in their order: each later one makes native functions on the Function
+    // prototype, and the Object prototype is linked in under the ones made before it.
+    // TODO(the text-and-data-objects issue): String and Math before Boolean; Number, Date,
+    // RegExp and JSON after the Error types.
     g_JSObjectPrototype = nullptr;
-    g_JSObjectPrototype = JSFunction_NewPrototype("[[Object]]", nullptr);
-    g_JSFunctionPrototype = JSFunction_NewPrototype("FunctionPrototype", g_JSObjectPrototype);
-    g_JSArrayPrototype = JSFunction_NewPrototype("[[Array]]", g_JSObjectPrototype);
-    for (int t = 0; t < JS_ERROR_TYPES; ++t)
-        r.errorPrototypes[t] = JSFunction_NewPrototype(t == 0 ? "Error" : "[[Error]]", g_JSObjectPrototype);
+    g_JSQBObject = nullptr;
+    JS_InitFunction();
+    JS_InitGlobal();
+    JS_InitObject();
+    JS_InitArray();
+    JS_InitBoolean();
+    JS_InitErrors();
     // Built-in variables as accessor properties: the per-instance ones go on each new
     // instance. One pair per variable serves every instance: the routines take the instance
     // as self.
@@ -450,6 +470,7 @@ void JS_FreeStandardObjects()
     r.arrayLength = nullptr;
     for (ZVObjectBase*& p : r.errorPrototypes) p = nullptr;
     g_JSObjectPrototype = g_JSFunctionPrototype = g_JSArrayPrototype = nullptr;
+    g_JSBooleanPrototype = g_JSQBObject = nullptr;
     JS_ResetExceptions();
 }
 

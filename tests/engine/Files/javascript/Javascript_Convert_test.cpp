@@ -136,8 +136,10 @@ TEST_F(JavascriptConvert, AnExceptionInValueOfTravelsOutAsPending)
     CValueHolder caught;
     EXPECT_TRUE(JS_ResumeAtHandler(context.Get(), caught.Get()));
     JS_FinishCatchBuiltin(ignored, nullptr, nullptr, 0, nullptr);
-    // An object with neither method fails, and == throws its TypeError.
+    // An object with neither method (none of its own, no prototype) fails, and == throws its
+    // TypeError.
     ZVObjectBase* bare = JS_NewOrdinaryObject();
+    bare->m_prototype = nullptr;
     RValue b;
     JS_MakeObjectValue(&b, bare);
     EXPECT_EQ(JS_ToString(&out, &b), kJSFailed);
