@@ -140,12 +140,13 @@ public:
 
 protected:
     // Kinds whose typed values lie at the aligned position with no wrapping.
-    bool InlineTyped() const { return m_kind == BUFFER_FIXED || m_kind == BUFFER_GROW || m_kind == BUFFER_VBUFFER; }
+    bool InlineTyped() const { return unsigned(m_kind) <= unsigned(BUFFER_GROW) || m_kind == BUFFER_VBUFFER; }
     // The aligned position for the next value when n bytes fit there, else -1.
     int64_t InlineSlot(int64_t n) const
     {
-        const int64_t a = m_alignment;
-        const int64_t at = (int64_t(m_position) + a - 1) & ~(a - 1);
+        int64_t at = m_position;
+        // Byte buffers skip the rounding: it would lengthen the chain from one value to the next.
+        if (const int64_t a = m_alignment; a > 1) at = (at + a - 1) & ~(a - 1);
         return at + n <= m_size ? at : -1;
     }
     template <typename T>
@@ -153,9 +154,12 @@ protected:
     {
         const int64_t at = InlineTyped() ? InlineSlot(int64_t(sizeof v)) : -1;
         if (at < 0) return WriteTypedSlow(type, double(v));
+        // Every member is read before the bytes go in: a byte store may alias any of them,
+        // which would make the compiler load them again after it.
+        const int32_t end = int32_t(at + int64_t(sizeof v)), used = m_usedSize;
         std::memcpy(m_data + at, &v, sizeof v);
-        m_position = int32_t(at + int64_t(sizeof v));
-        if (m_position > m_usedSize) m_usedSize = m_position;
+        m_position = end;
+        m_usedSize = end > used ? end : used;
         return 0;
     }
     template <typename T>
