@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The game window and its event pump. Main thread only, unless a function says otherwise.
 
@@ -47,6 +48,12 @@ struct TWindowEvent
     int32_t key = 0;
     bool repeat = false;
     int32_t button = 0;
+};
+
+// One display's area on the desktop, right and bottom exclusive.
+struct TDisplayRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // Cursor shapes the window can show; Hidden shows none.
@@ -106,6 +113,12 @@ public:
     // told the window; false when unknown.
     virtual bool IsKeyDownNow(int) const { return false; }
     virtual bool NumLockOn() const { return false; }
+    // Iconifies the window, and brings an iconified one back (nothing when it is not).
+    virtual void Minimize() {}
+    virtual void Restore() {}
+    virtual bool IsMinimized() const { return false; }
+    // Every display's desktop rectangle, the first display first; false when unknown.
+    virtual bool GetDisplayRects(std::vector<TDisplayRect>&) const { return false; }
 };
 
 // The backend named by Window_SetBackendName, else by the environment variable

@@ -42,10 +42,25 @@ public:
     }
     void* NativeHandle() const override { return nullptr; }
     std::string DriverName() const override { return "null"; }
+    void GetPosition(int& x, int& y) const override
+    {
+        x = m_x;
+        y = m_y;
+    }
+    void SetPosition(int x, int y) override
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void Minimize() override { m_minimized = true; }
+    void Restore() override { m_minimized = false; }
+    bool IsMinimized() const override { return m_minimized; }
 
 private:
     TWindowDesc m_desc;
     bool m_created = false;
+    int m_x = 0, m_y = 0;
+    bool m_minimized = false;
 };
 
 }  // namespace

@@ -71,6 +71,19 @@ public:
     void CaptureMouse(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
     bool IsKeyDownNow(int virtualKey) const override;
     bool NumLockOn() const override { return (SDL_GetModState() & KMOD_NUM) != 0; }
+    void Minimize() override
+    {
+        if (m_window) SDL_MinimizeWindow(m_window);
+    }
+    void Restore() override
+    {
+        if (IsMinimized()) SDL_RestoreWindow(m_window);
+    }
+    bool IsMinimized() const override
+    {
+        return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+    }
+    bool GetDisplayRects(std::vector<TDisplayRect>& out) const override;
 
 private:
     bool Translate(const SDL_Event& e, TWindowEvent& out) const;
@@ -99,6 +112,8 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
     // A close request reaches the engine as its own event; the engine decides what it means.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // So does a lost focus: the engine iconifies a full-screen window itself.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
@@ -306,6 +321,24 @@ bool SdlWindow::RequestDisplayMode(int width, int height, int refresh, int depth
     m_modeRequested = true;
     if (IsFullscreen()) SetFullscreen(true);
     return true;
+}
+
+bool SdlWindow::GetDisplayRects(std::vector<TDisplayRect>& out) const
+{
+    out.clear();
+    const int count = SDL_GetNumVideoDisplays();
+    if (count <= 0) return false;
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) != 0) continue;
+        TDisplayRect d;
+        d.left = r.x;
+        d.top = r.y;
+        d.right = r.x + r.w;
+        d.bottom = r.y + r.h;
+        out.push_back(d);
+    }
+    return !out.empty();
 }
 
 bool SdlWindow::PollEvent(TWindowEvent& out)

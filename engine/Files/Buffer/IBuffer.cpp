@@ -443,6 +443,30 @@ int IBuffer::Write(int type, const RValue* value)
     return WriteEncoded(e.bytes, e.length);
 }
 
+int IBuffer::WriteTypedSlow(int type, double d)
+{
+    RValue v;
+    IBuffer_SetRealRaw(&v, d);
+    return Write(type, &v);
+}
+
+int IBuffer::ReadTypedSlow(int type, double& out)
+{
+    RValue v;
+    IBuffer_SetRealRaw(&v, 0);
+    const int r = Read(type, &v);
+    if (r == 0) {
+        switch (v.Kind()) {
+            case VALUE_REAL: out = v.m_real; break;
+            case VALUE_INT32: out = v.m_i32; break;
+            case VALUE_INT64: out = double(v.m_i64); break;
+            default: out = 0; break;
+        }
+    }
+    RValue_Free(&v);
+    return r;
+}
+
 int IBuffer::WriteRaw(int type, const void* bytes, int32_t count)
 {
     if (type != BUFFER_U8) return -4;

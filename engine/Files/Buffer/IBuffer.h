@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Buffer value types of the typed reads and writes (the script's buffer_u8 and so on).
 enum BufferType : int {
@@ -87,6 +88,22 @@ public:
     virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* outSize);
     virtual uint8_t* Decompress(int32_t* outSize);
 
+    // Typed values for engine callers that know the type: the same bytes, position, used
+    // size and results as Write and Read of a real with that type. Fixed, grow and vertex
+    // buffers take a value that fits at the aligned position inline, with one bounds check;
+    // anything else (growth, wrapping, the byte-only kind) goes through Write and Read.
+    int WriteU8(uint8_t v) { return WriteInline(BUFFER_U8, v); }
+    int WriteS32(int32_t v) { return WriteInline(BUFFER_S32, v); }
+    int WriteU32(uint32_t v) { return WriteInline(BUFFER_U32, v); }
+    int WriteF32(float v) { return WriteInline(BUFFER_F32, v); }
+    int WriteF64(double v) { return WriteInline(BUFFER_F64, v); }
+    // 0, or Read's failure (-1 past the end, -4 refused) with out unchanged.
+    int ReadU8(uint8_t& out) { return ReadInline(BUFFER_U8, out); }
+    int ReadS32(int32_t& out) { return ReadInline(BUFFER_S32, out); }
+    int ReadU32(uint32_t& out) { return ReadInline(BUFFER_U32, out); }
+    int ReadF32(float& out) { return ReadInline(BUFFER_F32, out); }
+    int ReadF64(double& out) { return ReadInline(BUFFER_F64, out); }
+
     // Stream-style block access: the bytes moved.
     int32_t ReadBlock(void* destination, int32_t elementSize, int32_t count);
     int32_t WriteBlock(const void* source, int32_t elementSize, int32_t count);
@@ -122,6 +139,47 @@ public:
     RValue m_scratch;
 
 protected:
+    // Kinds whose typed values lie at the aligned position with no wrapping.
+    bool InlineTyped() const { return unsigned(m_kind) <= unsigned(BUFFER_GROW) || m_kind == BUFFER_VBUFFER; }
+    // The aligned position for the next value when n bytes fit there, else -1.
+    int64_t InlineSlot(int64_t n) const
+    {
+        int64_t at = m_position;
+        // Byte buffers skip the rounding: it would lengthen the chain from one value to the next.
+        if (const int64_t a = m_alignment; a > 1) at = (at + a - 1) & ~(a - 1);
+        return at + n <= m_size ? at : -1;
+    }
+    template <typename T>
+    int WriteInline(int type, T v)
+    {
+        const int64_t at = InlineTyped() ? InlineSlot(int64_t(sizeof v)) : -1;
+        if (at < 0) return WriteTypedSlow(type, double(v));
+        // Every member is read before the bytes go in: a byte store may alias any of them,
+        // which would make the compiler load them again after it.
+        const int32_t end = int32_t(at + int64_t(sizeof v)), used = m_usedSize;
+        std::memcpy(m_data + at, &v, sizeof v);
+        m_position = end;
+        m_usedSize = end > used ? end : used;
+        return 0;
+    }
+    template <typename T>
+    int ReadInline(int type, T& out)
+    {
+        const int64_t at = InlineTyped() ? InlineSlot(int64_t(sizeof out)) : -1;
+        if (at < 0) {
+            double d = 0;
+            const int r = ReadTypedSlow(type, d);
+            if (r == 0) out = T(d);
+            return r;
+        }
+        std::memcpy(&out, m_data + at, sizeof out);
+        m_position = int32_t(at + int64_t(sizeof out));
+        return 0;
+    }
+    // Write and Read of a real, for the typed values' other cases.
+    int WriteTypedSlow(int type, double d);
+    int ReadTypedSlow(int type, double& out);
+
     // Allocates size + alignment zeroed bytes for size; false when they cannot be held.
     bool Allocate(int32_t size);
     void FreeStorage();

@@ -1,5 +1,6 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -14,6 +15,7 @@
 #include "Stubs/Room_Stubs.h"
 #include "os/Window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -73,6 +75,7 @@ void WindowM_OnResized(int width, int height)
         s.skipFirstSize = false;
         return;
     }
+    GR_D3D_SetUserSized(true);
     if (width > 0 && height > 0) {
         GR_D3D_SetPendingWindowSize(width, height);
         s.requestedWidth = width;
@@ -93,7 +96,16 @@ void WindowM_OnActivate(bool gained)
     IO_SetShiftHeld(false, false);
     s.focus = gained;
     // TODO(platform services): losing the focus registers the OS pause event.
-    if (gained && s.fullscreenRequested && !GR_D3D_IsFullscreen()) WindowM_RequestReset(10);
+    // A full-screen game gets out of the way while another program is in front, and comes
+    // back when it is chosen again.
+    if (IWindow* window = Window_Get(); window && s.fullscreenRequested) {
+        if (gained) window->Restore();
+        else window->Minimize();
+    }
+    if (gained && s.fullscreenRequested && !GR_D3D_IsFullscreen()) {
+        g_debugConsole->Output("Trying to reset display as we're not in fullscreen\n");
+        WindowM_RequestReset(10);
+    }
 }
 
 // A close request, or Alt+F4: a game started by another game ends and returns to it, with
@@ -405,6 +417,7 @@ void Window_SetSize(int width, int height)
     if (width <= 0 || height <= 0) return;
     TGameWindowState& s = WindowM_state;
     GR_D3D_SetPendingWindowSize(width, height);
+    GR_D3D_SetUserSized(false);
     s.requestedWidth = width;
     s.requestedHeight = height;
     if (s.fullscreenRequested || (width == Window_GetWidth() && height == Window_GetHeight())) return;
@@ -416,6 +429,8 @@ void Window_SetRectangle(int x, int y, int width, int height)
 {
     Window_SetPosition(x, y);
     Window_SetSize(width, height);
+    // The window is placed already: the reset must not centre it again.
+    GR_D3D_SetUserSized(true);
 }
 
 void Window_Center()
@@ -627,6 +642,36 @@ void Display_GetSize(int& width, int& height)
     width = 1920;
     height = 1080;
     if (IWindow* window = Window_Get()) window->GetDisplaySize(width, height);
+}
+
+void Window_VisibleRects(double x1, double y1, double x2, double y2, const std::vector<TDisplayRect>& displays,
+                         std::vector<double>& out)
+{
+    out.assign(displays.size() * 8, 0.0);
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const TDisplayRect& d = displays[i];
+        double* r = &out[i * 8];
+        r[4] = d.left;
+        r[5] = d.top;
+        r[6] = d.right;
+        r[7] = d.bottom;
+        if (x2 > d.left && x1 < d.right && y2 > d.top && y1 < d.bottom) {
+            r[0] = std::max(x1, double(d.left));
+            r[1] = std::max(y1, double(d.top));
+            r[2] = std::min(x2, double(d.right));
+            r[3] = std::min(y2, double(d.bottom));
+        }
+    }
+}
+
+int Window_GetMonitorRects(double x1, double y1, double x2, double y2, std::vector<double>& out)
+{
+    out.clear();
+    std::vector<TDisplayRect> displays;
+    IWindow* window = Window_Get();
+    if (!window || !window->GetDisplayRects(displays)) return 0;
+    Window_VisibleRects(x1, y1, x2, y2, displays, out);
+    return int(displays.size());
 }
 
 void GR_D3D_ServiceResetCountdown()

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+struct TDisplayRect;
 struct TWindowEvent;
 
 // The game window's state and operations: the event pump's window procedure, size and full
@@ -87,6 +89,14 @@ void Window_ToRoomCoordsInView(int view, int x, int y, int& rx, int& ry);
 void Window_FromRoomCoordsInView(int view, float rx, float ry, int& x, int& y);
 // The view whose region holds the point, or -1.
 int Window_ViewAtPoint(int x, int y);
+
+// The desktop rectangle of every display, eight reals each in out: the part of the rectangle
+// (x1, y1)-(x2, y2) on that display (all 0 when they do not meet), then the display's left,
+// top, right and bottom. The number of displays; 0 and nothing in out when they are unknown.
+int Window_GetMonitorRects(double x1, double y1, double x2, double y2, std::vector<double>& out);
+// The same over given display rectangles.
+void Window_VisibleRects(double x1, double y1, double x2, double y2, const std::vector<TDisplayRect>& displays,
+                         std::vector<double>& out);
 
 // The desktop's size; render sizes are capped by it.
 void Display_GetSize(int& width, int& height);

@@ -38,6 +38,11 @@ void GR_D3D_ResizeWindow();
 void GR_D3D_ApplyPendingWindowSize();
 // A size asked for by the window layer or a script, applied at the next resize; -1 = none.
 void GR_D3D_SetPendingWindowSize(int width, int height);
+// Set when the pending size comes from the window itself (the user resized it, or a script
+// placed it with window_set_rectangle): the display reset then resizes the swap chain and
+// leaves the window where and as it is. Cleared by the reset.
+void GR_D3D_SetUserSized(bool on);
+bool GR_D3D_GetUserSized();
 void GR_D3D_SetFullscreenRequest(bool on);
 bool GR_D3D_IsFullscreen();
 void GR_D3D_Present();

@@ -45,6 +45,7 @@ struct GraphicsDisplay
     int rememberedWidth = 0, rememberedHeight = 0;  // the last windowed size
     int savedWidth = -1, savedHeight = -1;          // to return to after a full-screen start
     int pendingWidth = -1, pendingHeight = -1;
+    bool userSized = false;  // the pending size is the window's own: the reset leaves the window
     bool resizing = false;
     GPUTexture* screen = nullptr;
     GPUTexture* white = nullptr;
@@ -222,6 +223,9 @@ void GR_D3D_SetPendingWindowSize(int width, int height)
     GraphicsDisplay_state.pendingHeight = height;
 }
 
+void GR_D3D_SetUserSized(bool on) { GraphicsDisplay_state.userSized = on; }
+bool GR_D3D_GetUserSized() { return GraphicsDisplay_state.userSized; }
+
 void GR_D3D_SetFullscreenRequest(bool on) { GraphicsDisplay_state.fullscreenRequested = on; }
 bool GR_D3D_IsFullscreen() { return GraphicsDisplay_state.fullscreenAchieved; }
 
@@ -272,9 +276,14 @@ void GR_D3D_ResizeWindow()
             d.backWidth = d.windowWidth = d.rememberedWidth;
             d.backHeight = d.windowHeight = d.rememberedHeight;
         }
-        if (!unchanged && d.window) {
+        // A size the user gave the window (or a script with its position) is already the
+        // window's: only the swap chain follows. Coming back from full screen always resizes.
+        if (!unchanged && d.window && (!d.userSized || leaving)) {
             g_debugConsole->Output("Resizing window...");
             d.window->SetSize(d.windowWidth, d.windowHeight);
+            int dw = 0, dh = 0;
+            if (d.window->GetDisplaySize(dw, dh))
+                d.window->SetPosition((dw - d.windowWidth) / 2, (dh - d.windowHeight) / 2);
         }
     }
     d.resizing = true;
@@ -294,6 +303,7 @@ void GR_D3D_ResizeWindow()
     GR_D3D_SetRenderSize(d.backWidth, d.backHeight);
     GR_D3D_Clear(0, 1.0f, 0, 3);
     d.pendingWidth = d.pendingHeight = -1;
+    d.userSized = false;
 }
 
 void GR_D3D_ApplyPendingWindowSize()
@@ -402,6 +412,7 @@ void GR_D3D_Shutdown()
     Shader_FreeAll();
     VertexFormat_FreeAll();
     d.window = nullptr;
+    d.userSized = false;
 }
 
 void Graphics_MessageBox(const char* text)

@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -226,4 +227,20 @@ TEST_F(InputSdl, ARecordingPlaysBackAsTheSameFrameStatesAndPlaybackWinsOverRecor
     EXPECT_STREQ(IO_GetKeyboardString(), "qu");
     IO_End();
     EXPECT_EQ(std::filesystem::file_size(area + "input.rec"), 3u * kInputRecordSize);
+}
+
+TEST_F(InputSdl, TheDisplaysAreListedWithThePartOfARectangleOnEach)
+{
+    SDL_Rect bounds{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0) << SDL_GetError();
+    ASSERT_TRUE(bounds.x <= 0 && bounds.y <= 0 && bounds.w > 200 && bounds.h > 200);
+    std::vector<double> rects;
+    const int count = Window_GetMonitorRects(-50, -50, 100.5, 100, rects);
+    ASSERT_GE(count, 1);
+    ASSERT_EQ(rects.size(), size_t(count) * 8);
+    const double right = bounds.x + bounds.w, bottom = bounds.y + bounds.h;
+    const std::vector<double> first(rects.begin(), rects.begin() + 8);
+    // The rectangle is cut at the first display's top-left corner (the desktop's origin).
+    const double left = std::max(-50.0, double(bounds.x)), top = std::max(-50.0, double(bounds.y));
+    EXPECT_EQ(first, (std::vector<double>{left, top, 100.5, 100, double(bounds.x), double(bounds.y), right, bottom}));
 }

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -311,5 +312,94 @@ TEST(IBuffer, TypedHelpersTakeEveryIntegerKind)
     EXPECT_EQ(f, 2.5f);
     EXPECT_EQ(b.Remaining(), 0u);
     EXPECT_EQ(b.Bytes(), (std::vector<uint8_t>{0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x20, 0x40}));
+}
+}  // namespace
+
+namespace {
+// One buffer of each kind, small enough that the values run into its end: the typed entries
+// must leave exactly what Write and Read of a real leave, results included.
+std::unique_ptr<IBuffer> IBufferTest_Make(int kind, int32_t size, int32_t alignment)
+{
+    if (kind == BUFFER_FAST) return std::make_unique<Buffer_Fast>(size, kind, alignment);
+    return std::make_unique<Buffer_Standard>(size, kind, alignment);
+}
+
+TEST(IBuffer, TypedEntriesMatchScriptValueWritesAndReads)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        int32_t size, alignment;
+    };
+    const Case cases[] = {
+        {"grow from one byte", BUFFER_GROW, 1, 1},       {"grow, aligned to 4", BUFFER_GROW, 3, 4},
+        {"fixed, filling up", BUFFER_FIXED, 13, 1},      {"fixed, aligned to 8", BUFFER_FIXED, 21, 8},
+        {"wrap around its end", BUFFER_WRAP, 11, 2},     {"vertex data", BUFFER_VBUFFER, 9, 4},
+        {"byte-only kind", BUFFER_FAST, 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<IBuffer> typed = IBufferTest_Make(c.kind, c.size, c.alignment);
+        std::unique_ptr<IBuffer> plain = IBufferTest_Make(c.kind, c.size, c.alignment);
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            int got = 0, want = 0;
+            switch (i % 4) {
+                case 0:
+                    got = typed->WriteU8(uint8_t(200 + i));
+                    want = IBufferTest_Write(*plain, BUFFER_U8, 200 + i);
+                    break;
+                case 1:
+                    got = typed->WriteS32(-70000 - i);
+                    want = IBufferTest_Write(*plain, BUFFER_S32, -70000 - i);
+                    break;
+                case 2:
+                    got = typed->WriteF32(0.1f * float(i));
+                    want = IBufferTest_Write(*plain, BUFFER_F32, double(0.1f * float(i)));
+                    break;
+                default:
+                    got = typed->WriteU32(0xFFFFFFF0u + uint32_t(i));
+                    want = IBufferTest_Write(*plain, BUFFER_U32, double(0xFFFFFFF0u + uint32_t(i)));
+                    break;
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(typed->Tell(), plain->Tell());
+        }
+        EXPECT_EQ(typed->Size(), plain->Size());
+        EXPECT_EQ(typed->UsedSize(), plain->UsedSize());
+        EXPECT_EQ(typed->WrapBase(), plain->WrapBase());
+        EXPECT_EQ(IBufferTest_Block(*typed), IBufferTest_Block(*plain));
+
+        typed->Seek(0, 0);
+        plain->Seek(0, 0);
+        for (int i = 0; i < 14; ++i) {
+            SCOPED_TRACE(i);
+            CValueHolder v;
+            double want = -1;
+            int got = 0;
+            double value = -1;
+            const int type = i % 2 == 0 ? BUFFER_U8 : BUFFER_F32;
+            if (type == BUFFER_U8) {
+                uint8_t u = 77;
+                got = typed->ReadU8(u);
+                value = got == 0 ? u : 77;
+            } else {
+                float f = 77;
+                got = typed->ReadF32(f);
+                value = got == 0 ? double(f) : 77;
+            }
+            const int result = plain->Read(type, v.Get());
+            EXPECT_EQ(got, result);
+            if (result == 0) want = v.Get()->Kind() == VALUE_REAL ? v.Get()->m_real : double(v.Get()->m_i32);
+            else want = 77;  // a failed typed read leaves its output alone
+            // Bit for bit: bytes of an integer may read back as a NaN float.
+            uint64_t gotBits = 0, wantBits = 0;
+            std::memcpy(&gotBits, &value, 8);
+            std::memcpy(&wantBits, &want, 8);
+            EXPECT_EQ(gotBits, wantBits) << value << " against " << want;
+            EXPECT_EQ(typed->Tell(), plain->Tell());
+        }
+    }
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 
 #include "Files/Graphics/Graphics_Screen.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Room/Room_Class.h"
@@ -39,6 +40,8 @@ protected:
         g_framePacing.displayResetCountdown = 0;
         g_options.altEnterFullscreen = true;
         g_runnerSettings.startedByAnotherGame = false;
+        Window_Destroy();
+        Window_SetBackendName("");
         while (Window_TakePostedQuit()) {
         }
         Window_ResetState();
@@ -158,6 +161,100 @@ TEST_F(WindowNull, LosingTheFocusClearsTheKeysAndTheFlagIsOursAlone)
     e.kind = TWindowEvent::FocusGained;
     Window_HandleEvent(e);
     EXPECT_TRUE(Window_HasFocus());
+}
+
+TEST_F(WindowNull, AFullScreenWindowIsIconifiedWhileAnotherProgramHasTheFocus)
+{
+    Window_SetBackendName("null");
+    ASSERT_TRUE(Window_Create(640, 480));
+    IWindow* window = Window_Get();
+    TWindowEvent lost, gained;
+    lost.kind = TWindowEvent::FocusLost;
+    gained.kind = TWindowEvent::FocusGained;
+    // Windowed: losing the focus leaves the window on the desktop.
+    Window_HandleEvent(lost);
+    EXPECT_FALSE(window->IsMinimized());
+    Window_HandleEvent(gained);
+    Window_SetFullscreen(true);
+    g_framePacing.displayResetCountdown = 0;
+    Window_HandleEvent(lost);
+    EXPECT_TRUE(window->IsMinimized());
+    EXPECT_FALSE(Window_HasFocus());
+    EXPECT_EQ(g_framePacing.displayResetCountdown, 0);
+    Window_HandleEvent(gained);
+    EXPECT_FALSE(window->IsMinimized());
+    EXPECT_TRUE(Window_HasFocus());
+    // This window refuses full screen: on return the display is reset on the tenth frame.
+    ASSERT_FALSE(GR_D3D_IsFullscreen());
+    EXPECT_EQ(g_framePacing.displayResetCountdown, 10);
+    EXPECT_NE(m_console.m_text.find("Trying to reset display as we're not in fullscreen\n"), std::string::npos);
+}
+
+TEST_F(WindowNull, AResetForASizeTheWindowAlreadyHasLeavesTheWindowAlone)
+{
+    const auto reset = [] {
+        for (int frame = 0; frame < 10; ++frame) GR_D3D_ServiceResetCountdown();
+    };
+    const auto resized = [](int w, int h) {
+        TWindowEvent e;
+        e.kind = TWindowEvent::Resized;
+        e.a = w;
+        e.b = h;
+        Window_HandleEvent(e);
+    };
+    // A script's size: the window is resized and centred by the reset.
+    Window_SetSize(320, 200);
+    EXPECT_FALSE(GR_D3D_GetUserSized());
+    reset();
+    EXPECT_NE(m_console.m_text.find("Resizing window..."), std::string::npos);
+    m_console.m_text.clear();
+    // The user's size (the first size report after start-up only clears the skip flag).
+    resized(500, 300);
+    resized(510, 300);
+    EXPECT_TRUE(GR_D3D_GetUserSized());
+    reset();
+    EXPECT_EQ(GR_D3D_GetBackBufferWidth(), 510);
+    EXPECT_EQ(GR_D3D_GetBackBufferHeight(), 300);
+    EXPECT_EQ(m_console.m_text.find("Resizing window..."), std::string::npos) << m_console.m_text;
+    EXPECT_FALSE(GR_D3D_GetUserSized());
+    // window_set_rectangle places the window itself: the countdown sizes it, the reset does
+    // not move it again.
+    Window_SetRectangle(10, 20, 300, 100);
+    EXPECT_TRUE(GR_D3D_GetUserSized());
+    reset();
+    int w = 0, h = 0;
+    m_window->GetSize(w, h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(GR_D3D_GetBackBufferWidth(), 300);
+    EXPECT_EQ(m_console.m_text.find("Resizing window..."), std::string::npos) << m_console.m_text;
+    // A script's size after a user's one is the script's again.
+    resized(400, 300);
+    Window_SetSize(256, 128);
+    EXPECT_FALSE(GR_D3D_GetUserSized());
+}
+
+TEST(WindowDisplays, EachDisplayGivesItsOverlapWithTheRectangleAndItsBounds)
+{
+    const std::vector<TDisplayRect> displays = {{0, 0, 1920, 1080}, {1920, -200, 3200, 824}, {-1024, 0, 0, 768}};
+    std::vector<double> out;
+    Window_VisibleRects(1800.5, 100, 2000, 900, displays, out);
+    const std::vector<double> want = {
+        1800.5, 100,  1920, 900, 0,     0,    1920, 1080,  // part on the first
+        1920,   100,  2000, 824, 1920,  -200, 3200, 824,   // part on the second, cut at its bottom
+        0,      0,    0,    0,   -1024, 0,    0,    768,   // touching at x = 0 only: no overlap
+    };
+    EXPECT_EQ(out, want);
+    Window_VisibleRects(0, 0, 10, 10, {}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(WindowDisplays, WithoutAWindowNoDisplayIsKnown)
+{
+    Window_Destroy();
+    std::vector<double> out = {1, 2};
+    EXPECT_EQ(Window_GetMonitorRects(0, 0, 100, 100, out), 0);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST_F(WindowNull, APointInTheLeftBarOfALetterboxedSurfaceIsLeftOfTheRoom)
