@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
@@ -29,7 +30,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"DS..", DS_RegisterFunctions},
     {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", Gamepad_RegisterFunctions},
     {"Buffers..", Buffer_RegisterBuiltins},
     {"Networking..", nullptr},
     {"Shaders..", Shader_RegisterFunctions},
