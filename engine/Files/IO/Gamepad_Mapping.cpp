@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Runner/Runner_Form.h"
 #include "os/Process.h"
 
 #include <cstdlib>
@@ -217,8 +218,11 @@ int GamepadMapping_LoadFile(const char* fileName)
 {
     if (!fileName || !*fileName) return 0;
     size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(fileName, &size);
-    if (!bytes) bytes = LoadSave_ReadBundleFile(fileName, &size);
+    char* bytes = nullptr;
+    if (LoadSave_SaveFileExists(fileName))
+        bytes = LoadSave_ReadSaveFile(fileName, &size);
+    else if (LoadSave_BundleFileExists(fileName))
+        bytes = LoadSave_ReadBundleFile(fileName, &size);
     if (!bytes) return 0;
     const int added = GamepadMapping_ParseDatabase(bytes, size);
     VM_Free(bytes);
@@ -267,7 +271,8 @@ std::string GamepadMapping_ToString(const GamepadMapping& m)
 void GamepadMapping_InitDatabase()
 {
     GamepadMapping_ParseDatabase(kGamepadBuiltinDatabase, std::strlen(kGamepadBuiltinDatabase));
-    GamepadMapping_LoadFile("gamecontrollerdb.txt");
+    // The file lives beside a game: without one there is nowhere to look.
+    if (g_loader.image) GamepadMapping_LoadFile("gamecontrollerdb.txt");
     const std::string env = Process_GetEnv("SDL_GAMECONTROLLERCONFIG");
     if (!env.empty()) GamepadMapping_AddToDatabase(GamepadMapping_ParseString(env.c_str()));
 }
