@@ -1,10 +1,13 @@
 #include "Files/IO/Gamepad_Slots.h"
 
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "os/Gamepad.h"
+#include "os/Process.h"
+#include "os/Window.h"
 #include "support/Test_Console.h"
 #include "support/Test_Values.h"
 
@@ -161,6 +164,52 @@ TEST_F(GamepadSlots, ConsolePadTakesOneSlotWithItsLayoutAndVibration)
     src.LastVirtualRumble(id, left, right);
     EXPECT_EQ(left, 32767);
     EXPECT_EQ(right, 65535);
+}
+
+TEST_F(GamepadSlots, InTheBackgroundValuesFreeze)
+{
+    const int32_t stick = Attach(Acme());
+    TPadVirtualDesc c;
+    c.controller = true;
+    c.vendor = 0x045e;
+    c.product = 0x028e;
+    const int32_t console = Attach(c);
+    IO_PollGamepads();
+    TakeEvents();
+    TWindowEvent e;
+    e.kind = TWindowEvent::FocusLost;
+    Window_HandleEvent(e);
+    Gamepad_Source().SetVirtualButton(stick, 0, true);
+    Gamepad_Source().SetVirtualButton(console, 0, true);
+    IO_PollGamepads();
+    EXPECT_FALSE(Gamepad_Get(4)->ButtonDown(0));
+    EXPECT_FALSE(Gamepad_Get(0)->ButtonDown(12));
+    EXPECT_TRUE(Gamepad_Get(4)->Connected());  // no event either way
+    EXPECT_EQ(TakeEvents(), "");
+    e.kind = TWindowEvent::FocusGained;
+    Window_HandleEvent(e);
+    IO_PollGamepads();
+    EXPECT_TRUE(Gamepad_Get(4)->ButtonPressed(0));
+    EXPECT_TRUE(Gamepad_Get(0)->ButtonPressed(12));
+}
+
+// The environment's mapping, read last, is found first; a run-time mapping applies to a
+// controller when it is next given a pad, not to one that has a pad already.
+TEST_F(GamepadSlots, EnvironmentAndRunTimeMappingsApplyToLaterDevices)
+{
+    GamepadMapping_FreeDatabase();
+    ASSERT_TRUE(Process_SetEnv("SDL_GAMECONTROLLERCONFIG", "8f0e1200000000000000504944564944,From The Environment,a:b5,"));
+    GamepadMapping_InitDatabase();
+    Process_SetEnv("SDL_GAMECONTROLLERCONFIG", nullptr);
+    const int32_t first = Attach(Acme());
+    IO_PollGamepads();
+    EXPECT_EQ(Gamepad_Get(4)->Description(), "From The Environment");
+    GamepadMapping_AddToDatabase(GamepadMapping_ParseString("8f0e1200000000000000504944564944,Newer,a:b1,"));
+    EXPECT_EQ(Gamepad_Get(4)->Description(), "From The Environment");
+    Detach(first);
+    Attach(Acme());
+    IO_PollGamepads();
+    EXPECT_EQ(Gamepad_Get(4)->Description(), "Newer");  // the freed pad, and its slot, again
 }
 
 TEST(GamepadRefs, ConstantsTranslatePerSlotKind)
