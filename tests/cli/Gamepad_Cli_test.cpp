@@ -40,9 +40,9 @@ TEST(GamepadCli, VirtualPadsAreDiscoveredReadAndLost)
                                         "object pads\n"
                                         "event 3 0 qbs_Object_fixture_gamepad_step\n"
                                         "event 7 75 qbs_Object_fixture_gamepad_system\n",
-                                        5);
+                                        8);
     // The dead-zone report is non-fatal: the game runs all its frames.
-    ASSERT_NE(r.output.find("Test stop after 5 frames"), std::string::npos) << r.output;
+    ASSERT_NE(r.output.find("Test stop after 8 frames"), std::string::npos) << r.output;
     const char* const lines[] = {
         "step 0: gamepad_get_device_count = 12.000000",
         // Two identical sticks take slots 4 and 5; the console pad takes slot 0 only.
@@ -65,6 +65,9 @@ TEST(GamepadCli, VirtualPadsAreDiscoveredReadAndLost)
         "setting pad color to 0x100ff00",
         "step 2: rumble 65535 32767",
         "step 3: gamepad lost 4",
+        "step 4: restart",
+        "gamepad discovered 0",
+        "gamepad discovered 5",
     };
     GamepadCli_Expect(r, lines, sizeof lines / sizeof lines[0]);
     EXPECT_EQ(r.output.find("gamepad discovered 6"), std::string::npos) << r.output;

@@ -198,7 +198,8 @@ TEST_F(GamepadSlots, InTheBackgroundValuesFreeze)
 TEST_F(GamepadSlots, EnvironmentAndRunTimeMappingsApplyToLaterDevices)
 {
     GamepadMapping_FreeDatabase();
-    ASSERT_TRUE(Process_SetEnv("SDL_GAMECONTROLLERCONFIG", "8f0e1200000000000000504944564944,From The Environment,a:b5,"));
+    ASSERT_TRUE(Process_SetEnv("SDL_GAMECONTROLLERCONFIG",
+                               "8f0e1200000000000000504944564944,From The Environment,a:b5,"));
     GamepadMapping_InitDatabase();
     Process_SetEnv("SDL_GAMECONTROLLERCONFIG", nullptr);
     const int32_t first = Attach(Acme());
