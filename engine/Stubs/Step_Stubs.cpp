@@ -1,7 +1,5 @@
 #include "Stubs/Step_Stubs.h"
 
-// TODO(the gamepads issue): the legacy joystick events.
-void IO_JoystickEvents() {}
 // TODO(extensions): the platform services' frame hook.
 void Platform_FrameHook() {}
 // TODO(networking): socket events.

@@ -5,7 +5,6 @@ class CRoom;
 // What the frame step asks of input, networking, Steam, the platform services, particles,
 // physics and the room layers, until those subsystems exist.
 
-void IO_JoystickEvents();       // TODO(the gamepads issue): the legacy joystick events
 void Platform_FrameHook();      // TODO(extensions): the platform services' frame hook
 void Network_ProcessEvents();   // TODO(networking)
 void Steam_ProcessCallbacks();  // TODO(Steam)

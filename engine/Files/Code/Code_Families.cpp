@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
@@ -31,7 +32,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"DS..", DS_RegisterFunctions},
     {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},
-    {"Gamepad..", nullptr},
+    {"Gamepad..", Gamepad_RegisterFunctions},
     {"Buffers..", Buffer_RegisterBuiltins},
     {"Networking..", nullptr},
     {"Shaders..", Shader_RegisterFunctions},

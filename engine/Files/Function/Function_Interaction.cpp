@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Slots.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Runner/Runner_Form.h"
@@ -286,7 +287,96 @@ void F_mouse_wheel_down(RValue& result, CInstance*, CInstance*, int, RValue*)
 }
 
 // ---- joysticks (legacy projects) and gestures (version-2 projects) ----
-// TODO(the gamepads issue): the legacy joysticks; until then no joystick exists.
+int Interaction_Joystick(RValue* args)
+{
+    return Joystick_Id(Arg_GetInt32(args, 0));
+}
+void Interaction_JoystickPos(RValue& result, RValue* args, int axis)
+{
+    int32_t v = 0;
+    const bool ok = Joystick_Position(Interaction_Joystick(args), axis, v);
+    RValue_SetReal(&result, ok ? double(float(v) / 32767.0f - 1.0f) : 0.0);
+}
+void F_joystick_exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_SetBool(result, Joystick_Exists(Interaction_Joystick(args)));
+}
+void F_joystick_direction(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(&result, Joystick_Direction(Arg_GetInt32(args, 0)));
+}
+void F_joystick_name(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string name;
+    int axes = 0, buttons = 0;
+    bool pov = false;
+    if (!Joystick_Caps(Interaction_Joystick(args), name, axes, buttons, pov)) name.clear();
+    RValue_CreateString(&result, name.c_str());
+}
+void F_joystick_axes(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string name;
+    int axes = 0, buttons = 0;
+    bool pov = false;
+    RValue_SetReal(&result, Joystick_Caps(Interaction_Joystick(args), name, axes, buttons, pov) ? axes : 0);
+}
+void F_joystick_buttons(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string name;
+    int axes = 0, buttons = 0;
+    bool pov = false;
+    RValue_SetReal(&result,
+                   Joystick_Caps(Interaction_Joystick(args), name, axes, buttons, pov) ? buttons : 0);
+}
+void F_joystick_has_pov(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string name;
+    int axes = 0, buttons = 0;
+    bool pov = false;
+    Interaction_SetBool(result, Joystick_Caps(Interaction_Joystick(args), name, axes, buttons, pov) && pov);
+}
+void F_joystick_check_button(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int id = Interaction_Joystick(args);
+    const int button = Arg_GetInt32(args, 1);
+    uint32_t bits = 0;
+    const bool ok = button >= 1 && button <= 32 && Joystick_Buttons(id, bits);
+    Interaction_SetBool(result, ok && (bits >> (button - 1) & 1));
+}
+void F_joystick_xpos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 0);
+}
+void F_joystick_ypos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 1);
+}
+void F_joystick_zpos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 2);
+}
+void F_joystick_rpos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 3);
+}
+void F_joystick_upos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 4);
+}
+void F_joystick_vpos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    Interaction_JoystickPos(result, args, 5);
+}
+void F_joystick_pov(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    int32_t pov = 0;
+    if (!Joystick_Pov(Interaction_Joystick(args), pov)) {
+        RValue_SetReal(&result, -1);
+        return;
+    }
+    const double degrees = pov / 100.0;
+    RValue_SetReal(&result, degrees > 360 ? -1 : degrees);
+}
 // TODO(the desktop-shell issue): the gesture settings; until then they are accepted and read 0.
 
 // ---- clearing and waiting ----
@@ -423,13 +513,20 @@ const TBuiltinReg kInteraction_VirtualKeyboard[] = {
 };
 
 const TBuiltinReg kInteraction_Joysticks[] = {
-    {"joystick_exists", F_answer_zero, 1},       {"joystick_direction", F_answer_zero, 1},
-    {"joystick_name", F_answer_empty, 1},        {"joystick_axes", F_answer_zero, 1},
-    {"joystick_buttons", F_answer_zero, 1},      {"joystick_has_pov", F_answer_zero, 1},
-    {"joystick_check_button", F_answer_zero, 2}, {"joystick_xpos", F_answer_zero, 1},
-    {"joystick_ypos", F_answer_zero, 1},         {"joystick_zpos", F_answer_zero, 1},
-    {"joystick_rpos", F_answer_zero, 1},         {"joystick_upos", F_answer_zero, 1},
-    {"joystick_vpos", F_answer_zero, 1},         {"joystick_pov", F_answer_zero, 1},
+    {"joystick_exists", F_joystick_exists, 1},
+    {"joystick_direction", F_joystick_direction, 1},
+    {"joystick_name", F_joystick_name, 1},
+    {"joystick_axes", F_joystick_axes, 1},
+    {"joystick_buttons", F_joystick_buttons, 1},
+    {"joystick_has_pov", F_joystick_has_pov, 1},
+    {"joystick_check_button", F_joystick_check_button, 2},
+    {"joystick_xpos", F_joystick_xpos, 1},
+    {"joystick_ypos", F_joystick_ypos, 1},
+    {"joystick_zpos", F_joystick_zpos, 1},
+    {"joystick_rpos", F_joystick_rpos, 1},
+    {"joystick_upos", F_joystick_upos, 1},
+    {"joystick_vpos", F_joystick_vpos, 1},
+    {"joystick_pov", F_joystick_pov, 1},
 };
 
 const TBuiltinReg kInteraction_Tail[] = {

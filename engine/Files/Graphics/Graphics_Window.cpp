@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Slots.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
@@ -44,6 +45,8 @@ bool Window_Create(int width, int height)
     const bool shown = (flags & 0x20) != 0 && g_options.showCursor;
     Window_SetCursor(shown ? 0 : -1);
     if (!shown) GraphicsWindow_window->SetCursorShape(TCursorShape::Hidden);
+    // The pad slots come with the window.
+    Gamepad_CreatePads();
     return true;
 }
 

@@ -122,3 +122,8 @@ void Event_Mouse()
     if (IO_MouseWheelUp(0)) IOEvents_Fire(EVENT_MOUSE, 60);
     if (IO_MouseWheelDown(0)) IOEvents_Fire(EVENT_MOUSE, 61);
 }
+
+void Event_FireMouse(int subtype)
+{
+    IOEvents_Fire(EVENT_MOUSE, subtype);
+}

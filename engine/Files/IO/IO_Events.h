@@ -5,3 +5,5 @@
 // mouse, global buttons, enter and leave, wheel). Main thread, inside the frame step.
 void Event_Keyboard();
 void Event_Mouse();
+// Fires one Mouse-event subtype on every instance whose object handles it.
+void Event_FireMouse(int subtype);

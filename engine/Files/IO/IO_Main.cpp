@@ -2,6 +2,7 @@
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Slots.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/Support_UTF8.h"
@@ -263,7 +264,7 @@ void IO_StartFrame()
         return;
     }
     IOMain_LatchWindowInput();
-    // TODO(the gamepads issue): the gamepads are polled here.
+    IO_PollGamepads();
     IO_MapTouchesToVirtualButtons();
     if (IO_IsRecording()) IO_RecordWriteFrame();
 }
@@ -486,7 +487,7 @@ void IO_Init()
 
 void IO_End()
 {
-    // TODO(the gamepads issue): the gamepads are shut down here.
+    Gamepad_Shutdown();
     IO_CloseRecordFile();
     IO_FreeVirtualButtons();
 }

@@ -13,11 +13,11 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Window_Stubs.h"
 #include "os/Process.h"
 
 #include <cmath>
@@ -180,7 +180,7 @@ int Main_Tick()
         if (code == kRoomRestart) {
             g_pendingRoomCode = kRoomNone;
             Game_End();
-            IO_AnnounceGamepads();
+            Gamepad_AnnounceAll();
             Game_Start();
         } else if (code == kRoomLoadGame) {
             g_pendingRoomCode = kRoomNone;

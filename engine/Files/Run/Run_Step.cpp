@@ -1,5 +1,6 @@
 // The frame step and the room and game flow: rooms start and end, persistent instances travel
 // between them, and each step runs the event phases in their fixed order.
+#include "Files/IO/Gamepad_Slots.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
@@ -444,7 +445,7 @@ void Main_Step()
     if (anyTimeline) phase([] { Event_TimeLines(); });
     phase([] { Event_Alarms(); });
     phase([] { Event_Keyboard(); });
-    phase([] { IO_JoystickEvents(); });
+    phase([] { Joystick_EventPhase(); });
     phase([] { Event_Mouse(); });
     phase([] { Event_Step(kStepNormal); });
     bool physicsMoved = false;

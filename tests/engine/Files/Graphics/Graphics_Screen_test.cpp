@@ -20,7 +20,6 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Stubs/Window_Stubs.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Objects.h"
