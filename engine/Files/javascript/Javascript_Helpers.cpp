@@ -3,6 +3,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
