@@ -17,9 +17,16 @@ struct TFontGlyph
     std::vector<std::pair<uint16_t, int16_t>> kerning;  // {preceding character, amount}
 };
 
-// A font: from a FONT record, from a font file, or from a sprite's frames and a string of the
-// characters they show. Glyphs are kept in ascending character order.
-// TODO(font drawing issue): textures, FreeType rendering and drawing.
+// A glyph rectangle of a built-in font: {x, y, width, height} on its image.
+struct TFontRect
+{
+    uint8_t x, y, w, h;
+};
+
+// A font: from a FONT record, from a font file, from a sprite's frames and a string of the
+// characters they show, or one of the runner's own. Glyphs are kept in ascending character
+// order.
+// TODO(font files through FreeType): rasterising file fonts into their glyph cache.
 class CFontQB
 {
 public:
@@ -28,7 +35,11 @@ public:
     CFontQB(int sprite, const char* characters, bool proportional, int separation);
     // A font rendered from a font file.
     CFontQB(const char* fileName, float size, bool bold, bool italic, int first, int last);
-    ~CFontQB() = default;
+    // A built-in font of rectangles on a texture slot (the slot is the font's to free):
+    // characters first..last, shift = width, offset 0.
+    CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId, int texW,
+            int texH, float inset);
+    ~CFontQB();
     CFontQB(const CFontQB&) = delete;
     CFontQB& operator=(const CFontQB&) = delete;
 
@@ -36,8 +47,26 @@ public:
     // of bytecode version bv. False when the record or a glyph lies outside the image.
     bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int bv);
     TPageEntry* GetPageEntry() const;
-    // The glyph of a character, or null.
+    // The glyph of a character; U+25AF when the font lacks it and has that; else null.
     const TFontGlyph* GetGlyph(uint32_t character) const;
+    int GetShift(uint32_t character) const;
+    // Widths of zero-terminated code-point lines: each character's scaled shift added and the
+    // sum truncated after every one. 0 for null.
+    int32_t TextWidth(const uint32_t* line) const;
+    int32_t TextHeight() const;  // the line height scaled, truncated
+    // Frees the font's own texture slot.
+    void FreeTexture();
+
+    // One zero-terminated code-point line at a pen position (its top), in the draw colour
+    // word's low 24 bits and alpha 0..1; the corner colours go top-left, top-right,
+    // bottom-right, bottom-left; angles in degrees.
+    void DrawLine(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
+    void DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                        float alpha) const;
+    void DrawLineTransformed(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+                             uint32_t colour, float alpha) const;
+    void DrawLineTransformedColour(float x, float y, const uint32_t* line, float sx, float sy, float angle,
+                                   uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const;
 
     std::string m_faceName;
     float m_size = 0;
@@ -53,6 +82,17 @@ public:
     bool m_proportional = false;
     int32_t m_separation = 0;
     std::string m_fileName;  // fonts made from a font file
+    int32_t m_lineHeight = 0;  // the tallest glyph (the sprite height for sprite fonts)
+    float m_inset = 0;         // half-texel outset of the glyph quads
+    int32_t m_textureId = -1;  // the font's own texture slot, -1 when none
+    int32_t m_textureWidth = 0, m_textureHeight = 0;
+
+private:
+    // Where glyph rectangles lie: the page entry's page and position, else the own slot.
+    bool GlyphTexture(int& slot, float& px, float& py) const;
+    // The glyph quad with its one-pixel border, corners pen-relative along the baseline.
+    bool EmitGlyph(const TFontGlyph& g, float x, float y, float sx, float sy, float c, float s,
+                   const uint32_t colours[4]) const;
 };
 
 // The UTF-8 text of the code points first, first + 1, ..., first + count - 1.

@@ -177,7 +177,7 @@ void Font_Init()
 
 void Font_Free()
 {
-    // TODO(font drawing issue): each font's texture is released first.
+    // Each font frees its own texture as it goes.
     Font_Init();
 }
 
