@@ -1,5 +1,6 @@
 #include "Files/Font/Font_Class.h"
 
+#include "Files/Font/Font_FreeType.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Runner/Runner_ByteReader.h"
@@ -142,6 +143,7 @@ CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first
 
 CFontQB::~CFontQB()
 {
+    m_cache.reset();
     FreeTexture();
 }
 
@@ -152,9 +154,12 @@ void CFontQB::FreeTexture()
 }
 
 CFontQB::CFontQB(const char* fileName, float size, bool bold, bool italic, int first, int last)
-    : m_size(size), m_bold(bold), m_italic(italic), m_first(first), m_last(last),
+    : m_size(size), m_bold(bold), m_italic(italic), m_first(std::max(first, 0)), m_last(std::min(last, 255)),
       m_fileName(fileName ? fileName : "")
 {
+    m_faceName = m_fileName;
+    m_antialias = 3;
+    LoadFreeType();
 }
 
 bool CFontQB::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int bv)
@@ -208,7 +213,10 @@ const TFontGlyph* CFontQB::GetGlyph(uint32_t character) const
 {
     const auto found = std::lower_bound(m_glyphs.begin(), m_glyphs.end(), character,
                                         [](const TFontGlyph& g, uint32_t c) { return g.character < c; });
-    if (found != m_glyphs.end() && found->character == character) return &*found;
+    if (found != m_glyphs.end() && found->character == character) {
+        if (m_cache) FontCache_Touch(*m_cache, *found);
+        return &*found;
+    }
     return character == kFontClass_Missing ? nullptr : GetGlyph(kFontClass_Missing);
 }
 
@@ -235,7 +243,7 @@ bool CFontQB::GlyphTexture(int& slot, float& px, float& py) const
     if (const TPageEntry* e = GetPageEntry()) {
         slot = e->tp, px = e->x, py = e->y;
     } else {
-        slot = m_textureId, px = 0, py = 0;
+        slot = m_cache ? m_cache->textureId : m_textureId, px = 0, py = 0;
     }
     return GR_Texture_Exists(slot);
 }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct TPageEntry;
+struct TFontGlyphCache;
 
 // One character of a font: its rectangle (relative to the font's page entry; for sprite
 // fonts the width holds the sprite frame), advance, left offset and kerning pairs.
@@ -26,14 +28,15 @@ struct TFontRect
 // A font: from a FONT record, from a font file, from a sprite's frames and a string of the
 // characters they show, or one of the runner's own. Glyphs are kept in ascending character
 // order.
-// TODO(font files through FreeType): rasterising file fonts into their glyph cache.
 class CFontQB
 {
 public:
     CFontQB() = default;
     // A font of the sprite's frames: character i of the UTF-8 text shows frame i.
     CFontQB(int sprite, const char* characters, bool proportional, int separation);
-    // A font rendered from a font file.
+    // A font rendered from a font file (the save area first, then the program folder), its
+    // glyphs drawn into a cache texture as they are first needed; a file that cannot be read
+    // or opened leaves a font without glyphs.
     CFontQB(const char* fileName, float size, bool bold, bool italic, int first, int last);
     // A built-in font of rectangles on a texture slot (the slot is the font's to free):
     // characters first..last, shift = width, offset 0.
@@ -47,6 +50,11 @@ public:
     // of bytecode version bv. False when the record or a glyph lies outside the image.
     bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int bv);
     TPageEntry* GetPageEntry() const;
+    // Reads and opens the font file; false, with a message on the console, when it cannot.
+    bool LoadFreeType();
+    // Cache cells of a file font (0 for other fonts) and the cache texture's side.
+    int CacheSlotCount() const;
+    int CacheTextureSize() const;
     // The glyph of a character; U+25AF when the font lacks it and has that; else null.
     const TFontGlyph* GetGlyph(uint32_t character) const;
     int GetShift(uint32_t character) const;
@@ -86,6 +94,7 @@ public:
     float m_inset = 0;         // half-texel outset of the glyph quads
     int32_t m_textureId = -1;  // the font's own texture slot, -1 when none
     int32_t m_textureWidth = 0, m_textureHeight = 0;
+    std::unique_ptr<TFontGlyphCache> m_cache;  // file fonts only
 
 private:
     // Where glyph rectangles lie: the page entry's page and position, else the own slot.

@@ -185,3 +185,8 @@ bool Font_RasteriserReady()
 {
     return FontMain_Registry().rasteriser != nullptr;
 }
+
+void* Font_RasteriserHandle()
+{
+    return FontMain_Registry().rasteriser;
+}
