@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Runner/Runner_Options.h"
@@ -112,5 +113,46 @@ TEST_F(FontFile, AMissingFileSaysSoDrawsNothingAndMeasuresZero)
     EXPECT_EQ(QuadsDrawn(), 0u);
     EXPECT_EQ(GR_Text_Width("AB", -1), 0);
     EXPECT_EQ(GR_Text_Height("AB", -1, -1), 0);
+}
+}  // namespace
+
+// A file font on the real GL device: plain, right-aligned, coloured and turned lines, and a
+// text with more distinct characters than the cache has cells, read back and compared with a
+// stored image.
+namespace {
+class FontFileGl : public GpuGlEngineTest
+{
+};
+
+TEST_F(FontFileGl, FileFontTextDrawsAsTheReferenceImage)
+{
+    if (!m_ready) GTEST_SKIP() << "no GL device";
+    g_options.fileAccessOutsideSandbox = true;
+    Font_Init();
+    GR_Text_Reset();
+    const int wide = Font_Add(kFontFreeType_Face, 9, false, false, 32, 127);
+    const int narrow = Font_Add(kFontFreeType_Face, 9, false, false, 65, 67);  // a cache of a few cells
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_Draw_Clear(0xFF202020u);
+    GR_Draw_SetColour(0xFFFFFF);
+    GR_Draw_SetAlpha(1);
+    GR_Text_SetFont(wide);
+    GR_Text_Draw(2, 2, "Hi, AV!", -1, -1);
+    GR_Text_SetHAlign(2);
+    GR_Text_DrawColour(62, 16, "Right", -1, -1, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 1);
+    GR_Text_SetHAlign(0);
+    GR_Text_DrawTransformed(8, 62, "Turn", -1, -1, 1, 1, 30);
+    GR_Text_SetFont(narrow);
+    GR_Text_Draw(2, 30, "QWERTYU", -1, -1);
+    GR_D3D_FlushBatch();
+    std::vector<uint32_t> px(64 * 64, 0);
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
+    GR_D3D_EndFrame(false);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "text", "file_font", px, 64, 64, 2, message))
+        << message;
+    Font_Init();
+    GR_Text_Shutdown();
+    g_options.fileAccessOutsideSandbox = false;
 }
 }  // namespace
