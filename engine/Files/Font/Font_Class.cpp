@@ -97,32 +97,47 @@ std::string Font_CharacterRun(uint32_t first, int count)
 CFontQB::CFontQB(int sprite, const char* characters, bool proportional, int separation)
     : m_sprite(sprite), m_proportional(proportional), m_separation(separation)
 {
+    CSprite* s = Sprite_Data(sprite);
+    if (!s) return;
     const auto* p = reinterpret_cast<const unsigned char*>(characters ? characters : "");
-    for (int16_t frame = 0; *p; ++frame) {
+    bool space = false;
+    for (int16_t frame = 0; *p && frame < s->m_numFrames; ++frame) {
         TFontGlyph g;
         const uint32_t code = FontClass_NextCodePoint(p);
-        g.character = uint16_t(std::min<uint32_t>(code, 0xFFFF));
+        g.character = uint16_t(code);  // beyond U+FFFF only the low 16 bits are kept
         g.w = frame;
+        space = space || g.character == ' ';
         m_glyphs.push_back(g);
     }
-    CSprite* s = Sprite_Data(sprite);
+    // Every sprite font has a space: as wide as its widest character unless the text gave one.
+    if (!space) {
+        TFontGlyph g;
+        g.character = ' ';
+        g.w = int16_t(m_glyphs.size());
+        m_glyphs.push_back(g);
+    }
+    int maxShift = -999;
     for (TFontGlyph& g : m_glyphs) {
-        int left = 0, right = s ? s->m_width : 0;
-        if (s && proportional && g.w < s->m_numFrames) {
+        int left = 0, right = s->m_width;
+        if (proportional && g.w < s->m_numFrames) {
             if (const TPageEntry* e = s->GetPageEntry(g.w)) {
                 left = e->xOffset, right = e->xOffset + e->cropWidth;
             } else {
                 left = s->m_bboxLeft, right = s->m_bboxRight + 1;
             }
         }
-        g.h = int16_t(s ? s->m_height : 0);
+        g.h = int16_t(s->m_height);
         g.shift = int16_t(separation + right - left);
         g.offset = int16_t(-left);
         m_lineHeight = std::max<int32_t>(m_lineHeight, g.h);
+        if (g.character != ' ') maxShift = std::max<int>(maxShift, g.shift);
     }
+    if (!space && maxShift != -999) m_glyphs.back().shift = int16_t(maxShift);
+    const int n = int(m_glyphs.size());
     std::stable_sort(m_glyphs.begin(), m_glyphs.end(),
                      [](const TFontGlyph& a, const TFontGlyph& b) { return a.character < b.character; });
-    if (!m_glyphs.empty()) m_first = m_glyphs.front().character, m_last = m_glyphs.back().character;
+    m_first = m_glyphs.front().character;
+    m_last = m_first + n;
 }
 
 CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId,
