@@ -11,6 +11,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Command/Command_Layer.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
@@ -303,6 +304,7 @@ void Runner_Shutdown()
     Code_Function_Free();
     Registries_Free();
     Sound_Free();
+    GR_Text_Shutdown();
     GR_Texture_FreeAll();
     Variable_BuiltIn_Free();
     Files_Free();

@@ -177,11 +177,16 @@ void Font_Init()
 
 void Font_Free()
 {
-    // TODO(font drawing issue): each font's texture is released first.
+    // Each font frees its own texture as it goes.
     Font_Init();
 }
 
 bool Font_RasteriserReady()
 {
     return FontMain_Registry().rasteriser != nullptr;
+}
+
+void* Font_RasteriserHandle()
+{
+    return FontMain_Registry().rasteriser;
 }

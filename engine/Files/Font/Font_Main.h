@@ -35,5 +35,6 @@ bool Font_Delete(int index);
 // also releases the fonts' textures: at shutdown.
 void Font_Init();
 void Font_Free();
-// Whether the rasteriser started.
+// Whether the rasteriser started, and its library handle (null when not).
 bool Font_RasteriserReady();
+void* Font_RasteriserHandle();

@@ -11,7 +11,7 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Run/Run_Common.h"
-#include "Stubs/Text_Stubs.h"
+#include "Files/Graphics/Graphics_Text.h"
 
 #include <iterator>
 

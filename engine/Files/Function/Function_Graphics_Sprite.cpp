@@ -15,7 +15,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Stubs/Layer_Stubs.h"
-#include "Stubs/Text_Stubs.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 
 #include <cstdio>

@@ -2,13 +2,14 @@
 
 #include <cstring>
 
-// The debug font: 5 x 7 glyphs for the printable ASCII characters, each in a cell of 8 x 12
-// pixels of the 256 x 128 image (32 cells a row), drawn 1 pixel in and 2 down.
+// The debug font: 5 x 7 glyphs for the characters 32 to 136 (printable ASCII, then ten
+// symbols), each in a cell of 8 x 12 pixels of the 256 x 128 image (32 cells a row), drawn
+// 1 pixel in and 2 down. The overlay draws the printable ASCII ones.
 namespace {
 constexpr int kDebugFont_CellWidth = 8, kDebugFont_CellHeight = 12, kDebugFont_Advance = 6;
 
 // Rows of each glyph from the top, bit 4 the leftmost pixel.
-constexpr uint8_t kDebugFont_Rows[95][7] = {
+constexpr uint8_t kDebugFont_Rows[105][7] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // space
     {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04},  // !
     {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00},  // "
@@ -104,6 +105,16 @@ constexpr uint8_t kDebugFont_Rows[95][7] = {
     {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // |
     {0x08, 0x04, 0x04, 0x02, 0x04, 0x04, 0x08},  // }
     {0x00, 0x00, 0x08, 0x15, 0x02, 0x00, 0x00},  // ~
+    {0x00, 0x04, 0x0A, 0x11, 0x11, 0x11, 0x1F},  // 127: a house
+    {0x06, 0x09, 0x1C, 0x08, 0x1C, 0x09, 0x06},  // 128: euro
+    {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F},  // 129: box
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x08},  // 130: low quote
+    {0x03, 0x04, 0x0E, 0x04, 0x04, 0x04, 0x18},  // 131: florin
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x14},  // 132: low double quote
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15},  // 133: ellipsis
+    {0x04, 0x0E, 0x04, 0x04, 0x04, 0x04, 0x04},  // 134: dagger
+    {0x04, 0x0E, 0x04, 0x04, 0x04, 0x0E, 0x04},  // 135: double dagger
+    {0x04, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00},  // 136: circumflex
 };
 
 struct DebugFontTable
@@ -131,7 +142,7 @@ const TDebugGlyph& DebugFont_Glyph(unsigned char c)
 void DebugFont_Pixels(uint32_t* pixels)
 {
     for (int i = 0; i < 256 * 128; ++i) pixels[i] = 0x00FFFFFFu;
-    for (int g = 0; g < 95; ++g) {
+    for (int g = 0; g < 105; ++g) {
         const int x0 = (g % 32) * kDebugFont_CellWidth + 1, y0 = (g / 32) * kDebugFont_CellHeight + 2;
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col)

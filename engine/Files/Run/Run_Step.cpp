@@ -33,7 +33,7 @@
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"
 #include "Stubs/Step_Stubs.h"
-#include "Stubs/Text_Stubs.h"
+#include "Files/Graphics/Graphics_Text.h"
 
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;

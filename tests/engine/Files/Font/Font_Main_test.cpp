@@ -100,9 +100,31 @@ TEST_F(FontRegistry, AddsGrowByFiveAndSpriteFontsHoldOneCharacterPerFrame)
     const int sprite = Sprite_AddEmpty();
     Sprite_Data(sprite)->m_numFrames = 3;
     const int font = Font_AddSprite(sprite, 0x4E00, true, 2);
-    ASSERT_EQ(Font_Data(font)->m_glyphs.size(), 3u);
+    ASSERT_EQ(Font_Data(font)->m_glyphs.size(), 4u);  // and a space
     EXPECT_EQ(Font_Data(font)->GetGlyph(0x4E02)->w, 2);  // the frame it shows
     EXPECT_EQ(Font_Data(font)->m_separation, 2);
+}
+
+// One glyph a frame while both last, a space appended as wide as the widest character unless
+// the text held one; without proportional spacing each advances by the width and separation.
+TEST_F(FontRegistry, SpriteFontsAppendASpaceOfTheWidestShift)
+{
+    Load(15);
+    const int sprite = Sprite_AddEmpty();
+    CSprite* s = Sprite_Data(sprite);
+    s->m_numFrames = 5, s->m_width = 6, s->m_height = 9;
+    const CFontQB* abc = Font_Data(Font_AddSpriteExt(sprite, "ABC", false, 2));
+    ASSERT_EQ(abc->m_glyphs.size(), 4u);
+    EXPECT_EQ(abc->m_first, 32);
+    EXPECT_EQ(abc->m_last, 36);
+    EXPECT_EQ(abc->GetShift(' '), 8);
+    EXPECT_EQ(abc->GetShift('B'), 8);
+    EXPECT_EQ(abc->TextHeight(), 9);
+    s->m_numFrames = 2;
+    const CFontQB* spaced = Font_Data(Font_AddSpriteExt(sprite, "A C", false, 0));
+    ASSERT_EQ(spaced->m_glyphs.size(), 2u);
+    EXPECT_NE(spaced->GetGlyph(' '), nullptr);
+    EXPECT_TRUE(Font_Data(Font_AddSpriteExt(sprite + 1, "AB", false, 0))->m_glyphs.empty());  // no sprite
 }
 
 TEST_F(FontRegistry, ReplaceKeepsIndexAndNameAndDeleteEmptiesTheSlot)
@@ -121,7 +143,7 @@ TEST_F(FontRegistry, ReplaceKeepsIndexAndNameAndDeleteEmptiesTheSlot)
     // A deleted slot inside the registry is filled again by a replace.
     EXPECT_TRUE(Font_ReplaceSpriteExt(2, sprite, "xy", false, 0));
     EXPECT_TRUE(Font_Exists(2));
-    EXPECT_EQ(Font_Data(2)->m_glyphs.size(), 2u);
+    EXPECT_EQ(Font_Data(2)->m_glyphs.size(), 3u);
 }
 
 TEST_F(FontRegistry, DamagedChunksFailWithTheirReason)

@@ -6,7 +6,7 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Room/Room_Class.h"
-#include "Stubs/Text_Stubs.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 #include "support/Test_TextureFile.h"
