@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -412,16 +413,14 @@ void F_audio_falloff_set_model(RValue&, CInstance*, CInstance*, int, RValue* arg
     if (!SoundFn_Off()) Audio_FalloffSetModel(Arg_GetInt32(args, 0));
 }
 
-// ---- audio groups, buffer sounds, queues, streams, recording ----
-// TODO(the audio-groups issue): loading groups, buffer sounds, play queues, streams and
-// recording; until then each answers its failure result.
-void F_audio_group_load(RValue& result, CInstance*, CInstance*, int, RValue*)
+// ---- audio groups ----
+void F_audio_group_load(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Bool(result, AudioGroup_LoadFile(Arg_GetInt32(args, 0)));
 }
-void F_audio_group_unload(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_group_unload(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Bool(result, AudioGroup_Unload(Arg_GetInt32(args, 0)));
 }
 void F_audio_group_is_loaded(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -429,59 +428,71 @@ void F_audio_group_is_loaded(RValue& result, CInstance*, CInstance*, int, RValue
 }
 void F_audio_group_load_progress(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, AudioGroup_IsLoaded(Arg_GetInt32(args, 0)) ? 100 : 0);
+    if (!SoundFn_Off()) SoundFn_Real(result, AudioGroup_LoadProgress(Arg_GetInt32(args, 0)));
 }
 void F_audio_group_name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
+    if (!SoundFn_Off()) RValue_CreateString(&result, AudioGroup_GetName(Arg_GetInt32(args, 0)));
+}
+void F_audio_group_stop_all(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) AudioGroup_StopAll(Arg_GetInt32(args, 0));
+}
+void F_audio_group_set_gain(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) AudioGroup_SetGain(Arg_GetInt32(args, 0), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
+}
+
+// ---- buffer sounds, queues, streams, recording ----
+void F_audio_create_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
     if (SoundFn_Off()) return;
-    const char* name = AudioGroup_Name(Arg_GetInt32(args, 0));
-    RValue_CreateString(&result, name ? name : "");
+    SoundFn_Real(result, Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
-void F_audio_group_stop_all(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_group_set_gain(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_create_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_FreeBufferSound(Arg_GetInt32(args, 0)));
 }
-void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
-void F_audio_create_play_queue(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_free_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_FreePlayQueue(Arg_GetInt32(args, 0)));
 }
-void F_audio_free_play_queue(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_queue_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                          Arg_GetInt32(args, 3)));
 }
-void F_audio_queue_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_stream(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_CreateStream(Arg_GetString(args, 0)));
 }
-void F_audio_create_stream(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_destroy_stream(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
 }
-void F_audio_destroy_stream(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_start_recording(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_StartRecording(Arg_GetInt32(args, 0)));
 }
-void F_audio_start_recording(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_stop_recording(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
-}
-void F_audio_stop_recording(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    SoundFn_Real(result, -1);
+    SoundFn_Real(result, SoundFn_Off() ? -1 : Audio_StopRecording(Arg_GetInt32(args, 0)));
 }
 void F_audio_get_recorder_count(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_GetRecorderCount());
 }
-void F_audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_GetRecorderInfo(Arg_GetInt32(args, 0)));
 }
 
 // ---- sync groups ----

@@ -167,7 +167,7 @@ void Audio_ReleaseVoice(CAudioVoice* v)
     v->stopping = 0;
     v->stopped = false;
     Audio_EmitterDetach(v);
-    // TODO(the audio-groups issue): a play queue's processed buffers are handed back here.
+    if (AudioVoice_IsQueueId(v->soundId)) Audio_ProcessQueue(v, v->soundId, true);
     alSourcei(Audio_SourceOfSlot(v->slot), AL_BUFFER, 0);
 }
 
