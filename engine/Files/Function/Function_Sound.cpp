@@ -496,33 +496,54 @@ void F_audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int, RVal
 }
 
 // ---- sync groups ----
-// TODO(the audio-groups issue): the sync groups themselves; no group is ever made.
-void F_audio_create_sync_group(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_sync_group(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (SoundFn_Off()) return;
+    const int group = COggAudio::CreateSyncGroup(Arg_GetReal(args, 0) > 0);
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    SoundFn_Real(result, group);
 }
-void F_audio_destroy_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_audio_destroy_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::DestroySyncGroup(Arg_GetInt32(args, 0));
+}
 void F_audio_play_in_sync_group(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
     SoundFn_Real(result, Audio_PlayInSyncGroup(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
-void F_audio_start_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_stop_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_pause_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_resume_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_sync_group_get_track_pos(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_start_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) COggAudio::PlaySyncGroup(Arg_GetInt32(args, 0));
 }
-void F_audio_sync_group_is_playing(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_stop_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) COggAudio::StopSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_pause_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::PauseSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_resume_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::ResumeSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_sync_group_get_track_pos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) SoundFn_Real(result, COggAudio::SyncGroupPosition(Arg_GetInt32(args, 0)));
+}
+void F_audio_sync_group_is_playing(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_Off()) return;
+    SoundFn_Bool(result, Audio_Active() && COggAudio::SyncGroupIsPlaying(Arg_GetInt32(args, 0)));
 }
 void F_audio_sync_group_debug(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     // Kept as it always was: the whole overlay word is assigned, so other overlays go off.
-    if (!SoundFn_Off()) Overlay_Flags() = Arg_GetInt32(args, 0) == -1 ? 0u : uint32_t(kOverlayAudioGroups);
+    if (SoundFn_Off()) return;
+    const int group = Arg_GetInt32(args, 0);
+    Overlay_Flags() = group == -1 ? 0u : uint32_t(kOverlayAudioGroups);
+    COggAudio::SetDebugGroup(group);
 }
 
 // ---- debug and deprecated ----
