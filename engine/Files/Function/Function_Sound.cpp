@@ -9,6 +9,9 @@
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Sound_Hardware.h"
+#include "Files/Sound/Sound_Registry.h"
+#include "Files/Code/Code_Error.h"
 #include "Main/QuillbornM.h"
 
 namespace {
@@ -69,34 +72,133 @@ void SoundFn_Deprecated(const char* name)
 }  // namespace
 
 // ---- legacy sound, CD audio and MCI ----
-// TODO(the audio-groups issue): the legacy sound player; until it exists each of these does
-// nothing and the queries answer 0, as with no sound and no CD drive.
-void F_sound_play(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_loop(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_stop(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_stop_all(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_isplaying(RValue& result, CInstance*, CInstance*, int, RValue*)
+namespace {
+// The legacy built-ins act only while the older sound system runs.
+bool SoundFn_LegacyOff()
+{
+    return g_runnerSettings.noAudio || Audio_Active();
+}
+// The legacy sound at the first argument; a missing one is reported.
+CSound* SoundFn_Legacy(RValue* args)
+{
+    CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
+    if (!sound) Error_ReportFatal("Sound does not exist.", false);
+    return sound;
+}
+void SoundFn_LegacyPlay(RValue* args, bool loop)
+{
+    if (SoundFn_LegacyOff()) return;
+    CSound* sound = SoundFn_Legacy(args);
+    if (!sound) return;
+    const int32_t slot = sound->GetSoundId();
+    Sound_Play(sound->m_fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, sound->m_volume, 1);
+}
+// Built-ins whose effect is only to make sure the sound has its slot.
+void SoundFn_LegacyPrepare(RValue* args, bool eitherEngine)
+{
+    if (g_runnerSettings.noAudio || (!eitherEngine && Audio_Active())) return;
+    if (CSound* sound = SoundFn_Legacy(args)) sound->GetSoundId();
+}
+}  // namespace
+
+void F_sound_play(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPlay(args, false);
+}
+void F_sound_loop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPlay(args, true);
+}
+void F_sound_stop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = SoundFn_Legacy(args)) Sound_Stop(sound->m_fileName.c_str(), sound->m_slot);
+}
+void F_sound_stop_all(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    if (!SoundFn_LegacyOff()) Sound_StopAll();
+}
+void F_sound_isplaying(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     SoundFn_Real(result, 0);
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0)))
+        SoundFn_Real(result, Sound_IsPlaying(sound->m_fileName.c_str(), sound->m_slot) ? 1 : 0);
 }
-void F_sound_volume(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_fade(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_pan(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_volume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    CSound* sound = SoundFn_Legacy(args);
+    if (!sound) return;
+    sound->m_volume = float(Arg_GetReal(args, 1));
+    Sound_SetVolume(sound->GetSoundId(), sound->m_volume, 1);
+}
+void F_sound_fade(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = SoundFn_Legacy(args))
+        Sound_SetVolume(sound->GetSoundId(), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
+}
+void F_sound_pan(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
 void F_sound_background_tempo(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_global_volume(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_global_volume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_LegacyOff()) Sound_SetGlobalVolume(float(Arg_GetReal(args, 0)));
+}
 void F_sound_set_search_directory(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_set(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_chorus(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_compressor(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_echo(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_flanger(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_gargle(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_equalizer(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_reverb(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_velocity(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_distance(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_cone(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_effect_set(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_chorus(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_compressor(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_echo(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_flanger(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_gargle(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_equalizer(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_reverb(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_3d_set_sound_position(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_3d_set_sound_velocity(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+void F_sound_3d_set_sound_distance(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+void F_sound_3d_set_sound_cone(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+// There is no CD drive: every query answers as with no disc and the commands do nothing.
 void F_cd_init(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_present(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
@@ -142,6 +244,7 @@ void F_cd_set_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_set_track_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_open_door(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_close_door(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// There is no MCI: a command does nothing and answers the empty text.
 void F_MCI_command(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     RValue_CreateString(&result, "");
