@@ -373,6 +373,14 @@ struct SOggSyncGroup : SOggThread
 {
     ~SOggSyncGroup()
     {
+        // A group still running (at exit, say) is told to end and waited for first.
+        if (mutex && thread) {
+            {
+                MutexLock lock(*mutex);
+                quit = true;
+            }
+            thread->Join();
+        }
         channels.clear();
         if (source) {
             alSourceStop(source);
