@@ -1,5 +1,6 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
