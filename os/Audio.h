@@ -73,6 +73,10 @@ std::unique_ptr<IAudioOut> AudioOut_CreateBackend();
 using AudioOut_Factory = std::unique_ptr<IAudioOut> (*)();
 void AudioOut_SetBackendFactory(AudioOut_Factory factory);
 std::unique_ptr<IAudioIn> AudioIn_CreateBackend();
+// Test seam: while set (non-null), AudioIn_CreateBackend makes its inputs with this instead.
+// Main thread.
+using AudioIn_Factory = std::unique_ptr<IAudioIn> (*)();
+void AudioIn_SetBackendFactory(AudioIn_Factory factory);
 
 // The null output: accepts every format, keeps time with the clock on a thread of its own
 // (pulling `frames`-frame blocks as they fall due, sleeping 1 ms between checks) and

@@ -101,7 +101,14 @@ std::unique_ptr<IAudioOut> AudioOut_CreateBackend()
 {
     return Bootstrap_audioFactory ? Bootstrap_audioFactory() : SdlAudioOut_Create();
 }
-std::unique_ptr<IAudioIn> AudioIn_CreateBackend() { return SdlAudioIn_Create(); }
+namespace {
+AudioIn_Factory Bootstrap_audioInFactory = nullptr;
+}  // namespace
+void AudioIn_SetBackendFactory(AudioIn_Factory factory) { Bootstrap_audioInFactory = factory; }
+std::unique_ptr<IAudioIn> AudioIn_CreateBackend()
+{
+    return Bootstrap_audioInFactory ? Bootstrap_audioInFactory() : SdlAudioIn_Create();
+}
 
 namespace {
 struct BootstrapGpuBackend

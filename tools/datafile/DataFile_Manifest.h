@@ -63,7 +63,10 @@
 //   sound NAME key=value...         the next SOND entry: kind ext file effects volume pan
 //                                   preload or group (one field) wave (its AUDO index)
 //   audiogroup NAME                 the next AGRP entry ("-": a null name)
-//   wave HEXBYTES | wave file=PATH  the next AUDO entry ("-": an empty one)
+//   wave HEXBYTES | wave file=PATH  the next AUDO entry ("-": an empty one); a manifest of
+//                                   wave lines alone builds an audio-group file
+//                                   ("audiogroup%d.dat": the container and one AUDO chunk
+//                                   whose blob offsets count from the file's start)
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
 //   chunk TAG               the empty form of any chunk
 //   raw TAG HEXBYTES        a chunk with exactly these payload bytes

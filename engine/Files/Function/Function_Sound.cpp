@@ -5,9 +5,13 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Sound_Hardware.h"
+#include "Files/Sound/Sound_Registry.h"
+#include "Files/Code/Code_Error.h"
 #include "Main/QuillbornM.h"
 
 namespace {
@@ -68,34 +72,133 @@ void SoundFn_Deprecated(const char* name)
 }  // namespace
 
 // ---- legacy sound, CD audio and MCI ----
-// TODO(the audio-groups issue): the legacy sound player; until it exists each of these does
-// nothing and the queries answer 0, as with no sound and no CD drive.
-void F_sound_play(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_loop(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_stop(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_stop_all(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_isplaying(RValue& result, CInstance*, CInstance*, int, RValue*)
+namespace {
+// The legacy built-ins act only while the older sound system runs.
+bool SoundFn_LegacyOff()
+{
+    return g_runnerSettings.noAudio || Audio_Active();
+}
+// The legacy sound at the first argument; a missing one is reported.
+CSound* SoundFn_Legacy(RValue* args)
+{
+    CSound* sound = Sound_Data(Arg_GetInt32(args, 0));
+    if (!sound) Error_ReportFatal("Sound does not exist.", false);
+    return sound;
+}
+void SoundFn_LegacyPlay(RValue* args, bool loop)
+{
+    if (SoundFn_LegacyOff()) return;
+    CSound* sound = SoundFn_Legacy(args);
+    if (!sound) return;
+    const int32_t slot = sound->GetSoundId();
+    Sound_Play(sound->m_fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, sound->m_volume, 1);
+}
+// Built-ins whose effect is only to make sure the sound has its slot.
+void SoundFn_LegacyPrepare(RValue* args, bool eitherEngine)
+{
+    if (g_runnerSettings.noAudio || (!eitherEngine && Audio_Active())) return;
+    if (CSound* sound = SoundFn_Legacy(args)) sound->GetSoundId();
+}
+}  // namespace
+
+void F_sound_play(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPlay(args, false);
+}
+void F_sound_loop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPlay(args, true);
+}
+void F_sound_stop(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = SoundFn_Legacy(args)) Sound_Stop(sound->m_fileName.c_str(), sound->m_slot);
+}
+void F_sound_stop_all(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    if (!SoundFn_LegacyOff()) Sound_StopAll();
+}
+void F_sound_isplaying(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     SoundFn_Real(result, 0);
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = Sound_Data(Arg_GetInt32(args, 0)))
+        SoundFn_Real(result, Sound_IsPlaying(sound->m_fileName.c_str(), sound->m_slot) ? 1 : 0);
 }
-void F_sound_volume(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_fade(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_pan(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_volume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    CSound* sound = SoundFn_Legacy(args);
+    if (!sound) return;
+    sound->m_volume = float(Arg_GetReal(args, 1));
+    Sound_SetVolume(sound->GetSoundId(), sound->m_volume, 1);
+}
+void F_sound_fade(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_LegacyOff()) return;
+    if (CSound* sound = SoundFn_Legacy(args))
+        Sound_SetVolume(sound->GetSoundId(), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
+}
+void F_sound_pan(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
 void F_sound_background_tempo(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_global_volume(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_global_volume(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_LegacyOff()) Sound_SetGlobalVolume(float(Arg_GetReal(args, 0)));
+}
 void F_sound_set_search_directory(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_set(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_chorus(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_compressor(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_echo(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_flanger(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_gargle(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_equalizer(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_effect_reverb(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_velocity(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_distance(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_sound_3d_set_sound_cone(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_sound_effect_set(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_chorus(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_compressor(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_echo(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_flanger(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_gargle(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_equalizer(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_effect_reverb(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_3d_set_sound_position(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, false);
+}
+void F_sound_3d_set_sound_velocity(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+void F_sound_3d_set_sound_distance(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+void F_sound_3d_set_sound_cone(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    SoundFn_LegacyPrepare(args, true);
+}
+// There is no CD drive: every query answers as with no disc and the commands do nothing.
 void F_cd_init(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_present(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
@@ -141,6 +244,7 @@ void F_cd_set_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_set_track_position(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_open_door(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_cd_close_door(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// There is no MCI: a command does nothing and answers the empty text.
 void F_MCI_command(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     RValue_CreateString(&result, "");
@@ -412,16 +516,14 @@ void F_audio_falloff_set_model(RValue&, CInstance*, CInstance*, int, RValue* arg
     if (!SoundFn_Off()) Audio_FalloffSetModel(Arg_GetInt32(args, 0));
 }
 
-// ---- audio groups, buffer sounds, queues, streams, recording ----
-// TODO(the audio-groups issue): loading groups, buffer sounds, play queues, streams and
-// recording; until then each answers its failure result.
-void F_audio_group_load(RValue& result, CInstance*, CInstance*, int, RValue*)
+// ---- audio groups ----
+void F_audio_group_load(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Bool(result, AudioGroup_LoadFile(Arg_GetInt32(args, 0)));
 }
-void F_audio_group_unload(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_group_unload(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Bool(result, AudioGroup_Unload(Arg_GetInt32(args, 0)));
 }
 void F_audio_group_is_loaded(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -429,89 +531,122 @@ void F_audio_group_is_loaded(RValue& result, CInstance*, CInstance*, int, RValue
 }
 void F_audio_group_load_progress(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, AudioGroup_IsLoaded(Arg_GetInt32(args, 0)) ? 100 : 0);
+    if (!SoundFn_Off()) SoundFn_Real(result, AudioGroup_LoadProgress(Arg_GetInt32(args, 0)));
 }
 void F_audio_group_name(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
+    if (!SoundFn_Off()) RValue_CreateString(&result, AudioGroup_GetName(Arg_GetInt32(args, 0)));
+}
+void F_audio_group_stop_all(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) AudioGroup_StopAll(Arg_GetInt32(args, 0));
+}
+void F_audio_group_set_gain(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) AudioGroup_SetGain(Arg_GetInt32(args, 0), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
+}
+
+// ---- buffer sounds, queues, streams, recording ----
+void F_audio_create_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
     if (SoundFn_Off()) return;
-    const char* name = AudioGroup_Name(Arg_GetInt32(args, 0));
-    RValue_CreateString(&result, name ? name : "");
+    SoundFn_Real(result, Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
-void F_audio_group_stop_all(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_group_set_gain(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_create_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_FreeBufferSound(Arg_GetInt32(args, 0)));
 }
-void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
-void F_audio_create_play_queue(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_free_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_FreePlayQueue(Arg_GetInt32(args, 0)));
 }
-void F_audio_free_play_queue(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_queue_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_QueueSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                          Arg_GetInt32(args, 3)));
 }
-void F_audio_queue_sound(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_stream(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (SoundFn_Off()) return;
+    SoundFn_Real(result, Audio_CreateStream(Arg_GetString(args, 0)));
 }
-void F_audio_create_stream(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_destroy_stream(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_DestroyStream(Arg_GetInt32(args, 0)));
 }
-void F_audio_destroy_stream(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_start_recording(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_StartRecording(Arg_GetInt32(args, 0)));
 }
-void F_audio_start_recording(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_stop_recording(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
-}
-void F_audio_stop_recording(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    SoundFn_Real(result, -1);
+    SoundFn_Real(result, SoundFn_Off() ? -1 : Audio_StopRecording(Arg_GetInt32(args, 0)));
 }
 void F_audio_get_recorder_count(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_GetRecorderCount());
 }
-void F_audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_get_recorder_info(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (!SoundFn_Off()) SoundFn_Real(result, Audio_GetRecorderInfo(Arg_GetInt32(args, 0)));
 }
 
 // ---- sync groups ----
-// TODO(the audio-groups issue): the sync groups themselves; no group is ever made.
-void F_audio_create_sync_group(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_create_sync_group(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, -1);
+    if (SoundFn_Off()) return;
+    const int group = COggAudio::CreateSyncGroup(Arg_GetReal(args, 0) > 0);
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    SoundFn_Real(result, group);
 }
-void F_audio_destroy_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_audio_destroy_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::DestroySyncGroup(Arg_GetInt32(args, 0));
+}
 void F_audio_play_in_sync_group(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
     SoundFn_Real(result, Audio_PlayInSyncGroup(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)));
 }
-void F_audio_start_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_stop_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_pause_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_resume_sync_group(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_audio_sync_group_get_track_pos(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_start_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) COggAudio::PlaySyncGroup(Arg_GetInt32(args, 0));
 }
-void F_audio_sync_group_is_playing(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_audio_stop_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) SoundFn_Real(result, 0);
+    if (!SoundFn_Off()) COggAudio::StopSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_pause_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::PauseSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_resume_sync_group(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) COggAudio::ResumeSyncGroup(Arg_GetInt32(args, 0));
+}
+void F_audio_sync_group_get_track_pos(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!SoundFn_Off()) SoundFn_Real(result, COggAudio::SyncGroupPosition(Arg_GetInt32(args, 0)));
+}
+void F_audio_sync_group_is_playing(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (SoundFn_Off()) return;
+    SoundFn_Bool(result, Audio_Active() && COggAudio::SyncGroupIsPlaying(Arg_GetInt32(args, 0)));
 }
 void F_audio_sync_group_debug(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     // Kept as it always was: the whole overlay word is assigned, so other overlays go off.
-    if (!SoundFn_Off()) Overlay_Flags() = Arg_GetInt32(args, 0) == -1 ? 0u : uint32_t(kOverlayAudioGroups);
+    if (SoundFn_Off()) return;
+    const int group = Arg_GetInt32(args, 0);
+    Overlay_Flags() = group == -1 ? 0u : uint32_t(kOverlayAudioGroups);
+    COggAudio::SetDebugGroup(group);
 }
 
 // ---- debug and deprecated ----

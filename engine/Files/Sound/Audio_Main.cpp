@@ -5,6 +5,7 @@
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
@@ -58,7 +59,25 @@ int32_t AudioMain_StatusMap(HTTP_REQ_CONTEXT*, void* data, int32_t* map)
     *map = int32_t(reinterpret_cast<intptr_t>(data));
     return kAsyncSystemEvent;
 }
+
+// The subtype rides in the record's id.
+int32_t AudioMain_EventMap(HTTP_REQ_CONTEXT* record, void* data, int32_t* map)
+{
+    *map = int32_t(reinterpret_cast<intptr_t>(data));
+    return record->m_id;
+}
 }  // namespace
+
+void Audio_QueueMapEvent(int32_t subtype, int32_t map)
+{
+    auto* record = new HTTP_REQ_CONTEXT;
+    record->m_ready = true;
+    record->m_state = kAsyncStateFinished;
+    record->m_handler = AudioMain_EventMap;
+    record->m_id = subtype;
+    record->m_data = reinterpret_cast<void*>(intptr_t(map));
+    Async_AddRequest(record);
+}
 
 TAudioState& Audio_State()
 {
@@ -490,15 +509,14 @@ void Audio_Tick()
         if (v->slot >= 0) alSourcef(Audio_SourceOfSlot(v->slot), AL_GAIN, Audio_VoiceALGain(v.get()));
     }
     Audio_EmittersTick();
-    // TODO(the audio-groups issue): recorders deliver captured audio; play queues hand back
-    // their processed buffers.
+    Audio_BufferTick();
     Audio_CheckALError("Audio_Tick End");
 }
 
 void Audio_Shutdown()
 {
     TAudioState& s = Audio_State();
-    // TODO(the audio-groups issue): recorders are stopped first.
+    Audio_BufferShutdown();
     for (auto& v : s.voices) Audio_StopVoice(v.get(), true);
     COggAudio::Shutdown();
     AudioGroup_FreeAll();

@@ -102,6 +102,9 @@ bool Audio_Off();         // "-noaudio"
 bool Audio_Active();      // the data file selects this engine
 bool Audio_Usable();      // neither off nor inactive
 bool Audio_HasGroups();   // the data file has audio groups
+// Queues an asynchronous event of that subtype carrying the ds_map (fired at the next
+// asynchronous phase, the map freed after it).
+void Audio_QueueMapEvent(int32_t subtype, int32_t map);
 
 // ---- sounds and the chunk readers ----
 bool Audio_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image);

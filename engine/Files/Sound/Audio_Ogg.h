@@ -43,6 +43,7 @@ struct SOggChannel
     uint32_t listenerMask = 1;
     int32_t buffersPlayed = 0;
     float lastGain = 1.0f;
+    int64_t syncLength = 0;  // sync groups: the stream's total samples
 };
 
 struct SOggThread
@@ -68,7 +69,8 @@ class COggAudio
 public:
     static void Init(int threadCount, int voiceCount);
     // Starts the stream on the voice's channel (group -1): the channel index, or -1 when a
-    // streamed file could not be found. Sync groups are not played here (-1).
+    // streamed file could not be found. With a sync group's index, adds the sound to that
+    // group instead: its slot there (the capacity when the group is full), or 0 for no group.
     static int PlaySound(int voice, CAudioSound* sound, bool loop, float seekSeconds, uint32_t listenerMask,
                          int group);
     static void StopSound(int voice);
@@ -80,6 +82,25 @@ public:
     // Per-frame housekeeping on the main thread: thread errors printed, finished voices freed.
     static void Update();
     static void Shutdown();
+
+    // Sync groups: layers decoded in step by one "Ogg Sync Thread" and mixed onto one source.
+    // The group's index, or -1 when its thread cannot start.
+    static int CreateSyncGroup(bool loop);
+    static void DestroySyncGroup(int index);
+    static void PlaySyncGroup(int index);
+    static void StopSyncGroup(int index);
+    static void PauseSyncGroup(int index);
+    static void ResumeSyncGroup(int index);
+    static bool SyncGroupIsPlaying(int index);
+    // Seconds played, or -1 for no group.
+    static double SyncGroupPosition(int index);
+    static void SetDebugGroup(int index);
+    static int DebugGroup();
+    // Test views of a group: a layer's channel, the two mixed halves, and the group source.
+    static SOggChannel* SyncGroupChannel(int index, int slot);
+    static const int16_t* SyncGroupPcm(int index);
+    static uint32_t SyncGroupSource(int index);
+    static int64_t SyncGroupFramePosition(int index);
 
     // Test seam: while on, threads are made but not started; StepThreads runs one pass of
     // every made thread on the caller's thread instead.

@@ -1,5 +1,6 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -167,7 +168,7 @@ void Audio_ReleaseVoice(CAudioVoice* v)
     v->stopping = 0;
     v->stopped = false;
     Audio_EmitterDetach(v);
-    // TODO(the audio-groups issue): a play queue's processed buffers are handed back here.
+    if (AudioVoice_IsQueueId(v->soundId)) Audio_ProcessQueue(v, v->soundId, true);
     alSourcei(Audio_SourceOfSlot(v->slot), AL_BUFFER, 0);
 }
 

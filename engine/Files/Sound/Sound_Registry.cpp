@@ -43,6 +43,7 @@ bool SoundRegistry_Text(const uint8_t* image, size_t size, uint32_t at, std::str
 
 bool CSound::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
 {
+    m_slot = -1;
     CByteReader r(image, size);
     uint32_t kind = 0, extension = 0, file = 0, effects = 0, preload = 0, wave = 0;
     if (!r.Seek(at) || !r.Skip(4) || !r.ReadU32(kind) || !r.ReadU32(extension) || !r.ReadU32(file) ||
@@ -60,6 +61,7 @@ bool CSound::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
 
 bool CSound::LoadFromFile(const char* fileName, int kind, bool preload)
 {
+    m_slot = -1;
     m_fileName = fileName ? fileName : "";
     const size_t dot = m_fileName.find_last_of('.');
     m_extension = dot == std::string::npos ? std::string() : m_fileName.substr(dot);
@@ -76,7 +78,24 @@ bool CSound::LoadFromFile(const char* fileName, int kind, bool preload)
 
 void CSound::Prepare()
 {
-    if (m_preload) m_prepared = true;
+    Sound_SetBufferName(m_fileName.c_str());
+    if (m_kind != 0 && m_extension.rfind(".mp3", 0) == 0) {
+        m_slot = Sound_NewSlot(m_kind);
+    } else if (m_kind == 3) {
+        m_slot = Sound_NewSlot(m_kind);
+    } else if (m_kind >= 0) {
+        if (m_waveData) m_slot = Sound_NewSlotFromData(m_waveData, m_waveSize, m_kind, true);
+        else if (!m_fileData.empty()) m_slot = Sound_NewSlotFromData(m_fileData.data(), m_fileData.size(), m_kind, false);
+    }
+    if (m_slot < 0) return;
+    m_prepared = true;
+    Sound_SetVolume(m_slot, m_volume, 0);
+}
+
+int32_t CSound::GetSoundId()
+{
+    if (m_slot == -1) Prepare();
+    return m_slot;
 }
 
 CSound* Sound_Data(int index)
@@ -197,7 +216,7 @@ bool Sound_Prepare()
 {
     Sound_InitHardware();
     for (int i = 0; i < Sound_Count(); ++i)
-        if (CSound* sound = Sound_Data(i)) sound->Prepare();
+        if (CSound* sound = Sound_Data(i); sound && sound->m_preload) sound->Prepare();
     return true;
 }
 

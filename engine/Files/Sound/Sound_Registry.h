@@ -6,8 +6,7 @@
 #include <vector>
 
 // A sound of the older sound built-ins: read from a SOND record (its wave data then found in
-// AUDO) or loaded from a file.
-// TODO(audio issue): playback; preparing a sound then claims its hardware slot.
+// AUDO) or loaded from a file. Preparing it claims its hardware slot (Sound_Hardware.h).
 class CSound
 {
 public:
@@ -23,7 +22,11 @@ public:
     // Keeps the extension and file name and reads the whole file (save area first, then the
     // program folder); false when it cannot be read.
     bool LoadFromFile(const char* fileName, int kind, bool preload);
+    // Claims the sound's hardware slot: none for MP3 music, a slot without sound for kind 3,
+    // else one loaded from the wave data or the file's bytes; the volume is then applied.
     void Prepare();
+    // The slot, preparing first when there is none.
+    int32_t GetSoundId();
 
     int32_t m_kind = 0;
     std::string m_extension, m_fileName;
@@ -35,6 +38,7 @@ public:
     uint32_t m_waveSize = 0;
     std::vector<uint8_t> m_fileData;      // a sound loaded from a file
     bool m_prepared = false;
+    int32_t m_slot = -1;
 };
 
 // The legacy sound registry. It is filled only while the options chunk leaves the new audio

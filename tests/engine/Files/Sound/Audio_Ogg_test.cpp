@@ -7,6 +7,7 @@
 
 #include <tremor/ivorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -257,4 +258,113 @@ TEST_F(AudioOggTest, AStreamFromAFileAndAMissingFile)
     std::vector<int16_t> out;
     Run(out, 8192);
     EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data(), 8192 * 2, 2), 0);
+}
+
+namespace {
+// Two in-memory Ogg layers of 0.5 s and 1 s (mono, 22050 Hz) for sync groups.
+class AudioSyncTest : public AudioTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        Load("sound short kind=102 group=0 wave=0\nsound long kind=102 group=0 wave=1\nsound plain group=0 wave=2\n"
+             "wave " + OggTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " + OggTest_Hex(ReadSound("layer_mono.ogg")) +
+             "\nwave " + WavHex(std::vector<int16_t>(100, 1)) + "\n");
+    }
+    static int64_t Tell(SOggChannel* c) { return c->file ? ov_pcm_tell(static_cast<OggVorbis_File*>(c->file)) : -1; }
+    // Plays the group's source until one more block has been queued.
+    void NextBlock(int group)
+    {
+        const int64_t before = COggAudio::SyncGroupFramePosition(group);
+        for (int i = 0; i < 8 && COggAudio::SyncGroupFramePosition(group) == before; ++i) {
+            Mix(4800);
+            Tick();
+        }
+        ASSERT_GT(COggAudio::SyncGroupFramePosition(group), before);
+    }
+};
+}  // namespace
+
+TEST_F(AudioSyncTest, LoopingLayersStayInStepAcrossWraps)
+{
+    const int g = COggAudio::CreateSyncGroup(true);
+    ASSERT_GE(g, 0);
+    CConsoleRecorder console;
+    EXPECT_EQ(Audio_PlayInSyncGroup(g, 1), 0);
+    EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
+    EXPECT_EQ(Audio_PlayInSyncGroup(g, 2), -1);
+    EXPECT_NE(console.Text().find("Error: cannot play uncompressed sounds in a sync group\n"), std::string::npos);
+    EXPECT_FALSE(COggAudio::SyncGroupIsPlaying(g));
+    COggAudio::PlaySyncGroup(g);
+    EXPECT_TRUE(COggAudio::SyncGroupIsPlaying(g));
+    COggAudio::StepThreads();
+    SOggChannel* longLayer = COggAudio::SyncGroupChannel(g, 0);
+    SOggChannel* shortLayer = COggAudio::SyncGroupChannel(g, 1);
+    ASSERT_NE(shortLayer, nullptr);
+    EXPECT_EQ(longLayer->syncLength, 22050);
+    EXPECT_EQ(shortLayer->syncLength, 11025);
+    // Each layer's decoder sits at the group's position modulo its own length, block after
+    // block, through several wraps of both.
+    while (COggAudio::SyncGroupFramePosition(g) < 3 * 22050) {
+        NextBlock(g);
+        const int64_t at = COggAudio::SyncGroupFramePosition(g);
+        ASSERT_EQ(Tell(shortLayer), at % 11025) << at;
+        ASSERT_EQ(Tell(longLayer), at % 22050) << at;
+    }
+    EXPECT_GT(COggAudio::SyncGroupPosition(g), 0.0);
+
+    // Faded to silence: one more block ramps it down, then it is no longer decoded...
+    Audio_SetSoundGain(0, 0, 0);
+    NextBlock(g);
+    const int played = shortLayer->buffersPlayed;
+    NextBlock(g);
+    NextBlock(g);
+    EXPECT_EQ(shortLayer->buffersPlayed, played);
+    EXPECT_NE(Tell(shortLayer), COggAudio::SyncGroupFramePosition(g) % 11025);
+    // ...and faded in again it rejoins at the group's position.
+    Audio_SetSoundGain(0, 1, 0);
+    NextBlock(g);
+    EXPECT_EQ(Tell(shortLayer), COggAudio::SyncGroupFramePosition(g) % 11025);
+
+    // Loud layers saturate at full scale either way.
+    Audio_SetSoundGain(0, 4, 0);
+    Audio_SetSoundGain(1, 4, 0);
+    NextBlock(g);
+    NextBlock(g);
+    const int16_t* pcm = COggAudio::SyncGroupPcm(g);
+    const auto [lo, hi] = std::minmax_element(pcm, pcm + kOggHalfBytes);
+    EXPECT_EQ(*hi, 32767);
+    EXPECT_EQ(*lo, -32767);
+
+    COggAudio::DestroySyncGroup(g);
+    EXPECT_FALSE(COggAudio::SyncGroupIsPlaying(g));
+    EXPECT_EQ(COggAudio::SyncGroupPosition(g), -1.0);
+    EXPECT_EQ(COggAudio::CreateSyncGroup(false), g);  // the slot is free again
+}
+
+TEST_F(AudioSyncTest, FullGroupsAndRepeatedPlay)
+{
+    const int g = COggAudio::CreateSyncGroup(false);
+    CConsoleRecorder console;
+    const int capacity = COggAudio::ChannelCount() / COggAudio::ThreadCount();
+    for (int i = 0; i < capacity; ++i) EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), i);
+    EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), capacity);
+    EXPECT_NE(console.Text().find("Too many sounds added to sync group, not adding this one.\n"), std::string::npos);
+    EXPECT_EQ(COggAudio::PlaySound(-1, Audio_GetSound(0), false, 0, 1, g + 5), 0);  // no such group
+    COggAudio::PlaySyncGroup(g);
+    COggAudio::StepThreads();
+    ALint state = 0;
+    alGetSourcei(COggAudio::SyncGroupSource(g), AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_PLAYING);
+    console.Clear();
+    COggAudio::PlaySyncGroup(g);
+    COggAudio::StepThreads();
+    Tick();
+    EXPECT_NE(console.Text().find("OggSyncThread already playing, ignoring new play request\n"), std::string::npos);
+    COggAudio::StopSyncGroup(g);
+    EXPECT_FALSE(COggAudio::SyncGroupIsPlaying(g));
+    COggAudio::StepThreads();
+    alGetSourcei(COggAudio::SyncGroupSource(g), AL_SOURCE_STATE, &state);
+    EXPECT_EQ(state, AL_STOPPED);
 }

@@ -3,20 +3,26 @@
 // that stops pulling.
 #include "Files/Sound/Sound_Hardware.h"
 
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
+#include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "os/Audio.h"
+#include "os/Folders.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -93,6 +99,7 @@ protected:
         g_options.newAudio = false;
     }
 
+public:
     static std::string Wav(int frames)
     {
         std::string hex = "52494646";
@@ -114,6 +121,7 @@ protected:
         return hex;
     }
 
+protected:
     ALCdevice_playback* Device()
     {
         return dynamic_cast<ALCdevice_playback*>(alcGetContextsDevice(alcGetCurrentContext()));
@@ -171,4 +179,142 @@ TEST_F(SoundHardware, NoAudioOpensNothingAndTicksNothing)
     EXPECT_FALSE(g_options.newAudio);
     Sound_Tick();
     g_runnerSettings.noAudio = false;
+}
+
+namespace {
+// A few MPEG-1 Layer I frames (48 kHz mono): only the lowest subband carries a steady value,
+// so the decoded signal is a low tone of known length.
+std::vector<uint8_t> SoundLegacyTest_Mpeg(int frames)
+{
+    std::vector<uint8_t> out;
+    for (int f = 0; f < frames; ++f) {
+        std::vector<uint8_t> frame(128, 0);  // 128 kbit/s at 48 kHz: 32 four-byte slots
+        frame[0] = 0xff;
+        frame[1] = 0xff;  // MPEG-1, Layer I, no CRC
+        frame[2] = 0x44;  // 128 kbit/s, 48 kHz
+        frame[3] = 0xc0;  // mono
+        size_t bit = 32;
+        auto put = [&](uint32_t v, int n) {
+            for (int i = n - 1; i >= 0; --i, ++bit)
+                if ((v >> i) & 1) frame[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        };
+        put(3, 4);  // subband 0: 4-bit samples
+        for (int sb = 1; sb < 32; ++sb) put(0, 4);
+        put(4, 6);  // its scale factor
+        for (int s = 0; s < 12; ++s) put(0xe, 4);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+}
+
+// The older sound system: the data file leaves the audio engine off.
+class SoundLegacy : public SoundHardware
+{
+protected:
+    void SetUp() override
+    {
+        SoundHardware::SetUp();
+        Sound_Quit();
+        g_options.newAudio = false;
+        Sound_InitHardware();
+        m_oldRate = g_FrameTimer.m_targetRate;
+        g_FrameTimer.m_targetRate = 60;
+        m_dir = Folders_Temp() + "zv-legacy-music/";
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        m_oldGame = g_runnerSettings.gameFileName;
+        g_runnerSettings.gameFileName = m_dir + "game.win";
+    }
+    void TearDown() override
+    {
+        g_FrameTimer.m_targetRate = m_oldRate;
+        g_runnerSettings.gameFileName = m_oldGame;
+        std::filesystem::remove_all(m_dir);
+        SoundHardware::TearDown();
+    }
+    static ALint State(ALuint source)
+    {
+        ALint s = 0;
+        alGetSourcei(source, AL_SOURCE_STATE, &s);
+        return s;
+    }
+    int Peak(int frames)
+    {
+        std::vector<int16_t> block(size_t(frames) * 2);
+        ALu_Mix(Device(), block.data(), frames);
+        ALu_Advance(Device(), frames);
+        int peak = 0;
+        for (int16_t v : block) peak = std::max(peak, std::abs(int(v)));
+        return peak;
+    }
+    double m_oldRate = 0;
+    std::string m_dir, m_oldGame;
+};
+}  // namespace
+
+TEST_F(SoundLegacy, QuickPlaysTakeTheFourSourcesInTurnAndFadesCountFrames)
+{
+    const std::vector<uint8_t> wav = [] {
+        std::vector<uint8_t> b;
+        const std::string hex = SoundHardware::Wav(4800);
+        for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return b;
+    }();
+    const int slot = Sound_NewSlotFromData(wav.data(), wav.size(), 0, true);
+    for (const int want : {0, 1, 2, 3, 0}) {
+        SCOPED_TRACE(want);
+        Sound_Stop("a.wav", slot);
+        Sound_Play("a.wav", slot, false);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(State(Sound_SlotSource(slot, i)) == AL_PLAYING, i == want);
+    }
+    EXPECT_TRUE(Sound_IsPlaying("a.wav", slot));
+
+    Sound_SetVolume(slot, 0.5f, 1);  // as sound_volume: within one frame
+    EXPECT_EQ(Sound_SlotFadeTicks(slot), 1);
+    Sound_Tick();
+    EXPECT_FLOAT_EQ(Sound_SlotVolume(slot), 0.5f);
+    Sound_SetVolume(slot, 0, 1000);  // as sound_fade: 1000 / 16 frames at 60 per second
+    EXPECT_EQ(Sound_SlotFadeTicks(slot), 62);
+    for (int i = 0; i < 61; ++i) Sound_Tick();
+    EXPECT_GT(Sound_SlotVolume(slot), 0.0f);
+    Sound_Tick();
+    EXPECT_NEAR(Sound_SlotVolume(slot), 0.0f, 1e-5);
+    EXPECT_EQ(Sound_SlotFadeTicks(slot), 0);
+}
+
+TEST_F(SoundLegacy, Mp3MusicDecodesAndPlaysAndMidiNamesPlayTheirMp3)
+{
+    const std::vector<uint8_t> mpeg = SoundLegacyTest_Mpeg(40);
+    std::vector<int16_t> pcm;
+    int rate = 0, channels = 0;
+    ASSERT_TRUE(Sound_DecodeMP3(mpeg.data(), mpeg.size(), pcm, rate, channels));
+    EXPECT_EQ(rate, 48000);
+    EXPECT_EQ(channels, 1);
+    EXPECT_GE(pcm.size(), size_t(384 * 38));
+    int decodedPeak = 0;
+    for (int16_t v : pcm) decodedPeak = std::max(decodedPeak, std::abs(int(v)));
+    EXPECT_GT(decodedPeak, 1000);
+    for (const char* name : {"music.mp3", "tune.mp3"})
+        std::ofstream(m_dir + name, std::ios::binary).write(reinterpret_cast<const char*>(mpeg.data()), std::streamsize(mpeg.size()));
+
+    Sound_Play("music.mp3", -1, false);
+    EXPECT_TRUE(Sound_IsPlaying("music.mp3", -1));
+    EXPECT_GT(Peak(4800), decodedPeak / 2);
+    Sound_Stop("music.mp3", -1);
+    EXPECT_FALSE(Sound_IsPlaying("music.mp3", -1));
+    EXPECT_EQ(Peak(480), 0);
+
+    // A MIDI name plays the MP3 that differs only in its extension.
+    for (const char* midi : {"music.mid", "tune.midi"}) {
+        SCOPED_TRACE(midi);
+        CConsoleRecorder console;
+        Sound_Play(midi, -1, true);
+        EXPECT_TRUE(Sound_IsPlaying(midi, -1));
+        EXPECT_EQ(console.m_text, "");
+        Sound_StopAll();
+    }
+    // Not MP3 data: nothing plays.
+    std::ofstream(m_dir + "bad.mp3") << "not audio at all";
+    Sound_Play("bad.mp3", -1, false);
+    EXPECT_FALSE(Sound_IsPlaying("bad.mp3", -1));
 }

@@ -5,7 +5,7 @@ add_executable(audio_wavgen ${CMAKE_CURRENT_LIST_DIR}/audio_wavgen.cpp)
 set(ZV_TEST_SOUNDS_DIR ${CMAKE_BINARY_DIR}/test_sounds)
 set(ZV_TEST_SOUND_FILES)
 # name channels rate seconds
-foreach(spec "tone_mono;1;22050;0.5" "music_stereo;2;44100;1.5" "bench_music;2;44100;60")
+foreach(spec "tone_mono;1;22050;0.5" "layer_mono;1;22050;1.0" "music_stereo;2;44100;1.5" "bench_music;2;44100;60")
   list(GET spec 0 name)
   list(GET spec 1 channels)
   list(GET spec 2 rate)
