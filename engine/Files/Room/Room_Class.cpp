@@ -254,6 +254,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     m_records = source->m_records;
     m_tileRecords = source->m_tileRecords;
 
+    // The template's layers come first, so that the instances made below find their elements.
+    if (g_loader.version2) Layer_CopyRoomLayers(this, source);
     if (createInstances) {
         m_newInstances.clear();
         for (size_t n = 0; n < source->m_records.size(); ++n) {
@@ -276,6 +278,9 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             instance->m_creationCode = r.creationCode ? 1 : 0;
             instance->m_preCreationCode = r.preCreationCode ? 1 : 0;
             PlaceNewInstance(instance);
+            if (g_loader.version2)
+                if (CLayer* layer = Layer_GetFromID(this, Layer_GetInstanceLayerID(this, r.id)))
+                    Layer_AddInstanceToLayer(this, layer, instance);
             m_newInstances.emplace_back(r.id, n);
         }
         m_tiles.clear();
@@ -303,10 +308,18 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
     if (id < 0) return nullptr;
     CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
     PlaceNewInstance(instance);
+    if (g_loader.version2 && this == Room_Current()) Layer_AddInstance(this, instance);
     return instance;
 }
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
+{
+    CInstance* instance = NewInstanceAtDepth(x, y, depth, objectIndex);
+    if (instance && g_loader.version2 && this == Room_Current()) Layer_AddInstance(this, instance);
+    return instance;
+}
+
+CInstance* CRoom::NewInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
 {
     const int32_t id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
     if (id < 0) return nullptr;
@@ -319,9 +332,10 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex)
 {
     if (!layer) return nullptr;
-    CInstance* instance = CreateInstanceAtDepth(x, y, float(layer->depth), objectIndex);
+    const int32_t layerId = layer->id;
+    CInstance* instance = NewInstanceAtDepth(x, y, float(layer->depth), objectIndex);
     if (!instance) return nullptr;
-    Layer_AddInstanceToLayer(this, layer, instance);
+    Layer_AddInstanceToLayer(this, Layer_GetFromID(this, layerId), instance);
     return instance;
 }
 
