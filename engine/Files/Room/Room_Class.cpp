@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Class.h"
 
+#include "Files/Background/Background_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
@@ -9,11 +10,14 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 CAssetRegistry<CRoom> g_rooms;
@@ -455,9 +459,47 @@ void CRoom::ScrollBackgrounds()
     }
 }
 
+namespace {
+// The sprite's frame count for wrapping an animated element: 1 for a skeletal sprite, 0 for none.
+int32_t RoomClass_FrameCount(int32_t sprite)
+{
+    const CSprite* s = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+    if (!s) return 0;
+    return s->m_kind == kSpriteKindSkeletal ? 1 : s->m_numFrames;
+}
+}  // namespace
+
 void CRoom::UpdateLayers()
 {
-    // TODO(layers issue): layer offsets, sprite and tilemap animation of version-2 rooms.
+    const float fps = float(g_FrameTimer.GetFPS());
+    for (CLayer& layer : m_layerState->layers) {
+        layer.x += layer.hspeed;
+        layer.y += layer.vspeed;
+        for (CLayerElement& e : layer.elements) {
+            if (e.kind == kLayerElementBackground || e.kind == kLayerElementSprite) {
+                if (e.speedType == 1)
+                    e.imageIndex += e.imageSpeed;
+                else if (fps != 0)
+                    e.imageIndex += e.imageSpeed / fps;
+                const float count = float(RoomClass_FrameCount(e.spriteIndex));
+                if (e.imageIndex >= count)
+                    e.imageIndex -= count;
+                else if (e.imageIndex < 0)
+                    e.imageIndex += count;
+            } else if (e.kind == kLayerElementTilemap) {
+                const CBackground* tileset = Background_Data(e.tilesetIndex);
+                if (!tileset || tileset->m_frameTime <= 0 || fps == 0) continue;
+                e.animationTimer += float(1000000.0 / double(tileset->m_frameTime)) / fps;
+                if (tileset->m_framesPerTile > 0)
+                    e.animationTimer = std::fmod(e.animationTimer, float(tileset->m_framesPerTile));
+                e.animationFrame = int32_t(e.animationTimer);
+            } else if (e.kind == kLayerElementInstance && e.instance &&
+                       (e.instance->m_instanceFlags & kInstanceFlagDeactivated)) {
+                // Deactivated instances close the list: nothing after them moves.
+                break;
+            }
+        }
+    }
 }
 
 CInstance* CRoom::FindInstance(int32_t id) const

@@ -278,3 +278,18 @@ TEST(LayerBuildLoad, RefusesLayersThatDoNotFitAndIgnoresThemBeforeFormatTwo)
     }
     Room_FreeAll();
 }
+
+TEST_F(LayerBuild, EachStepScrollsLayersAndAnimatesTheirSprites)
+{
+    Room_StartRoom(0, true);
+    CRoom* room = Room_Current();
+    for (int n = 0; n < 3; ++n) room->UpdateLayers();
+    const CLayer& sky = Named(room, "Sky");
+    EXPECT_FLOAT_EQ(sky.x, 6);
+    EXPECT_FLOAT_EQ(sky.y, -3);
+    // The sky's sprite (index 3) is not in this file: its frame count is 0, so the index,
+    // 0.5 a step from 2, wraps by nothing.
+    EXPECT_FLOAT_EQ(sky.elements[0].imageIndex, 3.5f);
+    // The template does not move.
+    EXPECT_FLOAT_EQ(Named(Room_Data(0), "Sky").x, 0);
+}
