@@ -282,7 +282,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             instance->m_creationCode = r.creationCode ? 1 : 0;
             instance->m_preCreationCode = r.preCreationCode ? 1 : 0;
             PlaceNewInstance(instance);
-            if (g_loader.version2)
+            // Only the running room attaches them: a template's elements keep naming ids only.
+            if (g_loader.version2 && this == Room_Current())
                 if (CLayer* layer = Layer_GetFromID(this, Layer_GetInstanceLayerID(this, r.id)))
                     Layer_AddInstanceToLayer(this, layer, instance);
             m_newInstances.emplace_back(r.id, n);

@@ -293,3 +293,15 @@ TEST_F(LayerBuild, EachStepScrollsLayersAndAnimatesTheirSprites)
     // The template does not move.
     EXPECT_FLOAT_EQ(Named(Room_Data(0), "Sky").x, 0);
 }
+
+TEST_F(LayerBuild, AssigningARoomCopiesItsLayersAndKeepsTheirInstanceElements)
+{
+    ASSERT_TRUE(Room_Assign(1, 0));
+    const CLayer& actors = Named(Room_Data(1), "Actors");
+    ASSERT_EQ(actors.elements.size(), 2u);
+    for (const CLayerElement& e : actors.elements) EXPECT_EQ(e.instance, nullptr);
+    Room_StartRoom(1, true);
+    CInstance* a = Instance_FindById(100001);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Holding(Room_Current(), a), Layer_GetFromName(Room_Current(), "Actors"));
+}
