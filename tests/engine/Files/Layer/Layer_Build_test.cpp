@@ -1,5 +1,6 @@
 // Rooms with layers read from the data file, copied into the running room at its start, with
 // their instances on their layers, and instances following their depth from layer to layer.
+#include "Files/IO/IO_GameSave.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -7,6 +8,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "support/Test_Buffer.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
@@ -304,4 +306,32 @@ TEST_F(LayerBuild, AssigningARoomCopiesItsLayersAndKeepsTheirInstanceElements)
     CInstance* a = Instance_FindById(100001);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(Holding(Room_Current(), a), Layer_GetFromName(Room_Current(), "Actors"));
+}
+
+TEST_F(LayerBuild, ASavedGameKeepsTheRoomsLayersWithNewElementIds)
+{
+    Room_StartRoom(0, true);
+    CRoom* room = Room_Current();
+    Layer_GetFromName(room, "Ground")->elements[0].cells[4] = 42;
+    std::vector<int32_t> before;
+    for (const CLayer& l : Room_DrawState(room)->layers)
+        for (const CLayerElement& e : l.elements) before.push_back(e.id);
+    CTestBuffer save;
+    std::string why;
+    ASSERT_TRUE(GameSave_SaveToBuffer(&save, why)) << why;
+    Layer_GetFromName(room, "Ground")->elements[0].cells[4] = 0;
+    CTestBuffer load(save.Data(), save.UsedSize());
+    ASSERT_TRUE(GameSave_LoadFromBuffer(&load, why)) << why;
+    room = Room_Current();
+    const CLayer& ground = Named(room, "Ground");
+    EXPECT_EQ(ground.id, 7);
+    ASSERT_EQ(ground.elements.size(), 1u);
+    EXPECT_EQ(ground.elements[0].cells, (std::vector<uint32_t>{1, 2, 3, 4, 42, 6}));
+    for (const CLayer& l : Room_DrawState(room)->layers)
+        for (const CLayerElement& e : l.elements)
+            if (e.kind != kLayerElementInstance)
+                EXPECT_EQ(std::find(before.begin(), before.end(), e.id), before.end()) << e.id;
+    // Instances are back on their layers, and a new layer still takes an id no layer had.
+    EXPECT_EQ(Holding(room, Instance_FindById(100001)), Layer_GetFromName(room, "Actors"));
+    EXPECT_GT(Layer_Create(room, 5, "late")->id, 40);
 }
