@@ -57,7 +57,7 @@ uint32_t& Tilemap_GlobalMask()
     return mask;
 }
 
-TTileset* Background_Tileset(int32_t index)
+const TTileset* LayerStubs_AddedTileset(int32_t index)
 {
     auto& sets = LayerStubs_Tilesets();
     return index >= 0 && size_t(index) < sets.size() ? &sets[size_t(index)] : nullptr;

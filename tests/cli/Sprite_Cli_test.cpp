@@ -89,7 +89,8 @@ TEST(SpriteRunner, SpritesOfTheDataFileDrawAsTheReferenceImage)
 namespace {
 // The same page in a project with layers: sprites in their extended records, drawn by the
 // instances of an instance layer, by a sprite element of an assets layer (scaled, turned,
-// tinted), as tiles of that layer, and as a tiled background over a coloured backdrop.
+// tinted), as tiles of that layer, as a tilemap of a background's tiles, and as a tiled
+// background over a coloured backdrop.
 std::string SpriteCli_LayerGame(const std::string& pagePath)
 {
     return "gen8 bv=15 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
@@ -98,7 +99,9 @@ std::string SpriteCli_LayerGame(const std::string& pagePath)
            "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
            "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
            "tpag 18 0 14 16 2 0 14 16 16 16 0\n"
+           "tpag 0 0 32 16 0 0 32 16 32 16 0\n"
            "txtr file=" + pagePath + "\n"
+           "bgnd blocks tpag=3 tilever=2 tilew=16 tileh=16 columns=2 frames=1 count=2 table=0,1\n"
            "sprite tiles width=16 height=16 xorigin=8 yorigin=8 frames=0,1 extended=1 speed=0\n"
            "sprite trimmed width=16 height=16 xorigin=8 yorigin=8 frames=2,0 extended=1 speed=0\n"
            "object plain sprite=0\n"
@@ -117,6 +120,7 @@ std::string SpriteCli_LayerGame(const std::string& pagePath)
            "layertile 4 40 0 0 0 16 16 0 10000001\n"
            "layertile 60 40 1 0 0 14 16 0 10000002\n"
            "layer Strip id=3 type=background depth=200 sprite=0 htile=1 colour=0xFFFFFFFF index=1 speed=0\n"
+           "layer Floor id=5 type=tiles depth=150 y=60 tileset=0 w=4 h=1 cells=1,0,1,1\n"
            "layer Backdrop id=4 type=background depth=300 colour=0xFF203040\n";
 }
 }  // namespace

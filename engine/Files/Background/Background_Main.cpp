@@ -20,6 +20,31 @@ CBackground* Background_Data(int index)
     return BackgroundMain_Registry().Data(index);
 }
 
+const TTileset* Background_Tileset(int32_t index)
+{
+    const CBackground* b = Background_Data(index);
+    if (!b) return LayerStubs_AddedTileset(index);
+    static TTileset tileset;
+    tileset = TTileset();
+    tileset.texture = b->m_page ? -1 : b->m_textureId;
+    tileset.page = b->m_page;
+    tileset.tileWidth = b->m_tileWidth;
+    tileset.tileHeight = b->m_tileHeight;
+    tileset.borderX = b->m_borderX;
+    tileset.borderY = b->m_borderY;
+    tileset.columns = b->m_columns;
+    tileset.framesPerTile = b->m_framesPerTile;
+    const int64_t count = int64_t(b->m_tileCount) * int64_t(b->m_framesPerTile);
+    if (b->m_tileFrames && count > 0) {
+        tileset.frames.resize(size_t(count));
+        for (size_t n = 0; n < tileset.frames.size(); ++n) {
+            const uint8_t* at = b->m_tileFrames + n * 4;
+            tileset.frames[n] = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+        }
+    }
+    return &tileset;
+}
+
 bool Background_Exists(int index)
 {
     // TODO(the room-layers issue): the tilesets that tests add stand for backgrounds until the
