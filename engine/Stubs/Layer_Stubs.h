@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-// What the view drawing reads of the background and particle subsystems and of the layer
-// settings, until those subsystems hold them. Until the background drawers exist, each image is
-// drawn as the flat rectangle it covers (two triangles), in its colour and alpha.
+// What the view drawing reads of the particle subsystem and of the layer settings, until those
+// subsystems hold them.
 
 // TODO(the layer built-ins issue): the layer state holds these.
 // The layer depth forced on every layer (layer_force_draw_depth), when on.
@@ -26,15 +25,6 @@ uint32_t& Tilemap_GlobalMask();
 int32_t Background_AddTileset(const TTileset& tileset);  // tests
 void Background_ClearTilesets();                         // tests
 const TTileset* LayerStubs_AddedTileset(int32_t index);
-
-// TODO(the room-layers issue): the background drawers.
-void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
-                          bool tileY, float left, float top, float width, float height, uint32_t colour,
-                          float alpha);
-void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
-                         float y, float xscale, float yscale, uint32_t colour, float alpha);
-void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
-                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 
 // TODO(particles): particle systems drawn automatically in rooms without layers (the
 // greatest depth below the given one, -1e9 when none, and the drawing of those at one depth),

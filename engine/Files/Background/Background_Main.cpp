@@ -2,6 +2,7 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Stubs/Layer_Stubs.h"
 
@@ -99,4 +100,37 @@ void Background_Free()
 void Background_Init()
 {
     Background_Free();
+}
+
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
+                          bool tileY, float left, float top, float width, float height, uint32_t colour,
+                          float alpha)
+{
+    const CBackground* b = Background_Data(background);
+    if (!b) return;
+    if (b->m_page)
+        GR_TPage_DrawTiled(b->m_page, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height, colour,
+                           alpha);
+    else if (b->m_textureId >= 0)
+        GR_Texture_DrawTiled(b->m_textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height,
+                             colour, alpha);
+}
+
+void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, uint32_t colour, float alpha)
+{
+    Background_DrawGeneral(background, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+}
+
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    const CBackground* b = Background_Data(background);
+    if (!b) return;
+    const float radians = angle * 3.14159265f / 180.0f;
+    if (b->m_page)
+        GR_TPage_DrawPart(b->m_page, left, top, width, height, x, y, xscale, yscale, radians, colour, alpha);
+    else if (b->m_textureId >= 0)
+        GR_Texture_DrawPart(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, colour,
+                            alpha);
 }
