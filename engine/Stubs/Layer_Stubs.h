@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-// What the view drawing reads of the background and particle subsystems and of the layer
-// settings, until those subsystems hold them. Until the background drawers exist, each image is
-// drawn as the flat rectangle it covers (two triangles), in its colour and alpha.
+// What the view drawing reads of the particle subsystem and of the layer settings, until those
+// subsystems hold them.
 
 // TODO(the layer built-ins issue): the layer state holds these.
 // The layer depth forced on every layer (layer_force_draw_depth), when on.
@@ -18,31 +17,14 @@ TLayerForcedDepth& Layer_ForcedDepth();
 // The mask applied to tilemap cells before drawing.
 uint32_t& Tilemap_GlobalMask();
 
-// TODO(the room-layers issue): tilesets of the background registry.
-// A tileset: its image (a texture id, or a page item) and how tiles are laid on it.
-struct TTileset
-{
-    int32_t texture = -1;    // own texture, -1 when on a texture page
-    int32_t pageEntry = -1;  // texture-page item index when not own texture
-    int32_t tileWidth = 0, tileHeight = 0;
-    int32_t borderX = 0, borderY = 0;
-    int32_t columns = 1;
-    int32_t framesPerTile = 1;
-    std::vector<int32_t> frames;  // tile index * frames per tile + animation frame
-};
-// Background (tileset) records by index.
-TTileset* Background_Tileset(int32_t index);
+#include "Files/Background/Background_Main.h"
+
+// TODO(the room-layers issue): tilesets that tests add beside the registry's, until those
+// tests build their tilesets through a data file; Background_Tileset finds them after the
+// registry's own.
 int32_t Background_AddTileset(const TTileset& tileset);  // tests
 void Background_ClearTilesets();                         // tests
-
-// TODO(the room-layers issue): the background drawers.
-void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
-                          bool tileY, float left, float top, float width, float height, uint32_t colour,
-                          float alpha);
-void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
-                         float y, float xscale, float yscale, uint32_t colour, float alpha);
-void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
-                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+const TTileset* LayerStubs_AddedTileset(int32_t index);
 
 // TODO(particles): particle systems drawn automatically in rooms without layers (the
 // greatest depth below the given one, -1e9 when none, and the drawing of those at one depth),

@@ -15,5 +15,3 @@ bool Physics_WorldStep(CRoom*, int, bool)
     return false;
 }
 // TODO(the room-layers issue): the room layers' elements.
-void Layer_PrepareRoom(CRoom*) {}
-void Layer_ReleaseRoom(CRoom*) {}

@@ -13,7 +13,3 @@ void Particle_UpdateAll();
 void Particle_ClearEffects();
 // TODO(physics): the room's physics world steps by rate steps per second; false when the room has none.
 bool Physics_WorldStep(CRoom* room, int rate, bool anyPath);
-// TODO(the room-layers issue): version-2 rooms' layer elements, prepared at room start and
-// released at room end.
-void Layer_PrepareRoom(CRoom* room);
-void Layer_ReleaseRoom(CRoom* room);

@@ -32,7 +32,7 @@ TEST(SavesRunner, ALoadQueuedByGameCodeRestoresTheSavedGameAtTheNextStep)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string saved =
         "100001@0,0 100002@10,20 100003@30,40 100004@60,60 100005@70,70 | tiles 10000005 | "
-        "layer Crates 50: 100004 100005 | coins 7\n";
+        "layer Crates 50: 100005 100004 | coins 7\n";  // the newer instance first
     const std::string expected =
         "Specified layer does not exist\nno layer, no crate\n"
         "step 1 saved: " +
@@ -45,7 +45,7 @@ TEST(SavesRunner, ALoadQueuedByGameCodeRestoresTheSavedGameAtTheNextStep)
     // The cut copy is refused with its reason, and the game is as the good load left it.
     EXPECT_NE(r.output.find("game_load: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("step 4 after a damaged load: 100001@1,0 100002@10,20 100003@30,40 100004@60,60 "
-                            "100005@70,70 | tiles 10000005 | layer Crates 50: 100004 100005 | coins 7\n"),
+                            "100005@70,70 | tiles 10000005 | layer Crates 50: 100005 100004 | coins 7\n"),
               std::string::npos)
         << r.output;
 }

@@ -87,6 +87,71 @@ TEST(SpriteRunner, SpritesOfTheDataFileDrawAsTheReferenceImage)
 }
 
 namespace {
+// The same page in a project with layers: sprites in their extended records, drawn by the
+// instances of an instance layer, by a sprite element of an assets layer (scaled, turned,
+// tinted), as tiles of that layer, as a tilemap of a background's tiles, and as a tiled
+// background over a coloured backdrop.
+std::string SpriteCli_LayerGame(const std::string& pagePath)
+{
+    return "gen8 bv=15 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n"
+           "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 18 0 14 16 2 0 14 16 16 16 0\n"
+           "tpag 0 0 32 16 0 0 32 16 32 16 0\n"
+           "txtr file=" + pagePath + "\n"
+           "bgnd blocks tpag=3 tilever=2 tilew=16 tileh=16 columns=2 frames=1 count=2 table=0,1\n"
+           "sprite tiles width=16 height=16 xorigin=8 yorigin=8 frames=0,1 extended=1 speed=0\n"
+           "sprite trimmed width=16 height=16 xorigin=8 yorigin=8 frames=2,0 extended=1 speed=0\n"
+           "object plain sprite=0\n"
+           "object cut sprite=1\n"
+           "object grabber\n"
+           "event 8 75 qbs_Object_fixture_screen_grab\n"
+           "room main width=160 height=120 colour=0x404040 showcolour=1 version=2\n"
+           "instance 20 90 0 100002 angle=30\n"
+           "instance 50 90 0 100003 xscale=2 yscale=0.5 colour=0xFF00FF00\n"
+           "instance 80 90 0 100004 index=1\n"
+           "instance 110 90 1 100005 angle=180 xscale=-1\n"
+           "instance 0 0 2 100007\n"
+           "layer Actors id=1 type=instances depth=0 instances=100002,100003,100004,100005,100007\n"
+           "layer Props id=2 type=assets depth=100\n"
+           "layersprite spin 0 130 30 xscale=1.5 yscale=1.5 angle=45 colour=0xFFFFFF80 speed=0 index=0\n"
+           "layertile 4 40 0 0 0 16 16 0 10000001\n"
+           "layertile 60 40 1 0 0 14 16 0 10000002\n"
+           "layer Strip id=3 type=background depth=200 sprite=0 htile=1 colour=0xFFFFFFFF index=1 speed=0\n"
+           "layer Floor id=5 type=tiles depth=150 y=60 tileset=0 w=4 h=1 cells=1,0,1,1\n"
+           "layer Backdrop id=4 type=background depth=300 colour=0xFF203040\n";
+}
+}  // namespace
+
+TEST(SpriteRunner, SpritesOnLayersDrawAsTheReferenceImage)
+{
+    const std::string dir = Test_TempDir("sprites_layers");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, SpriteCli_Page(), 32, 16));
+    const std::string game = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + SpriteCli_LayerGame(page))));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Error attempting to draw sprite"), std::string::npos) << r.output;
+    std::FILE* f = std::fopen(grab.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << r.output;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
+    std::fclose(f);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sprites", "layer_sprites", pixels, w, h, 2, message))
+        << message;
+}
+
+namespace {
 // 8 x 8 masks, one byte a row. The ring's two frames: its outline, then a 2 x 2 centre; the
 // dot's one mask for both frames: the same centre.
 const uint8_t kSpriteCli_Ring[2][8] = {{0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF},

@@ -298,7 +298,8 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         return true;
     }
     if (d == "object" || d == "event") return Manifest_ObjectLine(s, t);
-    if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile")
+    if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile" || d == "layer" ||
+        d == "layertile" || d == "layersprite")
         return Manifest_RoomLine(s, t);
     bool asset = false;
     const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
@@ -489,6 +490,44 @@ bool Manifest_BackgroundKey(TRoomBackgroundDesc& b, const std::string& k, const 
     return false;
 }
 
+bool Manifest_Colour(const std::string& v, uint32_t& out)
+{
+    uint64_t n = 0;
+    if (!Manifest_Number(v, n) || (n > 0xFFFFFFFFu && n < 0xFFFFFFFF80000000u)) return false;
+    out = uint32_t(n);
+    return true;
+}
+
+bool Manifest_LayerKey(TRoomLayerDesc& l, const std::string& k, const std::string& v)
+{
+    if (k == "type") {
+        const char* const names[] = {"background", "instances", "assets", "tiles"};
+        for (int32_t n = 0; n < 4; ++n)
+            if (v == names[n]) return l.type = n + 1, true;
+        return Manifest_Signed(v, l.type);
+    }
+    std::vector<uint32_t> list;
+    if (k == "instances") {
+        if (!Manifest_List(v, list)) return false;
+        l.instances.assign(list.begin(), list.end());
+        return true;
+    }
+    if (k == "cells") return Manifest_List(v, l.cells);
+    if (k == "colour") return Manifest_Colour(v, l.colour);
+    for (auto [key, field] : {std::pair{"id", &l.id}, {"depth", &l.depth}, {"sprite", &l.sprite},
+                              {"speedtype", &l.speedType}, {"tileset", &l.tileset}, {"w", &l.cellsWide},
+                              {"h", &l.cellsHigh}, {"declaredcells", &l.declaredCells}})
+        if (k == key) return Manifest_Signed(v, *field);
+    for (auto [key, field] : {std::pair{"x", &l.x}, {"y", &l.y}, {"hspeed", &l.hspeed}, {"vspeed", &l.vspeed},
+                              {"index", &l.imageIndex}, {"speed", &l.speed}})
+        if (k == key) return Manifest_Float(v, *field);
+    for (auto [key, field] : {std::pair{"visible", &l.visible}, {"bgvisible", &l.bgVisible},
+                              {"foreground", &l.foreground}, {"htile", &l.tileH}, {"vtile", &l.tileV},
+                              {"stretch", &l.stretch}})
+        if (k == key) return Manifest_Flag(v, *field);
+    return false;
+}
+
 bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
 {
     const std::string& d = t[0];
@@ -540,7 +579,34 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
         s.instancePreCodes.back().push_back(preCode);
         return ok;
     }
-    if (d == "tile" && t.size() >= 10) {
+    if (d == "layer" && t.size() >= 2) {
+        TRoomLayerDesc l;
+        l.name = t[1] == "-" ? std::string() : t[1];
+        const bool ok = Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_LayerKey(l, k, v); });
+        room.layers.push_back(l);
+        return ok;
+    }
+    if (d == "layersprite" && t.size() >= 5) {
+        if (room.layers.empty()) return false;
+        TRoomLayerSpriteDesc sp;
+        sp.name = t[1] == "-" ? std::string() : t[1];
+        if (!Manifest_Signed(t[2], sp.sprite) || !Manifest_Signed(t[3], sp.x) || !Manifest_Signed(t[4], sp.y))
+            return false;
+        const bool ok = Manifest_KeyValues(t, 5, [&](const std::string& k, const std::string& v) {
+            if (k == "xscale") return Manifest_Float(v, sp.xscale);
+            if (k == "yscale") return Manifest_Float(v, sp.yscale);
+            if (k == "speed") return Manifest_Float(v, sp.speed);
+            if (k == "index") return Manifest_Float(v, sp.imageIndex);
+            if (k == "angle") return Manifest_Float(v, sp.angle);
+            if (k == "speedtype") return Manifest_Signed(v, sp.speedType);
+            if (k == "colour") return Manifest_Colour(v, sp.colour);
+            return false;
+        });
+        room.layers.back().sprites.push_back(sp);
+        return ok;
+    }
+    if ((d == "tile" || d == "layertile") && t.size() >= 10) {
+        if (d == "layertile" && room.layers.empty()) return false;
         TRoomTileDesc tile;
         int32_t* const fields[] = {&tile.x,     &tile.y,      &tile.background, &tile.left, &tile.top,
                                    &tile.width, &tile.height, &tile.depth,      &tile.id};
@@ -553,7 +619,7 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
             if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu) return tile.colour = uint32_t(colour), true;
             return false;
         });
-        room.tiles.push_back(tile);
+        (d == "tile" ? room.tiles : room.layers.back().tiles).push_back(tile);
         return ok;
     }
     return false;

@@ -31,8 +31,17 @@
 //   event KIND SUBTYPE CODE         an event of the last object; CODE a code index or code name
 //   room NAME key=value...          the next ROOM entry: width height speed persistent colour
 //                                   showcolour caption code (the creation code) views clearviews
-//                                   cleardisplay version (above 1: an empty layer list) physics
-//                                   gravityx gravityy ptm
+//                                   cleardisplay version (above 1: the layer list follows)
+//                                   physics gravityx gravityy ptm
+//   layer NAME key=value...         a layer of the last room ("-": no name): id depth x y hspeed
+//                                   vspeed visible, type=background|instances|assets|tiles (or a
+//                                   number); backgrounds: bgvisible foreground sprite htile vtile
+//                                   stretch colour index speed speedtype; instances=ID,ID...;
+//                                   tilemaps: tileset w h cells=C,C... (row by row, padded with 0)
+//                                   declaredcells (write that many cells whatever w x h says)
+//   layertile X Y BG LEFT TOP W H DEPTH ID key=value...   a tile of the last (assets) layer
+//   layersprite NAME SPRITE X Y key=value...   a sprite of the last (assets) layer: xscale
+//                                   yscale colour speed speedtype index angle
 //   view N key=value...             view N (0-7) of the last room: visible x y w h px py pw ph
 //                                   hborder vborder hspeed vspeed object (w, h, pw, ph default
 //                                   to the room's size)

@@ -12,6 +12,69 @@ std::vector<size_t> DataFileRooms_List(CChunkWriter& c, size_t count)
     return slots;
 }
 
+void DataFileRooms_Tile(CChunkWriter& c, const TRoomTileDesc& t)
+{
+    for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) c.I32(v);
+    c.F32(t.xscale);
+    c.F32(t.yscale);
+    c.U32(t.colour);
+}
+
+void DataFileRooms_Layer(CChunkWriter& c, const TRoomLayerDesc& l)
+{
+    c.String(l.name);
+    c.I32(l.id);
+    c.I32(l.type);
+    c.I32(l.depth);
+    c.F32(l.x);
+    c.F32(l.y);
+    c.F32(l.hspeed);
+    c.F32(l.vspeed);
+    c.U32(l.visible);
+    if (l.type == 1) {
+        for (bool b : {l.bgVisible, l.foreground}) c.U32(b);
+        c.I32(l.sprite);
+        for (bool b : {l.tileH, l.tileV, l.stretch}) c.U32(b);
+        c.U32(l.colour);
+        c.F32(l.imageIndex);
+        c.F32(l.speed);
+        c.I32(l.speedType);
+    } else if (l.type == 2) {
+        c.I32(int32_t(l.instances.size()));
+        for (int32_t id : l.instances) c.I32(id);
+    } else if (l.type == 3) {
+        const size_t tiles = c.ReserveU32(), sprites = c.ReserveU32();
+        c.PatchLocalOffset(tiles, uint32_t(c.Pos()));
+        std::vector<size_t> entries = DataFileRooms_List(c, l.tiles.size());
+        for (size_t n = 0; n < entries.size(); ++n) {
+            c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+            DataFileRooms_Tile(c, l.tiles[n]);
+        }
+        c.PatchLocalOffset(sprites, uint32_t(c.Pos()));
+        entries = DataFileRooms_List(c, l.sprites.size());
+        for (size_t n = 0; n < entries.size(); ++n) {
+            const TRoomLayerSpriteDesc& s = l.sprites[n];
+            c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+            c.String(s.name);
+            c.I32(s.sprite);
+            c.I32(s.x);
+            c.I32(s.y);
+            c.F32(s.xscale);
+            c.F32(s.yscale);
+            c.U32(s.colour);
+            c.F32(s.speed);
+            c.I32(s.speedType);
+            c.F32(s.imageIndex);
+            c.F32(s.angle);
+        }
+    } else if (l.type == 4) {
+        c.I32(l.tileset);
+        c.I32(l.cellsWide);
+        c.I32(l.cellsHigh);
+        const int64_t count = l.declaredCells >= 0 ? l.declaredCells : int64_t(l.cellsWide) * l.cellsHigh;
+        for (int64_t n = 0; n < count; ++n) c.U32(size_t(n) < l.cells.size() ? l.cells[size_t(n)] : 0u);
+    }
+}
 }  // namespace
 
 void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& rooms, uint32_t bv)
@@ -83,16 +146,16 @@ void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& roo
         c.PatchLocalOffset(tiles, uint32_t(c.Pos()));
         entries = DataFileRooms_List(c, r.tiles.size());
         for (size_t n = 0; n < entries.size(); ++n) {
-            const TRoomTileDesc& t = r.tiles[n];
             c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
-            for (int32_t v : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id}) c.I32(v);
-            c.F32(t.xscale);
-            c.F32(t.yscale);
-            c.U32(t.colour);
+            DataFileRooms_Tile(c, r.tiles[n]);
         }
         if (layers) {
             c.PatchLocalOffset(layers, uint32_t(c.Pos()));
-            c.U32(0);  // no layers
+            entries = DataFileRooms_List(c, r.layers.size());
+            for (size_t n = 0; n < entries.size(); ++n) {
+                c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
+                DataFileRooms_Layer(c, r.layers[n]);
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Stubs/Layer_Stubs.h"
 
@@ -18,6 +19,31 @@ CAssetRegistry<CBackground>& BackgroundMain_Registry()
 CBackground* Background_Data(int index)
 {
     return BackgroundMain_Registry().Data(index);
+}
+
+const TTileset* Background_Tileset(int32_t index)
+{
+    const CBackground* b = Background_Data(index);
+    if (!b) return LayerStubs_AddedTileset(index);
+    static TTileset tileset;
+    tileset = TTileset();
+    tileset.texture = b->m_page ? -1 : b->m_textureId;
+    tileset.page = b->m_page;
+    tileset.tileWidth = b->m_tileWidth;
+    tileset.tileHeight = b->m_tileHeight;
+    tileset.borderX = b->m_borderX;
+    tileset.borderY = b->m_borderY;
+    tileset.columns = b->m_columns;
+    tileset.framesPerTile = b->m_framesPerTile;
+    const int64_t count = int64_t(b->m_tileCount) * int64_t(b->m_framesPerTile);
+    if (b->m_tileFrames && count > 0) {
+        tileset.frames.resize(size_t(count));
+        for (size_t n = 0; n < tileset.frames.size(); ++n) {
+            const uint8_t* at = b->m_tileFrames + n * 4;
+            tileset.frames[n] = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+        }
+    }
+    return &tileset;
 }
 
 bool Background_Exists(int index)
@@ -74,4 +100,37 @@ void Background_Free()
 void Background_Init()
 {
     Background_Free();
+}
+
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
+                          bool tileY, float left, float top, float width, float height, uint32_t colour,
+                          float alpha)
+{
+    const CBackground* b = Background_Data(background);
+    if (!b) return;
+    if (b->m_page)
+        GR_TPage_DrawTiled(b->m_page, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height, colour,
+                           alpha);
+    else if (b->m_textureId >= 0)
+        GR_Texture_DrawTiled(b->m_textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height,
+                             colour, alpha);
+}
+
+void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, uint32_t colour, float alpha)
+{
+    Background_DrawGeneral(background, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+}
+
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+{
+    const CBackground* b = Background_Data(background);
+    if (!b) return;
+    const float radians = angle * 3.14159265f / 180.0f;
+    if (b->m_page)
+        GR_TPage_DrawPart(b->m_page, left, top, width, height, x, y, xscale, yscale, radians, colour, alpha);
+    else if (b->m_textureId >= 0)
+        GR_Texture_DrawPart(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, colour,
+                            alpha);
 }

@@ -3,6 +3,26 @@
 #include "Files/Background/Background_Class.h"
 
 #include <cstdint>
+#include <vector>
+
+struct TPageEntry;
+
+// A background as a tileset: its image (an own texture, or a page item) and how tiles are
+// laid on it.
+struct TTileset
+{
+    int32_t texture = -1;               // own texture, -1 when on a texture page
+    int32_t pageEntry = -1;             // texture-page item index when no page is given
+    const TPageEntry* page = nullptr;   // the page item, when known
+    int32_t tileWidth = 0, tileHeight = 0;
+    int32_t borderX = 0, borderY = 0;
+    int32_t columns = 1;
+    int32_t framesPerTile = 1;
+    std::vector<int32_t> frames;  // tile index * frames per tile + animation frame
+};
+// The tileset of the background at that index, or null when there is none; the record lives
+// until the next call.
+const TTileset* Background_Tileset(int32_t index);
 
 // The background registry: the backgrounds of the BGND chunk by index, with their names. An
 // empty chunk entry leaves an empty slot. Main thread only.
@@ -24,3 +44,15 @@ void Background_ResolvePages();
 // Empties the registry (Background_Init is the loader's name for it, before a file is read).
 void Background_Free();
 void Background_Init();
+
+// Drawing a background's image (nothing for an index without one). Tiled: from (x, y),
+// repeated across the region [left, left + width) x [top, top + height) along the axes asked
+// for. Part: the rectangle (left, top, width, height) of the image with its top-left at (x, y).
+// General: the same turned by angle degrees about (x, y).
+void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
+                          bool tileY, float left, float top, float width, float height, uint32_t colour,
+                          float alpha);
+void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
+                         float y, float xscale, float yscale, uint32_t colour, float alpha);
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);

@@ -584,7 +584,7 @@ bool GR_Tileset_GetUVs(const TTileset& ts, TTilesetUVs& out)
         out.fast = true;
         return true;
     }
-    const TPageEntry* e = TPAG_Get(ts.pageEntry);
+    const TPageEntry* e = ts.page ? ts.page : TPAG_Get(ts.pageEntry);
     if (!e) return false;
     const TextureSlot* slot = GR_Texture_GetSlot(e->tp);
     if (!slot || !slot->texture) return false;

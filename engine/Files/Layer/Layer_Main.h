@@ -2,6 +2,7 @@
 
 #include "Files/Room/Room_Class.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,8 +44,10 @@ struct CLayerElement
     uint32_t colour = 0xFFFFFF;
     float alpha = 1;
     float x = 0, y = 0;
-    // instance elements
+    // instance elements: the id of the instance they carry, and the instance once attached
+    int32_t instanceId = -1;
     CInstance* instance = nullptr;
+    bool setUp = false;  // attached in the running room
     // tile elements (one) and legacy tile blocks (up to 32)
     std::vector<TRoomTile> tiles;
     // tilemaps: the tileset, the size in cells and the cells, row by row
@@ -77,8 +80,36 @@ struct CLayer
 struct TRoomDrawState
 {
     std::vector<CLayer> layers;
-    int32_t lastElementId = 0;  // element ids are given out from here
 };
+
+// The next element id; ids are never given out twice in a run.
+int32_t Layer_NextElementId();
+// Builds the room's layers from its record's layer list at that offset of the file image (0:
+// none). False with a reason for a list or record that does not fit the file.
+bool Layer_BuildFromRoomRecord(CRoom* room, const uint8_t* image, size_t size, uint32_t listAt, std::string& why);
+// The running room's layers become a copy of the template's: the same ids, instance elements
+// that name their instance by id only, nothing set up.
+void Layer_CopyRoomLayers(CRoom* running, const CRoom* source);
+// The id of the layer whose instance element names that instance id, -1 for none.
+int32_t Layer_GetInstanceLayerID(const CRoom* room, int32_t instanceId);
+// Room start: instance elements take their instances by id, then every instance of the room
+// that is on no layer goes onto one (Layer_AddInstance).
+void Layer_SetUpRoom(CRoom* room);
+// Room end: every instance element lets its instance go (its flag and layer id cleared).
+void Layer_ResetRoom(CRoom* room);
+// Puts an instance that is on no layer onto its layer id's layer, or else onto the first
+// dynamic layer of its depth (truncated), made when there is none.
+void Layer_AddInstance(CRoom* room, CInstance* instance);
+// A new layer at that depth that the system made for instances: no name, dynamic.
+CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth);
+// Removes the layer with that id and its elements; the active instances on it are destroyed.
+void Layer_Destroy(CRoom* room, int32_t id);
+// Moves the layer to a new depth; with merge, a dynamic layer that meets a dynamic layer of
+// that depth hands its elements over to it and goes.
+void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge);
+// Follows a change of the instance's depth: an instance alone on a dynamic layer takes the
+// layer with it over a short distance; otherwise it moves to a dynamic layer of its new depth.
+void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance);
 
 // The room's layer record; null for no room.
 TRoomDrawState* Room_DrawState(const CRoom* room);
@@ -91,8 +122,8 @@ CLayer* Layer_GetFromName(const CRoom* room, const char* name);
 // A new layer at that depth with a copy of the name (empty for null) and an id no layer of
 // the room has; it goes after the layers of greater or equal depth. Null for no room.
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name);
-// Takes the instance off its layer (its instance element goes), or only clears its layer flag
-// and id when it is on none.
+// Takes the instance off its layer (its instance element goes, and a dynamic layer left empty
+// with it), or only clears its layer flag and id when it is on none.
 void Layer_RemoveInstance(CRoom* room, CInstance* instance);
 // Puts the instance on the layer, reusing its element there or making one (it leaves any other
 // layer first); sets its on-layer flag and stores the layer's id and depth.

@@ -86,12 +86,12 @@ TSavedLayerTile LayerSave_Tile(const CLayerElement& e)
     return s;
 }
 
-void LayerSave_RestoreElements(TRoomDrawState& state, CLayer& layer, const TSavedLayer& r)
+void LayerSave_RestoreElements(CLayer& layer, const TSavedLayer& r)
 {
     auto add = [&](int32_t kind) -> CLayerElement& {
         CLayerElement& e = layer.elements.emplace_back();
         e.kind = kind;
-        e.id = ++state.lastElementId;
+        e.id = Layer_NextElementId();
         return e;
     };
     for (const TSavedLayerBackground& s : r.backgrounds) {
@@ -223,5 +223,5 @@ void Layer_RestoreLayer(CRoom* room, const TSavedLayer& r)
     layer->beginScript = r.beginScript;
     layer->endScript = r.endScript;
     layer->shader = r.shader;
-    LayerSave_RestoreElements(*state, *layer, r);
+    LayerSave_RestoreElements(*layer, r);
 }

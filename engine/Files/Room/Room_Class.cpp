@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Class.h"
 
+#include "Files/Background/Background_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
@@ -9,11 +10,14 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Instances.h"
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 CAssetRegistry<CRoom> g_rooms;
@@ -254,6 +258,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     m_records = source->m_records;
     m_tileRecords = source->m_tileRecords;
 
+    // The template's layers come first, so that the instances made below find their elements.
+    if (g_loader.version2) Layer_CopyRoomLayers(this, source);
     if (createInstances) {
         m_newInstances.clear();
         for (size_t n = 0; n < source->m_records.size(); ++n) {
@@ -276,6 +282,10 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             instance->m_creationCode = r.creationCode ? 1 : 0;
             instance->m_preCreationCode = r.preCreationCode ? 1 : 0;
             PlaceNewInstance(instance);
+            // Only the running room attaches them: a template's elements keep naming ids only.
+            if (g_loader.version2 && this == Room_Current())
+                if (CLayer* layer = Layer_GetFromID(this, Layer_GetInstanceLayerID(this, r.id)))
+                    Layer_AddInstanceToLayer(this, layer, instance);
             m_newInstances.emplace_back(r.id, n);
         }
         m_tiles.clear();
@@ -303,10 +313,18 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
     if (id < 0) return nullptr;
     CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
     PlaceNewInstance(instance);
+    if (g_loader.version2 && this == Room_Current()) Layer_AddInstance(this, instance);
     return instance;
 }
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
+{
+    CInstance* instance = NewInstanceAtDepth(x, y, depth, objectIndex);
+    if (instance && g_loader.version2 && this == Room_Current()) Layer_AddInstance(this, instance);
+    return instance;
+}
+
+CInstance* CRoom::NewInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
 {
     const int32_t id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
     if (id < 0) return nullptr;
@@ -319,9 +337,10 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex)
 {
     if (!layer) return nullptr;
-    CInstance* instance = CreateInstanceAtDepth(x, y, float(layer->depth), objectIndex);
+    const int32_t layerId = layer->id;
+    CInstance* instance = NewInstanceAtDepth(x, y, float(layer->depth), objectIndex);
     if (!instance) return nullptr;
-    Layer_AddInstanceToLayer(this, layer, instance);
+    Layer_AddInstanceToLayer(this, Layer_GetFromID(this, layerId), instance);
     return instance;
 }
 
@@ -441,9 +460,47 @@ void CRoom::ScrollBackgrounds()
     }
 }
 
+namespace {
+// The sprite's frame count for wrapping an animated element: 1 for a skeletal sprite, 0 for none.
+int32_t RoomClass_FrameCount(int32_t sprite)
+{
+    const CSprite* s = Sprite_Exists(sprite) ? Sprite_Data(sprite) : nullptr;
+    if (!s) return 0;
+    return s->m_kind == kSpriteKindSkeletal ? 1 : s->m_numFrames;
+}
+}  // namespace
+
 void CRoom::UpdateLayers()
 {
-    // TODO(layers issue): layer offsets, sprite and tilemap animation of version-2 rooms.
+    const float fps = float(g_FrameTimer.GetFPS());
+    for (CLayer& layer : m_layerState->layers) {
+        layer.x += layer.hspeed;
+        layer.y += layer.vspeed;
+        for (CLayerElement& e : layer.elements) {
+            if (e.kind == kLayerElementBackground || e.kind == kLayerElementSprite) {
+                if (e.speedType == 1)
+                    e.imageIndex += e.imageSpeed;
+                else if (fps != 0)
+                    e.imageIndex += e.imageSpeed / fps;
+                const float count = float(RoomClass_FrameCount(e.spriteIndex));
+                if (e.imageIndex >= count)
+                    e.imageIndex -= count;
+                else if (e.imageIndex < 0)
+                    e.imageIndex += count;
+            } else if (e.kind == kLayerElementTilemap) {
+                const CBackground* tileset = Background_Data(e.tilesetIndex);
+                if (!tileset || tileset->m_frameTime <= 0 || fps == 0) continue;
+                e.animationTimer += float(1000000.0 / double(tileset->m_frameTime)) / fps;
+                if (tileset->m_framesPerTile > 0)
+                    e.animationTimer = std::fmod(e.animationTimer, float(tileset->m_framesPerTile));
+                e.animationFrame = int32_t(e.animationTimer);
+            } else if (e.kind == kLayerElementInstance && e.instance &&
+                       (e.instance->m_instanceFlags & kInstanceFlagDeactivated)) {
+                // Deactivated instances close the list: nothing after them moves.
+                break;
+            }
+        }
+    }
 }
 
 CInstance* CRoom::FindInstance(int32_t id) const

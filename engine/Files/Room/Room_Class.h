@@ -126,6 +126,8 @@ public:
     CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     // As CreateInstance, with the layer's depth, and on the layer.
     CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
+    // A new instance at that depth, on no layer.
+    CInstance* NewInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     void AddInstance(CInstance* instance);
     // A record for an instance made when the room next starts; answers its id.
     int32_t AddInstanceRecord(int32_t x, int32_t y, int32_t objectIndex);

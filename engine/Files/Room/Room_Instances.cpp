@@ -247,8 +247,10 @@ void Room_ProcessPendingLists()
     if (!s.depth.empty()) {
         std::vector<CInstance*> batch;
         batch.swap(s.depth);
-        // TODO(layers issue): in version-2 projects each instance moves to the layer of its depth.
         if (s.current && !g_loader.version2) RoomInstances_ResortByDepth(s.current, batch);
+        // With layers each instance follows its depth to a layer.
+        if (s.current && g_loader.version2)
+            for (CInstance* instance : batch) Layer_InstanceDepthChanged(s.current, instance);
     }
     // TODO(particles issue): each system's layer element moves to its new depth.
     s.particleDepth.clear();

@@ -2,6 +2,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/Layer/Layer_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
@@ -237,7 +238,7 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
         return RoomLoad_Named(image, size, w[0], why);
     if (m_roomVersion > 1) {
         if (!RoomLoad_Words(image, size, at, w, 23)) return why = "its layer list lies outside the file", false;
-        // TODO(layers issue): the layer list at w[22] is read by the layer loader.
+        if (!Layer_BuildFromRoomRecord(this, image, size, w[22], why)) return RoomLoad_Named(image, size, w[0], why);
     }
     return true;
 }

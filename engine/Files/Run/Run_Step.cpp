@@ -35,6 +35,9 @@
 #include "Stubs/Step_Stubs.h"
 #include "Files/Graphics/Graphics_Text.h"
 
+#include <cmath>
+#include <string>
+
 int32_t g_stepCounter = 0;
 int64_t g_deltaTime = 0;
 
@@ -45,6 +48,8 @@ std::vector<CRoom*> RunStep_kept;
 // instances themselves travel (out of every list of the old room), so their state, variables
 // included, is what the next room gets.
 std::vector<CInstance*> RunStep_carried;
+// The name of the layer each carried instance was on (empty: none, or a dynamic layer).
+std::vector<std::string> RunStep_carriedLayers;
 // A headless run stopped after a room's creation code (see RunStep_RunRoomCode).
 bool RunStep_stoppedAfterRoomCode = false;
 
@@ -62,6 +67,7 @@ void RunStep_FreeCarried()
 {
     for (CInstance* instance : RunStep_carried) RoomInstances_Free(instance);
     RunStep_carried.clear();
+    RunStep_carriedLayers.clear();
 }
 
 // "check" of the step: a room change stops it.
@@ -107,8 +113,8 @@ void RunStep_RunRoomCode(CCode* code)
 // also uses takes that instance's place, and the creation pass then skips the id.
 void RunStep_PlaceCarried(CRoom* room)
 {
-    for (CInstance* carried : RunStep_carried) {
-        // TODO(layers issue): version-2 rooms put the instance on the layer of its old layer's name.
+    for (size_t n = 0; n < RunStep_carried.size(); ++n) {
+        CInstance* carried = RunStep_carried[n];
         if (CInstance* same = Instance_FindById(carried->m_id)) {
             if (same != carried && (same->m_instanceFlags & kInstanceFlagDeactivated) == 0) room->DeleteInstance(same);
         }
@@ -119,8 +125,23 @@ void RunStep_PlaceCarried(CRoom* room)
         carried->m_instanceFlags &= ~(kInstanceFlagOnLayer | kInstanceFlagInTree);
         carried->m_instanceFlags |= kInstanceFlagRoomCreated;
         Collision_MarkDirty(carried);
+        if (!g_loader.version2) continue;
+        // It joins the layer of its old layer's name, made at its depth when the room has none;
+        // one from a layer the system made goes by its depth.
+        carried->m_layerId = -1;
+        const std::string& name = n < RunStep_carriedLayers.size() ? RunStep_carriedLayers[n] : std::string();
+        CLayer* layer = name.empty() ? nullptr : Layer_GetFromName(room, name.c_str());
+        if (!name.empty() && !layer) {
+            const float d = carried->m_depth;
+            layer = Layer_Create(room, std::isfinite(d) && std::fabs(d) < 2e9f ? int32_t(d) : 0, name.c_str());
+        }
+        if (layer)
+            Layer_AddInstanceToLayer(room, layer, carried);
+        else
+            Layer_AddInstance(room, carried);
     }
     RunStep_carried.clear();
+    RunStep_carriedLayers.clear();
 }
 
 // The creation pass of a new room: PreCreate, pre-creation code, Create and creation code of
@@ -190,7 +211,7 @@ void Room_StartRoom(int32_t room, bool first)
     }
     if (g_loader.version2) {
         g_CM.BeginRoom();
-        Layer_PrepareRoom(current);
+        Layer_SetUpRoom(current);
     }
     GR_FitRenderSizeToRoom();
     RunStep_PlaceCarried(current);
@@ -241,6 +262,8 @@ void Room_EndRoom(bool gameEnding)
             // Its element must not stay on this room's layer; the layer id is kept for the
             // next room.
             const int32_t layerId = i->m_layerId;
+            const CLayer* layer = Layer_GetFromID(room, layerId);
+            RunStep_carriedLayers.push_back(layer && !layer->dynamic ? layer->name : std::string());
             Layer_RemoveInstance(room, i);
             i->m_layerId = layerId;
             room->m_active.Unlink(i);
@@ -257,7 +280,7 @@ void Room_EndRoom(bool gameEnding)
 
     const int32_t index = Room_CurrentIndex();
     if (!room->m_persistent) {
-        if (g_loader.version2) Layer_ReleaseRoom(room);
+        if (g_loader.version2) Layer_ResetRoom(room);
         if (index >= 0 && size_t(index) < RunStep_kept.size() && RunStep_kept[size_t(index)] == room)
             RunStep_kept[size_t(index)] = nullptr;
         delete room;
@@ -268,7 +291,7 @@ void Room_EndRoom(bool gameEnding)
             Room_UnmapInstance(i);
         }
         for (CInstance* i = room->m_inactive.head; i; i = i->m_next) Room_UnmapInstance(i);
-        if (g_loader.version2) Layer_ReleaseRoom(room);
+        if (g_loader.version2) Layer_ResetRoom(room);
     }
     RoomInstances_SetCurrent(nullptr);
     Room_ClearPendingLists();

@@ -265,7 +265,8 @@ TEST_F(DrawViewNull, AnEventThatAddsLayersWhileTheyAreDrawnLeavesTheRestOfTheLay
         CInstance* i = Room_Current()->CreateInstanceAtDepth(0, 0, 0, grower->m_index);
         i->m_instanceFlags |= kInstanceFlagVisible;
         Layer_AddInstanceToLayer(Room_Current(), layer, i);
-        expected.push_back("added layers @" + std::to_string(i->m_id));
+        // An active instance joins at the front of its layer's list.
+        expected.insert(expected.begin(), "added layers @" + std::to_string(i->m_id));
     }
     const CLayer saved = *layer;
     // The view's drawing: the layers' own walk (Draw), then Draw End's walk.

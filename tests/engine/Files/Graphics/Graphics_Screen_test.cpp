@@ -4,7 +4,9 @@
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Graphics/Graphics_DrawView.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -22,6 +24,7 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
+#include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -130,6 +133,7 @@ struct ScreenTestRoom
         Object_BuildEventLists();
         for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
         Background_ClearTilesets();
+        Background_Free();
         Sprite_Free();
         GR_Surface_FreeAll();
         Window_SetColour(0);
@@ -331,7 +335,14 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
         Sprite_Data(sprite)->LoadFromPixels(white.data(), side, side, 1, false, false, false, 0, 0, true);
         Add(1, depth)->m_spriteIndex = sprite;
     }
-    const int32_t bg = Background_AddTileset(TTileset());
+    // A background of 8 x 8 on its own page.
+    CLoadedFile file("tpag 0 0 8 8 0 0 8 8 8 8 0\ntxtr flags=0 raw=8x8 fill=0xFFFFFFFF\nbgnd back tpag=0\n");
+    const size_t size = file.Bytes().size();
+    ASSERT_TRUE(TXTR_Load(file.Payload("TXTR"), file.Length("TXTR"), file.Image(), size));
+    ASSERT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), size));
+    ASSERT_TRUE(Background_Load(file.Payload("BGND"), file.Length("BGND"), file.Image()));
+    Background_ResolvePages();
+    const int32_t bg = 0;
     auto tile = [&](float x, float depth) {
         TRoomTile t;
         t.x = x;
@@ -347,13 +358,13 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     State().m_backgrounds[1].foreground = true;
     State().m_backgrounds[1].index = bg;
     State().m_backgrounds[1].x = 7;
+    for (int n : {0, 1}) State().m_backgrounds[n].tileH = State().m_backgrounds[n].tileV = false;
     GR_DrawScreen();
     GR_D3D_FlushBatch();
     // Each image drawn (two triangles from its top-left corner), as the left, top, right and
-    // bottom of what it covers. The background
-    // (whose image has no size here) comes first and the foreground last; at equal depth the
-    // instance comes before the tile.
-    // Sprites are textured quads (bottom-right corner third), the rest flat (fifth).
+    // bottom of what it covers. The background (drawn once, untiled) comes first and the
+    // foreground last; at equal depth the instance comes before the tile.
+    // Images are textured quads (bottom-right corner third), flat ones have it fifth.
     std::vector<std::vector<float>> drawn;
     for (const TNullGpuDraw& d : m_gpu->m_draws) {
         if (d.draw.vertexCount <= 0) continue;
@@ -368,14 +379,14 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
             for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
         }
     }
-    EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 0, 0},
+    EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 8, 8},
                                                        {0, 0, 20, 20},
                                                        {2, 0, 10, 8},
                                                        {3, 0, 11, 8},
                                                        {0, 0, 10, 10},
                                                        {1, 0, 9, 8},
                                                        {0, 0, 5, 5},
-                                                       {7, 0, 7, 0},
+                                                       {7, 0, 15, 8},
                                                        {0, 0, 640, 480}}));  // the application surface
 }
 
