@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/Background/Background_Main.h"  // TTileset, for the test stand-ins below
+
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +18,6 @@ struct TLayerForcedDepth
 TLayerForcedDepth& Layer_ForcedDepth();
 // The mask applied to tilemap cells before drawing.
 uint32_t& Tilemap_GlobalMask();
-
-#include "Files/Background/Background_Main.h"
 
 // TODO(the room-layers issue): tilesets that tests add beside the registry's, until those
 // tests build their tilesets through a data file; Background_Tileset finds them after the

@@ -156,6 +156,8 @@ CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first
     }
 }
 
+CFontQB::CFontQB() = default;
+
 CFontQB::~CFontQB()
 {
     m_cache.reset();

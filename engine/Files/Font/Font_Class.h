@@ -31,7 +31,7 @@ struct TFontRect
 class CFontQB
 {
 public:
-    CFontQB() = default;
+    CFontQB();
     // A font of the sprite's frames: character i of the UTF-8 text shows frame i.
     CFontQB(int sprite, const char* characters, bool proportional, int separation);
     // A font rendered from a font file (the save area first, then the program folder), its

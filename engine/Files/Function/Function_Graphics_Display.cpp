@@ -222,6 +222,13 @@ void F_window_get_height(RValue& r, CInstance*, CInstance*, int, RValue*)
 // One output: the display the window is on, with the desktop at its top-left corner.
 void F_window_get_visible_rects(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
+    // Every display the window layer knows, eight values each.
+    std::vector<double> rects;
+    if (Window_GetMonitorRects(Arg_GetReal(a, 0), Arg_GetReal(a, 1), Arg_GetReal(a, 2), Arg_GetReal(a, 3), rects) > 0) {
+        Function_ReturnRealArray(r, int(rects.size()), rects.data());
+        return;
+    }
+    // No display known (no window yet): the desktop size as one display at the origin.
     int dw = 0, dh = 0;
     Display_GetSize(dw, dh);
     const double x1 = Arg_GetReal(a, 0), y1 = Arg_GetReal(a, 1), x2 = Arg_GetReal(a, 2), y2 = Arg_GetReal(a, 3);

@@ -22,6 +22,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Timing.h"
+#include "Files/Background/Background_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 

@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Background/Background_Main.h"
 #include "Stubs/Layer_Stubs.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Objects.h"
