@@ -93,6 +93,7 @@ struct TJSFunction_Runtime
     ZVObjectBase* errorPrototypes[JS_ERROR_TYPES] = {};
     std::vector<TJSFunction_Accessor> instanceAccessors;
     ZVObjectBase* arrayLength = nullptr;
+    ZVObjectBase* held = nullptr;  // objects native code holds between calls, by index
     int runs = 0;
 };
 
@@ -113,6 +114,18 @@ void JSFunction_Keep(ZVObjectBase* object)
 void JS_KeepAlive(ZVObjectBase* object)
 {
     if (JSFunction_Runtime().root && object) JSFunction_Keep(object);
+}
+
+void JS_HoldObject(uint32_t index, ZVObjectBase* object)
+{
+    TJSFunction_Runtime& r = JSFunction_Runtime();
+    if (!r.root) return;
+    if (!r.held) {
+        if (!object) return;
+        r.held = JS_NewOrdinaryObject();
+        JSFunction_Keep(r.held);
+    }
+    JS_SetSlotObject(r.held, index, object, object ? VALUE_OBJECT : VALUE_UNSET, 0);
 }
 
 void JS_SetErrorPrototype(int type, ZVObjectBase* prototype)
@@ -468,6 +481,7 @@ void JS_FreeStandardObjects()
     r.rootSlots = 0;
     r.instanceAccessors.clear();
     r.arrayLength = nullptr;
+    r.held = nullptr;
     for (ZVObjectBase*& p : r.errorPrototypes) p = nullptr;
     g_JSObjectPrototype = g_JSFunctionPrototype = g_JSArrayPrototype = nullptr;
     g_JSBooleanPrototype = g_JSQBObject = nullptr;

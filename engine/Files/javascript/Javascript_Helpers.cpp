@@ -224,6 +224,7 @@ void Helper_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RVal
     while (slot < all.size() && all[slot]) ++slot;
     if (slot == all.size()) all.push_back(nullptr);
     all[slot] = it;
+    JS_HoldObject(uint32_t(slot), it->m_object);  // the walked object may be one made just for the loop
     RValue_Free(&result);
     result.m_i64 = 0;
     result.m_i32 = int32_t(slot);
@@ -256,6 +257,7 @@ void Helper_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValu
         return;
     }
     JSHelpers_Iterators()[size_t(args[0].m_i32)] = nullptr;
+    JS_HoldObject(uint32_t(args[0].m_i32), nullptr);
     delete it;
 }
 }  // namespace
@@ -291,4 +293,10 @@ void JS_RegisterCompilerHelpers()
         {"@@ForInIteratorDelete@@", Helper_ForInIteratorDelete, 0},
     };
     Code_Function_RegisterTable(rows, sizeof rows / sizeof rows[0]);
+}
+
+ZVObjectBase* JS_ForInIteratorObject(const RValue* iterator)
+{
+    const CPropertyIterator* it = JSHelpers_Iterator(iterator);
+    return it ? it->m_object : nullptr;
 }

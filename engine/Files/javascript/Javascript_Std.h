@@ -8,6 +8,11 @@
 
 // Keeps an object alive for the rest of the loaded game (the collector's engine root).
 void JS_KeepAlive(ZVObjectBase* object);
+// Keeps object reachable under index until it is replaced or released (null), for objects
+// only native code points at between calls, such as the one a for-in loop walks.
+void JS_HoldObject(uint32_t index, ZVObjectBase* object);
+// The object a for-in iterator value walks; null when the value names no live iterator.
+ZVObjectBase* JS_ForInIteratorObject(const RValue* iterator);
 void JS_SetErrorPrototype(int type, ZVObjectBase* prototype);
 extern ZVObjectBase* g_JSBooleanPrototype;
 extern ZVObjectBase* g_JSQBObject;
