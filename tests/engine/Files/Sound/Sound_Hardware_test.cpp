@@ -219,7 +219,8 @@ protected:
         Sound_InitHardware();
         m_oldRate = g_FrameTimer.m_targetRate;
         g_FrameTimer.m_targetRate = 60;
-        m_dir = Folders_Temp() + "zv-legacy-music/";
+        // One folder per test: ctest runs the tests of this suite at the same time.
+        m_dir = Folders_Temp() + "zv-legacy-music-" + testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         m_oldGame = g_runnerSettings.gameFileName;
