@@ -13,6 +13,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Files/Graphics/Graphics_WindowM.h"
@@ -308,7 +309,7 @@ void Common_DrawOverlay()
     ++s.frames;
     s.line[0] = 0;
     Overlay_Input();
-    if (GR_D3D_Device() && (s.flags & (kOverlayPanel | kOverlayTiming | kOverlayAudio))) {
+    if (GR_D3D_Device() && (s.flags & (kOverlayPanel | kOverlayTiming | kOverlayAudio | kOverlayAudioGroups))) {
         OverlaySaved saved;
         Overlay_BeginDrawing(saved);
         if (s.flags & kOverlayTiming) {
@@ -319,6 +320,7 @@ void Common_DrawOverlay()
         }
         if (s.flags & kOverlayPanel) Overlay_Panel();
         if (s.flags & kOverlayAudio) Audio_DrawDebug();
+        if (s.flags & kOverlayAudioGroups) COggAudio::DrawDebug();
         Overlay_EndDrawing(saved);
     }
     s.frameStarted = false;

@@ -1,6 +1,7 @@
 #include "Files/Sound/Audio_Ogg.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 struct SOggSyncGroup;
@@ -1002,6 +1004,99 @@ void COggAudio::SetDebugGroup(int index)
 int COggAudio::DebugGroup()
 {
     return Ogg_State().debugGroup;
+}
+
+namespace {
+constexpr float kOggDebugLine = 14.0f;
+constexpr uint32_t kOggDebugText = 0xFF000000u, kOggDebugOutline = 0xFFFFFFFFu;
+
+const char* Ogg_DebugSoundName(const CAudioSound* sound)
+{
+    if (!sound) return nullptr;
+    for (int i = 0; i < Audio_SoundCount(); ++i)
+        if (Audio_GetSound(i) == sound) return Audio_SoundSlotName(i);
+    return nullptr;
+}
+
+uint32_t Ogg_DebugColour(ALint state, float gain)
+{
+    switch (state) {
+        case AL_INITIAL:
+            return 0xFF00FFFFu;
+        case AL_PLAYING:
+            return gain > 0.01f ? 0xFF00FF00u : 0xFF0000FFu;
+        case AL_PAUSED:
+            return 0xFFFF0000u;
+        default:
+            return 0xFFFF00FFu;
+    }
+}
+}  // namespace
+
+void COggAudio::DrawDebug()
+{
+    TOggState& o = Ogg_State();
+    SOggSyncGroup* g = Ogg_Group(o.debugGroup);
+    float y = 100;
+    if (!g) {
+        Common_DrawOutlinedText(10, y, kOggDebugOutline, kOggDebugText, "Audio Sync Count %d", o.syncCount);
+        return;
+    }
+    ALint state = AL_INITIAL, queued = 0, offset = 0;
+    if (g->source) {
+        alGetSourcei(g->source, AL_SOURCE_STATE, &state);
+        alGetSourcei(g->source, AL_BUFFERS_QUEUED, &queued);
+        alGetSourcei(g->source, AL_SAMPLE_OFFSET, &offset);
+    }
+    struct Line
+    {
+        int slot;
+        const CAudioSound* sound;
+        int64_t syncLength;
+        int channels, rate;
+    };
+    std::vector<Line> lines;
+    int count, fails;
+    int64_t position;
+    {
+        MutexLock lock(*g->mutex);
+        count = g->count;
+        fails = g->fails;
+        position = g->position;
+        for (int i = 0; i < count && size_t(i) < g->channels.size(); ++i) {
+            const SOggChannel* c = g->channels[size_t(i)].get();
+            lines.push_back({i, c->sound ? c->sound : c->pendingSound, c->syncLength, c->channels, c->rate});
+        }
+    }
+    Common_DrawOutlinedText(10, y, kOggDebugOutline, kOggDebugText, "Audio Sync Count %d Debug %d, %d channels, %d fails",
+                            o.syncCount, o.debugGroup, count, fails);
+    y += kOggDebugLine;
+    // One bar per queued block; the first carries the playing offset.
+    const uint32_t barColour = Ogg_DebugColour(state, 1.0f);
+    float x = 10;
+    for (ALint i = 0; i < queued; ++i, x += 105) {
+        Common_DrawRectangle(x, y, 100, kOggDebugLine, barColour);
+        if (i == 0 && g->frames > 0) {
+            const float at = float(std::clamp<ALint>(offset, 0, g->frames)) * 100.0f / float(g->frames);
+            Common_DrawRectangle(x + std::min(at, 99.0f), y, 1, kOggDebugLine, 0xFF0000FFu);
+        }
+    }
+    y += kOggDebugLine;
+    Common_DrawOutlinedText(10, y, kOggDebugOutline, kOggDebugText, "%d buffers queued", int(queued));
+    y += kOggDebugLine;
+    for (const Line& l : lines) {
+        const char* name = Ogg_DebugSoundName(l.sound);
+        const uint32_t colour = Ogg_DebugColour(state, l.sound ? l.sound->gain : 0.0f);
+        // A stream sound learns its format when first opened; until then the layer's decoder has it.
+        const bool known = l.sound && l.sound->sampleRate > 0;
+        Common_DrawOutlinedText(10, y, kOggDebugOutline, colour,
+                                "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", l.slot,
+                                name ? name : "NULL", static_cast<long long>(known ? l.sound->totalSamples : l.syncLength),
+                                known ? int(l.sound->channels) : l.channels, known ? int(l.sound->sampleRate) : l.rate,
+                                static_cast<long long>(l.syncLength),
+                                static_cast<long long>(l.syncLength > 0 ? position % l.syncLength : position));
+        y += kOggDebugLine;
+    }
 }
 
 SOggChannel* COggAudio::SyncGroupChannel(int index, int slot)

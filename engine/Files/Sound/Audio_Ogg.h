@@ -96,6 +96,8 @@ public:
     static double SyncGroupPosition(int index);
     static void SetDebugGroup(int index);
     static int DebugGroup();
+    // Draws the debug group's view on the overlay: its queued blocks and one line per layer.
+    static void DrawDebug();
     // Test views of a group: a layer's channel, the two mixed halves, and the group source.
     static SOggChannel* SyncGroupChannel(int index, int slot);
     static const int16_t* SyncGroupPcm(int index);

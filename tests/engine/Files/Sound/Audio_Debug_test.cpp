@@ -1,5 +1,5 @@
-// The audio debug overlay drawn on the real GL device: one row per playing, paused or stopped
-// source, with its queued buffers, compared with a stored image.
+// The audio debug overlays drawn on the real GL device, compared with stored images: one row
+// per playing, paused or stopped source with its queued buffers, and the sync-group view.
 #include "engine/Files/Sound/AudioTestFixture.h"
 
 #include "Files/Graphics/Graphics_Overlay.h"
@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "os/Gpu.h"
 #include "support/GpuGolden.h"
 #include "support/GpuTestWindow.h"
@@ -32,6 +33,56 @@ struct AudioDebugTest_DriverBlocks
     ~AudioDebugTest_DriverBlocks() { __lsan_enable(); }
 #endif
 };
+
+std::string AudioDebugTest_Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string hex;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    return hex;
+}
+
+// Opens the GL device on an SDL window of the overlay's size; false (with why) when this
+// machine has neither.
+bool AudioDebugTest_OpenDevice(std::unique_ptr<IWindow>& window, std::string& why)
+{
+    window = GpuTest_CreateSdlWindow(kAudioDebugW, kAudioDebugH, why);
+    if (!window) return false;
+    {
+        auto probe = GlGpu_Create();
+        if (!probe->Open(window.get(), why)) return false;
+    }
+    return GR_D3D_InitWithBackend(GlGpu_Create(), window.get(), kAudioDebugW, kAudioDebugH, 0);
+}
+
+// Draws the overlays of the flags over black and compares the frame with the stored image.
+void AudioDebugTest_Compare(uint32_t flags, const char* golden)
+{
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    Overlay_Flags() = flags;
+    std::vector<uint32_t> px(size_t(kAudioDebugW * kAudioDebugH), 0);
+    Common_DrawOverlay();
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kAudioDebugW, kAudioDebugH, px.data()));
+    EXPECT_TRUE(GR_D3D_EndFrame(true));
+    Overlay_Flags() = 0;
+    std::string message;
+    // The debug font's edges are blended: each channel within 8 of the stored image.
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sound", golden, px, kAudioDebugW, kAudioDebugH, 8,
+                                  message))
+        << message;
+}
+
+void AudioDebugTest_CloseDevice()
+{
+    Timing_Shutdown();
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
+    g_GPUState.SetDefaults();
+}
 }  // namespace
 #undef AUDIO_DEBUG_TEST_LSAN
 
@@ -78,4 +129,33 @@ TEST_F(AudioTest, TheDebugOverlayListsTheSourcesByState)
     GR_Texture_FreeAll();
     GR_D3D_Shutdown();
     g_GPUState.SetDefaults();
+}
+
+TEST_F(AudioTest, TheSyncGroupOverlayShowsTheGroupItsBlocksAndItsLayers)
+{
+    [[maybe_unused]] const AudioDebugTest_DriverBlocks driver;
+    std::string why;
+    std::unique_ptr<IWindow> window;
+    if (!AudioDebugTest_OpenDevice(window, why)) GTEST_SKIP() << "no GL device: " << why;
+    Load("sound short kind=102 wave=0\nsound long kind=102 wave=1\nwave " +
+         AudioDebugTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " + AudioDebugTest_Hex(ReadSound("layer_mono.ogg")) +
+         "\n");
+    const int g = COggAudio::CreateSyncGroup(true);
+    ASSERT_EQ(g, 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
+    COggAudio::PlaySyncGroup(g);
+    COggAudio::StepThreads();
+    Mix(2048);  // a quarter into the first block
+    Tick();
+    Audio_SetSoundGain(0, 0, 0);  // the short layer silent: its line turns red
+
+    // Without a group only the count shows; with one, the blocks and a line per layer.
+    COggAudio::SetDebugGroup(-1);
+    AudioDebugTest_Compare(kOverlayAudioGroups, "audio_sync_overlay_none");
+    COggAudio::SetDebugGroup(g);
+    AudioDebugTest_Compare(kOverlayAudioGroups, "audio_sync_overlay_group");
+    COggAudio::SetDebugGroup(-1);
+    COggAudio::DestroySyncGroup(g);
+    AudioDebugTest_CloseDevice();
 }
