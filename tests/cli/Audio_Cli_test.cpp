@@ -64,6 +64,16 @@ bool AudioCli_HasSoundCard()
     return false;
 }
 
+// The disk driver's file: 32-bit floats, two channels.
+std::vector<float> AudioCli_ReadDisk(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<float> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
 const char* const kAudioCli_Fallback = "Could not initialize audio output device.  Falling back to use dummy output.\n";
 }  // namespace
 
@@ -130,4 +140,76 @@ TEST(AudioCli, AStreamedSoundPlaysOnTheStreamThreadsAndTheRunEndsCleanly)
     EXPECT_NE(r.output.find("fixture_audio_play voice 400001\nfixture_audio_play voice 400002\n"), std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
+}
+
+TEST(AudioCli, BufferSoundsPlayTheBuffersSamplesAtTheirRates)
+{
+    // Each sound lasts 0.1 s (4800 frames of the 48 kHz device) at one level, whatever its
+    // rate; the first is played after its script buffer was grown and overwritten.
+    struct Case
+    {
+        const char* kind;
+        float level;
+    };
+    for (const Case c : {Case{"s16", float(0x2000) / 32768.0f}, Case{"u8", 0.25f}, Case{"slow", float(0x2000) / 32768.0f}}) {
+        SCOPED_TRACE(c.kind);
+        const std::string out = Test_TempDir("audio_buffer_disk") + "/out.raw";
+        const std::string manifest =
+            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new flags=0x14\n" +
+            Test_FixtureCompiledLine() +
+            "script fixture_audio_buffer_sound\nglob\nobject obj_player\nevent 0 0 "
+            "qbs_Script_fixture_audio_buffer_sound\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n";
+        const auto r = AudioCli_Run(manifest, {},
+                                    std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=") + out +
+                                        " ZV_TEST_BUFFER_SOUND=" + c.kind);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("fixture_buffer_sound 100000 length 0.100 voice 400001\n"), std::string::npos)
+            << r.output;
+        const std::vector<float> samples = AudioCli_ReadDisk(out);
+        size_t start = 0;
+        while (start < samples.size() && samples[start] == 0.0f) ++start;
+        size_t end = start;
+        while (end < samples.size() && samples[end] != 0.0f) ++end;
+        ASSERT_LT(start, samples.size()) << "no sound in " << samples.size() << " samples";
+        // The length within the ramp in and the resampler's last step.
+        EXPECT_NEAR(double(end - start) / 2, 4800.0, 64.0);
+        const float level = c.level * 0.70710678f;
+        int off = 0;
+        for (size_t i = start + 2048; i + 256 < end; ++i) off += std::fabs(samples[i] - level) > 1e-3f;
+        EXPECT_EQ(off, 0);
+    }
+}
+
+TEST(AudioCli, ARecorderOnTheDiskCaptureDriverDeliversWhatWaitsInOneBuffer)
+{
+    // The capture device reads 32-bit float mono at 16 kHz from the file: a ramp of levels,
+    // so the first and last samples delivered show the stream arrived whole and in order.
+    const std::string dir = Test_TempDir("audio_record_disk");
+    std::vector<float> in(16000);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(16 * (i % 1000 + 1)) / 32768.0f;
+    {
+        std::ofstream f(dir + "/in.raw", std::ios::binary);
+        f.write(reinterpret_cast<const char*>(in.data()), std::streamsize(in.size() * 4));
+    }
+    const std::string manifest =
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new flags=0x14\n" +
+        Test_FixtureCompiledLine() +
+        "script fixture_audio_record\nglob\nobject obj_recorder\nevent 0 0 qbs_Script_fixture_audio_record\n"
+        "event 7 73 qbs_Object_fixture_audio_recording\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n";
+    const auto r = AudioCli_Run(manifest, {},
+                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw SDL_DISKAUDIOFILEIN=" +
+                                    dir + "/in.raw");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_NE(r.output.find("fixture_record devices 1 recorder 0\n"), std::string::npos) << r.output;
+    const size_t at = r.output.find("fixture_recording channel 0 data_len ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    int len = 0, first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "fixture_recording channel 0 data_len %d samples %d..%d", &len, &first,
+                          &last),
+              3);
+    // Nothing is handed over before more than 1600 samples wait; then all of them at once.
+    EXPECT_GT(len, 3200);
+    EXPECT_EQ(len % 2, 0);
+    EXPECT_NEAR(first, 16, 1);
+    EXPECT_NEAR(last, 16 * ((len / 2 - 1) % 1000 + 1), 1);
 }
