@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -212,4 +213,53 @@ TEST(AudioCli, ARecorderOnTheDiskCaptureDriverDeliversWhatWaitsInOneBuffer)
     EXPECT_EQ(len % 2, 0);
     EXPECT_NEAR(first, 16, 1);
     EXPECT_NEAR(last, 16 * ((len / 2 - 1) % 1000 + 1), 1);
+}
+
+TEST(AudioCli, LegacyMp3MusicReachesTheDiskDriversFile)
+{
+    // MPEG-1 Layer I frames (48 kHz mono) whose lowest subband alone holds a steady value: a
+    // low tone of 40 x 384 samples.
+    std::vector<uint8_t> mpeg;
+    for (int f = 0; f < 40; ++f) {
+        std::vector<uint8_t> frame(128, 0);
+        frame[0] = 0xff;
+        frame[1] = 0xff;
+        frame[2] = 0x44;
+        frame[3] = 0xc0;
+        size_t bit = 32;
+        auto put = [&](uint32_t v, int n) {
+            for (int i = n - 1; i >= 0; --i, ++bit)
+                if ((v >> i) & 1) frame[bit / 8] |= uint8_t(0x80 >> (bit % 8));
+        };
+        put(3, 4);
+        for (int sb = 1; sb < 32; ++sb) put(0, 4);
+        put(4, 6);
+        for (int s = 0; s < 12; ++s) put(0xe, 4);
+        mpeg.insert(mpeg.end(), frame.begin(), frame.end());
+    }
+    const std::string dir = Test_TempDir("audio_mp3_disk");
+    std::ofstream(dir + "/music.mp3", std::ios::binary)
+        .write(reinterpret_cast<const char*>(mpeg.data()), std::streamsize(mpeg.size()));
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile("gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+                            "optn layout=new flags=0x10\n" +
+                            Test_FixtureCompiledLine() +
+                            "script fixture_audio_music\nglob\nobject obj_music\nevent 0 0 "
+                            "qbs_Script_fixture_audio_music\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
+                                   "ZV_TEST_MAX_FRAMES=30 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("fixture_music playing 1\n"), std::string::npos) << r.output;
+    const std::vector<float> samples = AudioCli_ReadDisk(dir + "/out.raw");
+    size_t start = 0;
+    while (start < samples.size() && samples[start] == 0.0f) ++start;
+    ASSERT_LT(start, samples.size()) << "no sound in " << samples.size() << " samples";
+    size_t end = samples.size();
+    while (end > start && samples[end - 1] == 0.0f) --end;
+    float peak = 0;
+    for (size_t i = start; i < end; ++i) peak = std::max(peak, std::fabs(samples[i]));
+    // The decoded tone, at its length (the decoder's delay and the ramps aside) and audible.
+    EXPECT_NEAR(double(end - start) / 2, 40.0 * 384, 1200.0);
+    EXPECT_GT(peak, 1000.0f / 32768.0f * 0.5f);
 }
