@@ -310,3 +310,30 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
     EXPECT_GT(meetings, 0);
     EXPECT_LT(meetings, int(2 * std::size(pairs)));
 }
+
+// An image file past the sprites' total pixel cap is refused with a console line, and the game
+// goes on: the same file loads under the usual caps.
+TEST(SpriteRunner, AnImagePastThePixelCapFailsAndTheGameGoesOn)
+{
+    const std::string dir = Test_TempDir("capped");
+    const std::string image = dir + "/big.png";
+    ASSERT_TRUE(GpuGolden_WritePng(image, std::vector<uint32_t>(16 * 16, 0xFF0000FFu), 16, 16));
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() +
+                                                   "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+                                                   "optn layout=new\n"
+                                                   "object loader\n"
+                                                   "event 0 0 qbs_Object_fixture_sprite_add_capped\n"
+                                                   "room main width=64 height=64\n"
+                                                   "instance 0 0 0 100001\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
+                                   "ZV_TEST_MAX_FRAMES=5 ZV_TEST_IMAGE='" + image + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("capped sprite_add -1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("16 x 16 image brings the sprites to 256 pixels"), std::string::npos) << r.output;
+    int added = -1;
+    const size_t at = r.output.find("usual sprite_add ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "usual sprite_add %d", &added), 1);
+    EXPECT_GE(added, 0);
+}
