@@ -194,15 +194,25 @@ std::string SpriteCli_Hex(const uint8_t rows[8])
 }
 }  // namespace
 
-// Precise instances of ring and dot sprites (per-frame and shared masks), plain, scaled,
-// turned and animated: each one's Collision events and place_meeting answers agree with
-// the masks.
+// The masks the runner's mask prober gives sprites 2 to 5 while the game runs: the strip's
+// precise halves (frame 0 the left, frame 1 the right), then a rectangle, an ellipse and a
+// diamond in the box (1, 2)-(6, 5).
+const uint8_t kSpriteCli_Shapes[5][8] = {
+    {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F},
+    {0, 0, 0x7E, 0x7E, 0x7E, 0x7E, 0, 0},           {0, 0, 0x38, 0x7C, 0x38, 0, 0, 0},
+    {0, 0, 0x10, 0x7C, 0x10, 0, 0, 0}};
+
+// Precise instances of ring and dot sprites (per-frame and shared masks of the data file)
+// and of sprites given masks of each kind at run time, plain, scaled, turned and animated:
+// each one's Collision events and place_meeting answers agree with the masks.
 TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
 {
+    enum { kDot, kHalves, kRect, kEllipse, kDiamond };
     struct Pair
     {
-        TSpriteCliPlace ring, dot;
+        TSpriteCliPlace ring, other;
         int frame;  // the ring's image index (speed 0), -1 for an animated ring
+        int kind = kDot, otherFrame = 0;
     };
     const Pair pairs[] = {
         {{20, 20, 1, 1, 0}, {20, 20, 1, 1, 0}, 0},     // the dot inside the ring: no
@@ -212,6 +222,18 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
         {{20, 140, 1, 1, 45}, {24, 140, 1, 1, 0}, 0},
         {{20, 170, 2, 1, 30}, {26, 174, -1, 2, 90}, 0},
         {{20, 200, 1, 1, 0}, {20, 200, 1, 1, 0}, -1},  // animated: a frame a step
+        {{20, 230, 1, 1, 0}, {20, 230, 1, 1, 0}, 1, kHalves, 0},
+        {{20, 260, 1, 1, 0}, {17, 260, 1, 1, 0}, 1, kHalves, 1},
+        {{20, 290, 1, 1, 0}, {22, 292, 1, 1, 0}, 1, kRect},
+        {{20, 320, 1, 1, 0}, {20, 320, 0.5f, 0.5f, 45}, 0, kRect},
+        {{20, 350, 1, 1, 0}, {20, 350, 2, 2, 0}, 0, kEllipse},
+        {{20, 380, 1, 1, 0}, {20, 380, 1, 1, 90}, 1, kEllipse},
+        {{20, 410, 1, 1, 30}, {20, 410, 1.5f, 1.5f, 0}, 0, kDiamond},
+        {{20, 440, 1, 1, 0}, {20, 440, 1, 1, 0}, -1, kDiamond},  // meets the centre frame only
+    };
+    const char* const otherObject[] = {"dotter", "halves", "boxer", "oval", "gem"};
+    auto otherMask = [](const Pair& p) {
+        return p.kind == kDot ? kSpriteCli_Dot : kSpriteCli_Shapes[p.kind == kHalves ? p.otherFrame : p.kind];
     };
     std::string manifest =
         "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
@@ -222,13 +244,27 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
         "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 maskbits=" +
         SpriteCli_Hex(kSpriteCli_Dot) +
         "\n"
+        // Rebuilt with their masks by the prober's Create event.
+        "sprite halves width=8 height=8 xorigin=4 yorigin=4 frames=-1\n"
+        "sprite boxed width=8 height=8 xorigin=4 yorigin=4 frames=-1\n"
+        "sprite oval width=8 height=8 xorigin=4 yorigin=4 frames=-1\n"
+        "sprite gem width=8 height=8 xorigin=4 yorigin=4 frames=-1\n"
         // Invisible: the frames have no page entries to draw.
         "object ringer sprite=0 visible=0\n"
         "event 4 1 qbs_Object_fixture_collision_hit\n"
+        "event 4 3 qbs_Object_fixture_collision_hit\n"
+        "event 4 4 qbs_Object_fixture_collision_hit\n"
+        "event 4 5 qbs_Object_fixture_collision_hit\n"
+        "event 4 6 qbs_Object_fixture_collision_hit\n"
         "object dotter sprite=1 visible=0\n"
         "object prober\n"
+        "event 0 0 qbs_Object_fixture_sprite_mask_shapes\n"
         "event 3 2 qbs_Object_fixture_sprite_mask_probe\n"
-        "room lanes width=64 height=240\n";
+        "object halves sprite=2 visible=0\n"
+        "object boxer sprite=3 visible=0\n"
+        "object oval sprite=4 visible=0\n"
+        "object gem sprite=5 visible=0\n"
+        "room lanes width=64 height=480\n";
     int id = 100001;
     char line[160];
     for (const Pair& p : pairs) {
@@ -236,8 +272,9 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
                       double(p.ring.x), double(p.ring.y), id++, double(p.ring.xs), double(p.ring.ys),
                       double(p.ring.angle), p.frame < 0 ? 0 : p.frame, p.frame < 0 ? 1 : 0);
         manifest += line;
-        std::snprintf(line, sizeof line, "instance %g %g 1 %d xscale=%g yscale=%g angle=%g speed=0\n", double(p.dot.x),
-                      double(p.dot.y), id++, double(p.dot.xs), double(p.dot.ys), double(p.dot.angle));
+        std::snprintf(line, sizeof line, "instance %g %g %d %d xscale=%g yscale=%g angle=%g index=%d speed=0\n",
+                      double(p.other.x), double(p.other.y), p.kind == kDot ? 1 : 2 + p.kind, id++,
+                      double(p.other.xs), double(p.other.ys), double(p.other.angle), p.otherFrame);
         manifest += line;
     }
     manifest += "instance 0 0 2 " + std::to_string(id) + "\n";
@@ -246,10 +283,11 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
     ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
     EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("mask shapes:"), std::string::npos) << r.output;
     int meetings = 0;
     for (size_t k = 0; k < std::size(pairs); ++k) {
         const Pair& p = pairs[k];
-        const int ring = 100001 + 2 * int(k), dot = ring + 1;
+        const int ring = 100001 + 2 * int(k), other = ring + 1;
         int firstFrame = -1;
         for (int step : {0, 1}) {
             // The frame the ring shows, as the prober saw it.
@@ -258,16 +296,44 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
             ASSERT_NE(at, std::string::npos) << head << "\n" << r.output;
             int said = -1, frame = -1;
             ASSERT_EQ(std::sscanf(r.output.c_str() + at + head.size(), "%d frame %d", &said, &frame), 2);
-            const bool want = SpriteCli_Meet(kSpriteCli_Ring[frame % 2], p.ring, kSpriteCli_Dot, p.dot);
+            const bool want = SpriteCli_Meet(kSpriteCli_Ring[frame % 2], p.ring, otherMask(p), p.other);
             EXPECT_EQ(said, int(want)) << "pair " << k << " at step " << step << " frame " << frame;
             meetings += want;
             if (step == 0) firstFrame = frame;
         }
         // Collision events come from the same test, in the first step's frame.
-        const std::string hit = "step 0: ringer@" + std::to_string(ring) + " hits dotter@" + std::to_string(dot);
-        const bool first = SpriteCli_Meet(kSpriteCli_Ring[firstFrame % 2], p.ring, kSpriteCli_Dot, p.dot);
+        const std::string hit =
+            "step 0: ringer@" + std::to_string(ring) + " hits " + otherObject[p.kind] + "@" + std::to_string(other);
+        const bool first = SpriteCli_Meet(kSpriteCli_Ring[firstFrame % 2], p.ring, otherMask(p), p.other);
         EXPECT_EQ(r.output.find(hit) != std::string::npos, first) << "pair " << k << "\n" << r.output;
     }
     EXPECT_GT(meetings, 0);
     EXPECT_LT(meetings, int(2 * std::size(pairs)));
+}
+
+// An image file past the sprites' total pixel cap is refused with a console line, and the game
+// goes on: the same file loads under the usual caps.
+TEST(SpriteRunner, AnImagePastThePixelCapFailsAndTheGameGoesOn)
+{
+    const std::string dir = Test_TempDir("capped");
+    const std::string image = dir + "/big.png";
+    ASSERT_TRUE(GpuGolden_WritePng(image, std::vector<uint32_t>(16 * 16, 0xFF0000FFu), 16, 16));
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() +
+                                                   "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+                                                   "optn layout=new\n"
+                                                   "object loader\n"
+                                                   "event 0 0 qbs_Object_fixture_sprite_add_capped\n"
+                                                   "room main width=64 height=64\n"
+                                                   "instance 0 0 0 100001\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
+                                   "ZV_TEST_MAX_FRAMES=5 ZV_TEST_IMAGE='" + image + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("capped sprite_add -1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("16 x 16 image brings the sprites to 256 pixels"), std::string::npos) << r.output;
+    int added = -1;
+    const size_t at = r.output.find("usual sprite_add ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "usual sprite_add %d", &added), 1);
+    EXPECT_GE(added, 0);
 }

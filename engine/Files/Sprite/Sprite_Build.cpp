@@ -1,6 +1,7 @@
 // Sprites built while the game runs: from image files and decoded pixels, cut from strips,
 // taken from bitmaps, extended, merged, copied and given another sprite's alpha.
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
@@ -36,6 +37,19 @@ bool SpriteBuild_EndsWithJson(const char* path)
     for (int i = 0; i < 5; ++i)
         if (std::tolower(static_cast<unsigned char>(tail[i])) != ".json"[i]) return false;
     return true;
+}
+
+// The pixels the frame bitmaps of every stored sprite but one hold.
+uint64_t SpriteBuild_HeldPixels(const CSprite* except)
+{
+    uint64_t held = 0;
+    for (int i = 0; i < Sprite_Count(); ++i) {
+        const CSprite* s = Sprite_Data(i);
+        if (!s || s == except) continue;
+        for (int f = 0; f < s->BitmapCount(); ++f)
+            if (const CBitmap32* b = s->GetBitmap(f)) held += uint64_t(std::max(b->GetWidth(), 0)) * uint64_t(std::max(b->GetHeight(), 0));
+    }
+    return held;
 }
 
 // A frame bitmap from an image by the keep-alpha choice.
@@ -121,6 +135,19 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int width, int height, int 
         const char* what = m_loadingFrom ? m_loadingFrom : m_name ? m_name : "";
         g_debugConsole->Output("Sprite %s: a %d x %d frame is larger than the largest texture (%d)\n", what,
                                frameWidth, height, limit);
+        return false;
+    }
+    // Images loaded while the game runs share the textures' pixel caps: one image, and all the
+    // sprites' images together (the one this sprite holds now is replaced, so it does not count).
+    const TTexturePixelLimits caps = TXTR_PixelLimits();
+    const uint64_t count = uint64_t(width) * uint64_t(height);
+    const uint64_t held = SpriteBuild_HeldPixels(this);
+    if (count > caps.perTexture || count > caps.total - std::min(held, caps.total)) {
+        const char* what = m_loadingFrom ? m_loadingFrom : m_name ? m_name : "";
+        g_debugConsole->Output("Sprite %s: a %d x %d image brings the sprites to %llu pixels, more than the %llu "
+                               "one image (%llu) or all of them may have\n",
+                               what, width, height, (unsigned long long)(held + count),
+                               (unsigned long long)caps.total, (unsigned long long)caps.perTexture);
         return false;
     }
     const std::unique_ptr<IBitmapLoader> loader(BitmapLoader_Create(pixels, width, height));

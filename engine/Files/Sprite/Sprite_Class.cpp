@@ -61,17 +61,20 @@ bool SpriteClass_ReadBitmap(CSprite& s, CByteReader& r, size_t size, bool versio
     return true;
 }
 
-void SpriteClass_ReportSkeleton(const CSprite& s)
+// The name is the registry's when it has stamped the sprite, otherwise the record's own: a
+// record is read before the registry names the sprite.
+void SpriteClass_ReportSkeleton(const CSprite& s, const char* recordName)
 {
+    const char* name = s.m_name ? s.m_name : recordName ? recordName : "";
     // TODO(the skeletons issue): the runtime's last error text.
     const std::string bar(77, '!');
     g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
-    g_debugConsole->Output("Spine Error Detected: %s - %s\n", s.m_name ? s.m_name : "", "");
+    g_debugConsole->Output("Spine Error Detected: %s - %s\n", name, "");
     g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
 }
 
 // A word of kind data the skeleton record carries; the skeleton itself comes with its issue.
-bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r)
+bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const char* recordName)
 {
     uint32_t version = 0, a = 0, b = 0, skip = 0;
     if (!r.ReadU32(version) || !r.ReadU32(a) || !r.ReadU32(b)) return false;
@@ -80,7 +83,7 @@ bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r)
         if (!r.ReadU32(skip)) return false;
     s.m_numFrames = kSpriteSkeletonFrames;
     // TODO(the skeletons issue): the skeleton object made from the data; none is valid yet.
-    SpriteClass_ReportSkeleton(s);
+    SpriteClass_ReportSkeleton(s, recordName);
     return true;
 }
 
@@ -138,8 +141,9 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
     Reset();
     m_name = name;
     CByteReader r(image, size);
-    uint32_t v[14];
-    if (!r.Seek(at) || !r.Skip(4)) return false;
+    uint32_t v[14], nameAt = 0;
+    if (!r.Seek(at) || !r.ReadU32(nameAt)) return false;
+    const char* recordName = nameAt != 0 ? r.StringAt(nameAt) : nullptr;
     for (uint32_t& word : v)
         if (!r.ReadU32(word)) return false;
     m_width = int32_t(v[0]), m_height = int32_t(v[1]);
@@ -171,7 +175,7 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
         LoadVectorData(image + r.Pos(), r.Remaining(), m_xorigin, m_yorigin);
         return true;
     }
-    if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r);
+    if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r, recordName);
     return true;  // an unknown kind keeps the reset values
 }
 

@@ -29,6 +29,7 @@ protected:
     {
         Sprite_Free();
         GR_D3D_SetMaxTextureSize(16384);
+        TXTR_SetPixelLimits(TTexturePixelLimits{});
         GpuNullEngineTest::TearDown();
     }
 };
@@ -66,7 +67,7 @@ TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
     EXPECT_EQ(shape->GetTexture(0), -1);
     const CSprite* bones = Sprite_Data(3);
     EXPECT_EQ(bones->m_numFrames, kSpriteSkeletonFrames);
-    EXPECT_NE(console.m_text.find("Spine Error Detected: "), std::string::npos);
+    EXPECT_NE(console.m_text.find("Spine Error Detected: bones - "), std::string::npos) << console.m_text;
     const CSprite* old = Sprite_Data(4);
     EXPECT_EQ(old->m_kind, kSpriteKindBitmap);
     EXPECT_EQ(old->m_playbackSpeed, 30.0f);
@@ -162,6 +163,29 @@ TEST_F(SpriteBuild, AFrameLargerThanTheLargestTextureIsRefused)
     EXPECT_EQ(s.m_numFrames, 0);
     EXPECT_NE(m_console.m_text.find("40 x 8 frame is larger than the largest texture (16)"), std::string::npos);
     EXPECT_TRUE(s.LoadFromPixels(px.data(), 40, 8, 4, false, false, false, 0, 0, true));  // frames of 10 x 8
+}
+
+// The stored sprites' images share a pixel budget: a load past it, or past the budget of one
+// image, is refused and leaves the sprite and the others as they were; reloading a sprite
+// does not count the image it gives up.
+TEST_F(SpriteBuild, ImagesPastThePixelCapsAreRefused)
+{
+    TXTR_SetPixelLimits({400, 1000});
+    const int a = Sprite_AddEmpty(), b = Sprite_AddEmpty();
+    const std::vector<uint32_t> px = SpriteClassTest_Ramp(40, 10);
+    ASSERT_TRUE(Sprite_Data(a)->LoadFromPixels(px.data(), 40, 10, 1, false, false, false, 0, 0, true));
+    ASSERT_TRUE(Sprite_Data(b)->LoadFromPixels(px.data(), 40, 10, 1, false, false, false, 0, 0, true));
+    const std::vector<uint32_t> tall = SpriteClassTest_Ramp(20, 21);
+    EXPECT_FALSE(Sprite_Data(b)->LoadFromPixels(tall.data(), 20, 21, 1, false, false, false, 0, 0, true));  // 420
+    EXPECT_NE(m_console.m_text.find("20 x 21 image brings the sprites to 820 pixels"), std::string::npos)
+        << m_console.m_text;
+    const int c = Sprite_AddEmpty();
+    const std::vector<uint32_t> more = SpriteClassTest_Ramp(30, 10);
+    EXPECT_FALSE(Sprite_Data(c)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 1100
+    EXPECT_EQ(Sprite_Data(c)->m_numFrames, 0);
+    EXPECT_EQ(Sprite_Data(b)->m_width, 40);
+    EXPECT_TRUE(Sprite_Data(b)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 700
+    EXPECT_EQ(Sprite_Data(b)->m_width, 30);
 }
 
 TEST_F(SpriteBuild, FramesFromBitmapsMergesAndAlpha)
