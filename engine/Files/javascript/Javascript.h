@@ -202,6 +202,17 @@ void JS_ArrayConstruct(RValue& result, CInstance* self, CInstance* other, int ar
 void Array_isArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 int JS_SortCompareDefault(const RValue* x, const RValue* y);
 int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* y);
+// A comparator function value made ready once for a whole sort: a native function object
+// with no bound self is called straight (a context push, the routine, a pop); any other goes
+// through JS_CallFunction at each comparison. Answers as JS_SortCompareWith.
+struct TJSSortComparator
+{
+    const RValue* value = nullptr;
+    TBuiltinFn native = nullptr;  // set for the straight call
+    RValue args[2];
+};
+void JS_SortComparatorInit(TJSSortComparator* comparator, const RValue* value);
+int JS_SortCompareResolved(TJSSortComparator* comparator, const RValue* x, const RValue* y);
 // A name made only of decimal digits (the empty name included when emptyIsIndex) as an index;
 // false for any other name or one past 2^32 - 2.
 bool JS_ParseIndex(const char* name, bool emptyIsIndex, uint32_t* index);

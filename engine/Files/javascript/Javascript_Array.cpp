@@ -310,29 +310,66 @@ int JS_SortCompareDefault(const RValue* x, const RValue* y)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* y)
+namespace {
+// Values that own nothing are passed as they are; the others as counted copies.
+inline bool JSArray_SortPlain(const RValue* v)
 {
-    if (comparator->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(comparator->m_obj)) return -5;
-    // Values that own nothing are passed as they are; the others as counted copies.
-    const auto plain = [](const RValue* v) { return !v->OwnsResource() && v->Kind() != VALUE_OBJECT; };
-    RValue args[2] = {*x, *y};
-    if (!plain(x)) RValue::InitCopy(&args[0], x);
-    if (!plain(y)) RValue::InitCopy(&args[1], y);
+    return !v->OwnsResource() && v->Kind() != VALUE_OBJECT;
+}
+}  // namespace
+
+void JS_SortComparatorInit(TJSSortComparator* comparator, const RValue* value)
+{
+    comparator->value = value;
+    comparator->native = nullptr;
+    if (value->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(value->m_obj)) return;
+    const auto* f = static_cast<const CScriptRef*>(value->m_obj);
+    // Bound functions, scripts and functions with no routine keep the full call.
+    if (f->m_boundSelf.Kind() == VALUE_OBJECT || f->m_code || f->m_script) return;
+    comparator->native = f->m_native;
+}
+
+int JS_SortCompareResolved(TJSSortComparator* comparator, const RValue* x, const RValue* y)
+{
+    const RValue* value = comparator->value;
+    if (value->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(value->m_obj)) return -5;
+    const bool plainX = JSArray_SortPlain(x), plainY = JSArray_SortPlain(y);
+    RValue* args = comparator->args;
+    if (plainX) args[0] = *x;
+    else RValue::InitCopy(&args[0], x);
+    if (plainY) args[1] = *y;
+    else RValue::InitCopy(&args[1], y);
     RValue r;
     r.m_i64 = 0;
     r.m_flags = 0;
     r.m_kind = VALUE_UNSET;
-    const int status = JS_CallFunction(nullptr, &r, comparator->m_obj, 2, args);
-    if (!plain(x)) RValue_Free(&args[0]);
-    if (!plain(y)) RValue_Free(&args[1]);
+    int status;
+    if (comparator->native) {
+        // The self of a comparator call is null: nothing to resolve.
+        ContextStack_Push(nullptr);
+        comparator->native(r, nullptr, nullptr, 2, args);
+        ContextStack_Pop();
+        status = JS_IsUnwinding() ? kJSPending : kJSDone;
+    } else {
+        status = JS_CallFunction(nullptr, &r, value->m_obj, 2, args);
+    }
+    if (!plainX) RValue_Free(&args[0]);
+    if (!plainY) RValue_Free(&args[1]);
     if (status == kJSPending) {
         RValue_Free(&r);
         return -4;
     }
     // Kept on purpose: the result is truncated toward zero, so 0.5 compares as equal.
     double d = r.Kind() == VALUE_INT32 ? r.m_i32 : r.Kind() == VALUE_INT64 ? double(r.m_i64) : r.m_real;
-    if (!plain(&r)) RValue_Free(&r);
+    if (!JSArray_SortPlain(&r)) RValue_Free(&r);
     if (!(d > -2147483649.0 && d < 2147483648.0)) d = 0;
     const int32_t t = int32_t(d);
     return t < 0 ? -1 : t > 0 ? 1 : 0;
+}
+
+int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* y)
+{
+    TJSSortComparator resolved;
+    JS_SortComparatorInit(&resolved, comparator);
+    return JS_SortCompareResolved(&resolved, x, y);
 }

@@ -10,21 +10,19 @@ namespace {
 // The exception state of the process (main thread only).
 struct TJSExceptionState
 {
-    RValue current{};  // owned
+    RValue current = {{0}, 0, VALUE_UNSET};  // owned
     bool pending = false;
     bool unwinding = false;
     TVMErrorContext* handler = nullptr;
     int32_t handlerStack = 0;
 };
 
+// Constant-initialised: read at every call's end without a first-use guard.
+constinit TJSExceptionState JSException_Global;
+
 TJSExceptionState& JSException_State()
 {
-    static TJSExceptionState s = [] {
-        TJSExceptionState init;
-        RValue_InitUnset(&init.current);
-        return init;
-    }();
-    return s;
+    return JSException_Global;
 }
 
 const char* const kJSException_TypeNames[JS_ERROR_TYPES] = {

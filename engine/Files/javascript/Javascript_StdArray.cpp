@@ -564,6 +564,34 @@ void ArrayProto_lastIndexOf(RValue& result, CInstance* self, CInstance*, int arg
         }
 }
 
+// Sorts values[low..high] with compare(x, y) giving -1, 0 or 1, or -4 / -5 to stop.
+template <class TCompare>
+int JSStdArray_QuickSort(RValue* values, int64_t low, int64_t high, TCompare compare)
+{
+    // Three-way partition around the middle value; the smaller side recurses and the larger
+    // one loops, so equal keys cost one pass and the depth stays logarithmic.
+    while (low < high) {
+        std::swap(values[low], values[low + (high - low) / 2]);
+        int64_t lt = low, gt = high, i = low + 1;
+        while (i <= gt) {
+            // values[lt] is the pivot throughout.
+            const int c = compare(&values[i], &values[lt]);
+            if (c == -4 || c == -5) return c;
+            if (c < 0) std::swap(values[lt++], values[i++]);
+            else if (c > 0) std::swap(values[i], values[gt--]);
+            else ++i;
+        }
+        if (lt - low < high - gt) {
+            if (const int c = JSStdArray_QuickSort(values, low, lt - 1, compare)) return c;
+            low = gt + 1;
+        } else {
+            if (const int c = JSStdArray_QuickSort(values, gt + 1, high, compare)) return c;
+            high = lt - 1;
+        }
+    }
+    return 0;
+}
+
 int JSStdArray_CompareDefault(const RValue*, const RValue* x, const RValue* y)
 {
     return JS_SortCompareDefault(x, y);
@@ -622,9 +650,16 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
         JSStd_SetObject(result, JSStd_Self(self));
         return;
     }
-    const int code = n > 1 ? JS_Array_QuickSort(store->m_slots, 0, n - 1, argc > 0 ? &args[0] : nullptr,
-                                                argc > 0 ? JS_SortCompareWith : JSStdArray_CompareDefault)
-                           : 0;
+    int code = 0;
+    if (n > 1 && argc > 0) {
+        TJSSortComparator comparator;
+        JS_SortComparatorInit(&comparator, &args[0]);
+        code = JSStdArray_QuickSort(store->m_slots, 0, n - 1, [&comparator](const RValue* x, const RValue* y) {
+            return JS_SortCompareResolved(&comparator, x, y);
+        });
+    } else if (n > 1) {
+        code = JS_Array_QuickSort(store->m_slots, 0, n - 1, nullptr, JSStdArray_CompareDefault);
+    }
     if (code == -4) return;
     if (code == -5) {
         JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
@@ -637,28 +672,8 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
 int JS_Array_QuickSort(RValue* values, int64_t low, int64_t high, const RValue* comparator,
                        int (*compare)(const RValue*, const RValue*, const RValue*))
 {
-    // Three-way partition around the middle value; the smaller side recurses and the larger
-    // one loops, so equal keys cost one pass and the depth stays logarithmic.
-    while (low < high) {
-        std::swap(values[low], values[low + (high - low) / 2]);
-        int64_t lt = low, gt = high, i = low + 1;
-        while (i <= gt) {
-            // values[lt] is the pivot throughout.
-            const int c = compare(comparator, &values[i], &values[lt]);
-            if (c == -4 || c == -5) return c;
-            if (c < 0) std::swap(values[lt++], values[i++]);
-            else if (c > 0) std::swap(values[i], values[gt--]);
-            else ++i;
-        }
-        if (lt - low < high - gt) {
-            if (const int c = JS_Array_QuickSort(values, low, lt - 1, comparator, compare)) return c;
-            low = gt + 1;
-        } else {
-            if (const int c = JS_Array_QuickSort(values, gt + 1, high, comparator, compare)) return c;
-            high = lt - 1;
-        }
-    }
-    return 0;
+    return JSStdArray_QuickSort(values, low, high,
+                                [comparator, compare](const RValue* x, const RValue* y) { return compare(comparator, x, y); });
 }
 
 void JS_InitArray()
