@@ -630,6 +630,40 @@ int JSStdArray_SortByText(RValue* values, uint32_t n)
     return 0;
 }
 
+// The sort works on its own counted copy of the dense elements: a comparator may grow, shrink
+// or rewrite the array while it runs, and the store's length may pass its dense part.
+struct TJSStdArray_SortCopy
+{
+    std::vector<RValue> values;
+    explicit TJSStdArray_SortCopy(ZVObjectBase* store, int64_t length)
+    {
+        const uint32_t dense = store->m_slots ? store->m_slotCapacity : 0;
+        const size_t n = size_t(std::min<int64_t>(length, dense));
+        values.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            RValue_InitUnset(&values[i]);
+            RValue::Assign(&values[i], &store->m_slots[i]);
+            values[i].m_flags = store->m_slots[i].m_flags;
+        }
+    }
+    ~TJSStdArray_SortCopy()
+    {
+        for (RValue& v : values) RValue_Free(&v);
+    }
+    TJSStdArray_SortCopy(const TJSStdArray_SortCopy&) = delete;
+    TJSStdArray_SortCopy& operator=(const TJSStdArray_SortCopy&) = delete;
+    // Writes the sorted order back into what is left of the store's dense part.
+    void WriteBack(ZVObjectBase* store) const
+    {
+        const size_t dense = store->m_slots ? store->m_slotCapacity : 0;
+        CContextScope scope(store);
+        for (size_t i = 0; i < values.size() && i < dense; ++i) {
+            RValue::Assign(&store->m_slots[i], &values[i]);
+            store->m_slots[i].m_flags = values[i].m_flags;
+        }
+    }
+};
+
 void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     ZVObjectBase* store = JSStdArray_SelfStore(self, "sort");
@@ -638,33 +672,28 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
         JS_ThrowTypeError("Could not call comparison function from Array.prototype.sort");
         return;
     }
-    const int64_t n = JS_StoreLength(store);
+    TJSStdArray_SortCopy copy(store, JS_StoreLength(store));
+    const int64_t n = int64_t(copy.values.size());
+    RValue* values = copy.values.data();
+    int code = 0;
     if (argc == 0 && n > 1) {
         // The text order: each element's text is made once, not at every comparison.
-        const int code = JSStdArray_SortByText(store->m_slots, uint32_t(n));
-        if (code == -4) return;
-        if (code == -5) {
-            JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-            return;
-        }
-        JSStd_SetObject(result, JSStd_Self(self));
-        return;
-    }
-    int code = 0;
-    if (n > 1 && argc > 0) {
+        code = JSStdArray_SortByText(values, uint32_t(n));
+    } else if (n > 1 && argc > 0) {
         TJSSortComparator comparator;
         JS_SortComparatorInit(&comparator, &args[0]);
-        code = JSStdArray_QuickSort(store->m_slots, 0, n - 1, [&comparator](const RValue* x, const RValue* y) {
+        code = JSStdArray_QuickSort(values, 0, n - 1, [&comparator](const RValue* x, const RValue* y) {
             return JS_SortCompareResolved(&comparator, x, y);
         });
     } else if (n > 1) {
-        code = JS_Array_QuickSort(store->m_slots, 0, n - 1, nullptr, JSStdArray_CompareDefault);
+        code = JS_Array_QuickSort(values, 0, n - 1, nullptr, JSStdArray_CompareDefault);
     }
     if (code == -4) return;
     if (code == -5) {
         JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
         return;
     }
+    copy.WriteBack(store);
     JSStd_SetObject(result, JSStd_Self(self));
 }
 }  // namespace

@@ -47,3 +47,43 @@ TEST_F(JavascriptHelpers, TheObjectAForInLoopMadeStaysReachableUntilTheLoopEnds)
     JSHelpersTest_Call("@@ForInIteratorDelete@@", &handle, 1);
     EXPECT_TRUE(GC_FullCollect(walked)) << "still held after the loop";
 }
+
+namespace {
+ZVObjectBase* JSHelpersTest_Grown = nullptr;
+void JSHelpersTest_GrowingCompare(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
+{
+    // Grows the array being sorted, which moves its slots, then compares as numbers.
+    ZVObjectBase* store = JS_ElementStore(JSHelpersTest_Grown);
+    JS_ArraySetElement(store, store->m_slotCapacity + 64, Test_Real(0).Get());
+    RValue_SetReal(&r, argc >= 2 ? args[0].m_real - args[1].m_real : 0);
+}
+}  // namespace
+
+// The sort orders its own copy of the dense elements: a comparator that grows the array, or a
+// length past the dense part, can neither make it write to freed slots nor read past them.
+TEST_F(JavascriptHelpers, SortingSurvivesAComparatorThatGrowsTheArrayAndALengthPastTheDenseSlots)
+{
+    CValueHolder a;
+    JS_NewArray(a.Get(), 0);
+    ZVObjectBase* store = JS_ElementStore(a.Get()->m_obj);
+    const double items[] = {3, 1, 2};
+    for (uint32_t i = 0; i < 3; ++i) JS_ArraySetElement(store, i, Test_Real(items[i]).Get());
+    CValueHolder sort;
+    JS_Get(a.Get()->m_obj, sort.Get(), "sort");
+    ASSERT_EQ(sort.Get()->Kind(), uint32_t(VALUE_OBJECT));
+    JSHelpersTest_Grown = a.Get()->m_obj;
+    RValue arg;
+    JS_MakeObjectValue(&arg, JS_NewNativeFunction(JSHelpersTest_GrowingCompare, 2));
+    CValueHolder result;
+    JS_CallFunction(a.Get()->m_obj, result.Get(), sort.Get()->m_obj, 1, &arg);
+    store = JS_ElementStore(a.Get()->m_obj);
+    EXPECT_EQ(JS_StoreElement(store, 0)->m_real, 1.0);
+    EXPECT_EQ(JS_StoreElement(store, 1)->m_real, 2.0);
+    EXPECT_EQ(JS_StoreElement(store, 2)->m_real, 3.0);
+
+    // A length far past the dense part sorts what is there.
+    JS_Put(a.Get()->m_obj, Test_Real(4e9).Get(), "length", false);
+    CValueHolder again;
+    JS_CallFunction(a.Get()->m_obj, again.Get(), sort.Get()->m_obj, 0, nullptr);
+    EXPECT_EQ(JS_StoreLength(JS_ElementStore(a.Get()->m_obj)), 4000000000u);
+}
