@@ -93,3 +93,42 @@ TEST(TextRunner, DataFileSpriteAndDefaultFontsDrawAsTheReferenceImage)
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "text", "draw_text_fonts", pixels, w, h, 2, message))
         << message;
 }
+
+// A project with layers that chooses no font draws with its own built-in default font: the
+// one-line measures follow its 9-pixel advance, "#" is kept as a character, and the lines
+// match a stored image.
+TEST(TextRunner, Version2ProjectsDrawWithTheBuiltinFont)
+{
+    const std::string dir = Test_TempDir("text_builtin");
+    const std::string game = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    const std::string manifest = "gen8 bv=17 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
+                                 "optn layout=new\n"
+                                 "glob\n"
+                                 "object painter\n"
+                                 "event 8 0 qbs_Object_fixture_default_text_painter\n"
+                                 "object grabber\n"
+                                 "event 8 75 qbs_Object_fixture_screen_grab\n"
+                                 "room main width=160 height=120 colour=0x402030 showcolour=1 version=2\n"
+                                 "instance 0 0 0 100001\n"
+                                 "instance 0 0 1 100002\n"
+                                 "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"default font [Hello]: 45 x ", "default font [A#B]: 27 x "})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    std::FILE* f = std::fopen(grab.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << r.output;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
+    std::fclose(f);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "text", "draw_text_builtin", pixels, w, h, 2, message))
+        << message;
+}

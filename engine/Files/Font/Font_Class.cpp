@@ -1,5 +1,6 @@
 #include "Files/Font/Font_Class.h"
 
+#include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_FreeType.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -154,6 +155,23 @@ CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first
         m_lineHeight = std::max<int32_t>(m_lineHeight, r.h);
         m_glyphs.push_back(g);
     }
+}
+
+CFontQB::CFontQB(const char* name, float size, const TBuiltinFontGlyph* glyphs, int count, int textureId, int texW,
+                 int texH)
+    : m_faceName(name ? name : ""), m_size(size), m_textureId(textureId), m_textureWidth(texW),
+      m_textureHeight(texH)
+{
+    for (int i = 0; i < count; ++i) {
+        const TBuiltinFontGlyph& b = glyphs[i];
+        TFontGlyph g;
+        g.character = b.character;
+        g.x = b.x, g.y = b.y, g.w = b.w, g.h = b.h;
+        g.shift = b.shift, g.offset = b.offset;
+        m_lineHeight = std::max<int32_t>(m_lineHeight, b.h);
+        m_glyphs.push_back(g);
+    }
+    if (count > 0) m_first = glyphs[0].character, m_last = glyphs[count - 1].character;
 }
 
 CFontQB::CFontQB() = default;

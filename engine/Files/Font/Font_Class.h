@@ -8,6 +8,7 @@
 
 struct TPageEntry;
 struct TFontGlyphCache;
+struct TBuiltinFontGlyph;
 
 // One character of a font: its rectangle (relative to the font's page entry; for sprite
 // fonts the width holds the sprite frame), advance, left offset and kerning pairs.
@@ -42,6 +43,10 @@ public:
     // characters first..last, shift = width, offset 0.
     CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId, int texW,
             int texH, float inset);
+    // A built-in font of whole glyph records on a texture slot (the slot is the font's to free);
+    // the glyphs in ascending character order.
+    CFontQB(const char* name, float size, const TBuiltinFontGlyph* glyphs, int count, int textureId, int texW,
+            int texH);
     ~CFontQB();
     CFontQB(const CFontQB&) = delete;
     CFontQB& operator=(const CFontQB&) = delete;

@@ -8,6 +8,8 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Background/Background_Class.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureHandle.h"
@@ -485,15 +487,34 @@ void F_background_get_uvs(RValue& r, CInstance*, CInstance*, int, RValue* a)
     if (CBackground* b = FunctionGraphicsSurface_Background(a)) FunctionGraphicsSurface_Uvs(r, b->m_page, 8);
 }
 
+CFontQB* FunctionGraphicsSurface_Font(const RValue* a)
+{
+    CFontQB* f = Font_Data(Arg_GetInt32(a, 0));
+    if (!f) Error_ReportFatal("trying to get texture from non-existing font", false);
+    return f;
+}
+// The font's page entry when it has one, else its own texture slot.
+void F_font_get_texture(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    FunctionGraphicsSurface_Real(r, -1);
+    if (CFontQB* f = FunctionGraphicsSurface_Font(a)) {
+        TPageEntry* e = f->GetPageEntry();
+        FunctionGraphicsSurface_Pointer(r, e ? reinterpret_cast<intptr_t>(e) : f->m_textureId);
+    }
+}
+void F_font_get_uvs(RValue& r, CInstance*, CInstance*, int, RValue* a)
+{
+    RValue_SetReal(&r, 0);
+    if (CFontQB* f = FunctionGraphicsSurface_Font(a)) FunctionGraphicsSurface_Uvs(r, f->GetPageEntry(), 4);
+}
+
 const TBuiltinReg kGraphicsTextureQueryRows[] = {
     {"sprite_get_uvs", F_sprite_get_uvs, 2},
     {"background_get_uvs", F_background_get_uvs, 2},
-    // TODO(the fonts work): the font page entries.
-    {"font_get_uvs", FunctionGraphics_Zero, 2},
+    {"font_get_uvs", F_font_get_uvs, 2},
     {"sprite_get_texture", F_sprite_get_texture, 2},
     {"background_get_texture", F_background_get_texture, 1},
-    // TODO(the fonts work): the font page entries.
-    {"font_get_texture", FunctionGraphics_MinusOne, 1},
+    {"font_get_texture", F_font_get_texture, 1},
 };
 const TBuiltinReg kGraphicsTextureRows[] = {
     {"texture_exists", F_texture_exists, 1},

@@ -1,10 +1,12 @@
 #include "Files/Graphics/Graphics_Text.h"
 
+#include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Main.h"
 #include "Files/Support/Support_UTF8.h"
@@ -21,6 +23,7 @@ struct TTextState
     int32_t font = -1, halign = 0, valign = 0;
     std::unique_ptr<CFontQB> defaultFont;
     GPUTexture* defaultTexture = nullptr;  // what the default font's slot held when it was made
+    bool defaultVersion2 = false;          // the project kind the default font was made for
 };
 TTextState& GraphicsText_State()
 {
@@ -49,6 +52,22 @@ std::unique_ptr<CFontQB> GraphicsText_MakeDebugFont()
     auto font = std::make_unique<CFontQB>("debug", 10.0f, rects, kGraphicsText_DebugFirst, kGraphicsText_DebugLast,
                                           slot, 256, 128, 0.5f);
     font->m_antialias = 3;
+    return font;
+}
+
+// The default font of version-2 projects: the glyph table and coverage image built into the
+// program, the image white with the coverage as alpha.
+std::unique_ptr<CFontQB> GraphicsText_MakeBuiltinFont()
+{
+    const int w = g_BuiltinFont_Width, h = g_BuiltinFont_Height;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(g_BuiltinFont_Alpha[i]) << 24 | 0xFFFFFFu;
+    const int slot = GR_Texture_CreateFromPixels(w, h, reinterpret_cast<const uint8_t*>(pixels.data()),
+                                                 pixels.size() * 4);
+    auto font = std::make_unique<CFontQB>("builtin", 11.0f, g_BuiltinFont_Glyphs, g_BuiltinFont_GlyphCount, slot, w, h);
+    font->m_bold = true;
+    font->m_charset = 1;
+    font->m_antialias = 2;
     return font;
 }
 
@@ -221,15 +240,15 @@ void GR_Text_Shutdown()
 CFontQB* GR_Text_MakeDefaultFont()
 {
     TTextState& s = GraphicsText_State();
-    // TODO(the built-in font of version-2 projects): until its asset lands they draw with the
-    // legacy font as well.
     // A new device empties the texture table: the slot is no longer the font's to draw or free.
     if (s.defaultFont && GR_Texture_GetGPUTexture(s.defaultFont->m_textureId) != s.defaultTexture) {
         s.defaultFont->m_textureId = -1;
         s.defaultFont.reset();
     }
+    if (s.defaultFont && s.defaultVersion2 != g_GR_Version2Project) s.defaultFont.reset();
     if (!s.defaultFont) {
-        s.defaultFont = GraphicsText_MakeDebugFont();
+        s.defaultVersion2 = g_GR_Version2Project;
+        s.defaultFont = s.defaultVersion2 ? GraphicsText_MakeBuiltinFont() : GraphicsText_MakeDebugFont();
         s.defaultTexture = GR_Texture_GetGPUTexture(s.defaultFont->m_textureId);
     }
     return s.defaultFont.get();

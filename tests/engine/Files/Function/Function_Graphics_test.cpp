@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Object/Instance_Class.h"
 #include "harness/Harness_Call.h"
@@ -458,4 +459,20 @@ TEST(GraphicsFamily, ArrayResultsHoldTheirItemsInOrder)
     EXPECT_EQ(Test_Print(mixed.Get()), "{ { none,2 },  }");
     EXPECT_EQ(mixed.Get()->m_arr->m_rows[0].m_items[0].Kind(), VALUE_STRING);
     EXPECT_EQ(mixed.Get()->m_arr->m_rows[0].m_items[1].Kind(), VALUE_REAL);
+}
+
+TEST(GraphicsFamily, FontTextureQueriesReportMissingFontsAndDefaultToTheWholeTexture)
+{
+    Harness_Start();
+    THarnessResult missing = Harness_Call({"font_get_uvs", "r:4321"});
+    ASSERT_EQ(missing.errors.size(), 1u);
+    EXPECT_EQ(missing.errors[0], "trying to get texture from non-existing font");
+    missing = Harness_Call({"font_get_texture", "r:4321"});
+    ASSERT_EQ(missing.errors.size(), 1u);
+    // A font without a page entry covers its whole texture.
+    const int font = Font_Add("no-such-font.ttf", 12, false, false, 32, 127);
+    const THarnessResult uvs = Harness_Call({"font_get_uvs", "r:" + std::to_string(font)});
+    EXPECT_TRUE(uvs.errors.empty());
+    EXPECT_EQ(uvs.line, "array { { 0,0,1,1 },  }");
+    Font_Delete(font);
 }
