@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
+#include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Platform/MemoryManager.h"
@@ -435,6 +436,8 @@ int32_t Audio_StopRecording(int32_t recorder)
     CAudioRecorder& r = *list[size_t(recorder)];
     alcCaptureStop(r.device);
     alcCaptureCloseDevice(r.device);
+    delete r.device;  // made by alcCaptureOpenDevice; closing leaves the object to its owner
+    r.device = nullptr;
     list[size_t(recorder)].reset();
     return 0;
 }
