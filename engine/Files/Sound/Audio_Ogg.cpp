@@ -306,6 +306,13 @@ SOggThread* Ogg_ThreadOf(int voice)
 }
 
 // Starts the voice's thread on its first command; null when it cannot run.
+ALint Ogg_SourceState(uint32_t source)
+{
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
 SOggThread* Ogg_Started(int voice)
 {
     TOggState& o = Ogg_State();
@@ -803,8 +810,7 @@ void COggAudio::SeekSound(int voice, float seconds)
 void COggAudio::PauseSound(int voice)
 {
     const uint32_t src = Audio_SourceOfSlot(voice);
-    ALint state = 0;
-    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    const ALint state = Ogg_SourceState(src);
     if (state == AL_PLAYING) {
         alSourcePause(src);
         return;
@@ -820,8 +826,7 @@ void COggAudio::PauseSound(int voice)
 void COggAudio::ResumeSound(int voice)
 {
     const uint32_t src = Audio_SourceOfSlot(voice);
-    ALint state = 0;
-    alGetSourcei(src, AL_SOURCE_STATE, &state);
+    const ALint state = Ogg_SourceState(src);
     if (state == AL_PAUSED) {
         alSourcePlay(src);
         return;
