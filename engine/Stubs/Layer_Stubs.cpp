@@ -18,18 +18,6 @@ std::vector<TTileset>& LayerStubs_Tilesets()
 
 }  // namespace
 
-TLayerForcedDepth& Layer_ForcedDepth()
-{
-    static TLayerForcedDepth forced;
-    return forced;
-}
-
-uint32_t& Tilemap_GlobalMask()
-{
-    static uint32_t mask = 0x7FFFFFFFu;
-    return mask;
-}
-
 const TTileset* LayerStubs_AddedTileset(int32_t index)
 {
     auto& sets = LayerStubs_Tilesets();

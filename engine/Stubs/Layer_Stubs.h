@@ -5,19 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// What the view drawing reads of the particle subsystem and of the layer settings, until those
-// subsystems hold them.
-
-// TODO(the layer built-ins issue): the layer state holds these.
-// The layer depth forced on every layer (layer_force_draw_depth), when on.
-struct TLayerForcedDepth
-{
-    bool on = false;
-    int32_t depth = 0;
-};
-TLayerForcedDepth& Layer_ForcedDepth();
-// The mask applied to tilemap cells before drawing.
-uint32_t& Tilemap_GlobalMask();
+// What the view drawing reads of the particle subsystem, until that subsystem holds it.
 
 // TODO(the room-layers issue): tilesets that tests add beside the registry's, until those
 // tests build their tilesets through a data file; Background_Tileset finds them after the

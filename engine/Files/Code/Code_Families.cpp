@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
+#include "Files/Function/Function_Layer.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/javascript/Javascript_Std.h"
@@ -38,6 +39,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Shaders..", Shader_RegisterFunctions},
     {nullptr, VertexFormat_RegisterFunctions},
     {nullptr, Camera_RegisterFunctions},
+    {nullptr, RoomLayers_RegisterFunctions},
     {"Zuvo..", JS_RegisterCompilerHelpers},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];

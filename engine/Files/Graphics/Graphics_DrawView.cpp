@@ -161,8 +161,8 @@ void DrawView_BackgroundElement(const CRoom* room, const CLayer& layer, const CL
 
 float DrawView_LayerDepth(const CLayer& layer)
 {
-    const TLayerForcedDepth& forced = Layer_ForcedDepth();
-    return float(forced.on ? forced.depth : layer.depth);
+    const TLayerSystemState& system = Layer_System();
+    return system.depthForced ? system.forcedDepth : float(layer.depth);
 }
 
 // The older drawing: instances, tiles and particle systems merged by depth, deepest first.
@@ -322,7 +322,7 @@ void DrawView_TileUVs(uint32_t cell, float u0, float v0, float u1, float v1, flo
 // The tile frame of a cell, or -1 for an empty cell or one outside the tileset's frame table.
 int32_t DrawView_TileFrame(const TTileset& tileset, uint32_t cell, int32_t animationFrame)
 {
-    const uint32_t index = (cell & Tilemap_GlobalMask()) & kDrawView_TileIndexMask;
+    const uint32_t index = cell & kDrawView_TileIndexMask;
     if (index == 0) return -1;
     const int64_t fpt = std::max(1, tileset.framesPerTile);
     const int64_t at = int64_t(index) * fpt + std::clamp<int64_t>(animationFrame, 0, fpt - 1);
@@ -352,8 +352,11 @@ void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs
     Background_DrawGeneral(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f, 0xFFFFFF, 1.0f);
 }
 
+// Each cell is drawn through the mask (the tilemap's own and the global one): a mask can hide
+// tiles or switch their mirror, flip and rotate bits off.
 void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_t height,
-                      const std::vector<uint32_t>& cells, int32_t animationFrame, float x, float y, float depth)
+                      const std::vector<uint32_t>& cells, uint32_t mask, int32_t animationFrame, float x, float y,
+                      float depth)
 {
     const TTileset* ts = Background_Tileset(index);
     if (!ts || ts->tileWidth <= 0 || ts->tileHeight <= 0 || width <= 0 || height <= 0) return;
@@ -371,7 +374,7 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
     if (!uvs.fast) {
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c) {
-                const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)];
+                const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)] & mask;
                 const int32_t frame = DrawView_TileFrame(*ts, cell, animationFrame);
                 if (frame >= 0) DrawView_TileSlow(index, *ts, uvs, cell, frame, x + float(c * tw), y + float(r * th));
             }
@@ -390,7 +393,7 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
             GR_D3D_AllocVerts(kPrimTriangleList, texture, kVertexFormatPosColourTex, piece * 6));
         int used = 0;
         for (int k = 0; k < piece; ++k, ++done) {
-            const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)];
+            const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)] & mask;
             const float qx = x + float(c * tw), qy = y + float(r * th);
             if (++c > c1) {
                 c = c0;
@@ -514,6 +517,11 @@ void Layer_FreeScriptInstance()
     DrawView_scriptInstance = nullptr;
 }
 
+void Layer_MakeScriptInstance()
+{
+    if (!DrawView_scriptInstance) DrawView_scriptInstance = new CInstance(0, 0, 0, -1, false);
+}
+
 void Layer_RunScript(int32_t layerId, int32_t script, int32_t kind, int32_t subtype)
 {
     if (script == -1) return;
@@ -527,7 +535,7 @@ void Layer_RunScript(int32_t layerId, int32_t script, int32_t kind, int32_t subt
     if (GC_IsEnabled()) {
         self = Variable_GlobalSelf();
     } else {
-        if (!DrawView_scriptInstance) DrawView_scriptInstance = new CInstance(0, 0, 0, -1, false);
+        Layer_MakeScriptInstance();
         self = DrawView_scriptInstance;
         self->m_instanceFlags |= kInstanceFlagOnLayer;
         self->m_layerId = layerId;
@@ -553,7 +561,7 @@ void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer, const
         depth = GR_Draw_GetDepth();
     }
     DrawView_Tilemap(bounds, tilemap.tilesetIndex, tilemap.cellsWide, tilemap.cellsHigh, tilemap.cells,
-                     tilemap.animationFrame, px, py, depth);
+                     tilemap.tilemapWord & Layer_System().globalTileMask, tilemap.animationFrame, px, py, depth);
 }
 
 void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y, float depth)
@@ -566,7 +574,8 @@ void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y
     b.top = Math_TruncToInt32(y);
     b.right = Math_AddInt32(b.left, ts->tileWidth - 1);
     b.bottom = Math_AddInt32(b.top, ts->tileHeight - 1);
-    DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, frame, x, y, depth);
+    DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, Layer_System().globalTileMask, frame, x, y,
+                     depth);
 }
 
 bool GR_Tileset_GetUVs(const TTileset& ts, TTilesetUVs& out)

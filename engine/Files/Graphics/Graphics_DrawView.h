@@ -29,6 +29,8 @@ void Layer_SetShader(int32_t shader);
 int32_t Layer_CurrentLayerId();
 // Frees the instance layer scripts run with (room end, shutdown).
 void Layer_FreeScriptInstance();
+// Makes the instance layer scripts run with, when there is none yet.
+void Layer_MakeScriptInstance();
 
 // Tilemaps: a layer's tilemap element (at the element's position plus the layer's offset),
 // or without a layer at (x, y) and depth.

@@ -200,6 +200,8 @@ int32_t Layer_HighestFileId()
 
 bool Layer_BuildFromRoomRecord(CRoom* room, const uint8_t* image, size_t size, uint32_t listAt, std::string& why)
 {
+    // Reading rooms from the file starts every tilemap with all its cell bits drawn.
+    Layer_System().globalTileMask = 0x7FFFFFFFu;
     if (!room || listAt == 0) return true;
     std::vector<uint32_t> entries;
     if (!LayerBuild_List(image, size, listAt, entries)) return why = "its layer list lies outside the file", false;

@@ -56,7 +56,7 @@ struct CLayerElement
     int32_t animationFrame = 0;
     float animationTimer = 0;
     std::vector<uint32_t> cells;
-    uint32_t tilemapWord = 0;  // the word saved after the cells, given back as it was
+    uint32_t tilemapWord = 0x7FFFFFFFu;  // the tilemap's mask, saved after the cells
     // particle systems
     int32_t particleSystem = -1;
 };
@@ -133,6 +133,57 @@ void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance);
 // elements (instances are saved with the room's instances; other kinds are not kept).
 TSavedLayer Layer_SaveRecord(const CLayer& layer);
 TSavedLayerBackground Layer_SaveBackgroundRecord(const CLayerElement& element);
+// ---- the layer settings of the whole run, and elements by id ----
+
+// The forced drawing depth of every layer, the mask every tilemap cell is drawn through, and
+// the room index the layer built-ins act on (-1: the running room).
+struct TLayerSystemState
+{
+    bool depthForced = false;
+    float forcedDepth = 0;
+    uint32_t globalTileMask = 0x7FFFFFFFu;
+    int32_t targetRoom = -1;
+};
+TLayerSystemState& Layer_System();
+// The room the layer built-ins act on: the template of the target room when one is set and
+// exists, else the running room (null while none runs).
+CRoom* Layer_GetTargetRoom();
+// The element with that id on any layer of the room, with its layer; null for none. Both stay
+// valid until a layer or an element is added to or taken from the room.
+CLayerElement* Layer_GetElementFromID(const CRoom* room, int32_t id, CLayer** layer = nullptr);
+// The first layer of exactly that depth (with dynamicOnly: the first dynamic one), or null.
+CLayer* Layer_FindAtDepth(const CRoom* room, int32_t depth, bool dynamicOnly);
+// The first element of the layer whose name matches without regard to case, or null.
+CLayerElement* Layer_FindElementByName(CLayer* layer, const char* name);
+// Gives the element the next element id and puts it on the layer after its active instances;
+// with setUp it counts as set up in the running room. Answers the id, -1 without a layer.
+int32_t Layer_AddElement(CRoom* room, CLayer* layer, CLayerElement&& element, bool setUp);
+// Takes the element off its layer: an instance element lets its instance go, and with
+// destroyInstances an active instance is destroyed (its Destroy event may change the layers).
+void Layer_RemoveElement(CRoom* room, int32_t elementId, bool destroyInstances);
+// As Layer_RemoveElement, then destroys the element's layer when it is dynamic and now empty
+// (with destroyEmptyDynamic).
+void Layer_RemoveElementByID(CRoom* room, int32_t elementId, bool destroyEmptyDynamic, bool destroyInstances);
+// Moves the element to the target layer (an instance keeps its depth); an emptied dynamic
+// layer stays.
+void Layer_MoveElement(CRoom* room, int32_t elementId, CLayer* target);
+// Active instance elements first, deactivated ones last: moves the instance's element to the
+// front or the end of its layer.
+void Layer_ResortInstance(CRoom* room, CInstance* instance);
+// In a room that is not running: the instance id's element leaves whatever layer holds it and a
+// new instance element naming the id goes to the front of the layer.
+void Layer_AddInstanceIdToTemplate(CRoom* room, CLayer* layer, int32_t instanceId);
+// Sets the layer's depth without merging and moves its instances' depths along with it (each
+// queued for the depth-change pass, which then leaves it on this layer).
+void Layer_ChangeDepthWithInstances(CRoom* room, CLayer* layer, int32_t depth);
+
+// The most cells a tilemap made or resized at run time may have (1 GiB of cells).
+constexpr int64_t kTilemapMaxCells = int64_t(1) << 28;
+// Gives the tilemap a grid of w x h cells (each side at least 1) keeping the cells the old and
+// new grids share, the rest empty. Nothing happens for the current size, or for a grid above
+// kTilemapMaxCells (false).
+bool Tilemap_Resize(CLayerElement& tilemap, int32_t width, int32_t height);
+
 // Puts a parsed layer record into the room, in place of its layer with the same id or after
 // the layers the room has; the elements get fresh ids.
 void Layer_RestoreLayer(CRoom* room, const TSavedLayer& record);

@@ -429,6 +429,8 @@ void CRoom::ApplyActivationChanges()
             m_inactive.Unlink(i);
             InstanceList::InsertByDepth(m_active, i);
             RoomInstances_JoinObject(i);
+            // Active instance elements lead their layer's list, deactivated ones close it.
+            Layer_ResortInstance(this, i);
         }
         i = next;
     }
@@ -438,6 +440,7 @@ void CRoom::ApplyActivationChanges()
             m_active.Unlink(i);
             m_inactive.Append(i);
             RoomInstances_LeaveObject(i);
+            Layer_ResortInstance(this, i);
         }
         i = next;
     }
