@@ -1,0 +1,95 @@
+// A room of deck layers run by the fixture runner: scripts find the decks by name, hide two of
+// them (by id and by name), scroll the tiled backdrop and run begin and end scripts around a
+// deck; the log and a stored image show the result.
+#include "support/GpuGolden.h"
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+// A 16 x 16 backdrop tile: dark blue with a light corner square, so scrolling shows.
+std::vector<uint32_t> LayerCli_Page()
+{
+    std::vector<uint32_t> px(16 * 16, 0xFF402010u);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) px[size_t(y * 16 + x)] = 0xFFC0C0C0u;
+    return px;
+}
+
+std::string LayerCli_Game(const std::string& pagePath)
+{
+    return "gen8 bv=15 major=2 name=Decks display=Decks width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n"
+           "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+           "txtr file=" + pagePath + "\n"
+           "sprite checker width=16 height=16 frames=0 extended=1 speed=0\n"
+           "script fixture_layers_begin qbs_Script_fixture_layers_begin\n"
+           "script fixture_layers_end qbs_Script_fixture_layers_end\n"
+           "object red\n"
+           "event 8 0 qbs_Object_fixture_screen_square\n"
+           "object green\n"
+           "event 8 0 qbs_Object_fixture_screen_square\n"
+           "object white\n"
+           "event 8 0 qbs_Object_fixture_screen_square\n"
+           "object director\n"
+           "event 3 0 qbs_Object_fixture_layers_director\n"
+           "object grabber\n"
+           "event 8 75 qbs_Object_fixture_screen_grab\n"
+           "room deck width=160 height=120 colour=0x404040 showcolour=1 version=2\n"
+           "instance 30 60 0 100001\n"
+           "instance 60 60 1 100002\n"
+           "instance 90 60 2 100003\n"
+           "instance 120 60 0 100004\n"
+           "instance 0 0 3 100005\n"
+           "instance 0 0 4 100006\n"
+           "layer Backdrop id=1 type=background depth=1000 sprite=0 htile=1 vtile=1 colour=0xFFFFFFFF speed=0\n"
+           "layer Deck1 id=2 type=instances depth=100 instances=100001\n"
+           "layer Deck2 id=3 type=instances depth=90 instances=100002\n"
+           "layer Deck3 id=4 type=instances depth=80 instances=100003\n"
+           "layer Deck4 id=5 type=instances depth=70 instances=100004\n"
+           "layer Controls id=6 type=instances depth=0 instances=100005,100006\n";
+}
+}  // namespace
+
+TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImageShows)
+{
+    const std::string dir = Test_TempDir("layer_decks");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_Page(), 16, 16));
+    const std::string game = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + LayerCli_Game(page))));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {
+             "deck1 2 deck2 3 deck9 -1\n",
+             "exists: deck2 1, id 99 0, name deck3 1\n",
+             "depths: deck1 100 deck2 90 backdrop 1000\n",
+             "visible: deck1 1 deck2 0 deck3 0\n",
+             // The scripts run in the Draw event (8) of the frame's layer drawing.
+             "step 1: layer begin script in event 8.0\n",
+             "step 1: layer end script in event 8.0\n",
+             "backdrop offset 6, 4\n",
+             "screen grabbed at step 4\n",
+         })
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    std::FILE* f = std::fopen(grab.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << r.output;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
+    std::fclose(f);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "deck_room", pixels, w, h, 2, message))
+        << message;
+}
