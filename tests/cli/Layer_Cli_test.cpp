@@ -1,6 +1,6 @@
 // A room of deck layers run by the fixture runner: scripts find the decks by name, hide two of
-// them (by id and by name), scroll the tiled backdrop and run begin and end scripts around a
-// deck; the log and a stored image show the result.
+// them (by id and by name), scroll the tiled backdrop, run begin and end scripts around a deck
+// and draw tiles and a hidden layer's tilemap on demand; the log and a stored image show it.
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
@@ -12,12 +12,15 @@
 #include <vector>
 
 namespace {
-// A 16 x 16 backdrop tile: dark blue with a light corner square, so scrolling shows.
+// A 32 x 16 page. Left: the backdrop tile, dark blue with a light corner square, so scrolling
+// shows. Right: the tileset's one tile, yellow with a magenta left edge, so mirroring shows.
 std::vector<uint32_t> LayerCli_Page()
 {
-    std::vector<uint32_t> px(16 * 16, 0xFF402010u);
+    std::vector<uint32_t> px(32 * 16, 0xFF402010u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) px[size_t(y * 32 + x)] = x < 20 ? 0xFFFF00FFu : 0xFF00FFFFu;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) px[size_t(y * 16 + x)] = 0xFFC0C0C0u;
+        for (int x = 0; x < 4; ++x) px[size_t(y * 32 + x)] = 0xFFC0C0C0u;
     return px;
 }
 
@@ -27,8 +30,11 @@ std::string LayerCli_Game(const std::string& pagePath)
            "optn layout=new\n"
            "glob\n"
            "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 0 0 32 16 0 0 32 16 32 16 0\n"
            "txtr file=" + pagePath + "\n"
            "sprite checker width=16 height=16 frames=0 extended=1 speed=0\n"
+           // Tile 1 is the page's right half; tile 2's frame-table entry is empty.
+           "bgnd tiles tpag=1 tilever=2 tilew=16 tileh=16 columns=2 frames=1 count=3 table=0,1,0\n"
            "script fixture_layers_begin qbs_Script_fixture_layers_begin\n"
            "script fixture_layers_end qbs_Script_fixture_layers_end\n"
            "object red\n"
@@ -41,6 +47,8 @@ std::string LayerCli_Game(const std::string& pagePath)
            "event 3 0 qbs_Object_fixture_layers_director\n"
            "object grabber\n"
            "event 8 75 qbs_Object_fixture_screen_grab\n"
+           "object painter\n"
+           "event 8 0 qbs_Object_fixture_layers_painter\n"
            "room deck width=160 height=120 colour=0x404040 showcolour=1 version=2\n"
            "instance 30 60 0 100001\n"
            "instance 60 60 1 100002\n"
@@ -48,12 +56,14 @@ std::string LayerCli_Game(const std::string& pagePath)
            "instance 120 60 0 100004\n"
            "instance 0 0 3 100005\n"
            "instance 0 0 4 100006\n"
+           "instance 0 0 5 100007\n"
            "layer Backdrop id=1 type=background depth=1000 sprite=0 htile=1 vtile=1 colour=0xFFFFFFFF speed=0\n"
            "layer Deck1 id=2 type=instances depth=100 instances=100001\n"
            "layer Deck2 id=3 type=instances depth=90 instances=100002\n"
            "layer Deck3 id=4 type=instances depth=80 instances=100003\n"
            "layer Deck4 id=5 type=instances depth=70 instances=100004\n"
-           "layer Controls id=6 type=instances depth=0 instances=100005,100006\n";
+           "layer Controls id=6 type=instances depth=0 instances=100005,100006,100007\n"
+           "layer Floor id=7 type=tiles depth=50 visible=0 tileset=0 w=2 h=1 cells=1,0x10000001\n";
 }
 }  // namespace
 
@@ -61,7 +71,7 @@ TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImag
 {
     const std::string dir = Test_TempDir("layer_decks");
     const std::string page = dir + "/page.png";
-    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_Page(), 16, 16));
+    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_Page(), 32, 16));
     const std::string game = dir + "/game.win";
     const std::string grab = dir + "/screen.raw";
     ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + LayerCli_Game(page))));
@@ -77,6 +87,7 @@ TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImag
              "step 1: layer begin script in event 8.0\n",
              "step 1: layer end script in event 8.0\n",
              "backdrop offset 6, 4\n",
+             "draw_tile() - tile index outside tile set count\n",
              "screen grabbed at step 4\n",
          })
         EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
