@@ -52,11 +52,24 @@ CLayerElement* Layer_GetElementFromID(const CRoom* room, int32_t id, CLayer** la
     if (layer) *layer = nullptr;
     TRoomDrawState* state = Room_DrawState(room);
     if (!state) return nullptr;
-    for (CLayer& l : state->layers)
-        for (CLayerElement& e : l.elements)
-            if (e.id == id) {
-                if (layer) *layer = &l;
-                return &e;
+    // The last element found, by its place: scripts walking a tilemap ask for one id many times.
+    // The place is checked before use, so a list changed since cannot mislead it.
+    static const TRoomDrawState* cachedState = nullptr;
+    static size_t cachedLayer = 0, cachedElement = 0;
+    if (cachedState == state && cachedLayer < state->layers.size() &&
+        cachedElement < state->layers[cachedLayer].elements.size() &&
+        state->layers[cachedLayer].elements[cachedElement].id == id) {
+        if (layer) *layer = &state->layers[cachedLayer];
+        return &state->layers[cachedLayer].elements[cachedElement];
+    }
+    for (size_t l = 0; l < state->layers.size(); ++l)
+        for (size_t k = 0; k < state->layers[l].elements.size(); ++k)
+            if (state->layers[l].elements[k].id == id) {
+                cachedState = state;
+                cachedLayer = l;
+                cachedElement = k;
+                if (layer) *layer = &state->layers[l];
+                return &state->layers[l].elements[k];
             }
     return nullptr;
 }
