@@ -354,8 +354,9 @@ void F_tilemap_get_mask(RValue& r, CInstance*, CInstance*, int argc, RValue* arg
 }
 void F_tilemap_get_frame(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
+    // The frame counter itself, fraction included; drawing uses its whole part.
     if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_frame", true))
-        RValue_SetReal(&r, e->animationFrame);
+        RValue_SetReal(&r, e->animationTimer);
 }
 
 // ---- tile words: signed 32-bit in and out; a flag is set above 0.5 ----
