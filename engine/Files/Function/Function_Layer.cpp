@@ -411,6 +411,9 @@ void F_layer_add_instance(RValue& result, CInstance*, CInstance*, int argc, RVal
             return;
         }
         const int32_t layerId = layer->id;
+        // Already there: taking it off first would destroy a dynamic layer it is alone on, and
+        // leave it on none.
+        if ((instance->m_instanceFlags & kInstanceFlagOnLayer) && instance->m_layerId == layerId) return;
         Layer_RemoveInstance(room, instance);
         Layer_AddInstanceToLayer(room, Layer_GetFromID(room, layerId), instance);
         return;
