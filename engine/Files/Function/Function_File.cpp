@@ -10,7 +10,9 @@ void File_RegisterBuiltins()
     Code_Function_RegisterTable(kFileSystemBuiltins, kFileSystemBuiltinCount);
     Code_Function_RegisterTable(kFileIniBuiltins, kFileIniBuiltinCount);
     Code_Function_RegisterTable(kFileHttpBuiltins, kFileHttpBuiltinCount);
+    Code_Function_RegisterTable(kFileJsonBuiltins, kFileJsonBuiltinCount);
     Code_Function_RegisterTable(kFileZipBuiltins, kFileZipBuiltinCount);
+    Code_Function_RegisterTable(kFileCsvBuiltins, kFileCsvBuiltinCount);
 }
 
 void File_CloseAllAtShutdown()
