@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -23,6 +24,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -183,6 +185,9 @@ bool Runner_DoTheWork()
         return false;
     }
     Variable_ResetFlagTable(10000);
+    // The save area is known once the game is loaded: the table starts clear, then its file is read.
+    HighScore_Clear();
+    HighScore_Load();
     g_startupConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     g_startupConsole->Output("Run_Start\n");
@@ -299,7 +304,7 @@ void Runner_Shutdown()
 {
     GC_Shutdown();
     Platform_Free();
-    HighScore_Save();
+    HighScore_SaveIfChanged();
     Code_Constant_Free();
     Code_Function_Free();
     Registries_Free();

@@ -1,8 +1,5 @@
 #include "Stubs/Services_Stubs.h"
 
-// TODO(the files issue): open script files are closed.
-void Files_Free() {}
-
 // TODO(particles): the particle systems.
 void Particle_ResetSystems() {}
 // TODO(the debugger): the remote-debugger link and the profiler.
@@ -27,6 +24,3 @@ void Platform_Free() {}
 // TODO(the resource-and-action built-ins issue): the caption overlay's texts.
 void Caption_Reset() {}
 void Caption_Create() {}
-// TODO(the files issue): the high-score table.
-void HighScore_Clear() {}
-void HighScore_Save() {}

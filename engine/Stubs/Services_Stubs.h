@@ -6,8 +6,6 @@
 // Files, particles, the debugger and profiler, extensions and platform services as the runner
 // core calls them, until those subsystems exist.
 
-void Files_Free();  // TODO(the files issue): open script files closed
-
 void Particle_ResetSystems();  // TODO(particles)
 // TODO(the debugger): the remote-debugger link and the profiler.
 void Debug_InitRemoteInterface();
@@ -24,6 +22,3 @@ void Platform_Free();            // TODO(networking): the platform services, soc
 // TODO(the resource-and-action built-ins issue): the caption overlay's texts.
 void Caption_Reset();
 void Caption_Create();
-// TODO(the files issue): the high-score table.
-void HighScore_Clear();
-void HighScore_Save();

@@ -60,9 +60,13 @@ if(TARGET zvharness)
   file(GLOB ZV_ZVCALL_GAME_CASES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/games/*.cases)
   foreach(f ${ZV_ZVCALL_GAME_CASES})
     get_filename_component(n ${f} NAME_WE)
+    # Each table gets an empty save area of its own; files in NAME.program/ are put into the
+    # program folder (beside the game) first.
     add_test(NAME zvcall_game_${n}
              COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall_fixture> -DCASES=${f}
-                     -DGAME=${ZV_ZVCALL_GAME_DIR}/${n}.win -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_table.cmake
+                     -DGAME=${ZV_ZVCALL_GAME_DIR}/${n}.win -DSAVE_HOME=${CMAKE_BINARY_DIR}/tests/harness/save/${n}
+                     -DPROGRAM_FILES=${CMAKE_SOURCE_DIR}/tests/harness/games/${n}.program
+                     -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_table.cmake
              WORKING_DIRECTORY ${ZV_ZVCALL_GAME_DIR})
     set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_ZVCALL_GAME_ENV}")
   endforeach()

@@ -1,62 +1,277 @@
 #include "Files/Base/IniFile_Class.h"
 
 #include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
 #include "os/Folders.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
-std::string IniFile_Trim(const std::string& s)
+bool IniFile_IsBlank(char c)
 {
-    size_t b = 0, e = s.size();
-    while (b < e && (unsigned char)s[b] <= 32) ++b;
-    while (e > b && (unsigned char)s[e - 1] <= 32) --e;
-    return s.substr(b, e - b);
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '#' || c == ';';
 }
 
-bool IniFile_SameName(const std::string& a, const char* b)
+// The reading state of one parse.
+struct TIniFileReader
 {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
+    const std::string& text;
+    size_t pos = 0;
+    size_t lines = 0;
+
+    bool AtEnd() const { return pos >= text.size(); }
+    char At() const { return text[pos]; }
+
+    // Steps over blanks and comments, counting line ends. A comment and exactly the line
+    // end that closes it (CR LF, CR or LF) are stepped over, so a file with LF line ends
+    // keeps the first character of the next line.
+    void SkipBlanks()
+    {
+        while (!AtEnd() && IniFile_IsBlank(At())) {
+            if (At() == '#' || At() == ';') {
+                while (!AtEnd() && At() != '\r' && At() != '\n') ++pos;
+                if (!AtEnd() && At() == '\r') ++pos;
+                if (!AtEnd() && At() == '\n') ++pos;
+                ++lines;
+            } else {
+                if (At() == '\n') ++lines;
+                ++pos;
+            }
+        }
     }
-    return i == a.size() && b[i] == 0;
+
+    bool Section(std::string& name)
+    {
+        SkipBlanks();
+        if (AtEnd()) return false;
+        if (At() != '[') {
+            const size_t open = text.find('[', pos);
+            if (open == std::string::npos) {
+                pos = text.size();
+                return false;
+            }
+            pos = open;
+        }
+        const size_t close = text.find(']', pos + 1);
+        if (close == std::string::npos) {
+            pos = text.size();
+            return false;
+        }
+        name = text.substr(pos + 1, close - pos - 1);
+        pos = close + 1;
+        return true;
+    }
+
+    bool Entry(IniFile::TEntry& out)
+    {
+        SkipBlanks();
+        if (AtEnd() || At() == '[') return false;
+        const size_t eq = text.find('=', pos);
+        if (eq == std::string::npos) {
+            pos = text.size();
+            return false;
+        }
+        size_t keyEnd = eq;
+        while (keyEnd > pos && IniFile_IsBlank(text[keyEnd - 1])) --keyEnd;
+        out.key = text.substr(pos, keyEnd - pos);
+        pos = eq + 1;
+        const size_t line = lines;
+        SkipBlanks();
+        // A value on a later line, or none before the line end, leaves the key unstored.
+        if (lines != line) return false;
+        char quote = 0;
+        if (!AtEnd() && (At() == '"' || At() == '\'')) quote = At(), ++pos;
+        const size_t start = pos;
+        while (!AtEnd() && At() != '\r' && At() != '\n') {
+            if (quote ? At() == quote : (At() == '#' || At() == ';')) break;
+            ++pos;
+        }
+        size_t end = pos;
+        if (!quote)
+            while (end > start && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+        out.value = text.substr(start, end - start);
+        if (quote && !AtEnd() && At() == quote)
+            while (!AtEnd() && At() != '\r' && At() != '\n') ++pos;
+        return true;
+    }
+};
+
+std::string IniFile_NoLineEnds(const char* text)
+{
+    std::string out;
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (*p != '\r' && *p != '\n') out += *p;
+    return out;
 }
 }  // namespace
 
 IniFile::IniFile(const char* text, size_t size)
 {
-    std::string section;
-    size_t pos = 0;
-    while (text && pos < size) {
-        size_t end = pos;
-        while (end < size && text[end] != '\n') ++end;
-        const std::string line = IniFile_Trim(std::string(text + pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            section = IniFile_Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            continue;
+    OpenFromString(text, size);
+}
+
+IniFile::IniFile(const char* fileName, bool /*load*/) : m_fileName(fileName ? fileName : "")
+{
+    if (m_fileName.empty()) return;
+    size_t size = 0;
+    char* block = LoadSave_SaveFileExists(m_fileName) ? LoadSave_ReadSaveFile(m_fileName.c_str(), &size)
+                                                      : LoadSave_ReadBundleFile(m_fileName.c_str(), &size);
+    if (!block) return;
+    Parse(std::string(block, size));
+    MemoryManager::Free(block);
+}
+
+void IniFile::InitEmpty()
+{
+    m_fileName.clear();
+    m_sections.clear();
+    m_dirty = false;
+}
+
+void IniFile::OpenFromString(const char* text, size_t size)
+{
+    m_sections.clear();
+    Parse(text ? std::string(text, size) : std::string());
+}
+
+void IniFile::Parse(const std::string& text)
+{
+    TIniFileReader reader{text};
+    if (text.size() > 2 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) reader.pos = 3;
+    std::string name;
+    if (!reader.Section(name)) return;
+    m_sections.insert(m_sections.begin(), TSection{name, {}});
+    while (!reader.AtEnd()) {
+        TEntry entry;
+        if (reader.Entry(entry)) {
+            auto& keys = m_sections.front().keys;
+            keys.insert(keys.begin(), std::move(entry));
+        } else if (!reader.AtEnd() && reader.At() == '[' && reader.Section(name)) {
+            m_sections.insert(m_sections.begin(), TSection{name, {}});
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string value = IniFile_Trim(line.substr(eq + 1));
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        m_entries.push_back({section, IniFile_Trim(line.substr(0, eq)), value});
     }
+}
+
+IniFile::TSection* IniFile::FindSection(const char* section)
+{
+    if (!section) return nullptr;
+    for (TSection& s : m_sections)
+        if (s.name == section) return &s;
+    return nullptr;
+}
+
+const IniFile::TSection* IniFile::FindSection(const char* section) const
+{
+    return const_cast<IniFile*>(this)->FindSection(section);
 }
 
 const char* IniFile::FindKey(const char* section, const char* key) const
 {
-    if (!section || !key) return nullptr;
-    for (const auto& e : m_entries)
-        if (IniFile_SameName(e.section, section) && IniFile_SameName(e.key, key))
-            return e.value.c_str();
+    const TSection* s = FindSection(section);
+    if (!s || !key) return nullptr;
+    for (const TEntry& e : s->keys)
+        if (e.key == key) return e.value.c_str();
     return nullptr;
+}
+
+const char* IniFile::ReadString(const char* section, const char* key, const char* def) const
+{
+    const char* value = FindKey(section, key);
+    return value ? value : def;
+}
+
+long IniFile::ReadInt(const char* section, const char* key, long def) const
+{
+    const char* value = FindKey(section, key);
+    return value ? std::strtol(value, nullptr, 10) : def;
+}
+
+bool IniFile::WriteString(const char* section, const char* key, const char* value)
+{
+    m_dirty = true;
+    if (section && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) Serialize();
+        return true;
+    }
+    if (!section || !key) return false;
+    const std::string sectionName = IniFile_NoLineEnds(section), keyName = IniFile_NoLineEnds(key);
+    TSection* s = FindSection(sectionName.c_str());
+    if (!s) {
+        m_sections.insert(m_sections.begin(), TSection{sectionName, {}});
+        s = &m_sections.front();
+    }
+    for (TEntry& e : s->keys)
+        if (e.key == keyName) {
+            e.value = IniFile_NoLineEnds(value);
+            return true;
+        }
+    s->keys.insert(s->keys.begin(), TEntry{keyName, IniFile_NoLineEnds(value)});
+    return true;
+}
+
+bool IniFile::DeleteKey(const char* section, const char* key)
+{
+    TSection* s = FindSection(section);
+    if (!s || !key) return false;
+    for (auto it = s->keys.begin(); it != s->keys.end(); ++it)
+        if (it->key == key) {
+            s->keys.erase(it);
+            m_dirty = true;
+            return true;
+        }
+    return false;
+}
+
+bool IniFile::DeleteSection(const char* section)
+{
+    if (!section) return false;
+    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+        if (it->name == section) {
+            m_sections.erase(it);
+            m_dirty = true;
+            return true;
+        }
+    return false;
+}
+
+std::string IniFile::Text() const
+{
+    std::string out;
+    out.reserve(TextSize());
+    for (const TSection& s : m_sections) {
+        out += "[" + s.name + "]\r\n";
+        for (const TEntry& e : s.keys) {
+            // The quote the value does not hold, so that it reads back whole.
+            const char quote = (e.value.find('"') != std::string::npos && e.value.find('\'') == std::string::npos) ? '\'' : '"';
+            out += e.key + "=" + quote + e.value + quote + "\r\n";
+        }
+    }
+    return out;
+}
+
+size_t IniFile::TextSize() const
+{
+    size_t n = 0;
+    for (const TSection& s : m_sections) {
+        n += s.name.size() + 4;
+        for (const TEntry& e : s.keys) n += e.key.size() + e.value.size() + 5;
+    }
+    return n;
+}
+
+std::string IniFile::Serialize()
+{
+    std::string text = Text();
+    if (m_dirty && !m_fileName.empty()) {
+        std::string why;
+        if (!LoadSave_WriteSaveFile(m_fileName.c_str(), text.data(), text.size(), why))
+            g_debugConsole->Output("INI file %s was not written: %s\n", m_fileName.c_str(), why.c_str());
+        m_dirty = false;
+    }
+    return text;
 }
 
 IniFile* IniFile_Load(const std::string& path)

@@ -4,26 +4,70 @@
 #include <string>
 #include <vector>
 
-// A small reader of ini text: "[Section]" lines and "key=value" lines; ';' and '#' start
-// comment lines. Section and key names compare without regard to ASCII case; values are
-// trimmed of blanks and of one pair of surrounding double quotes.
+// An INI document: "[section]" headers and "key=value" lines read into memory, changed there
+// and written back whole. Names and values are byte strings compared exactly (case counts).
+// Sections and keys are kept newest first, and lookups take the first match, so a document
+// read and written back lists its sections and keys in the reverse of the file's order.
+// Comments start at '#' or ';' and run to the end of their line. Main thread only.
 class IniFile
 {
 public:
-    IniFile(const char* text, size_t size);
-    // The value of a key, or null when the section or key is absent.
-    const char* FindKey(const char* section, const char* key) const;
-
-private:
     struct TEntry
     {
-        std::string section, key, value;
+        std::string key, value;
     };
-    std::vector<TEntry> m_entries;
+    struct TSection
+    {
+        std::string name;
+        std::vector<TEntry> keys;  // newest first
+    };
+
+    // An empty document with no name (never written).
+    IniFile() = default;
+    // A document parsed from text, with no name (the options file beside the game).
+    IniFile(const char* text, size_t size);
+    // The document of a file: read from the save area when it is there, else from the program
+    // folder; a missing file gives an empty document. Serialize writes it back to the save
+    // area under this name. The load flag only says when the file is read: at once either way.
+    IniFile(const char* fileName, bool load);
+
+    void InitEmpty();
+    // Replaces the contents with those parsed from text.
+    void OpenFromString(const char* text, size_t size);
+
+    TSection* FindSection(const char* section);
+    const TSection* FindSection(const char* section) const;
+    // The value of the first matching key, or null.
+    const char* FindKey(const char* section, const char* key) const;
+    // The stored text, or def when absent (not copied).
+    const char* ReadString(const char* section, const char* key, const char* def) const;
+    // strtol of the stored text (0 without digits), or def when absent.
+    long ReadInt(const char* section, const char* key, long def) const;
+    // Stores value (empty when null). The section "SYSTEM_COMMAND" stores nothing: its key
+    // "INI_FILE_FLUSH" with "NOW" writes the file at once. False for a missing section or key.
+    // Line ends in the section, key or value are dropped, so a value cannot add lines.
+    bool WriteString(const char* section, const char* key, const char* value);
+    bool DeleteKey(const char* section, const char* key);
+    bool DeleteSection(const char* section);
+    // The whole document as text; when it changed and has a file name it is also written to
+    // that file in the save area (whole, or not at all) and counts as unchanged afterwards.
+    std::string Serialize();
+    size_t TextSize() const;
+    bool Dirty() const { return m_dirty; }
+    const std::string& FileName() const { return m_fileName; }
+    const std::vector<TSection>& Sections() const { return m_sections; }
+
+private:
+    void Parse(const std::string& text);
+    std::string Text() const;
+
+    std::string m_fileName;
+    std::vector<TSection> m_sections;  // newest first
+    bool m_dirty = false;
 };
 
 // An ini file is read up to this size; the rest is refused with a console line.
 constexpr size_t kIniFileMaxBytes = 4 * 1024 * 1024;
-// Reads an ini file (at most kIniFileMaxBytes, ending at a whole line); null when it is not a
-// regular file or cannot be read.
+// Reads an ini file at path as given (at most kIniFileMaxBytes, ending at a whole line); null
+// when it is not a regular file or cannot be read.
 IniFile* IniFile_Load(const std::string& path);

@@ -8,23 +8,25 @@
 #include "Files/Function/Function_Camera.h"
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Layer.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/javascript/Javascript_Std.h"
 
 // Every family's label is logged, whether or not its built-ins are written yet; a family of
 // several registrars lists the later ones with a null label.
 const TBuiltinFamily kBuiltinFamilies[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_RegisterFunctions},
     {"Game..", nullptr},
     {"Math..", Math_RegisterFunctions},
     {"Graphic..", Graphics_RegisterFunctions},
     {"Action..", nullptr},
-    {"File..", nullptr},
+    {"File..", File_RegisterBuiltins},
     {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", D3D_RegisterFunctions},

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct RValue;
 
@@ -31,6 +32,18 @@ extern const size_t kDSGridBuiltinCount;
 void DS_SetGridAccessChecks(bool checks);
 // Hands both variants to the runtime's check switch (the registrar calls it).
 void DS_GridRegisterVariants();
+
+// The secure map files (Function_Data_Structures_Secure.cpp): the 80-character header of
+// this machine, the whole secure text of a map, and a new map from such a text (-1 when the
+// header is another machine's or the data is not a map).
+std::string DS_MakeSecureHeader();
+std::string DS_SecureText(int32_t mapId);
+int32_t DS_SecureLoad(const char* data, size_t size);
+class CInstance;
+void F_ds_map_secure_save(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ds_map_secure_load(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ds_map_secure_save_buffer(RValue&, CInstance*, CInstance*, int, RValue*);
+void F_ds_map_secure_load_buffer(RValue&, CInstance*, CInstance*, int, RValue*);
 
 // ---- entry points for engine code, compiled code and extensions ----
 int32_t DS_ListCreate();

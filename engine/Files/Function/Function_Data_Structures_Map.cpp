@@ -267,7 +267,6 @@ void F_ds_map_read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     map->ReadFromString(text, argc > 2 && Arg_GetInt32(args, 2) > 0);
 }
 
-// The secure-file built-ins join this table after ds_map_read when they are written.
 const TBuiltinReg kDSMapBuiltins[] = {
     {"ds_map_create", F_ds_map_create, 0},
     {"ds_map_destroy", F_ds_map_destroy, 1},
@@ -293,6 +292,10 @@ const TBuiltinReg kDSMapBuiltins[] = {
     {"ds_map_find_previous", F_ds_map_find_previous, 2},
     {"ds_map_write", F_ds_map_write, 1},
     {"ds_map_read", F_ds_map_read, 2},
+    {"ds_map_secure_save", F_ds_map_secure_save, 2},
+    {"ds_map_secure_load", F_ds_map_secure_load, 1},
+    {"ds_map_secure_save_buffer", F_ds_map_secure_save_buffer, 2},
+    {"ds_map_secure_load_buffer", F_ds_map_secure_load_buffer, 1},
 };
 const size_t kDSMapBuiltinCount = sizeof kDSMapBuiltins / sizeof kDSMapBuiltins[0];
 

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_File_Json.h"
 
 #include <cmath>
 #include <json.h>
@@ -701,25 +702,11 @@ json_object* JSStdObject_ToJson(ZVObjectBase* o, int depth)
 
 json_object* JSStdObject_ValueToJson(const RValue* v, int depth)
 {
-    switch (v->Kind()) {
-        case VALUE_REAL:
-            return json_object_new_double(v->m_real);
-        case VALUE_INT32:
-            return json_object_new_int(v->m_i32);
-        case VALUE_INT64:
-            return json_object_new_int64(v->m_i64);
-        case VALUE_BOOL:
-            return json_object_new_boolean(v->m_real != 0);
-        case VALUE_STRING: {
-            const char* s = RValue_GetStringPtr(v);
-            return json_object_new_string(s ? s : "");
-        }
-        case VALUE_OBJECT:
-            if (v->m_obj && depth < 64 && !JS_IsFunctionObject(v->m_obj)) return JSStdObject_ToJson(v->m_obj, depth);
-            return nullptr;
-        default:
-            return nullptr;
-    }
+    // Objects are followed here, with the depth bound; every other value converts as any
+    // engine value does.
+    if (v->Kind() != VALUE_OBJECT) return File_ValueToJson(v);
+    if (v->m_obj && depth < 64 && !JS_IsFunctionObject(v->m_obj)) return JSStdObject_ToJson(v->m_obj, depth);
+    return nullptr;
 }
 }  // namespace
 

@@ -213,8 +213,11 @@ TEST(IniFile, SectionsKeysAndValues)
 {
     const std::string text = "; comment\n[Windows]\n  SleepMargin = 5 \r\n[default]\nName=\"A B\"\nbad line\n";
     IniFile ini(text.data(), text.size());
-    EXPECT_STREQ(ini.FindKey("windows", "sleepmargin"), "5");
-    EXPECT_STREQ(ini.FindKey("DEFAULT", "Name"), "A B");
+    EXPECT_STREQ(ini.FindKey("Windows", "SleepMargin"), "5");
+    EXPECT_STREQ(ini.FindKey("default", "Name"), "A B");
+    // Names compare exactly: other letter cases are other sections and keys.
+    EXPECT_EQ(ini.FindKey("windows", "sleepmargin"), nullptr);
+    EXPECT_EQ(ini.FindKey("DEFAULT", "Name"), nullptr);
     EXPECT_EQ(ini.FindKey("Windows", "Name"), nullptr);
     EXPECT_EQ(ini.FindKey("Missing", "x"), nullptr);
 }

@@ -1,0 +1,51 @@
+#include "support/Test_SaveArea.h"
+
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Main/QuillbornM.h"
+#include "os/Folders.h"
+#include "support/Test_Env.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+CTestSaveArea::CTestSaveArea(const char* gameName)
+{
+    m_base = Folders_Temp() + "zv-savearea-" + gameName + "/";
+    std::filesystem::remove_all(m_base);
+    m_xdg = std::make_unique<CTestEnv>("XDG_DATA_HOME", (m_base + "xdg").c_str());
+    m_oldGameName = g_loader.header.gameName;
+    g_loader.header.gameName = gameName;
+    Runner_SetSavePrePend("");
+    m_area = Runner_GetSavePrePend();
+    m_program = m_base + "prog/";
+    std::filesystem::create_directories(m_area);
+    std::filesystem::create_directories(m_program);
+    m_oldGameFile = g_runnerSettings.gameFileName;
+    m_oldWorking = g_variableGlobals.workingDirectory;
+    g_runnerSettings.gameFileName = m_program + "game.win";
+    g_variableGlobals.workingDirectory = m_program;
+}
+
+CTestSaveArea::~CTestSaveArea()
+{
+    g_runnerSettings.gameFileName = m_oldGameFile;
+    g_variableGlobals.workingDirectory = m_oldWorking;
+    g_loader.header.gameName = m_oldGameName;
+    m_xdg.reset();
+    Runner_SetSavePrePend("");
+    std::filesystem::remove_all(m_base);
+}
+
+std::string CTestSaveArea::Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "<none>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void CTestSaveArea::Put(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
