@@ -59,6 +59,14 @@ const char* IniFile::FindKey(const char* section, const char* key) const
     return nullptr;
 }
 
+bool IniFile::HasSection(const char* section) const
+{
+    if (!section) return false;
+    for (const auto& e : m_entries)
+        if (IniFile_SameName(e.section, section)) return true;
+    return false;
+}
+
 IniFile* IniFile_Load(const std::string& path)
 {
     // Not opened unless it is a regular file: a FIFO blocks the open, a device never ends.

@@ -13,6 +13,8 @@ public:
     IniFile(const char* text, size_t size);
     // The value of a key, or null when the section or key is absent.
     const char* FindKey(const char* section, const char* key) const;
+    // Whether the section holds at least one key.
+    bool HasSection(const char* section) const;
 
 private:
     struct TEntry
