@@ -2,8 +2,6 @@
 
 // TODO(the requests-and-saves issue): the saved game is read back.
 void Game_Load() {}
-// TODO(the game built-ins issue): the game ends as by game_end.
-void Game_EndGame() {}
 
 // TODO(extensions): the packages of the extension chunk.
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)

@@ -5,7 +5,6 @@
 // Game flow and extension routines that the loader, the start-up and the error
 // report call before their subsystems exist.
 void Game_Load();     // TODO(the requests-and-saves issue): loads the saved game
-void Game_EndGame();  // TODO(the game built-ins issue): ends the running game
 
 // The extension chunk reader and preparation, each false on failure.
 // TODO(extensions): the extension packages.

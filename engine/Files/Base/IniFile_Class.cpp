@@ -274,6 +274,12 @@ std::string IniFile::Serialize()
     return text;
 }
 
+bool IniFile::HasSection(const char* section) const
+{
+    const TSection* s = FindSection(section);
+    return s && !s->keys.empty();
+}
+
 IniFile* IniFile_Load(const std::string& path)
 {
     // Not opened unless it is a regular file: a FIFO blocks the open, a device never ends.

@@ -12,6 +12,8 @@
 class IniFile
 {
 public:
+    // Whether the section holds at least one key.
+    bool HasSection(const char* section) const;
     struct TEntry
     {
         std::string key, value;

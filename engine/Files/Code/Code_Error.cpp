@@ -16,7 +16,7 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Files/IO/IO_Input.h"
-#include "Stubs/Room_Stubs.h"
+#include "Files/Function/Function_Game.h"
 #include "os/Window.h"
 
 #include <cstdarg>

@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Families.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
@@ -22,7 +23,7 @@
 // several registrars lists the later ones with a null label.
 const TBuiltinFamily kBuiltinFamilies[] = {
     {"HighScore..", HighScore_RegisterFunctions},
-    {"Game..", nullptr},
+    {"Game..", Game_RegisterFunctions},
     {"Math..", Math_RegisterFunctions},
     {"Graphic..", Graphics_RegisterFunctions},
     {"Action..", nullptr},

@@ -133,7 +133,9 @@ void CollisionPass_Untracked()
         for (size_t i = 0; i < p->m_instances.SlotCount(); ++i) {
             CInstance* a = p->m_instances.Slot(i);
             if (!a || !a->IsActive() || a->m_createCounter > snapshot) continue;
-            for (size_t j = 0; j < q->m_instances.SlotCount(); ++j) {
+            // An object colliding with itself: each pair of its instances is taken once, so
+            // every instance gets one event per partner, as when the tree tracks them.
+            for (size_t j = p == q ? i + 1 : 0; j < q->m_instances.SlotCount(); ++j) {
                 CInstance* b = q->m_instances.Slot(j);
                 if (!b || !b->IsActive() || b->m_createCounter > snapshot) continue;
                 if (!a->IsActive()) break;

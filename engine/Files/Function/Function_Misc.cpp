@@ -2,10 +2,15 @@
 
 #include "Files/Code/Code_Function.h"
 
-// The debug-output and variable built-ins, then the event built-ins, register before the
-// dates; the alarm, game-speed, external-call and GIF tables, debug_get_callstack and the
-// clipboard and window names follow them. Each topic adds its table here in that order.
+// Debug output and variables, then events, the dates, alarms and game speed, the external
+// calls, the call stack and the desktop names. The GIF capture table belongs between the
+// external calls and the call stack.
 void Function_Misc_Init()
 {
+    Code_Function_RegisterTable(kMiscDebugBuiltins, kMiscDebugBuiltinCount);
+    Code_Function_RegisterTable(kMiscEventBuiltins, kMiscEventBuiltinCount);
     Code_Function_RegisterTable(kMiscDateBuiltins, kMiscDateBuiltinCount);
+    Code_Function_RegisterTable(kMiscAlarmBuiltins, kMiscAlarmBuiltinCount);
+    Code_Function_RegisterTable(kMiscExternalBuiltins, kMiscExternalBuiltinCount);
+    Code_Function_RegisterTable(kMiscShellBuiltins, kMiscShellBuiltinCount);
 }

@@ -12,7 +12,7 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Main/QuillbornM.h"
-#include "Stubs/Room_Stubs.h"
+#include "Files/Function/Function_Game.h"
 #include "os/Window.h"
 
 #include <algorithm>

@@ -30,6 +30,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
+#include "Files/Function/Function_Game.h"
 #include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "Files/Sound/Audio_Main.h"

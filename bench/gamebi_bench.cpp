@@ -1,0 +1,178 @@
+// The cost of the built-in layer over the engine routines it calls: place_meeting,
+// instance_exists and instance_create_depth with instance_destroy, each called by number
+// through the built-in table as compiled code calls them (VM_CallBuiltin), against the same
+// command routines called directly in the same run. The built-in forms should stay within
+// 1.5 times their direct baselines. The room holds 200 instances of 16 x 16 boxes with
+// collision tracking on.
+#include "Files/Code/Code_Families.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Collision/Collision_Tree.h"
+#include "Files/Command/Command_Game.h"
+#include "Files/Command/Command_Layer.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Runner/Runner_Options.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+constexpr int kGameBench_Instances = 200;
+int32_t GameBench_object = -1;
+
+// One room of instances of one object, started; the first instance is self.
+CInstance* GameBench_Start()
+{
+    static bool started = false;
+    if (!started) {
+        started = true;
+        g_options.collisionTracking = true;
+        Variable_BuiltIn_Init();
+        Variable_InitNameTables(16, 16);
+        Variable_CreateGlobalObject(16);
+        Code_RegisterBuiltinFamilies(nullptr);
+        const int sprite = Sprite_AddEmpty();
+        CSprite* s = Sprite_Data(sprite);
+        s->m_width = s->m_height = 16;
+        s->m_bboxRight = s->m_bboxBottom = 15;
+        s->m_numFrames = 1;
+        CObject* object = Object_Add("box", kObjectNoParent);
+        object->m_sprite = sprite;
+        GameBench_object = object->m_index;
+        auto room = std::make_unique<CRoom>();
+        room->m_width = room->m_height = 4096;
+        for (int i = 0; i < kGameBench_Instances; ++i) {
+            TRoomInstance& record = room->m_records.emplace_back();
+            record.x = (i % 20) * 24;
+            record.y = (i / 20) * 24;
+            record.objectIndex = object->m_index;
+            record.id = kInstanceFirstId + 1 + i;
+        }
+        g_rooms.Add(std::move(room), "bench");
+        g_roomOrder.push_back(0);
+        Collision_ResetTree();
+        Game_Start();
+    }
+    return Instance_FindById(kInstanceFirstId + 1);
+}
+
+int32_t GameBench_Builtin(const char* name)
+{
+    int32_t id = -1;
+    Code_Function_Find(name, &id);
+    return id;
+}
+
+void GameBench_SetReal(RValue& v, double d)
+{
+    v.m_real = d;
+    v.m_flags = 0;
+    v.m_kind = VALUE_REAL;
+}
+
+// The destroyed instances leave the room as after an event phase.
+void GameBench_Sweep()
+{
+    Room_ProcessPendingLists();
+    Room_Current()->RemoveDeadInstances();
+}
+
+void GameBench_PlaceMeetingDirect(benchmark::State& state)
+{
+    CInstance* self = GameBench_Start();
+    int64_t hits = 0;
+    for (auto _ : state) hits += Command_PlaceMeeting(self, 20, 0, GameBench_object);
+    benchmark::DoNotOptimize(hits);
+}
+
+void GameBench_PlaceMeetingBuiltin(benchmark::State& state)
+{
+    CInstance* self = GameBench_Start();
+    const int32_t id = GameBench_Builtin("place_meeting");
+    RValue values[3];
+    GameBench_SetReal(values[0], 20);
+    GameBench_SetReal(values[1], 0);
+    GameBench_SetReal(values[2], GameBench_object);
+    RValue* args[3] = {&values[0], &values[1], &values[2]};
+    CValueHolder result;
+    double hits = 0;
+    for (auto _ : state) {
+        VM_CallBuiltin(self, self, result.Get(), 3, id, args);
+        hits += result.Get()->m_real;
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+void GameBench_ExistsDirect(benchmark::State& state)
+{
+    CInstance* self = GameBench_Start();
+    int64_t found = 0;
+    for (auto _ : state) found += Command_InstanceExists(self, self, kInstanceFirstId + kGameBench_Instances);
+    benchmark::DoNotOptimize(found);
+}
+
+void GameBench_ExistsBuiltin(benchmark::State& state)
+{
+    CInstance* self = GameBench_Start();
+    const int32_t id = GameBench_Builtin("instance_exists");
+    RValue value;
+    GameBench_SetReal(value, kInstanceFirstId + kGameBench_Instances);
+    RValue* args[1] = {&value};
+    CValueHolder result;
+    double found = 0;
+    for (auto _ : state) {
+        VM_CallBuiltin(self, self, result.Get(), 1, id, args);
+        found += result.Get()->m_real;
+    }
+    benchmark::DoNotOptimize(found);
+}
+
+void GameBench_CreateDestroyDirect(benchmark::State& state)
+{
+    GameBench_Start();
+    int64_t n = 0;
+    for (auto _ : state) {
+        CInstance* made = Command_CreateInstanceDepth(GameBench_object, 600, 600, 0);
+        Command_DestroyInstance(made);
+        if (++n % 256 == 0) GameBench_Sweep();
+    }
+    GameBench_Sweep();
+}
+
+void GameBench_CreateDestroyBuiltin(benchmark::State& state)
+{
+    CInstance* self = GameBench_Start();
+    const int32_t create = GameBench_Builtin("instance_create_depth");
+    const int32_t destroy = GameBench_Builtin("instance_destroy");
+    RValue values[4];
+    GameBench_SetReal(values[0], 600);
+    GameBench_SetReal(values[1], 600);
+    GameBench_SetReal(values[2], 0);
+    GameBench_SetReal(values[3], GameBench_object);
+    RValue* args[4] = {&values[0], &values[1], &values[2], &values[3]};
+    CValueHolder result, made;
+    int64_t n = 0;
+    for (auto _ : state) {
+        VM_CallBuiltin(self, self, made.Get(), 4, create, args);
+        RValue* target[1] = {made.Get()};
+        VM_CallBuiltin(self, self, result.Get(), 1, destroy, target);
+        if (++n % 256 == 0) GameBench_Sweep();
+    }
+    GameBench_Sweep();
+}
+}  // namespace
+
+BENCHMARK(GameBench_PlaceMeetingDirect);
+BENCHMARK(GameBench_PlaceMeetingBuiltin);
+BENCHMARK(GameBench_ExistsDirect);
+BENCHMARK(GameBench_ExistsBuiltin);
+BENCHMARK(GameBench_CreateDestroyDirect);
+BENCHMARK(GameBench_CreateDestroyBuiltin);
+BENCHMARK_MAIN();

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// Motion planning: straight-line and potential-field steps and paths towards a goal, and the
+// table of planning grids (a grid id is its slot). A bad grid id or an empty slot does nothing;
+// cells outside a grid are ignored. Every step and path routine answers true when the goal
+// is reached (a path: when one to the goal was found).
+bool Motion_LinearStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target, bool checkAll);
+bool Motion_PotentialStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target, bool checkAll);
+bool Motion_LinearPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize, int32_t target,
+                       bool checkAll);
+bool Motion_PotentialPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize, float factor,
+                          int32_t target, bool checkAll);
+// Each number is raised to at least 1.
+void Motion_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot);
+
+int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
+                      int32_t cellHeight);
+void MPGrid_Destroy(int32_t id);
+void MPGrid_ClearAll(int32_t id);
+void MPGrid_AddCell(int32_t id, int32_t h, int32_t v);
+void MPGrid_ClearCell(int32_t id, int32_t h, int32_t v);
+void MPGrid_AddRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void MPGrid_ClearRectangle(int32_t id, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+void MPGrid_AddInstance(int32_t id, CInstance* instance, bool precise);
+// The cell's value (0 free, -1 blocked); -1 for a bad id.
+int32_t MPGrid_GetCell(int32_t id, int32_t h, int32_t v);
+bool MPGrid_Path(int32_t id, int32_t path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal,
+                 bool allowDiagonal);
+void MPGrid_Draw(int32_t id);
+// Copies the cells into the data-structure grid; false when the sizes differ.
+bool MPGrid_ToDSGrid(int32_t id, int32_t dsGrid);
