@@ -67,7 +67,8 @@ void F_object_get_depth(RValue& r, CInstance*, CInstance*, int, RValue* a)
 void F_object_delete(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, 0);
-    if (!Object_Delete(Arg_GetInt32(a, 0))) {
+    const int32_t index = Arg_GetInt32(a, 0);
+    if (!Object_Exists(index) || !Object_Delete(index)) {
         Error_ReportFatal("Trying to delete non-existing object.", false);
         return;
     }
