@@ -1,6 +1,7 @@
 #include "Files/Code/Code_Families.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
@@ -22,7 +23,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Game..", nullptr},
     {"Math..", Math_RegisterFunctions},
     {"Graphic..", Graphics_RegisterFunctions},
-    {"Action..", nullptr},
+    {"Action..", Action_RegisterFunctions},
     {"File..", nullptr},
     {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", Interaction_RegisterFunctions},
