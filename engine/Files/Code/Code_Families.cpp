@@ -10,6 +10,7 @@
 #include "Files/Function/Function_D3D.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Shader.h"
@@ -30,6 +31,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
+    {nullptr, Gif_RegisterFunctions},
     {"DS..", DS_RegisterFunctions},
     {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},
