@@ -42,6 +42,7 @@
 #include "Platform/Timing.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Room_Stubs.h"
+#include "Files/Function/Function_Action.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Folders.h"
 #include "os/Process.h"

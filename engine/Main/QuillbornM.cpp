@@ -11,6 +11,7 @@
 #include "Files/Support/Support_File.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
+#include "Files/Function/Function_Action.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Dialog.h"
 #include "os/Process.h"

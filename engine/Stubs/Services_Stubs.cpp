@@ -21,6 +21,3 @@ void Profiler_LeaveSection() {}
 void Extension_RunFinalisers() {}
 // TODO(networking): the platform services, sockets and servers are released.
 void Platform_Free() {}
-// TODO(the resource-and-action built-ins issue): the caption overlay's texts.
-void Caption_Reset() {}
-void Caption_Create() {}

@@ -19,6 +19,3 @@ void Profiler_EnterSection(int kind, int32_t id);
 void Profiler_LeaveSection();
 void Extension_RunFinalisers();  // TODO(extensions)
 void Platform_Free();            // TODO(networking): the platform services, sockets and servers
-// TODO(the resource-and-action built-ins issue): the caption overlay's texts.
-void Caption_Reset();
-void Caption_Create();

@@ -42,6 +42,24 @@ bool Asset_FindByName(const char* name, RValue* result)
     return false;
 }
 
+int Asset_FindType(const char* name)
+{
+    if (!name) return -1;
+    using FindFn = int (*)(const char*);
+    struct TKind
+    {
+        FindFn find;
+        int type;
+    };
+    static const TKind kKinds[] = {{Object_Find, 0},     {Sprite_Find, 1},   {Sound_Find, 2},
+                                   {Audio_FindSoundIndex, 2}, {Background_Find, 4}, {Path_Find, 5},
+                                   {Font_Find, 7},       {TimeLine_Find, 8}, {Script_Find, 6},
+                                   {Room_Find, 3},       {Shader_FindByName, 10}};
+    for (const TKind& kind : kKinds)
+        if (kind.find(name) >= 0) return kind.type;
+    return -1;
+}
+
 void Registries_Free()
 {
     Room_Free();

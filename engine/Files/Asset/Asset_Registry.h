@@ -127,6 +127,11 @@ private:
 // shaders); else the value of the latest constant of that name. The result is the real -1 and
 // the answer false when nothing has the name.
 bool Asset_FindByName(const char* name, RValue* result);
+// The kind of asset that has the name, asked in the kinds' order (objects, sprites, legacy
+// sounds, sounds, backgrounds, paths, fonts, timelines, scripts, rooms, shaders): object 0,
+// sprite 1, sound 2, room 3, background 4, path 5, script 6, font 7, timeline 8, shader 10;
+// -1 when nothing has the name (constants included).
+int Asset_FindType(const char* name);
 
 // Shutdown of the asset registries, in the runner's teardown order.
 void Registries_Free();

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
@@ -11,6 +12,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Layer.h"
@@ -26,13 +28,14 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Game..", Game_RegisterFunctions},
     {"Math..", Math_RegisterFunctions},
     {"Graphic..", Graphics_RegisterFunctions},
-    {"Action..", nullptr},
+    {"Action..", Action_RegisterFunctions},
     {"File..", File_RegisterBuiltins},
     {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},
     {"Misc..", Function_Misc_Init},
+    {nullptr, Gif_RegisterFunctions},
     {"DS..", DS_RegisterFunctions},
     {"Sound..", Sound_RegisterFunctions},
     {"Physics..", nullptr},

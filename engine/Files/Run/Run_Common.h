@@ -12,6 +12,7 @@ struct TCommonState
     double health = 100.0;
     bool showScore = true, showLives = false, showHealth = false;
     // The captions are held by the built-in variables (Variable_Global.h).
+    bool captionChanged = false;  // an action set the captions
     int32_t roomTransition = 0;
     int32_t currentView = 0;
     int32_t cursorSprite = -1;

@@ -251,7 +251,8 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             Form_ApplyHeaderSize(h);
             if (h.bv >= 8) g_loader.gcOn = (h.infoFlags & 0x8000) != 0;
             if ((h.infoFlags & 0x1000) || g_runnerSettings.startedByAnotherGame) g_runnerSettings.steamLock = true;
-            g_loader.headerGeneration = 800;
+            // The older header chunks register the older argument counts (the resource family's).
+            g_loader.headerGeneration = c.tag == Form_Tag("GEN8") ? 800 : 700;
             g_loader.newFormats = h.bv >= 15;
             g_startupConsole->Output("InitQBSFunctions\n");
             g_loader.version2 = h.IsVersion2();
