@@ -84,7 +84,8 @@ std::vector<std::string> Asm_Tokens(const std::string& line)
             ++i;
             continue;
         }
-        if (line[i] == '#' || line[i] == ';') break;
+        // ';' starts a comment anywhere, '#' only as the line's first word (#N is a raw id).
+        if (line[i] == ';' || (line[i] == '#' && out.empty())) break;
         std::string t;
         if (line[i] == '"') {
             t = "\"";
@@ -113,6 +114,7 @@ struct TAsm_State
     std::set<std::string> builtins;
     std::map<std::string, uint32_t> labels;
     std::vector<std::pair<size_t, std::string>> fixups;  // branch word offset, label
+    std::vector<std::pair<size_t, std::string>> intFixups, doubleFixups;  // operand offset, label
     std::string error;
 };
 
@@ -168,7 +170,7 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
     int32_t table = -1;
     if (s.builtins.count(name)) table = -6;
     else if (scope == -5) table = -5;
-    else if (scope == -7 || scope == -8 || scope == -12) table = -7;
+    else if (scope == -7 || scope == -12) table = -7;
     if (table == -7) Asm_Local(e, name);
     e.variables.push_back({uint32_t(e.code.size()), name, table});
     return true;
@@ -225,6 +227,10 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
             if (arg(1).empty() || arg(1)[0] != '"') return Asm_Fail(s, "push.s needs a quoted text");
             e.strings.push_back({uint32_t(at), arg(1).substr(1)});
             Asm_Put32(operand, 0);
+        } else if ((ty == 0 || ty == 2) && !arg(1).empty() && arg(1)[0] == '@') {
+            // A label's byte offset as a constant (the targets of try blocks).
+            (ty == 0 ? s.doubleFixups : s.intFixups).emplace_back(at + 4, arg(1).substr(1));
+            operand.assign(ty == 0 ? 8 : 4, 0);
         } else if (ty == 0) {
             double d = std::strtod(arg(1).c_str(), nullptr);
             uint64_t bits;
@@ -313,7 +319,24 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
         word = (word & 0xFF800000u) | (uint32_t(offset) & 0x007FFFFFu);
         Asm_Patch32(e.code, at, word);
     }
+    for (int kind = 0; kind < 2; ++kind) {
+        for (const auto& [at, label] : kind ? s.doubleFixups : s.intFixups) {
+            auto it = s.labels.find(label);
+            if (it == s.labels.end()) return Asm_Fail(s, "unknown label " + label);
+            if (kind) {
+                const double d = double(it->second);
+                uint64_t bits;
+                std::memcpy(&bits, &d, 8);
+                Asm_Patch32(e.code, at, uint32_t(bits));
+                Asm_Patch32(e.code, at + 4, uint32_t(bits >> 32));
+            } else {
+                Asm_Patch32(e.code, at, it->second);
+            }
+        }
+    }
     s.fixups.clear();
+    s.intFixups.clear();
+    s.doubleFixups.clear();
     s.labels.clear();
     if (!e.localsGiven) e.locals = uint16_t(e.localNames.size());
     return true;
@@ -357,7 +380,9 @@ int TBytecodeProgram::IndexOf(const std::string& name) const
 bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& out, std::string& why)
 {
     out = TBytecodeProgram();
-    TAsm_State s{&out, bv, {}, {}, {}, {}};
+    TAsm_State s;
+    s.program = &out;
+    s.bv = bv;
     std::stringstream in(text);
     std::string line;
     TBytecodeEntry* e = nullptr;

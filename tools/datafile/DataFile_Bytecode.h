@@ -15,7 +15,7 @@
 //   push.i 5 / push.s "text" / push.v self.score / pop.v.i global.total / call.i NAME ARGC
 //   .word 0x1234ABCD                     a raw word
 //
-// '#' and ';' start comments. Variables are SCOPE.NAME (SCOPE.NAME[] pops an array index,
+// ';' starts a comment, and so does '#' as the first word of a line. Variables are SCOPE.NAME (SCOPE.NAME[] pops an array index,
 // stack.NAME pops the scope); NAME may be #N for a raw id.
 
 struct TBytecodeVarRef

@@ -320,6 +320,7 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
 
 bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
+    CodeLoad_variGlobalCount = CodeLoad_variInstanceCount = 0;
     CByteReader r(nullptr, 0);
     if (!CodeLoad_Reader(chunk, length, image, r)) return false;
     TCodeLoad_Ref ref;
@@ -327,6 +328,9 @@ bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t*
         const char* name = CodeLoad_Name(image, ref.name);
         const int32_t id = name ? Variable_FindOrAddGlobalName(name) : -1;
         if (id < 0) CodeLoad_Unresolved("Error on load\nUnable to find variable %s\n", name, false);
+        // The global object is sized from the names: old files give no counts.
+        if (id >= kVariableUserBase && id - kVariableUserBase >= CodeLoad_variGlobalCount)
+            CodeLoad_variGlobalCount = id - kVariableUserBase + 1;
         if (!CodeLoad_PatchChain(image, name ? std::string(name) : "<unnamed>", ref.first, ref.count, id,
                                  CodeLoad_Chain::VariableOld))
             return false;
@@ -413,6 +417,11 @@ void Loader_BindCompiledVariables()
         for (int32_t i = 0; i < globals && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, kScopeGlobal, i);
         for (int32_t i = 0; i < listed; ++i)
             if (refs[i]->m_id == -1) refs[i]->m_id = Variable_BuiltIn_Find(refs[i]->m_name);
+    }
+    if (!link && !g_loader.newFormats && !g_codeIsCompiled) {
+        // Old interpreted files name every variable in one list: instances get a slot for each.
+        instances = globals;
+        Variable_InitNameTables(globals, instances);
     }
     Variable_CreateGlobalObject(globals > instances ? globals : instances);
 }

@@ -79,9 +79,13 @@ uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMP
     return sp;
 }
 
+// The variable's name for messages, from the table its scope names.
 const char* VMPush_Name(const VMFrame* f, const TVMPush_Ref& r)
 {
-    return Variable_GetName(f->m_codeName, r.scope, r.id);
+    const int32_t table = r.scope == kScopeGlobal ? kScopeGlobal
+                          : (r.scope == kScopeLocal || r.scope == -12) ? kScopeLocal
+                                                                        : kScopeInstance;
+    return Variable_GetName(f->m_codeName, table, r.id);
 }
 
 int32_t VMPush_ObjectOf(const CInstance* instance)
