@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes as a data file to the readers of the script, code, function and
 // variable chunks, which patch the image in place: every read and write must stay inside it.
+// Bytecode that passes the CODE reader's check also gets its handler table built.
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "Files/Script/Script_Main.h"
@@ -31,14 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* payload = p + c.offset;
         if (tag == "SCPT")
             Script_Load(payload, c.length, p);
-        else if (tag == "CODE")
-            Code_Load(payload, c.length, p);
+        else if (tag == "CODE") {
+            g_codeIsCompiled = !Code_ChunkHoldsBytecode(payload, c.length, p, g_loader.newFormats);
+            if (Code_Load(payload, c.length, p) && !g_codeIsCompiled) {
+                for (int32_t i = 0; i < g_codeChunkCount; ++i) {
+                    TCodeEntry e;
+                    if (!Code_GetChunkEntry(i, e)) continue;
+                    VMBuffer buffer(e.bytecode, int32_t(e.length), false);
+                    buffer.BuildHandlerTable();
+                }
+            }
+        }
         else if (tag == "FUNC")
             FUNC_Load(payload, c.length, p);
         else if (tag == "VARI")
             VARI_Load(payload, c.length, p);
     }
     Script_Free();
+    g_codeIsCompiled = true;
     g_loader.image = nullptr;
     g_loader.size = 0;
     return 0;

@@ -1,5 +1,7 @@
 #include "datafile/DataFile_Manifest.h"
 
+#include "datafile/DataFile_Bytecode.h"
+
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Assets.h"
 #include "datafile/DataFile_Rooms.h"
@@ -52,7 +54,7 @@ bool Manifest_Number(const std::string& text, uint64_t& out)
 
 // Items are numbers or, when a compiled-function manifest is given, code names.
 bool Manifest_List(const std::string& text, std::vector<uint32_t>& out,
-                   const TCompiledManifest* code = nullptr)
+                   const TCompiledManifest* code = nullptr, const TBytecodeProgram* program = nullptr)
 {
     out.clear();
     std::stringstream in(text);
@@ -63,6 +65,8 @@ bool Manifest_List(const std::string& text, std::vector<uint32_t>& out,
             out.push_back(uint32_t(v));
         } else if (code && code->IndexOf(item) >= 0) {
             out.push_back(uint32_t(code->IndexOf(item)));
+        } else if (program && program->IndexOf(item) >= 0) {
+            out.push_back(uint32_t(program->IndexOf(item)));
         } else {
             return false;
         }
@@ -112,6 +116,14 @@ struct TManifestState
     TCompiledManifest compiled;
     std::string error;
     bool hasCompiled = false;
+    TBytecodeProgram program;  // from a "bytecode" line
+    bool hasBytecode = false;
+
+    // A code name's index in the compiled manifest or the assembled program, or -1.
+    int32_t CodeIndexOf(const std::string& name) const
+    {
+        return hasBytecode ? program.IndexOf(name) : compiled.IndexOf(name);
+    }
     std::vector<TScriptDesc> scripts;
     std::vector<std::string> scriptCodes;  // code names still to resolve, or empty
     std::vector<std::string> funcRefs;
@@ -287,9 +299,15 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     if ((d == "glob" || d == "qben") && t.size() <= 2) {
         tag = d == "glob" ? DataFile_Tag("GLOB") : DataFile_Tag("QBEN");
         s.Use(tag);
-        return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled);
+        return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled, &s.program);
     }
-    if (d == "compiled" && t.size() == 2) {
+    if (d == "bytecode" && t.size() == 2 && !s.hasCompiled && !s.hasBytecode) {
+        if (!DataFile_AssembleFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.gen8.bv, s.program, s.error))
+            return false;
+        s.hasBytecode = true;
+        return true;
+    }
+    if (d == "compiled" && t.size() == 2 && !s.hasBytecode) {
         if (!DataFile_ReadCompiledManifestFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.compiled,
                                                s.error))
             return false;
@@ -389,7 +407,7 @@ int32_t Manifest_ResolveCode(const TManifestState& s, const std::string& code)
     int32_t n = -1;
     if (code.empty() || code == "-") return -1;
     if (Manifest_Signed(code, n)) return n;
-    return s.compiled.IndexOf(code);
+    return s.CodeIndexOf(code);
 }
 
 bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
@@ -628,7 +646,7 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
 void Manifest_WriteChunks(TManifestState& s)
 {
     // The compiled code's chunks go where a "chunk" line put them, else after everything else.
-    if (s.hasCompiled)
+    if (s.hasCompiled || s.hasBytecode)
         for (uint32_t t : {DataFile_Tag("CODE"), DataFile_Tag("VARI"), DataFile_Tag("FUNC")}) s.Use(t);
     for (uint32_t tag : s.order) {
         if (s.raws.count(tag)) {
@@ -652,6 +670,12 @@ void Manifest_WriteChunks(TManifestState& s)
             DataFile_WriteLANG(s.file, s.lang);
         } else if (tag == DataFile_Tag("GLOB") || tag == DataFile_Tag("QBEN")) {
             DataFile_WriteCodeList(s.file, tag, s.lists[tag]);
+        } else if (tag == DataFile_Tag("CODE") && s.hasBytecode) {
+            DataFile_WriteBytecodeCODE(s.file, s.program, s.gen8.bv);
+        } else if (tag == DataFile_Tag("VARI") && s.hasBytecode) {
+            DataFile_WriteBytecodeVARI(s.file, s.program, s.gen8.bv);
+        } else if (tag == DataFile_Tag("FUNC") && s.hasBytecode) {
+            DataFile_WriteBytecodeFUNC(s.file, s.program, s.funcRefs, s.gen8.bv);
         } else if (tag == DataFile_Tag("CODE") && !s.compiled.functions.empty()) {
             std::vector<std::string> names;
             for (const auto& f : s.compiled.functions) names.push_back(f.first);
@@ -662,7 +686,7 @@ void Manifest_WriteChunks(TManifestState& s)
             DataFile_WriteFUNC(s.file, s.funcRefs, s.gen8.bv);
         } else if (tag == DataFile_Tag("SCPT")) {
             for (size_t i = 0; i < s.scripts.size(); ++i)
-                if (!s.scriptCodes[i].empty()) s.scripts[i].codeIndex = s.compiled.IndexOf(s.scriptCodes[i]);
+                if (!s.scriptCodes[i].empty()) s.scripts[i].codeIndex = s.CodeIndexOf(s.scriptCodes[i]);
             DataFile_WriteSCPT(s.file, s.scripts);
         } else if (tag == DataFile_Tag("OBJT")) {
             for (size_t o = 0; o < s.objects.size(); ++o)
@@ -709,6 +733,7 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
     }
     Manifest_WriteChunks(s);
     if (!s.file.Build(out, why)) return false;
+    if (s.hasBytecode && !DataFile_PatchBytecodeStrings(s.file, s.program, s.gen8.bv, out, why)) return false;
     for (const auto& [at, bytes] : s.patches) {
         if (at + bytes.size() > out.size()) {
             why = "a patch lies past the end of the file";

@@ -20,6 +20,9 @@
 //                           its code names, VARI its variables and FUNC its built-ins; placed
 //                           by "chunk CODE" (VARI, FUNC) lines, else at the end of the file.
 //                           Comes before any glob line that names code
+//   bytecode PATH           code entries in assembly text (DataFile_Bytecode.h), after the gen8
+//                           line: CODE holds their bytecode, VARI and FUNC their references; code
+//                           names name them as they name compiled functions (not with "compiled")
 //   script NAME [CODE]      the next SCPT entry; CODE is a code index or code name (default
 //                           "qbs_Script_" NAME); NAME "-" leaves an empty slot
 //   funcref NAME            one more FUNC reference (a name the runner must know)

@@ -102,6 +102,12 @@ uint32_t CDataFileWriter::StringOffset(const std::string& text) const
     return it == m_stringOffsets.end() ? 0 : it->second;
 }
 
+int32_t CDataFileWriter::StringIndex(const std::string& text) const
+{
+    auto it = m_stringIndex.find(text);
+    return it == m_stringIndex.end() ? -1 : int32_t(it->second);
+}
+
 bool CDataFileWriter::Build(std::vector<uint8_t>& out, std::string& why)
 {
     const uint32_t strgTag = DataFile_Tag("STRG");
@@ -112,6 +118,9 @@ bool CDataFileWriter::Build(std::vector<uint8_t>& out, std::string& why)
         for (auto& f : c->m_fixups)
             if (f.kind == CChunkWriter::FixKind::String && index.emplace(f.text, uint32_t(texts.size())).second)
                 texts.push_back(f.text);
+    for (const std::string& kept : m_keptTexts)
+        if (index.emplace(kept, uint32_t(texts.size())).second) texts.push_back(kept);
+    m_stringIndex = index;
     CChunkWriter* strg = Find(strgTag);
     if (!strg && !texts.empty()) strg = &Chunk(strgTag);
     // The string chunk's own content is made here; anything written into it before is replaced.

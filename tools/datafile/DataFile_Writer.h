@@ -86,11 +86,18 @@ public:
     uint32_t PayloadOffset(uint32_t tag) const;
     // After Build: the file offset of the first byte of a stored text, or 0.
     uint32_t StringOffset(const std::string& text) const;
+    // Stores a text in the string chunk that no chunk refers to by offset (bytecode names its
+    // texts by their index in the table).
+    void KeepText(const std::string& text) { m_keptTexts.push_back(text); }
+    // After Build: the index of a stored text in the string chunk, or -1.
+    int32_t StringIndex(const std::string& text) const;
 
 private:
     std::vector<std::unique_ptr<CChunkWriter>> m_chunks;
     std::map<uint32_t, uint32_t> m_payloadOffsets;
     std::map<std::string, uint32_t> m_stringOffsets;
+    std::vector<std::string> m_keptTexts;
+    std::map<std::string, uint32_t> m_stringIndex;
 };
 
 bool DataFile_WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& why);

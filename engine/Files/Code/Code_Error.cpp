@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Object/Object_Class.h"
@@ -70,12 +71,12 @@ std::string CodeError_Header(const char* prefix, const char* text, int action)
 // The interpreter's position, when bytecode is running: " at NAME (line N) - TEXT\n".
 std::string CodeError_InterpreterLine(int* action)
 {
-    const VMExec* frame = g_vmCurrentFrame;
+    const VMFrame* frame = g_vmCurrentFrame;
     if (!frame) return std::string();
     char line[1024];
-    const char* codeName = frame->m_name ? frame->m_name : "<unknown>";
+    const char* codeName = frame->m_codeName ? frame->m_codeName : "<unknown>";
     const TLineEntry* pair =
-        frame->m_lines ? Code_Function_FindLineEntry(frame->m_lines, frame->m_offset) : nullptr;
+        frame->m_lines ? Code_Function_FindLineEntry(frame->m_lines, frame->m_currentOffset) : nullptr;
     if (!pair) {
         std::snprintf(line, sizeof line, "at %s\n", codeName);
         return line;

@@ -1,5 +1,7 @@
 #include "Files/Code/Code_Function.h"
 
+#include "Files/Code/Code_Load.h"
+
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_Main.h"
@@ -47,6 +49,11 @@ bool Code_Function_Find(const char* name, int32_t* id)
     const int script = Script_Find(name);
     if (script >= 0) {
         *id = script + kFunctionIdScriptBase;
+        return true;
+    }
+    // Interpreted code calls script_execute through its own id, which runs the script inline.
+    if (!g_codeIsCompiled && std::strcmp(name, "script_execute") == 0) {
+        *id = kFunctionIdScriptExecute;
         return true;
     }
     const int extension = Extension_FindFunction(name);

@@ -14,6 +14,7 @@ constexpr int kBuiltinNameSize = 64;  // at most 63 characters and the NUL
 constexpr int kBuiltinTableGrowth = 500;
 constexpr int32_t kFunctionIdScriptBase = 100000;
 constexpr int32_t kFunctionIdExtensionBase = 500000;
+constexpr int32_t kFunctionIdScriptExecute = 499999;  // interpreted code's script_execute
 
 struct BuiltinFunctionEntry
 {

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -253,12 +254,33 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         if (!g_loader.newFormats) {
             if (codeLength > entry.Remaining()) return false;
             Code_RemapOldOpcodes(CodeLoad_Writable(image) + entry.Pos(), codeLength);
-        } else {
-            TCodeEntry e;
-            if (!Code_GetChunkEntry(int32_t(i), e)) return false;
+        }
+        TCodeEntry e;
+        if (!Code_GetChunkEntry(int32_t(i), e)) return false;
+        // Mended: the interpreter trusts what it runs, so every entry is checked here: a damaged
+        // one stops the load, named with the offset of its first bad instruction.
+        std::string why;
+        if (!VM_ValidateCode(e.bytecode, e.length, uint32_t(g_loader.strings.size()), why)) {
+            g_debugConsole->Output("CODE: entry %u (%s): %s\n", unsigned(i), name ? name : "<unnamed>", why.c_str());
+            return false;
         }
     }
     return true;
+}
+
+bool Code_ChunkHoldsBytecode(const uint8_t* chunk, uint32_t length, const uint8_t* image, bool newFormats)
+{
+    CByteReader r(nullptr, 0);
+    uint32_t count = 0;
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4) return false;
+    CByteReader entry(image, Loader_ImageSize(image));
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t at = 0, nameOffset = 0, codeLength = 0;
+        if (!r.ReadU32(at) || !entry.Seek(at) || !entry.ReadU32(nameOffset) || !entry.ReadU32(codeLength)) return false;
+        (void)newFormats;
+        if (codeLength > 0) return true;
+    }
+    return false;
 }
 
 bool Code_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
@@ -298,6 +320,7 @@ bool Function_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
 
 bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
+    CodeLoad_variGlobalCount = CodeLoad_variInstanceCount = 0;
     CByteReader r(nullptr, 0);
     if (!CodeLoad_Reader(chunk, length, image, r)) return false;
     TCodeLoad_Ref ref;
@@ -305,6 +328,9 @@ bool Variable_LoadChunkOld(const uint8_t* chunk, uint32_t length, const uint8_t*
         const char* name = CodeLoad_Name(image, ref.name);
         const int32_t id = name ? Variable_FindOrAddGlobalName(name) : -1;
         if (id < 0) CodeLoad_Unresolved("Error on load\nUnable to find variable %s\n", name, false);
+        // The global object is sized from the names: old files give no counts.
+        if (id >= kVariableUserBase && id - kVariableUserBase >= CodeLoad_variGlobalCount)
+            CodeLoad_variGlobalCount = id - kVariableUserBase + 1;
         if (!CodeLoad_PatchChain(image, name ? std::string(name) : "<unnamed>", ref.first, ref.count, id,
                                  CodeLoad_Chain::VariableOld))
             return false;
@@ -377,7 +403,8 @@ bool VARI_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 
 void Loader_BindCompiledVariables()
 {
-    const TLinkRecord* link = CompiledCode_Link();
+    // Interpreted code names its variables through VARI alone.
+    const TLinkRecord* link = g_codeIsCompiled ? CompiledCode_Link() : nullptr;
     int32_t globals = CodeLoad_variGlobalCount, instances = CodeLoad_variInstanceCount;
     if (link) {
         if (!g_globalObject && link->m_globalNameCount > 0) globals = link->m_globalNameCount;
@@ -391,12 +418,17 @@ void Loader_BindCompiledVariables()
         for (int32_t i = 0; i < listed; ++i)
             if (refs[i]->m_id == -1) refs[i]->m_id = Variable_BuiltIn_Find(refs[i]->m_name);
     }
+    if (!link && !g_loader.newFormats && !g_codeIsCompiled) {
+        // Old interpreted files name every variable in one list: instances get a slot for each.
+        instances = globals;
+        Variable_InitNameTables(globals, instances);
+    }
     Variable_CreateGlobalObject(globals > instances ? globals : instances);
 }
 
 bool Loader_ResolveCompiledReferences()
 {
-    const TLinkRecord* link = CompiledCode_Link();
+    const TLinkRecord* link = g_codeIsCompiled ? CompiledCode_Link() : nullptr;
     if (!link) return true;
     for (TCompiledRef** ref = link->m_variableRefs; ref && *ref; ++ref)
         (*ref)->m_id = Variable_FindOrAddGlobalName((*ref)->m_name);

@@ -25,6 +25,8 @@ struct TCodeEntry
 extern int32_t g_codeChunkCount;
 bool Code_GetChunkEntry(int32_t index, TCodeEntry& out);
 
+// Whether any CODE entry holds bytecode: such a file runs its code in the interpreter.
+bool Code_ChunkHoldsBytecode(const uint8_t* chunk, uint32_t length, const uint8_t* image, bool newFormats);
 // Pre-scan of CODE: in bytecode mode, keeps the entry count and offsets.
 bool Code_LoadChunkHeader(const uint8_t* chunk, uint32_t length, const uint8_t* image);
 // Walk of CODE. In compiled mode every entry's name must be the compiled function of the

@@ -10,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-VMExec* g_vmCurrentFrame = nullptr;
 CCode* g_codeList = nullptr;
 int32_t g_codeListCount = 0;
 
@@ -36,6 +35,8 @@ VMBuffer::VMBuffer(const uint8_t* words, int32_t size, bool copy)
 VMBuffer::~VMBuffer()
 {
     if (m_owned) MemoryManager::Free(const_cast<uint8_t*>(m_words));
+    MemoryManager::Free(m_handlers);
+    MemoryManager::Free(m_offsetMap);
 }
 
 CCode::CCode(int32_t index, int flag)

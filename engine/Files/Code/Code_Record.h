@@ -6,8 +6,13 @@
 #include <cstdint>
 
 class CInstance;
+class ZVObjectBase;
 struct TCompiledFunction;
 struct TLineTable;
+struct VMFrame;
+
+// An instruction handler: (word, stack pointer, operand address, frame) -> the new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
 // Bytecode of one code entry: a view into the data file (or an owned copy).
 class VMBuffer
@@ -18,23 +23,18 @@ public:
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
 
+    // Builds the handler array (one handler per instruction) and the offset map (one entry per
+    // code word: the index of the instruction starting there, 0 for operand words) once.
+    void BuildHandlerTable();
+
     int32_t m_size;  // bytes
     int32_t m_localsCount = 0;
     int32_t m_argumentCount = 0;
     const uint8_t* m_words;
     bool m_owned;
+    VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
+    int32_t* m_offsetMap = nullptr;
 };
-
-// The frame of a running bytecode entry, as error reports read it. Compiled code keeps none.
-struct VMExec
-{
-    VMExec* m_previous;
-    const char* m_name;
-    const char* m_text;
-    const TLineTable* m_lines;
-    int32_t m_offset;  // the current instruction's byte offset
-};
-extern VMExec* g_vmCurrentFrame;
 
 enum CodeKind : int32_t {
     CODE_KIND_NONE = 0,
@@ -94,5 +94,8 @@ bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RVal
 // The code module's shutdown hook: there is nothing to release.
 void Code_Shutdown();
 
-// The interpreter's entry for bytecode: runs the entry and leaves its value in the result.
-bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
+// The interpreter's entry for bytecode: runs the entry for self and other with argc argument
+// values (copied; the caller keeps its own), in the given locals object or a new one, and
+// leaves the value on top of the stack in the result.
+bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc,
+                    RValue* args = nullptr, ZVObjectBase* locals = nullptr);

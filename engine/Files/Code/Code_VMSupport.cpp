@@ -53,7 +53,10 @@ void VM_Error(TVMErrorContext* context, const char* format, ...)
     g_errorOccurred = true;
     if (g_errorSilence) {
         g_errorSilenced = true;
-        if (context) context->m_pc = context->m_codeLength;
+        if (context) {
+            context->m_pc = context->m_codeLength;
+            context->m_aborted = true;
+        }
         return;
     }
     char text[1024] = "";
@@ -65,6 +68,12 @@ void VM_Error(TVMErrorContext* context, const char* format, ...)
     }
     Error_ReportFatal(text, true);
     Error_EndAfterFatal();
+    // Still here (a trap, or the game ends itself): the code must not go on with what the
+    // failed instruction left behind.
+    if (context) {
+        context->m_pc = context->m_codeLength;
+        context->m_aborted = true;
+    }
 }
 
 void VM_FreeFrameLocals(ZVObjectBase* locals)

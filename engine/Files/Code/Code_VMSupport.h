@@ -21,8 +21,8 @@ struct TVMTryRecord
 };
 
 // One running interpreter context: what the error routine and the exception search need of
-// it. Compiled code that keeps try records runs in a context of its own (CVMContextScope).
-// TODO(interpreter issue): bytecode frames fill m_popCallFrame and the stack position.
+// it. A bytecode frame (VMFrame, Code_VM.h) is one; compiled code that keeps try records runs
+// in a context of its own (CVMContextScope).
 struct TVMErrorContext
 {
     int32_t m_pc;  // where the context resumes (a byte offset, or a compiled body's label)
@@ -33,6 +33,8 @@ struct TVMErrorContext
     int32_t m_stackPosition = 0;
     // Leaves the current call frame: depth - 1, tries and stack position become the caller's.
     void (*m_popCallFrame)(TVMErrorContext* context) = nullptr;
+    // Set by the error routine when it returns: the context's code must end at once.
+    bool m_aborted = false;
 };
 // The innermost running context; null when none runs.
 extern TVMErrorContext* g_vmInnermostContext;
@@ -55,7 +57,8 @@ private:
 };
 // Marks that a script error occurred. While errors are muted the current code ends at once
 // and nothing is reported; otherwise the text (at most 1023 bytes) is reported as a fatal
-// error, then the game ends (a relaunch is pending) or the process exits with -1.
+// error, then the game ends (a relaunch is pending) or the process exits with -1. Whenever it
+// returns, the context is marked aborted so that its code stops.
 void VM_Error(TVMErrorContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A returning frame's own locals object: out of the remembered sets and freed.

@@ -1,5 +1,7 @@
 #include "Files/Code/Code_With.h"
 
+#include "Files/Code/Code_VM.h"
+
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Platform/MemoryManager.h"
@@ -141,4 +143,38 @@ void VM_ResetWithList()
 {
     TInstanceLink& head = CodeWith_Head();
     while (head.next != &head) CodeWith_Unlink(*head.next);
+}
+
+bool VM_MoveToWithListTail(CInstance* instance)
+{
+    TInstanceLink& head = CodeWith_Head();
+    TInstanceLink& link = instance->m_withLink;
+    const bool listed = link.owner == &head;
+    if (listed) CodeWith_Unlink(link);
+    link.previous = head.previous;
+    link.next = &head;
+    head.previous->next = &link;
+    head.previous = &link;
+    link.owner = &head;
+    link.item = instance;
+    return listed;
+}
+
+void VM_AddToWithList(CInstance* instance)
+{
+    VM_MoveToWithListTail(instance);
+}
+
+CInstance** VM_CollectWithList(CInstance** out, VMFrame* frame)
+{
+    TInstanceLink& head = CodeWith_Head();
+    CInstance* previous = nullptr;
+    while (head.next != &head) {
+        TInstanceLink* link = head.next;
+        *out++ = previous;
+        previous = link->item;
+        frame->m_self = link->item;
+        CodeWith_Unlink(*link);
+    }
+    return out;
 }

@@ -25,3 +25,12 @@ bool WithIterator_Next(WithIterator* it, CInstance** self);
 void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other);
 // Empties the with-list (every node linked to itself).
 void VM_ResetWithList();
+
+struct VMFrame;
+// The interpreter's with-list: moves the instance to the end of the list.
+void VM_AddToWithList(CInstance* instance);
+// The same, telling whether the instance was in the list before.
+bool VM_MoveToWithListTail(CInstance* instance);
+// Empties the list into out: a null entry, then the instances in list order but the last,
+// which becomes the frame's self. Returns the position after the last entry written.
+CInstance** VM_CollectWithList(CInstance** out, VMFrame* frame);

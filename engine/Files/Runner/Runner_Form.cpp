@@ -242,6 +242,8 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
     std::vector<TChunkRef> chunks;
     if (!Form_ReadDirectory(image, size, chunks, why)) return false;
     bool sawHeader = false;
+    // The program's own code is compiled; a file whose CODE entries hold bytecode is interpreted.
+    g_codeIsCompiled = true;
     for (const TChunkRef& c : chunks) {
         if (c.length == 0) continue;
         if (c.tag == Form_Tag("GEN7") || c.tag == Form_Tag("GEN8") || c.tag == Form_Tag("GENL")) {
@@ -264,6 +266,14 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
         } else if (c.tag == Form_Tag("CODE")) {
             g_startupConsole->Output("Code_Load()\n");
             g_loader.codeChunkPresent = true;
+            // Rooms, objects and scripts made before the CODE chunk's turn bind their entries.
+            if (Code_ChunkHoldsBytecode(image + c.offset, c.length, image, g_loader.newFormats)) {
+                g_codeIsCompiled = false;
+                if (!Code_LoadChunkHeader(image + c.offset, c.length, image)) {
+                    why = "CODE: the entry table could not be read";
+                    return false;
+                }
+            }
         } else if (c.tag == Form_Tag("STRG")) {
             g_startupConsole->Output("ID_STRG\n");
             if (!Form_ReadStrings(image, size, c, g_loader.strings, why)) return false;

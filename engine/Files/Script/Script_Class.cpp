@@ -1,6 +1,7 @@
 #include "Files/Script/Script_Class.h"
 
 #include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Support/Support_Stream.h"
@@ -44,6 +45,14 @@ bool CScript::Load(const uint8_t* entry, const uint8_t* file, size_t size)
 bool CScript::LinkCode()
 {
     m_compiled = nullptr;
+    if (!g_codeIsCompiled) {
+        // Interpreted: the script owns the code entry of its index.
+        delete m_code;
+        m_code = nullptr;
+        if (m_codeIndex < 0 || m_codeIndex >= g_codeChunkCount) return false;
+        m_code = new CCode(m_codeIndex, 0);
+        return m_code->m_bytecode != nullptr;
+    }
     if (!g_compiledFunctionTable || m_codeIndex < 0 || m_codeIndex >= g_compiledFunctionCount) return false;
     m_compiled = &g_compiledFunctionTable[m_codeIndex];
     return true;

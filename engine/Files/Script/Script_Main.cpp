@@ -111,7 +111,7 @@ bool Script_Prepare()
     // Global-initialisation code runs once, in list order, with the global object as self.
     CInstance* global = Variable_GlobalSelf();
     for (uint32_t index : g_loader.globalInitScripts) {
-        CCode code(-1, 0);
+        CCode code(g_codeIsCompiled ? -1 : int32_t(index), 0);
         if (g_codeIsCompiled && int64_t(index) < g_compiledFunctionCount) {
             code.m_compiled = &g_compiledFunctionTable[index];
             code.m_name = code.m_compiled->m_name;
@@ -131,9 +131,12 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
     if (!script) return false;
     if (argc < 0) argc = 0;
     const TCompiledFunction* entry = script->CompiledEntry();
+    CCode* code = script->GetCode();
     {
         ScriptMain_Binding binding(args, argc);
-        if (entry && entry->m_function) {
+        if (code && code->m_bytecode && code->m_bytecode->m_size > 0) {
+            VM_ExecuteCode(code, self, other, result, argc, args);
+        } else if (entry && entry->m_function) {
             std::vector<RValue*> pointers(static_cast<size_t>(argc));
             for (int i = 0; i < argc; ++i) pointers[size_t(i)] = &args[i];
             entry->m_function(self, other, result, argc, argc ? pointers.data() : nullptr);

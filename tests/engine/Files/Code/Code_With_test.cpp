@@ -1,5 +1,7 @@
 #include "Files/Code/Code_With.h"
 
+#include "Files/Code/Code_VM.h"
+
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "support/Test_Room.h"
@@ -139,4 +141,30 @@ TEST_F(WithLoop, LoopsNest)
     }
     WithIterator_End(&outer, &self, &other);
     EXPECT_EQ(pairs, (std::vector<int32_t>{1000022, 1000012}));
+}
+
+TEST_F(WithLoop, TheInterpretersWithListMovesToTheEndAndEmptiesIntoAnArray)
+{
+    CInstance* a = Make(0, TInstanceList::Active);
+    CInstance* b = Make(0, TInstanceList::Active);
+    VMFrame frame;
+    frame.m_self = m_self;
+    CInstance* out[4] = {};
+    // Collecting an empty list writes nothing and keeps self.
+    EXPECT_EQ(VM_CollectWithList(out, &frame), out);
+    EXPECT_EQ(frame.m_self, m_self);
+
+    VM_AddToWithList(a);
+    VM_AddToWithList(b);
+    EXPECT_TRUE(VM_MoveToWithListTail(a));  // listed before: moves behind b
+    EXPECT_FALSE(VM_MoveToWithListTail(m_other));
+    EXPECT_EQ(VM_CollectWithList(out, &frame), out + 3);
+    EXPECT_EQ(out[0], nullptr);
+    EXPECT_EQ(out[1], b);
+    EXPECT_EQ(out[2], a);
+    EXPECT_EQ(frame.m_self, m_other);
+    for (CInstance* i : {a, b, m_other}) {
+        EXPECT_EQ(i->m_withLink.next, &i->m_withLink);
+        EXPECT_EQ(i->m_withLink.owner, nullptr);
+    }
 }

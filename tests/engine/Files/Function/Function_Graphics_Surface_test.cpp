@@ -2,6 +2,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics/PNG_Reader.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"

@@ -1,0 +1,525 @@
+#include "Files/Code/Code_VM.h"
+
+#include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Call.h"
+#include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/javascript/Javascript.h"
+#include "Main/Quillborn.h"
+#include "Platform/MemoryManager.h"
+
+#include <cstdint>
+#include <vector>
+
+VMFrame* g_vmCurrentFrame = nullptr;
+uint32_t g_vmBranchCount = 0;
+
+namespace {
+constexpr int32_t kVMExec_CellSize = 32768;
+constexpr int32_t kVMExec_Growth = 16384;
+constexpr int32_t kVMExec_ScriptExecuteId = 499999;
+// Room kept below the stack pointer before every instruction. One instruction pushes at most
+// a dup of 256 values or a call record, so no push can cross the block's start.
+constexpr size_t kVMExec_LowWater = 256 * 16 + 1024;
+constexpr int64_t kVMExec_NoPosition = INT64_MIN;
+
+CBucket<32768, 1048576, false>& VMExec_Bucket()
+{
+    static CBucket<32768, 1048576, false> bucket;
+    return bucket;
+}
+
+uint8_t* VMExec_NewBlock(int32_t size, bool& pooled)
+{
+    pooled = size == kVMExec_CellSize;
+    if (pooled) return static_cast<uint8_t*>(VMExec_Bucket().Alloc(false));
+    return static_cast<uint8_t*>(MemoryManager::Alloc(size_t(size), "Files\\Code\\VMStack", __LINE__, false));
+}
+
+void VMExec_FreeBlock(uint8_t* block, bool pooled)
+{
+    if (pooled && VMExec_Bucket().Free(block)) return;
+    MemoryManager::Free(block);
+}
+
+bool VMExec_InBlock(const VMFrame* f, const void* p)
+{
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(f->m_stack);
+    return a >= lo && a <= lo + uint32_t(f->m_stackSize);
+}
+
+void VMExec_Enter(VMFrame* f, CCode* code)
+{
+    VMBuffer* buffer = code->m_bytecode;
+    buffer->BuildHandlerTable();
+    f->m_entry = code;
+    f->m_buffer = buffer;
+    f->m_code = buffer->m_words;
+    f->m_codeLength = buffer->m_size > 0 ? buffer->m_size : 0;
+    f->m_handlers = buffer->m_handlers;
+    f->m_offsetMap = buffer->m_offsetMap;
+    f->m_codeName = code->m_name;
+    f->m_codeIndex = code->m_index;
+    f->m_lines = code->m_lines;
+    f->m_text = code->m_text ? code->m_text : "";
+}
+
+// The exception search leaves call frames through the context part.
+void VMExec_SearchPop(TVMErrorContext* context)
+{
+    VM_PopCallFrame(static_cast<VMFrame*>(context));
+}
+
+void VMExec_CountBranch()
+{
+    if ((++g_vmBranchCount & 0xFFF) == 0) Runner_ProcessMessages();
+}
+
+// The value of a typed item at sp as a 16-byte value (the item's references move into it).
+RValue VMExec_TakeTyped(int type, uint8_t*& sp)
+{
+    RValue v;
+    v.m_i64 = 0;
+    v.m_flags = 0;
+    v.m_kind = VALUE_REAL;
+    switch (type) {
+        case VM_TYPE_DOUBLE:
+            v.m_real = VM_Load<double>(sp);
+            sp += 8;
+            break;
+        case VM_TYPE_FLOAT:
+            v.m_real = VM_Load<float>(sp);
+            sp += 4;
+            break;
+        case VM_TYPE_INT:
+            v.m_real = VM_Load<int32_t>(sp);
+            sp += 4;
+            break;
+        case VM_TYPE_LONG:
+            v.m_real = double(VM_Load<int64_t>(sp));
+            sp += 8;
+            break;
+        case VM_TYPE_BOOL:
+            v.m_real = VM_Load<int32_t>(sp) != 0 ? 1.0 : 0.0;
+            v.m_kind = VALUE_BOOL;
+            sp += 4;
+            break;
+        case VM_TYPE_VARIABLE:
+            v = VM_Load<RValue>(sp);
+            sp += 16;
+            break;
+        case VM_TYPE_STRING:
+            RValue_AdoptString(&v, VM_StringHandleTake(VM_Load<uint32_t>(sp)));
+            sp += 4;
+            break;
+        default:
+            v.m_kind = VALUE_UNDEFINED;
+            break;
+    }
+    return v;
+}
+
+void VMExec_PushReal(uint8_t*& sp, double d)
+{
+    RValue v;
+    v.m_real = d;
+    v.m_flags = 0;
+    v.m_kind = VALUE_REAL;
+    sp -= 16;
+    VM_Store(sp, v);
+}
+
+void VMExec_ReleaseItems(uint8_t* at, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        RValue v = VM_Load<RValue>(at + 16 * i);
+        RValue_Free(&v);
+    }
+}
+
+// Leaves every script call still running inside the frame (an error or an unwinding).
+void VMExec_LeaveCalls(VMFrame* f)
+{
+    while (f->m_depth > 0) VM_PopCallFrame(f);
+}
+
+uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
+{
+    // Built-ins read their arguments as values in place, so they must be aligned.
+    std::vector<RValue> aligned;
+    RValue* args = reinterpret_cast<RValue*>(sp);
+    if (reinterpret_cast<uintptr_t>(sp) & 7) {
+        aligned.resize(size_t(argc));
+        if (argc) std::memcpy(static_cast<void*>(aligned.data()), sp, 16 * size_t(argc));
+        args = aligned.data();
+    }
+    StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "", -1};
+    g_stackTraceHead = &trace;
+    VMFrame* current = g_vmCurrentFrame;
+    RValue result;
+    result.m_i64 = 0;
+    result.m_flags = 0;
+    result.m_kind = VALUE_UNDEFINED;
+    Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
+    g_vmCurrentFrame = current;
+    g_stackTraceHead = trace.m_previous;
+    if (!aligned.empty()) std::memcpy(sp, static_cast<void*>(aligned.data()), 16 * size_t(argc));
+    if (JS_IsUnwinding()) {
+        // The arguments stay for the unwinding.
+        RValue_Free(&result);
+        return sp;
+    }
+    VMExec_ReleaseItems(sp, argc);
+    uint8_t* at = sp + 16 * argc - 16;
+    VM_Store(at, result);
+    return at;
+}
+
+uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
+{
+    std::vector<RValue> values(static_cast<size_t>(argc));
+    std::vector<RValue*> pointers(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+        values[size_t(i)] = VM_Load<RValue>(sp + 16 * i);
+        pointers[size_t(i)] = &values[size_t(i)];
+    }
+    RValue result;
+    result.m_i64 = 0;
+    result.m_flags = 0;
+    result.m_kind = VALUE_UNDEFINED;
+    VM_CallExtensionFunction(f->m_self, f->m_other, &result, argc, id, argc ? pointers.data() : nullptr);
+    VMExec_ReleaseItems(sp, argc);
+    uint8_t* at = sp + 16 * argc - 16;
+    VM_Store(at, result);
+    return at;
+}
+
+// The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
+uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
+{
+    for (;;) {
+        while (f->m_pc < f->m_codeLength) {
+            if (size_t(sp - f->m_stack) < kVMExec_LowWater) sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+            const int32_t pc = f->m_pc;
+            f->m_currentOffset = pc;
+            const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
+            f->m_pc = pc + VM_InstructionLength(word);
+            // A jump into the middle of an instruction (a script's own try target) must not
+            // read an operand past the code.
+            if (f->m_pc > f->m_codeLength || pc < 0) {
+                VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
+                         f->m_codeName ? f->m_codeName : "<unknown>");
+                break;
+            }
+            sp = f->m_handlers[f->m_nextIndex++](word, sp, f->m_code + pc + 4, f);
+            if (f->m_aborted) break;
+            if (JS_IsUnwinding()) {
+                RValue exception;
+                if (!JS_ResumeAtHandler(f, &exception)) {
+                    VMExec_LeaveCalls(f);
+                    return sp;
+                }
+                sp = f->AtPos(f->m_stackPosition) - 16;
+                VM_Store(sp, exception);
+                VM_Jump(f, f->m_pc);
+                continue;
+            }
+            // Mended: code that pops more than it pushed would read the call record and what
+            // lies above the stack; it stops instead.
+            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) {
+                VM_Error(f, "Execution Error - stack underflow in %s at %d",
+                         f->m_codeName ? f->m_codeName : "<unknown>", pc);
+                break;
+            }
+        }
+        if (f->m_aborted) {
+            VMExec_LeaveCalls(f);
+            return reinterpret_cast<uint8_t*>(f->m_callFrame);
+        }
+        if (f->m_depth == 0) return sp;
+        sp = VM_PopCallFrame(f);
+        VMExec_PushReal(sp, 0.0);
+    }
+}
+}  // namespace
+
+ZVObjectBase* VM_CreateLocalsObject(int32_t n)
+{
+    ZVObjectBase* locals = ZVObjectBase_Alloc(n > 0 ? n : 1, VALUE_UNSET, true);
+    locals->m_className = "Locals";
+    locals->m_outer = nullptr;
+    return locals;
+}
+
+void VM_EndCode(VMFrame* f)
+{
+    f->m_pc = f->m_codeLength;
+    f->m_nextIndex = f->m_offsetMap ? f->m_offsetMap[f->m_codeLength / 4] : 0;
+}
+
+void VM_Jump(VMFrame* f, int32_t pc)
+{
+    if (pc < 0 || pc >= f->m_codeLength) {
+        VM_EndCode(f);
+        return;
+    }
+    f->m_pc = pc;
+    f->m_nextIndex = f->m_offsetMap[pc / 4];
+}
+
+uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
+{
+    if (size_t(sp - f->m_stack) >= need) return sp;
+    const int64_t used = f->PosOf(sp);
+    int32_t size = f->m_stackSize + kVMExec_Growth;
+    while (size_t(size) < size_t(used) + need) size += kVMExec_Growth;
+    bool pooled = false;
+    uint8_t* block = VMExec_NewBlock(size, pooled);
+    std::memcpy(block + size - used, sp, size_t(used));
+    // Pointers into the stack keep their distance from the top.
+    const int64_t callFrame = f->PosOf(f->m_callFrame);
+    const bool argsInside = VMExec_InBlock(f, f->m_args);
+    const int64_t args = f->PosOf(f->m_args);
+    const bool bindingInside = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values);
+    const int64_t binding = bindingInside ? f->PosOf(g_scriptArguments.m_values) : 0;
+    VMExec_FreeBlock(f->m_stack, f->m_stackPooled);
+    f->m_stack = block;
+    f->m_stackSize = size;
+    f->m_stackPooled = pooled;
+    f->m_callFrame = reinterpret_cast<VMCallFrame*>(f->AtPos(callFrame));
+    if (argsInside) f->m_args = reinterpret_cast<RValue*>(f->AtPos(args));
+    if (bindingInside) g_scriptArguments.m_values = reinterpret_cast<RValue*>(f->AtPos(binding));
+    return f->AtPos(used);
+}
+
+uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
+{
+    CScript* script = Script_Data(index);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (!code || !code->m_bytecode) {
+        VM_Error(f, "call to non-existent script\n");
+        return args;
+    }
+    const int64_t argsPos = f->PosOf(args);
+    args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
+    const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
+    // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
+    if (reinterpret_cast<uintptr_t>(args) & 7) {
+        std::memmove(args - 4, args, 16 * size_t(argc));
+        args -= 4;
+    }
+    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
+                                                  ~uintptr_t(7));
+    record->m_pc = f->m_pc;
+    record->m_argCount = g_scriptArguments.m_count;
+    record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
+    record->m_self = f->m_self;
+    record->m_other = f->m_other;
+    record->m_buffer = f->m_buffer;
+    record->m_lines = f->m_lines;
+    record->m_codeIndex = f->m_codeIndex;
+    record->m_codeName = f->m_codeName;
+    record->m_tries = f->m_tries;
+    record->m_localsProvided = f->m_localsProvided;
+    record->m_locals = f->m_locals;
+    record->m_argPos = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values)
+                           ? f->PosOf(g_scriptArguments.m_values)
+                           : kVMExec_NoPosition;
+    record->m_argsEndPos = argsEndPos;
+    record->m_code = f->m_entry;
+    f->m_tries = nullptr;
+    f->m_callFrame = record;
+    f->m_stackPosition = int32_t(f->PosOf(record));
+    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(args) : nullptr;
+    g_scriptArguments.m_count = argc;
+    // Code that asks for no locals object shares its caller's.
+    if (!(code->m_argumentFlags & 4)) {
+        f->m_locals = VM_CreateLocalsObject(code->m_localsCount);
+        f->m_localsProvided = 0;
+    } else {
+        f->m_localsProvided = 1;
+    }
+    VMExec_Enter(f, code);
+    f->m_pc = 0;
+    f->m_nextIndex = 0;
+    ++f->m_depth;
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* VM_PopCallFrame(VMFrame* f)
+{
+    VMCallFrame* r = f->m_callFrame;
+    if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
+    --f->m_depth;
+    if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
+    if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
+    while (TVMTryRecord* t = f->m_tries) {
+        f->m_tries = t->m_next;
+        delete t;
+    }
+    for (int i = 0; i < g_scriptArguments.m_count && g_scriptArguments.m_values; ++i)
+        RValue_SetUndefined(&g_scriptArguments.m_values[i]);
+    uint8_t* end = f->AtPos(r->m_argsEndPos);
+    f->m_locals = r->m_locals;
+    f->m_localsProvided = r->m_localsProvided;
+    f->m_self = r->m_self;
+    f->m_other = r->m_other;
+    f->m_tries = r->m_tries;
+    g_scriptArguments.m_values =
+        r->m_argPos == kVMExec_NoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
+    g_scriptArguments.m_count = r->m_argCount;
+    VMExec_Enter(f, r->m_code);
+    f->m_lines = r->m_lines;
+    f->m_codeName = r->m_codeName;
+    f->m_codeIndex = r->m_codeIndex;
+    f->m_pc = r->m_pc;
+    f->m_nextIndex = f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
+    f->m_callFrame = r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    f->m_stackPosition = f->m_callFrame ? int32_t(f->PosOf(f->m_callFrame)) : 0;
+    return end;
+}
+
+bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args,
+                    ZVObjectBase* locals)
+{
+    if (!code || !code->m_bytecode) return false;
+    if (argc < 0 || !args) argc = 0;
+    VMFrame f;
+    int32_t size = kVMExec_CellSize;
+    const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallFrame) + 2 * kVMExec_LowWater;
+    while (size_t(size) < need) size += kVMExec_Growth;
+    f.m_stack = VMExec_NewBlock(size, f.m_stackPooled);
+    f.m_stackSize = size;
+    uint8_t* argp = f.Top() - 16 - 16 * argc;
+    for (int i = 0; i < argc; ++i) RValue::InitCopy(reinterpret_cast<RValue*>(argp + 16 * i), &args[i]);
+    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(argp) - sizeof(VMCallFrame)) &
+                                                  ~uintptr_t(7));
+    std::memset(static_cast<void*>(record), 0, sizeof(VMCallFrame));
+    record->m_callFramePos = -1;
+    record->m_argPos = kVMExec_NoPosition;
+    record->m_argsEndPos = 16;
+    f.m_callFrame = record;
+    f.m_stackPosition = int32_t(f.PosOf(record));
+    f.m_args = reinterpret_cast<RValue*>(argp);
+    f.m_argCount = argc;
+    const TScriptArguments saved = g_scriptArguments;
+    g_scriptArguments.m_values = argc ? f.m_args : nullptr;
+    g_scriptArguments.m_count = argc;
+    f.m_locals = locals ? locals : VM_CreateLocalsObject(code->m_localsCount);
+    f.m_localsProvided = locals ? 1 : 0;
+    f.m_self = self;
+    f.m_other = other;
+    VMExec_Enter(&f, code);
+    f.m_pc = 0;
+    f.m_nextIndex = 0;
+    f.m_popCallFrame = VMExec_SearchPop;
+    f.m_previous = g_vmCurrentFrame;
+    g_vmCurrentFrame = &f;
+    VM_PushContext(&f);
+    uint8_t* sp = VMExec_Run(&f, reinterpret_cast<uint8_t*>(record));
+    VM_PopContext(&f);
+    g_vmCurrentFrame = f.m_previous;
+    g_scriptArguments = saved;
+    uint8_t* base = reinterpret_cast<uint8_t*>(f.m_callFrame);
+    if (result && sp && sp + 16 <= base) {
+        RValue top = VM_Load<RValue>(sp);
+        RValue_Free(result);
+        *result = top;
+        if (top.Kind() == VALUE_ARRAY && top.m_arr && top.m_arr->m_owner == reinterpret_cast<RValue*>(sp))
+            top.m_arr->m_owner = result;
+    }
+    VMExec_ReleaseItems(reinterpret_cast<uint8_t*>(f.m_args), argc);
+    if (!f.m_localsProvided) VM_FreeFrameLocals(f.m_locals);
+    VMExec_FreeBlock(f.m_stack, f.m_stackPooled);
+    return !f.m_aborted;
+}
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    VMExec_CountBranch();
+    VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
+    return sp;
+}
+
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    VMExec_CountBranch();
+    const int32_t condition = VM_Load<int32_t>(sp);
+    if (condition != 0) VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
+    return sp + 4;
+}
+
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    VMExec_CountBranch();
+    const int32_t condition = VM_Load<int32_t>(sp);
+    if (condition == 0) VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
+    return sp + 4;
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    int argc = int(word & 0xFFFF);
+    // Mended: a count larger than the stack holds would read past the frame's own items.
+    if (16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+        VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
+        return sp;
+    }
+    if (VM_WordType1(word) != VM_TYPE_INT) {
+        if (VM_WordType1(word) == VM_TYPE_VARIABLE) {
+            // TODO(the object-runtime issue): calls of function values.
+            VM_Error(f, "Invalid callv target");
+            return sp;
+        }
+        VM_Error(f, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    int32_t id = VM_Load<int32_t>(operand);
+    if (id >= 0 && id < kFunctionIdScriptBase) return VMExec_CallBuiltin(f, sp, id, argc);
+    if (id == kVMExec_ScriptExecuteId) {
+        RValue first = argc > 0 ? VM_Load<RValue>(sp) : RValue{};
+        if (argc == 0) {
+            first.m_i64 = 0;
+            first.m_flags = 0;
+            first.m_kind = VALUE_UNDEFINED;
+        }
+        const int32_t script = Arg_GetInt32(&first, 0);
+        if (argc > 0) {
+            RValue_Free(&first);
+            sp += 16;
+            --argc;
+        }
+        return VM_CallScript(script, argc, sp, f);
+    }
+    if (id > kFunctionIdExtensionBase) return VMExec_CallExtension(f, sp, id, argc);
+    return VM_CallScript(id - kFunctionIdScriptBase, argc, sp, f);
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    if (f->m_depth == 0) {
+        VM_EndCode(f);
+        return sp;
+    }
+    // Every return value reaches the caller as a 16-byte value, whatever its stack type.
+    RValue value = VMExec_TakeTyped(VM_WordType1(word), sp);
+    uint8_t* end = VM_PopCallFrame(f);
+    VM_Store(end - 16, value);
+    return end - 16;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    if (f->m_depth == 0) {
+        VM_EndCode(f);
+        return sp;
+    }
+    sp = VM_PopCallFrame(f);
+    VMExec_PushReal(sp, 0.0);
+    return sp;
+}

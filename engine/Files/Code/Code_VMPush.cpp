@@ -1,0 +1,666 @@
+#include "Files/Code/Code_VM.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/javascript/Javascript.h"
+
+#include <cmath>
+
+namespace {
+constexpr int32_t kVMPush_NoIndexMarker = INT32_MIN;
+
+// One variable reference taken apart, with the stack items it names already popped.
+struct TVMPush_Ref
+{
+    int32_t id = -1;
+    int32_t scope = 0;
+    int32_t index = kArrayNoIndex;
+    uint32_t bits = 0;
+    RValue container{};  // scope -9 and -10
+    RValue key{};        // scope -10
+};
+
+RValue VMPush_Unset()
+{
+    RValue v;
+    v.m_i64 = 0;
+    v.m_flags = 0;
+    v.m_kind = VALUE_UNSET;
+    return v;
+}
+
+RValue VMPush_Real(double d, uint32_t kind = VALUE_REAL)
+{
+    RValue v;
+    v.m_real = d;
+    v.m_flags = 0;
+    v.m_kind = kind;
+    return v;
+}
+
+// Pops what the reference word names, in stack order: the index, the scope, the containers.
+uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMPush_Ref& r)
+{
+    r.container = VMPush_Unset();
+    r.key = VMPush_Unset();
+    if (!(word & kVMOperandFollows)) {
+        r.bits = kVMRefNoIndex | kVMRefScopeImmediate;
+        r.scope = VM_WordImmediate(word);
+    } else {
+        r.bits = VM_Load<uint32_t>(operand);
+        r.id = int32_t(r.bits & kVMRefIdMask);
+        if (!(r.bits & kVMRefNoIndex)) {
+            r.index = VM_Load<int32_t>(sp);
+            sp += 4;
+        }
+        if (r.bits & kVMRefScopeImmediate) {
+            r.scope = VM_WordImmediate(word);
+        } else {
+            r.scope = VM_Load<int32_t>(sp);
+            sp += 4;
+        }
+        if (r.bits & kVMRefScopeIsInstance) r.scope += kTargetInstanceBase;
+    }
+    if (r.scope == -9 || r.scope == -10) {
+        r.container = VM_Load<RValue>(sp);
+        sp += 16;
+    }
+    if (r.scope == -10) {
+        r.key = VM_Load<RValue>(sp);
+        sp += 16;
+    }
+    return sp;
+}
+
+// The variable's name for messages, from the table its scope names.
+const char* VMPush_Name(const VMFrame* f, const TVMPush_Ref& r)
+{
+    const int32_t table = r.scope == kScopeGlobal ? kScopeGlobal
+                          : (r.scope == kScopeLocal || r.scope == -12) ? kScopeLocal
+                                                                        : kScopeInstance;
+    return Variable_GetName(f->m_codeName, table, r.id);
+}
+
+int32_t VMPush_ObjectOf(const CInstance* instance)
+{
+    return instance ? instance->m_objectIndex : -1;
+}
+
+ZVObjectBase* VMPush_ObjectValue(const RValue& v)
+{
+    return (v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_PTR) ? static_cast<ZVObjectBase*>(v.m_ptr) : nullptr;
+}
+
+// A member read by variable id of an object (or instance), along its prototypes.
+bool VMPush_ReadMember(ZVObjectBase* object, const TVMPush_Ref& r, const VMFrame* f, RValue* out)
+{
+    if (object->m_objectKind == OBJECT_KIND_INSTANCE)
+        return Variable_GetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, out);
+    const char* name = VMPush_Name(f, r);
+    for (ZVObjectBase* o = object; o; o = o->m_prototype) {
+        RValue* slot = o->FindVarByName(name);
+        if (slot && slot->Kind() != VALUE_UNSET) return Array_GetElement(out, slot, r.index);
+    }
+    RValue_SetUndefined(out);
+    return true;
+}
+
+// The slot of a local along the chain of locals objects that holds a set value, or null.
+RValue* VMPush_LocalChain(const VMFrame* f, int32_t id)
+{
+    if (id < kVariableUserBase) return nullptr;
+    for (ZVObjectBase* o = f->m_locals; o; o = o->m_outer) {
+        RValue* slot = o->GetSlot(id - kVariableUserBase);
+        if (slot && slot->Kind() != VALUE_UNSET) return slot;
+    }
+    return nullptr;
+}
+
+RValue* VMPush_LocalSlot(const VMFrame* f, int32_t id)
+{
+    if (!f->m_locals || id < kVariableUserBase) return nullptr;
+    return f->m_locals->GetSlot(id - kVariableUserBase);
+}
+
+bool VMPush_Read(VMFrame* f, TVMPush_Ref& r, RValue* out)
+{
+    switch (r.scope) {
+        case -1:
+            return Variable_GetValue_Direct(f->m_self, r.id, r.index, out);
+        case -2:
+            return Variable_GetValue_Direct(f->m_other, r.id, r.index, out);
+        case -4:
+            g_variableNoInstance = true;
+            return false;
+        case -5:
+            return Variable_GetGlobal(r.id, r.index, out);
+        case -6:
+            if (r.id >= kVariableUserBase && Variable_GetSlotFlag(r.id) == 1)
+                return Variable_GetGlobal(r.id, r.index, out);
+            return Variable_GetValue_Direct(f->m_self, r.id, r.index, out);
+        case -7: {
+            RValue* slot = VMPush_LocalSlot(f, r.id);
+            return slot ? Array_GetElement(out, slot, r.index) : true;
+        }
+        case -8: {
+            RValue* slot = VMPush_LocalSlot(f, r.id);
+            if (slot && slot->Kind() != VALUE_UNSET && Array_GetElement(out, slot, r.index)) return true;
+            return Variable_GetValue_Direct(f->m_self, r.id, r.index, out);
+        }
+        case -9: {
+            ZVObjectBase* object = VMPush_ObjectValue(r.container);
+            if (object) return VMPush_ReadMember(object, r, f, out);
+            // TODO(the object-runtime issue): ToObject of other kinds and the bad-reference switch.
+            const char* text = "Variable %s.%s(%d, %d) cannot be resolved.";
+            char message[1024];
+            std::snprintf(message, sizeof message, text, "<unknown_object>", VMPush_Name(f, r), r.id, r.index);
+            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError(message);
+            else JS_ThrowTypeError(message);
+            return true;
+        }
+        case -10: {
+            if (r.container.Kind() == VALUE_ARRAY) {
+                const double key = r.key.Kind() == VALUE_INT64 ? double(r.key.m_i64) : r.key.m_real;
+                return Array_GetElement(out, &r.container, int32_t(std::trunc(key)));
+            }
+            // TODO(the object-runtime issue): member reads of objects by key.
+            char message[1024];
+            std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                          VMPush_Name(f, r), r.id, r.index);
+            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError(message);
+            else JS_ThrowTypeError(message);
+            return true;
+        }
+        case -11:
+            return Variable_GetInScopeChain(r.id, r.index, out);
+        case -12: {
+            RValue* slot = VMPush_LocalChain(f, r.id);
+            return slot ? Array_GetElement(out, slot, r.index) : true;
+        }
+        case -13: {
+            const int32_t n = r.id & 0xFF, level = (r.id >> 8) & 0xFF;
+            // TODO(the object-runtime issue): arguments of enclosing functions (levels above 0).
+            if (level != 0 || n >= g_scriptArguments.m_count || !g_scriptArguments.m_values) return false;
+            return Array_GetElement(out, &g_scriptArguments.m_values[n], r.index);
+        }
+        case -14:
+            return true;
+        default:
+            return Variable_GetValue(r.scope < -14 ? kTargetAll : r.scope, r.id, r.index, out);
+    }
+}
+
+void VMPush_ReportRead(VMFrame* f, const TVMPush_Ref& r, bool ok, const RValue& out)
+{
+    if (!ok) {
+        if (g_arrayIndexError.m_set) {
+            const TArrayIndexError& e = g_arrayIndexError;
+            VM_Error(f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                     e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VMPush_Name(f, r), r.id, r.index);
+        } else if (g_variableNoInstance) {
+            VM_Error(f, "Unable to find any instance for object index '%d' name '%s'", r.scope,
+                     Variable_GetTargetObjectName(r.scope));
+        } else {
+            const int32_t scope = r.scope == -1 && f->m_self ? f->m_self->m_id : r.scope;
+            VM_Error(f, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VMPush_Name(f, r), r.id,
+                     r.index);
+        }
+        return;
+    }
+    if (out.Kind() == VALUE_UNSET && !GC_IsEnabled()) {
+        const char* object = r.scope == -1 ? Variable_GetTargetObjectName(VMPush_ObjectOf(f->m_self))
+                                           : Variable_GetTargetObjectName(r.scope);
+        VM_Error(f, "Variable %s.%s(%d, %d) not set before reading it.", object ? object : "<unknown_object>",
+                 VMPush_Name(f, r), r.id, r.index);
+    }
+}
+
+uint8_t* VMPush_ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    TVMPush_Ref r;
+    sp = VMPush_TakeRef(word, operand, sp, r);
+    RValue out = VMPush_Unset();
+    g_arrayIndexError.m_set = false;
+    g_variableNoInstance = false;
+    bool ok;
+    {
+        CContextScope context(nullptr);
+        ok = VMPush_Read(f, r, &out);
+    }
+    RValue_Free(&r.container);
+    RValue_Free(&r.key);
+    if (JS_IsUnwinding()) {
+        RValue_Free(&out);
+        return sp;
+    }
+    VMPush_ReportRead(f, r, ok, out);
+    sp -= 16;
+    VM_Store(sp, out);
+    return sp;
+}
+
+// The stored value of a pop, by the second type.
+bool VMPush_TakeValue(int type, bool referenceFirst, uint8_t*& sp, RValue& v)
+{
+    switch (type) {
+        case VM_TYPE_DOUBLE:
+            v = VMPush_Real(VM_Load<double>(sp));
+            sp += 8;
+            return true;
+        case VM_TYPE_FLOAT:
+            v = VMPush_Real(VM_Load<float>(sp));
+            sp += 4;
+            return true;
+        case VM_TYPE_INT:
+            v = VMPush_Real(VM_Load<int32_t>(sp));
+            sp += 4;
+            return true;
+        case VM_TYPE_LONG:
+            if (referenceFirst) {
+                v = VMPush_Real(0, VALUE_INT64);
+                v.m_i64 = VM_Load<int64_t>(sp);
+            } else {
+                v = VMPush_Real(double(VM_Load<int64_t>(sp)));
+            }
+            sp += 8;
+            return true;
+        case VM_TYPE_BOOL:
+            v = VMPush_Real(VM_Load<int32_t>(sp) != 0 ? 1.0 : 0.0, VALUE_BOOL);
+            sp += 4;
+            return true;
+        case VM_TYPE_VARIABLE:
+            v = VM_Load<RValue>(sp);
+            sp += 16;
+            return true;
+        case VM_TYPE_STRING:
+            v = VMPush_Real(0);
+            RValue_AdoptString(&v, VM_StringHandleTake(VM_Load<uint32_t>(sp)));
+            sp += 4;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool VMPush_StoreMember(ZVObjectBase* object, const TVMPush_Ref& r, VMFrame* f, const RValue* value)
+{
+    if (object->m_objectKind == OBJECT_KIND_INSTANCE)
+        return Variable_SetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, const_cast<RValue*>(value));
+    // TODO(the object-runtime issue): accessors along the prototypes and JS_CanPut.
+    CContextScope context(object);
+    RValue* slot = object->GetOrAddVarByName(VMPush_Name(f, r));
+    if (slot) Variable_AssignWithIndex(slot, value, r.index);
+    return true;
+}
+
+bool VMPush_StoreToKey(TVMPush_Ref& r, VMFrame* f, const RValue* value)
+{
+    if (r.container.Kind() == VALUE_ARRAY && r.container.m_arr) {
+        // The stack's reference goes first, so that the element is written into the array the
+        // variable holds rather than into a copy; a temporary array is simply dropped.
+        RefArray* array = r.container.m_arr;
+        if (array->m_count.load() <= 1) return true;
+        RValue_Free(&r.container);
+        r.container.m_arr = array;
+        const double key = r.key.Kind() == VALUE_INT64 ? double(r.key.m_i64) : r.key.m_real;
+        RValue* element = Array_GetWriteRef(&r.container, int32_t(std::trunc(key)));
+        if (element) RValue::Assign(element, value);
+        r.container = VMPush_Unset();
+        return element != nullptr;
+    }
+    // TODO(the object-runtime issue): stores into objects by key.
+    char message[1024];
+    std::snprintf(message, sizeof message, "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
+                  VMPush_Name(f, r), r.id, r.index);
+    JS_ThrowTypeError(message);
+    return true;
+}
+
+bool VMPush_Store(VMFrame* f, TVMPush_Ref& r, RValue* value)
+{
+    if (r.scope >= 0) return Variable_SetValue(r.scope, r.id, r.index, value);
+    switch (r.scope) {
+        case -1:
+            return Variable_SetValue_Direct(f->m_self, r.id, r.index, value);
+        case -2:
+            return Variable_SetValue_Direct(f->m_other, r.id, r.index, value);
+        case -5:
+            Variable_SetGlobal(r.id, r.index, value);
+            return true;
+        case -6:
+        case -8:
+            if (r.id >= kVariableUserBase && Variable_GetSlotFlag(r.id) == 1) {
+                Variable_SetGlobal(r.id, r.index, value);
+                return true;
+            }
+            return Variable_SetValue_Direct(f->m_self, r.id, r.index, value);
+        case -7: {
+            RValue* slot = VMPush_LocalSlot(f, r.id);
+            if (slot) {
+                CContextScope context(f->m_locals);
+                Variable_AssignWithIndex(slot, value, r.index);
+            }
+            return true;
+        }
+        case -9: {
+            ZVObjectBase* object = VMPush_ObjectValue(r.container);
+            if (object) return VMPush_StoreMember(object, r, f, value);
+            char message[1024];
+            std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.",
+                          "<unknown_object>", VMPush_Name(f, r), r.id, r.index);
+            JS_ThrowTypeError(message);
+            return true;
+        }
+        case -10:
+            return VMPush_StoreToKey(r, f, value);
+        case -11:
+            Variable_SetInScopeChain(r.id, r.index, value);
+            return true;
+        case -12: {
+            RValue* slot = VMPush_LocalChain(f, r.id);
+            if (!slot) return false;
+            Variable_AssignWithIndex(slot, value, r.index);
+            return true;
+        }
+        case -13: {
+            const int32_t n = r.id & 0xFF, level = (r.id >> 8) & 0xFF;
+            if (level != 0) {
+                VM_Error(f, "Unable to find any instance for argument scope '%d / %d'", n, level);
+                return true;
+            }
+            return Script_SetArgument(n, value, r.index);
+        }
+        default:
+            VM_Error(f, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
+                     VMPush_Name(f, r));
+            return true;
+    }
+}
+
+uint8_t* VMPush_Delete(VMFrame* f, TVMPush_Ref& r, uint8_t* sp)
+{
+    bool result = false;
+    switch (r.scope) {
+        case -7: {
+            RValue* slot = VMPush_LocalSlot(f, r.id);
+            result = slot && slot->Kind() == VALUE_UNDEFINED;
+            break;
+        }
+        case -11:
+            result = Variable_DeleteInScopeChain(r.id, r.index);
+            break;
+        case -12: {
+            RValue* slot = VMPush_LocalChain(f, r.id);
+            if (slot && (slot->m_flags & kVariableFlagDeletable)) {
+                RValue_SetUndefined(slot);
+                result = true;
+            }
+            break;
+        }
+        case -9:
+        case -10:
+            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Cannot find variable to delete");
+            // TODO(the object-runtime issue): the object's own delete operation.
+            break;
+        default:
+            break;
+    }
+    RValue_Free(&r.container);
+    RValue_Free(&r.key);
+    if (JS_IsUnwinding()) return sp;
+    sp -= 16;
+    VM_Store(sp, VMPush_Real(result ? 1.0 : 0.0, VALUE_BOOL));
+    return sp;
+}
+
+uint8_t* VMPush_Rotate(uint32_t word, uint8_t* sp, VMFrame* f)
+{
+    const int type = VM_WordType2(word);
+    const size_t s = size_t(type == VM_TYPE_VARIABLE ? 16 : VM_TypeStackSize(type));
+    const int n = 4 * int(int8_t(word & 0xFF)), m = 4 * int(int8_t((word >> 8) & 0xFF));
+    // Mended: the items rotated must lie on this call's stack.
+    if (n < 0 || s + size_t(n) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+        VM_Error(f, "Pop :: Execution Error - rotation past the stack");
+        return sp;
+    }
+    uint8_t saved[16];
+    std::memcpy(saved, sp, s);
+    std::memmove(sp, sp + s, size_t(n));
+    std::memcpy(sp + n, saved, s);
+    return sp + m;
+}
+}  // namespace
+
+uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    switch (VM_WordType1(word)) {
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_LONG:
+            sp -= 8;
+            std::memcpy(sp, operand, 8);
+            return sp;
+        case VM_TYPE_FLOAT:
+        case VM_TYPE_INT:
+        case VM_TYPE_BOOL:
+            sp -= 4;
+            std::memcpy(sp, operand, 4);
+            return sp;
+        case VM_TYPE_IMMEDIATE:
+            sp -= 4;
+            VM_Store<int32_t>(sp, VM_WordImmediate(word));
+            return sp;
+        case VM_TYPE_STRING: {
+            const uint32_t index = VM_Load<uint32_t>(operand);
+            const char* text = index < g_loader.strings.size() ? g_loader.strings[index] : nullptr;
+            sp -= 4;
+            VM_Store<uint32_t>(sp, text && *text ? VM_StringHandleNew(RefString::CreateFromText(text)) : 0);
+            return sp;
+        }
+        case VM_TYPE_DEBUG_STRING:
+            // No debugger is attached, so its expression string table is empty.
+            sp -= 4;
+            VM_Store<uint32_t>(sp, 0);
+            return sp;
+        case VM_TYPE_VARIABLE:
+            return VMPush_ReadVariable(word, sp, operand, f);
+        default:
+            return sp;
+    }
+}
+
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
+    RValue out = VMPush_Unset();
+    if (RValue* slot = VMPush_LocalSlot(f, id)) RValue::InitCopy(&out, slot);
+    if (out.Kind() == VALUE_UNSET)
+        VM_Error(f, "local variable %s(%d, %d) not set before reading it.",
+                 Variable_GetName(f->m_codeName, kScopeLocal, id), id, kVMPush_NoIndexMarker);
+    (void)word;
+    sp -= 16;
+    VM_Store(sp, out);
+    return sp;
+}
+
+uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
+    RValue out = VMPush_Unset();
+    if (g_globalObject && id >= kVariableUserBase) {
+        if (RValue* slot = g_globalObject->GetSlot(id - kVariableUserBase)) RValue::InitCopy(&out, slot);
+    }
+    if (out.Kind() == VALUE_UNSET)
+        VM_Error(f, "global variable name '%s' index (%d) not set before reading it.",
+                 Variable_GetName(f->m_codeName, kScopeGlobal, id), id);
+    sp -= 16;
+    VM_Store(sp, out);
+    return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
+    RValue out = VMPush_Real(0);
+    if (id < g_builtinVariableCount) {
+        Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
+    } else {
+        VM_Error(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_builtinVariableCount);
+    }
+    sp -= 16;
+    VM_Store(sp, out);
+    return sp;
+}
+
+uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame*)
+{
+    sp -= 4;
+    VM_Store<int32_t>(sp, VM_WordImmediate(word));
+    return sp;
+}
+
+uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
+{
+    const int first = VM_WordType1(word), second = VM_WordType2(word);
+    if (first == VM_TYPE_IMMEDIATE) return VMPush_Rotate(word, sp, f);
+    if (first != VM_TYPE_INT && first != VM_TYPE_VARIABLE) {
+        VM_Error(f, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    const bool referenceFirst = first == VM_TYPE_VARIABLE;
+    TVMPush_Ref r;
+    RValue value = VMPush_Unset();
+    if (!referenceFirst) {
+        if (!VMPush_TakeValue(second, false, sp, value)) {
+            VM_Error(f, "Pop :: Execution Engine");
+            return sp;
+        }
+        sp = VMPush_TakeRef(word, operand, sp, r);
+    } else {
+        sp = VMPush_TakeRef(word, operand, sp, r);
+        if (second == VM_TYPE_DELETE) return VMPush_Delete(f, r, sp);
+        if (second == VM_TYPE_UNDEFINED) {
+            if (r.scope == -12 && r.id > kVariableUserBase)
+                if (RValue* slot = VMPush_LocalSlot(f, r.id)) RValue_SetUndefined(slot);
+            RValue_Free(&r.container);
+            RValue_Free(&r.key);
+            return sp;
+        }
+        if (!VMPush_TakeValue(second, true, sp, value)) {
+            VM_Error(f, "Pop :: Execution Engine");
+            return sp;
+        }
+    }
+    if (GC_IsEnabled() && value.Kind() == VALUE_UNSET) {
+        char message[1024];
+        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VMPush_Name(f, r));
+        JS_ThrowReferenceError(message);
+    } else {
+        if (!referenceFirst && (r.bits & kVMRefClearDeletable)) value.m_flags &= ~kVariableFlagDeletable;
+        g_arrayIndexError.m_set = false;
+        if (!VMPush_Store(f, r, &value) && !JS_IsUnwinding() && !f->m_aborted) {
+            if (g_arrayIndexError.m_set) {
+                const TArrayIndexError& e = g_arrayIndexError;
+                VM_Error(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                         e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VMPush_Name(f, r), r.id,
+                         r.index);
+            } else {
+                VM_Error(f, "Pop :: Execution Error - Variable set failed %s - read only variable?",
+                         VMPush_Name(f, r));
+            }
+        }
+    }
+    RValue_Free(&value);
+    RValue_Free(&r.container);
+    RValue_Free(&r.key);
+    return sp;
+}
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    if ((word >> 24) == 0xFF) {
+        const int32_t code = VM_WordImmediate(word);
+        if (code == -1) {
+            const int32_t index = VM_Load<int32_t>(sp);
+            if (index < 0) VM_Error(f, "Array index must be positive");
+            else if (index > kArrayRowSplit - 1) VM_Error(f, "Array index must be < %d", kArrayRowSplit);
+        }
+        // TODO(the debugger issue): breakpoints and single steps (immediate 0).
+        return sp;
+    }
+    switch (VM_WordType1(word)) {
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_LONG:
+            return sp + 8;
+        case VM_TYPE_FLOAT:
+        case VM_TYPE_INT:
+        case VM_TYPE_BOOL:
+            return sp + 4;
+        case VM_TYPE_STRING:
+            RefString::Release(VM_StringHandleTake(VM_Load<uint32_t>(sp)));
+            return sp + 4;
+        case VM_TYPE_VARIABLE: {
+            RValue v = VM_Load<RValue>(sp);
+            if (v.Kind() == VALUE_UNSET) JS_ThrowReferenceError("DoPopNull : Could not find variable");
+            RValue_Free(&v);
+            return sp + 16;
+        }
+        default:
+            return sp;
+    }
+}
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
+{
+    const int type = VM_WordType1(word);
+    const size_t room = size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp);
+    if ((word >> 8) & 0xFF) {
+        if (type != VM_TYPE_VARIABLE) {
+            Runtime_Error("Argument type %d currently unhandled by DoDup swap mode", type);
+            return sp;
+        }
+        const size_t upper = 16 * ((word >> 4) & 15), lower = 16 * (word & 15);
+        // Mended: both blocks must lie on this call's stack.
+        if (upper + lower > room) {
+            VM_Error(f, "DoDup :: swap past the stack");
+            return sp;
+        }
+        uint8_t saved[16 * 15];
+        std::memcpy(saved, sp, upper);
+        std::memmove(sp, sp + upper, lower);
+        std::memcpy(sp + lower, saved, upper);
+        return sp;
+    }
+    const size_t item = type == VM_TYPE_VARIABLE ? 16
+                        : (type == VM_TYPE_DOUBLE || type == VM_TYPE_LONG)
+                            ? 8
+                            : (type == VM_TYPE_FLOAT || type == VM_TYPE_INT || type == VM_TYPE_BOOL || type == VM_TYPE_STRING)
+                                ? 4
+                                : 0;
+    const size_t block = item * ((word & 0xFF) + 1);
+    if (block > room) {
+        VM_Error(f, "DoDup :: copy past the stack");
+        return sp;
+    }
+    uint8_t* to = sp - block;
+    std::memcpy(to, sp, block);
+    if (type == VM_TYPE_VARIABLE) {
+        for (size_t at = 0; at < block; at += 16) {
+            RValue v = VM_Load<RValue>(sp + at), copy;
+            RValue::InitCopy(&copy, &v);
+            VM_Store(to + at, copy);
+        }
+    } else if (type == VM_TYPE_STRING) {
+        for (size_t at = 0; at < block; at += 4) {
+            RefString* s = VM_StringHandlePeek(VM_Load<uint32_t>(sp + at));
+            VM_Store<uint32_t>(to + at, s ? VM_StringHandleNew(RefString::CreateFromBytes(s->m_text, s->m_length)) : 0);
+        }
+    }
+    return to;
+}

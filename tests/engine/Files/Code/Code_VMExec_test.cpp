@@ -1,0 +1,81 @@
+#include "Files/Code/Code_VM.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Runner/Runner_Form.h"
+#include "harness/Harness_Call.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+// A code entry over words of its own, run without a data file.
+class VMExecTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    void TearDown() override { g_loader.strings.clear(); }
+
+    int32_t Builtin(const char* name)
+    {
+        int32_t id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        return id;
+    }
+    // Runs the words at depth 0; result starts as the real 42.
+    RValue Run(const std::vector<uint32_t>& words)
+    {
+        std::vector<uint8_t> bytes;
+        for (uint32_t w : words)
+            for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (8 * i)));
+        CCode code(-1, 0);
+        code.m_name = "vm_test";
+        code.m_bytecode = new VMBuffer(bytes.data(), int32_t(bytes.size()), true);
+        RValue result;
+        result.m_real = 42;
+        result.m_flags = 0;
+        result.m_kind = VALUE_REAL;
+        VM_ExecuteCode(&code, nullptr, nullptr, &result, 0);
+        return result;
+    }
+};
+constexpr uint32_t kVMExecTest_CallI = 0xD9020000u;
+constexpr uint32_t kVMExecTest_PopzV = 0x9E050000u;
+}  // namespace
+
+TEST_F(VMExecTest, TheLastValueOnTheStackIsTheResultAndAnEmptyStackLeavesItAlone)
+{
+    const int32_t epsilon = Builtin("math_get_epsilon");
+    RValue r = Run({kVMExecTest_CallI, uint32_t(epsilon)});
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_LT(r.m_real, 0.01);
+    // A branch of offset 1 falls through to the end: nothing is left to copy.
+    r = Run({0xB6000001u});
+    EXPECT_EQ(r.m_real, 42);
+    // ret at depth 0 ends the code with the value below it as the result.
+    r = Run({kVMExecTest_CallI, uint32_t(epsilon), 0x9C050000u, kVMExecTest_PopzV});
+    EXPECT_LT(r.m_real, 0.01);
+}
+
+TEST_F(VMExecTest, ABuiltinCallWithFourThousandArgumentsGrowsTheStack)
+{
+    // Mended: 4,000 values (62.5 KiB) do not fit the first 32 KiB cell; the stack grows as the
+    // pushes approach its start instead of writing past it.
+    const int32_t random = Builtin("random_get_seed"), max = Builtin("max");
+    std::vector<uint32_t> words;
+    for (int i = 0; i < 4000; ++i) words.insert(words.end(), {kVMExecTest_CallI, uint32_t(random)});
+    words.insert(words.end(), {kVMExecTest_CallI | 4000u, uint32_t(max)});
+    const RValue r = Run(words);
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+}
+
+TEST_F(VMExecTest, StringItemsKeepOneHandleEachUntilTheyArePopped)
+{
+    g_loader.strings = {"alpha", ""};
+    const int32_t before = VM_StringHandlesInUse();
+    // push.s 0, dup.s 0 (a copy of its own), push.s 1 (the empty entry: a null string), popz.s x3.
+    Run({0xC0060000u, 0, 0x86060000u, 0xC0060000u, 1, 0x9E060000u, 0x9E060000u, 0x9E060000u});
+    EXPECT_EQ(VM_StringHandlesInUse(), before);
+}
