@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
@@ -393,6 +394,7 @@ void GR_D3D_ReleaseDevice()
     if (!d.gpu) return;
     GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
+    VertexBuffer_ReleaseGPUBuffers();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
@@ -410,6 +412,7 @@ void GR_D3D_Shutdown()
     GR_D3D_ReleaseDevice();
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     d.window = nullptr;
     d.userSized = false;
