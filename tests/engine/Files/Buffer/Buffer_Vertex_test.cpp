@@ -1,15 +1,21 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureHandle.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_Settings.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
+#include "support/GpuGolden.h"
 #include "support/Test_Values.h"
+
+#include "datafile/DataFile_Shaders.h"
 
 #include <gtest/gtest.h>
 
@@ -297,4 +303,112 @@ TEST_F(VertexBufferDraws, FrozenBuffersDrawWholeFromTheirGpuBuffer)
     EXPECT_EQ(m_gpu->m_layoutStrides[m_gpu->m_draws[0].draw.layout], 24);
     GR_TPage_RemoveLiveEntry(&entry);
     EXPECT_EQ(m_console.m_text, "");
+}
+
+namespace {
+// The fixture shader: it swaps the texture's red and blue, so its draws tell themselves apart
+// from the built-in programs'.
+std::vector<TShaderDesc> VertexTest_Shaders()
+{
+    TShaderBlobDesc vs;
+    vs.buffers = {{"VSConstants", 0, 320}};
+    vs.uniforms = {{"qb_Matrices", 0, 0, 320, 3, 4, 4, 5}};
+    vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+    vs.source = "#version 330 core\n"
+                "layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };\n"
+                "layout(location = 0) in vec3 in_Position;\n"
+                "layout(location = 1) in vec4 in_Colour;\n"
+                "layout(location = 2) in vec2 in_TextureCoord;\n"
+                "out vec4 v_colour; out vec2 v_uv;\n"
+                "void main() { gl_Position = qb_Matrices[4] * vec4(in_Position, 1.0);\n"
+                "  v_colour = in_Colour; v_uv = in_TextureCoord; }\n";
+    TShaderBlobDesc ps;
+    ps.samplers = {{"qb_BaseTexture", 0}};
+    ps.source = "#version 330 core\n"
+                "uniform sampler2D qb_BaseTexture;\n"
+                "in vec4 v_colour; in vec2 v_uv; out vec4 o;\n"
+                "void main() { o = texture(qb_BaseTexture, v_uv).bgra * v_colour; }\n";
+    TShaderDesc s;
+    s.name = "sh_swap";
+    s.vertex = DataFile_MakeShaderBlob(vs);
+    s.pixel = DataFile_MakeShaderBlob(ps);
+    s.attributes = {"in_Position", "in_Colour", "in_TextureCoord"};
+    return {s};
+}
+
+class VertexBufferGl : public GpuGlEngineTest
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    bool LoadShader(std::string& why)
+    {
+        CDataFileWriter w;
+        DataFile_WriteSHDR(w, VertexTest_Shaders());
+        if (!w.Build(m_image, why)) return false;
+        const uint32_t at = w.PayloadOffset(DataFile_Tag("SHDR"));
+        uint32_t length = 0;
+        std::memcpy(&length, m_image.data() + at - 4, 4);
+        return Shader_LoadChunk(m_image.data() + at, length, m_image.data(), m_image.size(), why);
+    }
+    // A 28 x 28 quad at (x, y) of two triangles, the colours running from white to half grey
+    // down the quad, written through the checked built-ins in the given format.
+    int Quad(int32_t format, float x, float y, bool freeze)
+    {
+        const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
+        Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(format)});
+        const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+        for (const auto& c : corners) {
+            Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(x + 28 * c[0]), Test_Real(y + 28 * c[1])});
+            Test_CallBuiltin("vertex_colour", {Test_Real(id), Test_Real(c[1] ? 0x808080 : 0xFFFFFF), Test_Real(1)});
+            Test_CallBuiltin("vertex_texcoord", {Test_Real(id), Test_Real(c[0]), Test_Real(c[1])});
+        }
+        Test_CallBuiltin("vertex_end", {Test_Real(id)});
+        if (freeze) Test_CallBuiltin("vertex_freeze", {Test_Real(id)});
+        return id;
+    }
+    std::vector<uint8_t> m_image;
+};
+}  // namespace
+
+TEST_F(VertexBufferGl, ScriptFormatDrawsTheSameFrozenAndUnfrozen)
+{
+    if (!m_ready) return;
+    std::string why;
+    ASSERT_TRUE(LoadShader(why)) << why;
+    ASSERT_EQ(Shader_Get(0)->m_error, "");
+    // Red, green / blue, white: the swapping shader shows blue, green / red, white.
+    const uint32_t checker[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
+    const int texture = GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(checker), sizeof checker);
+    GR_D3D_SetInterpolation(false);
+    const int32_t f = VertexTest_Format(
+        {{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}, {kVFTypeFloat2, kVFUsageTexcoord}});
+    CErrorRecorder errors;
+    const int shaded = Quad(f, 2, 2, false), shadedFrozen = Quad(f, 34, 2, true);
+    const int plain = Quad(f, 2, 34, false), plainFrozen = Quad(f, 34, 34, true);
+    ASSERT_TRUE(Vertex_GetBuffer(shadedFrozen)->m_frozen);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    Test_CallBuiltin("shader_set", {Test_Real(0)});
+    for (int id : {shaded, shadedFrozen}) Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
+    Test_CallBuiltin("shader_reset", {});
+    for (int id : {plain, plainFrozen}) Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
+    std::vector<uint32_t> px(64 * 64, 0);
+    ASSERT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
+    GR_D3D_EndFrame(false);
+    EXPECT_EQ(errors.Text(), "");
+    // Top row drawn by the shader (red and blue swapped), bottom row by the built-in program;
+    // each pair frozen on the right, and the two halves of a pair alike.
+    const auto red = [&](int x, int y) { return px[size_t(y * 64 + x)] & 0xFFu; };
+    const auto blue = [&](int x, int y) { return px[size_t(y * 64 + x)] >> 16 & 0xFFu; };
+    EXPECT_TRUE(blue(5, 5) > 200 && red(5, 5) == 0) << std::hex << px[5 * 64 + 5];
+    EXPECT_TRUE(red(5, 37) > 200 && blue(5, 37) == 0) << std::hex << px[37 * 64 + 5];
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(px[size_t(y * 64 + x)], px[size_t(y * 64 + x + 32)]) << x << "," << y;
+            ASSERT_EQ(px[size_t((y + 32) * 64 + x)], px[size_t((y + 32) * 64 + x + 32)]) << x << "," << y + 32;
+        }
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "vertex_buffer_user_format", px, 64, 64,
+                                  2, message))
+        << message;
 }
