@@ -388,6 +388,15 @@ void GR_D3D_BlitScreenTexture()
     GR_D3D_SetViewportRect(vx, vy, vw, vh);
 }
 
+void GR_D3D_SettleAfterTextures()
+{
+    if (!GR_D3D_Device()) return;
+    // Making the start-up textures leaves them bound on the stages they were uploaded through.
+    GR_D3D_FlushBatch();
+    GR_D3D_UnbindAllStages();
+    GR_D3D_RestoreStates();
+}
+
 void GR_D3D_ReleaseDevice()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
