@@ -7,10 +7,8 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
-#include "os/Gpu.h"
-#include "os/Window.h"
+#include "support/Bench_Gl.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -27,39 +25,6 @@ namespace {
 constexpr int kPrimW = 640, kPrimH = 480;
 constexpr int kPrimRects = 10000, kPrimLines = 10000, kPrimCircles = 1000, kPrimPrecision = 24;
 
-class PrimitivesWindow : public IWindow
-{
-public:
-    bool Create(const TWindowDesc& d, std::string& why) override
-    {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        m_w = SDL_CreateWindow("primitives", 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_w) why = SDL_GetError();
-        return m_w != nullptr;
-    }
-    void Destroy() override {}
-    void Show() override {}
-    void SetCaption(const std::string&) override {}
-    void SetSize(int, int) override {}
-    void GetSize(int& w, int& h) const override { SDL_GetWindowSize(m_w, &w, &h); }
-    bool SetFullscreen(bool) override { return false; }
-    bool IsFullscreen() const override { return false; }
-    bool PollEvent(TWindowEvent&) override
-    {
-        SDL_Event e;
-        return SDL_PollEvent(&e) != 0;
-    }
-    void* NativeHandle() const override { return m_w; }
-    std::string DriverName() const override { return SDL_GetCurrentVideoDriver(); }
-
-private:
-    SDL_Window* m_w = nullptr;
-};
-
 // Positions change every frame, from a fixed seed.
 struct PrimitivesRandom
 {
@@ -73,21 +38,12 @@ struct PrimitivesRandom
 
 struct PrimitivesRig
 {
-    std::unique_ptr<PrimitivesWindow> window;
-    SDL_GLContext engineContext = nullptr, rawContext = nullptr;
+    TBenchGl gl;
     GLuint program = 0, vao = 0, vbo = 0, fbo = 0, fboTex = 0;
     std::vector<float> verts;  // x, y and the colour's bits per vertex
     bool ok = false;
 };
 PrimitivesRig* g_primitivesRig = nullptr;
-
-GLuint Primitives_Shader(GLenum kind, const char* src)
-{
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    return s;
-}
 
 void Primitives_SetUpRaw(PrimitivesRig& r)
 {
@@ -101,19 +57,10 @@ void Primitives_SetUpRaw(PrimitivesRig& r)
         "#version 330 core\n"
         "in vec4 vColour; out vec4 oColor;\n"
         "void main(){ oColor = vColour; }\n";
-    r.program = glCreateProgram();
-    glAttachShader(r.program, Primitives_Shader(GL_VERTEX_SHADER, vs));
-    glAttachShader(r.program, Primitives_Shader(GL_FRAGMENT_SHADER, fs));
-    glLinkProgram(r.program);
+    r.program = BenchGl_Program(vs, fs);
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vbo);
-    glGenTextures(1, &r.fboTex);
-    glBindTexture(GL_TEXTURE_2D, r.fboTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPrimW, kPrimH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &r.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.fboTex, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    BenchGl_Target(kPrimW, kPrimH, r.fbo, r.fboTex);
 }
 
 PrimitivesRig* Primitives_Rig()
@@ -121,22 +68,11 @@ PrimitivesRig* Primitives_Rig()
     if (g_primitivesRig) return g_primitivesRig->ok ? g_primitivesRig : nullptr;
     g_primitivesRig = new PrimitivesRig;
     PrimitivesRig& r = *g_primitivesRig;
-    r.window = std::make_unique<PrimitivesWindow>();
-    std::string why;
-    TWindowDesc d;
-    d.width = kPrimW;
-    d.height = kPrimH;
-    if (!r.window->Create(d, why)) return nullptr;
-    if (!GR_D3D_InitWithBackend(GlGpu_Create(), r.window.get(), kPrimW, kPrimH, 0)) return nullptr;
+    if (!BenchGl_Open(r.gl, "primitives", kPrimW, kPrimH, true)) return nullptr;
     GR_Draw_SetCirclePrecision(kPrimPrecision);
-    SDL_Window* w = static_cast<SDL_Window*>(r.window->NativeHandle());
-    r.engineContext = SDL_GL_GetCurrentContext();
-    r.rawContext = SDL_GL_CreateContext(w);
-    if (!r.rawContext) return nullptr;
-    SDL_GL_MakeCurrent(w, r.rawContext);
-    SDL_GL_SetSwapInterval(0);
+    BenchGl_Use(r.gl, false);
     Primitives_SetUpRaw(r);
-    SDL_GL_MakeCurrent(w, r.engineContext);
+    BenchGl_Use(r.gl, true);
     r.ok = true;
     return g_primitivesRig;
 }
@@ -215,17 +151,12 @@ void Primitives_RawFrame(PrimitivesRig& r, PrimitivesRandom& rnd)
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
     glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<void*>(8));
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(r.verts.size() / 3));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kPrimW, kPrimH, 0, 0, kPrimW, kPrimH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    SDL_GL_SwapWindow(static_cast<SDL_Window*>(r.window->NativeHandle()));
-    glFinish();
+    BenchGl_Present(r.gl, r.fbo, kPrimW, kPrimH);
 }
 
 void Primitives_Use(PrimitivesRig& r, bool engine)
 {
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(r.window->NativeHandle()),
-                       engine ? r.engineContext : r.rawContext);
+    BenchGl_Use(r.gl, engine);
 }
 
 void BM_EnginePrimitives(benchmark::State& state)

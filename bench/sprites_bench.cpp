@@ -8,11 +8,9 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
-#include "os/Gpu.h"
 #include "os/Process.h"
-#include "os/Window.h"
+#include "support/Bench_Gl.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -35,39 +33,6 @@ int Sprites_SizeFromEnv()
 }
 const int kSpriteSize = Sprites_SizeFromEnv();
 
-class SpritesWindow : public IWindow
-{
-public:
-    bool Create(const TWindowDesc& d, std::string& why) override
-    {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        m_w = SDL_CreateWindow("sprites", 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_w) why = SDL_GetError();
-        return m_w != nullptr;
-    }
-    void Destroy() override {}
-    void Show() override {}
-    void SetCaption(const std::string&) override {}
-    void SetSize(int, int) override {}
-    void GetSize(int& w, int& h) const override { SDL_GetWindowSize(m_w, &w, &h); }
-    bool SetFullscreen(bool) override { return false; }
-    bool IsFullscreen() const override { return false; }
-    bool PollEvent(TWindowEvent&) override
-    {
-        SDL_Event e;
-        return SDL_PollEvent(&e) != 0;
-    }
-    void* NativeHandle() const override { return m_w; }
-    std::string DriverName() const override { return SDL_GetCurrentVideoDriver(); }
-
-private:
-    SDL_Window* m_w = nullptr;
-};
-
 // Positions change every frame, from a fixed seed.
 struct SpritesRandom
 {
@@ -81,11 +46,9 @@ struct SpritesRandom
 
 struct SpritesRig
 {
-    std::unique_ptr<SpritesWindow> window;
+    TBenchGl gl;
     int texture = -1;
     // raw path
-    // The raw loop has a GL context of its own, so neither path sees the other's state.
-    SDL_GLContext engineContext = nullptr, rawContext = nullptr;
     GLuint program = 0, vao = 0, vbo = 0, tex = 0, fbo = 0, fboTex = 0;
     std::vector<float> verts;
     bool ok = false;
@@ -103,14 +66,6 @@ std::vector<uint32_t> Sprites_Pixels()
     return px;
 }
 
-GLuint Sprites_Shader(GLenum kind, const char* src)
-{
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    return s;
-}
-
 void Sprites_SetUpRaw(SpritesRig& r)
 {
     const char* vs =
@@ -122,10 +77,7 @@ void Sprites_SetUpRaw(SpritesRig& r)
         "#version 330 core\n"
         "in vec2 vUV; uniform sampler2D uTex; out vec4 oColor;\n"
         "void main(){ oColor = texture(uTex, vUV); }\n";
-    r.program = glCreateProgram();
-    glAttachShader(r.program, Sprites_Shader(GL_VERTEX_SHADER, vs));
-    glAttachShader(r.program, Sprites_Shader(GL_FRAGMENT_SHADER, fs));
-    glLinkProgram(r.program);
+    r.program = BenchGl_Program(vs, fs);
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vbo);
     glGenTextures(1, &r.tex);
@@ -135,13 +87,7 @@ void Sprites_SetUpRaw(SpritesRig& r)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glGenTextures(1, &r.fboTex);
-    glBindTexture(GL_TEXTURE_2D, r.fboTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpritesW, kSpritesH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &r.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, r.fboTex, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    BenchGl_Target(kSpritesW, kSpritesH, r.fbo, r.fboTex);
 }
 
 SpritesRig* Sprites_Rig()
@@ -149,24 +95,13 @@ SpritesRig* Sprites_Rig()
     if (g_spritesRig) return g_spritesRig->ok ? g_spritesRig : nullptr;
     g_spritesRig = new SpritesRig;
     SpritesRig& r = *g_spritesRig;
-    r.window = std::make_unique<SpritesWindow>();
-    std::string why;
-    TWindowDesc d;
-    d.width = kSpritesW;
-    d.height = kSpritesH;
-    if (!r.window->Create(d, why)) return nullptr;
-    if (!GR_D3D_InitWithBackend(GlGpu_Create(), r.window.get(), kSpritesW, kSpritesH, 0)) return nullptr;
+    if (!BenchGl_Open(r.gl, "sprites", kSpritesW, kSpritesH, true)) return nullptr;
     const std::vector<uint32_t> px = Sprites_Pixels();
     r.texture = GR_Texture_CreateFromPixels(kSpriteSize, kSpriteSize, reinterpret_cast<const uint8_t*>(px.data()),
                                             px.size() * 4);
-    SDL_Window* w = static_cast<SDL_Window*>(r.window->NativeHandle());
-    r.engineContext = SDL_GL_GetCurrentContext();
-    r.rawContext = SDL_GL_CreateContext(w);
-    if (!r.rawContext) return nullptr;
-    SDL_GL_MakeCurrent(w, r.rawContext);
-    SDL_GL_SetSwapInterval(0);
+    BenchGl_Use(r.gl, false);
     Sprites_SetUpRaw(r);
-    SDL_GL_MakeCurrent(w, r.engineContext);
+    BenchGl_Use(r.gl, true);
     r.ok = true;
     return g_spritesRig;
 }
@@ -217,16 +152,12 @@ void Sprites_RawFrame(SpritesRig& r, int n, SpritesRandom& rnd)
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, nullptr);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<void*>(8));
     glDrawArrays(GL_TRIANGLES, 0, n * 6);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, kSpritesW, kSpritesH, 0, 0, kSpritesW, kSpritesH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    SDL_GL_SwapWindow(static_cast<SDL_Window*>(r.window->NativeHandle()));
-    glFinish();
+    BenchGl_Present(r.gl, r.fbo, kSpritesW, kSpritesH);
 }
 
 void Sprites_Use(SpritesRig& r, bool engine)
 {
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(r.window->NativeHandle()), engine ? r.engineContext : r.rawContext);
+    BenchGl_Use(r.gl, engine);
 }
 
 // Average milliseconds per frame of both paths, frames interleaved so that load from other

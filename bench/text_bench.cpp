@@ -11,10 +11,8 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Runner/Runner_Options.h"
-#include "os/Gpu.h"
-#include "os/Window.h"
+#include "support/Bench_Gl.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -25,42 +23,9 @@
 namespace {
 constexpr int kTextW = 640, kTextH = 480, kTextLines = 40, kTextColumns = 50;
 
-class TextBenchWindow : public IWindow
-{
-public:
-    bool Create(const TWindowDesc& d, std::string& why) override
-    {
-        SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        m_w = SDL_CreateWindow("text", 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!m_w) why = SDL_GetError();
-        return m_w != nullptr;
-    }
-    void Destroy() override {}
-    void Show() override {}
-    void SetCaption(const std::string&) override {}
-    void SetSize(int, int) override {}
-    void GetSize(int& w, int& h) const override { SDL_GetWindowSize(m_w, &w, &h); }
-    bool SetFullscreen(bool) override { return false; }
-    bool IsFullscreen() const override { return false; }
-    bool PollEvent(TWindowEvent&) override
-    {
-        SDL_Event e;
-        return SDL_PollEvent(&e) != 0;
-    }
-    void* NativeHandle() const override { return m_w; }
-    std::string DriverName() const override { return SDL_GetCurrentVideoDriver(); }
-
-private:
-    SDL_Window* m_w = nullptr;
-};
-
 struct TextBenchRig
 {
-    std::unique_ptr<TextBenchWindow> window;
+    TBenchGl gl;
     CFontQB* font = nullptr;
     std::vector<std::string> lines;
     bool ok = false;
@@ -71,13 +36,7 @@ TextBenchRig* TextBench_Rig()
     static TextBenchRig* rig = nullptr;
     if (rig) return rig->ok ? rig : nullptr;
     rig = new TextBenchRig;
-    rig->window = std::make_unique<TextBenchWindow>();
-    std::string why;
-    TWindowDesc d;
-    d.width = kTextW;
-    d.height = kTextH;
-    if (!rig->window->Create(d, why)) return nullptr;
-    if (!GR_D3D_InitWithBackend(GlGpu_Create(), rig->window.get(), kTextW, kTextH, 0)) return nullptr;
+    if (!BenchGl_Open(rig->gl, "text", kTextW, kTextH, false)) return nullptr;
     g_GR_Version2Project = true;
     rig->font = GR_Text_MakeDefaultFont();
     for (int i = 0; i < kTextLines; ++i) {

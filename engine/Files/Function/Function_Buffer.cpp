@@ -3,13 +3,13 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/VertexFormatM.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Vertex_Stubs.h"
 
 #include <string>
 
@@ -48,25 +48,28 @@ struct TFunctionBuffer_Vertices
 bool FunctionBuffer_VertexRange(const char* name, bool creating, const RValue* args, int32_t start,
                                 int32_t count, TFunctionBuffer_Vertices& out)
 {
-    const TVertexBufferInfo* vb = Vertex_GetBuffer(Arg_GetInt32(args, 0));
+    const VertexBuffer* vb = Vertex_GetBuffer(Arg_GetInt32(args, 0));
     if (!vb) return FunctionBuffer_VertexError(name, "Illegal Vertex Buffer Index"), false;
-    if (vb->frozen) {
+    if (vb->m_frozen) {
         FunctionBuffer_VertexError(name, creating ? "Can't create buffer from frozen vertex buffer."
                                                   : "Can't copy from frozen vertex buffer.");
         return false;
     }
-    if (vb->vertexCount <= 0 || vb->format < 0 || !vb->data) {
+    if (vb->m_vertexCount <= 0 || vb->m_contentFormat < 0 || !vb->m_data) {
         FunctionBuffer_VertexError(name, creating ? "Can't create buffer from empty vertex buffer."
                                                   : "Can't copy from empty vertex buffer.");
         return false;
     }
     if (count <= 0) return FunctionBuffer_VertexError(name, "Specified number of verts invalid."), false;
-    if (start < 0 || start >= vb->vertexCount)
+    if (start < 0 || start >= vb->m_vertexCount)
         return FunctionBuffer_VertexError(name, "Specified start vertex out of range."), false;
-    const VertexFormat* format = VertexFormat_Find(vb->format);
+    const VertexFormat* format = VertexFormat_Find(vb->m_contentFormat);
     if (!format || format->m_size <= 0) return FunctionBuffer_VertexError(name, "vertex format is invalid."), false;
-    if (count > vb->vertexCount - start) count = vb->vertexCount - start;
-    out.data = vb->data + int64_t(start) * format->m_size;
+    // Only vertices that lie wholly inside the data are copied.
+    const int32_t stored = vb->StoredVertices(format->m_size);
+    if (start >= stored) return FunctionBuffer_VertexError(name, "Specified start vertex out of range."), false;
+    if (count > stored - start) count = stored - start;
+    out.data = vb->m_data + int64_t(start) * format->m_size;
     out.bytes = int64_t(count) * format->m_size;
     return true;
 }

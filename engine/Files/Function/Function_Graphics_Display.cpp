@@ -117,7 +117,6 @@ void F_display_set_timing_method(RValue&, CInstance*, CInstance*, int, RValue* a
     const int m = Arg_GetInt32(a, 0);
     if (m != 0 && m != 1) return;
     g_framePacing.sleepTimingMethod = m == 0;
-    GR_D3D_GetPacing().timingMethodPaces = m == 0;
 }
 void F_display_get_timing_method(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
@@ -135,7 +134,7 @@ void F_display_get_sleep_margin(RValue& r, CInstance*, CInstance*, int, RValue*)
 // ---- window ----
 void F_window_get_visible(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    FunctionGraphicsDisplay_Real(r, Window_Get() ? 1 : 0);
+    FunctionGraphicsDisplay_Real(r, Window_GetVisible() ? 1 : 0);
 }
 void F_window_set_fullscreen(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

@@ -202,4 +202,5 @@ void Shader_RegisterFunctions()
 void VertexFormat_RegisterFunctions()
 {
     Code_Function_RegisterTable(kVertexFormatBuiltins, kVertexFormatBuiltinCount);
+    VertexBuffer_RegisterFunctions();
 }

@@ -13,6 +13,7 @@
 
 namespace {
 std::unique_ptr<IWindow> GraphicsWindow_window;
+bool GraphicsWindow_visible = false;
 }  // namespace
 
 bool Window_Create(int width, int height)
@@ -37,6 +38,7 @@ bool Window_Create(int width, int height)
         return false;
     }
     GraphicsWindow_window = std::move(window);
+    GraphicsWindow_visible = true;
     // A game that starts in full screen has asked for it: the first frame's reset applies it
     // to the back buffer too, and Alt+Enter then leaves it.
     if (desc.fullscreen) Window_SetFullscreen(true);
@@ -58,6 +60,11 @@ void Window_Destroy()
 IWindow* Window_Get()
 {
     return GraphicsWindow_window.get();
+}
+
+bool Window_GetVisible()
+{
+    return GraphicsWindow_visible;
 }
 
 void Platform_SetOrientationLock(int, int, int, int) {}

@@ -10,6 +10,9 @@ class IWindow;
 bool Window_Create(int width, int height);
 void Window_Destroy();
 IWindow* Window_Get();  // null before Window_Create and after Window_Destroy
+// The window-visible flag of window_get_visible and the mouse phase: set when the window is
+// made, and kept from then on (hiding the window is not offered).
+bool Window_GetVisible();
 
 // The orientations "options.ini" allows; a desktop window has no orientation to lock.
 void Platform_SetOrientationLock(int landscape, int landscapeFlipped, int portrait, int portraitFlipped);

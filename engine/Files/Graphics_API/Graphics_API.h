@@ -77,6 +77,22 @@ int GR_D3D_GetWhiteTextureSlot();
 // The data file's header switches on layers and cameras; set by the loader.
 extern bool g_GR_Version2Project;
 
+// What the main loop's pacing reads of the display: the refresh rate, whether vertical sync is
+// on (and vertical-blank timing has not been given up), and the two ways pacing is handed to
+// the back end (the sleep timing method of display_set_timing_method, the back end's own wait).
+struct TDisplayPacing
+{
+    float refreshRate = 60;
+    bool vsync = true;
+    bool baseSyncInterval = true;
+    bool timingMethodPaces = false;
+    bool backEndFrameWait = false;
+};
+TDisplayPacing GR_D3D_GetPacing();
+// After the start-up textures are made: the pending draws go and the stages and render states
+// are back at their start values.
+void GR_D3D_SettleAfterTextures();
+
 // Frame begin, end and pacing. The main loop sets the four inputs each pass.
 struct TFramePacing
 {

@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
@@ -387,12 +388,22 @@ void GR_D3D_BlitScreenTexture()
     GR_D3D_SetViewportRect(vx, vy, vw, vh);
 }
 
+void GR_D3D_SettleAfterTextures()
+{
+    if (!GR_D3D_Device()) return;
+    // Making the start-up textures leaves them bound on the stages they were uploaded through.
+    GR_D3D_FlushBatch();
+    GR_D3D_UnbindAllStages();
+    GR_D3D_RestoreStates();
+}
+
 void GR_D3D_ReleaseDevice()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (!d.gpu) return;
     GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
+    VertexBuffer_ReleaseGPUBuffers();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
@@ -410,6 +421,7 @@ void GR_D3D_Shutdown()
     GR_D3D_ReleaseDevice();
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
+    VertexBuffer_FreeAll();
     VertexFormat_FreeAll();
     d.window = nullptr;
     d.userSized = false;

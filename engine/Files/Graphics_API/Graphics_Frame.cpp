@@ -26,6 +26,16 @@ void GR_D3D_SetPacingClock(GR_ClockFn clock, GR_SleepFn sleep)
     GraphicsFrame_sleep = sleep ? sleep : GraphicsFrame_Sleep;
 }
 
+TDisplayPacing GR_D3D_GetPacing()
+{
+    TDisplayPacing p;
+    p.refreshRate = g_framePacing.refreshRate;
+    // Once vertical-blank waits are given up the main loop sleeps again.
+    p.vsync = GR_D3D_GetVsync() && !g_framePacing.vsyncFailed;
+    p.timingMethodPaces = g_framePacing.sleepTimingMethod;
+    return p;
+}
+
 void GR_D3D_BeginScene()
 {
     if (g_framePacing.sceneOpen || !GR_D3D_Device()) return;

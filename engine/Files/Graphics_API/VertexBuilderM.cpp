@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 struct VertexBuilderBatch
@@ -39,8 +40,53 @@ TBatchCounters VertexBuilder_counters;
 // pair for such draws whose vertices are all opaque white; layouts by size.
 constexpr int kVertexBuilderPrograms = 7;
 bool VertexBuilder_whiteBatch = false;  // set by the batch flush for the draw it makes
+bool VertexBuilder_drawTextured = false;  // a texture is bound for the draw being made
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
+
+// Script vertex formats drawn without a game shader feed the built-in programs: their first
+// position, colour and texture coordinate go to the built-in attribute slots.
+struct TVertexBuilder_UserLayout
+{
+    int format = 0;
+    GpuHandle layout = 0;  // 0 when the format lacks a position or a colour
+    bool textured = false;
+};
+std::vector<TVertexBuilder_UserLayout> VertexBuilder_userLayouts;
+
+EGpuAttribType VertexBuilder_AttribType(int type)
+{
+    switch (type) {
+        case kVFTypeFloat1: return EGpuAttribType::Float1;
+        case kVFTypeFloat2: return EGpuAttribType::Float2;
+        case kVFTypeFloat3: return EGpuAttribType::Float3;
+        case kVFTypeFloat4: return EGpuAttribType::Float4;
+        default: return EGpuAttribType::UByte4Norm;  // the programs read bytes as 0..1
+    }
+}
+
+const TVertexBuilder_UserLayout* VertexBuilder_UserLayout(IGpu* gpu, int format)
+{
+    for (const TVertexBuilder_UserLayout& l : VertexBuilder_userLayouts)
+        if (l.format == format) return &l;
+    const VertexFormat* f = (format & kVertexFormatIdBit) ? VertexFormat_Find(format) : nullptr;
+    if (!f) return nullptr;
+    TGpuVertexElement elements[3] = {};
+    bool seen[3] = {};
+    int n = 0;
+    for (const TVertexElement& e : f->m_elements) {
+        const int loc = e.usage == kVFUsagePosition ? 0 : e.usage == kVFUsageColour ? 1 : e.usage == kVFUsageTexcoord ? 2 : -1;
+        if (loc < 0 || seen[loc]) continue;
+        seen[loc] = true;
+        elements[n++] = {loc, VertexBuilder_AttribType(e.type), e.offset};
+    }
+    TVertexBuilder_UserLayout l;
+    l.format = format;
+    l.textured = seen[2];
+    if (seen[0] && seen[1]) l.layout = gpu->CreateVertexLayout(elements, n, f->m_size);
+    VertexBuilder_userLayouts.push_back(l);
+    return &VertexBuilder_userLayouts.back();
+}
 
 // Stride of a format: the built-in sizes or a user format's, else 1 with a log line.
 int VertexBuilder_Stride(int format)
@@ -224,6 +270,7 @@ void GR_D3D_FlushBatch()
     }
     if (bytes) gpu->WriteVertexBuffer(vb->buffer, offset, src, bytes, offset == 0);
     GR_D3D_SetTexture(b.textureStage, b.texture);
+    VertexBuilder_drawTextured = b.texture != nullptr;
     if (b.format == kVertexFormatPosColourTex) {
         bool white = true;
         for (int i = 0; i < b.count && white; ++i)
@@ -232,6 +279,7 @@ void GR_D3D_FlushBatch()
     }
     GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
     VertexBuilder_whiteBatch = false;
+    VertexBuilder_drawTextured = false;
     vb->used = offset + bytes;
     ++VertexBuilder_counters.draws;
     b.primitive = -1;
@@ -281,7 +329,13 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
             d.program = VertexBuilder_programs[g_StateManager.Values().lightingEnable ? 3 : 2];
             d.layout = VertexBuilder_layout36;
             break;
-        default: break;
+        default:
+            if (const TVertexBuilder_UserLayout* u = VertexBuilder_UserLayout(gpu, format)) {
+                const bool textured = u->textured && VertexBuilder_drawTextured;
+                d.program = VertexBuilder_programs[textured ? (plain ? 5 : 1) : (plain ? 4 : 0)];
+                d.layout = u->layout;
+            }
+            break;
     }
     if (!d.layout || !d.program) {
         g_debugConsole->Output("Draw failed due to invalid input layout\n");
@@ -300,7 +354,20 @@ void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, 
 {
     GR_D3D_FlushBatch();
     GR_D3D_SetTexture(VertexBuilder_batch.textureStage, texture);
+    VertexBuilder_drawTextured = texture != nullptr;
     GR_D3D_DrawBuffer(primitive, vertexCount, byteOffset, format, buffer);
+    VertexBuilder_drawTextured = false;
+}
+
+void GR_D3D_ForgetFormatLayout(int format)
+{
+    IGpu* gpu = GR_D3D_Device();
+    for (size_t i = 0; i < VertexBuilder_userLayouts.size(); ++i) {
+        if (VertexBuilder_userLayouts[i].format != format) continue;
+        if (gpu && VertexBuilder_userLayouts[i].layout) gpu->ReleaseObject(VertexBuilder_userLayouts[i].layout);
+        VertexBuilder_userLayouts.erase(VertexBuilder_userLayouts.begin() + std::ptrdiff_t(i));
+        return;
+    }
 }
 
 bool GR_D3D_CreateBuiltinShaders()
@@ -348,6 +415,9 @@ void GR_D3D_ReleaseBatchObjects()
         if (gpu && p) gpu->ReleaseObject(p);
         p = 0;
     }
+    for (const TVertexBuilder_UserLayout& l : VertexBuilder_userLayouts)
+        if (gpu && l.layout) gpu->ReleaseObject(l.layout);
+    VertexBuilder_userLayouts.clear();
     GpuHandle* objects[] = {&VertexBuilder_layout16, &VertexBuilder_layout24, &VertexBuilder_layout36};
     for (GpuHandle* h : objects) {
         if (gpu && *h) gpu->ReleaseObject(*h);

@@ -58,6 +58,8 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
 void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUTexture* texture,
                              GPUVertexBuffer* buffer);
 bool GR_D3D_CreateBuiltinShaders();
+// A script format was deleted: the layout the built-in programs drew it with goes.
+void GR_D3D_ForgetFormatLayout(int format);
 void GR_D3D_ReleaseBatchObjects();
 inline bool GR_D3D_CanDrawFrozen(int primitive) { return primitive != kPrimTriangleFan; }
 inline bool GR_D3D_FrozenBufferValid() { return true; }

@@ -189,6 +189,7 @@ void VertexFormat_Delete(int32_t id)
     if (it == VertexFormat_registry.end()) return;
     if (VertexFormat_lastFound == it->second.get()) VertexFormat_lastFound = nullptr;
     VertexFormat_registry.erase(it);
+    GR_D3D_ForgetFormatLayout(id);
 }
 
 void VertexFormat_FreeAll()

@@ -148,7 +148,11 @@ int Main_Tick()
     t.wallClockSeconds = int64_t(std::time(nullptr));
     const int64_t elapsed = now - t.frameStart;
     int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
-    Main_ApplyVsync(GR_D3D_GetPacing(), timingOn, target, sleep, g_SyncInterval);
+    const TDisplayPacing pacing = GR_D3D_GetPacing();
+    Main_ApplyVsync(pacing, timingOn, target, sleep, g_SyncInterval);
+    // The present's own wait paces the frame in place of the sleep only while vsync is on.
+    g_framePacing.targetFrameRate = target;
+    g_framePacing.vblanksPerFrame = pacing.vsync ? g_SyncInterval : 0;
     if (MainLoop_paced) Timing_SleepMicroseconds(sleep);
     if (g_runnerSettings.runState == 0) return 60;
 

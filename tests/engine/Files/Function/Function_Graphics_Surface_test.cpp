@@ -8,12 +8,14 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "harness/Harness_Call.h"
 #include "os/Folders.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 #include "support/Test_Env.h"
+#include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -243,4 +245,24 @@ TEST_F(SurfaceBuiltinsGl, SavedFilesReadBackIdentical)
     partExpected[4] = partExpected[5] = 0xFF336699u;
     EXPECT_EQ(part, partExpected);
     GR_Surface_Free(s, true);
+}
+
+TEST_F(SurfaceBuiltinsGl, SpriteUvsArePageFractionsOnTheDevice)
+{
+    if (!m_ready) return;
+    // A 16 x 8 page: frame 0 fills its left half, frame 1 is a 4 x 6 crop offset by (2, 1).
+    const std::string page = m_base + "page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, std::vector<uint32_t>(16 * 8, 0xFF00FF00u), 16, 8));
+    CLoadedFile file(
+        "gen8 bv=15 major=1\ntxtr flags=0 file=" + page + "\n"
+        "tpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 8 0 4 8 2 1 4 6 8 8 0\n"
+        "sprite frames width=8 height=8 frames=0,1\n");
+    const size_t size = file.Bytes().size();
+    // The loader's order: the page entries first, then the textures that bind them.
+    ASSERT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), size));
+    ASSERT_TRUE(TXTR_Load(file.Payload("TXTR"), file.Length("TXTR"), file.Image(), size));
+    ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    EXPECT_EQ(Call({"sprite_get_uvs", "r:0", "r:0"}), "array { { 0,0,0.50,1,0,0,1,1 },  }");
+    EXPECT_EQ(Call({"sprite_get_uvs", "r:0", "r:1"}), "array { { 0.50,0,0.75,0.75,2,1,0.50,1 },  }");
+    Sprite_Free();
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-// The shaders family and the two graphics families registered right after it, in order.
+// The shaders family and the graphics families registered right after it, in order.
 const std::vector<std::pair<const char*, int>> kShaderFamilyList = {
     {"shader_set", 1},
     {"shader_get_name", 1},
@@ -39,6 +39,29 @@ const std::vector<std::pair<const char*, int>> kShaderFamilyList = {
     {"vertex_format_add_custom", 2},
     {"vertex_format_end", 0},
     {"vertex_format_delete", 1},
+    {"vertex_create_buffer", 0},
+    {"vertex_create_buffer_ext", 1},
+    {"vertex_create_buffer_from_buffer", 2},
+    {"vertex_create_buffer_from_buffer_ext", 4},
+    {"vertex_delete_buffer", 1},
+    {"vertex_begin", 2},
+    {"vertex_end", 1},
+    {"vertex_position", 3},
+    {"vertex_position_3d", 4},
+    {"vertex_colour", 3},
+    {"vertex_color", 3},
+    {"vertex_argb", 2},
+    {"vertex_texcoord", 3},
+    {"vertex_normal", 4},
+    {"vertex_float1", 2},
+    {"vertex_float2", 3},
+    {"vertex_float3", 4},
+    {"vertex_float4", 5},
+    {"vertex_ubyte4", 5},
+    {"vertex_submit", 3},
+    {"vertex_freeze", 1},
+    {"vertex_get_number", 1},
+    {"vertex_get_buffer_size", 1},
     {"camera_create", 0},
     {"camera_create_view", 4},
     {"camera_destroy", 1},

@@ -328,3 +328,13 @@ TEST_F(WindowNull, OverlappingViewsGiveTheHigherIndexAndOnlyTenMiceExist)
     EXPECT_EQ(Window_GetMouseX(10), 0);
     Window_ResetViewMappings();
 }
+
+TEST_F(WindowNull, TheVisibleFlagIsSetWithTheWindowAndNeverCleared)
+{
+    Window_SetBackendName("null");
+    ASSERT_TRUE(Window_Create(64, 64));
+    EXPECT_TRUE(Window_GetVisible());
+    Window_Get()->Minimize();
+    Window_Destroy();
+    EXPECT_TRUE(Window_GetVisible());
+}

@@ -5,12 +5,14 @@
 
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
-#include "Stubs/Graphics_Stubs.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Platform/Timing.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <limits>
+#include <vector>
 
 TEST(MainLoopSleep, BudgetLessElapsedNeverNegative)
 {
@@ -107,6 +109,54 @@ TEST(MainLoopTick, ExtremeGameSpeedsStayWithinTheirIntegers)
     EXPECT_EQ(g_FrameTimer.m_lastTime - before, 1000000000);  // at most 1000 s a tick
     g_FrameTimer.SetFPS(0);
     g_loader.version2 = false;
+    g_runnerSettings = TRunnerSettings();
+    g_pendingRoomCode = kRoomNone;
+}
+
+namespace {
+// A clock that moves by a microsecond a reading and by what the timer waits.
+int64_t g_mainLoopTestNow = 0;
+std::vector<int64_t> g_mainLoopTestWaits;
+int64_t MainLoopTest_Clock() { return g_mainLoopTestNow++; }
+void MainLoopTest_Timer(int64_t ms)
+{
+    g_mainLoopTestWaits.push_back(ms);
+    g_mainLoopTestNow += ms * 1000;
+}
+}  // namespace
+
+TEST(MainLoopTick, VsyncHandsTheWaitToThePresent)
+{
+    struct Case
+    {
+        const char* name;
+        bool vsync, failed;
+        bool sleeps;
+        int vblanks;
+    };
+    const Case cases[] = {
+        {"vsync on at 60 Hz, 60 frames a second", true, false, false, 1},
+        {"vsync off", false, false, true, 0},
+        {"vertical-blank waits given up", true, true, true, 0},
+    };
+    Timing_SetTestClock(MainLoopTest_Clock, MainLoopTest_Timer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GR_D3D_SetVsync(c.vsync);
+        g_framePacing.vsyncFailed = c.failed;
+        g_framePacing.refreshRate = 60;
+        g_mainLoopTestWaits.clear();
+        Main_ResetTiming();
+        g_runnerSettings.runState = 1;
+        g_pendingRoomCode = kRoomEndGame;
+        Main_Tick();
+        EXPECT_EQ(!g_mainLoopTestWaits.empty(), c.sleeps);
+        EXPECT_EQ(g_framePacing.vblanksPerFrame, c.vblanks);
+        EXPECT_EQ(g_framePacing.targetFrameRate, 60);
+    }
+    Timing_SetTestClock(nullptr, nullptr);
+    GR_D3D_SetVsync(false);
+    g_framePacing = TFramePacing();
     g_runnerSettings = TRunnerSettings();
     g_pendingRoomCode = kRoomNone;
 }

@@ -1,0 +1,248 @@
+// Script vertex buffers. BM_FrozenSubmit draws a frozen buffer of 100,000 triangle-list
+// vertices with vertex_submit's engine routine, and BM_RawDrawArrays draws the same GL buffer
+// object with a bare glDrawArrays in the same context (the state the submit left bound);
+// BM_FrozenSubmitRatio times both in turn and reports submit / raw. BM_CheckedFill writes
+// 100,000 vertices (position, colour, texture coordinate) through the checked built-ins as
+// compiled code calls them, BM_MemcpyFill copies the same bytes element by element into a
+// std::vector, and BM_CheckedFillRatio reports checked / memcpy.
+
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Shader.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
+#include "Files/Graphics_API/VertexFormatM.h"
+#include "support/Bench_Gl.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int kVertexBenchW = 640, kVertexBenchH = 480, kVertexBenchCount = 100000;
+
+int32_t VertexBench_Format(bool texcoord)
+{
+    const char* why = nullptr;
+    VertexFormat_Begin(why);
+    VertexFormat_AddFixed("vertex_format_add_position", kVFTypeFloat2, kVFUsagePosition, why);
+    VertexFormat_AddFixed("vertex_format_add_colour", kVFTypeColour, kVFUsageColour, why);
+    if (texcoord) VertexFormat_AddFixed("vertex_format_add_textcoord", kVFTypeFloat2, kVFUsageTexcoord, why);
+    int32_t id = -1;
+    VertexFormat_End(id, why);
+    return id;
+}
+
+struct TVertexBenchRig
+{
+    TBenchGl gl;
+    int frozen = -1;
+    bool ok = false;
+};
+
+// Small triangles over the whole target, so that the draw and not the fill is measured.
+TVertexBenchRig* VertexBench_Rig()
+{
+    static TVertexBenchRig* rig = nullptr;
+    if (rig) return rig->ok ? rig : nullptr;
+    rig = new TVertexBenchRig;
+    if (!BenchGl_Open(rig->gl, "vertex buffers", kVertexBenchW, kVertexBenchH, false)) return nullptr;
+    const int32_t format = VertexBench_Format(false);
+    rig->frozen = VertexBuffer_Create(256);
+    VertexBuffer_Begin(rig->frozen, format);
+    for (int i = 0; i < kVertexBenchCount / 3; ++i) {
+        const float x = float(i % 320) * 2, y = float(i / 320 % 240) * 2;
+        const float corners[3][2] = {{x, y}, {x + 2, y}, {x, y + 2}};
+        for (const auto& c : corners) {
+            VertexBuffer_WriteFloat2(rig->frozen, c[0], c[1]);
+            VertexBuffer_WriteArgb(rig->frozen, 0xFF000000u | uint32_t(i));
+        }
+    }
+    VertexBuffer_End(rig->frozen);
+    VertexBuffer_Freeze(rig->frozen);
+    const VertexBuffer* b = Vertex_GetBuffer(rig->frozen);
+    rig->ok = b && b->m_frozen;
+    return rig->ok ? rig : nullptr;
+}
+
+void VertexBench_Submit(const TVertexBenchRig& r)
+{
+    VertexBuffer_Submit(r.frozen, kPrimTriangleList, -1);
+    glFinish();
+}
+
+void VertexBench_Raw(const TVertexBenchRig& r)
+{
+    glDrawArrays(GL_TRIANGLES, 0, Vertex_GetBuffer(r.frozen)->m_vertexCount);
+    glFinish();
+}
+
+// Opens a frame and draws once, so the program, layout and buffer are bound for the raw draws.
+bool VertexBench_Begin(benchmark::State& state, TVertexBenchRig*& r)
+{
+    r = VertexBench_Rig();
+    if (!r) {
+        state.SkipWithError("no GL device");
+        return false;
+    }
+    GR_D3D_StartFrame();
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+    VertexBench_Submit(*r);
+    return true;
+}
+
+void BM_FrozenSubmit(benchmark::State& state)
+{
+    TVertexBenchRig* r = nullptr;
+    if (!VertexBench_Begin(state, r)) return;
+    for (auto _ : state) VertexBench_Submit(*r);
+    GR_D3D_EndFrame(false);
+    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FrozenSubmit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_RawDrawArrays(benchmark::State& state)
+{
+    TVertexBenchRig* r = nullptr;
+    if (!VertexBench_Begin(state, r)) return;
+    for (auto _ : state) VertexBench_Raw(*r);
+    GR_D3D_EndFrame(false);
+    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RawDrawArrays)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Both paths in turn, draw by draw, so that load from other processes falls on both alike.
+void BM_FrozenSubmitRatio(benchmark::State& state)
+{
+    TVertexBenchRig* r = nullptr;
+    if (!VertexBench_Begin(state, r)) return;
+    double submit = 0, raw = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        VertexBench_Submit(*r);
+        const auto t1 = std::chrono::steady_clock::now();
+        VertexBench_Raw(*r);
+        const auto t2 = std::chrono::steady_clock::now();
+        submit += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        raw += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    GR_D3D_EndFrame(false);
+    const double n = double(state.iterations());
+    state.counters["submit_us"] = submit / n;
+    state.counters["raw_us"] = raw / n;
+    state.counters["submit/raw"] = raw > 0 ? submit / raw : 0;
+}
+BENCHMARK(BM_FrozenSubmitRatio)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// ---- filling ----
+
+struct TVertexBenchFill
+{
+    int buffer = -1;
+    int32_t format = -1;
+    TBuiltinFn position = nullptr, colour = nullptr, texcoord = nullptr;
+    std::vector<uint8_t> copy;
+};
+
+TBuiltinFn VertexBench_Builtin(const char* name)
+{
+    int32_t id = -1;
+    TBuiltinFn fn = nullptr;
+    if (Code_Function_Find(name, &id)) Code_Function_GetEntry(id, nullptr, &fn, nullptr);
+    return fn;
+}
+
+TVertexBenchFill& VertexBench_Fill()
+{
+    static TVertexBenchFill* fill = nullptr;
+    if (fill) return *fill;
+    fill = new TVertexBenchFill;
+    VertexBuffer_RegisterFunctions();  // the checked set is bound at registration
+    fill->position = VertexBench_Builtin("vertex_position");
+    fill->colour = VertexBench_Builtin("vertex_colour");
+    fill->texcoord = VertexBench_Builtin("vertex_texcoord");
+    fill->format = VertexBench_Format(true);
+    fill->buffer = VertexBuffer_Create(32768);
+    fill->copy.resize(size_t(kVertexBenchCount) * 20);
+    return *fill;
+}
+
+void VertexBench_CheckedPass(TVertexBenchFill& f)
+{
+    RValue result, args[3];
+    RValue_InitUnset(&result);
+    for (RValue& a : args) RValue_InitUnset(&a);
+    VertexBuffer_Begin(f.buffer, f.format);
+    RValue_SetReal(&args[0], f.buffer);
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        RValue_SetReal(&args[1], i % 640);
+        RValue_SetReal(&args[2], i / 640);
+        f.position(result, nullptr, nullptr, 3, args);
+        RValue_SetReal(&args[1], 0xFFFFFF);
+        RValue_SetReal(&args[2], 1);
+        f.colour(result, nullptr, nullptr, 3, args);
+        RValue_SetReal(&args[1], 0.5);
+        RValue_SetReal(&args[2], 0.25);
+        f.texcoord(result, nullptr, nullptr, 3, args);
+    }
+    VertexBuffer_End(f.buffer);
+    benchmark::DoNotOptimize(Vertex_GetBuffer(f.buffer)->m_data);
+}
+
+void VertexBench_MemcpyPass(TVertexBenchFill& f)
+{
+    uint8_t* out = f.copy.data();
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        const float xy[2] = {float(i % 640), float(i / 640)};
+        const uint32_t colour = 0xFFFFFFFFu;
+        const float uv[2] = {0.5f, 0.25f};
+        std::memcpy(out, xy, 8);
+        std::memcpy(out + 8, &colour, 4);
+        std::memcpy(out + 12, uv, 8);
+        out += 20;
+    }
+    benchmark::DoNotOptimize(f.copy.data());
+    benchmark::ClobberMemory();
+}
+
+void BM_CheckedFill(benchmark::State& state)
+{
+    TVertexBenchFill& f = VertexBench_Fill();
+    for (auto _ : state) VertexBench_CheckedPass(f);
+    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CheckedFill)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyFill(benchmark::State& state)
+{
+    TVertexBenchFill& f = VertexBench_Fill();
+    for (auto _ : state) VertexBench_MemcpyPass(f);
+    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MemcpyFill)->Unit(benchmark::kMillisecond);
+
+void BM_CheckedFillRatio(benchmark::State& state)
+{
+    TVertexBenchFill& f = VertexBench_Fill();
+    double checked = 0, copied = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        VertexBench_CheckedPass(f);
+        const auto t1 = std::chrono::steady_clock::now();
+        VertexBench_MemcpyPass(f);
+        const auto t2 = std::chrono::steady_clock::now();
+        checked += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        copied += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    state.counters["checked/memcpy"] = copied > 0 ? checked / copied : 0;
+}
+BENCHMARK(BM_CheckedFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+}  // namespace
+
+BENCHMARK_MAIN();
