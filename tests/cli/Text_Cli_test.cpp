@@ -36,12 +36,10 @@ std::vector<uint32_t> TextCli_Page()
     return px;
 }
 
-std::string TextCli_Game(const std::string& pagePath)
+// The page, the sprite of two frames and the font of the characters A to D and the box.
+std::string TextCli_Assets(const std::string& pagePath)
 {
-    return "gen8 bv=17 major=1 name=Test display=Test width=160 height=120 rooms=0\n"
-           "optn layout=new\n"
-           "glob\n"
-           "tpag 0 0 40 16 0 0 40 16 40 16 0\n"
+    return "tpag 0 0 40 16 0 0 40 16 40 16 0\n"
            "tpag 40 0 8 8 0 0 8 8 8 8 0\n"
            "tpag 48 0 8 8 0 0 8 8 8 8 0\n"
            "txtr file=" + pagePath + "\n"
@@ -52,7 +50,15 @@ std::string TextCli_Game(const std::string& pagePath)
            "glyph 66 9 1 6 10 7 0\n"
            "glyph 67 17 1 6 10 7 1\n"
            "glyph 68 1 1 6 10 7 0\n"
-           "glyph 9647 25 1 4 10 5 0\n"
+           "glyph 9647 25 1 4 10 5 0\n";
+}
+
+std::string TextCli_Game(const std::string& pagePath)
+{
+    return "gen8 bv=17 major=1 name=Test display=Test width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n" +
+           TextCli_Assets(pagePath) +
            "object painter\n"
            "event 8 0 qbs_Object_fixture_text_painter\n"
            "object grabber\n"
@@ -109,12 +115,13 @@ TEST(TextRunner, Version2ProjectsDrawWithTheBuiltinFont)
 namespace {
 // A 320 x 480 game whose painter draws the grid of every draw_text kind in every alignment;
 // version 2 projects put both objects on an instance layer.
-std::string TextCli_GridGame(const char* painter, bool version2)
+std::string TextCli_GridGame(const char* painter, bool version2, const std::string& assets = "")
 {
     std::string m = std::string("gen8 bv=17 major=") + (version2 ? "2" : "1") +
                     " name=Test display=Test width=320 height=480 rooms=0\n"
                     "optn layout=new\n"
-                    "glob\n"
+                    "glob\n" +
+                    assets +
                     "object painter\n"
                     "event 8 0 " + painter + "\n"
                     "object grabber\n"
@@ -153,16 +160,29 @@ TEST(TextRunner, AFileFontDrawsEveryKindAndAlignmentAsTheReferenceImage)
     EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", "grid_file_font", 2, message)) << message;
 }
 
-// The same grid in the default fonts: "builtin" for version 2 projects, "debug" for the others.
-TEST(TextRunner, TheDefaultFontsDrawEveryKindAndAlignmentAsTheReferenceImages)
+// The same grid in the other fonts: the data file's, a sprite font, and the default fonts
+// ("builtin" for version 2 projects, "debug", with its characters past 126, for the others).
+TEST(TextRunner, EveryOtherFontDrawsEveryKindAndAlignmentAsTheReferenceImages)
 {
-    for (const bool version2 : {true, false}) {
-        const std::string dir = Test_TempDir(version2 ? "text_builtin_grid" : "text_debug_grid");
-        const TScreenGrab grab = Test_RunAndGrab(dir, TextCli_GridGame("qbs_Object_fixture_font_grid_default", version2));
-        EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
+    const std::string dir = Test_TempDir("text_grids");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, TextCli_Page(), 64, 16));
+    const struct
+    {
+        const char* painter;
+        bool version2, assets;
+        const char* golden;
+    } cases[] = {
+        {"qbs_Object_fixture_font_grid_data", false, true, "grid_data_font"},
+        {"qbs_Object_fixture_font_grid_sprite", false, true, "grid_sprite_font"},
+        {"qbs_Object_fixture_font_grid_default", true, false, "grid_builtin_font"},
+        {"qbs_Object_fixture_font_grid_debug", false, false, "grid_debug_font"},
+    };
+    for (const auto& c : cases) {
+        const TScreenGrab grab =
+            Test_RunAndGrab(dir, TextCli_GridGame(c.painter, c.version2, c.assets ? TextCli_Assets(page) : ""));
+        EXPECT_EQ(grab.run.exitCode, 0) << c.golden << "\n" << grab.run.output;
         std::string message;
-        EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", version2 ? "grid_builtin_font" : "grid_debug_font",
-                                           2, message))
-            << message;
+        EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", c.golden, 2, message)) << c.golden << ": " << message;
     }
 }
