@@ -160,16 +160,19 @@ const char* RValue_GetStringPtr(const RValue* value);
 void VM_NewObjectValue(RValue* value);
 void VM_NewScriptRefValue(RValue* value);
 
+// A value that owns nothing is overwritten without the call to release it.
 inline void RValue_SetReal(RValue* value, double d)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) [[unlikely]]
+        RValue_Free(value);
     value->m_real = d;
     value->m_flags = 0;
     value->m_kind = VALUE_REAL;
 }
 inline void RValue_SetUndefined(RValue* value)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) [[unlikely]]
+        RValue_Free(value);
     value->m_i64 = 0;
     value->m_flags = 0;
     value->m_kind = VALUE_UNDEFINED;
