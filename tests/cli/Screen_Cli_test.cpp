@@ -3,6 +3,7 @@
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
+#include "support/Test_ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -45,23 +46,11 @@ const char* const kScreenCli_Game =
 // (red in the low byte, top row first), empty when there was no grab.
 std::vector<uint32_t> ScreenCli_Grab(const std::string& manifest, int& w, int& h)
 {
-    const std::string dir = Test_TempDir("screen");
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("screen grabbed at step 4"), std::string::npos) << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    if (!f) return pixels;
-    if (std::fscanf(f, "%d %d\n", &w, &h) == 2 && w > 0 && h > 0 && w <= 4096 && h <= 4096) {
-        pixels.resize(size_t(w) * size_t(h));
-        if (std::fread(pixels.data(), 4, pixels.size(), f) != pixels.size()) pixels.clear();
-    }
-    std::fclose(f);
-    return pixels;
+    const TScreenGrab grab = Test_RunAndGrab(Test_TempDir("screen"), manifest);
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
+    EXPECT_NE(grab.run.output.find("screen grabbed at step 4"), std::string::npos) << grab.run.output;
+    w = grab.width, h = grab.height;
+    return grab.pixels;
 }
 }  // namespace
 

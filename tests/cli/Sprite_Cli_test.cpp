@@ -4,6 +4,7 @@
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
+#include "support/Test_ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -64,26 +65,11 @@ TEST(SpriteRunner, SpritesOfTheDataFileDrawAsTheReferenceImage)
     const std::string dir = Test_TempDir("sprites");
     const std::string page = dir + "/page.png";
     ASSERT_TRUE(GpuGolden_WritePng(page, SpriteCli_Page(), 32, 16));
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + SpriteCli_Game(page))));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.find("Error attempting to draw sprite"), std::string::npos) << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << r.output;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
+    const TScreenGrab grab = Test_RunAndGrab(dir, SpriteCli_Game(page));
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
+    EXPECT_EQ(grab.run.output.find("Error attempting to draw sprite"), std::string::npos) << grab.run.output;
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sprites", "data_file_sprites", pixels, w, h, 2,
-                                  message))
-        << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "sprites", "data_file_sprites", 2, message)) << message;
 }
 
 namespace {
@@ -130,25 +116,11 @@ TEST(SpriteRunner, SpritesOnLayersDrawAsTheReferenceImage)
     const std::string dir = Test_TempDir("sprites_layers");
     const std::string page = dir + "/page.png";
     ASSERT_TRUE(GpuGolden_WritePng(page, SpriteCli_Page(), 32, 16));
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + SpriteCli_LayerGame(page))));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_EQ(r.output.find("Error attempting to draw sprite"), std::string::npos) << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << r.output;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
+    const TScreenGrab grab = Test_RunAndGrab(dir, SpriteCli_LayerGame(page));
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
+    EXPECT_EQ(grab.run.output.find("Error attempting to draw sprite"), std::string::npos) << grab.run.output;
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sprites", "layer_sprites", pixels, w, h, 2, message))
-        << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "sprites", "layer_sprites", 2, message)) << message;
 }
 
 namespace {

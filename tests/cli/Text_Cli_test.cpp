@@ -5,6 +5,7 @@
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
+#include "support/Test_ScreenGrab.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,10 @@ std::vector<uint32_t> TextCli_Page()
     return px;
 }
 
-std::string TextCli_Game(const std::string& pagePath)
+// The page, the sprite of two frames and the font of the characters A to D and the box.
+std::string TextCli_Assets(const std::string& pagePath)
 {
-    return "gen8 bv=17 major=1 name=Test display=Test width=160 height=120 rooms=0\n"
-           "optn layout=new\n"
-           "glob\n"
-           "tpag 0 0 40 16 0 0 40 16 40 16 0\n"
+    return "tpag 0 0 40 16 0 0 40 16 40 16 0\n"
            "tpag 40 0 8 8 0 0 8 8 8 8 0\n"
            "tpag 48 0 8 8 0 0 8 8 8 8 0\n"
            "txtr file=" + pagePath + "\n"
@@ -51,7 +50,15 @@ std::string TextCli_Game(const std::string& pagePath)
            "glyph 66 9 1 6 10 7 0\n"
            "glyph 67 17 1 6 10 7 1\n"
            "glyph 68 1 1 6 10 7 0\n"
-           "glyph 9647 25 1 4 10 5 0\n"
+           "glyph 9647 25 1 4 10 5 0\n";
+}
+
+std::string TextCli_Game(const std::string& pagePath)
+{
+    return "gen8 bv=17 major=1 name=Test display=Test width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n" +
+           TextCli_Assets(pagePath) +
            "object painter\n"
            "event 8 0 qbs_Object_fixture_text_painter\n"
            "object grabber\n"
@@ -67,31 +74,17 @@ TEST(TextRunner, DataFileSpriteAndDefaultFontsDrawAsTheReferenceImage)
     const std::string dir = Test_TempDir("text");
     const std::string page = dir + "/page.png";
     ASSERT_TRUE(GpuGolden_WritePng(page, TextCli_Page(), 64, 16));
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + TextCli_Game(page))));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const TScreenGrab grab = Test_RunAndGrab(dir, TextCli_Game(page));
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     // Widths 7 a letter (4 a space), line height 12 (the space); wrapped at 12 one letter fits.
     for (const char* line : {"measure [AB]: 14 x 12, wrapped at 12: 14 x 12\n",
                              "measure [AB CD]: 32 x 12, wrapped at 12: 14 x 32\n",
                              "measure [A\nB\nC]: 7 x 36, wrapped at 12: 7 x 52\n",
                              "measure [A#B]: 7 x 24, wrapped at 12: 7 x 32\n",
                              "measure [A\\#B]: 19 x 12, wrapped at 12: 19 x 12\n"})
-        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << r.output;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
+        EXPECT_NE(grab.run.output.find(line), std::string::npos) << line << grab.run.output;
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "text", "draw_text_fonts", pixels, w, h, 2, message))
-        << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "text", "draw_text_fonts", 2, message)) << message;
 }
 
 // A project with layers that chooses no font draws with its own built-in default font: the
@@ -100,8 +93,6 @@ TEST(TextRunner, DataFileSpriteAndDefaultFontsDrawAsTheReferenceImage)
 TEST(TextRunner, Version2ProjectsDrawWithTheBuiltinFont)
 {
     const std::string dir = Test_TempDir("text_builtin");
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
     const std::string manifest = "gen8 bv=17 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
                                  "optn layout=new\n"
                                  "glob\n"
@@ -113,22 +104,85 @@ TEST(TextRunner, Version2ProjectsDrawWithTheBuiltinFont)
                                  "instance 0 0 0 100001\n"
                                  "instance 0 0 1 100002\n"
                                  "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + manifest)));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const TScreenGrab grab = Test_RunAndGrab(dir, manifest);
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     for (const char* line : {"default font [Hello]: 45 x ", "default font [A#B]: 27 x "})
-        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << r.output;
-    int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
+        EXPECT_NE(grab.run.output.find(line), std::string::npos) << line << grab.run.output;
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "text", "draw_text_builtin", pixels, w, h, 2, message))
-        << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "text", "draw_text_builtin", 2, message)) << message;
+}
+
+namespace {
+// A 320 x 480 game whose painter draws the grid of every draw_text kind in every alignment;
+// version 2 projects put both objects on an instance layer.
+std::string TextCli_GridGame(const char* painter, bool version2, const std::string& assets = "")
+{
+    std::string m = std::string("gen8 bv=17 major=") + (version2 ? "2" : "1") +
+                    " name=Test display=Test width=320 height=480 rooms=0\n"
+                    "optn layout=new\n"
+                    "glob\n" +
+                    assets +
+                    "object painter\n"
+                    "event 8 0 " + painter + "\n"
+                    "object grabber\n"
+                    "event 8 75 qbs_Object_fixture_screen_grab\n"
+                    "room main width=320 height=480 colour=0x302020 showcolour=1" + (version2 ? " version=2" : "") + "\n"
+                    "instance 0 0 0 100001\n"
+                    "instance 0 0 1 100002\n";
+    if (version2) m += "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
+    return m;
+}
+
+bool TextCli_CopyFile(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    return Test_WriteFile(to, bytes);
+}
+}  // namespace
+
+// A font file in the program folder, added while the game runs: plain, wrapped, transformed,
+// coloured and transformed-coloured text in each of the nine alignments.
+TEST(TextRunner, AFileFontDrawsEveryKindAndAlignmentAsTheReferenceImage)
+{
+    const std::string dir = Test_TempDir("text_file_grid");
+    ASSERT_TRUE(TextCli_CopyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir + "/DejaVuSans.ttf"))
+        << "fonts-dejavu-core is needed";
+    const TScreenGrab grab = Test_RunAndGrab(dir, TextCli_GridGame("qbs_Object_fixture_font_grid_file", false));
+    EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
+    EXPECT_NE(grab.run.output.find("file font 0: has glyphs"), std::string::npos) << grab.run.output;
+    EXPECT_EQ(grab.run.output.find("FreeType ::"), std::string::npos) << grab.run.output;
+    std::string message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", "grid_file_font", 2, message)) << message;
+}
+
+// The same grid in the other fonts: the data file's, a sprite font, and the default fonts
+// ("builtin" for version 2 projects, "debug", with its characters past 126, for the others).
+TEST(TextRunner, EveryOtherFontDrawsEveryKindAndAlignmentAsTheReferenceImages)
+{
+    const std::string dir = Test_TempDir("text_grids");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, TextCli_Page(), 64, 16));
+    const struct
+    {
+        const char* painter;
+        bool version2, assets;
+        const char* golden;
+    } cases[] = {
+        {"qbs_Object_fixture_font_grid_data", false, true, "grid_data_font"},
+        {"qbs_Object_fixture_font_grid_sprite", false, true, "grid_sprite_font"},
+        {"qbs_Object_fixture_font_grid_default", true, false, "grid_builtin_font"},
+        {"qbs_Object_fixture_font_grid_debug", false, false, "grid_debug_font"},
+    };
+    for (const auto& c : cases) {
+        const TScreenGrab grab =
+            Test_RunAndGrab(dir, TextCli_GridGame(c.painter, c.version2, c.assets ? TextCli_Assets(page) : ""));
+        EXPECT_EQ(grab.run.exitCode, 0) << c.golden << "\n" << grab.run.output;
+        std::string message;
+        EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", c.golden, 2, message)) << c.golden << ": " << message;
+    }
 }

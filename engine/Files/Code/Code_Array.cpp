@@ -17,6 +17,8 @@ RefArray* RefArray::Create(const RValue* owner)
     record->m_owner = owner;
     record->m_mark = 0;
     record->m_rowCount = 0;
+    record->m_items0 = nullptr;
+    record->m_length0 = 0;
     return record;
 }
 
@@ -31,8 +33,11 @@ void CodeArray_GrowRows(RefArray* record, int32_t rows)
     record->m_rowCount = rows;
 }
 
-void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
+// Rows only grow, and only here; the record's copy of row 0 follows it. Growing the row table
+// moves the row records but not their items, so it leaves the copy right.
+void CodeArray_GrowRow(RefArray* record, int32_t r, int32_t length)
 {
+    RefArrayRow& row = record->m_rows[r];
     if (length <= row.m_length) return;
     MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length),
                              "Files/Code/Code_Main", __LINE__);
@@ -40,6 +45,11 @@ void CodeArray_GrowRow(RefArrayRow& row, int32_t length)
     std::memset(static_cast<void*>(row.m_items + row.m_length), 0,
                 sizeof(RValue) * static_cast<size_t>(length - row.m_length));
     row.m_length = length;
+    if (r == 0) {
+        // A row read from a file may be longer than the split; the fast paths stop at it.
+        record->m_items0 = row.m_items;
+        record->m_length0 = length < kArrayRowSplit ? length : kArrayRowSplit;
+    }
 }
 
 }  // namespace
@@ -50,7 +60,7 @@ void RefArray_GrowRows(RefArray* record, int32_t rows)
 }
 void RefArray_GrowRow(RefArray* record, int32_t row, int32_t length)
 {
-    if (row >= 0 && row < record->m_rowCount) CodeArray_GrowRow(record->m_rows[row], length);
+    if (row >= 0 && row < record->m_rowCount) CodeArray_GrowRow(record, row, length);
 }
 
 namespace {
@@ -80,8 +90,8 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     CodeArray_GrowRows(copy, record->m_rowCount);
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         const RefArrayRow& from = record->m_rows[r];
+        CodeArray_GrowRow(copy, r, from.m_length);
         RefArrayRow& to = copy->m_rows[r];
-        CodeArray_GrowRow(to, from.m_length);
         if (from.m_length == 0) continue;
         // Bytes first, then the references the copies hold (as copy-construction takes them).
         std::memcpy(static_cast<void*>(to.m_items), from.m_items,
@@ -204,7 +214,7 @@ RValue* Array_GetWriteRefSlow(RValue* value, int32_t index)
     if (row < 0) return nullptr;
     CodeArray_GrowRows(record, row + 1);
     if (column < 0) return nullptr;
-    CodeArray_GrowRow(record->m_rows[row], column + 1);
+    CodeArray_GrowRow(record, row, column + 1);
     return &record->m_rows[row].m_items[column];
 }
 
@@ -219,7 +229,7 @@ void Array_SetElement(RValue* value, const RValue* src, int32_t index)
         return;
     }
     CodeArray_GrowRows(record, row + 1);
-    CodeArray_GrowRow(record->m_rows[row], column + 1);
+    CodeArray_GrowRow(record, row, column + 1);
     RValue::Assign(&record->m_rows[row].m_items[column], src);
 }
 

@@ -133,6 +133,10 @@ struct RefArray
     const RValue* m_owner;  // compared, never dereferenced; the value that may write in place
     uint32_t m_mark;        // visit mark of the printer; 0 when new
     int32_t m_rowCount;
+    // Row 0's items and its length (at most one row's split) again, kept in step by the row
+    // growth, so the element fast paths do not go through the row table.
+    RValue* m_items0;
+    int32_t m_length0;
 
     static RefArray* Create(const RValue* owner);
     void Inc() { m_count.fetch_add(1, std::memory_order_relaxed); }
@@ -160,16 +164,19 @@ const char* RValue_GetStringPtr(const RValue* value);
 void VM_NewObjectValue(RValue* value);
 void VM_NewScriptRefValue(RValue* value);
 
+// A value that owns nothing is overwritten without the call to release it.
 inline void RValue_SetReal(RValue* value, double d)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) [[unlikely]]
+        RValue_Free(value);
     value->m_real = d;
     value->m_flags = 0;
     value->m_kind = VALUE_REAL;
 }
 inline void RValue_SetUndefined(RValue* value)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) [[unlikely]]
+        RValue_Free(value);
     value->m_i64 = 0;
     value->m_flags = 0;
     value->m_kind = VALUE_UNDEFINED;
@@ -215,9 +222,9 @@ extern TArrayIndexError g_arrayIndexError;
 inline RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
 {
     RefArray* r = value->m_arr;
-    if (value->Kind() == VALUE_ARRAY && r && r->m_owner && static_cast<uint32_t>(index) < kArrayRowSplit &&
-        r->m_rowCount > 0 && index < r->m_rows[0].m_length) {
-        return &r->m_rows[0].m_items[index];
+    if (value->Kind() == VALUE_ARRAY && r && r->m_owner &&
+        static_cast<uint32_t>(index) < static_cast<uint32_t>(r->m_length0)) {
+        return &r->m_items0[index];
     }
     return GetArrayElementRefSlow(value, index);
 }
@@ -225,10 +232,9 @@ inline RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
 inline RValue* Array_GetWriteRef(RValue* value, int32_t index)
 {
     RefArray* r = value->m_arr;
-    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < kArrayRowSplit &&
-        r->m_rowCount > 0 && index < r->m_rows[0].m_length &&
+    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < static_cast<uint32_t>(r->m_length0) &&
         (r->m_owner == value || r->m_count.load(std::memory_order_acquire) == 1)) {
-        return &r->m_rows[0].m_items[index];
+        return &r->m_items0[index];
     }
     return Array_GetWriteRefSlow(value, index);
 }

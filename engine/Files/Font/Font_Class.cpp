@@ -2,6 +2,8 @@
 
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_FreeType.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Runner/Runner_ByteReader.h"
@@ -52,6 +54,17 @@ uint32_t FontClass_Word(uint32_t colour, float alpha)
     const float a = alpha * 255.0f;
     const uint32_t byte = a > 255.0f ? 255u : a < 0.0f ? 0u : uint32_t(a);
     return (colour & 0xFFFFFFu) | (byte << 24);
+}
+
+// With corner-id mode on, each corner carries its number in bit 0 and bit 16: top-left
+// neither, top-right bit 0, bottom-right bit 16, bottom-left both.
+void FontClass_CornerIds(uint32_t colours[4])
+{
+    if (!GR_Colour_GetCornerIdMode()) return;
+    colours[0] &= ~0x10001u;
+    colours[1] = (colours[1] & ~0x10001u) | 0x1u;
+    colours[2] = (colours[2] & ~0x10001u) | 0x10000u;
+    colours[3] |= 0x10001u;
 }
 
 // The corner colours of a glyph spanning [sum, sum + step) of a line width w.
@@ -193,8 +206,12 @@ CFontQB::CFontQB(const char* fileName, float size, bool bold, bool italic, int f
       m_fileName(fileName ? fileName : "")
 {
     m_faceName = m_fileName;
-    m_antialias = 3;
-    LoadFreeType();
+    m_antialias = Font_GetFileAntialias() ? 3 : 0;
+    if (LoadFreeType()) return;
+    FreeTexture();
+    if (m_sprite < 0 && !m_faceName.empty() && m_pageWidth > 0 && m_pageHeight > 0 &&
+        m_alphaMap.size() >= size_t(m_pageWidth) * size_t(m_pageHeight))
+        m_textureId = GR_Texture_CreateAlphaFromBytes(m_pageWidth, m_pageHeight, m_alphaMap.data());
 }
 
 bool CFontQB::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int bv)
@@ -315,7 +332,8 @@ void CFontQB::DrawLineTransformed(float x, float y, const uint32_t* line, float 
     x -= s * sy * float(m_ascenderOffset);
     y -= c * sy * float(m_ascenderOffset);
     const uint32_t word = FontClass_Word(colour, alpha);
-    const uint32_t colours[4] = {word, word, word, word};
+    uint32_t colours[4] = {word, word, word, word};
+    FontClass_CornerIds(colours);
     CSprite* sprite = m_sprite >= 0 ? Sprite_Data(m_sprite) : nullptr;
     for (; line && *line; ++line) {
         const TFontGlyph* g = GetGlyph(*line);
@@ -348,6 +366,8 @@ void CFontQB::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
     const float w = float(TextWidth(line));
     float sum = 0;
     CSprite* sprite = m_sprite >= 0 ? Sprite_Data(m_sprite) : nullptr;
+    // Glyphs of a texture page carry the corner ids; those of a font's own texture do not.
+    const bool cornerIds = GetPageEntry() != nullptr;
     for (; line && *line; ++line) {
         const TFontGlyph* g = GetGlyph(*line);
         if (!g) continue;
@@ -361,6 +381,7 @@ void CFontQB::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
                                     corners[0], corners[1], corners[2], corners[3], alpha);
         } else {
             for (uint32_t& k : corners) k = FontClass_Word(k, alpha);
+            if (cornerIds) FontClass_CornerIds(corners);
             if (!EmitGlyph(*g, x, y, sx, sy, c, s, corners)) return;
         }
         sum += float(g->shift) * m_xscale;

@@ -99,6 +99,10 @@ public:
     float m_inset = 0;         // half-texel outset of the glyph quads
     int32_t m_textureId = -1;  // the font's own texture slot, -1 when none
     int32_t m_textureWidth = 0, m_textureHeight = 0;
+    // A coverage map and its size, from which a file font that could not be loaded makes its
+    // texture; a file font has none, so it ends with no texture.
+    std::vector<uint8_t> m_alphaMap;
+    int32_t m_pageWidth = 0, m_pageHeight = 0;
     std::unique_ptr<TFontGlyphCache> m_cache;  // file fonts only
 
 private:

@@ -93,13 +93,39 @@ void FontFreeType_Rasterise(TFontGlyphCache& c, int index)
 TFontGlyphCache::~TFontGlyphCache()
 {
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
-    if (textureId >= 0) GR_Texture_Free(textureId);
+    if (textureId >= 0 && textureGeneration == GR_Texture_TableGeneration()) GR_Texture_Free(textureId);
+}
+
+void TFontGlyphCache::MakeTexture()
+{
+    std::vector<uint32_t> clear(size_t(textureSize) * size_t(textureSize), 0x00FFFFFFu);
+    textureId = GR_Texture_CreateFromPixels(textureSize, textureSize, reinterpret_cast<const uint8_t*>(clear.data()),
+                                            clear.size() * 4);
+    textureGeneration = GR_Texture_TableGeneration();
+}
+
+void TFontGlyphCache::Revalidate()
+{
+    if (textureGeneration == GR_Texture_TableGeneration()) return;
+    // The old id is not ours to free: it went with the table.
+    for (Slot& slot : slots) {
+        if (slot.glyph >= 0) {
+            TFontGlyph& g = (*glyphs)[size_t(slot.glyph)];
+            g.x = g.y = -1;
+        }
+        slot.glyph = -1;
+        slot.lastUsed = -1;
+    }
+    std::fill(slotOfGlyph.begin(), slotOfGlyph.end(), -1);
+    next = 0;
+    MakeTexture();
 }
 
 void FontCache_Touch(TFontGlyphCache& c, const TFontGlyph& glyph)
 {
     const size_t index = size_t(&glyph - c.glyphs->data());
     if (index >= c.glyphs->size()) return;
+    c.Revalidate();
     if (glyph.x == -1 && glyph.y == -1) FontFreeType_Rasterise(c, int(index));
     const int slot = c.slotOfGlyph[index];
     if (slot >= 0) c.slots[size_t(slot)].lastUsed = g_stepCounter;
@@ -183,9 +209,8 @@ bool CFontQB::LoadFreeType()
     if (wanted <= 0) wanted = count;
     wanted = std::max(1, std::min(wanted + 1, count));
     const int s = FontFreeType_TextureSize(cache->cellWidth, cache->cellHeight, wanted);
-    std::vector<uint32_t> clear(size_t(s) * size_t(s), 0x00FFFFFFu);
-    cache->textureId = GR_Texture_CreateFromPixels(s, s, reinterpret_cast<const uint8_t*>(clear.data()), clear.size() * 4);
     cache->textureSize = s;
+    cache->MakeTexture();
     const int capacity = std::max(0, (s - 4) / (cache->cellHeight + 2)) * std::max(0, (s - 4) / (cache->cellWidth + 2));
     const int slotCount = std::max(1, std::min(wanted, capacity));
     int x = 2, y = 2;

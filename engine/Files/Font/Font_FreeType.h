@@ -23,12 +23,17 @@ struct TFontGlyphCache
     std::vector<Slot> slots;
     int next = 0;  // the cell to fill next
     int textureId = -1;
+    uint32_t textureGeneration = 0;  // the texture table's when the texture was made
     int textureSize = 0;
     int cellWidth = 0, cellHeight = 0;
     int ascender = 0;  // pixels, rounded up
     bool antialias = true;
 
     ~TFontGlyphCache();
+    // Makes the cache texture (all cells empty, every glyph off it) when the texture table has
+    // been emptied since it was made: a new device took the old one.
+    void Revalidate();
+    void MakeTexture();
 };
 
 // The glyph is being drawn: on the texture from now on, its cell marked used this frame.

@@ -20,6 +20,7 @@ struct TFontRegistry
     std::vector<std::unique_ptr<CFontQB>> fonts;
     std::vector<std::string> names;
     FT_Library rasteriser = nullptr;
+    bool fileAntialias = true;
 };
 TFontRegistry& FontMain_Registry()
 {
@@ -179,6 +180,16 @@ void Font_Free()
 {
     // Each font frees its own texture as it goes.
     Font_Init();
+}
+
+void Font_SetFileAntialias(bool on)
+{
+    FontMain_Registry().fileAntialias = on;
+}
+
+bool Font_GetFileAntialias()
+{
+    return FontMain_Registry().fileAntialias;
 }
 
 bool Font_RasteriserReady()

@@ -35,6 +35,10 @@ bool Font_Delete(int index);
 // also releases the fonts' textures: at shutdown.
 void Font_Init();
 void Font_Free();
+// Whether fonts added from files from now on render with greyscale coverage (antialias 3) or
+// with 1-bit coverage (0); on at start-up.
+void Font_SetFileAntialias(bool on);
+bool Font_GetFileAntialias();
 // Whether the rasteriser started, and its library handle (null when not).
 bool Font_RasteriserReady();
 void* Font_RasteriserHandle();

@@ -22,7 +22,7 @@ struct TTextState
 {
     int32_t font = -1, halign = 0, valign = 0;
     std::unique_ptr<CFontQB> defaultFont;
-    GPUTexture* defaultTexture = nullptr;  // what the default font's slot held when it was made
+    uint32_t defaultGeneration = 0;        // the texture table's when the default font was made
     bool defaultVersion2 = false;          // the project kind the default font was made for
 };
 TTextState& GraphicsText_State()
@@ -230,10 +230,8 @@ void GR_Text_Reset()
 void GR_Text_Shutdown()
 {
     TTextState& s = GraphicsText_State();
-    if (s.defaultFont && GR_Texture_GetGPUTexture(s.defaultFont->m_textureId) != s.defaultTexture)
-        s.defaultFont->m_textureId = -1;
+    if (s.defaultFont && s.defaultGeneration != GR_Texture_TableGeneration()) s.defaultFont->m_textureId = -1;
     s.defaultFont.reset();
-    s.defaultTexture = nullptr;
     GR_Text_Reset();
 }
 
@@ -241,7 +239,7 @@ CFontQB* GR_Text_MakeDefaultFont()
 {
     TTextState& s = GraphicsText_State();
     // A new device empties the texture table: the slot is no longer the font's to draw or free.
-    if (s.defaultFont && GR_Texture_GetGPUTexture(s.defaultFont->m_textureId) != s.defaultTexture) {
+    if (s.defaultFont && s.defaultGeneration != GR_Texture_TableGeneration()) {
         s.defaultFont->m_textureId = -1;
         s.defaultFont.reset();
     }
@@ -249,7 +247,7 @@ CFontQB* GR_Text_MakeDefaultFont()
     if (!s.defaultFont) {
         s.defaultVersion2 = g_GR_Version2Project;
         s.defaultFont = s.defaultVersion2 ? GraphicsText_MakeBuiltinFont() : GraphicsText_MakeDebugFont();
-        s.defaultTexture = GR_Texture_GetGPUTexture(s.defaultFont->m_textureId);
+        s.defaultGeneration = GR_Texture_TableGeneration();
     }
     return s.defaultFont.get();
 }

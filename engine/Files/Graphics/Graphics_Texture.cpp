@@ -25,6 +25,7 @@ struct TextureSlotTable : std::vector<TextureSlot*>
     }
 };
 TextureSlotTable GraphicsTexture_slots;
+uint32_t GraphicsTexture_generation = 0;  // counts the emptyings of the table
 
 TextureSlot* GraphicsTexture_Valid(int id)
 {
@@ -253,6 +254,12 @@ void GR_Texture_ClearTable()
 {
     for (TextureSlot* s : GraphicsTexture_slots) delete s;
     GraphicsTexture_slots.clear();
+    ++GraphicsTexture_generation;
+}
+
+uint32_t GR_Texture_TableGeneration()
+{
+    return GraphicsTexture_generation;
 }
 
 bool GR_Texture_Exists(int id) { return GraphicsTexture_Valid(id) != nullptr; }

@@ -37,6 +37,9 @@ int GR_Texture_CreateFromGPUTexture(GPUTexture* texture, int width, int height);
 void GR_Texture_Free(int id);
 void GR_Texture_FreeAll();
 void GR_Texture_ClearTable();
+// Changes each time the table is emptied (a new device): an id kept from before names
+// nothing of its holder's any more.
+uint32_t GR_Texture_TableGeneration();
 bool GR_Texture_Exists(int id);
 TextureSlot* GR_Texture_GetSlot(int id);
 GPUTexture* GR_Texture_GetGPUTexture(int id);

@@ -65,7 +65,8 @@ bool JS_IsAccessorPair(const RValue* value);
 int JS_ToPropertyDescriptor(RValue* out, const RValue* object);
 void JS_FromPropertyDescriptor(RValue* out, const RValue* property);
 bool JS_GetObjectMember(const RValue* object, const RValue* key, RValue* out);
-// The object's own named value slot (its variable map), or null; create adds the name.
+// The object's own named value slot (its variable map; a function object's "prototype" is
+// its slot 0), or null; create adds the name.
 RValue* JS_OwnNamedSlot(ZVObjectBase* object, const char* name, bool create);
 // Stores a copy of value with flags as a named property (extensible or not).
 void JS_SetNamed(ZVObjectBase* object, const char* name, const RValue* value, uint32_t flags);

@@ -117,6 +117,12 @@ RValue* JS_OwnNamedSlot(ZVObjectBase* object, const char* name, bool create)
 {
     if (!object) return nullptr;
     if (!name) name = "";
+    // A function's "prototype" is its first slot: get, put, define and delete by the name all
+    // reach the object its constructions inherit from.
+    if (object->m_objectKind == OBJECT_KIND_SCRIPTREF && std::strcmp(name, "prototype") == 0) {
+        if (create) return JS_Slot(object, 0);
+        return object->m_slots && object->m_slotCapacity > 0 ? &object->m_slots[0] : nullptr;
+    }
     if (create) return object->ZVObjectBase::GetMapSlot(Variable_GetIdForObject(object, name));
     const int32_t id = Variable_FindIdForObject(object, name);
     if (id < 0 || !object->m_variables) return nullptr;

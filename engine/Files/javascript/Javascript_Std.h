@@ -28,8 +28,9 @@ void JS_ConstructPlainObject(RValue& result);
 // The 26 compiler helpers and the test-harness names, registered as built-in functions.
 void JS_RegisterCompilerHelpers();
 
-// The names of an object one at a time: its named properties (the variable map's order), its
-// elements, then (with the prototype walk) its prototypes' names not hidden by nearer ones.
+// The names of an object one at a time: its named properties (the variable map's order; a
+// function's "prototype" after them), its elements, then (with the prototype walk) its
+// prototypes' names not hidden by nearer ones.
 class CPropertyIterator
 {
 public:
@@ -48,6 +49,7 @@ public:
     uint32_t m_mask;
     bool m_walk = false;
     bool m_internalNames = false;
+    bool m_prototypeDone = false;
     ZVObjectBase* m_origin = nullptr;
     CPropertyIterator* m_child = nullptr;
 };

@@ -50,7 +50,7 @@ const RValue* JSStd_Arg(int argc, const RValue* args, int i)
 
 CPropertyIterator::CPropertyIterator(ZVObjectBase* object, uint32_t mask) : m_object(object), m_mask(mask)
 {
-    if (!object || !object->m_variables) m_state = 2;
+    if (!object || (!object->m_variables && !JS_IsFunctionObject(object))) m_state = 2;
 }
 
 CPropertyIterator::~CPropertyIterator()
@@ -73,6 +73,16 @@ bool CPropertyIterator::NextOwn(RValue* name, const RValue** value)
             RValue_CreateString(name, JSStdObject_NameOfId(key));
             *value = slot;
             return true;
+        }
+        // A function's "prototype" (its first slot) comes after its named properties.
+        if (!m_prototypeDone && JS_IsFunctionObject(m_object)) {
+            m_prototypeDone = true;
+            const RValue* proto = JS_OwnNamedSlot(m_object, "prototype", false);
+            if (proto && proto->Kind() != VALUE_UNSET) {
+                RValue_CreateString(name, "prototype");
+                *value = proto;
+                return true;
+            }
         }
         m_state = 1;
         m_position = 0;

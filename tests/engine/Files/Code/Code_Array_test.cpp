@@ -23,6 +23,38 @@ TEST(ArrayWrite, FarIndexMakesEmptyRowsAndZeroElements)
     EXPECT_EQ(Array_GetWriteRef(a.Get(), -1), nullptr);
 }
 
+// The fast element paths address row 0 through the record's own copy of it: it must follow
+// the row as it grows and moves, be right in a copy, and stop at the split even when a row 0
+// read from a file is longer.
+TEST(ArrayWrite, RowZeroStaysInStepAsItGrowsIsCopiedAndStopsAtTheSplit)
+{
+    CValueHolder a;
+    for (int i = 0; i < 2000; ++i) Array_GetWriteRef(a.Get(), i)->m_real = i;  // many regrowths
+    RefArray* record = a.Get()->m_arr;
+    EXPECT_EQ(record->m_items0, record->m_rows[0].m_items);
+    EXPECT_EQ(record->m_length0, 2000);
+    Array_GetWriteRef(a.Get(), 40000)->m_real = 7;  // a second row: row 0 untouched
+    EXPECT_EQ(record->m_items0, record->m_rows[0].m_items);
+    EXPECT_EQ(RValue::GetArrayElementRef(a.Get(), 1999)->m_real, 1999.0);
+    CValueHolder b;
+    RValue::Assign(b.Get(), a.Get());
+    Array_GetWriteRef(b.Get(), 5)->m_real = -1;  // b's own copy
+    ASSERT_NE(b.Get()->m_arr, record);
+    EXPECT_EQ(b.Get()->m_arr->m_items0, b.Get()->m_arr->m_rows[0].m_items);
+    EXPECT_EQ(RValue::GetArrayElementRef(a.Get(), 5)->m_real, 5.0);
+    EXPECT_EQ(RValue::GetArrayElementRef(b.Get(), 5)->m_real, -1.0);
+    EXPECT_EQ(RValue::GetArrayElementRef(b.Get(), 40000)->m_real, 7.0);
+
+    CValueHolder c;
+    Array_GetWriteRef(c.Get(), 0);
+    RefArray_GrowRow(c.Get()->m_arr, 0, kArrayRowSplit + 10);
+    EXPECT_EQ(c.Get()->m_arr->m_length0, kArrayRowSplit);
+    // Flat index split + 3 is row 1, column 3, not the long row's element split + 3.
+    RValue* e = Array_GetWriteRef(c.Get(), kArrayRowSplit + 3);
+    ASSERT_EQ(c.Get()->m_arr->m_rowCount, 2);
+    EXPECT_EQ(e, &c.Get()->m_arr->m_rows[1].m_items[3]);
+}
+
 TEST(ArrayWrite, CopyOnWriteOnlyWhereItMust)
 {
     CValueHolder a;

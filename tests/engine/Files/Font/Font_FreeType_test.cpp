@@ -3,6 +3,7 @@
 // frame than there are cells included), and a missing file.
 #include "Files/Font/Font_Main.h"
 
+#include "Files/Font/Font_FreeType.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -102,9 +103,79 @@ TEST_F(FontFile, MoreDistinctGlyphsInAFrameThanCellsAllDraw)
     EXPECT_LE(onTexture, cells);
 }
 
+// The coverage values the cache texture holds after the glyph is drawn.
+std::vector<unsigned> FontFreeType_Coverage(const CFontQB& f, uint32_t character)
+{
+    std::vector<unsigned> seen(256, 0);
+    const TFontGlyph* g = f.GetGlyph(character);
+    const GPUTexture* t = f.m_cache ? GR_Texture_GetGPUTexture(f.m_cache->textureId) : nullptr;
+    if (!g || !t || !t->pixels || g->x < 0) return seen;
+    for (int y = 0; y < f.m_cache->cellHeight; ++y)
+        for (int x = 0; x < f.m_cache->cellWidth; ++x) ++seen[t->pixels[size_t(g->y + y) * size_t(t->width) + size_t(g->x + x)] >> 24];
+    return seen;
+}
+
+TEST_F(FontFile, TheAntialiasSettingChoosesGreyOrOneBitCoverageForFontsAddedAfter)
+{
+    ASSERT_TRUE(Font_GetFileAntialias());
+    const CFontQB* grey = Font_Data(Font_Add(kFontFreeType_Face, 14, false, false, 32, 127));
+    Font_SetFileAntialias(false);
+    const CFontQB* mono = Font_Data(Font_Add(kFontFreeType_Face, 14, false, false, 32, 127));
+    Font_SetFileAntialias(true);
+    ASSERT_NE(grey, nullptr);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(grey->m_antialias, 3);
+    EXPECT_EQ(mono->m_antialias, 0);
+    auto partial = [](const std::vector<unsigned>& seen) {
+        unsigned n = 0;
+        for (int a = 1; a < 255; ++a) n += seen[size_t(a)];
+        return n;
+    };
+    const std::vector<unsigned> g = FontFreeType_Coverage(*grey, 'O'), m = FontFreeType_Coverage(*mono, 'O');
+    EXPECT_GT(partial(g), 0u);
+    EXPECT_EQ(partial(m), 0u);
+    EXPECT_GT(m[255], 0u);
+}
+
+// A new device empties the texture table: the font makes its cache texture again rather than
+// drawing on, or later freeing, whatever took the old id.
+TEST_F(FontFile, AFileFontOutlivingTheTextureTableMakesItsCacheTextureAgain)
+{
+    const int font = Font_Add(kFontFreeType_Face, 12, false, false, 32, 127);
+    CFontQB* f = Font_Data(font);
+    ASSERT_NE(f, nullptr);
+    GR_Text_SetFont(font);
+    GR_Text_Draw(0, 0, "AB", -1, -1);
+    ClearRecord();
+    const int old = f->m_cache->textureId;
+    GR_Texture_ClearTable();
+    const uint32_t white = 0xFFFFFFFFu;
+    int other = -1;
+    for (int i = 0; i <= old; ++i) other = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    ASSERT_EQ(other, old);
+    GR_Text_Draw(0, 0, "AB", -1, -1);
+    GR_D3D_FlushBatch();
+    EXPECT_NE(f->m_cache->textureId, other);
+    const GPUTexture* mine = GR_Texture_GetGPUTexture(f->m_cache->textureId);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(mine->record, nullptr);
+    ASSERT_FALSE(m_gpu->m_draws.empty());
+    for (const TNullGpuDraw& d : m_gpu->m_draws) EXPECT_EQ(d.texture0, mine->record->texture);
+    ClearRecord();
+    EXPECT_GE(f->GetGlyph('A')->x, 0);
+    const int remade = f->m_cache->textureId;
+    ASSERT_TRUE(Font_Delete(font));
+    EXPECT_TRUE(GR_Texture_Exists(other));
+    EXPECT_FALSE(GR_Texture_Exists(remade));
+}
+
 TEST_F(FontFile, AMissingFileSaysSoDrawsNothingAndMeasuresZero)
 {
+    const int slots = GR_Texture_SlotCount();
     const int font = Font_Add("no-such-font.ttf", 12, false, false, 32, 127);
+    // No glyphs and no coverage map to make a texture from.
+    EXPECT_EQ(Font_Data(font)->m_textureId, -1);
+    EXPECT_EQ(GR_Texture_SlotCount(), slots);
     EXPECT_NE(m_console.m_text.find("FreeType :: unable to find font file no-such-font.ttf\n"), std::string::npos)
         << m_console.m_text;
     ASSERT_TRUE(Font_Exists(font));

@@ -3,6 +3,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
@@ -193,5 +194,43 @@ TEST_F(TextLayout, WithoutAValidFontTheDefaultFontDraws)
     EXPECT_EQ(Quads().size(), 3u);
     GR_Text_Draw(10, 10, "\x01", -1, -1);  // no glyph and no box: nothing
     EXPECT_EQ(Quads().size(), 0u);
+}
+}  // namespace
+
+namespace {
+// The four corner colours (top-left, top-right, bottom-right, bottom-left) of the first glyph
+// quad drawn since the last look.
+std::vector<uint32_t> TextTest_Corners(NullGpu& gpu)
+{
+    GR_D3D_FlushBatch();
+    std::vector<uint32_t> out;
+    if (!gpu.m_draws.empty() && gpu.m_draws[0].vertices.size() >= 6 * sizeof(VertexPosColourTex)) {
+        VertexPosColourTex v[6];
+        std::memcpy(v, gpu.m_draws[0].vertices.data(), sizeof v);
+        out = {v[0].colour, v[1].colour, v[2].colour, v[4].colour};
+    }
+    gpu.m_draws.clear();
+    return out;
+}
+
+TEST_F(TextLayout, CornerIdModeNumbersTheCornersOfGlyphsItDrawsAsQuads)
+{
+    GR_Draw_SetColour(0x808080);
+    GR_Colour_SetCornerIdMode(true);
+    // One colour: every corner numbered in bit 0 and bit 16.
+    GR_Text_Draw(10, 10, "A", -1, -1);
+    EXPECT_EQ(TextTest_Corners(*m_gpu),
+              (std::vector<uint32_t>{0xFF808080u, 0xFF808081u, 0xFF818080u, 0xFF818081u}));
+    GR_Text_DrawTransformed(10, 10, "A", -1, -1, 2, 2, 30);
+    EXPECT_EQ(TextTest_Corners(*m_gpu),
+              (std::vector<uint32_t>{0xFF808080u, 0xFF808081u, 0xFF818080u, 0xFF818081u}));
+    // Corner colours on the font's own texture are drawn as given.
+    GR_Text_DrawColour(10, 10, "A", -1, -1, 0x010101, 0x010101, 0x010101, 0x010101, 1);
+    EXPECT_EQ(TextTest_Corners(*m_gpu),
+              (std::vector<uint32_t>{0xFF010101u, 0xFF010101u, 0xFF010101u, 0xFF010101u}));
+    GR_Colour_SetCornerIdMode(false);
+    GR_Text_Draw(10, 10, "A", -1, -1);
+    EXPECT_EQ(TextTest_Corners(*m_gpu),
+              (std::vector<uint32_t>{0xFF808080u, 0xFF808080u, 0xFF808080u, 0xFF808080u}));
 }
 }  // namespace
