@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,21 @@
 //   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)
 //   append HEXBYTES         after building, add bytes at the end of the file
 //   truncate SIZE           after building, cut the file to SIZE bytes
-// Paths are relative to the manifest's folder unless absolute.
+//   sprite NAME image=PATH [count=N tolerance=N] ...   a sprite whose frames (N side by side)
+//                                   are read from a PNG image and packed onto texture pages;
+//                                   size, box and masks come from the pictures unless given
+//                                   (DataFile_Packed.h); likewise bgnd NAME image=PATH ...
+//   font NAME raster=PATH px=N [columns=N] ...   a font rasterised from a font file at N pixels
+//                                   over first..last, its glyphs and page image packed
+//   texturepages size=N padding=N   the size of the packed pages (default 2048, 2 apart)
+//   shader NAME vertex=PATH pixel=PATH [type=N]   the next SHDR entry from two GLSL 330 sources;
+//                                   their tables are read from the sources (DataFile_Shaders.h)
+//   include PATH                    the lines of another manifest (its paths are relative to it)
+// Paths are relative to the manifest's folder unless absolute. An object's parent, sprite and
+// mask, a collision event's subtype, an instance's object and a view's object may be given by
+// name (a value starting with a letter or '_'): the object or sprite of that name. ${NAME} anywhere in a line
+// stands for the value given for NAME; a name with no value is an error.
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
-                                std::string& why);
-bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why);
+                                std::string& why, const std::map<std::string, std::string>& values = {});
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values = {});
