@@ -36,7 +36,7 @@ bool Dump_List(const std::vector<uint8_t>& f, uint32_t begin, uint32_t end, uint
         if (e != 0 && (e < begin || e >= end)) return false;
         entries.push_back(e);
     }
-    return count > 0;
+    return true;
 }
 }  // namespace
 
@@ -59,11 +59,13 @@ bool DataFile_Dump(const std::vector<uint8_t>& f, std::string& out, std::string&
         const std::string tag(reinterpret_cast<const char*>(f.data() + at), 4);
         const uint32_t begin = uint32_t(at + 8), end = uint32_t(at + 8 + length);
         out += tag + " at " + std::to_string(begin) + " size " + std::to_string(length);
-        // Records are lists of offsets, some behind a version word.
+        // Records are lists of offsets, some behind a small version word.
         std::vector<uint32_t> entries;
+        uint32_t first = 0;
+        Dump_U32(f, begin, first);
+        const bool versioned = length >= 8 && first >= 1 && first <= 2 && Dump_List(f, begin, end, begin + 4, entries);
         const bool list = tag != "STRG" && tag != "GEN8" && tag != "OPTN" && length >= 4 &&
-                          (Dump_List(f, begin, end, begin, entries) ||
-                           (length >= 8 && Dump_List(f, begin, end, begin + 4, entries)));
+                          (versioned || Dump_List(f, begin, end, begin, entries));
         if (list) {
             out += " entries " + std::to_string(entries.size()) + "\n";
             for (size_t i = 0; i < entries.size(); ++i) {

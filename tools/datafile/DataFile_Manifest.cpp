@@ -323,8 +323,6 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     const bool packedRead = DataFile_PackedAssetLine(s.assets, s.packed, t, baseDir, asset, s.error);
     if (asset) {
         s.Use(DataFile_Tag(d == "sprite" ? "SPRT" : d == "bgnd" ? "BGND" : "FONT"));
-        s.Use(DataFile_Tag("TPAG"));
-        s.Use(DataFile_Tag("TXTR"));
         return packedRead;
     }
     if (d == "texturepages") {
@@ -720,6 +718,9 @@ bool Manifest_WriteChunks(TManifestState& s, std::string& why)
     // Packed images go after the hand-given entries and textures, before any chunk refers to them.
     if (!DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why)) return false;
     if (!Manifest_ResolveNames(s, why)) return false;
+    // Pages of packed images need their chunks; where no line placed them they go last.
+    if (!s.packed.items.empty())
+        for (uint32_t t : {DataFile_Tag("TPAG"), DataFile_Tag("TXTR")}) s.Use(t);
     // The compiled code's chunks go where a "chunk" line put them, else after everything else.
     if (s.hasCompiled)
         for (uint32_t t : {DataFile_Tag("CODE"), DataFile_Tag("VARI"), DataFile_Tag("FUNC")}) s.Use(t);
