@@ -925,3 +925,31 @@ bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uin
     text << in.rdbuf();
     return DataFile_BuildFromManifest(text.str(), Manifest_Folder(manifestPath), out, why, values);
 }
+
+bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,
+                                   const std::map<std::string, std::string>& values)
+{
+    std::ifstream in(manifestPath);
+    if (!in) {
+        why = "cannot read " + manifestPath;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    TManifestState s;
+    s.values = values;
+    if (!Manifest_Lines(s, text.str(), Manifest_Folder(manifestPath), "", why) ||
+        !DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why, false) || !Manifest_ResolveNames(s, why))
+        return false;
+    out.gen8 = s.gen8;
+    out.optn = s.optn;
+    out.objects = std::move(s.objects);
+    out.eventCodes = std::move(s.eventCodes);
+    out.rooms = std::move(s.rooms);
+    out.roomCodes = std::move(s.roomCodes);
+    out.assets = std::move(s.assets);
+    out.shaders = std::move(s.shaders);
+    out.scripts = std::move(s.scripts);
+    out.compiled = std::move(s.compiled);
+    return true;
+}

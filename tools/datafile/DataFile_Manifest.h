@@ -1,5 +1,12 @@
 #pragma once
 
+#include "datafile/DataFile_Assets.h"
+#include "datafile/DataFile_Chunks.h"
+#include "datafile/DataFile_Code.h"
+#include "datafile/DataFile_Objects.h"
+#include "datafile/DataFile_Rooms.h"
+#include "datafile/DataFile_Shaders.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -101,3 +108,21 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
                                 std::string& why, const std::map<std::string, std::string>& values = {});
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
                                 const std::map<std::string, std::string>& values = {});
+
+// What a manifest describes, with its names resolved and its images packed, for checks of a
+// game's data that need no built file. Event and room codes keep their code names.
+struct TManifestContents
+{
+    TGen8Desc gen8;
+    TOptnDesc optn;
+    std::vector<TObjectDesc> objects;
+    std::vector<std::vector<std::string>> eventCodes;  // per object, per event
+    std::vector<TRoomDesc> rooms;
+    std::vector<std::string> roomCodes;
+    TAssetManifest assets;
+    std::vector<TShaderDesc> shaders;
+    std::vector<TScriptDesc> scripts;
+    TCompiledManifest compiled;
+};
+bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,
+                                   const std::map<std::string, std::string>& values = {});

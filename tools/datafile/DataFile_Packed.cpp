@@ -142,7 +142,7 @@ bool DataFile_PackedAssetLine(TAssetManifest& a, TPackedImages& p, const std::ve
 }
 
 bool DataFile_PlacePackedImages(TPackedImages& p, TAssetManifest& a, std::vector<TTexturePageDesc>& pages,
-                                std::vector<TTextureDesc>& textures, std::string& why)
+                                std::vector<TTextureDesc>& textures, std::string& why, bool encodePages)
 {
     if (p.items.empty()) return true;
     std::vector<std::pair<int, int>> sizes;
@@ -152,6 +152,7 @@ bool DataFile_PlacePackedImages(TPackedImages& p, TAssetManifest& a, std::vector
     if (!DataFile_PackImages(sizes, p.pageSize, p.padding, places, pageCount, why)) return false;
     const size_t firstTexture = textures.size();
     std::vector<TImage> sheets(static_cast<size_t>(pageCount));
+    if (!encodePages) sheets.clear();
     for (TImage& sheet : sheets) {
         sheet.width = sheet.height = p.pageSize;
         sheet.pixels.assign(size_t(p.pageSize) * size_t(p.pageSize), 0);
@@ -159,10 +160,12 @@ bool DataFile_PlacePackedImages(TPackedImages& p, TAssetManifest& a, std::vector
     for (size_t i = 0; i < p.items.size(); ++i) {
         const TImage& img = p.items[i].image;
         const TPackPlacement& at = places[i];
-        TImage& sheet = sheets[size_t(at.page)];
-        for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x)
-                sheet.pixels[size_t(at.y + y) * size_t(sheet.width) + size_t(at.x + x)] = img.At(x, y);
+        if (encodePages) {
+            TImage& sheet = sheets[size_t(at.page)];
+            for (int y = 0; y < img.height; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    sheet.pixels[size_t(at.y + y) * size_t(sheet.width) + size_t(at.x + x)] = img.At(x, y);
+        }
         const int16_t w = int16_t(img.width), h = int16_t(img.height);
         const int32_t entry = int32_t(pages.size());
         pages.push_back({int16_t(at.x), int16_t(at.y), w, h, 0, 0, w, h, w, h, int16_t(firstTexture + size_t(at.page))});
@@ -171,6 +174,7 @@ bool DataFile_PlacePackedImages(TPackedImages& p, TAssetManifest& a, std::vector
         else if (item.kind == 1) a.backgrounds[item.asset].page = entry;
         else a.fonts[item.asset].page = entry;
     }
+    for (int page = 0; !encodePages && page < pageCount; ++page) textures.emplace_back();
     for (const TImage& sheet : sheets) {
         TTextureDesc tex;
         if (!DataFile_EncodePNG(sheet, tex.data, why)) return false;

@@ -32,7 +32,7 @@ struct TPackedImages
 bool DataFile_PackedAssetLine(TAssetManifest& assets, TPackedImages& packed, const std::vector<std::string>& tokens,
                               const std::string& baseDir, bool& handled, std::string& why);
 // Packs the images and appends their texture-page entries and page images (PNG) after the
-// given ones, pointing the assets at them. False, with the reason, when an image is larger
-// than a page.
+// given ones, pointing the assets at them; without encodePages the textures stay empty (for
+// reading a manifest's contents). False, with the reason, when an image is larger than a page.
 bool DataFile_PlacePackedImages(TPackedImages& packed, TAssetManifest& assets, std::vector<TTexturePageDesc>& pages,
-                                std::vector<TTextureDesc>& textures, std::string& why);
+                                std::vector<TTextureDesc>& textures, std::string& why, bool encodePages = true);

@@ -3,6 +3,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Runner/Runner_Form.h"
