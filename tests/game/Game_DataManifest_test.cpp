@@ -369,6 +369,29 @@ TEST_F(GameData, SoundsFontsPathsAndShaders)
         EXPECT_NE(pixel.find(name), std::string::npos) << name;
 }
 
+TEST_F(GameData, DesktopCaptureExtension)
+{
+    ASSERT_EQ(C().extensions.size(), 1u);
+    const TExtensionDesc& pkg = C().extensions[0];
+    EXPECT_NE(pkg.name, "ZuvoGames") << "a package of that name is dropped at load";
+    ASSERT_EQ(pkg.files.size(), 1u);
+    const TExtensionFileDesc& lib = pkg.files[0];
+    EXPECT_EQ(lib.init, "display_capture_init");
+    bool script = false;
+    for (const TScriptDesc& s : C().scripts) script = script || s.name == lib.init;
+    EXPECT_TRUE(script) << "the initialisation runs the game's script";
+    const std::pair<const char*, size_t> functions[] = {{"display_capture_init_raw", 0}, {"display_capture_measure_raw", 1},
+                                                        {"display_capture_buffer_raw", 2}, {"display_capture_mode", 1}};
+    ASSERT_EQ(lib.functions.size(), std::size(functions));
+    std::set<int32_t> ids;
+    for (size_t i = 0; i < lib.functions.size(); ++i) {
+        EXPECT_EQ(lib.functions[i].name, functions[i].first);
+        EXPECT_EQ(lib.functions[i].arguments.size(), functions[i].second) << functions[i].first;
+        EXPECT_TRUE(ids.insert(lib.functions[i].id).second);
+    }
+    EXPECT_EQ(lib.functions[3].arguments, std::vector<int32_t>{2}) << "the mode is a real";
+}
+
 TEST_F(GameData, IntroAndHighScoreRooms)
 {
     const TRoomDesc& intro = C().rooms[0];

@@ -2,6 +2,7 @@
 
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Assets.h"
+#include "datafile/DataFile_Extensions.h"
 #include "datafile/DataFile_Packed.h"
 #include "datafile/DataFile_Rooms.h"
 #include "datafile/DataFile_Shaders.h"
@@ -128,6 +129,7 @@ struct TManifestState
     TAssetManifest assets;
     TPackedImages packed;
     std::vector<TShaderDesc> shaders;
+    std::vector<TExtensionDesc> extensions;
     std::map<std::string, std::string> values;
     int includeDepth = 0;
     // Fields given as the name of an object or sprite, resolved when the file is written.
@@ -151,6 +153,7 @@ bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t);
 bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t);
 bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir);
 bool Manifest_Include(TManifestState& s, const std::string& path);
+bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t);
 bool Manifest_Signed(const std::string& text, int32_t& out);
 
 bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::string& value)
@@ -335,6 +338,7 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         });
     }
     if (d == "shader" && t.size() >= 2) return Manifest_Shader(s, t, baseDir);
+    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2) return Manifest_Extension(s, t);
     if (d == "include" && t.size() == 2) return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
     const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
     if (asset) {
@@ -779,6 +783,8 @@ bool Manifest_WriteChunks(TManifestState& s, std::string& why)
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
             DataFile_WriteTXTR(s.file, s.textures, s.gen8.majorVersion >= 2);
+        } else if (tag == DataFile_Tag("EXTN") && !s.extensions.empty()) {
+            DataFile_WriteEXTN(s.file, s.extensions);
         } else if (tag == DataFile_Tag("SHDR") && !s.shaders.empty()) {
             DataFile_WriteSHDR(s.file, s.shaders);
         } else {
@@ -890,6 +896,53 @@ bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const
     s.shaders.push_back(std::move(shader));
     return true;
 }
+bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t)
+{
+    s.Use(DataFile_Tag("EXTN"));
+    const std::string& d = t[0];
+    if (d == "extension") {
+        TExtensionDesc e;
+        e.name = t[1];
+        s.extensions.push_back(e);
+        return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            if (k == "second") return s.extensions.back().second = v, true;
+            if (k == "third") return s.extensions.back().third = v, true;
+            return false;
+        });
+    }
+    if (s.extensions.empty()) return false;
+    auto& files = s.extensions.back().files;
+    if (d == "extfile") {
+        TExtensionFileDesc f;
+        f.fileName = t[1];
+        files.push_back(f);
+        return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            if (k == "init") return files.back().init = v, true;
+            if (k == "final") return files.back().final = v, true;
+            if (k == "kind") return Manifest_Signed(v, files.back().kind);
+            return false;
+        });
+    }
+    if (files.empty()) return false;
+    TExtensionFunctionDesc fn;
+    fn.name = fn.external = t[1];
+    bool idGiven = false;
+    const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+        if (k == "external") return fn.external = v, true;
+        if (k == "id") return idGiven = true, Manifest_Signed(v, fn.id);
+        if (k == "kind") return Manifest_Signed(v, fn.kind);
+        if (k == "return") return Manifest_Signed(v, fn.returnType);
+        if (k == "args") {
+            std::vector<uint32_t> list;
+            if (!v.empty() && !Manifest_List(v, list)) return false;
+            fn.arguments.assign(list.begin(), list.end());
+            return true;
+        }
+        return false;
+    });
+    files.back().functions.push_back(fn);
+    return ok && idGiven;
+}
 }  // namespace
 
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
@@ -949,6 +1002,7 @@ bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestCon
     out.roomCodes = std::move(s.roomCodes);
     out.assets = std::move(s.assets);
     out.shaders = std::move(s.shaders);
+    out.extensions = std::move(s.extensions);
     out.scripts = std::move(s.scripts);
     out.compiled = std::move(s.compiled);
     return true;

@@ -3,6 +3,7 @@
 #include "datafile/DataFile_Assets.h"
 #include "datafile/DataFile_Chunks.h"
 #include "datafile/DataFile_Code.h"
+#include "datafile/DataFile_Extensions.h"
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Rooms.h"
 #include "datafile/DataFile_Shaders.h"
@@ -100,6 +101,11 @@
 //   shader NAME vertex=PATH pixel=PATH [type=N]   the next SHDR entry from two GLSL 330 sources;
 //                                   their tables are read from the sources (DataFile_Shaders.h)
 //   include PATH                    the lines of another manifest (its paths are relative to it)
+//   extension NAME [second=T third=T]   the next EXTN package
+//   extfile FILE [init=F final=F kind=N]   a library file of the last package, with the names
+//                                   of its initialisation and finalisation functions
+//   extfunction NAME id=N [external=E kind=N return=N args=T,T...]   a function of the last
+//                                   file (types: 1 text, else real; E defaults to NAME)
 // Paths are relative to the manifest's folder unless absolute. An object's parent, sprite and
 // mask, a collision event's subtype, an instance's object and a view's object may be given by
 // name (a value starting with a letter or '_'): the object or sprite of that name. ${NAME} anywhere in a line
@@ -121,6 +127,7 @@ struct TManifestContents
     std::vector<std::string> roomCodes;
     TAssetManifest assets;
     std::vector<TShaderDesc> shaders;
+    std::vector<TExtensionDesc> extensions;
     std::vector<TScriptDesc> scripts;
     TCompiledManifest compiled;
 };
