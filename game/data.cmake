@@ -42,4 +42,12 @@ add_custom_command(
           ${ZV_GAME_FONTS}/DejaVuSans.ttf ${ZV_GAME_FONTS}/DejaVuSansMono.ttf
   COMMENT "Building the game data file data.win"
   VERBATIM)
-add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA})
+# The instructions the game opens with F1 and at each intro lie beside data.win and the runner,
+# where the program folder's files are looked up.
+set(ZV_GAME_INSTRUCTIONS ${CMAKE_BINARY_DIR}/instructions.txt)
+add_custom_command(
+  OUTPUT ${ZV_GAME_INSTRUCTIONS}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt ${ZV_GAME_INSTRUCTIONS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt
+  VERBATIM)
+add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA} ${ZV_GAME_INSTRUCTIONS})

@@ -23,6 +23,8 @@ TEST(GameCli, DataFileLoadsAndRunsHeadless)
     EXPECT_EQ(r.output.find("nknown Chunk"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Unable to find"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    // The instructions the game opens lie beside the data file and the runner.
+    EXPECT_NE(Test_ReadText(Test_BinaryDir() + "/instructions.txt").find("ZUVO"), std::string::npos);
 }
 
 TEST(GameCli, ListingShowsEveryChunkAndTheGamesAssets)
