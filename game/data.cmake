@@ -3,11 +3,51 @@
 include(${CMAKE_SOURCE_DIR}/tools/datafile/compiled.cmake)
 zv_compiled_table(runner ${CMAKE_SOURCE_DIR}/game/compiled.manifest)
 
+# The asset generator: pictures, sounds and the deck room, drawn by code into the build tree.
+file(GLOB ZV_GAMEASSETS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/gameassets/*.cpp)
+add_executable(zvgameassets_tool ${ZV_GAMEASSETS_SOURCES})
+zv_setup_target(zvgameassets_tool)
+target_link_libraries(zvgameassets_tool PRIVATE zvdatafile)
+set_target_properties(zvgameassets_tool PROPERTIES OUTPUT_NAME gameassets)
+
+find_program(ZV_OGGENC oggenc REQUIRED)
+get_filename_component(ZV_GAME_FONTS ${ZV_BUILTIN_FONT_FILE} DIRECTORY)
+set(ZV_GAME_GEN ${CMAKE_BINARY_DIR}/gamedata)
+set(ZV_GAME_STAMP ${ZV_GAME_GEN}/assets.stamp)
+set(ZV_GAME_SOUNDS)
+foreach(i RANGE 12)
+  list(APPEND ZV_GAME_SOUNDS ${ZV_GAME_GEN}/snd/snd_${i}.ogg)
+endforeach()
+# One step draws everything; the sounds are then encoded with a fixed stream serial, so two
+# builds give the same bytes.
+set(ZV_GAME_ENCODE)
+foreach(i RANGE 12)
+  list(APPEND ZV_GAME_ENCODE COMMAND ${ZV_OGGENC} -Q -s 1 -q 0 -o ${ZV_GAME_GEN}/snd/snd_${i}.ogg ${ZV_GAME_GEN}/snd/snd_${i}.wav)
+endforeach()
+add_custom_command(
+  OUTPUT ${ZV_GAME_STAMP} ${ZV_GAME_SOUNDS} ${ZV_GAME_GEN}/sprites.manifest ${ZV_GAME_GEN}/deck_room.manifest
+  COMMAND zvgameassets_tool ${ZV_GAME_GEN}
+  ${ZV_GAME_ENCODE}
+  COMMAND ${CMAKE_COMMAND} -E touch ${ZV_GAME_STAMP}
+  DEPENDS zvgameassets_tool ${ZV_GAMEASSETS_SOURCES}
+  COMMENT "Drawing the game's pictures and sounds"
+  VERBATIM)
+
 set(ZV_GAME_DATA ${CMAKE_BINARY_DIR}/data.win)
+file(GLOB_RECURSE ZV_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.manifest ${CMAKE_SOURCE_DIR}/game/assets/*)
 add_custom_command(
   OUTPUT ${ZV_GAME_DATA}
-  COMMAND zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest ${ZV_GAME_DATA}
-  DEPENDS zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest ${CMAKE_SOURCE_DIR}/game/compiled.manifest
+  COMMAND zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest ${ZV_GAME_DATA} GEN=${ZV_GAME_GEN} FONTS=${ZV_GAME_FONTS}
+  DEPENDS zvdatafile_tool ${ZV_GAME_SOURCES} ${ZV_GAME_STAMP} ${ZV_GAME_SOUNDS}
+          ${ZV_GAME_FONTS}/DejaVuSans.ttf ${ZV_GAME_FONTS}/DejaVuSansMono.ttf
   COMMENT "Building the game data file data.win"
   VERBATIM)
-add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA})
+# The instructions the game opens with F1 and at each intro lie beside data.win and the runner,
+# where the program folder's files are looked up.
+set(ZV_GAME_INSTRUCTIONS ${CMAKE_BINARY_DIR}/instructions.txt)
+add_custom_command(
+  OUTPUT ${ZV_GAME_INSTRUCTIONS}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt ${ZV_GAME_INSTRUCTIONS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt
+  VERBATIM)
+add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA} ${ZV_GAME_INSTRUCTIONS})

@@ -426,7 +426,8 @@ bool DataFileAssets_Wave(TAssetManifest& a, const std::vector<std::string>& t, c
 {
     std::vector<uint8_t> bytes;
     if (t.size() == 2 && t[1].rfind("file=", 0) == 0) {
-        std::ifstream in(baseDir + "/" + t[1].substr(5), std::ios::binary);
+        const std::string path = t[1].substr(5);
+        std::ifstream in(!path.empty() && path[0] == '/' ? path : baseDir + "/" + path, std::ios::binary);
         if (!in) return false;
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } else if (t.size() == 2 && t[1] != "-") {

@@ -21,9 +21,10 @@ bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& o
         for (std::string w; words >> w;) t.push_back(w);
         if (t.empty() || t[0][0] == '#') continue;
         bool ok = true;
-        if (t[0] == "function" && t.size() == 3) {
+        if (t[0] == "function" && (t.size() == 3 || (t.size() == 4 && t[3] == "unwritten"))) {
             ok = out.IndexOf(t[1]) < 0;
             out.functions.emplace_back(t[1], t[2]);
+            out.unwritten.push_back(t.size() == 4);
         } else if (t[0] == "variable" && t.size() == 2) {
             out.variables.push_back(t[1]);
         } else if (t[0] == "builtinvariable" && t.size() == 2) {
@@ -86,6 +87,14 @@ std::string DataFile_CompiledTableSource(const TCompiledManifest& m, const std::
     for (const auto& f : m.functions)
         o << "void " << f.second
           << "(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args);\n";
+    // A function not written yet does nothing: its event or script runs and returns.
+    bool anyEmpty = false;
+    for (size_t i = 0; i < m.functions.size(); ++i) {
+        if (i >= m.unwritten.size() || !m.unwritten[i]) continue;
+        if (!anyEmpty) o << "\n";
+        anyEmpty = true;
+        o << "void " << m.functions[i].second << "(CInstance*, CInstance*, RValue*, int, RValue**) {}\n";
+    }
     o << "\nnamespace {\nconst TCompiledFunction CompiledTable_functions[] = {\n";
     for (const auto& f : m.functions) o << "    {" << CodeWriter_Quote(f.first) << ", " << f.second << "},\n";
     o << "    {nullptr, nullptr},\n};\n";

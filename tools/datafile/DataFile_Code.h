@@ -12,13 +12,16 @@
 // writer puts into CODE and FUNC, so the two cannot drift. One directive per line; '#'
 // starts a comment line:
 //
-//   function CODENAME CXXFUNCTION   the next compiled function, in code-entry order
+//   function CODENAME CXXFUNCTION [unwritten]   the next compiled function, in code-entry
+//                                   order; "unwritten" makes the table give it an empty body
+//                                   until the real one is written
 //   variable NAME                   the next variable name of the compiled code (ids 0 up)
 //   builtinvariable NAME            a built-in variable the compiled code reads (id -1)
 //   builtin NAME                    a built-in function the compiled code calls
 struct TCompiledManifest
 {
     std::vector<std::pair<std::string, std::string>> functions;  // code name, C++ function
+    std::vector<bool> unwritten;  // per function: the table defines an empty body for it
     std::vector<std::string> variables, builtinVariables, builtins;
 
     // The code index of a code name, or -1.

@@ -4,7 +4,10 @@
 
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Assets.h"
+#include "datafile/DataFile_Extensions.h"
+#include "datafile/DataFile_Packed.h"
 #include "datafile/DataFile_Rooms.h"
+#include "datafile/DataFile_Shaders.h"
 
 #include "datafile/DataFile_Chunks.h"
 #include "datafile/DataFile_Code.h"
@@ -13,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <cctype>
 #include <climits>
 #include <functional>
 #include <map>
@@ -135,6 +139,19 @@ struct TManifestState
     std::vector<std::vector<std::string>> instanceCodes;
     std::vector<std::vector<std::string>> instancePreCodes;
     TAssetManifest assets;
+    TPackedImages packed;
+    std::vector<TShaderDesc> shaders;
+    std::vector<TExtensionDesc> extensions;
+    std::map<std::string, std::string> values;
+    int includeDepth = 0;
+    // Fields given as the name of an object or sprite, resolved when the file is written.
+    struct TNameRef
+    {
+        enum Field { Parent, Sprite, Mask, EventSubtype, InstanceObject, ViewObject } field;
+        size_t a = 0, b = 0;
+        std::string name;
+    };
+    std::vector<TNameRef> nameRefs;
 
     void Use(uint32_t tag)
     {
@@ -146,6 +163,10 @@ struct TManifestState
 
 bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t);
 bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t);
+bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir);
+bool Manifest_Include(TManifestState& s, const std::string& path);
+bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t);
+bool Manifest_Signed(const std::string& text, int32_t& out);
 
 bool Manifest_Gen8Key(TManifestState& s, const std::string& key, const std::string& value)
 {
@@ -320,6 +341,23 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         d == "layertile" || d == "layersprite")
         return Manifest_RoomLine(s, t);
     bool asset = false;
+    const bool packedRead = DataFile_PackedAssetLine(s.assets, s.packed, t, baseDir, asset, s.error);
+    if (asset) {
+        s.Use(DataFile_Tag(d == "sprite" ? "SPRT" : d == "bgnd" ? "BGND" : "FONT"));
+        return packedRead;
+    }
+    if (d == "texturepages") {
+        return Manifest_KeyValues(t, 1, [&](const std::string& k, const std::string& v) {
+            int32_t n = 0;
+            if (!Manifest_Signed(v, n) || n < 0 || n > 16384) return false;
+            if (k == "size" && n > 0) return s.packed.pageSize = n, true;
+            if (k == "padding") return s.packed.padding = n, true;
+            return false;
+        });
+    }
+    if (d == "shader" && t.size() >= 2) return Manifest_Shader(s, t, baseDir);
+    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2) return Manifest_Extension(s, t);
+    if (d == "include" && t.size() == 2) return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
     const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
     if (asset) {
         s.Use(tag);
@@ -410,6 +448,12 @@ int32_t Manifest_ResolveCode(const TManifestState& s, const std::string& code)
     return s.CodeIndexOf(code);
 }
 
+// A value that names an asset rather than giving a number.
+bool Manifest_IsName(const std::string& v)
+{
+    return !v.empty() && (std::isalpha(static_cast<unsigned char>(v[0])) || v[0] == '_');
+}
+
 bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
 {
     const std::string& d = t[0];
@@ -417,15 +461,27 @@ bool Manifest_ObjectLine(TManifestState& s, const std::vector<std::string>& t)
         s.Use(DataFile_Tag("OBJT"));
         TObjectDesc o;
         o.name = t[1];
-        const bool ok = Manifest_KeyValues(
-            t, 2, [&](const std::string& k, const std::string& v) { return DataFile_ObjectKey(o, k, v); });
+        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            using R = TManifestState::TNameRef;
+            if ((k == "parent" || k == "sprite" || k == "mask") && Manifest_IsName(v)) {
+                const R::Field field = k == "parent" ? R::Parent : k == "sprite" ? R::Sprite : R::Mask;
+                s.nameRefs.push_back({field, s.objects.size(), 0, v});
+                return true;
+            }
+            return DataFile_ObjectKey(o, k, v);
+        });
         s.objects.push_back(o);
         s.eventCodes.emplace_back();
         return ok;
     }
     if (d == "event" && t.size() == 4 && !s.objects.empty()) {
         TObjectEventDesc e;
-        if (!Manifest_Signed(t[1], e.kind) || !Manifest_Signed(t[2], e.subtype)) return false;
+        if (Manifest_IsName(t[2]))
+            s.nameRefs.push_back({TManifestState::TNameRef::EventSubtype, s.objects.size() - 1,
+                                  s.objects.back().events.size(), t[2]});
+        else if (!Manifest_Signed(t[2], e.subtype))
+            return false;
+        if (!Manifest_Signed(t[1], e.kind)) return false;
         s.objects.back().events.push_back(e);
         s.eventCodes.back().push_back(t[3]);
         return true;
@@ -568,14 +624,22 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
     if ((d == "view" || d == "background") && t.size() >= 2) {
         if (!Manifest_Signed(t[1], n) || n < 0 || n >= 8) return false;
         if (d == "view")
-            return Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_ViewKey(room.views[n], k, v); });
+            return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+                if (k == "object" && Manifest_IsName(v)) {
+                    s.nameRefs.push_back({TManifestState::TNameRef::ViewObject, s.rooms.size() - 1, size_t(n), v});
+                    return true;
+                }
+                return Manifest_ViewKey(room.views[n], k, v);
+            });
         return Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_BackgroundKey(room.backgrounds[n], k, v); });
     }
     if (d == "instance" && t.size() >= 5) {
         TRoomInstanceDesc i;
-        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[3], i.object) ||
-            !Manifest_Signed(t[4], i.id))
+        if (Manifest_IsName(t[3]))
+            s.nameRefs.push_back({TManifestState::TNameRef::InstanceObject, s.rooms.size() - 1, room.instances.size(), t[3]});
+        else if (!Manifest_Signed(t[3], i.object))
             return false;
+        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[4], i.id)) return false;
         size_t from = 5;
         std::string code, preCode;
         if (t.size() > 5 && t[5].find('=') == std::string::npos) code = t[from++];
@@ -643,8 +707,42 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
     return false;
 }
 
-void Manifest_WriteChunks(TManifestState& s)
+bool Manifest_ResolveNames(TManifestState& s, std::string& why)
 {
+    std::map<std::string, int32_t> objects, sprites;
+    for (size_t i = 0; i < s.objects.size(); ++i) objects.emplace(s.objects[i].name, int32_t(i));
+    for (size_t i = 0; i < s.assets.sprites.size(); ++i)
+        if (!s.assets.sprites[i].empty) sprites.emplace(s.assets.sprites[i].name, int32_t(i));
+    using R = TManifestState::TNameRef;
+    for (const R& r : s.nameRefs) {
+        const bool sprite = r.field == R::Sprite || r.field == R::Mask;
+        const auto& table = sprite ? sprites : objects;
+        const auto found = table.find(r.name);
+        if (found == table.end()) {
+            why = std::string(sprite ? "no sprite named " : "no object named ") + r.name;
+            return false;
+        }
+        const int32_t v = found->second;
+        switch (r.field) {
+        case R::Parent: s.objects[r.a].parent = v; break;
+        case R::Sprite: s.objects[r.a].sprite = uint32_t(v); break;
+        case R::Mask: s.objects[r.a].mask = v; break;
+        case R::EventSubtype: s.objects[r.a].events[r.b].subtype = v; break;
+        case R::InstanceObject: s.rooms[r.a].instances[r.b].object = v; break;
+        case R::ViewObject: s.rooms[r.a].views[r.b].object = v; break;
+        }
+    }
+    return true;
+}
+
+bool Manifest_WriteChunks(TManifestState& s, std::string& why)
+{
+    // Packed images go after the hand-given entries and textures, before any chunk refers to them.
+    if (!DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why)) return false;
+    if (!Manifest_ResolveNames(s, why)) return false;
+    // Pages of packed images need their chunks; where no line placed them they go last.
+    if (!s.packed.items.empty())
+        for (uint32_t t : {DataFile_Tag("TPAG"), DataFile_Tag("TXTR")}) s.Use(t);
     // The compiled code's chunks go where a "chunk" line put them, else after everything else.
     if (s.hasCompiled || s.hasBytecode)
         for (uint32_t t : {DataFile_Tag("CODE"), DataFile_Tag("VARI"), DataFile_Tag("FUNC")}) s.Use(t);
@@ -709,29 +807,176 @@ void Manifest_WriteChunks(TManifestState& s)
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
             DataFile_WriteTXTR(s.file, s.textures, s.gen8.majorVersion >= 2);
+        } else if (tag == DataFile_Tag("EXTN") && !s.extensions.empty()) {
+            DataFile_WriteEXTN(s.file, s.extensions);
+        } else if (tag == DataFile_Tag("SHDR") && !s.shaders.empty()) {
+            DataFile_WriteSHDR(s.file, s.shaders);
         } else {
             DataFile_WriteEmpty(s.file, tag);
         }
     }
+    return true;
 }
-}  // namespace
-
-bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
-                                std::vector<uint8_t>& out, std::string& why)
+// Replaces every ${NAME} by its value; false, naming it, for a name without one.
+bool Manifest_Expand(const TManifestState& s, std::string& line, std::string& why)
 {
-    TManifestState s;
+    for (size_t at = line.find("${"); at != std::string::npos; at = line.find("${", at)) {
+        const size_t end = line.find('}', at);
+        const std::string name = end == std::string::npos ? std::string() : line.substr(at + 2, end - at - 2);
+        const auto found = s.values.find(name);
+        if (found == s.values.end()) {
+            why = "no value for ${" + name + "}";
+            return false;
+        }
+        line.replace(at, end - at + 1, found->second);
+        at += found->second.size();
+    }
+    return true;
+}
+
+bool Manifest_Lines(TManifestState& s, const std::string& text, const std::string& baseDir, const std::string& where,
+                    std::string& why)
+{
     std::stringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
+        std::string expandWhy;
+        if (!Manifest_Expand(s, line, expandWhy)) {
+            why = where + "line " + std::to_string(number) + ": " + expandWhy;
+            return false;
+        }
         const auto tokens = Manifest_Tokens(line);
         if (tokens.empty() || tokens[0][0] == '#') continue;
+        s.error.clear();
         if (!Manifest_Line(s, tokens, baseDir)) {
-            why = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+            // An included file's failure already names its own line.
+            if (tokens[0] == "include" && !s.error.empty()) {
+                why = where + "line " + std::to_string(number) + ": " + s.error;
+                return false;
+            }
+            why = where + "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
             if (!s.error.empty()) why += " (" + s.error + ")";
             return false;
         }
     }
-    Manifest_WriteChunks(s);
+    return true;
+}
+
+std::string Manifest_Folder(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool Manifest_Include(TManifestState& s, const std::string& path)
+{
+    if (s.includeDepth >= 8) {
+        s.error = "includes nested too deep";
+        return false;
+    }
+    std::ifstream in(path);
+    if (!in) {
+        s.error = "cannot read " + path;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ++s.includeDepth;
+    std::string why;
+    const bool ok = Manifest_Lines(s, text.str(), Manifest_Folder(path), path + ": ", why);
+    --s.includeDepth;
+    if (!ok) s.error = why;
+    return ok;
+}
+
+bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+{
+    s.Use(DataFile_Tag("SHDR"));
+    TShaderDesc shader;
+    shader.name = t[1];
+    std::string paths[2];
+    const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+        int32_t n = 0;
+        if (k == "vertex") return paths[0] = v, true;
+        if (k == "pixel") return paths[1] = v, true;
+        if (k == "type" && Manifest_Signed(v, n)) return shader.type = uint32_t(n), true;
+        return false;
+    });
+    if (!ok || paths[0].empty() || paths[1].empty()) return false;
+    for (int stage = 0; stage < 2; ++stage) {
+        std::vector<uint8_t> source;
+        if (!Manifest_ReadFile(paths[stage][0] == '/' ? paths[stage] : baseDir + "/" + paths[stage], source)) {
+            s.error = "cannot read " + paths[stage];
+            return false;
+        }
+        TShaderBlobDesc blob;
+        std::vector<std::string> attributes;
+        if (!DataFile_ShaderBlobFromSource(std::string(source.begin(), source.end()), stage == 0, blob, attributes,
+                                           s.error))
+            return false;
+        (stage == 0 ? shader.vertex : shader.pixel) = DataFile_MakeShaderBlob(blob);
+        if (stage == 0) shader.attributes = attributes;
+    }
+    s.shaders.push_back(std::move(shader));
+    return true;
+}
+bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t)
+{
+    s.Use(DataFile_Tag("EXTN"));
+    const std::string& d = t[0];
+    if (d == "extension") {
+        TExtensionDesc e;
+        e.name = t[1];
+        s.extensions.push_back(e);
+        return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            if (k == "second") return s.extensions.back().second = v, true;
+            if (k == "third") return s.extensions.back().third = v, true;
+            return false;
+        });
+    }
+    if (s.extensions.empty()) return false;
+    auto& files = s.extensions.back().files;
+    if (d == "extfile") {
+        TExtensionFileDesc f;
+        f.fileName = t[1];
+        files.push_back(f);
+        return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            if (k == "init") return files.back().init = v, true;
+            if (k == "final") return files.back().final = v, true;
+            if (k == "kind") return Manifest_Signed(v, files.back().kind);
+            return false;
+        });
+    }
+    if (files.empty()) return false;
+    TExtensionFunctionDesc fn;
+    fn.name = fn.external = t[1];
+    bool idGiven = false;
+    const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+        if (k == "external") return fn.external = v, true;
+        if (k == "id") return idGiven = true, Manifest_Signed(v, fn.id);
+        if (k == "kind") return Manifest_Signed(v, fn.kind);
+        if (k == "return") return Manifest_Signed(v, fn.returnType);
+        if (k == "args") {
+            std::vector<uint32_t> list;
+            if (!v.empty() && !Manifest_List(v, list)) return false;
+            fn.arguments.assign(list.begin(), list.end());
+            return true;
+        }
+        return false;
+    });
+    files.back().functions.push_back(fn);
+    return ok && idGiven;
+}
+}  // namespace
+
+bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
+                                std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values)
+{
+    TManifestState s;
+    s.values = values;
+    if (!Manifest_Lines(s, text, baseDir, "", why)) return false;
+    if (!Manifest_WriteChunks(s, why)) return false;
     if (!s.file.Build(out, why)) return false;
     if (s.hasBytecode && !DataFile_PatchBytecodeStrings(s.file, s.program, s.gen8.bv, out, why)) return false;
     for (const auto& [at, bytes] : s.patches) {
@@ -746,7 +991,8 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
     return true;
 }
 
-bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why)
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values)
 {
     std::ifstream in(manifestPath);
     if (!in) {
@@ -755,7 +1001,34 @@ bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uin
     }
     std::stringstream text;
     text << in.rdbuf();
-    const size_t slash = manifestPath.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : manifestPath.substr(0, slash);
-    return DataFile_BuildFromManifest(text.str(), dir, out, why);
+    return DataFile_BuildFromManifest(text.str(), Manifest_Folder(manifestPath), out, why, values);
+}
+
+bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,
+                                   const std::map<std::string, std::string>& values)
+{
+    std::ifstream in(manifestPath);
+    if (!in) {
+        why = "cannot read " + manifestPath;
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    TManifestState s;
+    s.values = values;
+    if (!Manifest_Lines(s, text.str(), Manifest_Folder(manifestPath), "", why) ||
+        !DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why, false) || !Manifest_ResolveNames(s, why))
+        return false;
+    out.gen8 = s.gen8;
+    out.optn = s.optn;
+    out.objects = std::move(s.objects);
+    out.eventCodes = std::move(s.eventCodes);
+    out.rooms = std::move(s.rooms);
+    out.roomCodes = std::move(s.roomCodes);
+    out.assets = std::move(s.assets);
+    out.shaders = std::move(s.shaders);
+    out.extensions = std::move(s.extensions);
+    out.scripts = std::move(s.scripts);
+    out.compiled = std::move(s.compiled);
+    return true;
 }

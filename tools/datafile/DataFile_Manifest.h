@@ -1,5 +1,14 @@
 #pragma once
 
+#include "datafile/DataFile_Assets.h"
+#include "datafile/DataFile_Chunks.h"
+#include "datafile/DataFile_Code.h"
+#include "datafile/DataFile_Extensions.h"
+#include "datafile/DataFile_Objects.h"
+#include "datafile/DataFile_Rooms.h"
+#include "datafile/DataFile_Shaders.h"
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,7 +94,45 @@
 //   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)
 //   append HEXBYTES         after building, add bytes at the end of the file
 //   truncate SIZE           after building, cut the file to SIZE bytes
-// Paths are relative to the manifest's folder unless absolute.
+//   sprite NAME image=PATH [count=N tolerance=N] ...   a sprite whose frames (N side by side)
+//                                   are read from a PNG image and packed onto texture pages;
+//                                   size, box and masks come from the pictures unless given
+//                                   (DataFile_Packed.h); likewise bgnd NAME image=PATH ...
+//   font NAME raster=PATH px=N [columns=N] ...   a font rasterised from a font file at N pixels
+//                                   over first..last, its glyphs and page image packed
+//   texturepages size=N padding=N   the size of the packed pages (default 2048, 2 apart)
+//   shader NAME vertex=PATH pixel=PATH [type=N]   the next SHDR entry from two GLSL 330 sources;
+//                                   their tables are read from the sources (DataFile_Shaders.h)
+//   include PATH                    the lines of another manifest (its paths are relative to it)
+//   extension NAME [second=T third=T]   the next EXTN package
+//   extfile FILE [init=F final=F kind=N]   a library file of the last package, with the names
+//                                   of its initialisation and finalisation functions
+//   extfunction NAME id=N [external=E kind=N return=N args=T,T...]   a function of the last
+//                                   file (types: 1 text, else real; E defaults to NAME)
+// Paths are relative to the manifest's folder unless absolute. An object's parent, sprite and
+// mask, a collision event's subtype, an instance's object and a view's object may be given by
+// name (a value starting with a letter or '_'): the object or sprite of that name. ${NAME} anywhere in a line
+// stands for the value given for NAME; a name with no value is an error.
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
-                                std::string& why);
-bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why);
+                                std::string& why, const std::map<std::string, std::string>& values = {});
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values = {});
+
+// What a manifest describes, with its names resolved and its images packed, for checks of a
+// game's data that need no built file. Event and room codes keep their code names.
+struct TManifestContents
+{
+    TGen8Desc gen8;
+    TOptnDesc optn;
+    std::vector<TObjectDesc> objects;
+    std::vector<std::vector<std::string>> eventCodes;  // per object, per event
+    std::vector<TRoomDesc> rooms;
+    std::vector<std::string> roomCodes;
+    TAssetManifest assets;
+    std::vector<TShaderDesc> shaders;
+    std::vector<TExtensionDesc> extensions;
+    std::vector<TScriptDesc> scripts;
+    TCompiledManifest compiled;
+};
+bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,
+                                   const std::map<std::string, std::string>& values = {});

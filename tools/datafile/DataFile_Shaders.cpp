@@ -1,5 +1,8 @@
 #include "datafile/DataFile_Shaders.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <utility>
 
 std::vector<uint8_t> DataFile_MakeShaderBlob(const TShaderBlobDesc& d)
@@ -126,4 +129,131 @@ void DataFile_WriteEMBI(CDataFileWriter& file, const std::vector<TEmbeddedImageD
         c.PatchLocalOffset(fields[i], uint32_t(c.Pos()));
         c.Raw(images[i].image.data(), images[i].image.size());
     }
+}
+
+namespace {
+// The source with comments replaced by blanks, so declarations are found by plain search.
+std::string Shaders_StripComments(const std::string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, 2, "//") == 0) {
+            while (i < s.size() && s[i] != '\n') ++i;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            const size_t end = s.find("*/", i + 2);
+            i = end == std::string::npos ? s.size() : end + 2;
+            out += ' ';
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Shaders_Words(const std::string& s)
+{
+    std::vector<std::string> words;
+    std::string w;
+    for (char c : s) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+            w += c;
+            continue;
+        }
+        if (!w.empty()) words.push_back(w), w.clear();
+        if (!std::isspace(static_cast<unsigned char>(c))) words.emplace_back(1, c);
+    }
+    if (!w.empty()) words.push_back(w);
+    return words;
+}
+
+struct TShadersMemberType
+{
+    const char* name;
+    uint32_t columns, rows, size, align;
+};
+constexpr TShadersMemberType kShadersMemberTypes[] = {
+    {"float", 1, 1, 4, 4}, {"vec2", 2, 1, 8, 8}, {"vec3", 3, 1, 12, 16}, {"vec4", 4, 1, 16, 16},
+    {"mat4", 4, 4, 64, 16},
+};
+
+bool Shaders_Semantic(const std::string& name, std::string& semantic, uint32_t& index)
+{
+    std::string base = name;
+    index = 0;
+    if (!base.empty() && std::isdigit(static_cast<unsigned char>(base.back()))) {
+        index = uint32_t(base.back() - '0');
+        base.pop_back();
+    }
+    const std::pair<const char*, const char*> known[] = {
+        {"in_Position", "POSITION"}, {"in_Colour", "COLOR"}, {"in_TextureCoord", "TEXCOORD"}, {"in_Normal", "NORMAL"}};
+    for (const auto& [n, s] : known)
+        if (base == n) return semantic = s, true;
+    return false;
+}
+}  // namespace
+
+bool DataFile_ShaderBlobFromSource(const std::string& source, bool vertexStage, TShaderBlobDesc& out,
+                                   std::vector<std::string>& attributes, std::string& why)
+{
+    out = TShaderBlobDesc{};
+    out.source = source;
+    attributes.clear();
+    const std::vector<std::string> w = Shaders_Words(Shaders_StripComments(source));
+    std::vector<std::pair<uint32_t, std::string>> inputs;  // location, name
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (w[i] == "uniform" && i + 2 < w.size() && w[i + 1] == "sampler2D") {
+            out.samplers.push_back({w[i + 2], uint32_t(out.samplers.size())});
+            i += 2;
+        } else if (w[i] == "uniform" && i + 2 < w.size() && w[i + 2] == "{") {
+            TShaderBlobDesc::TBuffer buffer{w[i + 1], uint32_t(out.buffers.size()), 0};
+            uint32_t offset = 0;
+            size_t j = i + 3;
+            while (j < w.size() && w[j] != "}") {
+                const TShadersMemberType* type = nullptr;
+                for (const auto& t : kShadersMemberTypes)
+                    if (w[j] == t.name) type = &t;
+                if (!type || j + 1 >= w.size()) {
+                    why = "uniform block " + buffer.name + ": unsupported member type " + w[j];
+                    return false;
+                }
+                TShaderBlobDesc::TUniform u{w[j + 1], buffer.slot, 0, type->size, 3, type->columns, type->rows, 0};
+                j += 2;
+                uint32_t align = type->align;
+                if (j + 2 < w.size() && w[j] == "[") {
+                    u.elements = uint32_t(std::strtoul(w[j + 1].c_str(), nullptr, 10));
+                    if (u.elements == 0 || w[j + 2] != "]") {
+                        why = "uniform " + u.name + ": bad array size";
+                        return false;
+                    }
+                    // Array elements sit 16 bytes apart (a matrix's columns too); the last one is not padded.
+                    const uint32_t stride = type->rows == 4 ? 64 : 16;
+                    align = 16;
+                    u.size = stride * (u.elements - 1) + type->size;
+                    j += 3;
+                }
+                offset = (offset + align - 1) / align * align;
+                u.offset = offset;
+                offset += u.size;
+                out.uniforms.push_back(u);
+                if (j < w.size() && w[j] == ";") ++j;
+            }
+            buffer.size = offset;
+            out.buffers.push_back(buffer);
+            i = j;
+        } else if (vertexStage && w[i] == "layout" && i + 8 < w.size() && w[i + 2] == "location" && w[i + 6] == "in") {
+            inputs.emplace_back(uint32_t(std::strtoul(w[i + 4].c_str(), nullptr, 10)), w[i + 8]);
+            i += 8;
+        }
+    }
+    std::sort(inputs.begin(), inputs.end());
+    for (const auto& [location, name] : inputs) {
+        TShaderBlobDesc::TInput in;
+        if (!Shaders_Semantic(name, in.semantic, in.index) || location != out.inputs.size()) {
+            why = "vertex input " + name + ": unknown name or location out of order";
+            return false;
+        }
+        out.inputs.push_back(in);
+        attributes.push_back(name);
+    }
+    return true;
 }

@@ -1,6 +1,9 @@
-// datafile MANIFEST OUTPUT: builds a game data file from a manifest (see DataFile_Manifest.h).
+// datafile MANIFEST OUTPUT [NAME=VALUE...]: builds a game data file from a manifest (see
+// DataFile_Manifest.h); each NAME=VALUE sets what ${NAME} stands for in the manifest.
+// datafile --dump FILE: lists a data file's chunks and their entries by index and name.
 // datafile --disassemble FILE: prints the bytecode of a data file as assembly text.
 #include "datafile/DataFile_Bytecode.h"
+#include "datafile/DataFile_Dump.h"
 #include "datafile/DataFile_Manifest.h"
 #include "datafile/DataFile_Writer.h"
 
@@ -8,31 +11,45 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--disassemble") == 0) {
+    std::string why;
+    const bool dump = argc == 3 && std::strcmp(argv[1], "--dump") == 0;
+    const bool disassemble = argc == 3 && std::strcmp(argv[1], "--disassemble") == 0;
+    if (dump || disassemble) {
         std::ifstream in(argv[2], std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "datafile: cannot read %s\n", argv[2]);
             return 1;
         }
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string text, why;
-        if (!DataFile_Disassemble(bytes, text, why)) {
-            std::fprintf(stderr, "datafile: %s: %s\n", argv[2], why.c_str());
-            return 1;
+        std::string text;
+        if (dump ? DataFile_Dump(bytes, text, why) : DataFile_Disassemble(bytes, text, why)) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return 0;
         }
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return 0;
+        std::fprintf(stderr, "datafile: %s: %s\n", argv[2], why.c_str());
+        return 1;
     }
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: datafile MANIFEST OUTPUT | datafile --disassemble FILE\n");
+    if (argc < 3) {
+        std::fprintf(stderr,
+                     "usage: datafile MANIFEST OUTPUT [NAME=VALUE...] | datafile --dump FILE | "
+                     "datafile --disassemble FILE\n");
         return 2;
     }
+    std::map<std::string, std::string> values;
+    for (int i = 3; i < argc; ++i) {
+        const char* eq = std::strchr(argv[i], '=');
+        if (!eq || eq == argv[i]) {
+            std::fprintf(stderr, "datafile: expected NAME=VALUE, not %s\n", argv[i]);
+            return 2;
+        }
+        values[std::string(argv[i], size_t(eq - argv[i]))] = eq + 1;
+    }
     std::vector<uint8_t> bytes;
-    std::string why;
-    if (!DataFile_BuildManifestFile(argv[1], bytes, why) || !DataFile_WriteFile(argv[2], bytes, why)) {
+    if (!DataFile_BuildManifestFile(argv[1], bytes, why, values) || !DataFile_WriteFile(argv[2], bytes, why)) {
         std::fprintf(stderr, "datafile: %s: %s\n", argv[1], why.c_str());
         return 1;
     }

@@ -1,0 +1,85 @@
+// The game's own data file, data.win of the default build: it loads and runs in the runner,
+// lists in full, and builds to the same bytes from the same sources.
+#include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::string GameDataCli_DataFile()
+{
+    return Test_BinaryDir() + "/data.win";
+}
+}  // namespace
+
+TEST(GameDataCli, DataFileLoadsAndRunsHeadless)
+{
+    const TRunResult r = Test_RunRunner({"-game", GameDataCli_DataFile(), "-headless"}, "ZV_TEST_MAX_FRAMES=120");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Finished PrepareGame() \n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("nknown Chunk"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Unable to find"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    // The instructions the game opens lie beside the data file and the runner.
+    EXPECT_NE(Test_ReadText(Test_BinaryDir() + "/instructions.txt").find("ZUVO"), std::string::npos);
+}
+
+TEST(GameDataCli, ListingShowsEveryChunkAndTheGamesAssets)
+{
+    const TRunResult r = Test_RunProgram("datafile", {"--dump", GameDataCli_DataFile()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* chunk : {"GEN8", "OPTN", "SOND", "AGRP", "SPRT", "PATH", "SCPT", "SHDR", "FONT", "OBJT", "ROOM",
+                              "TPAG", "STRG", "TXTR", "AUDO", "CODE"})
+        EXPECT_NE(("\n" + r.output).find(std::string("\n") + chunk + " at "), std::string::npos) << chunk;
+    for (const char* entry : {"OBJT at", "  0 myglobal\n", "  3 obj_player\n", "  271 obj_pretendhut\n",
+                              "  128 spr_ship\n", "  193 spr_deck_palettes\n", "  3 sh_pal_swap\n", "  1 rm_game\n",
+                              "  3 rm_highscore\n", "  12 snd_highscore_music\n", "  3 fnt_panel\n"})
+        EXPECT_NE(r.output.find(entry), std::string::npos) << entry;
+    EXPECT_NE(r.output.find("SPRT at "), std::string::npos);
+    EXPECT_NE(r.output.find("entries 274\n"), std::string::npos);
+}
+
+TEST(GameDataCli, SameSourcesBuildTheSameBytes)
+{
+    const std::string again = Test_TempDir("game_again") + "/data.win";
+    const TRunResult r = Test_RunProgram("datafile", {Test_SourceDir() + "/game/data.manifest", again,
+                                                      "GEN=" + Test_BinaryDir() + "/gamedata",
+                                                      "FONTS=/usr/share/fonts/truetype/dejavu"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string built = Test_ReadText(GameDataCli_DataFile());
+    ASSERT_GT(built.size(), 1000u);
+    EXPECT_TRUE(Test_ReadText(again) == built) << "a second build differs";
+}
+
+TEST(GameDataCli, DeckRoomRunsAndItsViewHasACameraOfItsOwn)
+{
+    // The same file with the deck room first in the room order.
+    std::string bytes = Test_ReadText(GameDataCli_DataFile());
+    const std::string order("\x04\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0", 20);
+    const size_t at = bytes.find(order);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 4, 8, std::string("\x01\0\0\0\0\0\0\0", 8));
+    const std::string dir = Test_TempDir("game_deck");
+    const std::string deckFirst = dir + "/deck.win";
+    ASSERT_TRUE(Test_WriteText(deckFirst, bytes));
+    const TRunResult r = Test_RunRunner({"-game", deckFirst, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    // Camera 0 stays the default camera at the origin: the GUI code adds its position.
+    const std::string calls = dir + "/calls.txt";
+    ASSERT_TRUE(Test_WriteText(calls, "@step 2\nview_get_camera r:0\ncamera_get_view_x r:0\nview_get_wport r:0\n"));
+    // zvcall reads its calls from standard input; the console goes to the same output.
+    const TRunResult c = Test_RunProgram("tools/harness/zvcall", {"--game", deckFirst}, "", "<'" + calls + "'");
+    std::vector<std::string> results;
+    for (size_t from = 0, end; (end = c.output.find('\n', from)) != std::string::npos; from = end + 1)
+        if (c.output.compare(from, 7, "number ") == 0) results.push_back(c.output.substr(from, end - from));
+    ASSERT_EQ(results.size(), 3u) << c.output;
+    EXPECT_NE(results[0], "number 0") << "view 0 is on a camera of its own";
+    EXPECT_EQ(results[1], "number 0");
+    EXPECT_EQ(results[2], "number 800");
+}

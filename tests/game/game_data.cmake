@@ -1,0 +1,14 @@
+# Call tables run inside the game's own data file (data.win of the default build) by zvcall,
+# which carries the game's compiled functions.
+if(TARGET zvcall)
+  foreach(n data_calls data_assets)
+    add_test(NAME zvcall_game_${n}
+             COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall> -DCASES=${CMAKE_SOURCE_DIR}/tests/game/${n}.cases
+                     -DGAME=${CMAKE_BINARY_DIR}/data.win -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_table.cmake
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
+  endforeach()
+  # The asset queries come with the resource built-ins; until then the table is skipped.
+  set_tests_properties(zvcall_game_data_assets PROPERTIES
+                       SKIP_REGULAR_EXPRESSION "unknown built-in function 'asset_get_index'")
+endif()
