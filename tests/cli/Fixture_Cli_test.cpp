@@ -98,7 +98,7 @@ TEST(FixtureRunner, LoadStopsOnNamesTheProgramCannotBind)
     const Case cases[] = {
         {"unknown function reference", "funcref fixture_hello\nfuncref no_such_function\n",
          "ERROR!!! :: Error on load\nUnable to find function no_such_function\n"},
-        {"script bound to no compiled function", "script broken 99\n",
+        {"script bound to no compiled function", "script broken 99999\n",
          "ERROR!!! :: COMPILATION ERROR in Script: broken\n"},
     };
     for (const Case& c : cases) {

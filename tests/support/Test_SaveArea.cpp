@@ -6,13 +6,21 @@
 #include "os/Folders.h"
 #include "support/Test_Env.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 CTestSaveArea::CTestSaveArea(const char* gameName)
 {
-    m_base = Folders_Temp() + "zv-savearea-" + gameName + "/";
+    // One folder per test: ctest runs the tests of one suite side by side in separate processes.
+    std::string owner = "none";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        owner = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : owner)
+        if (c == '/') c = '_';
+    m_base = Folders_Temp() + "zv-savearea-" + gameName + "-" + owner + "/";
     std::filesystem::remove_all(m_base);
     m_xdg = std::make_unique<CTestEnv>("XDG_DATA_HOME", (m_base + "xdg").c_str());
     m_oldGameName = g_loader.header.gameName;

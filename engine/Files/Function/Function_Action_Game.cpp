@@ -17,6 +17,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Hardware.h"

@@ -85,7 +85,7 @@ TEST_F(ScriptRegistryTest, PrepareBindsScriptsAndRunsGlobalCodeWithTheGlobalObje
 
 TEST_F(ScriptRegistryTest, ScriptWithoutCodeStopsThePreparation)
 {
-    Load("script fixture_hello\nscript broken 99\n");
+    Load("script fixture_hello\nscript broken 99999\n");
     RefString::Release(g_errorLastText);
     g_errorLastText = nullptr;
     CErrorRecorder errors;
