@@ -991,32 +991,37 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
     return true;
 }
 
-bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values)
+namespace {
+bool Manifest_ReadFile(const std::string& manifestPath, std::string& text, std::string& why)
 {
     std::ifstream in(manifestPath);
     if (!in) {
         why = "cannot read " + manifestPath;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return DataFile_BuildFromManifest(text.str(), Manifest_Folder(manifestPath), out, why, values);
+    std::stringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+}  // namespace
+
+bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values)
+{
+    std::string text;
+    return Manifest_ReadFile(manifestPath, text, why) &&
+           DataFile_BuildFromManifest(text, Manifest_Folder(manifestPath), out, why, values);
 }
 
 bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,
                                    const std::map<std::string, std::string>& values)
 {
-    std::ifstream in(manifestPath);
-    if (!in) {
-        why = "cannot read " + manifestPath;
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    if (!Manifest_ReadFile(manifestPath, text, why)) return false;
     TManifestState s;
     s.values = values;
-    if (!Manifest_Lines(s, text.str(), Manifest_Folder(manifestPath), "", why) ||
+    if (!Manifest_Lines(s, text, Manifest_Folder(manifestPath), "", why) ||
         !DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why, false) || !Manifest_ResolveNames(s, why))
         return false;
     out.gen8 = s.gen8;

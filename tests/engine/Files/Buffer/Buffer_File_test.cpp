@@ -14,6 +14,7 @@
 #include "support/GpuEngine.h"
 #include "support/Test_Console.h"
 #include "support/Test_Env.h"
+#include "support/Test_SaveArea.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
@@ -35,21 +36,6 @@ protected:
     static void SetUpTestSuite() { Harness_Start(); }
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_base = Folders_Temp() + "zv-bufferfiles-" + info->name() + "/";
-        std::filesystem::remove_all(m_base);
-        m_xdg = std::make_unique<CTestEnv>("XDG_DATA_HOME", (m_base + "xdg").c_str());
-        m_oldGameName = g_loader.header.gameName;
-        g_loader.header.gameName = "BufGame";
-        Runner_SetSavePrePend("");
-        m_area = Runner_GetSavePrePend();
-        m_program = m_base + "prog/";
-        std::filesystem::create_directories(m_area);
-        std::filesystem::create_directories(m_program);
-        m_oldGameFile = g_runnerSettings.gameFileName;
-        m_oldWorking = g_variableGlobals.workingDirectory;
-        g_runnerSettings.gameFileName = m_program + "game.win";
-        g_variableGlobals.workingDirectory = m_program;
         m_oldOutput = g_outputConsole;
         g_outputConsole = &m_output;
     }
@@ -57,32 +43,20 @@ protected:
     {
         g_outputConsole = m_oldOutput;
         Buffer_FreeAll();
-        g_runnerSettings.gameFileName = m_oldGameFile;
-        g_variableGlobals.workingDirectory = m_oldWorking;
-        g_loader.header.gameName = m_oldGameName;
-        m_xdg.reset();
-        Runner_SetSavePrePend("");
-        std::filesystem::remove_all(m_base);
     }
-    static std::string Slurp(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return "<none>";
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Put(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    static std::string Slurp(const std::string& path) { return CTestSaveArea::Slurp(path); }
+    static void Put(const std::string& path, const std::string& bytes) { CTestSaveArea::Put(path, bytes); }
     static int32_t Call(const char* name, std::initializer_list<CValueHolder> args)
     {
         CValueHolder r = Test_CallBuiltin(name, args);
         return r.Get()->Kind() == VALUE_REAL ? int32_t(r.Get()->m_real) : INT32_MIN;
     }
 
-    std::string m_base, m_area, m_program, m_oldGameFile, m_oldWorking;
-    std::unique_ptr<CTestEnv> m_xdg;
-    const char* m_oldGameName = nullptr;
+    CTestSaveArea m_files{"BufGame"};
+    const std::string& m_area = m_files.Area();
+    const std::string& m_program = m_files.Program();
+    // Outside both roots: the folder that holds the program folder.
+    const std::string m_base = std::filesystem::path(m_program).parent_path().parent_path().string() + "/";
     CTextConsole m_output;
     tagIConsole* m_oldOutput = nullptr;
 };
