@@ -205,11 +205,14 @@ int JS_SortCompareDefault(const RValue* x, const RValue* y);
 int JS_SortCompareWith(const RValue* comparator, const RValue* x, const RValue* y);
 // A comparator function value made ready once for a whole sort: a native function object
 // with no bound self is called straight (a context push, the routine, a pop); any other goes
-// through JS_CallFunction at each comparison. Answers as JS_SortCompareWith.
+// through JS_CallFunction at each comparison. Answers as JS_SortCompareWith. A sort that
+// pushes the null context itself for all its comparisons sets contextHeld.
 struct TJSSortComparator
 {
     const RValue* value = nullptr;
     TBuiltinFn native = nullptr;  // set for the straight call
+    bool callable = false;        // the value is a function object
+    bool contextHeld = false;
     RValue args[2];
 };
 void JS_SortComparatorInit(TJSSortComparator* comparator, const RValue* value);

@@ -322,7 +322,8 @@ void JS_SortComparatorInit(TJSSortComparator* comparator, const RValue* value)
 {
     comparator->value = value;
     comparator->native = nullptr;
-    if (value->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(value->m_obj)) return;
+    comparator->callable = value->Kind() == VALUE_OBJECT && JS_IsFunctionObject(value->m_obj);
+    if (!comparator->callable) return;
     const auto* f = static_cast<const CScriptRef*>(value->m_obj);
     // Bound functions, scripts and functions with no routine keep the full call.
     if (f->m_boundSelf.Kind() == VALUE_OBJECT || f->m_code || f->m_script) return;
@@ -332,7 +333,7 @@ void JS_SortComparatorInit(TJSSortComparator* comparator, const RValue* value)
 int JS_SortCompareResolved(TJSSortComparator* comparator, const RValue* x, const RValue* y)
 {
     const RValue* value = comparator->value;
-    if (value->Kind() != VALUE_OBJECT || !JS_IsFunctionObject(value->m_obj)) return -5;
+    if (!comparator->callable) return -5;
     const bool plainX = JSArray_SortPlain(x), plainY = JSArray_SortPlain(y);
     RValue* args = comparator->args;
     if (plainX) args[0] = *x;
@@ -346,9 +347,9 @@ int JS_SortCompareResolved(TJSSortComparator* comparator, const RValue* x, const
     int status;
     if (comparator->native) {
         // The self of a comparator call is null: nothing to resolve.
-        ContextStack_Push(nullptr);
+        if (!comparator->contextHeld) ContextStack_Push(nullptr);
         comparator->native(r, nullptr, nullptr, 2, args);
-        ContextStack_Pop();
+        if (!comparator->contextHeld) ContextStack_Pop();
         status = JS_IsUnwinding() ? kJSPending : kJSDone;
     } else {
         status = JS_CallFunction(nullptr, &r, value->m_obj, 2, args);

@@ -682,9 +682,14 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
     } else if (n > 1 && argc > 0) {
         TJSSortComparator comparator;
         JS_SortComparatorInit(&comparator, &args[0]);
+        // A straight-called comparator runs in the null context: pushed once for the sort,
+        // since nothing between two comparisons reads it.
+        comparator.contextHeld = comparator.native != nullptr;
+        if (comparator.contextHeld) ContextStack_Push(nullptr);
         code = JSStdArray_QuickSort(values, 0, n - 1, [&comparator](const RValue* x, const RValue* y) {
             return JS_SortCompareResolved(&comparator, x, y);
         });
+        if (comparator.contextHeld) ContextStack_Pop();
     } else if (n > 1) {
         code = JS_Array_QuickSort(values, 0, n - 1, nullptr, JSStdArray_CompareDefault);
     }
