@@ -160,16 +160,17 @@ const char* RValue_GetStringPtr(const RValue* value);
 void VM_NewObjectValue(RValue* value);
 void VM_NewScriptRefValue(RValue* value);
 
+// Only kinds 1 to 4 hold anything to release: the others are overwritten without a call.
 inline void RValue_SetReal(RValue* value, double d)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) RValue_Free(value);
     value->m_real = d;
     value->m_flags = 0;
     value->m_kind = VALUE_REAL;
 }
 inline void RValue_SetUndefined(RValue* value)
 {
-    RValue_Free(value);
+    if (value->OwnsResource()) RValue_Free(value);
     value->m_i64 = 0;
     value->m_flags = 0;
     value->m_kind = VALUE_UNDEFINED;

@@ -81,7 +81,8 @@ CInstance* Command_TargetInstance(CInstance* self, CInstance* other, int32_t tar
 void Command_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool performEvents)
 {
     for (CInstance* instance : CommandGame_Gather(self, other, target, false)) {
-        if (!instance->IsActive()) continue;
+        // Self may be the global object (room creation code), which is no instance.
+        if (instance->m_objectKind != OBJECT_KIND_INSTANCE || !instance->IsActive()) continue;
         if (performEvents) {
             Command_DestroyInstance(instance);
             continue;
