@@ -222,6 +222,12 @@ void F_debug_event(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_variable_global_exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const int32_t id = MiscDebug_Resolve(g_globalObject, Arg_GetString(args, 0), false);
+    // A per-instance built-in answers true, as its getter always gives a value; the getter is
+    // not called, since the global object has none of an instance's fields to read.
+    if (id >= 0 && id <= kVariableBuiltinMax && !MiscDebug_IsGlobalBuiltin(id)) {
+        MiscDebug_SetBool(result, true);
+        return;
+    }
     CValueHolder value;
     const bool read =
         id >= 0 && Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get());
