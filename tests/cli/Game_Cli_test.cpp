@@ -83,8 +83,9 @@ TEST(GameRunner, ShipFiresHitsSavesChangesRoomLoadsAndEndsWithItsCode)
     ASSERT_TRUE(Test_WriteText(dir + "/input.txt", kGameCli_ShipInput));
     const TRunResult made = Test_RunProgram("replay", {dir + "/input.txt", dir + "/input.rec"});
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    const TRunResult r = Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-playback", dir + "/input.rec"},
-                                         "ZV_TEST_MAX_FRAMES=40 XDG_DATA_HOME=" + dir + "/data");
+    const TRunResult r =
+        Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-playback", dir + "/input.rec"},
+                        "ZV_TEST_MAX_FRAMES=40 XDG_DATA_HOME=" + dir + "/data");
     const std::string expected =
         // The room change asked for in the hall's step happens after it.
         "step 0: room_goto 1 asked in room 0\n"
@@ -112,7 +113,8 @@ TEST(GameRunner, AnObjectCollidingWithItselfGetsOneEventPerInstancePerStepWithOr
         const std::string dir = Test_TempDir(tracking ? "clumps_tracked" : "clumps_untracked");
         const std::string game = dir + "/game.win";
         ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(GameCli_Clumps(tracking))));
-        const TRunResult r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=3");
+        const TRunResult r =
+            Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=3");
         // Which of the two fires first differs between the passes; the count per step does not.
         std::vector<std::string> lines;
         const std::string events = GameCli_Events(r);

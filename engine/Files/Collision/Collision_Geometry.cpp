@@ -17,7 +17,8 @@ bool CollisionGeometry_Within(float px, float py, float cx, float cy, float r)
 }
 
 // The shape's projection on the axis (ax, ay).
-void CollisionGeometry_Project(const TGeomPoint* points, int count, float ax, float ay, float& low, float& high)
+void CollisionGeometry_Project(const TGeomPoint* points, int count, float ax, float ay, float& low,
+                               float& high)
 {
     low = high = points[0].x * ax + points[0].y * ay;
     for (int i = 1; i < count; ++i) {
@@ -54,12 +55,14 @@ int Geom_RectangleInCircle(float x1, float y1, float x2, float y2, float cx, flo
 {
     const float nx = std::min(x2, std::max(x1, cx)), ny = std::min(y2, std::max(y1, cy));
     if (!CollisionGeometry_Within(nx, ny, cx, cy, r)) return 0;
-    const bool all = CollisionGeometry_Within(x1, y1, cx, cy, r) && CollisionGeometry_Within(x2, y1, cx, cy, r) &&
-                     CollisionGeometry_Within(x1, y2, cx, cy, r) && CollisionGeometry_Within(x2, y2, cx, cy, r);
+    const bool all =
+        CollisionGeometry_Within(x1, y1, cx, cy, r) && CollisionGeometry_Within(x2, y1, cx, cy, r) &&
+        CollisionGeometry_Within(x1, y2, cx, cy, r) && CollisionGeometry_Within(x2, y2, cx, cy, r);
     return all ? 1 : 2;
 }
 
-int Geom_RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2, float dy2)
+int Geom_RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
+                              float dy2)
 {
     if (sx1 > sx2) std::swap(sx1, sx2);
     if (sy1 > sy2) std::swap(sy1, sy2);
@@ -70,13 +73,14 @@ int Geom_RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float 
     return 2;
 }
 
-int Geom_RectangleInTriangle(float x1, float y1, float x2, float y2, float tx1, float ty1, float tx2, float ty2,
-                             float tx3, float ty3)
+int Geom_RectangleInTriangle(float x1, float y1, float x2, float y2, float tx1, float ty1, float tx2,
+                             float ty2, float tx3, float ty3)
 {
     const TGeomPoint rect[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
     const TGeomPoint tri[3] = {{tx1, ty1}, {tx2, ty2}, {tx3, ty3}};
     int inside = 0;
-    for (const TGeomPoint& p : rect) inside += Geom_PointInTriangle(p.x, p.y, tx1, ty1, tx2, ty2, tx3, ty3) ? 1 : 0;
+    for (const TGeomPoint& p : rect)
+        inside += Geom_PointInTriangle(p.x, p.y, tx1, ty1, tx2, ty2, tx3, ty3) ? 1 : 0;
     if (inside == 4) return 1;
     if (inside > 0) return 2;
     // No corner inside: the shapes are apart when some axis separates them (touching is apart).

@@ -10,5 +10,5 @@ bool Geom_PointInRectangle(float px, float py, float x1, float y1, float x2, flo
 int Geom_RectangleInCircle(float x1, float y1, float x2, float y2, float cx, float cy, float r);
 int Geom_RectangleInRectangle(float sx1, float sy1, float sx2, float sy2, float dx1, float dy1, float dx2,
                               float dy2);
-int Geom_RectangleInTriangle(float x1, float y1, float x2, float y2, float tx1, float ty1, float tx2, float ty2,
-                             float tx3, float ty3);
+int Geom_RectangleInTriangle(float x1, float y1, float x2, float y2, float tx1, float ty1, float tx2,
+                             float ty2, float tx3, float ty3);

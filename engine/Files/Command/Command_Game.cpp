@@ -17,7 +17,8 @@
 namespace {
 // Every instance the target yields, gathered before any of them is acted on: events run on
 // the way may create and destroy further instances.
-std::vector<CInstance*> CommandGame_Gather(CInstance* self, CInstance* other, int32_t target, bool deactivated)
+std::vector<CInstance*> CommandGame_Gather(CInstance* self, CInstance* other, int32_t target,
+                                           bool deactivated)
 {
     std::vector<CInstance*> found;
     InstanceIterator it;
@@ -81,7 +82,8 @@ CInstance* Command_TargetInstance(CInstance* self, CInstance* other, int32_t tar
 void Command_DestroyTarget(CInstance* self, CInstance* other, int32_t target, bool performEvents)
 {
     for (CInstance* instance : CommandGame_Gather(self, other, target, false)) {
-        if (!instance->IsActive()) continue;
+        // Self may be the global object (room creation code), which is no instance.
+        if (instance->m_objectKind != OBJECT_KIND_INSTANCE || !instance->IsActive()) continue;
         if (performEvents) {
             Command_DestroyInstance(instance);
             continue;
@@ -194,7 +196,8 @@ void Command_ActivateObject(CInstance* self, CInstance* other, int32_t target)
 {
     if (target == -1 || target == -2) {
         CInstance* one = Command_TargetInstance(self, other, target);
-        if (one && one->m_objectKind == OBJECT_KIND_INSTANCE && !one->IsDestroyed()) CommandGame_SetActive(one, true);
+        if (one && one->m_objectKind == OBJECT_KIND_INSTANCE && !one->IsDestroyed())
+            CommandGame_SetActive(one, true);
         return;
     }
     if (target >= kInstanceFirstId) {
@@ -232,10 +235,14 @@ float Command_DistanceToObject(CInstance* self, CInstance* other, int32_t target
         self->EnsureBoundingBox();
         c->EnsureBoundingBox();
         int64_t dx = 0, dy = 0;
-        if (c->m_bboxRight < self->m_bboxLeft) dx = int64_t(c->m_bboxRight) - self->m_bboxLeft;
-        else if (c->m_bboxLeft > self->m_bboxRight) dx = int64_t(c->m_bboxLeft) - self->m_bboxRight;
-        if (c->m_bboxBottom < self->m_bboxTop) dy = int64_t(c->m_bboxBottom) - self->m_bboxTop;
-        else if (c->m_bboxTop > self->m_bboxBottom) dy = int64_t(c->m_bboxTop) - self->m_bboxBottom;
+        if (c->m_bboxRight < self->m_bboxLeft)
+            dx = int64_t(c->m_bboxRight) - self->m_bboxLeft;
+        else if (c->m_bboxLeft > self->m_bboxRight)
+            dx = int64_t(c->m_bboxLeft) - self->m_bboxRight;
+        if (c->m_bboxBottom < self->m_bboxTop)
+            dy = int64_t(c->m_bboxBottom) - self->m_bboxTop;
+        else if (c->m_bboxTop > self->m_bboxBottom)
+            dy = int64_t(c->m_bboxTop) - self->m_bboxBottom;
         const float d = std::sqrt(float(dx * dx + dy * dy));
         if (d < best) best = d;
     }
@@ -247,10 +254,14 @@ double Command_DistanceToPoint(CInstance* self, float x, float y)
     if (!self || self->m_objectKind != OBJECT_KIND_INSTANCE) return 0;
     self->EnsureBoundingBox();
     double dx = 0, dy = 0;
-    if (x < float(self->m_bboxLeft)) dx = double(x) - self->m_bboxLeft;
-    else if (x > float(self->m_bboxRight)) dx = double(x) - self->m_bboxRight;
-    if (y < float(self->m_bboxTop)) dy = double(y) - self->m_bboxTop;
-    else if (y > float(self->m_bboxBottom)) dy = double(y) - self->m_bboxBottom;
+    if (x < float(self->m_bboxLeft))
+        dx = double(x) - self->m_bboxLeft;
+    else if (x > float(self->m_bboxRight))
+        dx = double(x) - self->m_bboxRight;
+    if (y < float(self->m_bboxTop))
+        dy = double(y) - self->m_bboxTop;
+    else if (y > float(self->m_bboxBottom))
+        dy = double(y) - self->m_bboxBottom;
     return std::sqrt(dx * dx + dy * dy);
 }
 

@@ -39,8 +39,8 @@ using TGameCollisionQuery = void (*)(CInstance* self, const RValue* args, CDS_Li
 
 // The list forms: the list is checked first; the query fills a temporary list; the ids go to
 // the given list in the order found, or nearest the reference point (cx, cy) first.
-void GameCollision_ListForm(RValue& result, CInstance* self, const RValue* args, int listArg, float cx, float cy,
-                            TGameCollisionQuery query)
+void GameCollision_ListForm(RValue& result, CInstance* self, const RValue* args, int listArg, float cx,
+                            float cy, TGameCollisionQuery query)
 {
     CDS_List* list = DS_GetListChecked(Arg_GetInt32(args, listArg));
     if (!list) return;
@@ -59,7 +59,8 @@ void GameCollision_ListForm(RValue& result, CInstance* self, const RValue* args,
         const float dx = instance->m_x - cx, dy = instance->m_y - cy;
         keyed.push_back({dx * dx + dy * dy, instance->m_id});
     }
-    if (ordered) std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
+    if (ordered)
+        std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) { return a.key < b.key; });
     for (const TKeyed& k : keyed) {
         RValue id;
         id.m_real = double(k.id);
@@ -111,10 +112,10 @@ void F_collision_point(RValue& result, CInstance* self, CInstance*, int, RValue*
 
 void F_collision_rectangle(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_SetId(result, Command_CollisionRectangle(GameCollision_Self(self), Arg_GetFloat(args, 0),
-                                                           Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                                           Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
-                                                           Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
+    GameCollision_SetId(result, Command_CollisionRectangle(
+                                    GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                    Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
+                                    Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
 
 void F_collision_circle(RValue& result, CInstance* self, CInstance*, int, RValue* args)
@@ -128,28 +129,29 @@ void F_collision_circle(RValue& result, CInstance* self, CInstance*, int, RValue
 
 void F_collision_ellipse(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_SetId(result, Command_CollisionEllipse(GameCollision_Self(self), Arg_GetFloat(args, 0),
-                                                         Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                                         Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
-                                                         Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
+    GameCollision_SetId(result, Command_CollisionEllipse(
+                                    GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                    Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
+                                    Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
 
 void F_collision_line(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_SetId(result, Command_CollisionLine(GameCollision_Self(self), Arg_GetFloat(args, 0),
-                                                      Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                                      Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
-                                                      Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
+    GameCollision_SetId(
+        result, Command_CollisionLine(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                      Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
+                                      Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
 
 // ---- list forms ----
 
 void F_collision_point_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 5, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                           [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionPoint(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Game_ArgTarget(a, 2),
-                                                      Arg_GetBool(a, 3), Arg_GetBool(a, 4), found);
+    GameCollision_ListForm(result, GameCollision_Self(self), args, 5, Arg_GetFloat(args, 0),
+                           Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
+                               Command_CollisionPoint(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                      Game_ArgTarget(a, 2), Arg_GetBool(a, 3),
+                                                      Arg_GetBool(a, 4), found);
                            });
 }
 
@@ -159,16 +161,17 @@ void F_collision_rectangle_list(RValue& result, CInstance* self, CInstance*, int
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
     GameCollision_ListForm(result, GameCollision_Self(self), args, 7, cx, cy,
                            [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionRectangle(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                          Arg_GetFloat(a, 3), Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
+                               Command_CollisionRectangle(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                          Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
+                                                          Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
                                                           Arg_GetBool(a, 6), found);
                            });
 }
 
 void F_collision_circle_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 6, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                           [](CInstance* s, const RValue* a, CDS_List* found) {
+    GameCollision_ListForm(result, GameCollision_Self(self), args, 6, Arg_GetFloat(args, 0),
+                           Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
                                float b[4];
                                GameCollision_CircleBox(a, b);
                                Command_CollisionEllipse(s, b[0], b[1], b[2], b[3], Game_ArgTarget(a, 3),
@@ -182,18 +185,20 @@ void F_collision_ellipse_list(RValue& result, CInstance* self, CInstance*, int, 
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
     GameCollision_ListForm(result, GameCollision_Self(self), args, 7, cx, cy,
                            [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionEllipse(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                        Arg_GetFloat(a, 3), Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
+                               Command_CollisionEllipse(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                        Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
+                                                        Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
                                                         Arg_GetBool(a, 6), found);
                            });
 }
 
 void F_collision_line_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 7, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                           [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionLine(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
-                                                     Arg_GetFloat(a, 3), Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
+    GameCollision_ListForm(result, GameCollision_Self(self), args, 7, Arg_GetFloat(args, 0),
+                           Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
+                               Command_CollisionLine(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                     Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
+                                                     Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
                                                      Arg_GetBool(a, 6), found);
                            });
 }
@@ -214,7 +219,9 @@ void F_instance_place_list(RValue& result, CInstance* self, CInstance*, int, RVa
     CInstance* me = GameCollision_Self(self);
     GameCollision_ListForm(result, me && !me->IsDestroyed() ? me : nullptr, args, 3, Arg_GetFloat(args, 0),
                            Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
-                               if (s) Command_InstancePlace(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Game_ArgTarget(a, 2), found);
+                               if (s)
+                                   Command_InstancePlace(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                         Game_ArgTarget(a, 2), found);
                            });
 }
 
@@ -228,7 +235,8 @@ void F_instance_position_list(RValue& result, CInstance* self, CInstance*, int, 
 {
     GameCollision_ListForm(result, self, args, 3, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                            [](CInstance*, const RValue* a, CDS_List* found) {
-                               Command_InstancePosition(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Game_ArgTarget(a, 2), found);
+                               Command_InstancePosition(Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
+                                                        Game_ArgTarget(a, 2), found);
                            });
 }
 
@@ -250,22 +258,23 @@ void F_place_empty(RValue& result, CInstance* self, CInstance*, int argc, RValue
 {
     CInstance* me = GameCollision_Self(self);
     const int32_t target = argc > 2 ? Game_ArgTarget(args, 2) : -3;
-    const bool empty = !me || me->IsDestroyed() || Command_PlaceEmpty(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), target);
+    const bool empty = !me || me->IsDestroyed() ||
+                       Command_PlaceEmpty(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), target);
     GameCollision_SetBool(result, empty);
 }
 
 void F_place_snapped(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_SetBool(result,
-                          Command_PlaceSnapped(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+    GameCollision_SetBool(
+        result, Command_PlaceSnapped(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 // ---- positions ----
 
 void F_position_meeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args)
 {
-    const bool meets =
-        Game_PositionMeeting(self, other, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Game_ArgTarget(args, 2));
+    const bool meets = Game_PositionMeeting(self, other, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                            Game_ArgTarget(args, 2));
     RValue_Free(&result);
     result.m_real = meets ? 1 : 0;
     result.m_flags = 0;
@@ -290,43 +299,46 @@ void F_position_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_distance_to_object(RValue& result, CInstance* self, CInstance* other, int, RValue* args)
 {
-    RValue_SetReal(&result, Command_DistanceToObject(GameCollision_Self(self), other, Game_ArgTarget(args, 0)));
+    RValue_SetReal(&result,
+                   Command_DistanceToObject(GameCollision_Self(self), other, Game_ArgTarget(args, 0)));
 }
 
 void F_distance_to_point(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result,
-                   Command_DistanceToPoint(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+    RValue_SetReal(&result, Command_DistanceToPoint(GameCollision_Self(self), Arg_GetFloat(args, 0),
+                                                    Arg_GetFloat(args, 1)));
 }
 
 // ---- geometry ----
 
 void F_point_in_circle(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    GameCollision_SetBool(result, Geom_PointInCircle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)));
+    GameCollision_SetBool(
+        result, Geom_PointInCircle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                   Arg_GetFloat(args, 3), Arg_GetFloat(args, 4)));
 }
 
 void F_point_in_rectangle(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    GameCollision_SetBool(result, Geom_PointInRectangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                        Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                        Arg_GetFloat(args, 4), Arg_GetFloat(args, 5)));
+    GameCollision_SetBool(
+        result, Geom_PointInRectangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                      Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5)));
 }
 
 void F_point_in_triangle(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    GameCollision_SetBool(result, Geom_PointInTriangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                       Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                       Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
-                                                       Arg_GetFloat(args, 6), Arg_GetFloat(args, 7)));
+    GameCollision_SetBool(
+        result, Geom_PointInTriangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                     Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                                     Arg_GetFloat(args, 6), Arg_GetFloat(args, 7)));
 }
 
 void F_rectangle_in_circle(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, Geom_RectangleInCircle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                   Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                   Arg_GetFloat(args, 4), Arg_GetFloat(args, 5), Arg_GetFloat(args, 6)));
+    RValue_SetReal(&result,
+                   Geom_RectangleInCircle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                                          Arg_GetFloat(args, 6)));
 }
 
 void F_rectangle_in_rectangle(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -339,11 +351,11 @@ void F_rectangle_in_rectangle(RValue& result, CInstance*, CInstance*, int, RValu
 
 void F_rectangle_in_triangle(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, Geom_RectangleInTriangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                     Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
-                                                     Arg_GetFloat(args, 6), Arg_GetFloat(args, 7),
-                                                     Arg_GetFloat(args, 8), Arg_GetFloat(args, 9)));
+    RValue_SetReal(
+        &result, Geom_RectangleInTriangle(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                          Arg_GetFloat(args, 3), Arg_GetFloat(args, 4), Arg_GetFloat(args, 5),
+                                          Arg_GetFloat(args, 6), Arg_GetFloat(args, 7), Arg_GetFloat(args, 8),
+                                          Arg_GetFloat(args, 9)));
 }
 
 const TBuiltinReg kGameCollisionBuiltins[] = {

@@ -123,7 +123,8 @@ void F_move_random(RValue&, CInstance* self, CInstance*, int, RValue* args)
 
 void F_move_wrap(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    Command_MoveWrap(GameMotion_Self(self), Arg_GetBool(args, 0), Arg_GetBool(args, 1), Arg_GetFloat(args, 2));
+    Command_MoveWrap(GameMotion_Self(self), Arg_GetBool(args, 0), Arg_GetBool(args, 1),
+                     Arg_GetFloat(args, 2));
 }
 
 void F_path_start(RValue&, CInstance* self, CInstance*, int, RValue* args)
@@ -145,28 +146,30 @@ void F_path_end(RValue&, CInstance* self, CInstance*, int, RValue*)
 
 void F_mp_linear_step(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameMotion_SetBool(result, Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                 Arg_GetFloat(args, 2), -3, Arg_GetBool(args, 3)));
+    GameMotion_SetBool(result,
+                       Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                         Arg_GetFloat(args, 2), -3, Arg_GetBool(args, 3)));
 }
 
 void F_mp_linear_step_object(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameMotion_SetBool(result, Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
-                                                 Arg_GetFloat(args, 2), Game_ArgTarget(args, 3), true));
+    GameMotion_SetBool(result,
+                       Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                         Arg_GetFloat(args, 2), Game_ArgTarget(args, 3), true));
 }
 
 void F_mp_potential_step(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameMotion_SetBool(result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0),
-                                                    Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), -3,
-                                                    Arg_GetBool(args, 3)));
+    GameMotion_SetBool(
+        result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                     Arg_GetFloat(args, 2), -3, Arg_GetBool(args, 3)));
 }
 
 void F_mp_potential_step_object(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameMotion_SetBool(result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0),
-                                                    Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
-                                                    Game_ArgTarget(args, 3), true));
+    GameMotion_SetBool(
+        result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                     Arg_GetFloat(args, 2), Game_ArgTarget(args, 3), true));
 }
 
 void F_mp_potential_settings(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -179,18 +182,18 @@ void F_mp_linear_path(RValue& result, CInstance* self, CInstance*, int, RValue* 
 {
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
-    GameMotion_SetBool(result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1),
-                                                 Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), -3,
-                                                 Arg_GetBool(args, 4)));
+    GameMotion_SetBool(
+        result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                  Arg_GetFloat(args, 3), -3, Arg_GetBool(args, 4)));
 }
 
 void F_mp_linear_path_object(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
-    GameMotion_SetBool(result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1),
-                                                 Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
-                                                 Game_ArgTarget(args, 4), true));
+    GameMotion_SetBool(
+        result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+                                  Arg_GetFloat(args, 3), Game_ArgTarget(args, 4), true));
 }
 
 void F_mp_potential_path(RValue& result, CInstance* self, CInstance*, int, RValue* args)
@@ -213,8 +216,9 @@ void F_mp_potential_path_object(RValue& result, CInstance* self, CInstance*, int
 
 void F_mp_grid_create(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, MPGrid_Create(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                          Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+    RValue_SetReal(&result,
+                   MPGrid_Create(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 
 void F_mp_grid_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -239,8 +243,8 @@ void F_mp_grid_clear_cell(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_mp_grid_add_rectangle(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    MPGrid_AddRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                        Arg_GetInt32(args, 4));
+    MPGrid_AddRectangle(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
 }
 
 void F_mp_grid_clear_rectangle(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -262,15 +266,17 @@ void F_mp_grid_add_instances(RValue&, CInstance* self, CInstance* other, int, RV
 
 void F_mp_grid_get_cell(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, MPGrid_GetCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    RValue_SetReal(&result,
+                   MPGrid_GetCell(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 
 void F_mp_grid_path(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const int32_t path = Arg_GetInt32(args, 1);
     if (!GameMotion_PathExists(path)) return;
-    GameMotion_SetBool(result, MPGrid_Path(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
-                                           Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
+    GameMotion_SetBool(result,
+                       MPGrid_Path(Arg_GetInt32(args, 0), path, Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                                   Arg_GetInt32(args, 4), Arg_GetInt32(args, 5), Arg_GetBool(args, 6)));
 }
 
 void F_mp_grid_draw(RValue&, CInstance*, CInstance*, int, RValue* args)

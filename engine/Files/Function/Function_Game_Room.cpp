@@ -149,7 +149,8 @@ void F_game_save_buffer(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     IBuffer* buffer = Buffer_Get(Arg_GetInt32(args, 0));
     std::string why;
-    if (buffer && !GameSave_SaveToBuffer(buffer, why)) g_debugConsole->Output("game_save_buffer: %s\n", why.c_str());
+    if (buffer && !GameSave_SaveToBuffer(buffer, why))
+        g_debugConsole->Output("game_save_buffer: %s\n", why.c_str());
 }
 
 void F_game_load_buffer(RValue&, CInstance*, CInstance*, int, RValue* args)

@@ -37,7 +37,8 @@ extern uint32_t g_debugDisplayFlags;
 
 // ---- events, for compiled code ----
 void Misc_EventInherited(CInstance* self, CInstance* other);
-void Misc_EventPerformObject(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t subtype);
+void Misc_EventPerformObject(CInstance* self, CInstance* other, int32_t object, int32_t type,
+                             int32_t subtype);
 void Misc_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
 void Misc_EventUser(CInstance* self, CInstance* other, int32_t n);
 

@@ -34,8 +34,10 @@ void Misc_GameSetSpeed(double value, int32_t type)
         g_FrameTimer.SetFPS(0);
         return;
     }
-    if (type == 0) g_FrameTimer.SetFPS(value);
-    else if (type == 1) g_FrameTimer.SetFPS(kMiscAlarm_MicrosecondsPerSecond / value);
+    if (type == 0)
+        g_FrameTimer.SetFPS(value);
+    else if (type == 1)
+        g_FrameTimer.SetFPS(kMiscAlarm_MicrosecondsPerSecond / value);
 }
 
 void F_alarm_get(RValue& result, CInstance* self, CInstance*, int, RValue* args)

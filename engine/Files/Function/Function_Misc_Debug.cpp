@@ -146,7 +146,7 @@ void Misc_DebugEvent(const char* command)
         size_t compared;
     };
     static const TDebugCommand kCommands[] = {
-        {"DumpMemory", 6},     {"VMTraceOn", 9},         {"VMTraceOff", 10},     {"VMBadRefsIgnore", 15},
+        {"DumpMemory", 6},      {"VMTraceOn", 9},        {"VMTraceOff", 10},       {"VMBadRefsIgnore", 15},
         {"VMBadRefsCrash", 14}, {"MultithreadGCOn", 15}, {"MultithreadGCOff", 15}, {"OutputDebugOn", 13},
         {"OutputDebugOff", 14}, {"BreakOnError", 12},    {"ResourceCounts", 14},
     };
@@ -157,18 +157,41 @@ void Misc_DebugEvent(const char* command)
             break;
         }
     switch (which) {
-        case 0: MemoryManager::DumpTotal(); break;
-        case 1: g_runnerSettings.vmTrace = true; break;
-        case 2: g_runnerSettings.vmTrace = false; break;
-        case 3: MiscDebug_ignoreBadRefs = true; break;
-        case 4: MiscDebug_ignoreBadRefs = false; break;
-        case 5: GC_SetThreadMode(true); break;
-        case 6: GC_SetThreadMode(false); break;
-        case 7: Console_SetOutputDebug(true); break;
-        case 8: Console_SetOutputDebug(false); break;
-        case 9: g_breakOnError = true; break;
-        case 10: MiscDebug_ResourceCounts(); break;
-        default: break;
+        case 0:
+            MemoryManager::DumpTotal();
+            break;
+        case 1:
+            g_runnerSettings.vmTrace = true;
+            break;
+        case 2:
+            g_runnerSettings.vmTrace = false;
+            break;
+        case 3:
+            MiscDebug_ignoreBadRefs = true;
+            break;
+        case 4:
+            MiscDebug_ignoreBadRefs = false;
+            break;
+        case 5:
+            GC_SetThreadMode(true);
+            break;
+        case 6:
+            GC_SetThreadMode(false);
+            break;
+        case 7:
+            Console_SetOutputDebug(true);
+            break;
+        case 8:
+            Console_SetOutputDebug(false);
+            break;
+        case 9:
+            g_breakOnError = true;
+            break;
+        case 10:
+            MiscDebug_ResourceCounts();
+            break;
+        default:
+            break;
     }
     // TODO(the remote debugger issue): version-2 projects also queue the command for the debugger.
 }
@@ -199,8 +222,15 @@ void F_debug_event(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_variable_global_exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const int32_t id = MiscDebug_Resolve(g_globalObject, Arg_GetString(args, 0), false);
+    // A per-instance built-in answers true, as its getter always gives a value; the getter is
+    // not called, since the global object has none of an instance's fields to read.
+    if (id >= 0 && id <= kVariableBuiltinMax && !MiscDebug_IsGlobalBuiltin(id)) {
+        MiscDebug_SetBool(result, true);
+        return;
+    }
     CValueHolder value;
-    const bool read = id >= 0 && Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get());
+    const bool read =
+        id >= 0 && Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get());
     MiscDebug_SetBool(result, read && value.Get()->Kind() != VALUE_UNSET);
 }
 
@@ -302,8 +332,8 @@ void F_extension_get_string(RValue& result, CInstance*, CInstance*, int argc, RV
     const char* option = Arg_GetString(args, 1);
     const IniFile* ini = g_loader.ini;
     if (!ini || !ini->HasSection(extension)) {
-        Error_ReportFatal("extension_get_string() - Extension not found, extension name not listed with options",
-                          false);
+        Error_ReportFatal(
+            "extension_get_string() - Extension not found, extension name not listed with options", false);
         return;
     }
     const char* text = ini->FindKey(extension, option);

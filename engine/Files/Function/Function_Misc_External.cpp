@@ -73,7 +73,8 @@ void F_external_define(RValue& result, CInstance*, CInstance*, int argc, RValue*
     for (int32_t i = 0; i < n; ++i) {
         const int32_t kind = Arg_GetInt32(args, 5 + i);
         if (n > kMiscExternal_MostStringArguments && kind != 0) {
-            MiscExternal_Fail(result, "DLL functions with more than 4 arguments cannot have string arguments");
+            MiscExternal_Fail(result,
+                              "DLL functions with more than 4 arguments cannot have string arguments");
             return;
         }
         kinds[i] = kind == kMiscExternal_StringKind;

@@ -8,12 +8,14 @@ class CInstance;
 // table of planning grids (a grid id is its slot). A bad grid id or an empty slot does nothing;
 // cells outside a grid are ignored. Every step and path routine answers true when the goal
 // is reached (a path: when one to the goal was found).
-bool Motion_LinearStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target, bool checkAll);
-bool Motion_PotentialStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target, bool checkAll);
-bool Motion_LinearPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize, int32_t target,
+bool Motion_LinearStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target,
                        bool checkAll);
-bool Motion_PotentialPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize, float factor,
-                          int32_t target, bool checkAll);
+bool Motion_PotentialStep(CInstance* self, float xgoal, float ygoal, float stepSize, int32_t target,
+                          bool checkAll);
+bool Motion_LinearPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize,
+                       int32_t target, bool checkAll);
+bool Motion_PotentialPath(CInstance* self, int32_t path, float xgoal, float ygoal, float stepSize,
+                          float factor, int32_t target, bool checkAll);
 // Each number is raised to at least 1.
 void Motion_PotentialSettings(float maxRotation, float rotationStep, float ahead, bool onSpot);
 

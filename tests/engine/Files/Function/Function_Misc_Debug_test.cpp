@@ -73,11 +73,7 @@ TEST(ShowDebugMessage, LongTextsGoOutInPiecesOf1023Bytes)
         std::vector<size_t> pieces;  // the length of each Output, its line end included
     };
     const TCase cases[] = {
-        {0, {1}},
-        {1024, {1025}},
-        {1025, {1023, 3}},
-        {2047, {1023, 1023, 2}},
-        {2046, {1023, 1024}},
+        {0, {1}}, {1024, {1025}}, {1025, {1023, 3}}, {2047, {1023, 1023, 2}}, {2046, {1023, 1024}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.length);
@@ -174,9 +170,8 @@ TEST(BuiltinFamilies, ArgumentCountsOfTheBuiltinsThatTakeAnyNumber)
 {
     Harness_Start();
     const std::pair<const char*, int> counts[] = {
-        {"instance_destroy", -1}, {"place_empty", -1}, {"game_end", -1},
-        {"external_define", -1},  {"external_call", -1}, {"external_call8", 9},
-        {"external_define4", 7},  {"external_define5", 3},
+        {"instance_destroy", -1}, {"place_empty", -1},   {"game_end", -1},        {"external_define", -1},
+        {"external_call", -1},    {"external_call8", 9}, {"external_define4", 7}, {"external_define5", 3},
     };
     for (const auto& [name, count] : counts) {
         SCOPED_TRACE(name);
