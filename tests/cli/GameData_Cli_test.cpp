@@ -48,7 +48,7 @@ TEST(GameDataCli, SameSourcesBuildTheSameBytes)
     const std::string again = Test_TempDir("game_again") + "/data.win";
     const TRunResult r = Test_RunProgram("datafile", {Test_SourceDir() + "/game/data.manifest", again,
                                                       "GEN=" + Test_BinaryDir() + "/gamedata",
-                                                      "FONTS=/usr/share/fonts/truetype/dejavu"});
+                                                      std::string("FONTS=") + ZV_GAME_FONTS});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string built = Test_ReadText(GameDataCli_DataFile());
     ASSERT_GT(built.size(), 1000u);

@@ -24,7 +24,7 @@ protected:
         s_contents = new TManifestContents;
         s_ok = DataFile_ReadManifestContents(Test_SourceDir() + "/game/data.manifest", *s_contents, why,
                                              {{"GEN", Test_BinaryDir() + "/gamedata"},
-                                              {"FONTS", "/usr/share/fonts/truetype/dejavu"}});
+                                              {"FONTS", ZV_GAME_FONTS}});
         s_why = why;
     }
     static void TearDownTestSuite()

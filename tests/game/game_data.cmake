@@ -1,3 +1,9 @@
+# The lint and the command-line tests read the built data file and its generated assets.
+if(TARGET game_data)
+  add_dependencies(zv_tests game_data)
+  target_compile_definitions(zv_tests PRIVATE ZV_GAME_FONTS="${ZV_GAME_FONTS}")
+endif()
+
 # Call tables run inside the game's own data file (data.win of the default build) by zvcall,
 # which carries the game's compiled functions.
 if(TARGET zvcall)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Images of the asset sources: 8-bit RGBA pixels, red in the low byte, top row first.

@@ -242,3 +242,23 @@ TEST(ManifestNames, AssetsNamedInPlaceOfIndicesWriteTheSameFile)
     EXPECT_FALSE(DataFile_BuildFromManifest("object obj_b sprite=spr_none\n", ".", b, why));
     EXPECT_EQ(why, "no sprite named spr_none");
 }
+
+TEST(DataFileDump, DamagedFilesAreListedOrRefusedNeverReadPastTheEnd)
+{
+    std::vector<uint8_t> good;
+    std::string why;
+    ASSERT_TRUE(DataFile_BuildFromManifest("gen8 bv=15 name=Demo\nobject obj_a\nobject obj_b\nsound snd\n"
+                                           "room rm\ninstance 1 2 0 100001\n",
+                                           ".", good, why))
+        << why;
+    const unsigned seed = 20261217;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bad = good;
+        if (round % 4 == 0) bad.resize(random() % bad.size());
+        for (int n = 0; n < 1 + round % 6; ++n)
+            if (!bad.empty()) bad[random() % bad.size()] = uint8_t(random());
+        std::string listing;
+        if (!DataFile_Dump(bad, listing, why)) EXPECT_FALSE(why.empty()) << "seed " << seed << " round " << round;
+    }
+}
