@@ -2,6 +2,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics/PNG_Reader.h"
 #include "Files/Graphics_API/GPUState_Class.h"
@@ -265,4 +266,21 @@ TEST_F(SurfaceBuiltinsGl, SpriteUvsArePageFractionsOnTheDevice)
     EXPECT_EQ(Call({"sprite_get_uvs", "r:0", "r:0"}), "array { { 0,0,0.50,1,0,0,1,1 },  }");
     EXPECT_EQ(Call({"sprite_get_uvs", "r:0", "r:1"}), "array { { 0.50,0,0.75,0.75,2,1,0.50,1 },  }");
     Sprite_Free();
+}
+
+TEST_F(SurfaceBuiltinsGl, ScreenSavePartClipsToTheWindow)
+{
+    if (!m_ready) return;
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF204080u, 1.0f, 0, 1);
+    // x = -10 takes 10 columns off the width; the bottom is cut at the window's height.
+    Call({"screen_save_part", "s:cut.png", "r:-10", "r:" + std::to_string(Window_GetHeight() - 4), "r:40", "r:10"});
+    Call({"screen_save_part", "s:none.png", "r:" + std::to_string(Window_GetWidth()), "r:0", "r:8", "r:8"});
+    GR_D3D_EndFrame(false);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> cut = ReadSaved("cut.png", w, h);
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 4);
+    EXPECT_EQ(cut, std::vector<uint32_t>(120, 0xFF204080u));
+    EXPECT_FALSE(std::filesystem::exists(Runner_GetSavePrePend() + "none.png"));
 }
