@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/TexturesM.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/PNG_Reader.h"
 #include "Files/Graphics_API/GPUState_Class.h"
@@ -294,6 +295,7 @@ bool SetupD3DTexture(GPUTexture* t, int mipWish)
     t->record = rec;
     if (decodedPng) PNG_Release();
     t->flags |= kTexFlagResident;
+    Resource_TextureMessage(t, false);
     return true;
 }
 
@@ -333,7 +335,9 @@ void GR_D3D_FlushTexture(GPUTexture* t)
     if (!t) return;
     GR_D3D_ForgetBatchTexture(t);
     Textures_RemoveFromLevels(t);
+    const bool resident = (t->flags & kTexFlagResident) != 0;
     GR_D3D_ReleaseTextureObjects(t);
+    if (resident) Resource_TextureMessage(t, true);
 }
 
 void GR_D3D_FreeTexture(GPUTexture* t)

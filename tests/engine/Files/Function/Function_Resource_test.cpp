@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics_API/TexturesM.h"
 #include "support/Test_Console.h"
 #include "support/Test_Values.h"
 
@@ -20,6 +21,7 @@
 void F_texture_is_ready(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_texturegroup_get_sprites(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_texturegroup_get_textures(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_texture_debug_messages(RValue& r, CInstance* self, CInstance* other, int argc, RValue* args);
 
 namespace {
 // The argument count a topic table gives a name, or -2 when the name is not in it.
@@ -129,4 +131,24 @@ TEST(ResourceTiles, AlphaGoesClampedIntoTheTopByte)
         SCOPED_TRACE(c.alpha);
         EXPECT_EQ(Resource_TileColour(c.alpha), c.colour);
     }
+}
+
+TEST(ResourceTextureGroups, FlushAndUnpackLinesByGroupAndLevel)
+{
+    ResourceTest_LoadGroups();  // texture 0 is in "Heroes"
+    CConsoleRecorder console;
+    GPUTexture grouped, loose, none;
+    grouped.slotId = 0, grouped.width = 16, grouped.height = 8;
+    loose.slotId = 7, loose.width = 4, loose.height = 4;
+    Resource_TextureMessage(&grouped, true);
+    Resource_TextureMessage(&loose, false);
+    Resource_TextureMessage(&none, false);
+    Resource_TextureMessage(nullptr, true);
+    EXPECT_EQ(console.Text(), "Texture flushed - Group: \"Heroes\", Texture ID: 0, Width: 16, Height 8\n");
+    console.Clear();
+    ResourceTest_Call(F_texture_debug_messages, {Test_Real(2)});
+    Resource_TextureMessage(&loose, false);
+    EXPECT_EQ(console.Text(), "Texture unpacked - Group: None, Texture ID: 7, Width: 4, Height 4\n");
+    ResourceTest_Call(F_texture_debug_messages, {Test_Real(0)});
+    TextureGroup_FreeAll();
 }
