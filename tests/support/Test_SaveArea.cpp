@@ -6,13 +6,18 @@
 #include "os/Folders.h"
 #include "support/Test_Env.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 CTestSaveArea::CTestSaveArea(const char* gameName)
 {
-    m_base = Folders_Temp() + "zv-savearea-" + gameName + "/";
+    // One folder per test: the tests of a suite run as processes of their own, side by side.
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_base = Folders_Temp() + "zv-savearea-" + gameName + "-" +
+             (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string("none")) + "/";
     std::filesystem::remove_all(m_base);
     m_xdg = std::make_unique<CTestEnv>("XDG_DATA_HOME", (m_base + "xdg").c_str());
     m_oldGameName = g_loader.header.gameName;
