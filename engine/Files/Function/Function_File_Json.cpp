@@ -48,6 +48,7 @@ std::string FileJson_ValueText(const RValue* value)
 RValue FileJson_Marked(int32_t id, uint32_t mark)
 {
     RValue v;
+    RValue_InitUnset(&v);
     RValue_SetReal(&v, id);
     v.m_kind |= mark;
     return v;
@@ -78,7 +79,7 @@ void FileJson_FillMap(json_object* object, CDS_Map* map)
         if (!member || json_object_is_type(member, json_type_null)) continue;
         RValue key, value;
         RValue_CreateString(&key, name);
-        RValue_SetUndefined(&value);
+        RValue_InitUnset(&value);
         FileJson_ToValue(member, &value);
         map->Add(&key, &value);
         RValue_Free(&key);
@@ -93,7 +94,7 @@ int32_t FileJson_ArrayToList(json_object* array)
     const size_t n = json_object_array_length(array);
     for (size_t i = 0; i < n; ++i) {
         RValue value;
-        RValue_SetUndefined(&value);
+        RValue_InitUnset(&value);
         FileJson_ToValue(json_object_array_get_idx(array, i), &value);
         list->Add(&value);
         RValue_Free(&value);
@@ -191,6 +192,9 @@ json_object* File_ValueToJson(const RValue* value)
 
 void File_JsonScalarToValue(json_object* json, RValue* out)
 {
+    // out is raw memory: the setters below must find nothing to release.
+    if (json && (json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array))) return;
+    RValue_InitUnset(out);
     switch (json ? json_object_get_type(json) : json_type_null) {
         case json_type_null: RValue_SetUndefined(out); break;
         case json_type_boolean: RValue_SetReal(out, json_object_get_boolean(json) ? 1 : 0); break;

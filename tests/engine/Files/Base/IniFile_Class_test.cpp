@@ -1,5 +1,6 @@
 #include "Files/Base/IniFile_Class.h"
 
+#include "os/FileWrite.h"
 #include "support/Test_SaveArea.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,16 @@ TEST(IniFileDocument, NamedDocumentsAreWrittenToTheSaveAreaWhenChanged)
     EXPECT_NE(reread.FindSection("p"), nullptr);
     EXPECT_TRUE(reread.DeleteSection("p"));
     EXPECT_FALSE(reread.DeleteSection("p"));
+}
+
+TEST(IniFileDocument, AWriteThatFailsLeavesTheOldFileWhole)
+{
+    CTestSaveArea files("IniFailGame");
+    CTestSaveArea::Put(files.Area() + "keep.ini", "[old]\r\nk=\"1\"\r\n");
+    IniFile ini("keep.ini", true);
+    ini.WriteString("new", "k", "a value long enough to be cut part of the way through");
+    FileWrite_SetFailAfterBytesForTest(10);
+    ini.Serialize();
+    FileWrite_SetFailAfterBytesForTest(-1);
+    EXPECT_EQ(CTestSaveArea::Slurp(files.Area() + "keep.ini"), "[old]\r\nk=\"1\"\r\n");
 }

@@ -1,5 +1,6 @@
 #include "Files/Run/Run_Score.h"
 
+#include "os/FileWrite.h"
 #include "support/Test_SaveArea.h"
 
 #include <gtest/gtest.h>
@@ -130,4 +131,17 @@ TEST_F(HighScoreTable, ClearedTablesAreSavedAndTheFileIsReadBack)
     HighScore_Load();
     EXPECT_STREQ(HighScore_GetName(1), "<nobody>");
     EXPECT_EQ(HighScore_GetValue(1), 0);
+}
+
+TEST_F(HighScoreTable, AWriteThatFailsLeavesTheOldFileWhole)
+{
+    CTestSaveArea files("ScoreFailGame");
+    HighScore_Add("first", 30);
+    HighScore_SaveIfChanged();
+    const std::string saved = CTestSaveArea::Slurp(files.Area() + "hiscore.dat");
+    HighScore_Add("second", 40);
+    FileWrite_SetFailAfterBytesForTest(20);
+    HighScore_SaveIfChanged();
+    FileWrite_SetFailAfterBytesForTest(-1);
+    EXPECT_EQ(CTestSaveArea::Slurp(files.Area() + "hiscore.dat"), saved);
 }
