@@ -72,6 +72,16 @@ TEST(BytecodeRunner, ScriptsCallAndReturnFromAnEventAndARoomsCreationCode)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, AFunctionValueIsCalledWithItsSelfAndPaddedToItsLength)
+{
+    // A global read of a script's name gives a function value; its "length" of 3 pads a call
+    // of one argument with two undefined ones.
+    const auto r = BytecodeCli_Run("callv", BytecodeCli_Source("callv.asm"),
+                                   std::string("script say say\nscript scr_f scr_f\n") + kBytecodeCli_Controller);
+    EXPECT_EQ(r.printed, "one\nundefined\nreturned\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
 {
     // Each level deletes one character and picks the next script by the length's sign:

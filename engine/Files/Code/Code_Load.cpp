@@ -257,6 +257,8 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         }
         TCodeEntry e;
         if (!Code_GetChunkEntry(int32_t(i), e)) return false;
+        // A nested function's code lies inside its parent's, which is checked as a whole.
+        if (e.parentOffset != 0) continue;
         // Mended: the interpreter trusts what it runs, so every entry is checked here: a damaged
         // one stops the load, named with the offset of its first bad instruction.
         std::string why;

@@ -11,7 +11,9 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/javascript/Javascript.h"
 #include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Stubs/Services_Stubs.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +29,9 @@ constexpr int32_t kVMExec_ScriptExecuteId = 499999;
 // a dup of 256 values or a call record, so no push can cross the block's start.
 constexpr size_t kVMExec_LowWater = 256 * 16 + 1024;
 constexpr int64_t kVMExec_NoPosition = INT64_MIN;
+// Profiler section kinds: a built-in call, a code entry.
+constexpr int kVMExec_SectionBuiltin = 0;
+constexpr int kVMExec_SectionCode = 1;
 
 CBucket<32768, 1048576, false>& VMExec_Bucket()
 {
@@ -165,7 +170,10 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     result.m_i64 = 0;
     result.m_flags = 0;
     result.m_kind = VALUE_UNDEFINED;
+    const bool profiled = Profiler_IsOn();
+    if (profiled) Profiler_EnterSection(kVMExec_SectionBuiltin, id);
     Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
+    if (profiled) Profiler_LeaveSection();
     g_vmCurrentFrame = current;
     g_stackTraceHead = trace.m_previous;
     if (!aligned.empty()) std::memcpy(sp, static_cast<void*>(aligned.data()), 16 * size_t(argc));
@@ -197,6 +205,89 @@ uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     uint8_t* at = sp + 16 * argc - 16;
     VM_Store(at, result);
     return at;
+}
+
+// call.v: the function value on top, the self value below it, then the arguments.
+uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
+{
+    if (32 + 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+        VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
+        return sp;
+    }
+    RValue callee = VM_Load<RValue>(sp), selfValue = VM_Load<RValue>(sp + 16);
+    ZVObjectBase* object = callee.Kind() == VALUE_OBJECT ? callee.m_obj : nullptr;
+    if (!object || object->m_objectKind != OBJECT_KIND_SCRIPTREF) {
+        if (callee.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
+        else JS_ThrowTypeError("Invalid callv target #2");
+        return sp;
+    }
+    auto* function = static_cast<CScriptRef*>(object);
+    ZVObjectBase* self = function->m_boundSelf.Kind() == VALUE_OBJECT ? function->m_boundSelf.m_obj : nullptr;
+    if (!self) {
+        RValue converted;
+        RValue_InitUnset(&converted);
+        if (selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) {
+            self = static_cast<ZVObjectBase*>(selfValue.m_ptr);
+        } else if (F_JS_ToObject(&converted, &selfValue) == 0 && converted.Kind() == VALUE_OBJECT) {
+            self = converted.m_obj;
+        } else {
+            VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
+            return sp;
+        }
+    }
+    // Scripts and objects are the engine's self alike; an object is only passed on as one.
+    CInstance* newSelf = static_cast<CInstance*>(self);
+    RValue_Free(&callee);
+    RValue_Free(&selfValue);
+    uint8_t* args = sp + 32;
+    const int32_t scriptIndex = function->m_functionId - kFunctionIdScriptBase;
+    if (function->m_code || (scriptIndex >= 0 && function->m_functionId < kFunctionIdExtensionBase)) {
+        // The callee gets at least its declared count: the missing ones are undefined.
+        int padded = argc;
+        if (const RValue* length = function->FindVarByName("length"))
+            if (length->Kind() == VALUE_REAL && length->m_real > argc && length->m_real <= 0xFFFF)
+                padded = int(length->m_real);
+        if (padded > argc) {
+            const int64_t endPos = f->PosOf(args + 16 * argc);
+            args = VM_EnsureStack(f, args, 16 * size_t(padded) + sizeof(VMCallFrame) + kVMExec_LowWater);
+            uint8_t* start = f->AtPos(endPos) - 16 * padded;
+            std::memmove(start, args, 16 * size_t(argc));
+            for (int i = argc; i < padded; ++i) {
+                RValue undefined;
+                undefined.m_i64 = 0;
+                undefined.m_flags = 0;
+                undefined.m_kind = VALUE_UNDEFINED;
+                VM_Store(start + 16 * i, undefined);
+            }
+            args = start;
+        }
+        const int32_t index = scriptIndex >= 0 ? scriptIndex : -1;
+        uint8_t* top = VM_CallScript(index, padded, args, f);
+        if (!f->m_aborted) f->m_self = newSelf;
+        return top;
+    }
+    if (function->m_native) {
+        std::vector<RValue> values(static_cast<size_t>(argc));
+        if (argc) std::memcpy(static_cast<void*>(values.data()), args, 16 * size_t(argc));
+        RValue result;
+        result.m_i64 = 0;
+        result.m_flags = 0;
+        result.m_kind = VALUE_UNDEFINED;
+        {
+            CContextScope context(nullptr);
+            function->m_native(result, newSelf, f->m_other, argc, values.data());
+        }
+        if (JS_IsUnwinding()) {
+            RValue_Free(&result);
+            return sp;
+        }
+        for (RValue& v : values) RValue_Free(&v);
+        uint8_t* at = args + 16 * argc - 16;
+        VM_Store(at, result);
+        return at;
+    }
+    JS_ThrowTypeError("Invalid callv target #1");
+    return sp;
 }
 
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
@@ -305,6 +396,7 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
         VM_Error(f, "call to non-existent script\n");
         return args;
     }
+    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
     const int64_t argsPos = f->PosOf(args);
     args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
     const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
@@ -345,9 +437,9 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
         f->m_localsProvided = 1;
     }
     VMExec_Enter(f, code);
-    f->m_pc = 0;
-    f->m_nextIndex = 0;
+    VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
+    if (Profiler_IsOn()) Profiler_EnterSection(kVMExec_SectionCode, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -356,6 +448,7 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     VMCallFrame* r = f->m_callFrame;
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
+    if (Profiler_IsOn()) Profiler_LeaveSection();
     if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
     while (TVMTryRecord* t = f->m_tries) {
@@ -389,6 +482,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 {
     if (!code || !code->m_bytecode) return false;
     if (argc < 0 || !args) argc = 0;
+    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     VMFrame f;
     int32_t size = kVMExec_CellSize;
     const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallFrame) + 2 * kVMExec_LowWater;
@@ -415,8 +509,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     f.m_self = self;
     f.m_other = other;
     VMExec_Enter(&f, code);
-    f.m_pc = 0;
-    f.m_nextIndex = 0;
+    VM_Jump(&f, code->m_bytecode->m_start);
     f.m_popCallFrame = VMExec_SearchPop;
     f.m_previous = g_vmCurrentFrame;
     g_vmCurrentFrame = &f;
@@ -466,16 +559,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
     int argc = int(word & 0xFFFF);
     // Mended: a count larger than the stack holds would read past the frame's own items.
-    if (16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+    if (VM_WordType1(word) == VM_TYPE_INT && 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
         VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
         return sp;
     }
     if (VM_WordType1(word) != VM_TYPE_INT) {
-        if (VM_WordType1(word) == VM_TYPE_VARIABLE) {
-            // TODO(the object-runtime issue): calls of function values.
-            VM_Error(f, "Invalid callv target");
-            return sp;
-        }
+        if (VM_WordType1(word) == VM_TYPE_VARIABLE) return VMExec_CallValue(f, sp, argc);
         VM_Error(f, "DoCall :: Execution Engine type error");
         return sp;
     }

@@ -121,7 +121,19 @@ bool Script_Prepare()
         Code_Execute(&code, global, global, &result, 0);
         RValue_Free(&result);
     }
-    // Scripts bound to compiled functions have no top-level body to run here.
+    // With the collector on, each interpreted script's top-level body runs once (it defines the
+    // script's functions); scripts bound to compiled functions have none.
+    if (g_loader.gcOn && !g_codeIsCompiled) {
+        for (int i = 0; i < scripts.Count(); ++i) {
+            const CScript* script = scripts.Data(i);
+            const CCode* code = script ? script->GetCode() : nullptr;
+            if (!code || !code->m_bytecode || code->m_recordWord != 0) continue;
+            RValue result;
+            RValue_InitUnset(&result);
+            Script_Perform(i, global, global, 0, &result, nullptr);
+            RValue_Free(&result);
+        }
+    }
     return true;
 }
 
