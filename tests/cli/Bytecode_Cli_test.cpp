@@ -189,6 +189,8 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
         {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
         {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
+        {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
+         "DoPopEnv :: no with-statement record on the stack"},
         {"operator of another runner", "push.i 3\nconv.i.v", "conv :: instruction not available"},
         {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
     };

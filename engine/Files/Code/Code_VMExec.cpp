@@ -315,6 +315,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                     VMExec_LeaveCalls(f);
                     return sp;
                 }
+                VM_DropWithRecords(f, f->m_stackPosition);
                 sp = f->AtPos(f->m_stackPosition) - 16;
                 VM_Store(sp, exception);
                 VM_Jump(f, f->m_pc);
@@ -449,6 +450,7 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
     if (Profiler_IsOn()) Profiler_LeaveSection();
+    VM_DropWithRecords(f, INT64_MAX);
     if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
     while (TVMTryRecord* t = f->m_tries) {
@@ -516,6 +518,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     VM_PushContext(&f);
     uint8_t* sp = VMExec_Run(&f, reinterpret_cast<uint8_t*>(record));
     VM_PopContext(&f);
+    VM_DropWithRecords(&f, -1);
     g_vmCurrentFrame = f.m_previous;
     g_scriptArguments = saved;
     uint8_t* base = reinterpret_cast<uint8_t*>(f.m_callFrame);
