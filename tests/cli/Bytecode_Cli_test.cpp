@@ -188,6 +188,7 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         {"call of a missing script", "call.i #100050 0", "call to non-existent script"},
         {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
         {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
+        {"pop from an empty stack", "pop.v.v self.x", "Execution Error - stack underflow in ctl_create at 0"},
         {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
         {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
          "DoPopEnv :: no with-statement record on the stack"},

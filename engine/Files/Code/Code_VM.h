@@ -124,6 +124,9 @@ int32_t VM_StringHandlesInUse();
 // are bytes from the top of the stack block, so they stay valid when the stack moves.
 struct VMCallFrame
 {
+    // Zeros just above the call's first item: an instruction that pops more than the call
+    // pushed reads these (real 0, null strings), never the record, before the loop stops it.
+    uint8_t m_guard[64];
     int32_t m_pc;
     int32_t m_argCount;
     int64_t m_callFramePos;  // the caller's record, -1 for none

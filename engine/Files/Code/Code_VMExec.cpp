@@ -408,6 +408,7 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
     }
     auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
                                                   ~uintptr_t(7));
+    std::memset(record->m_guard, 0, sizeof record->m_guard);
     record->m_pc = f->m_pc;
     record->m_argCount = g_scriptArguments.m_count;
     record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
