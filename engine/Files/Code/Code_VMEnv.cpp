@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_With.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
