@@ -176,6 +176,48 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
     return true;
 }
 
+// The operand of push with a constant or variable type.
+bool Asm_PushOperand(TAsm_State& s, TBytecodeEntry& e, int ty, const std::string& text, size_t at, uint32_t& word,
+                     std::vector<uint8_t>& operand)
+{
+    int64_t n = 0;
+    if (ty == 5) {
+        uint32_t ref = 0;
+        if (!Asm_VarRef(s, e, text, word, ref)) return false;
+        Asm_Put32(operand, ref);
+    } else if (ty == 6) {
+        if (text.empty() || text[0] != '"') return Asm_Fail(s, "push.s needs a quoted text");
+        e.strings.push_back({uint32_t(at), text.substr(1)});
+        Asm_Put32(operand, 0);
+    } else if ((ty == 0 || ty == 2) && !text.empty() && text[0] == '@') {
+        // A label's byte offset as a constant (the targets of try blocks).
+        (ty == 0 ? s.doubleFixups : s.intFixups).emplace_back(at + 4, text.substr(1));
+        operand.assign(ty == 0 ? 8 : 4, 0);
+    } else if (ty == 0) {
+        double d = std::strtod(text.c_str(), nullptr);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        Asm_Put32(operand, uint32_t(bits));
+        Asm_Put32(operand, uint32_t(bits >> 32));
+    } else if (ty == 1) {
+        float f = std::strtof(text.c_str(), nullptr);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Asm_Put32(operand, bits);
+    } else if (ty == 3) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push.l needs an integer");
+        Asm_Put32(operand, uint32_t(n));
+        Asm_Put32(operand, uint32_t(uint64_t(n) >> 32));
+    } else if (ty == 15) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push.e needs an integer");
+        word |= uint32_t(n) & 0xFFFF;
+    } else if (ty < 8) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push needs an integer: " + text);
+        Asm_Put32(operand, uint32_t(n));
+    }
+    return true;
+}
+
 bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::string>& t)
 {
     std::vector<std::string> parts;
@@ -218,41 +260,7 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         }
         word &= 0xFF800000u | (handler == 27 ? 0x00F00000u : 0u);
     } else if (op == 0xC0) {
-        const int ty = types[0];
-        if (ty == 5) {
-            uint32_t ref = 0;
-            if (!Asm_VarRef(s, e, arg(1), word, ref)) return false;
-            Asm_Put32(operand, ref);
-        } else if (ty == 6) {
-            if (arg(1).empty() || arg(1)[0] != '"') return Asm_Fail(s, "push.s needs a quoted text");
-            e.strings.push_back({uint32_t(at), arg(1).substr(1)});
-            Asm_Put32(operand, 0);
-        } else if ((ty == 0 || ty == 2) && !arg(1).empty() && arg(1)[0] == '@') {
-            // A label's byte offset as a constant (the targets of try blocks).
-            (ty == 0 ? s.doubleFixups : s.intFixups).emplace_back(at + 4, arg(1).substr(1));
-            operand.assign(ty == 0 ? 8 : 4, 0);
-        } else if (ty == 0) {
-            double d = std::strtod(arg(1).c_str(), nullptr);
-            uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            Asm_Put32(operand, uint32_t(bits));
-            Asm_Put32(operand, uint32_t(bits >> 32));
-        } else if (ty == 1) {
-            float f = std::strtof(arg(1).c_str(), nullptr);
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            Asm_Put32(operand, bits);
-        } else if (ty == 3) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, "push.l needs an integer");
-            Asm_Put32(operand, uint32_t(n));
-            Asm_Put32(operand, uint32_t(uint64_t(n) >> 32));
-        } else if (ty == 15) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, "push.e needs an integer");
-            word |= uint32_t(n) & 0xFFFF;
-        } else if (ty < 8) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, t[0] + " needs an integer");
-            Asm_Put32(operand, uint32_t(n));
-        }
+        if (!Asm_PushOperand(s, e, types[0], arg(1), at, word, operand)) return false;
     } else if (op == 0xC1 || op == 0xC2 || op == 0xC3) {
         const std::string& name = arg(1);
         if (name.empty()) return Asm_Fail(s, t[0] + " needs a variable name");
