@@ -105,6 +105,16 @@ TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, RecursionWithoutEndStopsWithAStackOverflow)
+{
+    const std::string dir = Test_TempDir("bytecode_overflow_src");
+    ASSERT_TRUE(Test_WriteText(dir + "/rec.asm", ".code rec\n    call.i rec 0\n    popz.v\n"
+                                                 ".code ctl_create\n    call.i rec 0\n    popz.v\n"));
+    const auto r = BytecodeCli_Run("overflow", dir + "/rec.asm", std::string("script rec rec\n") + kBytecodeCli_Controller);
+    EXPECT_NE(r.output.find("Stack overflow detected - rec"), std::string::npos) << r.output;
+    EXPECT_NE(r.exitCode, 0);
+}
+
 TEST(BytecodeRunner, WithVisitsInstancesInItsOrderAndRestoresSelfAndOther)
 {
     const auto r = BytecodeCli_Run("with", BytecodeCli_Source("with.asm"),

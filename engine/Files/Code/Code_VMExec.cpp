@@ -16,6 +16,7 @@
 #include "Platform/MemoryManager.h"
 #include "Stubs/Services_Stubs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,8 @@ uint32_t g_vmBranchCount = 0;
 namespace {
 constexpr int32_t kVMExec_CellSize = 32768;
 constexpr int32_t kVMExec_Growth = 16384;
+// A script that recurses without end stops here instead of taking all memory.
+constexpr int32_t kVMExec_MaxStack = 16 * 1024 * 1024;
 constexpr int32_t kVMExec_ScriptExecuteId = 499999;
 // Room kept below the stack pointer before every instruction. One instruction pushes at most
 // a dup of 256 values or a call record, so no push can cross the block's start.
@@ -251,6 +254,7 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
         if (padded > argc) {
             const int64_t endPos = f->PosOf(args + 16 * argc);
             args = VM_EnsureStack(f, args, 16 * size_t(padded) + sizeof(VMCallFrame) + kVMExec_LowWater);
+            if (f->m_aborted) return args;
             uint8_t* start = f->AtPos(endPos) - 16 * padded;
             std::memmove(start, args, 16 * size_t(argc));
             for (int i = argc; i < padded; ++i) {
@@ -296,7 +300,10 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
         while (f->m_pc < f->m_codeLength) {
-            if (size_t(sp - f->m_stack) < kVMExec_LowWater) sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+            if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
+                sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+                if (f->m_aborted) break;
+            }
             const int32_t pc = f->m_pc;
             f->m_currentOffset = pc;
             const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
@@ -369,10 +376,16 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
 {
     if (size_t(sp - f->m_stack) >= need) return sp;
     const int64_t used = f->PosOf(sp);
-    int32_t size = f->m_stackSize + kVMExec_Growth;
-    while (size_t(size) < size_t(used) + need) size += kVMExec_Growth;
+    // The stack grows by half its size (at least 16 KiB) so that deep recursion copies it
+    // a few times rather than once per 16 KiB.
+    int64_t size = f->m_stackSize + std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
+    while (size < used + int64_t(need)) size += kVMExec_Growth;
+    if (size > kVMExec_MaxStack) {
+        VM_Error(f, "Stack overflow detected - %s", f->m_codeName ? f->m_codeName : "<unknown>");
+        return sp;
+    }
     bool pooled = false;
-    uint8_t* block = VMExec_NewBlock(size, pooled);
+    uint8_t* block = VMExec_NewBlock(int32_t(size), pooled);
     std::memcpy(block + size - used, sp, size_t(used));
     // Pointers into the stack keep their distance from the top.
     const int64_t callFrame = f->PosOf(f->m_callFrame);
@@ -382,7 +395,7 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
     const int64_t binding = bindingInside ? f->PosOf(g_scriptArguments.m_values) : 0;
     VMExec_FreeBlock(f->m_stack, f->m_stackPooled);
     f->m_stack = block;
-    f->m_stackSize = size;
+    f->m_stackSize = int32_t(size);
     f->m_stackPooled = pooled;
     f->m_callFrame = reinterpret_cast<VMCallFrame*>(f->AtPos(callFrame));
     if (argsInside) f->m_args = reinterpret_cast<RValue*>(f->AtPos(args));
@@ -401,6 +414,7 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
     if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
     const int64_t argsPos = f->PosOf(args);
     args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
+    if (f->m_aborted) return args;
     const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
     // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
     if (reinterpret_cast<uintptr_t>(args) & 7) {
