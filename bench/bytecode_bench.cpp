@@ -2,7 +2,9 @@
 // once (call.i, ret.v, popz.v), from a data file assembled and loaded in-process. Baseline in the
 // same run: the same 1,000 calls as compiled code makes them, an indirect call of the compiled
 // function with the runtime's result value. The ratio is the interpreter's cost per call.
-// Loops, recursion and tables (beside Lua 5.4) wait for the operator instructions.
+// Beside them, when Lua 5.4 is there: recursive fib(27), a float loop of 10,000,000 iterations
+// and a 100,000-entry string-keyed table in Lua, the numbers the interpreter's own loops,
+// recursion and structs are to beat once the operator instructions run.
 #include "datafile/DataFile_Manifest.h"
 #include "datafile/DataFile_Writer.h"
 #include "Files/Base/Console.h"
@@ -15,6 +17,9 @@
 #include "Files/Script/Script_Main.h"
 
 #include <benchmark/benchmark.h>
+#if ZV_BENCH_LUA
+#include <lua.hpp>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -121,8 +126,51 @@ void BM_CompiledScriptCalls(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Calls);
 }
+#if ZV_BENCH_LUA
+// Runs a Lua chunk once per iteration in one state made for the benchmark.
+void BytecodeBench_Lua(benchmark::State& state, const char* chunk)
+{
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    if (luaL_loadstring(lua, chunk) != LUA_OK) {
+        state.SkipWithError(lua_tostring(lua, -1));
+        lua_close(lua);
+        return;
+    }
+    const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
+    for (auto _ : state) {
+        lua_rawgeti(lua, LUA_REGISTRYINDEX, function);
+        if (lua_pcall(lua, 0, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(lua, -1));
+            break;
+        }
+        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
+        lua_pop(lua, 1);
+    }
+    lua_close(lua);
+}
+
+void BM_LuaFib27(benchmark::State& state)
+{
+    BytecodeBench_Lua(state, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+                             "return fib(27)");
+}
+void BM_LuaFloatLoop(benchmark::State& state)
+{
+    BytecodeBench_Lua(state, "local x = 0.0 for i = 1, 10000000 do x = x + 0.5 end return x");
+}
+void BM_LuaStringKeyedTable(benchmark::State& state)
+{
+    BytecodeBench_Lua(state, "local t = {} for i = 1, 100000 do t['k' .. i] = i end return #t");
+}
+#endif
 }  // namespace
 
+#if ZV_BENCH_LUA
+BENCHMARK(BM_LuaFib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaFloatLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStringKeyedTable)->Unit(benchmark::kMillisecond);
+#endif
 BENCHMARK(BM_CompiledScriptCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedScriptCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

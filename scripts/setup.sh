@@ -14,7 +14,7 @@ packages=(
   libjson-c-dev libzip-dev libogg-dev libvorbisidec-dev libpcre2-dev
   libbox2d-dev libcurl4-openssl-dev libmpg123-dev libutf8proc-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   # test data and display for manual runs
   fonts-dejavu-core vorbis-tools xvfb xauth locales
 )

@@ -72,6 +72,16 @@ TEST(BytecodeRunner, ScriptsCallAndReturnFromAnEventAndARoomsCreationCode)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, AFunctionValueIsCalledWithItsSelfAndPaddedToItsLength)
+{
+    // A global read of a script's name gives a function value; its "length" of 3 pads a call
+    // of one argument with two undefined ones.
+    const auto r = BytecodeCli_Run("callv", BytecodeCli_Source("callv.asm"),
+                                   std::string("script say say\nscript scr_f scr_f\n") + kBytecodeCli_Controller);
+    EXPECT_EQ(r.printed, "one\nundefined\nreturned\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
 {
     // Each level deletes one character and picks the next script by the length's sign:
@@ -93,6 +103,16 @@ TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
                                        kBytecodeCli_Controller);
     EXPECT_EQ(r.printed, "bottom\n0\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST(BytecodeRunner, RecursionWithoutEndStopsWithAStackOverflow)
+{
+    const std::string dir = Test_TempDir("bytecode_overflow_src");
+    ASSERT_TRUE(Test_WriteText(dir + "/rec.asm", ".code rec\n    call.i rec 0\n    popz.v\n"
+                                                 ".code ctl_create\n    call.i rec 0\n    popz.v\n"));
+    const auto r = BytecodeCli_Run("overflow", dir + "/rec.asm", std::string("script rec rec\n") + kBytecodeCli_Controller);
+    EXPECT_NE(r.output.find("Stack overflow detected - rec"), std::string::npos) << r.output;
+    EXPECT_NE(r.exitCode, 0);
 }
 
 TEST(BytecodeRunner, WithVisitsInstancesInItsOrderAndRestoresSelfAndOther)
@@ -178,7 +198,10 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         {"call of a missing script", "call.i #100050 0", "call to non-existent script"},
         {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
         {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
+        {"pop from an empty stack", "pop.v.v self.x", "Execution Error - stack underflow in ctl_create at 0"},
         {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
+        {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
+         "DoPopEnv :: no with-statement record on the stack"},
         {"operator of another runner", "push.i 3\nconv.i.v", "conv :: instruction not available"},
         {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
     };

@@ -1,5 +1,7 @@
 #include "datafile/DataFile_Bytecode.h"
 
+#include "datafile/DataFile_BytecodeWords.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,53 +12,14 @@
 #include <sstream>
 
 namespace {
-struct TAsm_Op
-{
-    const char* name;
-    uint8_t op;
-};
-// Opcode bytes by mnemonic; "call" is 0xD9 with a function operand and 0x99 with a value.
-constexpr TAsm_Op kAsm_Ops[] = {
-    {"pushv", 0x80}, {"push", 0xC0}, {"popv", 0x05},   {"pop", 0x45},     {"dup", 0x86},  {"conv", 0x07},
-    {"mul", 0x08},   {"div", 0x09},  {"rem", 0x0A},    {"mod", 0x0B},     {"add", 0x0C},  {"sub", 0x0D},
-    {"and", 0x0E},   {"or", 0x0F},   {"xor", 0x10},    {"neg", 0x11},     {"not", 0x12},  {"shl", 0x13},
-    {"shr", 0x14},   {"set", 0x15},  {"b", 0xB6},      {"bt", 0xB7},      {"bf", 0xB8},   {"call", 0xD9},
-    {"pushenv", 0xBA}, {"popenv", 0xBB}, {"ret", 0x9C}, {"exit", 0x9D},   {"popz", 0x9E}, {"break", 0xFF},
-};
-constexpr const char* kAsm_Types[16] = {"d", "f", "i", "l", "b", "v", "s", "ds", "~", "u", "t10", "t11", "t12", "t13", "t14", "e"};
-
-struct TAsm_Scope
-{
-    const char* name;
-    int32_t scope;
-};
-constexpr TAsm_Scope kAsm_Scopes[] = {
-    {"self", -1},   {"other", -2},     {"all", -3},   {"noone", -4},      {"global", -5},
-    {"globalorself", -6}, {"local", -7}, {"localorself", -8}, {"struct", -9}, {"key", -10},
-    {"chain", -11}, {"localchain", -12}, {"arg", -13}, {"unset", -14},
-};
-
 // New handler index to the old opcode's low five bits (-1: no old form).
 constexpr int kAsm_OldOp[32] = {0,  -1, -1, -1, -1, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                 12, 13, 14, 15, 16, 17, 23, 24, 25, 26, 27, 28, 29, 30, -1, 31};
 
-void Asm_Put32(std::vector<uint8_t>& code, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) code.push_back(uint8_t(v >> (8 * i)));
-}
-void Asm_Patch32(std::vector<uint8_t>& code, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) code[at + i] = uint8_t(v >> (8 * i));
-}
-uint32_t Asm_Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 int Asm_Type(const std::string& s)
 {
     for (int i = 0; i < 16; ++i)
-        if (s == kAsm_Types[i]) return i;
+        if (s == kBytecodeWords_Types[i]) return i;
     return -1;
 }
 
@@ -68,12 +31,6 @@ bool Asm_Int(const std::string& s, int64_t& out)
     return *end == 0;
 }
 
-int Asm_OperandBytes(uint32_t w)
-{
-    if (!(w & 0x40000000u)) return 0;
-    const int t = int((w >> 16) & 15);
-    return t == 0 || t == 3 ? 8 : (t < 8 ? 4 : 0);
-}
 
 std::vector<std::string> Asm_Tokens(const std::string& line)
 {
@@ -146,7 +103,7 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
     operand = indexed ? 0 : 0x80000000u;
     int64_t scope = 0;
     bool known = false;
-    for (const auto& sc : kAsm_Scopes)
+    for (const auto& sc : kBytecodeWords_Scopes)
         if (scopeText == sc.name) scope = sc.scope, known = true;
     if (scopeText == "stack") {
         scope = 0;
@@ -176,6 +133,48 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
     return true;
 }
 
+// The operand of push with a constant or variable type.
+bool Asm_PushOperand(TAsm_State& s, TBytecodeEntry& e, int ty, const std::string& text, size_t at, uint32_t& word,
+                     std::vector<uint8_t>& operand)
+{
+    int64_t n = 0;
+    if (ty == 5) {
+        uint32_t ref = 0;
+        if (!Asm_VarRef(s, e, text, word, ref)) return false;
+        BytecodeWords_Put32(operand, ref);
+    } else if (ty == 6) {
+        if (text.empty() || text[0] != '"') return Asm_Fail(s, "push.s needs a quoted text");
+        e.strings.push_back({uint32_t(at), text.substr(1)});
+        BytecodeWords_Put32(operand, 0);
+    } else if ((ty == 0 || ty == 2) && !text.empty() && text[0] == '@') {
+        // A label's byte offset as a constant (the targets of try blocks).
+        (ty == 0 ? s.doubleFixups : s.intFixups).emplace_back(at + 4, text.substr(1));
+        operand.assign(ty == 0 ? 8 : 4, 0);
+    } else if (ty == 0) {
+        double d = std::strtod(text.c_str(), nullptr);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        BytecodeWords_Put32(operand, uint32_t(bits));
+        BytecodeWords_Put32(operand, uint32_t(bits >> 32));
+    } else if (ty == 1) {
+        float f = std::strtof(text.c_str(), nullptr);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        BytecodeWords_Put32(operand, bits);
+    } else if (ty == 3) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push.l needs an integer");
+        BytecodeWords_Put32(operand, uint32_t(n));
+        BytecodeWords_Put32(operand, uint32_t(uint64_t(n) >> 32));
+    } else if (ty == 15) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push.e needs an integer");
+        word |= uint32_t(n) & 0xFFFF;
+    } else if (ty < 8) {
+        if (!Asm_Int(text, n)) return Asm_Fail(s, "push needs an integer: " + text);
+        BytecodeWords_Put32(operand, uint32_t(n));
+    }
+    return true;
+}
+
 bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::string>& t)
 {
     std::vector<std::string> parts;
@@ -189,7 +188,7 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         found = true;
         typeStart = 2;
     }
-    for (const auto& o : kAsm_Ops)
+    for (const auto& o : kBytecodeWords_Ops)
         if (!found && parts[0] == o.name) op = o.op, found = true;
     if (!found) return Asm_Fail(s, "unknown instruction " + t[0]);
     int types[2] = {0, 0};
@@ -218,57 +217,23 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         }
         word &= 0xFF800000u | (handler == 27 ? 0x00F00000u : 0u);
     } else if (op == 0xC0) {
-        const int ty = types[0];
-        if (ty == 5) {
-            uint32_t ref = 0;
-            if (!Asm_VarRef(s, e, arg(1), word, ref)) return false;
-            Asm_Put32(operand, ref);
-        } else if (ty == 6) {
-            if (arg(1).empty() || arg(1)[0] != '"') return Asm_Fail(s, "push.s needs a quoted text");
-            e.strings.push_back({uint32_t(at), arg(1).substr(1)});
-            Asm_Put32(operand, 0);
-        } else if ((ty == 0 || ty == 2) && !arg(1).empty() && arg(1)[0] == '@') {
-            // A label's byte offset as a constant (the targets of try blocks).
-            (ty == 0 ? s.doubleFixups : s.intFixups).emplace_back(at + 4, arg(1).substr(1));
-            operand.assign(ty == 0 ? 8 : 4, 0);
-        } else if (ty == 0) {
-            double d = std::strtod(arg(1).c_str(), nullptr);
-            uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            Asm_Put32(operand, uint32_t(bits));
-            Asm_Put32(operand, uint32_t(bits >> 32));
-        } else if (ty == 1) {
-            float f = std::strtof(arg(1).c_str(), nullptr);
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            Asm_Put32(operand, bits);
-        } else if (ty == 3) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, "push.l needs an integer");
-            Asm_Put32(operand, uint32_t(n));
-            Asm_Put32(operand, uint32_t(uint64_t(n) >> 32));
-        } else if (ty == 15) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, "push.e needs an integer");
-            word |= uint32_t(n) & 0xFFFF;
-        } else if (ty < 8) {
-            if (!Asm_Int(arg(1), n)) return Asm_Fail(s, t[0] + " needs an integer");
-            Asm_Put32(operand, uint32_t(n));
-        }
+        if (!Asm_PushOperand(s, e, types[0], arg(1), at, word, operand)) return false;
     } else if (op == 0xC1 || op == 0xC2 || op == 0xC3) {
         const std::string& name = arg(1);
         if (name.empty()) return Asm_Fail(s, t[0] + " needs a variable name");
         int64_t raw = 0;
         if (name[0] == '#' && Asm_Int(name.substr(1), raw)) {
-            Asm_Put32(operand, 0xA0000000u | (uint32_t(raw) & 0x0FFFFFFFu));
+            BytecodeWords_Put32(operand, 0xA0000000u | (uint32_t(raw) & 0x0FFFFFFFu));
         } else {
             const int32_t table = op == 0xC1 ? -7 : op == 0xC2 ? -5 : -6;
             if (table == -7) Asm_Local(e, name);
             e.variables.push_back({uint32_t(at), name, table});
-            Asm_Put32(operand, 0xA0000000u);
+            BytecodeWords_Put32(operand, 0xA0000000u);
         }
     } else if (op == 0x45 && types[0] != 15) {
         uint32_t ref = 0;
         if (!Asm_VarRef(s, e, arg(1), word, ref)) return false;
-        Asm_Put32(operand, ref);
+        BytecodeWords_Put32(operand, ref);
     } else if (op == 0x45) {
         int64_t low = 0, high = 0;
         if (!Asm_Int(arg(1), low) || (!arg(2).empty() && !Asm_Int(arg(2), high)))
@@ -278,10 +243,10 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         if (arg(1).empty() || !Asm_Int(arg(2), n)) return Asm_Fail(s, "call.i needs NAME ARGC");
         int64_t raw = 0;
         if (arg(1)[0] == '#' && Asm_Int(arg(1).substr(1), raw)) {
-            Asm_Put32(operand, uint32_t(raw));
+            BytecodeWords_Put32(operand, uint32_t(raw));
         } else {
             e.functions.push_back({uint32_t(at), arg(1)});
-            Asm_Put32(operand, 0);
+            BytecodeWords_Put32(operand, 0);
         }
         word |= uint32_t(n) & 0xFFFF;
     } else {
@@ -292,9 +257,9 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
             else word |= uint32_t(n) & 0xFFFF;
         }
     }
-    if (uint32_t(Asm_OperandBytes(word)) != operand.size()) {
+    if (uint32_t(BytecodeWords_OperandBytes(word)) != operand.size()) {
         // Forms whose operand the text does not give are written as zeros.
-        operand.resize(size_t(Asm_OperandBytes(word)), 0);
+        operand.resize(size_t(BytecodeWords_OperandBytes(word)), 0);
     }
     if (s.bv < 15) {
         const int old = kAsm_OldOp[handler];
@@ -304,7 +269,7 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         if (handler == 21) low5 = 16 + ((word >> 8) & 0xFF);
         word = (word & 0x00FFFFFFu) | ((top | (low5 & 31)) << 24);
     }
-    Asm_Put32(e.code, word);
+    BytecodeWords_Put32(e.code, word);
     e.code.insert(e.code.end(), operand.begin(), operand.end());
     return true;
 }
@@ -315,9 +280,9 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
         auto it = s.labels.find(label);
         if (it == s.labels.end()) return Asm_Fail(s, "unknown label " + label);
         const int32_t offset = (int32_t(it->second) - int32_t(at)) / 4;
-        uint32_t word = Asm_Get32(&e.code[at]);
+        uint32_t word = BytecodeWords_Get32(&e.code[at]);
         word = (word & 0xFF800000u) | (uint32_t(offset) & 0x007FFFFFu);
-        Asm_Patch32(e.code, at, word);
+        BytecodeWords_Patch32(e.code, at, word);
     }
     for (int kind = 0; kind < 2; ++kind) {
         for (const auto& [at, label] : kind ? s.doubleFixups : s.intFixups) {
@@ -327,10 +292,10 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
                 const double d = double(it->second);
                 uint64_t bits;
                 std::memcpy(&bits, &d, 8);
-                Asm_Patch32(e.code, at, uint32_t(bits));
-                Asm_Patch32(e.code, at + 4, uint32_t(bits >> 32));
+                BytecodeWords_Patch32(e.code, at, uint32_t(bits));
+                BytecodeWords_Patch32(e.code, at + 4, uint32_t(bits >> 32));
             } else {
-                Asm_Patch32(e.code, at, it->second);
+                BytecodeWords_Patch32(e.code, at, it->second);
             }
         }
     }
@@ -428,7 +393,7 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
                 for (size_t i = 1; ok && i < t.size(); ++i) {
                     int64_t v = 0;
                     if (!Asm_Int(t[i], v)) ok = Asm_Fail(s, "cannot read " + t[i]);
-                    else Asm_Put32(e->code, uint32_t(v));
+                    else BytecodeWords_Put32(e->code, uint32_t(v));
                 }
             } else {
                 ok = Asm_Instruction(s, *e, t);
@@ -478,9 +443,9 @@ void DataFile_WriteBytecodeCODE(CDataFileWriter& file, const TBytecodeProgram& p
                 const uint32_t next = layout[list[k + 1].first] + uint32_t(list[k + 1].second);
                 std::vector<uint8_t>& code = chained.entries[list[k].first].code;
                 const size_t op = list[k].second + 4;
-                const uint32_t old = Asm_Get32(&code[op]);
+                const uint32_t old = BytecodeWords_Get32(&code[op]);
                 const uint32_t distance = next - here;
-                Asm_Patch32(code, op, group == &functions ? distance : (old & 0xF0000000u) | (distance & 0x0FFFFFFFu));
+                BytecodeWords_Patch32(code, op, group == &functions ? distance : (old & 0xF0000000u) | (distance & 0x0FFFFFFFu));
             }
         }
     }
@@ -613,354 +578,7 @@ bool DataFile_PatchBytecodeStrings(const CDataFileWriter& file, const TBytecodeP
                 why = "the string \"" + s.name + "\" is not in the string chunk";
                 return false;
             }
-            Asm_Patch32(bytes, at, uint32_t(index));
+            BytecodeWords_Patch32(bytes, at, uint32_t(index));
         }
-    return true;
-}
-
-namespace {
-// The parts of a data file the disassembler reads.
-struct TDis_File
-{
-    const std::vector<uint8_t>* bytes;
-    uint8_t bv = 15;
-    uint32_t code = 0, codeLength = 0, func = 0, funcLength = 0, vari = 0, variLength = 0;
-    std::vector<std::string> strings;
-    std::map<uint32_t, std::string> functionAt;                  // instruction file offset -> name
-    std::map<uint32_t, std::pair<std::string, int32_t>> varAt;  // -> name, table
-    std::map<std::string, std::vector<std::string>> locals;      // entry -> local names
-    std::vector<std::string> builtins;
-
-    bool U32(uint64_t at, uint32_t& out) const
-    {
-        if (at + 4 > bytes->size()) return false;
-        out = Asm_Get32(bytes->data() + at);
-        return true;
-    }
-    std::string Text(uint32_t offset) const
-    {
-        if (offset == 0 || offset >= bytes->size()) return std::string();
-        const char* p = reinterpret_cast<const char*>(bytes->data() + offset);
-        return std::string(p, strnlen(p, bytes->size() - offset));
-    }
-};
-
-bool Dis_Chunks(TDis_File& f, std::string& why)
-{
-    const std::vector<uint8_t>& b = *f.bytes;
-    if (b.size() < 8 || std::memcmp(b.data(), "FORM", 4) != 0) {
-        why = "not a data file";
-        return false;
-    }
-    uint64_t pos = 8;
-    while (pos + 8 <= b.size()) {
-        uint32_t length = 0;
-        f.U32(pos + 4, length);
-        const std::string tag(reinterpret_cast<const char*>(&b[pos]), 4);
-        const uint32_t payload = uint32_t(pos + 8);
-        if (payload + uint64_t(length) > b.size()) {
-            why = tag + ": the chunk runs past the end of the file";
-            return false;
-        }
-        if (tag == "GEN8" && length >= 2) f.bv = b[payload + 1];
-        if (tag == "CODE") f.code = payload, f.codeLength = length;
-        if (tag == "FUNC") f.func = payload, f.funcLength = length;
-        if (tag == "VARI") f.vari = payload, f.variLength = length;
-        if (tag == "STRG") {
-            uint32_t n = 0, at = 0, len = 0;
-            f.U32(payload, n);
-            for (uint32_t i = 0; i < n && i < length / 4; ++i) {
-                if (!f.U32(payload + 4 + 4 * uint64_t(i), at) || !f.U32(at, len) || at + 4ull + len > b.size()) break;
-                f.strings.emplace_back(reinterpret_cast<const char*>(&b[at + 4]), len);
-            }
-        }
-        pos = payload + uint64_t(length);
-    }
-    return true;
-}
-
-// Follows one occurrence chain (count instructions from first), recording each offset.
-template <typename Fn>
-void Dis_Chain(const TDis_File& f, uint32_t first, uint32_t count, uint32_t mask, Fn record)
-{
-    int64_t at = first;
-    for (uint32_t i = 0; i < count && at >= f.code && at + 8 <= int64_t(f.code) + f.codeLength; ++i) {
-        record(uint32_t(at));
-        uint32_t word = 0;
-        f.U32(uint64_t(at) + 4, word);
-        const int shift = mask == 0xFFFFFFFFu ? 0 : (mask == 0x0FFFFFFFu ? 4 : 3);
-        const int64_t distance = shift ? int64_t(int32_t(word << shift) >> shift) : int64_t(word);
-        if (distance == 0) break;
-        at += distance;
-    }
-}
-
-void Dis_References(TDis_File& f)
-{
-    const bool modern = f.bv >= 15;
-    if (f.func) {
-        uint32_t n = 0, at = f.func;
-        if (modern) f.U32(at, n), at += 4;
-        else n = f.funcLength / 12;
-        for (uint32_t i = 0; i < n; ++i, at += 12) {
-            uint32_t name = 0, count = 0, first = 0;
-            if (!f.U32(at, name) || !f.U32(at + 4, count) || !f.U32(at + 8, first)) break;
-            const std::string text = f.Text(name);
-            Dis_Chain(f, first, count, 0xFFFFFFFFu, [&](uint32_t o) { f.functionAt[o] = text; });
-        }
-        uint32_t entries = 0;
-        if (modern && at + 4 <= uint64_t(f.func) + f.funcLength && f.U32(at, entries)) {
-            at += 4;
-            for (uint32_t e = 0; e < entries; ++e) {
-                uint32_t name = 0, count = 0;
-                if (!f.U32(at, name) || !f.U32(at + 4, count)) break;
-                at += 8;
-                std::vector<std::string>& list = f.locals[f.Text(name)];
-                for (uint32_t l = 0; l < count; ++l, at += 4) {
-                    uint32_t local = 0;
-                    f.U32(at, local);
-                    list.push_back(f.Text(local));
-                }
-            }
-        }
-    }
-    if (f.vari) {
-        uint32_t at = f.vari + (modern ? 12 : 0);
-        const uint32_t end = f.vari + f.variLength;
-        const uint32_t size = modern ? 20 : 12;
-        while (at + size <= end) {
-            uint32_t name = 0, count = 0, first = 0, scope = 0;
-            f.U32(at, name);
-            if (name == 0) break;
-            if (modern) f.U32(at + 4, scope);
-            f.U32(at + size - 8, count);
-            f.U32(at + size - 4, first);
-            const std::string text = f.Text(name);
-            const int32_t table = modern ? int32_t(scope) : -1;
-            if (table == -6) f.builtins.push_back(text);
-            Dis_Chain(f, first, count, modern ? 0x0FFFFFFFu : 0x1FFFFFFFu,
-                      [&](uint32_t o) { f.varAt[o] = {text, table}; });
-            at += size;
-        }
-    }
-}
-
-std::string Dis_Quote(const std::string& s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string Dis_Scope(uint32_t word, uint32_t ref)
-{
-    if (!(ref & 0x20000000u)) return "stack";
-    int32_t scope = int16_t(word & 0xFFFF);
-    if (ref & 0x40000000u) scope += 100000;
-    for (const auto& s : kAsm_Scopes)
-        if (s.scope == scope) return s.name;
-    return std::to_string(scope);
-}
-
-std::string Dis_Var(const TDis_File& f, uint32_t fileAt, uint32_t word, uint32_t ref)
-{
-    auto it = f.varAt.find(fileAt);
-    const std::string name = it != f.varAt.end() ? it->second.first : "#" + std::to_string(ref & 0x0FFFFFFFu);
-    return Dis_Scope(word, ref) + "." + name + ((ref & 0x80000000u) ? "" : "[]");
-}
-
-std::string Dis_Types(uint32_t word)
-{
-    std::string s = std::string(".") + kAsm_Types[(word >> 16) & 15];
-    if (!(word & 0xA0000000u)) s += std::string(".") + kAsm_Types[(word >> 20) & 15];
-    return s;
-}
-
-// One instruction as text; empty when the assembler would not give back the same word.
-std::string Dis_Instruction(const TDis_File& f, const uint8_t* code, uint32_t pc, uint32_t fileAt,
-                            const std::map<uint32_t, std::string>& labels)
-{
-    const uint32_t word = Asm_Get32(code + pc);
-    const uint8_t op = uint8_t(word >> 24);
-    const int handler = op & 31;
-    const char* base = nullptr;
-    for (const auto& o : kAsm_Ops)
-        if (o.op == op) base = o.name;
-    if (op == 0x99) base = "call";
-    if (op == 0xC1 || op == 0xC2 || op == 0xC3 || op == 0x84) {
-        const char* sub = op == 0xC1 ? "push.l" : op == 0xC2 ? "push.g" : op == 0xC3 ? "push.b" : "push.i";
-        const std::string head = std::string(sub) + "." + kAsm_Types[(word >> 16) & 15];
-        if (op == 0x84) return head + " " + std::to_string(int16_t(word & 0xFFFF));
-        const uint32_t ref = Asm_Get32(code + pc + 4);
-        auto it = f.varAt.find(fileAt);
-        return head + " " + (it != f.varAt.end() ? it->second.first : "#" + std::to_string(ref & 0x0FFFFFFFu));
-    }
-    if (!base) return std::string();
-    std::string text = base;
-    const int32_t imm = int16_t(word & 0xFFFF);
-    if (handler == 22 || handler == 23 || handler == 24 || handler == 26 || handler == 27) {
-        if (handler == 27 && ((word >> 16) & 0xFF) == 0xF0) return text + " exit";
-        const int32_t offset = int32_t(word << 9) >> 9;
-        auto it = labels.find(uint32_t(int64_t(pc) + 4 * int64_t(offset)));
-        if (it == labels.end()) return std::string();
-        text += " " + it->second;
-        if (handler == 26 && (word & 0x00800000u)) text += " struct";
-        return text;
-    }
-    text += Dis_Types(word);
-    const int t1 = int((word >> 16) & 15);
-    if (op == 0xC0) {
-        const uint8_t* o = code + pc + 4;
-        char num[64];
-        switch (t1) {
-            case 0: {
-                double d;
-                std::memcpy(&d, o, 8);
-                std::snprintf(num, sizeof num, "%.17g", d);
-                return text + " " + num;
-            }
-            case 1: {
-                float v;
-                std::memcpy(&v, o, 4);
-                std::snprintf(num, sizeof num, "%.9g", double(v));
-                return text + " " + num;
-            }
-            case 3: {
-                int64_t v;
-                std::memcpy(&v, o, 8);
-                return text + " " + std::to_string(v);
-            }
-            case 5:
-                return text + " " + Dis_Var(f, fileAt, word, Asm_Get32(o));
-            case 6: {
-                const uint32_t index = Asm_Get32(o);
-                return index < f.strings.size() ? text + " " + Dis_Quote(f.strings[index]) : std::string();
-            }
-            case 15:
-                return text + " " + std::to_string(imm);
-            default:
-                return t1 < 8 ? text + " " + std::to_string(int32_t(Asm_Get32(o))) : text;
-        }
-    }
-    if (op == 0x45 && t1 != 15) return text + " " + Dis_Var(f, fileAt, word, Asm_Get32(code + pc + 4));
-    if (op == 0x45) return text + " " + std::to_string(int8_t(word & 0xFF)) + " " + std::to_string(int8_t(word >> 8));
-    if (op == 0xD9) {
-        auto it = f.functionAt.find(fileAt);
-        const std::string name =
-            it != f.functionAt.end() ? it->second : "#" + std::to_string(int32_t(Asm_Get32(code + pc + 4)));
-        return text + " " + name + " " + std::to_string(word & 0xFFFF);
-    }
-    if (handler >= 7 && handler <= 21) {
-        const uint32_t mode = (word >> 8) & 0xFF;
-        return mode ? text + " " + std::to_string(mode) : text;
-    }
-    return imm ? text + " " + std::to_string(imm) : text;
-}
-
-// Old code is read with today's opcode numbers, as the runner does.
-void Dis_Remap(std::vector<uint8_t>& code)
-{
-    static const uint8_t kMap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                                     20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
-    for (size_t pc = 0; pc + 4 <= code.size();) {
-        const uint32_t word = Asm_Get32(&code[pc]);
-        const uint32_t top = word >> 24;
-        const uint32_t op = kMap[top & 0x1F];
-        uint32_t w = (word & 0x00FFFFFFu) | ((top & 0xE0u) << 24) | (op << 24);
-        if (op == 21) w = (w & 0xFFFF00FFu) | (((top - 16) & 0xFFu) << 8);
-        Asm_Patch32(code, pc, w);
-        pc += 4 + size_t(Asm_OperandBytes(word));
-    }
-}
-}  // namespace
-
-bool DataFile_Disassemble(const std::vector<uint8_t>& bytes, std::string& text, std::string& why)
-{
-    TDis_File f;
-    f.bytes = &bytes;
-    if (!Dis_Chunks(f, why)) return false;
-    if (!f.code) {
-        why = "the file has no CODE chunk";
-        return false;
-    }
-    Dis_References(f);
-    std::ostringstream out;
-    if (!f.builtins.empty()) {
-        out << ".builtin";
-        for (const auto& b : f.builtins) out << " " << b;
-        out << "\n";
-    }
-    uint32_t n = 0;
-    f.U32(f.code, n);
-    for (uint32_t i = 0; i < n && i < f.codeLength / 4; ++i) {
-        uint32_t at = 0, name = 0, length = 0;
-        if (!f.U32(f.code + 4 + 4 * uint64_t(i), at) || !f.U32(at, name) || !f.U32(at + 4, length)) {
-            why = "CODE: entry " + std::to_string(i) + " lies outside the file";
-            return false;
-        }
-        uint64_t start = at + 8;
-        uint32_t locals = 0, argumentWord = 0;
-        if (f.bv >= 15) {
-            uint32_t word = 0, relative = 0;
-            f.U32(at + 8, word);
-            f.U32(at + 12, relative);
-            locals = word & 0xFFFF;
-            argumentWord = word >> 16;
-            start = uint64_t(int64_t(at) + 12 + int32_t(relative));
-        }
-        if (start + length > bytes.size() || length % 4) {
-            why = "CODE: entry " + std::to_string(i) + " has no whole code inside the file";
-            return false;
-        }
-        std::vector<uint8_t> code(bytes.begin() + long(start), bytes.begin() + long(start + length));
-        if (f.bv < 15) Dis_Remap(code);
-        const std::string entryName = f.Text(name);
-        out << ".code " << entryName;
-        const auto localNames = f.locals.count(entryName) ? f.locals[entryName] : std::vector<std::string>();
-        if (f.bv >= 15) {
-            if (locals != localNames.size()) out << " locals=" << locals;
-            if (argumentWord & 0x1FFF) out << " args=" << (argumentWord & 0x1FFF);
-            if (argumentWord >> 13) out << " flags=" << (argumentWord >> 13);
-        }
-        out << "\n";
-        // Labels at every branch target.
-        std::map<uint32_t, std::string> labels;
-        for (uint32_t pc = 0; pc + 4 <= length; pc += 4 + uint32_t(Asm_OperandBytes(Asm_Get32(&code[pc])))) {
-            const uint32_t w = Asm_Get32(&code[pc]);
-            const int h = int((w >> 24) & 31);
-            if (h == 22 || h == 23 || h == 24 || h == 26 || (h == 27 && ((w >> 16) & 0xFF) != 0xF0)) {
-                const int64_t target = int64_t(pc) + 4 * int64_t(int32_t(w << 9) >> 9);
-                if (target >= 0 && target <= length) labels[uint32_t(target)] = "L" + std::to_string(target);
-            }
-        }
-        for (uint32_t pc = 0; pc + 4 <= length;) {
-            const uint32_t w = Asm_Get32(&code[pc]);
-            const uint32_t len = 4 + uint32_t(Asm_OperandBytes(w));
-            if (labels.count(pc)) out << labels[pc] << ":\n";
-            std::string line = pc + len <= length ? Dis_Instruction(f, code.data(), pc, uint32_t(start) + pc, labels)
-                                                  : std::string();
-            if (line.empty()) {
-                // Words the mnemonics cannot give back exactly stay raw.
-                char raw[32];
-                std::snprintf(raw, sizeof raw, "0x%08X", w);
-                line = std::string(".word ") + raw;
-                for (uint32_t k = 4; k < len && pc + k + 4 <= length; k += 4) {
-                    std::snprintf(raw, sizeof raw, " 0x%08X", Asm_Get32(&code[pc + k]));
-                    line += raw;
-                }
-            }
-            out << "    " << line << "\n";
-            pc += len;
-        }
-        if (labels.count(length)) out << labels[length] << ":\n";
-    }
-    text = out.str();
     return true;
 }

@@ -217,9 +217,9 @@ void Code_RemapOldOpcodes(uint8_t* bytecode, uint32_t length)
         uint32_t remapped = (word & 0x00FFFFFFu) | ((top & 0xE0u) << 24) | (op << 24);
         if (op == 21) remapped = (remapped & 0xFFFF00FFu) | (((top - 16) & 0xFFu) << 8);
         CodeLoad_PutU32(p, remapped);
-        // The step uses the operand flag and type of the word before the remap.
-        pc += 4;
-        if (word & 0x40000000u) pc += uint32_t(Code_OperandSize(int((word >> 16) & 0xF)));
+        // The step uses the word before the remap, with the interpreter's one length rule (a
+        // debugger string, type 7, has a 4-byte operand).
+        pc += uint32_t(VM_InstructionLength(word));
     }
 }
 
@@ -257,6 +257,8 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         }
         TCodeEntry e;
         if (!Code_GetChunkEntry(int32_t(i), e)) return false;
+        // A nested function's code lies inside its parent's, which is checked as a whole.
+        if (e.parentOffset != 0) continue;
         // Mended: the interpreter trusts what it runs, so every entry is checked here: a damaged
         // one stops the load, named with the offset of its first bad instruction.
         std::string why;

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Stubs/Services_Stubs.h"
 
 #include <cstring>
 #include <memory>
@@ -56,6 +57,8 @@ CCode::CCode(int32_t index, int flag)
         if (Code_GetChunkEntry(index, entry)) {
             m_name = entry.name;
             m_bytecode = new VMBuffer(entry.bytecode, int32_t(entry.length), false);
+            m_bytecode->m_start = int32_t(entry.parentOffset & 0x7FFFFFFF);
+            m_recordWord = entry.parentOffset;
             m_localsCount = entry.localsCount;
             m_argumentCount = uint16_t(entry.argumentWord & 0x1FFF);
             m_argumentFlags = uint8_t(entry.argumentWord >> 13);
@@ -112,7 +115,10 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
         if (code->m_compiled && code->m_compiled->m_function) {
             code->m_compiled->m_function(self, other, result, 0, nullptr);
         } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
+            const bool profiled = Profiler_IsOn();
+            if (profiled) Profiler_EnterSection(1, code->m_index);
             VM_ExecuteCode(code, self, other, result, argc);
+            if (profiled) Profiler_LeaveSection();
         }
     } else if (code->m_kind == CODE_KIND_CONSTANT && result) {
         RValue::Assign(result, &code->m_constant);

@@ -34,6 +34,7 @@ public:
     bool m_owned;
     VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
     int32_t* m_offsetMap = nullptr;
+    int32_t m_start = 0;  // where execution begins: a nested function's offset in its parent's code
 };
 
 enum CodeKind : int32_t {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 class CInstance;
 class ZVObjectBase;
@@ -123,6 +124,9 @@ int32_t VM_StringHandlesInUse();
 // are bytes from the top of the stack block, so they stay valid when the stack moves.
 struct VMCallFrame
 {
+    // Zeros just above the call's first item: an instruction that pops more than the call
+    // pushed reads these (real 0, null strings), never the record, before the loop stops it.
+    uint8_t m_guard[64];
     int32_t m_pc;
     int32_t m_argCount;
     int64_t m_callFramePos;  // the caller's record, -1 for none
@@ -138,6 +142,20 @@ struct VMCallFrame
     int64_t m_argPos;      // the caller's current arguments
     int64_t m_argsEndPos;  // just past the callee's arguments: where its result goes
     CCode* m_code;
+};
+
+// What a with-statement's record on the value stack stands for. Kept beside the stack, so
+// that words a script pushed itself are never taken for instances or blocks.
+struct TVMWithRecord
+{
+    int64_t pos;    // the record's top, bytes from the top of the stack
+    int32_t depth;  // the call depth it was made at
+    int32_t words;  // its size on the value stack
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance* next;    // the second of two instances, until it runs
+    CInstance** block;  // three or more: null, then the instances still to visit
+    CInstance** cursor;
 };
 
 // One running VM_ExecuteCode. Its context part is what the exception search and the error
@@ -168,6 +186,7 @@ struct VMFrame : TVMErrorContext
     int32_t m_currentOffset = 0;
     VMHandler* m_handlers = nullptr;
     int32_t* m_offsetMap = nullptr;
+    std::vector<TVMWithRecord> m_with;
 
     uint8_t* Top() const { return m_stack + m_stackSize; }
     int64_t PosOf(const void* p) const { return Top() - static_cast<const uint8_t*>(p); }
@@ -188,6 +207,9 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* frame);
 // Returns from the current script call: the caller's state back, the callee's locals and
 // arguments released. Returns the stack position just past the callee's arguments.
 uint8_t* VM_PopCallFrame(VMFrame* frame);
+// Forgets the with-records no longer on the stack: made deeper than the call depth, or below
+// a stack position the frame has gone back to (their blocks are freed).
+void VM_DropWithRecords(VMFrame* frame, int64_t abovePos);
 // Makes room below sp: the stack moves to a bigger block when fewer than need bytes are left
 // below it. Returns the (possibly moved) sp.
 uint8_t* VM_EnsureStack(VMFrame* frame, uint8_t* sp, size_t need);

@@ -18,11 +18,6 @@ namespace {
 using TVMEnv_Word = uintptr_t;
 constexpr TVMEnv_Word kVMEnv_Array = ~TVMEnv_Word(0);
 
-TVMEnv_Word VMEnv_Word(const uint8_t* sp, int i)
-{
-    return VM_Load<TVMEnv_Word>(sp + sizeof(TVMEnv_Word) * size_t(i));
-}
-
 uint8_t* VMEnv_Push(uint8_t* sp, TVMEnv_Word w)
 {
     sp -= sizeof w;
@@ -35,11 +30,22 @@ TVMEnv_Word VMEnv_Ptr(const void* p)
     return reinterpret_cast<TVMEnv_Word>(p);
 }
 
+// Records the with-statement beside the stack once its words are pushed.
+uint8_t* VMEnv_Record(uint8_t* sp, VMFrame* f, int words, CInstance* self, CInstance* other, CInstance* next = nullptr,
+                      CInstance** block = nullptr, CInstance** cursor = nullptr)
+{
+    f->m_with.push_back({f->PosOf(sp), f->m_depth, words, self, other, next, block, cursor});
+    return sp;
+}
+
 uint8_t* VMEnv_Single(uint8_t* sp, VMFrame* f)
 {
-    sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_self));
-    sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_other));
-    return VMEnv_Push(sp, 0);
+    CInstance* self = f->m_self;
+    CInstance* other = f->m_other;
+    sp = VMEnv_Push(sp, VMEnv_Ptr(self));
+    sp = VMEnv_Push(sp, VMEnv_Ptr(other));
+    sp = VMEnv_Push(sp, 0);
+    return VMEnv_Record(sp, f, 3, self, other);
 }
 
 uint8_t* VMEnv_Skip(uint8_t* sp, VMFrame* f, uint32_t word)
@@ -98,19 +104,18 @@ uint8_t* VMEnv_Begin(uint8_t* sp, VMFrame* f, uint32_t word, const std::vector<C
         if (withList) VM_ResetWithList();
         return VMEnv_Skip(sp, f, word);
     }
-    sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_self));
-    sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_other));
-    f->m_other = f->m_self;
-    if (n == 1) {
-        f->m_self = order[0];
-        if (withList) VM_ResetWithList();
-        return VMEnv_Push(sp, 0);
-    }
-    if (n == 2) {
+    CInstance* savedSelf = f->m_self;
+    CInstance* savedOther = f->m_other;
+    sp = VMEnv_Push(sp, VMEnv_Ptr(savedSelf));
+    sp = VMEnv_Push(sp, VMEnv_Ptr(savedOther));
+    f->m_other = savedSelf;
+    if (n <= 2) {
         f->m_self = order[0];
         if (withList) VM_ResetWithList();
         sp = VMEnv_Push(sp, 0);
-        return VMEnv_Push(sp, VMEnv_Ptr(order[1]));
+        if (n == 1) return VMEnv_Record(sp, f, 3, savedSelf, savedOther);
+        sp = VMEnv_Push(sp, VMEnv_Ptr(order[1]));
+        return VMEnv_Record(sp, f, 4, savedSelf, savedOther, order[1]);
     }
     auto** block = static_cast<CInstance**>(MemoryManager::Alloc(sizeof(CInstance*) * n, __FILE__, __LINE__, true));
     CInstance** cursor;
@@ -124,14 +129,19 @@ uint8_t* VMEnv_Begin(uint8_t* sp, VMFrame* f, uint32_t word, const std::vector<C
     }
     sp = VMEnv_Push(sp, VMEnv_Ptr(block));
     sp = VMEnv_Push(sp, VMEnv_Ptr(cursor));
-    return VMEnv_Push(sp, kVMEnv_Array);
+    sp = VMEnv_Push(sp, kVMEnv_Array);
+    return VMEnv_Record(sp, f, 5, savedSelf, savedOther, nullptr, block, cursor);
 }
 
-uint8_t* VMEnv_Restore(uint8_t* sp, VMFrame* f)
+// Ends the record on top: self and other back, its words popped, its block freed.
+uint8_t* VMEnv_End(uint8_t* sp, VMFrame* f)
 {
-    f->m_other = reinterpret_cast<CInstance*>(VMEnv_Word(sp, 0));
-    f->m_self = reinterpret_cast<CInstance*>(VMEnv_Word(sp, 1));
-    return sp + 2 * sizeof(TVMEnv_Word);
+    const TVMWithRecord r = f->m_with.back();
+    f->m_with.pop_back();
+    MemoryManager::Free(r.block);
+    f->m_self = r.savedSelf;
+    f->m_other = r.savedOther;
+    return sp + sizeof(TVMEnv_Word) * size_t(r.words);
 }
 }  // namespace
 
@@ -146,11 +156,10 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
             return sp;
         }
         // The struct is the block's self for one pass (objects are the collector's, not counted).
-        sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_self));
-        sp = VMEnv_Push(sp, VMEnv_Ptr(f->m_other));
+        sp = VMEnv_Single(sp, f);
         f->m_other = f->m_self;
         f->m_self = static_cast<CInstance*>(v.m_obj);
-        return VMEnv_Push(sp, 0);
+        return sp;
     }
     const int32_t target = VM_Load<int32_t>(sp);
     sp += 4;
@@ -198,36 +207,36 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
     const bool exitForm = ((word >> 16) & 0xFF) == 0xF0;
-    // Mended: a popenv without its record (damaged code) stops instead of reading above the stack.
-    if (size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp) < 3 * sizeof(TVMEnv_Word)) {
+    // Mended: only a record this frame's pushenv made, at the top of the stack, is used; words a
+    // script pushed itself would otherwise be taken for instances and blocks.
+    if (f->m_with.empty() || f->m_with.back().pos != f->PosOf(sp) || f->m_with.back().depth != f->m_depth) {
         VM_Error(f, "DoPopEnv :: no with-statement record on the stack");
         return sp;
     }
-    if (VMEnv_Word(sp, 0) == kVMEnv_Array) {
-        auto** cursor = reinterpret_cast<CInstance**>(VMEnv_Word(sp, 1));
-        auto** block = reinterpret_cast<CInstance**>(VMEnv_Word(sp, 2));
-        CInstance* next = exitForm || cursor <= block ? nullptr : *--cursor;
-        if (!next) {
-            MemoryManager::Free(block);
-            return VMEnv_Restore(sp + 3 * sizeof(TVMEnv_Word), f);
-        }
-        VM_Store(sp + sizeof(TVMEnv_Word), VMEnv_Ptr(cursor));
-        f->m_self = next;
-        VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
-        return sp;
+    TVMWithRecord& r = f->m_with.back();
+    if (exitForm) return VMEnv_End(sp, f);
+    CInstance* next = nullptr;
+    if (r.block) {
+        next = r.cursor > r.block ? *--r.cursor : nullptr;
+        if (next) VM_Store(sp + sizeof(TVMEnv_Word), VMEnv_Ptr(r.cursor));
+    } else if (r.next) {
+        // The second of two: the record becomes a single one.
+        next = r.next;
+        r.next = nullptr;
+        r.words = 3;
+        sp += sizeof(TVMEnv_Word);
+        r.pos = f->PosOf(sp);
     }
-    TVMEnv_Word top = VMEnv_Word(sp, 0);
-    sp += sizeof(TVMEnv_Word);
-    if (exitForm) {
-        const uint8_t* end = reinterpret_cast<uint8_t*>(f->m_callFrame) - 2 * sizeof(TVMEnv_Word);
-        while (top != 0 && sp < end) {
-            top = VMEnv_Word(sp, 0);
-            sp += sizeof(TVMEnv_Word);
-        }
-        return VMEnv_Restore(sp, f);
-    }
-    if (top == 0) return VMEnv_Restore(sp, f);
-    f->m_self = reinterpret_cast<CInstance*>(top);
+    if (!next) return VMEnv_End(sp, f);
+    f->m_self = next;
     VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
     return sp;
+}
+
+void VM_DropWithRecords(VMFrame* f, int64_t abovePos)
+{
+    while (!f->m_with.empty() && (f->m_with.back().depth > f->m_depth || f->m_with.back().pos > abovePos)) {
+        MemoryManager::Free(f->m_with.back().block);
+        f->m_with.pop_back();
+    }
 }

@@ -7,12 +7,16 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/javascript/Javascript.h"
 #include "Main/Quillborn.h"
+#include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Stubs/Services_Stubs.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -22,11 +26,16 @@ uint32_t g_vmBranchCount = 0;
 namespace {
 constexpr int32_t kVMExec_CellSize = 32768;
 constexpr int32_t kVMExec_Growth = 16384;
+// A script that recurses without end stops here instead of taking all memory.
+constexpr int32_t kVMExec_MaxStack = 16 * 1024 * 1024;
 constexpr int32_t kVMExec_ScriptExecuteId = 499999;
 // Room kept below the stack pointer before every instruction. One instruction pushes at most
 // a dup of 256 values or a call record, so no push can cross the block's start.
 constexpr size_t kVMExec_LowWater = 256 * 16 + 1024;
 constexpr int64_t kVMExec_NoPosition = INT64_MIN;
+// Profiler section kinds: a built-in call, a code entry.
+constexpr int kVMExec_SectionBuiltin = 0;
+constexpr int kVMExec_SectionCode = 1;
 
 CBucket<32768, 1048576, false>& VMExec_Bucket()
 {
@@ -165,7 +174,10 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     result.m_i64 = 0;
     result.m_flags = 0;
     result.m_kind = VALUE_UNDEFINED;
+    const bool profiled = Profiler_IsOn();
+    if (profiled) Profiler_EnterSection(kVMExec_SectionBuiltin, id);
     Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
+    if (profiled) Profiler_LeaveSection();
     g_vmCurrentFrame = current;
     g_stackTraceHead = trace.m_previous;
     if (!aligned.empty()) std::memcpy(sp, static_cast<void*>(aligned.data()), 16 * size_t(argc));
@@ -199,12 +211,99 @@ uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     return at;
 }
 
+// call.v: the function value on top, the self value below it, then the arguments.
+uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
+{
+    if (32 + 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+        VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
+        return sp;
+    }
+    RValue callee = VM_Load<RValue>(sp), selfValue = VM_Load<RValue>(sp + 16);
+    ZVObjectBase* object = callee.Kind() == VALUE_OBJECT ? callee.m_obj : nullptr;
+    if (!object || object->m_objectKind != OBJECT_KIND_SCRIPTREF) {
+        if (callee.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
+        else JS_ThrowTypeError("Invalid callv target #2");
+        return sp;
+    }
+    auto* function = static_cast<CScriptRef*>(object);
+    ZVObjectBase* self = function->m_boundSelf.Kind() == VALUE_OBJECT ? function->m_boundSelf.m_obj : nullptr;
+    if (!self) {
+        RValue converted;
+        RValue_InitUnset(&converted);
+        if (selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) {
+            self = static_cast<ZVObjectBase*>(selfValue.m_ptr);
+        } else if (F_JS_ToObject(&converted, &selfValue) == 0 && converted.Kind() == VALUE_OBJECT) {
+            self = converted.m_obj;
+        } else {
+            VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
+            return sp;
+        }
+    }
+    // Scripts and objects are the engine's self alike; an object is only passed on as one.
+    CInstance* newSelf = static_cast<CInstance*>(self);
+    RValue_Free(&callee);
+    RValue_Free(&selfValue);
+    uint8_t* args = sp + 32;
+    const int32_t scriptIndex = function->m_functionId - kFunctionIdScriptBase;
+    if (function->m_code || (scriptIndex >= 0 && function->m_functionId < kFunctionIdExtensionBase)) {
+        // The callee gets at least its declared count: the missing ones are undefined.
+        int padded = argc;
+        if (const RValue* length = function->FindVarByName("length"))
+            if (length->Kind() == VALUE_REAL && length->m_real > argc && length->m_real <= 0xFFFF)
+                padded = int(length->m_real);
+        if (padded > argc) {
+            const int64_t endPos = f->PosOf(args + 16 * argc);
+            args = VM_EnsureStack(f, args, 16 * size_t(padded) + sizeof(VMCallFrame) + kVMExec_LowWater);
+            if (f->m_aborted) return args;
+            uint8_t* start = f->AtPos(endPos) - 16 * padded;
+            std::memmove(start, args, 16 * size_t(argc));
+            for (int i = argc; i < padded; ++i) {
+                RValue undefined;
+                undefined.m_i64 = 0;
+                undefined.m_flags = 0;
+                undefined.m_kind = VALUE_UNDEFINED;
+                VM_Store(start + 16 * i, undefined);
+            }
+            args = start;
+        }
+        const int32_t index = scriptIndex >= 0 ? scriptIndex : -1;
+        uint8_t* top = VM_CallScript(index, padded, args, f);
+        if (!f->m_aborted) f->m_self = newSelf;
+        return top;
+    }
+    if (function->m_native) {
+        std::vector<RValue> values(static_cast<size_t>(argc));
+        if (argc) std::memcpy(static_cast<void*>(values.data()), args, 16 * size_t(argc));
+        RValue result;
+        result.m_i64 = 0;
+        result.m_flags = 0;
+        result.m_kind = VALUE_UNDEFINED;
+        {
+            CContextScope context(nullptr);
+            function->m_native(result, newSelf, f->m_other, argc, values.data());
+        }
+        if (JS_IsUnwinding()) {
+            RValue_Free(&result);
+            return sp;
+        }
+        for (RValue& v : values) RValue_Free(&v);
+        uint8_t* at = args + 16 * argc - 16;
+        VM_Store(at, result);
+        return at;
+    }
+    JS_ThrowTypeError("Invalid callv target #1");
+    return sp;
+}
+
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
 uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
         while (f->m_pc < f->m_codeLength) {
-            if (size_t(sp - f->m_stack) < kVMExec_LowWater) sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+            if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
+                sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+                if (f->m_aborted) break;
+            }
             const int32_t pc = f->m_pc;
             f->m_currentOffset = pc;
             const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
@@ -224,6 +323,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                     VMExec_LeaveCalls(f);
                     return sp;
                 }
+                VM_DropWithRecords(f, f->m_stackPosition);
                 sp = f->AtPos(f->m_stackPosition) - 16;
                 VM_Store(sp, exception);
                 VM_Jump(f, f->m_pc);
@@ -276,10 +376,16 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
 {
     if (size_t(sp - f->m_stack) >= need) return sp;
     const int64_t used = f->PosOf(sp);
-    int32_t size = f->m_stackSize + kVMExec_Growth;
-    while (size_t(size) < size_t(used) + need) size += kVMExec_Growth;
+    // The stack grows by half its size (at least 16 KiB) so that deep recursion copies it
+    // a few times rather than once per 16 KiB.
+    int64_t size = f->m_stackSize + std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
+    while (size < used + int64_t(need)) size += kVMExec_Growth;
+    if (size > kVMExec_MaxStack) {
+        VM_Error(f, "Stack overflow detected - %s", f->m_codeName ? f->m_codeName : "<unknown>");
+        return sp;
+    }
     bool pooled = false;
-    uint8_t* block = VMExec_NewBlock(size, pooled);
+    uint8_t* block = VMExec_NewBlock(int32_t(size), pooled);
     std::memcpy(block + size - used, sp, size_t(used));
     // Pointers into the stack keep their distance from the top.
     const int64_t callFrame = f->PosOf(f->m_callFrame);
@@ -289,7 +395,7 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
     const int64_t binding = bindingInside ? f->PosOf(g_scriptArguments.m_values) : 0;
     VMExec_FreeBlock(f->m_stack, f->m_stackPooled);
     f->m_stack = block;
-    f->m_stackSize = size;
+    f->m_stackSize = int32_t(size);
     f->m_stackPooled = pooled;
     f->m_callFrame = reinterpret_cast<VMCallFrame*>(f->AtPos(callFrame));
     if (argsInside) f->m_args = reinterpret_cast<RValue*>(f->AtPos(args));
@@ -305,8 +411,10 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
         VM_Error(f, "call to non-existent script\n");
         return args;
     }
+    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
     const int64_t argsPos = f->PosOf(args);
     args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
+    if (f->m_aborted) return args;
     const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
     // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
     if (reinterpret_cast<uintptr_t>(args) & 7) {
@@ -315,6 +423,7 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
     }
     auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
                                                   ~uintptr_t(7));
+    std::memset(record->m_guard, 0, sizeof record->m_guard);
     record->m_pc = f->m_pc;
     record->m_argCount = g_scriptArguments.m_count;
     record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
@@ -345,9 +454,9 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
         f->m_localsProvided = 1;
     }
     VMExec_Enter(f, code);
-    f->m_pc = 0;
-    f->m_nextIndex = 0;
+    VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
+    if (Profiler_IsOn()) Profiler_EnterSection(kVMExec_SectionCode, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -356,6 +465,8 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     VMCallFrame* r = f->m_callFrame;
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
+    if (Profiler_IsOn()) Profiler_LeaveSection();
+    VM_DropWithRecords(f, INT64_MAX);
     if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
     while (TVMTryRecord* t = f->m_tries) {
@@ -389,6 +500,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
 {
     if (!code || !code->m_bytecode) return false;
     if (argc < 0 || !args) argc = 0;
+    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     VMFrame f;
     int32_t size = kVMExec_CellSize;
     const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallFrame) + 2 * kVMExec_LowWater;
@@ -415,14 +527,14 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     f.m_self = self;
     f.m_other = other;
     VMExec_Enter(&f, code);
-    f.m_pc = 0;
-    f.m_nextIndex = 0;
+    VM_Jump(&f, code->m_bytecode->m_start);
     f.m_popCallFrame = VMExec_SearchPop;
     f.m_previous = g_vmCurrentFrame;
     g_vmCurrentFrame = &f;
     VM_PushContext(&f);
     uint8_t* sp = VMExec_Run(&f, reinterpret_cast<uint8_t*>(record));
     VM_PopContext(&f);
+    VM_DropWithRecords(&f, -1);
     g_vmCurrentFrame = f.m_previous;
     g_scriptArguments = saved;
     uint8_t* base = reinterpret_cast<uint8_t*>(f.m_callFrame);
@@ -466,16 +578,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
     int argc = int(word & 0xFFFF);
     // Mended: a count larger than the stack holds would read past the frame's own items.
-    if (16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+    if (VM_WordType1(word) == VM_TYPE_INT && 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
         VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
         return sp;
     }
     if (VM_WordType1(word) != VM_TYPE_INT) {
-        if (VM_WordType1(word) == VM_TYPE_VARIABLE) {
-            // TODO(the object-runtime issue): calls of function values.
-            VM_Error(f, "Invalid callv target");
-            return sp;
-        }
+        if (VM_WordType1(word) == VM_TYPE_VARIABLE) return VMExec_CallValue(f, sp, argc);
         VM_Error(f, "DoCall :: Execution Engine type error");
         return sp;
     }

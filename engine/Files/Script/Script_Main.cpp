@@ -121,7 +121,19 @@ bool Script_Prepare()
         Code_Execute(&code, global, global, &result, 0);
         RValue_Free(&result);
     }
-    // Scripts bound to compiled functions have no top-level body to run here.
+    // With the collector on, each interpreted script's top-level body runs once (it defines the
+    // script's functions); scripts bound to compiled functions have none.
+    if (g_loader.gcOn && !g_codeIsCompiled) {
+        for (int i = 0; i < scripts.Count(); ++i) {
+            const CScript* script = scripts.Data(i);
+            const CCode* code = script ? script->GetCode() : nullptr;
+            if (!code || !code->m_bytecode || code->m_recordWord != 0) continue;
+            RValue result;
+            RValue_InitUnset(&result);
+            Script_Perform(i, global, global, 0, &result, nullptr);
+            RValue_Free(&result);
+        }
+    }
     return true;
 }
 
@@ -132,10 +144,19 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
     if (argc < 0) argc = 0;
     const TCompiledFunction* entry = script->CompiledEntry();
     CCode* code = script->GetCode();
+    bool ran = true;
     {
         ScriptMain_Binding binding(args, argc);
         if (code && code->m_bytecode && code->m_bytecode->m_size > 0) {
-            VM_ExecuteCode(code, self, other, result, argc, args);
+            ran = VM_ExecuteCode(code, self, other, result, argc, args);
+            if (!ran) {
+                // The error's text names the script it happened in, inside any outer script's.
+                char text[1024];
+                std::snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index), ScriptMain_LastErrorText());
+                RefString* previous = g_errorLastText;
+                g_errorLastText = RefString::CreateFromText(text);
+                RefString::Release(previous);
+            }
         } else if (entry && entry->m_function) {
             std::vector<RValue*> pointers(static_cast<size_t>(argc));
             for (int i = 0; i < argc; ++i) pointers[size_t(i)] = &args[i];
@@ -143,7 +164,7 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
         }
     }
     for (int i = 0; i < argc; ++i) RValue_SetUndefined(&args[i]);
-    return true;
+    return ran;
 }
 
 bool Script_GetArgument(int index, RValue* out)

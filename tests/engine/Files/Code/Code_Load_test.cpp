@@ -164,6 +164,12 @@ TEST(OldOpcodes, RemapKeepsHighBitsAndStepsOverOperands)
     EXPECT_EQ(LoadTest_U32(code + 4), 0x45000000u);
     EXPECT_EQ(LoadTest_U32(code + 12), 0x1f070605u);  // the operand is left alone
     EXPECT_EQ(LoadTest_U32(code + 16), 0xbf000000u);
+
+    // A debugger string (type 7) carries a 4-byte operand, as the interpreter steps it.
+    uint8_t debugString[] = {0x00, 0x00, 0x07, 0x40, 0x13, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x13};
+    Code_RemapOldOpcodes(debugString, sizeof debugString);
+    EXPECT_EQ(LoadTest_U32(debugString + 4), 0x00000013u);
+    EXPECT_EQ(LoadTest_U32(debugString + 8), 0x15000300u);
 }
 
 TEST(CompiledCodeNames, CodeEntriesMustBeTheCompiledFunctionsOfTheirIndex)

@@ -3,8 +3,12 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Runner/Runner_Form.h"
 #include "harness/Harness_Call.h"
+#include "Main/Quillborn.h"
+#include "os/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +82,26 @@ TEST_F(VMExecTest, StringItemsKeepOneHandleEachUntilTheyArePopped)
     // push.s 0, dup.s 0 (a copy of its own), push.s 1 (the empty entry: a null string), popz.s x3.
     Run({0xC0060000u, 0, 0x86060000u, 0xC0060000u, 1, 0x9E060000u, 0x9E060000u, 0x9E060000u});
     EXPECT_EQ(VM_StringHandlesInUse(), before);
+}
+
+TEST_F(VMExecTest, TheFourThousandNinetySixthBranchPumpsWindowMessages)
+{
+    Runner_MarkMainThread();
+    Window_SetBackendName("null");
+    ASSERT_TRUE(Window_Create(64, 64));
+    TWindowEvent event, taken;
+    event.kind = TWindowEvent::FocusGained;
+    // Each branch falls through to the next word.
+    std::vector<uint32_t> branches(4095, 0xB6000001u);
+    g_vmBranchCount = 0;
+    Window_PostSyntheticEvent(event);
+    Run(branches);
+    EXPECT_TRUE(Window_TakeSyntheticEvent(taken)) << "the 4,095th branch pumped";
+    g_vmBranchCount = 0;
+    Window_PostSyntheticEvent(event);
+    branches.push_back(0xB6000001u);
+    Run(branches);
+    EXPECT_FALSE(Window_TakeSyntheticEvent(taken)) << "the 4,096th branch did not pump";
+    Window_Destroy();
+    Window_SetBackendName("");
 }

@@ -10,6 +10,7 @@
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
+#include "harness/Harness_Call.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +158,34 @@ TEST(ScriptArguments, AccessBeyondTheCountIsReportedAndChangesNothing)
     EXPECT_EQ(Test_Print(&values[1]), "two");
     RValue_Free(&values[0]);
     g_scriptArguments = saved;
+}
+
+TEST(ScriptPerformBytecode, AFailingScriptNamesItselfInTheErrorText)
+{
+    Harness_Start();
+    const std::string dir = Test_TempDir("script_perform_bytecode");
+    ASSERT_TRUE(Test_WriteText(dir + "/s.asm", ".code inner\n    push.v self.nosuch\n    popz.v\n"
+                                               ".code fine\n    push.v arg.#0\n    ret.v\n"));
+    std::vector<uint8_t> bytes =
+        Test_DataFile("gen8 bv=15 major=1 name=T display=T width=64 height=64 flags=0 rooms=0\n"
+                      "bytecode " + dir + "/s.asm\nscript inner inner\nscript fine fine\n");
+    std::string why;
+    ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
+    ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
+    ASSERT_TRUE(Script_Prepare());
+    RValue result;
+    RValue_InitUnset(&result);
+    RValue args[1];
+    RValue_CreateString(&args[0], "back");
+    // A script that runs: its value comes back and its argument is consumed.
+    EXPECT_TRUE(Script_Perform(Script_Find("fine"), nullptr, nullptr, 1, &result, args));
+    EXPECT_STREQ(RValue_GetStringPtr(&result), "back");
+    EXPECT_EQ(args[0].Kind(), VALUE_UNDEFINED);
+    EXPECT_FALSE(Script_Perform(Script_Find("inner"), nullptr, nullptr, 0, &result, nullptr));
+    ASSERT_NE(g_errorLastText, nullptr);
+    EXPECT_EQ(std::string(g_errorLastText->m_text).rfind("In script inner:\n", 0), 0u) << g_errorLastText->m_text;
+    RValue_Free(&result);
+    Script_Free();
+    g_codeIsCompiled = true;
+    Test_ResetLoader();
 }
