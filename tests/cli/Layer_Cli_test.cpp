@@ -104,3 +104,27 @@ TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImag
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "deck_room", pixels, w, h, 2, message))
         << message;
 }
+
+// A background added to the room's template through the target room is not in the running
+// room, but is once the room starts again; a cell the running room changed is the data file's
+// again.
+TEST(LayerRunner, TemplateChangesShowWhenTheRoomNextStarts)
+{
+    const std::string dir = Test_TempDir("layer_template");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=2 name=Template display=Template width=64 height=64 rooms=0\n"
+                            "optn layout=new\n"
+                            "glob\n"
+                            "object keeper\n"
+                            "event 3 0 qbs_Object_fixture_layers_template\n"
+                            "room hall width=64 height=64 version=2\n"
+                            "instance 0 0 0 100001\n"
+                            "layer Actors id=1 type=instances depth=0 instances=100001\n"
+                            "layer Floor id=2 type=tiles depth=10 tileset=-1 w=2 h=1 cells=1,1\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("template background 3, in the running room 0, cell 2\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("after the restart background 1, cell 1\n"), std::string::npos) << r.output;
+}
