@@ -16,5 +16,4 @@ void GR_D3D_SettleAfterTextures();
 // The display-reset countdown of the main loop.
 
 // Texture set-up steps of start-up.
-void Background_InitTextures();  // TODO(the room-layers issue)
 void Particle_CreateTextures();  // TODO(particles)

@@ -14,7 +14,5 @@ TDisplayPacing& GR_D3D_GetPacing()
 // TODO(the surfaces-and-GPU issue): the state after texture creation.
 void GR_D3D_SettleAfterTextures() {}
 
-// TODO(the room-layers issue): background textures.
-void Background_InitTextures() {}
 // TODO(particles): the particle shape textures.
 void Particle_CreateTextures() {}
