@@ -131,7 +131,7 @@ TEST(LayerRunner, TemplateChangesShowWhenTheRoomNextStarts)
 
 // Instances made, moved by depth and destroyed while the game runs, followed step by step;
 // then two persistent travellers, one from a named layer and one from a layer of its own,
-// arrive in the next room.
+// arrive in the next room; the persistent first room keeps a layer made in it.
 TEST(LayerRunner, InstancesFollowTheirDepthAcrossLayersAndTravellersKeepTheirLayerName)
 {
     const std::string dir = Test_TempDir("layer_instances");
@@ -145,7 +145,7 @@ TEST(LayerRunner, InstancesFollowTheirDepthAcrossLayersAndTravellersKeepTheirLay
                             "event 3 0 qbs_Object_fixture_layers_prober\n"
                             "object walker\n"
                             "object traveller persistent=1\n"
-                            "room first width=64 height=64 version=2\n"
+                            "room first width=64 height=64 version=2 persistent=1\n"
                             "instance 0 0 0 100001\n"
                             "instance 0 0 2 100002\n"
                             "layer Actors id=1 type=instances depth=0 instances=100001,100002\n"
@@ -165,6 +165,7 @@ TEST(LayerRunner, InstancesFollowTheirDepthAcrossLayersAndTravellersKeepTheirLay
              "after clearing invariants hold, layers 2\n",
              "traveller 100002 at depth 40: layer 1 depth 40 named Actors\n",
              "next room invariants hold\n",
+             "back in the persistent room: Kept at depth 777, invariants hold\n",
          })
         EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
     // The one from a layer of its own goes by its depth, onto a new layer of the next room.
