@@ -1,6 +1,7 @@
 #include "Main/Quillborn.h"
 
 #include "Files/Asset/Asset_Registry.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Call.h"

@@ -14,4 +14,3 @@ bool Physics_WorldStep(CRoom*, int, bool)
 {
     return false;
 }
-// TODO(the room-layers issue): the room layers' elements.

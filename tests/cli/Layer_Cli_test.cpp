@@ -128,3 +128,48 @@ TEST(LayerRunner, TemplateChangesShowWhenTheRoomNextStarts)
     EXPECT_NE(r.output.find("template background 3, in the running room 0, cell 2\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("after the restart background 1, cell 1\n"), std::string::npos) << r.output;
 }
+
+// Instances made, moved by depth and destroyed while the game runs, followed step by step;
+// then two persistent travellers, one from a named layer and one from a layer of its own,
+// arrive in the next room; the persistent first room keeps a layer made in it.
+TEST(LayerRunner, InstancesFollowTheirDepthAcrossLayersAndTravellersKeepTheirLayerName)
+{
+    const std::string dir = Test_TempDir("layer_instances");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=2 name=Probe display=Probe width=64 height=64 rooms=0,1\n"
+                            "optn layout=new\n"
+                            "glob\n"
+                            "object prober\n"
+                            "event 3 0 qbs_Object_fixture_layers_prober\n"
+                            "object walker\n"
+                            "object traveller persistent=1\n"
+                            "room first width=64 height=64 version=2 persistent=1\n"
+                            "instance 0 0 0 100001\n"
+                            "instance 0 0 2 100002\n"
+                            "layer Actors id=1 type=instances depth=0 instances=100001,100002\n"
+                            "room second width=64 height=64 version=2\n"
+                            "instance 0 0 0 100010\n"
+                            "layer Actors id=1 type=instances depth=40 instances=100010\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=40");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {
+             "made: a layer 2 depth 300 dynamic, b layer 2 depth 300 dynamic, layers 3\n",
+             "b left a shared layer: a layer 2 depth 300 dynamic, b layer 4 depth 310 dynamic\n",
+             "a alone moved its layer: a layer 2 depth 305 dynamic\n",
+             "a merged: a layer 4 depth 310 dynamic, b layer 4 depth 310 dynamic, layers 3\n",
+             "a re-filed: a layer 5 depth 500 dynamic, b layer 4 depth 310 dynamic\n",
+             "a destroyed: dynamic layer at 500 gone, layers 3\n",
+             "after bulk changes invariants hold\n",
+             "after clearing invariants hold, layers 2\n",
+             "traveller 100002 at depth 40: layer 1 depth 40 named Actors\n",
+             "next room invariants hold\n",
+             "back in the persistent room: Kept at depth 777, invariants hold\n",
+         })
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    // The one from a layer of its own goes by its depth, onto a new layer of the next room.
+    const size_t own = r.output.find("at depth 250: layer ");
+    ASSERT_NE(own, std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(" depth 250 dynamic\n", own), std::string::npos) << r.output;
+}

@@ -57,6 +57,13 @@ public:
     // Hands the asset over to the caller, leaving the slot empty (its name stays); null for an
     // empty slot. For registries that keep their own storage but read their chunk with LoadList.
     std::unique_ptr<T> Take(int index) { return InRange(index) ? std::move(m_assets[size_t(index)]) : nullptr; }
+    // Fills a slot inside the table (an empty one keeps the name it has); false outside it.
+    bool Put(int index, std::unique_ptr<T> asset)
+    {
+        if (!InRange(index)) return false;
+        m_assets[size_t(index)] = std::move(asset);
+        return true;
+    }
     // Destroys the asset and its name, leaving the slot empty; false for an empty slot.
     bool Delete(int index)
     {

@@ -4,8 +4,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Stubs/Layer_Stubs.h"
+#include "Files/IO/LoadSave.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -24,7 +26,7 @@ CBackground* Background_Data(int index)
 const TTileset* Background_Tileset(int32_t index)
 {
     const CBackground* b = Background_Data(index);
-    if (!b) return LayerStubs_AddedTileset(index);
+    if (!b) return nullptr;
     static TTileset tileset;
     tileset = TTileset();
     tileset.texture = b->m_page ? -1 : b->m_textureId;
@@ -48,9 +50,7 @@ const TTileset* Background_Tileset(int32_t index)
 
 bool Background_Exists(int index)
 {
-    // TODO(the room-layers issue): the tilesets that tests add stand for backgrounds until the
-    // tileset code reads the registry's tileset fields.
-    return Background_Data(index) != nullptr || Background_Tileset(index) != nullptr;
+    return Background_Data(index) != nullptr;
 }
 
 const char* Background_Name(int index)
@@ -94,7 +94,118 @@ void Background_ResolvePages()
 
 void Background_Free()
 {
+    for (int i = 0; i < Background_Count(); ++i)
+        if (CBackground* b = Background_Data(i)) b->FreeTexture();
     BackgroundMain_Registry().Clear();
+}
+
+void Background_Shutdown()
+{
+    Background_Free();
+}
+
+void Background_InitTextures()
+{
+    for (int i = 0; i < Background_Count(); ++i)
+        if (CBackground* b = Background_Data(i); b && b->GetBitmap()) {
+            b->RebuildTexture();
+            b->MakePageEntry();
+        }
+}
+
+int Background_AddNew()
+{
+    CAssetRegistry<CBackground>& registry = BackgroundMain_Registry();
+    return registry.Add(std::make_unique<CBackground>(),
+                        "__newbackground" + std::to_string(registry.Count()));
+}
+
+namespace {
+bool BackgroundMain_IsUrl(const char* name)
+{
+    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+}
+
+bool BackgroundMain_FileFound(const char* name)
+{
+    return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name);
+}
+
+int BackgroundMain_AddFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
+{
+    if (!name) return -1;
+    if (BackgroundMain_IsUrl(name)) {
+        // TODO(the requests-and-saves issue): the download and its image-loaded event; until
+        // then the background stays empty, as after a failed download.
+        return Background_AddNew();
+    }
+    if (!BackgroundMain_FileFound(name)) return -1;
+    const int index = Background_AddNew();
+    Background_Data(index)->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
+    return index;
+}
+
+bool BackgroundMain_ReplaceFile(int index, const char* name, bool transparent, bool smooth, bool preload,
+                                bool keepAlpha)
+{
+    CAssetRegistry<CBackground>& registry = BackgroundMain_Registry();
+    if (!name || index < 0 || index >= registry.Count()) return false;
+    const bool url = BackgroundMain_IsUrl(name);
+    if (!url && !BackgroundMain_FileFound(name)) return false;
+    if (!registry.Exists(index)) registry.Put(index, std::make_unique<CBackground>());
+    // TODO(the requests-and-saves issue): a URL's image arrives by download; none comes yet.
+    if (url) return false;
+    Background_Data(index)->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
+    return true;
+}
+}  // namespace
+
+int Background_AddFromFile(const char* name, bool removeBack, bool smooth, bool preload)
+{
+    return BackgroundMain_AddFile(name, removeBack, smooth, preload, !removeBack);
+}
+
+int Background_AddAlphaFromFile(const char* name, bool preload)
+{
+    return BackgroundMain_AddFile(name, true, false, preload, true);
+}
+
+bool Background_Replace(int index, const char* name, bool removeBack, bool smooth, bool preload)
+{
+    return BackgroundMain_ReplaceFile(index, name, removeBack, smooth, preload, !removeBack);
+}
+
+bool Background_ReplaceAlpha(int index, const char* name, bool preload)
+{
+    return BackgroundMain_ReplaceFile(index, name, true, false, preload, true);
+}
+
+bool Background_Assign(int destination, int source)
+{
+    CAssetRegistry<CBackground>& registry = BackgroundMain_Registry();
+    const CBackground* from = Background_Data(source);
+    if (!from || destination < 0 || destination >= registry.Count()) return false;
+    if (!registry.Exists(destination)) registry.Put(destination, std::make_unique<CBackground>());
+    Background_Data(destination)->CopyFrom(*from);
+    return true;
+}
+
+int Background_Duplicate(int index)
+{
+    if (!Background_Exists(index)) return -1;
+    const int copy = Background_AddNew();
+    CBackground* b = Background_Data(copy);
+    b->CopyFrom(*Background_Data(index));
+    b->MakeBitmapFromPage();
+    return copy;
+}
+
+bool Background_Delete(int index)
+{
+    CBackground* b = Background_Data(index);
+    if (!b) return false;
+    b->Clear();
+    return BackgroundMain_Registry().Delete(index);
 }
 
 void Background_Init()

@@ -24,9 +24,9 @@ struct TTileset
 // until the next call.
 const TTileset* Background_Tileset(int32_t index);
 
-// The background registry: the backgrounds of the BGND chunk by index, with their names. An
-// empty chunk entry leaves an empty slot. Main thread only.
-// TODO(the room-layers issue): textures, backgrounds made or loaded at run time.
+// The background registry: the backgrounds of the BGND chunk by index, with their names, then
+// those made while the game runs. An empty chunk entry or a deleted background leaves an empty
+// slot; indices are never reused. Main thread only.
 
 // Background_Data and Background_Exists: Background_Class.h.
 // The name; "<undefined>" outside the registry or for an empty slot.
@@ -41,9 +41,36 @@ bool Background_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image
 // Looks every background's page entry up again once all chunks are read: TPAG may follow
 // BGND in the file, and a later TPAG replaces the table the entries were found in.
 void Background_ResolvePages();
-// Empties the registry (Background_Init is the loader's name for it, before a file is read).
+// Empties the registry, freeing every texture (Background_Init is the loader's name for it,
+// before a file is read; Background_Shutdown the one at exit).
 void Background_Free();
 void Background_Init();
+void Background_Shutdown();
+// Once the texture pages are loaded: every background made at run time rebuilds its texture
+// from its bitmap and its page entry.
+void Background_InitTextures();
+
+// Backgrounds made while the game runs. AddNew appends an empty one named
+// "__newbackground<index>" and answers its index.
+int Background_AddNew();
+// An image file (save area first, then the program folder) as a new background: its index, or
+// -1 for a null name or a file in neither place. A URL gives a new, empty background at once;
+// its image would arrive by download.
+int Background_AddFromFile(const char* name, bool removeBack, bool smooth, bool preload);
+int Background_AddAlphaFromFile(const char* name, bool preload);
+// The image of a file into an existing index (an empty slot gets a background); false for an
+// index outside the table, a null name, a file in neither place, or a URL (whose image arrives
+// later).
+bool Background_Replace(int index, const char* name, bool removeBack, bool smooth, bool preload);
+bool Background_ReplaceAlpha(int index, const char* name, bool preload);
+// Copies the source into the destination slot; false unless the source holds a background and
+// the destination lies inside the table.
+bool Background_Assign(int destination, int source);
+// A new background with a copy of the image, its pixels read back when it was on a page; -1
+// when the index holds none.
+int Background_Duplicate(int index);
+// Frees the background and its name; the slot stays. False when it holds none.
+bool Background_Delete(int index);
 
 // Drawing a background's image (nothing for an index without one). Tiled: from (x, y),
 // repeated across the region [left, left + width) x [top, top + height) along the axes asked

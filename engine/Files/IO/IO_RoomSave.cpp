@@ -105,7 +105,7 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     for (int b = 0; b < kRoomBackgrounds; ++b) {
         const TSavedBackground& s = r.backgrounds[b];
         room.m_backgrounds[b] = {s.visible != 0, s.foreground != 0, s.index, s.x, s.y, s.tileH != 0, s.tileV != 0,
-                                 s.hspeed, s.vspeed, s.xscale, s.yscale, s.blend, s.alpha};
+                                 s.hspeed, s.vspeed, s.xscale, s.yscale, s.blend, s.alpha, false};
     }
     room.m_viewsEnabled = r.viewsEnabled != 0;
     for (int v = 0; v < kRoomViews; ++v) {

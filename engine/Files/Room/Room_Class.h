@@ -31,6 +31,9 @@ struct TRoomBackground
     float xscale = 1, yscale = 1;
     int32_t blend = 0xFFFFFF;
     float alpha = 1;
+    // Set from the data file: the scales fit the image to the room once the backgrounds'
+    // sizes are known (Room_Prepare).
+    bool stretch = false;
 };
 
 // One of the room's eight views: a rectangle of the room shown in a port of the window.
@@ -249,6 +252,9 @@ void Room_SetLastInstanceId(uint32_t id);
 void Room_SetLastTileId(uint32_t id);
 // Preparation after loading; always true.
 bool Room_Prepare();
+// The data file's stretched room backgrounds get the scales that fit them to their room (the
+// backgrounds' sizes are known only once every chunk is read); part of Room_Prepare.
+void Room_StretchBackgrounds();
 // The rooms, the running copies and the room order are released.
 void Room_Free();
 

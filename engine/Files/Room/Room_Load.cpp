@@ -1,4 +1,5 @@
 // The ROOM chunk: a list of room records with their backgrounds, views, instances and tiles.
+#include "Files/Background/Background_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -89,8 +90,7 @@ bool RoomLoad_Backgrounds(CRoom& room, const uint8_t* image, size_t size, uint32
         b.vspeed = float(int32_t(w[8]));
         b.blend = 0xFFFFFF;
         b.alpha = 1;
-        // TODO(backgrounds issue): stretching reads the background's own size.
-        (void)w[9];
+        b.stretch = w[9] != 0;
     }
     return true;
 }
@@ -273,9 +273,24 @@ void Room_Init()
     Display_GUISettings() = TGUISettings();
 }
 
+void Room_StretchBackgrounds()
+{
+    for (int i = 0; i < g_rooms.Count(); ++i) {
+        CRoom* room = g_rooms.Data(i);
+        if (!room) continue;
+        for (TRoomBackground& b : room->m_backgrounds) {
+            const CBackground* image = b.stretch ? Background_Data(b.index) : nullptr;
+            if (!image) continue;
+            if (image->GetWidth() > 0) b.xscale = float(room->m_width) / float(image->GetWidth());
+            if (image->GetHeight() > 0) b.yscale = float(room->m_height) / float(image->GetHeight());
+        }
+    }
+}
+
 bool Room_Prepare()
 {
     Room_KeepIdsAboveRecords();
+    Room_StretchBackgrounds();
     return true;
 }
 

@@ -1,7 +1,12 @@
 // The background registry read from BGND as our writer writes it: names, sizes from the
 // texture-page entries, empty slots, the tileset fields of version-2 projects, and damaged
-// chunks.
+// chunks; backgrounds made while the game runs, their textures and page entries.
 #include "Files/Background/Background_Main.h"
+
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/PNG_Writer.h"
+#include "Files/Graphics_API/TexturesM.h"
+#include "support/GpuEngine.h"
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -10,6 +15,9 @@
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 // Page entry 0 is trimmed: its stored image is 32 x 16 of an untrimmed 64 x 48 frame.
@@ -142,4 +150,134 @@ TEST_F(BackgroundRegistry, DamagedChunksFailWithTheirReason)
     };
     Test_EachDamage(
         m_file, cases, [&] { return Load(true); }, [] { EXPECT_EQ(Background_Count(), 0); });
+}
+
+namespace {
+class BackgroundRunTime : public GpuNullEngineTest
+{
+protected:
+    void TearDown() override
+    {
+        Background_Free();
+        GpuNullEngineTest::TearDown();
+    }
+    // A run-time background's own page entry shows its whole texture.
+    static void ExpectOwnImage(const CBackground& b, int w, int h)
+    {
+        EXPECT_EQ(b.GetWidth(), w);
+        EXPECT_EQ(b.GetHeight(), h);
+        ASSERT_GE(b.m_textureId, 0);
+        EXPECT_TRUE(GR_Texture_Exists(b.m_textureId));
+        ASSERT_NE(b.m_page, nullptr);
+        EXPECT_EQ(b.m_pageOwned, 1);
+        EXPECT_EQ(b.m_page->tp, b.m_textureId);
+        EXPECT_EQ(b.m_page->x, 0);
+        EXPECT_EQ(b.m_page->w, w);
+        EXPECT_EQ(b.m_page->h, h);
+        EXPECT_EQ(b.m_page->originalWidth, w);
+        EXPECT_EQ(b.GetTexture(), reinterpret_cast<intptr_t>(b.m_page));
+    }
+};
+}  // namespace
+
+TEST_F(BackgroundRunTime, NewBackgroundsAreNamedByIndexAndDeletedSlotsAreNotReused)
+{
+    const int a = Background_AddNew(), b = Background_AddNew();
+    EXPECT_EQ(a, 0);
+    EXPECT_STREQ(Background_Name(b), "__newbackground1");
+    EXPECT_EQ(Background_Find("__newbackground1"), 1);
+    Background_Data(a)->CreateFromColour(4, 2, 0x0000FF, false);
+    ExpectOwnImage(*Background_Data(a), 4, 2);
+    const int texture = Background_Data(a)->m_textureId;
+    // The tileset record of a run-time background draws from its own page entry.
+    EXPECT_EQ(Background_Tileset(a)->page, Background_Data(a)->m_page);
+
+    EXPECT_TRUE(Background_Delete(a));
+    EXPECT_FALSE(Background_Exists(a));
+    EXPECT_FALSE(GR_Texture_Exists(texture));
+    EXPECT_STREQ(Background_Name(a), "<undefined>");
+    EXPECT_FALSE(Background_Delete(a));
+    EXPECT_EQ(Background_Tileset(a), nullptr);
+    EXPECT_EQ(Background_AddNew(), 2);
+}
+
+TEST_F(BackgroundRunTime, AssignAndDuplicateCopyTheImageIntoTexturesOfTheirOwn)
+{
+    const int source = Background_AddNew(), empty = Background_AddNew(), target = Background_AddNew();
+    Background_Data(source)->CreateGradient(8, 4, 0xFF0000, 0x00FF00, 0, true);
+    Background_Data(source)->m_tileWidth = 4;
+    EXPECT_TRUE(Background_Delete(empty));
+
+    // From an empty slot or into one past the table: false, nothing changed.
+    EXPECT_FALSE(Background_Assign(target, empty));
+    EXPECT_EQ(Background_Data(target)->GetWidth(), 0);
+    EXPECT_FALSE(Background_Assign(99, source));
+    EXPECT_FALSE(Background_Assign(target, -1));
+
+    // Into a deleted slot: it gets a background again. Tileset fields stay behind.
+    ASSERT_TRUE(Background_Assign(empty, source));
+    const CBackground* copy = Background_Data(empty);
+    ExpectOwnImage(*copy, 8, 4);
+    EXPECT_NE(copy->m_textureId, Background_Data(source)->m_textureId);
+    EXPECT_TRUE(copy->GetPreload());
+    EXPECT_EQ(copy->m_tileWidth, 0);
+    ASSERT_NE(copy->GetBitmap(), nullptr);
+    EXPECT_EQ(copy->GetBitmap()->At(0, 0), Background_Data(source)->GetBitmap()->At(0, 0));
+
+    const int twin = Background_Duplicate(source);
+    EXPECT_EQ(twin, 3);
+    ExpectOwnImage(*Background_Data(twin), 8, 4);
+    EXPECT_EQ(Background_Duplicate(77), -1);
+
+    // Start-up makes every run-time background's texture again.
+    Background_InitTextures();
+    ExpectOwnImage(*Background_Data(twin), 8, 4);
+    ExpectOwnImage(*Background_Data(source), 8, 4);
+}
+
+TEST_F(BackgroundRunTime, TheSignatureChoosesTheDecoderAndUndecodableBytesLeaveTheBackground)
+{
+    const std::vector<uint32_t> pixels(6 * 3, 0xFF00FF00u);
+    std::vector<uint8_t> png;
+    std::string why;
+    ASSERT_TRUE(PNG_Encode(pixels.data(), 6, 3, png, why)) << why;
+    CBackground* b = Background_Data(Background_AddNew());
+    EXPECT_TRUE(b->DecodeImage("photo.jpg", png.data(), png.size(), false, false, false, true));
+    ExpectOwnImage(*b, 6, 3);
+    EXPECT_EQ(b->GetBitmap()->At(5, 2), 0xFF00FF00u);
+
+    m_console.m_text.clear();
+    const uint8_t junk[] = {0xFF, 0xD8, 0xFF, 0, 'G', 'I', 'F', '8'};
+    EXPECT_FALSE(b->DecodeImage("broken.png", junk, sizeof junk, false, false, false, true));
+    EXPECT_EQ(m_console.m_text, "Failed to decode background data in broken.png\n");
+    EXPECT_EQ(b->GetWidth(), 6);
+}
+
+TEST_F(BackgroundRunTime, AnImageLargerThanTheLargestTextureBecomesRedAtTheClampedSize)
+{
+    const int saved = GR_D3D_GetMaxTextureSize();
+    GR_D3D_SetMaxTextureSize(64);
+    const std::vector<uint32_t> pixels(100 * 10, 0xFFFFFFFFu);
+    CBackground* b = Background_Data(Background_AddNew());
+    m_console.m_text.clear();
+    b->CreateFromPixels(pixels.data(), 100, 10, false, false, false, true);
+    GR_D3D_SetMaxTextureSize(saved);
+    EXPECT_EQ(m_console.m_text,
+              "Error creating background: image width or height exceeds maximum texture size of 64\n");
+    ExpectOwnImage(*b, 64, 10);
+    EXPECT_EQ(b->GetBitmap()->At(63, 9), 0xFF0000FFu);
+}
+
+TEST_F(BackgroundRunTime, FilesThatCannotBeFoundAddNothing)
+{
+    EXPECT_EQ(Background_AddFromFile(nullptr, false, false, false), -1);
+    EXPECT_EQ(Background_AddFromFile("no such file.png", false, false, false), -1);
+    EXPECT_EQ(Background_AddAlphaFromFile("no such file.png", false), -1);
+    EXPECT_EQ(Background_Count(), 0);
+    EXPECT_FALSE(Background_Replace(0, "no such file.png", false, false, false));
+    // A URL gives an empty background at once; its image would come with the download.
+    const int fetched = Background_AddFromFile("https://example.invalid/a.png", false, false, false);
+    EXPECT_EQ(fetched, 0);
+    EXPECT_EQ(Background_Data(fetched)->GetWidth(), 0);
+    EXPECT_FALSE(Background_Replace(fetched, "https://example.invalid/b.png", false, false, false));
 }

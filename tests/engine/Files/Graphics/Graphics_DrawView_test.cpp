@@ -87,7 +87,7 @@ protected:
         Room_FreeAll();
         Object_FreeAll();
         Object_BuildEventLists();
-        Background_ClearTilesets();
+        Background_Free();
         Sprite_Free();
         GpuNullEngineTest::TearDown();
     }
@@ -215,15 +215,18 @@ TEST_F(DrawViewNull, ABackgroundElementWithoutSpriteFillsTheViewportWhereverTheV
 
 TEST_F(DrawViewNull, TilemapCellsDrawTheirTileWithMirrorFlipAndRotate)
 {
-    // Tiles of 16 x 16, 4 a row on a 64 x 32 texture; frame n is tile n.
-    std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFFu);
-    TTileset ts;
-    ts.texture = GR_Texture_CreateFromPixels(64, 32, reinterpret_cast<const uint8_t*>(pixels.data()),
-                                             pixels.size() * 4);
-    ts.tileWidth = ts.tileHeight = 16;
-    ts.columns = 4;
-    ts.frames = {0, 1, 2, 3, 4, 5, 6, 7};
-    const int32_t index = Background_AddTileset(ts);
+    // A run-time background as the tileset: tiles of 16 x 16, 4 a row on its 64 x 32 image;
+    // frame n of the table is tile n.
+    static const uint8_t kFrames[8 * 4] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,
+                                           4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0};
+    const int32_t index = Background_AddNew();
+    CBackground* ts = Background_Data(index);
+    ts->CreateFromColour(64, 32, 0xFFFFFF, false);
+    ts->m_tileWidth = ts->m_tileHeight = 16;
+    ts->m_columns = 4;
+    ts->m_framesPerTile = 1;
+    ts->m_tileCount = 8;
+    ts->m_tileFrames = kFrames;
     CLayer layer;
     CLayerElement map;
     map.kind = kLayerElementTilemap;

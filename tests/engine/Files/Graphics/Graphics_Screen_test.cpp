@@ -132,7 +132,6 @@ struct ScreenTestRoom
         Object_FreeAll();
         Object_BuildEventLists();
         for (int i = 0; i < 8; ++i) *Room_GetView(i) = TRoomView();
-        Background_ClearTilesets();
         Background_Free();
         Sprite_Free();
         GR_Surface_FreeAll();

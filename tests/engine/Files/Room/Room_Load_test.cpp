@@ -1,5 +1,7 @@
 // ROOM records as our writer writes them, read back field by field, and broken ones refused.
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
@@ -98,6 +100,39 @@ TEST(RoomLoad, ReadsSettingsBackgroundsViewsInstancesAndTiles)
     EXPECT_EQ(copy.m_tiles[0].blend, 0x123456);
     EXPECT_FLOAT_EQ(copy.m_tiles[0].alpha, 64.0f / 255.0f);
     EXPECT_EQ(copy.m_tiles[0].x, 16);
+    Room_FreeAll();
+}
+
+// The backgrounds' sizes come from the page table, which the file holds after the rooms; the
+// scales are set once everything is read.
+TEST(RoomLoad, StretchedBackgroundsFitTheRoomOnceTheBackgroundSizesAreKnown)
+{
+    CObjectWorld world(false);
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "tpag 0 0 320 240 0 0 320 240 320 240 0\n"
+        "tpag 0 0 0 0 0 0 0 0 0 0 0\n"
+        "bgnd wide tpag=0\n"
+        "bgnd blank tpag=1\n"
+        "room r width=640 height=480\n"
+        "background 0 index=0 stretch=1\n"
+        "background 1 index=0\n"
+        "background 2 index=7 stretch=1\n"
+        "background 3 index=1 stretch=1\n");
+    ASSERT_TRUE(RoomLoadTest_Load(file, 15));
+    ASSERT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), file.Bytes().size()));
+    ASSERT_TRUE(Background_Load(file.Payload("BGND"), file.Length("BGND"), file.Image()));
+    EXPECT_EQ(Room_Data(0)->m_backgrounds[0].xscale, 1);  // not before the sizes are known
+    ASSERT_TRUE(Room_Prepare());
+    const TRoomBackground* b = Room_Data(0)->m_backgrounds;
+    EXPECT_EQ(b[0].xscale, 2);
+    EXPECT_EQ(b[0].yscale, 2);
+    // Not stretched, a missing background, and one of size 0 keep their scales.
+    for (int n : {1, 2, 3}) {
+        EXPECT_EQ(b[n].xscale, 1) << n;
+        EXPECT_EQ(b[n].yscale, 1) << n;
+    }
+    Background_Free();
     Room_FreeAll();
 }
 
