@@ -102,3 +102,30 @@ TEST(JavascriptRunner, TheStandardObjectsAnswerAsTheirGoldenText)
     }
     EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
 }
+
+// Math, Number, String, RegExp, JSON and Date as compiled scripts reach them.
+TEST(JavascriptRunner, TheTextAndDataObjectsAnswerAsTheirGoldenText)
+{
+    const std::string manifest =
+        Test_FixtureCompiledLine() +
+        "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0x8000 rooms=0\n"
+        "optn layout=new flags=0x10\n"
+        "script fixture_text_upper\n"
+        "object probe\n"
+        "event 0 0 qbs_Object_fixture_jstext_create\n"
+        "room only width=100 height=100 speed=30\n"
+        "instance 10 20 0 100001\n";
+    const auto r = JavascriptCli_Run(manifest);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(r.output);
+    std::string line, got;
+    while (std::getline(in, line))
+        if (line.rfind("text: ", 0) == 0 || line == "unkown error" || line.rfind("PCRE_ERROR_", 0) == 0) got += line + "\n";
+    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/text_objects.txt";
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
+        return;
+    }
+    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+}
