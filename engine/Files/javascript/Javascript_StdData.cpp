@@ -1,5 +1,7 @@
 // The Date constructor with its prototype, and the JSON object over json-c.
 #include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/javascript/Javascript_Std.h"
 
 #include <json.h>

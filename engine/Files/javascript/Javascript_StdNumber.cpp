@@ -1,5 +1,7 @@
 // The Math object and the Number constructor with its prototype.
 #include "Files/Support/Support_Random.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/javascript/Javascript_Std.h"
 
 #include <cmath>

@@ -2,6 +2,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "Files/Base/Console.h"
 #include "Files/Support/Support_UTF8.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Variable.h"
 #include "Files/javascript/Javascript_Std.h"
 
 #include <pcre2.h>
