@@ -102,3 +102,69 @@ TEST(JavascriptRunner, TheStandardObjectsAnswerAsTheirGoldenText)
     }
     EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
 }
+
+// Math, Number, String, RegExp, JSON and Date as compiled scripts reach them.
+TEST(JavascriptRunner, TheTextAndDataObjectsAnswerAsTheirGoldenText)
+{
+    const std::string manifest =
+        Test_FixtureCompiledLine() +
+        "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=0x8000 rooms=0\n"
+        "optn layout=new flags=0x10\n"
+        "script fixture_text_upper\n"
+        "object probe\n"
+        "event 0 0 qbs_Object_fixture_jstext_create\n"
+        "room only width=100 height=100 speed=30\n"
+        "instance 10 20 0 100001\n";
+    const auto r = JavascriptCli_Run(manifest);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream in(r.output);
+    std::string line, got;
+    while (std::getline(in, line))
+        if (line.rfind("text: ", 0) == 0 || line == "unkown error" || line.rfind("PCRE_ERROR_", 0) == 0) got += line + "\n";
+    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/text_objects.txt";
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
+        return;
+    }
+    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+}
+
+// The resource object maps each asset's name to its index; a name two kinds share keeps the
+// kind walked later (rooms after sprites), and empty slots give no name.
+TEST(JavascriptRunner, TheResourceObjectAnswersTheAssetNames)
+{
+    auto manifest = [](const char* flags) {
+        return Test_FixtureCompiledLine() + "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" +
+               flags +
+               " rooms=0,1\n"
+               "optn layout=new flags=0x10\n"
+               "sprite spr_ship width=16 height=16 bbox=0,0,15,15 frames=-1\n"
+               "sprite -\n"
+               "sprite shared width=16 height=16 bbox=0,0,15,15 frames=-1\n"
+               "sprite spr_other width=16 height=16 bbox=0,0,15,15 frames=-1\n"
+               "path pth_line\npoint 0 0 100\npoint 10 0 100\n"
+               "timeline tl_walk\n"
+               "script fixture_text_upper\n"
+               "object probe\n"
+               "event 0 0 qbs_Object_fixture_jsresource_create\n"
+               "room only width=100 height=100 speed=30\n"
+               "instance 10 20 0 100001\n"
+               "room shared width=100 height=100 speed=30\n";
+    };
+    auto lines = [](const std::string& output) {
+        std::istringstream in(output);
+        std::string line, got;
+        while (std::getline(in, line))
+            if (line.rfind("text: ", 0) == 0) got += line + "\n";
+        return got;
+    };
+    const auto on = JavascriptCli_Run(manifest("0x8000"));
+    EXPECT_EQ(on.exitCode, 0) << on.output;
+    EXPECT_EQ(lines(on.output),
+              "text: resource: probe=0 spr_ship=0 spr_other=3 pth_line=0 tl_walk=0 fixture_text_upper=0 only=0 "
+              "shared=1 -=<hole> missing=<hole>; after resource.spr_ship = 99 it is 0, spr_ship enumerable 1\n");
+    const auto off = JavascriptCli_Run(manifest("0"));
+    EXPECT_EQ(off.exitCode, 0) << off.output;
+    EXPECT_EQ(lines(off.output), "text: no object runtime\n");
+}

@@ -343,6 +343,7 @@ bool Loader_ProcessChunks(uint8_t* image, size_t size)
     // Background records name page entries of a TPAG chunk that may come after them.
     Background_ResolvePages();
     if (!Loader_ResolveCompiledReferences()) return false;
+    if (g_loader.gcOn && g_loader.headerLoaded) JS_InitResourceObject();
     return result;
 }
 

@@ -31,6 +31,9 @@ void JS_FreeStandardObjects();
 // Sets up every standard object; the header reader calls it once per load while the
 // object-runtime flag is set.
 void JS_InitStandardObjects();
+// Makes the global "resource" object of every loaded asset's name and index; the loader calls
+// it once after the last chunk while the object-runtime flag is set.
+void JS_InitResourceObject();
 // The accessor properties of the per-instance built-in variables, added to a new instance
 // (nothing before the standard objects exist).
 void JS_AddInstanceBuiltinAccessors(ZVObjectBase* instance);

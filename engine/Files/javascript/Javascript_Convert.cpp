@@ -451,10 +451,13 @@ int F_JS_ToObject(RValue* out, const RValue* v)
         case VALUE_REAL:
         case VALUE_INT32:
         case VALUE_INT64:
-        case VALUE_STRING:
-            // TODO(the text-and-data-objects issue): Number and String objects; until their
-            // constructors exist these primitives have no object form.
-            return kJSFailed;
+        case VALUE_STRING: {
+            RValue_InitUnset(out);
+            RValue copy = *v;
+            if (k == VALUE_STRING) JS_StringConstruct(*out, nullptr, nullptr, 1, &copy);
+            else JS_NumberConstruct(*out, nullptr, nullptr, 1, &copy);
+            return out->Kind() == VALUE_OBJECT ? kJSDone : kJSFailed;
+        }
         default:
             Runtime_Error("unhandled type (%d) for F_JS_ToObject", int(k));
             return kJSFailed;

@@ -440,16 +440,20 @@ void JS_InitStandardObjects()
     GC_SetEngineRoot(r.root);
     // The set-ups in their order: each later one makes native functions on the Function
     // prototype, and the Object prototype is linked in under the ones made before it.
-    // TODO(the text-and-data-objects issue): String and Math before Boolean; Number, Date,
-    // RegExp and JSON after the Error types.
     g_JSObjectPrototype = nullptr;
     g_JSQBObject = nullptr;
     JS_InitFunction();
     JS_InitGlobal();
     JS_InitObject();
     JS_InitArray();
+    JS_InitString();
+    JS_InitMath();
     JS_InitBoolean();
     JS_InitErrors();
+    JS_InitNumber();
+    JS_InitDate();
+    JS_InitRegExp();
+    JS_InitJSON();
     // Built-in variables as accessor properties: the per-instance ones go on each new
     // instance. One pair per variable serves every instance: the routines take the instance
     // as self.
@@ -485,6 +489,9 @@ void JS_FreeStandardObjects()
     for (ZVObjectBase*& p : r.errorPrototypes) p = nullptr;
     g_JSObjectPrototype = g_JSFunctionPrototype = g_JSArrayPrototype = nullptr;
     g_JSBooleanPrototype = g_JSQBObject = nullptr;
+    JS_FreeNumberObjects();
+    JS_FreeTextObjects();
+    JS_FreeDataObjects();
     JS_ResetExceptions();
 }
 

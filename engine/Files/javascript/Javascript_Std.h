@@ -23,6 +23,16 @@ void JS_InitObject();
 void JS_InitArray();
 void JS_InitBoolean();
 void JS_InitErrors();
+void JS_InitString();
+void JS_InitMath();
+void JS_InitNumber();
+void JS_InitDate();
+void JS_InitRegExp();
+void JS_InitJSON();
+// Forget the prototypes the text-and-number set-ups keep (at shutdown).
+void JS_FreeNumberObjects();
+void JS_FreeTextObjects();
+void JS_FreeDataObjects();
 void JS_ConstructPlainObject(RValue& result);
 
 // The 26 compiler helpers and the test-harness names, registered as built-in functions.
@@ -58,6 +68,9 @@ CPropertyIterator* JS_NewEnumerableIterator(ZVObjectBase* object);
 // Routines the set-ups install.
 void JS_BooleanCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_BooleanConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// new String(value) and new Number(value): the wrapper objects of primitives.
+void JS_StringConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_NumberConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_FunctionConstructorBody(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_parseInt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

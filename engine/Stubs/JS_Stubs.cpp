@@ -1,4 +1,0 @@
-#include "Files/javascript/JS_Runtime.h"
-
-// TODO(the text-and-data-objects issue): regular expressions.
-void JS_RegExp_Free(void*, void*) {}
