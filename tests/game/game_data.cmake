@@ -14,7 +14,4 @@ if(TARGET zvcall)
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(zvcall_game_${n} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
   endforeach()
-  # The asset queries come with the resource built-ins; until then the table is skipped.
-  set_tests_properties(zvcall_game_data_assets PROPERTIES
-                       SKIP_REGULAR_EXPRESSION "unknown built-in function 'asset_get_index'")
 endif()

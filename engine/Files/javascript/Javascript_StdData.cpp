@@ -2,6 +2,7 @@
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_File_Json.h"
 #include "Files/javascript/Javascript_Std.h"
 
 #include <json.h>
@@ -310,8 +311,8 @@ void JS_FromJsonObject(json_object* o, RValue& result)
     result = held;
 }
 
-// Scalars: null as undefined, booleans as the reals 1 and 0, integers through 64 bits.
-// The file layer will share one JSON scalar reader with this (owned by the files work).
+// Objects and arrays become script objects and Array objects; scalars are read as the file
+// layer reads them (null as undefined, booleans as the reals 1 and 0, integers through 64 bits).
 void JS_FromJsonValue(json_object* v, RValue& result)
 {
     switch (v ? json_object_get_type(v) : json_type_null) {
@@ -321,20 +322,9 @@ void JS_FromJsonValue(json_object* v, RValue& result)
         case json_type_array:
             JS_FromJsonArray(v, result);
             break;
-        case json_type_null:
-            JSStd_SetUndefined(result);
-            break;
-        case json_type_boolean:
-            JSStd_SetRealValue(result, json_object_get_boolean(v) ? 1 : 0);
-            break;
-        case json_type_double:
-            JSStd_SetRealValue(result, json_object_get_double(v));
-            break;
-        case json_type_int:
-            JSStd_SetRealValue(result, double(json_object_get_int64(v)));
-            break;
-        case json_type_string:
-            JSStd_SetText(result, json_object_get_string(v));
+        default:
+            RValue_Free(&result);
+            File_JsonScalarToValue(v, &result);
             break;
     }
 }
@@ -378,33 +368,13 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 // The value-to-JSON conversion of stringify: Array objects become JSON arrays (holes as
 // null), other objects their enumerable own properties; an object met again inside itself
-// is a cycle. The file layer's value-to-JSON routine (owned by the files work) will share
-// this once both exist.
+// is a cycle and throws. Every other value is encoded as the file layer encodes it.
 bool JSON_FromValue(const RValue* v, std::vector<ZVObjectBase*>& open, json_object** out)
 {
     *out = nullptr;
-    switch (v->Kind()) {
-        case VALUE_REAL:
-            *out = json_object_new_double(v->m_real);
-            return true;
-        case VALUE_INT32:
-            *out = json_object_new_int(v->m_i32);
-            return true;
-        case VALUE_INT64:
-            *out = json_object_new_int64(v->m_i64);
-            return true;
-        case VALUE_BOOL:
-            *out = json_object_new_boolean(v->m_real != 0);
-            return true;
-        case VALUE_STRING: {
-            const char* s = RValue_GetStringPtr(v);
-            *out = json_object_new_string(s ? s : "");
-            return true;
-        }
-        case VALUE_OBJECT:
-            break;
-        default:
-            return true;
+    if (v->Kind() != VALUE_OBJECT) {
+        *out = File_ValueToJson(v);
+        return true;
     }
     ZVObjectBase* o = v->m_obj;
     if (!o || JS_IsFunctionObject(o)) return true;
