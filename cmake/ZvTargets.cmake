@@ -14,17 +14,30 @@ function(zv_setup_target t)
   endif()
 endfunction()
 
-# A libFuzzer target: the named sources are compiled again with coverage, so the
-# fuzzer sees inside the code under test. Runs for a bounded time as a CTest test.
+# A libFuzzer target: the engine is compiled again with coverage, so the fuzzer sees inside
+# the code under test. Engine sources named among the target's sources come from one
+# coverage build of the engine that every fuzz target links (built once, file by file, so it
+# also shows that each engine file compiles on its own); the others are the target's own.
+# Runs for a bounded time as a CTest test.
+set(ZV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
+
 function(zv_add_fuzz name seconds)
   if(NOT ZV_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     return()
   endif()
-  # The engine is compiled again for coverage, with its generated built-in font.
-  add_executable(${name} ${ARGN} ${ZV_BUILTIN_FONT_SOURCE})
-  add_dependencies(${name} zv_builtin_font)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/tools)
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+  if(NOT TARGET zv_engine_fuzz)
+    add_library(zv_engine_fuzz STATIC ${ENGINE_SOURCES} ${ZV_BUILTIN_FONT_SOURCE})
+    add_dependencies(zv_engine_fuzz zv_builtin_font)
+    target_include_directories(zv_engine_fuzz PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/tools)
+    target_compile_options(zv_engine_fuzz PUBLIC ${ZV_FUZZ_FLAGS})
+    target_link_libraries(zv_engine_fuzz PUBLIC zv_os
+      ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl json-c::json-c box2d::box2d
+      PkgConfig::LIBZIP PkgConfig::OGG PkgConfig::TREMOR PkgConfig::PCRE2 PkgConfig::MPG123 PkgConfig::UTF8PROC)
+  endif()
+  set(own ${ARGN})
+  list(REMOVE_ITEM own ${ENGINE_SOURCES})
+  add_executable(${name} ${own})
+  target_link_libraries(${name} PRIVATE zv_engine_fuzz)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
