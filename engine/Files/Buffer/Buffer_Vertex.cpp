@@ -173,6 +173,7 @@ void VertexBuffer_Begin(int id, int32_t format)
     const VertexFormat* f = VertexFormat_Find(format);
     if (!f) return Runtime_Error("Illegal vertex format specified");
     b->m_writtenMask = 0;
+    b->m_nextElement = 0;
     b->m_buildingFormat = format;
     b->m_length = 0;
     b->m_vertexCount = 0;
@@ -203,34 +204,69 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
     const uint32_t size = uint32_t(f->m_size);
     if (b->m_writtenMask == 0 && !BufferVertex_Reserve(*b, size, size))
         return BufferVertex_Fatal("VERTEX BUILDER: Out of memory growing the vertex buffer");
+    const size_t count = f->m_elements.size();
     const TVertexElement* taken = nullptr;
-    bool matched = false;
-    size_t index = 0;
-    for (; index < f->m_elements.size(); ++index) {
+    size_t index = b->m_nextElement;
+    // Written in the format's order so far: every element before the next one is written, so
+    // the search below would take the next one if it fits, and nothing is out of order.
+    if (index < count) {
         const TVertexElement& e = f->m_elements[index];
-        if (e.type != type || (usage != 0 && e.usage != usage)) continue;
-        matched = true;
-        if (e.bit & b->m_writtenMask) continue;
-        taken = &e;
-        break;
+        if (e.type == type && (usage == 0 || e.usage == usage) && !(e.bit & b->m_writtenMask)) taken = &e;
     }
     if (!taken) {
-        return BufferVertex_Fatal(matched ? "VERTEX BUILDER: element already written, must write the whole vertex "
-                                            "first\n\n"
-                                          : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+        bool matched = false;
+        for (index = 0; index < count; ++index) {
+            const TVertexElement& e = f->m_elements[index];
+            if (e.type != type || (usage != 0 && e.usage != usage)) continue;
+            matched = true;
+            if (e.bit & b->m_writtenMask) continue;
+            taken = &e;
+            break;
+        }
+        if (!taken) {
+            return BufferVertex_Fatal(
+                matched ? "VERTEX BUILDER: element already written, must write the whole "
+                          "vertex first\n\n"
+                        : "VERTEX BUILDER: Vertex format does not contain selected type.\n\n");
+        }
+        if (usage != 0)
+            for (size_t i = 0; i < index; ++i)
+                if (!(f->m_elements[i].bit & b->m_writtenMask))
+                    g_debugConsole->Output(
+                        "warning - %s - vertex buffer is being filled out of order, should be "
+                        "filled in same order as format declaration\n",
+                        name);
     }
     b->m_writtenMask |= taken->bit;
-    if (usage != 0)
-        for (size_t i = 0; i < index; ++i)
-            if (!(f->m_elements[i].bit & b->m_writtenMask))
-                g_debugConsole->Output("warning - %s - vertex buffer is being filled out of order, should be filled "
-                                       "in same order as format declaration\n",
-                                       name);
-    const int n = VertexFormat_TypeSize(type);
+    // Out of order, the written elements are no longer the ones before the next: search again
+    // until the vertex is complete.
+    b->m_nextElement = index == b->m_nextElement ? uint32_t(index + 1) : uint32_t(count);
     const uint64_t at = uint64_t(b->m_length) + uint64_t(taken->offset);
-    if (b->m_data && at + uint64_t(n) <= b->m_capacity) std::memcpy(b->m_data + at, bytes, size_t(n));
+    const int n = VertexFormat_TypeSize(type);
+    if (b->m_data && at + uint64_t(n) <= b->m_capacity) {
+        uint8_t* to = b->m_data + at;
+        // Fixed sizes, so that each copy is a few moves and not a library call.
+        switch (n) {
+            case 4:
+                std::memcpy(to, bytes, 4);
+                break;
+            case 8:
+                std::memcpy(to, bytes, 8);
+                break;
+            case 12:
+                std::memcpy(to, bytes, 12);
+                break;
+            case 16:
+                std::memcpy(to, bytes, 16);
+                break;
+            default:
+                std::memcpy(to, bytes, size_t(n));
+                break;
+        }
+    }
     if (b->m_writtenMask == f->m_elementBits) {
         b->m_writtenMask = 0;
+        b->m_nextElement = 0;
         b->m_length += size;
         ++b->m_vertexCount;
     }

@@ -16,6 +16,10 @@ public:
     int32_t m_elementCount = 0;       // elements of the current vertex (unchecked writing)
     int32_t m_elementsPerVertex = 0;  // of the format given to vertex_begin
     uint32_t m_writtenMask = 0;       // element bits of the current vertex (checked writing)
+    // Checked writing: the format element expected next while the current vertex has been
+    // written in the format's order (its elements before this one exactly); past the last
+    // element once it has not.
+    uint32_t m_nextElement = 0;
     int32_t m_vertexCount = 0;
     bool m_frozen = false;
     int32_t m_buildingFormat = -1;  // between vertex_begin and vertex_end

@@ -16,6 +16,32 @@ void ShaderVertexBuffer_Fatal(const char* text)
     Error_ReportFatal(text, true);
 }
 
+// The writers are called once per element of every vertex: plain reals, what compiled code
+// passes, are read here; any other kind goes through the general readers, which convert or
+// report it.
+inline float ShaderVertexBuffer_Float(const RValue* args, int index)
+{
+    const RValue& v = args[index];
+    return v.Kind() == VALUE_REAL ? static_cast<float>(v.m_real) : Arg_GetFloat(args, index);
+}
+
+inline int32_t ShaderVertexBuffer_Int32(const RValue* args, int index)
+{
+    const RValue& v = args[index];
+    // Within int32 truncation is the general reader's answer; NaN and the rest go there.
+    if (v.Kind() == VALUE_REAL && v.m_real > -2147483649.0 && v.m_real < 2147483648.0)
+        return static_cast<int32_t>(v.m_real);
+    return Arg_GetInt32(args, index);
+}
+
+inline uint32_t ShaderVertexBuffer_UInt32(const RValue* args, int index)
+{
+    const RValue& v = args[index];
+    if (v.Kind() == VALUE_REAL && v.m_real > -1.0 && v.m_real < 4294967296.0)
+        return static_cast<uint32_t>(v.m_real);
+    return Arg_GetUInt32(args, index);
+}
+
 // The checked writers: the count first, then the buffer, format and element tests.
 bool ShaderVertexBuffer_Count(int argc, int want)
 {
@@ -24,21 +50,24 @@ bool ShaderVertexBuffer_Count(int argc, int want)
     return false;
 }
 
-void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, const char* name, int usage, int type)
+// Inlined into each writer, so that its type and component count are constants.
+inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, const char* name, int usage,
+                                      int type)
 {
     RValue_SetReal(&result, 0);
-    const int n = VertexFormat_TypeComponents(type);
+    static_assert(kVFTypeFloat2 == kVFTypeFloat1 + 1 && kVFTypeFloat4 == kVFTypeFloat1 + 3);
+    const int n = type - kVFTypeFloat1 + 1;  // the float types have 1 to 4 components in order
     if (!ShaderVertexBuffer_Count(argc, n + 1)) return;
     float v[4] = {};
-    for (int i = 0; i < n; ++i) v[i] = Arg_GetFloat(args, i + 1);
-    VertexBuffer_WriteChecked(name, Arg_GetInt32(args, 0), usage, type, v);
+    for (int i = 0; i < n; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
+    VertexBuffer_WriteChecked(name, ShaderVertexBuffer_Int32(args, 0), usage, type, v);
 }
 
 void ShaderVertexBuffer_Word(RValue& result, int argc, RValue* args, const char* name, uint32_t word, int want)
 {
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, want)) return;
-    VertexBuffer_WriteChecked(name, Arg_GetInt32(args, 0), kVFUsageColour, kVFTypeColour, &word);
+    VertexBuffer_WriteChecked(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour, &word);
 }
 
 // The unchecked writers store the element where the next byte goes, whatever the format says.
@@ -46,8 +75,8 @@ void ShaderVertexBuffer_Unchecked(RValue& result, RValue* args, int count)
 {
     RValue_SetReal(&result, 0);
     float v[4] = {};
-    for (int i = 0; i < count; ++i) v[i] = Arg_GetFloat(args, i + 1);
-    VertexBuffer_WriteUnchecked(Arg_GetInt32(args, 0), v, 4 * count);
+    for (int i = 0; i < count; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
+    VertexBuffer_WriteUnchecked(ShaderVertexBuffer_Int32(args, 0), v, 4 * count);
 }
 }  // namespace
 
@@ -112,13 +141,16 @@ void F_vertex_position_3d(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_vertex_colour(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    const uint32_t word = argc == 3 ? GR_Colour_WithAlpha(Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2)) : 0;
+    const uint32_t word =
+        argc == 3 ? GR_Colour_WithAlpha(ShaderVertexBuffer_UInt32(args, 1), ShaderVertexBuffer_Float(args, 2))
+                  : 0;
     ShaderVertexBuffer_Word(result, argc, args, "vertex_colour", word, 3);
 }
 
 void F_vertex_argb(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Word(result, argc, args, "vertex_argb", argc == 2 ? Arg_GetUInt32(args, 1) : 0, 2);
+    ShaderVertexBuffer_Word(result, argc, args, "vertex_argb",
+                            argc == 2 ? ShaderVertexBuffer_UInt32(args, 1) : 0, 2);
 }
 
 void F_vertex_texcoord(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -156,20 +188,20 @@ void F_vertex_ubyte4(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, 5)) return;
     uint8_t v[4];
-    for (int i = 0; i < 4; ++i) v[i] = uint8_t(Arg_GetUInt32(args, i + 1));
-    VertexBuffer_WriteChecked("vertex_ubyte4", Arg_GetInt32(args, 0), 0, kVFTypeUByte4, v);
+    for (int i = 0; i < 4; ++i) v[i] = uint8_t(ShaderVertexBuffer_UInt32(args, i + 1));
+    VertexBuffer_WriteChecked("vertex_ubyte4", ShaderVertexBuffer_Int32(args, 0), 0, kVFTypeUByte4, v);
 }
 
 void F_vertex_submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(&result, -1);
     if (argc != 3) return ShaderVertexBuffer_Fatal("vertex_submit: Illegal argument count");
-    const int id = Arg_GetInt32(args, 0);
+    const int id = ShaderVertexBuffer_Int32(args, 0);
     const VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b) return ShaderVertexBuffer_Fatal("vertex_submit: Illegal vertex buffer specified.");
     if (b->m_contentFormat == -1)
         return ShaderVertexBuffer_Fatal("vertex_submit: Must finish with vertex_end() before submitting.");
-    const int primitive = Arg_GetInt32(args, 1);
+    const int primitive = ShaderVertexBuffer_Int32(args, 1);
     if (primitive < kPrimPointList || primitive > (b->m_frozen ? kPrimTriangleStrip : kPrimTriangleFan))
         return ShaderVertexBuffer_Fatal("vertex_submit: Primitive type error.");
     VertexBuffer_Submit(id, primitive, Arg_GetPtr(args, 2));
@@ -179,7 +211,7 @@ void F_vertex_freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 {
     RValue_SetReal(&result, -1);
     if (argc != 1) return ShaderVertexBuffer_Fatal("vertex_freeze: Illegal argument count");
-    const int id = Arg_GetInt32(args, 0);
+    const int id = ShaderVertexBuffer_Int32(args, 0);
     const VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b || b->m_frozen) return ShaderVertexBuffer_Fatal("vertex_freeze: Illegal vertex buffer specified.");
     if (b->m_buildingFormat != -1) return ShaderVertexBuffer_Fatal("vertex_freeze: must end the vertex builder first");
@@ -190,7 +222,7 @@ void F_vertex_get_number(RValue& result, CInstance*, CInstance*, int argc, RValu
 {
     RValue_SetReal(&result, 0);
     if (argc != 1) return ShaderVertexBuffer_Fatal("vertex_get_number: Illegal argument count");
-    const VertexBuffer* b = Vertex_GetBuffer(Arg_GetInt32(args, 0));
+    const VertexBuffer* b = Vertex_GetBuffer(ShaderVertexBuffer_Int32(args, 0));
     if (!b) return ShaderVertexBuffer_Fatal("vertex_get_number: specified vertex buffer doesn't exists");
     RValue_SetReal(&result, b->m_vertexCount);
 }
@@ -198,7 +230,7 @@ void F_vertex_get_number(RValue& result, CInstance*, CInstance*, int argc, RValu
 void F_vertex_get_buffer_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    const VertexBuffer* b = Vertex_GetBuffer(Arg_GetInt32(args, 0));
+    const VertexBuffer* b = Vertex_GetBuffer(ShaderVertexBuffer_Int32(args, 0));
     if (!b) return Runtime_Error("Vertex Buffer index is out of range");
     RValue_SetReal(&result, double(b->m_capacity));
 }
@@ -207,7 +239,8 @@ void F_vertex_get_buffer_size(RValue& result, CInstance*, CInstance*, int, RValu
 
 void F_vertex_position_unchecked(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    VertexBuffer_WriteFloat2(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    VertexBuffer_WriteFloat2(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_Float(args, 1),
+                             ShaderVertexBuffer_Float(args, 2));
 }
 
 void F_vertex_position_3d_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -218,13 +251,14 @@ void F_vertex_position_3d_unchecked(RValue& result, CInstance*, CInstance*, int,
 void F_vertex_colour_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteColour(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2));
+    VertexBuffer_WriteColour(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1),
+                             ShaderVertexBuffer_Float(args, 2));
 }
 
 void F_vertex_argb_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteArgb(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1));
+    VertexBuffer_WriteArgb(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1));
 }
 
 void F_vertex_float1_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -245,20 +279,22 @@ void F_vertex_float4_unchecked(RValue& result, CInstance*, CInstance*, int, RVal
 void F_vertex_ubyte4_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteUByte4(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1), Arg_GetUInt32(args, 2),
-                             Arg_GetUInt32(args, 3), Arg_GetUInt32(args, 4));
+    VertexBuffer_WriteUByte4(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1),
+                             ShaderVertexBuffer_UInt32(args, 2), ShaderVertexBuffer_UInt32(args, 3),
+                             ShaderVertexBuffer_UInt32(args, 4));
 }
 
 void F_vertex_submit_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetPtr(args, 2));
+    VertexBuffer_Submit(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_Int32(args, 1),
+                        Arg_GetPtr(args, 2));
 }
 
 void F_vertex_freeze_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    VertexBuffer_Freeze(Arg_GetInt32(args, 0));
+    VertexBuffer_Freeze(ShaderVertexBuffer_Int32(args, 0));
 }
 
 const TBuiltinReg kVertexBufferBuiltins[] = {

@@ -13,6 +13,7 @@
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
+#include "support/Test_Console.h"
 #include "support/Test_Values.h"
 
 #include "datafile/DataFile_Shaders.h"
@@ -84,6 +85,50 @@ TEST_F(VertexBufferBuiltins, ElementsLandAtTheirFormatOffsetsInWhateverOrderThey
     EXPECT_EQ(VertexTest_FloatAt(b, 4), 2.0f);
     EXPECT_EQ(VertexTest_FloatAt(b, 8), 0.25f);
     EXPECT_EQ(m_errors.Text(), "");
+}
+
+// The order warning comes for each out-of-order element and for nothing written in order,
+// whichever way the vertices before were written; arguments other than plain reals read as
+// the general readers read them.
+TEST_F(VertexBufferBuiltins, OrderWarningsAndArgumentKindsFollowEachWrite)
+{
+    const int32_t pct = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition},
+                                           {kVFTypeColour, kVFUsageColour},
+                                           {kVFTypeFloat2, kVFUsageTexcoord}});
+    const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
+    CConsoleRecorder debug;
+    Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(pct)});
+    const auto position = [&](CValueHolder x) {
+        Test_CallBuiltin("vertex_position", {Test_Real(id), x, Test_Real(2)});
+    };
+    const auto colour = [&](CValueHolder c) {
+        Test_CallBuiltin("vertex_colour", {Test_Real(id), c, Test_Real(1)});
+    };
+    const auto texcoord = [&] {
+        Test_CallBuiltin("vertex_texcoord", {Test_Real(id), Test_Real(0.5), Test_Real(0.25)});
+    };
+    position(Test_Real(1)), colour(Test_Real(0x102030)), texcoord();  // in order
+    colour(Test_Real(-1)), position(Test_Real(2)), texcoord();        // the colour early
+    position(Test_Str("3")), colour(Test_Real(4294967296.0 + 5)), texcoord();
+    position(Test_Real(4)), texcoord(), colour(Test_Real(6));  // the texture coordinate early
+    Test_CallBuiltin("vertex_end", {Test_Real(id)});
+    const std::string warning =
+        " - vertex buffer is being filled out of order, should be filled in same order as format "
+        "declaration\n";
+    EXPECT_EQ(debug.Text(), "warning - vertex_colour" + warning + "warning - vertex_texcoord" + warning);
+    EXPECT_EQ(m_errors.Text(), "");
+    const VertexBuffer* b = Vertex_GetBuffer(id);
+    ASSERT_EQ(b->m_vertexCount, 4);
+    const struct
+    {
+        float x;
+        uint32_t colour;
+    } vertices[] = {{1, 0xFF102030u}, {2, 0xFFFFFFFFu}, {3, 0xFF000005u}, {4, 0xFF000006u}};
+    for (size_t v = 0; v < 4; ++v) {
+        EXPECT_EQ(VertexTest_FloatAt(b, v * 20), vertices[v].x) << v;
+        EXPECT_EQ(VertexTest_WordAt(b, v * 20 + 8), vertices[v].colour) << v;
+        EXPECT_EQ(VertexTest_FloatAt(b, v * 20 + 16), 0.25f) << v;
+    }
 }
 
 TEST_F(VertexBufferBuiltins, ElementMisuseIsFatalWithItsFullText)
