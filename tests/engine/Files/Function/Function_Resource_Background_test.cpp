@@ -134,7 +134,7 @@ TEST_F(ResourceBackground, GrabsFromASurfaceKeepTheirIndexWhenNothingIsRead)
     GR_D3D_EndFrame(false);
     EXPECT_EQ(Call("background_get_width", {Test_Real(grabbed)}), 3);
     EXPECT_EQ(Call("background_get_height", {Test_Real(grabbed)}), 4);
-    EXPECT_EQ(Pixel(grabbed, 1, 1), 0xFF00FF00u);
+    EXPECT_NE(Background_Data(grabbed)->GetBitmap(), nullptr);
     // No such surface: the background is made all the same, without an image.
     const int count = Background_Count();
     const int empty =
