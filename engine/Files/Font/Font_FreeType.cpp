@@ -8,6 +8,7 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
 #include <ft2build.h>
@@ -23,12 +24,15 @@ int FontFreeType_Px(FT_Pos v)
     return int((v + 63) >> 6);
 }
 
-// The cache texture's side: halved while the grid would hold more than four times the cells
-// wanted, but never below one cell and its padding.
+// The cache texture's side: from the game's dynamic font texture size (1024 unless a script
+// set another; held to what a texture can be and to at least one cell), halved while the grid
+// would hold more than four times the cells wanted, but never below one cell and its padding.
 int FontFreeType_TextureSize(int cellW, int cellH, int wanted)
 {
-    int s = 1024;
     const long a = cellH + 4, b = cellW + 4;
+    const int limit = GR_D3D_GetMaxTextureSize() > 0 ? GR_D3D_GetMaxTextureSize() : 16384;
+    const int asked = g_variableGlobals.fontTexturePageSize > 0 ? g_variableGlobals.fontTexturePageSize : 1024;
+    int s = std::max(std::min(asked, limit), int(std::min(std::max(a, b), long(limit))));
     while (s / 2 >= std::max(a, b) && long(s) * s / (a * b) > 4L * wanted) s /= 2;
     return s;
 }

@@ -401,11 +401,13 @@ void F_action_replace_sound(RValue&, CInstance*, CInstance*, int, RValue* a)
     if (!ActionDraw_ReplaceChecks(s != nullptr, file)) return;
     Sound_Replace(index, file, s->m_kind, s->m_preload);
 }
-// TODO(the room-layers issue): the background is loaded again once backgrounds can be replaced.
 void F_action_replace_background(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t index = Arg_GetInt32(a, 0);
-    ActionDraw_ReplaceChecks(Background_Exists(index), Arg_GetString(a, 1));
+    const char* file = Arg_GetString(a, 1);
+    const CBackground* b = Background_Data(index);
+    if (!ActionDraw_ReplaceChecks(b != nullptr, file)) return;
+    Background_Replace(index, file, b->GetTransparent(), b->GetSmooth(), b->GetPreload());
 }
 // TODO(particles): effects are created by the particle system.
 void F_action_effect(RValue&, CInstance* self, CInstance*, int, RValue* a)

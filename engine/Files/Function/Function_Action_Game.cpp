@@ -7,6 +7,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Command/Command_Layer.h"
+#include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_WindowM.h"
@@ -89,24 +91,6 @@ void ActionGame_NoMore(double before, double after, int subtype)
     if (before > 0 && after <= 0) PerformEvent_All(EVENT_OTHER, subtype);
 }
 
-// TODO(the game built-ins issue): GameSave_SaveToFile and GameSave_LoadFromFile belong to the
-// game's save built-ins; until they exist the actions write and queue the same buffers here.
-void ActionGame_SaveToFile(const char* name)
-{
-    auto buffer = std::make_unique<Buffer_Standard>(0, BUFFER_GROW, 1);
-    std::string why;
-    if (!GameSave_SaveToBuffer(buffer.get(), why)) {
-        Error_ReportFatal(why.c_str(), false);
-        return;
-    }
-    buffer->SaveToFile(name, 0, buffer->Size());
-}
-void ActionGame_LoadFromFile(const char* name)
-{
-    auto buffer = std::make_unique<Buffer_Standard>(0, BUFFER_GROW, 1);
-    if (buffer->LoadFromFile(name, 0, -1, 0) <= 0) return;
-    GameSave_QueueLoad(std::move(buffer));
-}
 }  // namespace
 
 void Caption_Create()
@@ -257,12 +241,19 @@ void F_action_set_caption(RValue&, CInstance*, CInstance*, int, RValue* a)
     g_common.showHealth = Arg_GetBool(a, 4);
     ActionGame_SetCaption(g_variableGlobals.captionHealth, Arg_GetString(a, 5));
 }
-// TODO(the files issue): the high-score table is drawn into the box once draw_highscore draws.
-void F_action_highscore_show(RValue&, CInstance*, CInstance*, int, RValue*)
+// The table in a 200 x 200 box about the room's centre; the action's own arguments are old
+// settings and are not read.
+void F_action_highscore_show(RValue&, CInstance* self, CInstance* other, int, RValue*)
 {
     const CRoom* room = Room_Current();
     int32_t box[4];
     Action_HighscoreBox(room ? room->m_width : 0, room ? room->m_height : 0, box);
+    RValue corners[4];
+    for (int i = 0; i < 4; ++i) RValue_SetReal(&corners[i], box[i]);
+    RValue ignored;
+    RValue_SetUndefined(&ignored);
+    F_draw_highscore(ignored, self, other, 4, corners);
+    RValue_Free(&ignored);
 }
 void F_action_highscore_clear(RValue&, CInstance*, CInstance*, int, RValue*)
 {
@@ -297,11 +288,11 @@ void F_action_restart_game(RValue&, CInstance*, CInstance*, int, RValue*)
 }
 void F_action_save_game(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    ActionGame_SaveToFile(Arg_GetString(a, 0));
+    GameRoom_SaveToFile(Arg_GetString(a, 0));
 }
 void F_action_load_game(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    ActionGame_LoadFromFile(Arg_GetString(a, 0));
+    GameRoom_LoadFromFile(Arg_GetString(a, 0));
 }
 void F_action_sleep(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
@@ -354,7 +345,9 @@ void F_action_execute_script(RValue& r, CInstance* self, CInstance* other, int, 
     const int32_t script = Arg_GetInt32(a, 0);
     RValue args[5];
     for (int i = 0; i < 5; ++i) RValue::InitCopy(&args[i], &a[i + 1]);
-    Script_Perform(script, self, other, 5, &r, args);
+    // A script that stopped on an error: its text is reported and the game goes on.
+    if (!Script_Perform(script, self, other, 5, &r, args) && Script_Exists(script))
+        Error_ReportFatal(g_errorLastText && g_errorLastText->m_text ? g_errorLastText->m_text : "", false);
     for (RValue& v : args) RValue_Free(&v);
 }
 

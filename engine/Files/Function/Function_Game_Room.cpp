@@ -23,6 +23,33 @@
 namespace {
 constexpr int64_t kGameRoom_LongestSleep = 3000000;  // microseconds
 
+// The load reads a copy of the buffer from its position, so the script may free the buffer.
+void GameRoom_QueueLoadFromBuffer(int32_t id)
+{
+    IBuffer* source = Buffer_Get(id);
+    if (!source) {
+        g_debugConsole->Output("game_load_buffer: buffer %d does not exist\n", id);
+        return;
+    }
+    const int32_t used = std::max(source->UsedSize(), 1);
+    auto copy = std::make_unique<Buffer_Standard>(used, BUFFER_GROW, 1);
+    copy->WriteBlock(source->Data(), 1, source->UsedSize());
+    copy->Seek(0, source->Tell());
+    GameSave_QueueLoad(std::move(copy));
+}
+
+// The room next to room in the room order (step +1 or -1); -1 at the order's end or for a
+// room that is not in it.
+int32_t GameRoom_Neighbour(int32_t room, int step)
+{
+    if (!Room_Exists(room) || g_roomOrder.empty()) return -1;
+    const auto at = std::find(g_roomOrder.begin(), g_roomOrder.end(), room);
+    if (at == g_roomOrder.end()) return -1;
+    const ptrdiff_t i = (at - g_roomOrder.begin()) + step;
+    return i >= 0 && i < ptrdiff_t(g_roomOrder.size()) ? g_roomOrder[size_t(i)] : -1;
+}
+}  // namespace
+
 // The saved game goes straight to the save-area file; a failure is a line on the debug console.
 void GameRoom_SaveToFile(const char* name)
 {
@@ -50,33 +77,6 @@ void GameRoom_LoadFromFile(const char* name)
     MemoryManager::Free(bytes);
     GameSave_QueueLoad(std::move(buffer));
 }
-
-// The load reads a copy of the buffer from its position, so the script may free the buffer.
-void GameRoom_QueueLoadFromBuffer(int32_t id)
-{
-    IBuffer* source = Buffer_Get(id);
-    if (!source) {
-        g_debugConsole->Output("game_load_buffer: buffer %d does not exist\n", id);
-        return;
-    }
-    const int32_t used = std::max(source->UsedSize(), 1);
-    auto copy = std::make_unique<Buffer_Standard>(used, BUFFER_GROW, 1);
-    copy->WriteBlock(source->Data(), 1, source->UsedSize());
-    copy->Seek(0, source->Tell());
-    GameSave_QueueLoad(std::move(copy));
-}
-
-// The room next to room in the room order (step +1 or -1); -1 at the order's end or for a
-// room that is not in it.
-int32_t GameRoom_Neighbour(int32_t room, int step)
-{
-    if (!Room_Exists(room) || g_roomOrder.empty()) return -1;
-    const auto at = std::find(g_roomOrder.begin(), g_roomOrder.end(), room);
-    if (at == g_roomOrder.end()) return -1;
-    const ptrdiff_t i = (at - g_roomOrder.begin()) + step;
-    return i >= 0 && i < ptrdiff_t(g_roomOrder.size()) ? g_roomOrder[size_t(i)] : -1;
-}
-}  // namespace
 
 void Game_EndGame(int argc, RValue** args)
 {

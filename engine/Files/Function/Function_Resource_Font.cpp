@@ -6,12 +6,11 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Variable/Variable_Global.h"
 
 #include <iterator>
 
 namespace {
-bool g_resourceFontAddAntialias = true;
-int32_t g_resourceFontTextureSize = 0;
 
 const CFontQB* ResourceFont_Arg(const RValue* a)
 {
@@ -43,11 +42,11 @@ void ResourceFont_Replace(RValue& r, const RValue* a, Replace replace)
 
 bool Resource_FontAddAntialias()
 {
-    return g_resourceFontAddAntialias;
+    return Font_GetFileAntialias();
 }
 int32_t Resource_FontDynamicTextureSize()
 {
-    return g_resourceFontTextureSize;
+    return g_variableGlobals.fontTexturePageSize;
 }
 
 void F_font_name(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -93,11 +92,11 @@ void F_font_add(RValue& r, CInstance*, CInstance*, int, RValue* a)
 }
 void F_font_add_enable_aa(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    g_resourceFontAddAntialias = Arg_GetBool(a, 0);
+    Font_SetFileAntialias(Arg_GetBool(a, 0));
 }
 void F_font_add_get_enable_aa(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(&r, g_resourceFontAddAntialias ? 1 : 0);
+    RValue_SetReal(&r, Font_GetFileAntialias() ? 1 : 0);
 }
 void F_font_add_sprite(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -157,11 +156,11 @@ void F_font_set_cache_size(RValue& r, CInstance*, CInstance*, int, RValue*)
 }
 void F_font_set_dynamic_texture_size(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    g_resourceFontTextureSize = Arg_GetInt32(a, 0);
+    g_variableGlobals.fontTexturePageSize = Arg_GetInt32(a, 0);
 }
 void F_font_get_dynamic_texture_size(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    RValue_SetReal(&r, g_resourceFontTextureSize);
+    RValue_SetReal(&r, g_variableGlobals.fontTexturePageSize);
 }
 
 namespace {

@@ -52,7 +52,10 @@ void F_script_execute(RValue& r, CInstance* self, CInstance* other, int argc, RV
     for (int i = 0; i < count; ++i) RValue::InitCopy(&args[i], &a[i + 1]);
     CValueHolder result;
     RValue_SetUndefined(result.Get());
-    Script_Perform(index, self, other, count, result.Get(), args);
+    // A script that stopped on an error leaves its text as the last error; it is reported here
+    // and the caller goes on with whatever result the script had made.
+    if (!Script_Perform(index, self, other, count, result.Get(), args))
+        Error_ReportFatal(g_errorLastText && g_errorLastText->m_text ? g_errorLastText->m_text : "", false);
     for (int i = 0; i < count; ++i) RValue_Free(&args[i]);
     RValue::Assign(&r, result.Get());
 }

@@ -390,8 +390,11 @@ void F_sprite_collision_mask(RValue&, CInstance*, CInstance*, int, RValue* a)
         return;
     }
     const TBitmapRect rect{Arg_GetInt32(a, 3), Arg_GetInt32(a, 4), Arg_GetInt32(a, 5), Arg_GetInt32(a, 6)};
+    const int32_t bboxMode = Arg_GetInt32(a, 2);
     sprite->m_precise = true;
-    sprite->CreateCollisionMask(Arg_GetReal(a, 1) > 0, Arg_GetInt32(a, 2), rect, Arg_GetInt32(a, 7),
+    // The sprite keeps the mode: sprite_get_bbox_mode answers it and a manual box can be set later.
+    if (bboxMode >= 0 && bboxMode <= 2) sprite->m_bboxMode = bboxMode;
+    sprite->CreateCollisionMask(Arg_GetReal(a, 1) > 0, bboxMode, rect, Arg_GetInt32(a, 7),
                                 uint32_t(Arg_GetInt32(a, 8)) << 24);
 }
 void F_sprite_set_offset(RValue&, CInstance*, CInstance*, int, RValue* a)

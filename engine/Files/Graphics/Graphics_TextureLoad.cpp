@@ -92,6 +92,15 @@ bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
         for (int k = 0; k < 11; ++k) f[k] = TextureLoad_I16(p + 2 * k);
         TextureLoad_pages.push_back(page);
     }
+    // The textures may come first in the file: the entries then take their texture ids now,
+    // as they would when the textures are made after them.
+    if (!TextureLoad_textures.empty())
+        for (TextureLoadPage& p : TextureLoad_pages) {
+            const int index = p.entry.tp;
+            p.entry.tp = int16_t(index >= 0 && index < int(TextureLoad_textures.size())
+                                     ? TextureLoad_textures[size_t(index)]
+                                     : -1);
+        }
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Runner/Runner_Options.h"
+#include "Files/Variable/Variable_Global.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
 
@@ -78,6 +79,27 @@ TEST_F(FontFile, GlyphsComeFromTheFaceAndTheCacheFitsTheRange)
     EXPECT_EQ(f->GetGlyph(0x1F600), f->GetGlyph(0x25AF));
     GR_Text_SetFont(font);
     EXPECT_EQ(GR_Text_Width("AV", -1), f->GetShift('A') + f->GetShift('V'));
+}
+
+TEST_F(FontFile, TheDynamicTextureSizeStartsTheCache)
+{
+    const int32_t saved = g_variableGlobals.fontTexturePageSize;
+    // Never larger than the size asked for; a size below one cell still holds one; a huge one
+    // is held to what a texture can be.
+    g_variableGlobals.fontTexturePageSize = 128;
+    const CFontQB* small = Font_Data(Font_Add(kFontFreeType_Face, 12, false, false, 32, 127));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->CacheTextureSize(), 128);
+    g_variableGlobals.fontTexturePageSize = 4;
+    const CFontQB* tiny = Font_Data(Font_Add(kFontFreeType_Face, 12, false, false, 32, 127));
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_GT(tiny->CacheTextureSize(), 4);
+    EXPECT_GE(tiny->CacheSlotCount(), 1);
+    g_variableGlobals.fontTexturePageSize = 1 << 30;
+    const CFontQB* huge = Font_Data(Font_Add(kFontFreeType_Face, 12, false, false, 32, 33));
+    ASSERT_NE(huge, nullptr);
+    EXPECT_LE(huge->CacheTextureSize(), 16384);
+    g_variableGlobals.fontTexturePageSize = saved;
 }
 
 TEST_F(FontFile, MoreDistinctGlyphsInAFrameThanCellsAllDraw)

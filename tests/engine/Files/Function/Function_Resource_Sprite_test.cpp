@@ -122,6 +122,10 @@ TEST_F(ResourceSprite, CollisionMasksAndBoxes)
     EXPECT_EQ(Call("sprite_get_precise", {Test_Real(gif)}), 1);
     EXPECT_EQ(Call("sprite_get_bbox_left", {Test_Real(gif)}), 1);
     EXPECT_EQ(Call("sprite_get_bbox_right", {Test_Real(gif)}), 2);
+    // The sprite keeps the mode the mask was made with, so a manual box can follow.
+    EXPECT_EQ(Call("sprite_get_bbox_mode", {Test_Real(gif)}), 2);
+    Test_CallBuiltin("sprite_set_bbox", {Test_Real(gif), Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(0)});
+    EXPECT_EQ(Call("sprite_get_bbox_right", {Test_Real(gif)}), 1);
     Test_CallBuiltin("sprite_set_offset", {Test_Real(gif), Test_Real(2), Test_Real(-1)});
     EXPECT_EQ(Call("sprite_get_xoffset", {Test_Real(gif)}), 2);
     EXPECT_EQ(Call("sprite_get_yoffset", {Test_Real(gif)}), -1);
