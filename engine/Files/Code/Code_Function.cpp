@@ -201,20 +201,29 @@ RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, in
     return result;
 }
 
-RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
+namespace {
+// More values than the inline buffer holds: a rare call, kept out of the common path so that
+// path saves no registers around the allocation.
+[[gnu::noinline]] RValue* CodeFunction_CallMany(CInstance* self, CInstance* other, RValue* result, int argc,
+                                                int32_t id, RValue** args)
 {
-    // The built-in borrows bitwise copies: no reference count changes.
-    RValue inlineArgs[kCodeFunction_InlineArgs];
-    RValue* values = inlineArgs;
-    if (argc < 0) argc = 0;
-    if (argc > kCodeFunction_InlineArgs) {
-        values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc),
-                                                           "Files/Code/Code_Function", __LINE__, false));
-    }
+    auto* values = static_cast<RValue*>(
+        MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc), "Files/Code/Code_Function", __LINE__, false));
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
     CodeFunction_Invoke(self, other, result, argc, id, values);
-    if (values != inlineArgs) MemoryManager::Free(values);
+    MemoryManager::Free(values);
     return result;
+}
+}  // namespace
+
+RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
+{
+    if (argc > kCodeFunction_InlineArgs) return CodeFunction_CallMany(self, other, result, argc, id, args);
+    if (argc < 0) argc = 0;
+    // The built-in borrows bitwise copies: no reference count changes.
+    RValue values[kCodeFunction_InlineArgs];
+    for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
+    return CodeFunction_Invoke(self, other, result, argc, id, values);
 }
 
 // ---- code positions and source lines ----
