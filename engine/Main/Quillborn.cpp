@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -280,6 +281,7 @@ void Runner_ShowSplash()
 void Runner_ProcessMessages()
 {
     if (!Runner_IsMainThread()) return;
+    InputQuery_Service();
     IWindow* window = Window_Get();
     if (!window) return;
     TWindowEvent event;
