@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -298,6 +299,7 @@ void Runner_ProcessMessages()
 
 void Runner_EndRun()
 {
+    Gesture_Clear();
     IO_End();
     Sound_Quit();
     Profiler_EndRun();

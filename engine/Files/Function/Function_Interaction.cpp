@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Slots.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
@@ -237,10 +238,6 @@ void F_get_open_filename(RValue& result, CInstance*, CInstance*, int argc, RValu
 void F_get_save_filename(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     Interaction_FileName(result, args, argc, true);
-}
-void F_answer_zero(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    RValue_SetReal(&result, 0);
 }
 void F_nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
@@ -470,7 +467,46 @@ void F_joystick_pov(RValue& result, CInstance*, CInstance*, int, RValue* args)
     const double degrees = pov / 100.0;
     RValue_SetReal(&result, degrees > 360 ? -1 : degrees);
 }
-// TODO(the desktop-shell issue): the gesture settings; until then they are accepted and read 0.
+// The gesture settings: times in seconds (kept in microseconds), distances in inches, angles
+// in degrees.
+#define ZV_INTERACTION_GESTURE_TIME(name, field)                                                 \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
+    {                                                                                           \
+        Gesture_Settings().field = Value_TruncToInt64(Arg_GetReal(args, 0) * 1000000.0);        \
+    }                                                                                           \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
+    {                                                                                           \
+        RValue_SetReal(&result, double(Gesture_Settings().field) / 1000000.0);                  \
+    }
+#define ZV_INTERACTION_GESTURE_FLOAT(name, field)                                                \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
+    {                                                                                           \
+        Gesture_Settings().field = Arg_GetFloat(args, 0);                                       \
+    }                                                                                           \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
+    {                                                                                           \
+        RValue_SetReal(&result, double(Gesture_Settings().field));                              \
+    }
+ZV_INTERACTION_GESTURE_TIME(drag_time, dragTime)
+ZV_INTERACTION_GESTURE_FLOAT(drag_distance, dragDistance)
+ZV_INTERACTION_GESTURE_FLOAT(flick_speed, flickSpeed)
+ZV_INTERACTION_GESTURE_TIME(double_tap_time, doubleTapTime)
+ZV_INTERACTION_GESTURE_FLOAT(double_tap_distance, doubleTapDistance)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_distance, pinchDistance)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_angle_towards, pinchAngleTowards)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_angle_away, pinchAngleAway)
+ZV_INTERACTION_GESTURE_TIME(rotate_time, rotateTime)
+ZV_INTERACTION_GESTURE_FLOAT(rotate_angle, rotateAngle)
+#undef ZV_INTERACTION_GESTURE_TIME
+#undef ZV_INTERACTION_GESTURE_FLOAT
+void F_gesture_tap_count(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Gesture_Settings().tapCount = Arg_GetBool(args, 0);
+}
+void F_gesture_get_tap_count(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_SetBool(result, Gesture_Settings().tapCount);
+}
 
 // ---- clearing and waiting ----
 void F_keyboard_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -638,28 +674,28 @@ const TBuiltinReg kInteraction_Tail[] = {
 };
 
 const TBuiltinReg kInteraction_Gestures[] = {
-    {"gesture_drag_time", F_nothing, 1},
-    {"gesture_drag_distance", F_nothing, 1},
-    {"gesture_flick_speed", F_nothing, 1},
-    {"gesture_double_tap_time", F_nothing, 1},
-    {"gesture_double_tap_distance", F_nothing, 1},
-    {"gesture_pinch_distance", F_nothing, 1},
-    {"gesture_pinch_angle_towards", F_nothing, 1},
-    {"gesture_pinch_angle_away", F_nothing, 1},
-    {"gesture_rotate_time", F_nothing, 1},
-    {"gesture_rotate_angle", F_nothing, 1},
-    {"gesture_tap_count", F_nothing, 1},
-    {"gesture_get_drag_time", F_answer_zero, 0},
-    {"gesture_get_drag_distance", F_answer_zero, 0},
-    {"gesture_get_flick_speed", F_answer_zero, 0},
-    {"gesture_get_double_tap_time", F_answer_zero, 0},
-    {"gesture_get_double_tap_distance", F_answer_zero, 0},
-    {"gesture_get_pinch_distance", F_answer_zero, 0},
-    {"gesture_get_pinch_angle_towards", F_answer_zero, 0},
-    {"gesture_get_pinch_angle_away", F_answer_zero, 0},
-    {"gesture_get_rotate_time", F_answer_zero, 0},
-    {"gesture_get_rotate_angle", F_answer_zero, 0},
-    {"gesture_get_tap_count", F_answer_zero, 0},
+    {"gesture_drag_time", F_gesture_drag_time, 1},
+    {"gesture_drag_distance", F_gesture_drag_distance, 1},
+    {"gesture_flick_speed", F_gesture_flick_speed, 1},
+    {"gesture_double_tap_time", F_gesture_double_tap_time, 1},
+    {"gesture_double_tap_distance", F_gesture_double_tap_distance, 1},
+    {"gesture_pinch_distance", F_gesture_pinch_distance, 1},
+    {"gesture_pinch_angle_towards", F_gesture_pinch_angle_towards, 1},
+    {"gesture_pinch_angle_away", F_gesture_pinch_angle_away, 1},
+    {"gesture_rotate_time", F_gesture_rotate_time, 1},
+    {"gesture_rotate_angle", F_gesture_rotate_angle, 1},
+    {"gesture_tap_count", F_gesture_tap_count, 1},
+    {"gesture_get_drag_time", F_gesture_get_drag_time, 0},
+    {"gesture_get_drag_distance", F_gesture_get_drag_distance, 0},
+    {"gesture_get_flick_speed", F_gesture_get_flick_speed, 0},
+    {"gesture_get_double_tap_time", F_gesture_get_double_tap_time, 0},
+    {"gesture_get_double_tap_distance", F_gesture_get_double_tap_distance, 0},
+    {"gesture_get_pinch_distance", F_gesture_get_pinch_distance, 0},
+    {"gesture_get_pinch_angle_towards", F_gesture_get_pinch_angle_towards, 0},
+    {"gesture_get_pinch_angle_away", F_gesture_get_pinch_angle_away, 0},
+    {"gesture_get_rotate_time", F_gesture_get_rotate_time, 0},
+    {"gesture_get_rotate_angle", F_gesture_get_rotate_angle, 0},
+    {"gesture_get_tap_count", F_gesture_get_tap_count, 0},
 };
 
 template <size_t N>
