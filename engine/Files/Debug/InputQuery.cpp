@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Convert.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "Main/Quillborn.h"
 #include "Platform/Mutex.h"
 #include "os/Dialog.h"
 
@@ -149,6 +150,12 @@ DIALOG_REQ_CONTEXT* DialogRequest_Find(int32_t id)
     return nullptr;
 }
 
+// While a modal dialog is up the window keeps being served.
+void InputQuery_Pump()
+{
+    Runner_ProcessMessages();
+}
+
 void InputQuery_PrintFinished(bool yes)
 {
     g_debugConsole->Output("%s", yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
@@ -169,7 +176,7 @@ bool InputQuery_Run(const std::string& caption, const std::string& prompt, const
                     std::string& answer)
 {
     TDialogAnswer reply;
-    if (!Dialog_Run(InputQuery_Request(TDialogKind::Input, caption, prompt, defaultText), reply, nullptr))
+    if (!Dialog_Run(InputQuery_Request(TDialogKind::Input, caption, prompt, defaultText), reply, InputQuery_Pump))
         return false;
     answer = reply.text;
     InputQuery_CutText(answer, kInputQueryMaxText);
@@ -179,7 +186,7 @@ bool InputQuery_Run(const std::string& caption, const std::string& prompt, const
 bool Question_RunModal(const std::string& caption, const std::string& text)
 {
     TDialogAnswer reply;
-    const bool yes = Dialog_Run(InputQuery_Request(TDialogKind::Question, caption, text, ""), reply, nullptr);
+    const bool yes = Dialog_Run(InputQuery_Request(TDialogKind::Question, caption, text, ""), reply, InputQuery_Pump);
     InputQuery_PrintFinished(yes);
     return yes;
 }
@@ -193,7 +200,7 @@ bool InputQuery_ChooseFile(TDialogKind kind, const std::string& filter, const st
     request.filter = filter;
     request.folder = folder;
     TDialogAnswer reply;
-    if (!Dialog_Run(request, reply, nullptr) || reply.text.empty()) return false;
+    if (!Dialog_Run(request, reply, InputQuery_Pump) || reply.text.empty()) return false;
     path = reply.text;
     return true;
 }
