@@ -48,3 +48,15 @@ bool Process_DebuggerAttached();
 // Stops in the attached native debugger; does nothing when none is attached (a trap signal
 // would otherwise end the process).
 void Process_BreakIntoDebugger();
+
+// The kernel's release as major and minor numbers ("6.1.0-18-amd64" gives 6 and 1); false
+// when the system will not say.
+bool Process_KernelVersion(int& major, int& minor);
+// Whether a network interface other than loopback is up. Sends nothing.
+bool Process_NetworkInterfaceUp();
+// The calling thread's niceness (-20 most favoured, 19 least).
+int Process_GetNiceness();
+// Asks for the niceness; when the system refuses a value that favours the thread more than
+// it may be, the most favoured value it allows is taken instead. Never asks for real-time
+// scheduling. The niceness it has afterwards.
+int Process_SetNiceness(int niceness);

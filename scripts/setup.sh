@@ -16,7 +16,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   # test data and display for manual runs
-  fonts-dejavu-core vorbis-tools xvfb xauth locales
+  fonts-dejavu-core vorbis-tools xvfb xauth locales zenity
 )
 
 missing=()

@@ -11,12 +11,14 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -281,6 +283,7 @@ void Runner_ShowSplash()
 void Runner_ProcessMessages()
 {
     if (!Runner_IsMainThread()) return;
+    InputQuery_Service();
     IWindow* window = Window_Get();
     if (!window) return;
     TWindowEvent event;
@@ -297,6 +300,7 @@ void Runner_ProcessMessages()
 
 void Runner_EndRun()
 {
+    Gesture_Clear();
     IO_End();
     Sound_Quit();
     Profiler_EndRun();

@@ -29,7 +29,7 @@ void Dialog_MessageBox(const std::string& caption, const std::string& text)
 }
 
 int Dialog_ShowButtons(const std::string& caption, const std::string& text,
-                       const std::vector<std::string>& buttons)
+                       const std::vector<std::string>& buttons, int headlessAnswer)
 {
     if (SdlDialog_CanShow() && !buttons.empty()) {
         std::vector<SDL_MessageBoxButtonData> data(buttons.size());
@@ -49,7 +49,7 @@ int Dialog_ShowButtons(const std::string& caption, const std::string& text,
         if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed >= 0 ? pressed : 0;
     }
     SdlDialog_ToStderr(caption, text);
-    return 0;
+    return headlessAnswer;
 }
 
 bool Dialog_SetClipboardText(const std::string& text)

@@ -2,14 +2,19 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Slots.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Main.h"
 #include "Main/Quillborn.h"
@@ -126,28 +131,113 @@ void F_show_text(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 // ---- dialogs ----
-// TODO(the desktop-shell issue): the modal and asynchronous dialogs; until then a message goes to the
-// message box and every question answers its default.
+// A script's text for a dialog: any value printed, "#" read as a line break in legacy
+// projects, always on a copy so the script's own string stays as it was.
+std::string Interaction_DialogText(RValue* args, int index)
+{
+    std::string text = Arg_GetString(args, index);
+    Support_HashToNewline(text.data());
+    text.resize(std::char_traits<char>::length(text.c_str()));
+    return text;
+}
+double Interaction_Number(const std::string& text)
+{
+    double value = 0;
+    if (!String_ToDouble(text.c_str(), &value)) value = 0;
+    return value;
+}
+// TODO(debugger): while a debugger client is connected the modal dialogs run between
+// Debug_StartThread and Debug_StopThread and queue "Show modal dialog"; no link exists yet.
 void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    Support_ShowMessageBox(Arg_GetString(args, 0));
+    GR_Display_PrepareForDialog();
+    Support_ShowMessageBox(Interaction_DialogText(args, 0).c_str());
     IO_ClearInput();
 }
-void F_answer_zero(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_show_question(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, 0);
+    GR_Display_PrepareForDialog();
+    const bool yes = Question_RunModal(Interaction_dialogCaption, Interaction_DialogText(args, 0));
+    RValue_SetReal(&result, yes ? 1 : 0);
+    IO_ClearInput();
 }
-void F_answer_minus_one(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_get_string(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, -1);
+    GR_Display_PrepareForDialog();
+    std::string answer;
+    const std::string prompt = Interaction_DialogText(args, 0);
+    const std::string fallback = Interaction_DialogText(args, 1);
+    if (!InputQuery_Run(Interaction_dialogCaption, prompt, fallback, answer)) answer.clear();
+    RValue_Free(&result);
+    RValue_CreateString(&result, answer.c_str());
+    IO_ClearInput();
 }
-void F_answer_empty(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_get_integer(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_CreateString(&result, "");
+    GR_Display_PrepareForDialog();
+    std::string answer;
+    const std::string prompt = Interaction_DialogText(args, 0);
+    const std::string fallback = Interaction_DialogText(args, 1);
+    // A cancelled dialog leaves the result unset.
+    if (InputQuery_Run(Interaction_dialogCaption, prompt, fallback, answer))
+        RValue_SetReal(&result, Interaction_Number(answer));
+    IO_ClearInput();
 }
-void F_answer_default(RValue& result, CInstance*, CInstance*, int, RValue* args)
+void F_get_string_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue::Assign(&result, &args[1]);
+    GR_Display_PrepareForDialog();
+    const std::string prompt = Interaction_DialogText(args, 0);
+    const std::string fallback = Interaction_DialogText(args, 1);
+    RValue_SetReal(&result, DialogRequest_NewInput(Interaction_dialogCaption, prompt, fallback));
+}
+void F_show_question_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    GR_Display_PrepareForDialog();
+    RValue_SetReal(&result, DialogRequest_NewQuestion(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
+    IO_ClearInput();
+}
+void F_show_message_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    GR_Display_PrepareForDialog();
+    RValue_SetReal(&result, DialogRequest_NewMessage(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
+    IO_ClearInput();
+}
+void F_get_login_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    GR_Display_PrepareForDialog();
+    const std::string user = Interaction_DialogText(args, 0);
+    const std::string password = Interaction_DialogText(args, 1);
+    RValue_SetReal(&result, DialogRequest_NewLogin(user, password));
+}
+// A chosen file may then be read (open) or written (save) by the file built-ins: its exact
+// path goes on the matching whitelist.
+void Interaction_FileName(RValue& result, RValue* args, int argc, bool save)
+{
+    GR_Display_PrepareForDialog();
+    const std::string filter = Arg_GetString(args, 0);
+    const std::string name = Arg_GetString(args, 1);
+    const std::string folder = argc > 2 ? Arg_GetString(args, 2) : "";
+    const std::string title = argc > 3 ? Arg_GetString(args, 3) : "";
+    std::string path;
+    const bool chosen = save ? InputQuery_GetSaveFileName(filter, name, folder, title, path)
+                             : InputQuery_GetOpenFileName(filter, name, folder, title, path);
+    if (chosen) {
+        std::string why;
+        LoadSave_WhitelistAdd(save ? LoadSave_WriteWhitelist : LoadSave_ReadWhitelist, path, false, why);
+    } else {
+        path.clear();
+    }
+    RValue_Free(&result);
+    RValue_CreateString(&result, path.c_str());
+    IO_ClearInput();
+}
+void F_get_open_filename(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Interaction_FileName(result, args, argc, false);
+}
+void F_get_save_filename(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    Interaction_FileName(result, args, argc, true);
 }
 void F_nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
@@ -377,7 +467,46 @@ void F_joystick_pov(RValue& result, CInstance*, CInstance*, int, RValue* args)
     const double degrees = pov / 100.0;
     RValue_SetReal(&result, degrees > 360 ? -1 : degrees);
 }
-// TODO(the desktop-shell issue): the gesture settings; until then they are accepted and read 0.
+// The gesture settings: times in seconds (kept in microseconds), distances in inches, angles
+// in degrees.
+#define ZV_INTERACTION_GESTURE_TIME(name, field)                                                 \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
+    {                                                                                           \
+        Gesture_Settings().field = Value_TruncToInt64(Arg_GetReal(args, 0) * 1000000.0);        \
+    }                                                                                           \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
+    {                                                                                           \
+        RValue_SetReal(&result, double(Gesture_Settings().field) / 1000000.0);                  \
+    }
+#define ZV_INTERACTION_GESTURE_FLOAT(name, field)                                                \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
+    {                                                                                           \
+        Gesture_Settings().field = Arg_GetFloat(args, 0);                                       \
+    }                                                                                           \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
+    {                                                                                           \
+        RValue_SetReal(&result, double(Gesture_Settings().field));                              \
+    }
+ZV_INTERACTION_GESTURE_TIME(drag_time, dragTime)
+ZV_INTERACTION_GESTURE_FLOAT(drag_distance, dragDistance)
+ZV_INTERACTION_GESTURE_FLOAT(flick_speed, flickSpeed)
+ZV_INTERACTION_GESTURE_TIME(double_tap_time, doubleTapTime)
+ZV_INTERACTION_GESTURE_FLOAT(double_tap_distance, doubleTapDistance)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_distance, pinchDistance)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_angle_towards, pinchAngleTowards)
+ZV_INTERACTION_GESTURE_FLOAT(pinch_angle_away, pinchAngleAway)
+ZV_INTERACTION_GESTURE_TIME(rotate_time, rotateTime)
+ZV_INTERACTION_GESTURE_FLOAT(rotate_angle, rotateAngle)
+#undef ZV_INTERACTION_GESTURE_TIME
+#undef ZV_INTERACTION_GESTURE_FLOAT
+void F_gesture_tap_count(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    Gesture_Settings().tapCount = Arg_GetBool(args, 0);
+}
+void F_gesture_get_tap_count(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Interaction_SetBool(result, Gesture_Settings().tapCount);
+}
 
 // ---- clearing and waiting ----
 void F_keyboard_clear(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -441,9 +570,9 @@ const TBuiltinReg kInteraction_Builtins[] = {
     {"show_video", F_show_image, 3},
     {"show_text", F_show_text, 4},
     {"show_message", F_show_message, 1},
-    {"show_question", F_answer_zero, 1},
-    {"show_message_async", F_answer_minus_one, 1},
-    {"show_question_async", F_answer_minus_one, 1},
+    {"show_question", F_show_question, 1},
+    {"show_message_async", F_show_message_async, 1},
+    {"show_question_async", F_show_question_async, 1},
     {"show_error", F_show_error, 2},
     {"show_info", F_show_info, 0},
     {"load_info", F_load_info, 1},
@@ -474,16 +603,16 @@ const TBuiltinReg kInteraction_Builtins[] = {
     {"message_caption", F_say<&kInteraction_MessageCaption>, 2},
     {"show_menu", F_say_zero<&kInteraction_ShowMenu>, 2},
     {"show_menu_pos", F_say_zero<&kInteraction_ShowMenuPos>, 4},
-    {"get_integer", F_answer_default, 2},
-    {"get_integer_async", F_answer_minus_one, 2},
-    {"get_string", F_answer_default, 2},
-    {"get_string_async", F_answer_minus_one, 2},
-    {"get_login_async", F_answer_minus_one, 2},
+    {"get_integer", F_get_integer, 2},
+    {"get_integer_async", F_get_string_async, 2},
+    {"get_string", F_get_string, 2},
+    {"get_string_async", F_get_string_async, 2},
+    {"get_login_async", F_get_login_async, 2},
     {"get_color", F_say_zero<&kInteraction_GetColor>, 1},
-    {"get_open_filename", F_answer_empty, 2},
-    {"get_save_filename", F_answer_empty, 2},
-    {"get_open_filename_ext", F_answer_empty, 4},
-    {"get_save_filename_ext", F_answer_empty, 4},
+    {"get_open_filename", F_get_open_filename, 2},
+    {"get_save_filename", F_get_save_filename, 2},
+    {"get_open_filename_ext", F_get_open_filename, 4},
+    {"get_save_filename_ext", F_get_save_filename, 4},
     {"get_directory", F_say_empty<&kInteraction_GetDirectory>, 1},
     {"get_directory_alt", F_say_empty<&kInteraction_GetDirectoryAlt>, 2},
     {"keyboard_get_numlock", F_keyboard_get_numlock, 0},
@@ -545,28 +674,28 @@ const TBuiltinReg kInteraction_Tail[] = {
 };
 
 const TBuiltinReg kInteraction_Gestures[] = {
-    {"gesture_drag_time", F_nothing, 1},
-    {"gesture_drag_distance", F_nothing, 1},
-    {"gesture_flick_speed", F_nothing, 1},
-    {"gesture_double_tap_time", F_nothing, 1},
-    {"gesture_double_tap_distance", F_nothing, 1},
-    {"gesture_pinch_distance", F_nothing, 1},
-    {"gesture_pinch_angle_towards", F_nothing, 1},
-    {"gesture_pinch_angle_away", F_nothing, 1},
-    {"gesture_rotate_time", F_nothing, 1},
-    {"gesture_rotate_angle", F_nothing, 1},
-    {"gesture_tap_count", F_nothing, 1},
-    {"gesture_get_drag_time", F_answer_zero, 0},
-    {"gesture_get_drag_distance", F_answer_zero, 0},
-    {"gesture_get_flick_speed", F_answer_zero, 0},
-    {"gesture_get_double_tap_time", F_answer_zero, 0},
-    {"gesture_get_double_tap_distance", F_answer_zero, 0},
-    {"gesture_get_pinch_distance", F_answer_zero, 0},
-    {"gesture_get_pinch_angle_towards", F_answer_zero, 0},
-    {"gesture_get_pinch_angle_away", F_answer_zero, 0},
-    {"gesture_get_rotate_time", F_answer_zero, 0},
-    {"gesture_get_rotate_angle", F_answer_zero, 0},
-    {"gesture_get_tap_count", F_answer_zero, 0},
+    {"gesture_drag_time", F_gesture_drag_time, 1},
+    {"gesture_drag_distance", F_gesture_drag_distance, 1},
+    {"gesture_flick_speed", F_gesture_flick_speed, 1},
+    {"gesture_double_tap_time", F_gesture_double_tap_time, 1},
+    {"gesture_double_tap_distance", F_gesture_double_tap_distance, 1},
+    {"gesture_pinch_distance", F_gesture_pinch_distance, 1},
+    {"gesture_pinch_angle_towards", F_gesture_pinch_angle_towards, 1},
+    {"gesture_pinch_angle_away", F_gesture_pinch_angle_away, 1},
+    {"gesture_rotate_time", F_gesture_rotate_time, 1},
+    {"gesture_rotate_angle", F_gesture_rotate_angle, 1},
+    {"gesture_tap_count", F_gesture_tap_count, 1},
+    {"gesture_get_drag_time", F_gesture_get_drag_time, 0},
+    {"gesture_get_drag_distance", F_gesture_get_drag_distance, 0},
+    {"gesture_get_flick_speed", F_gesture_get_flick_speed, 0},
+    {"gesture_get_double_tap_time", F_gesture_get_double_tap_time, 0},
+    {"gesture_get_double_tap_distance", F_gesture_get_double_tap_distance, 0},
+    {"gesture_get_pinch_distance", F_gesture_get_pinch_distance, 0},
+    {"gesture_get_pinch_angle_towards", F_gesture_get_pinch_angle_towards, 0},
+    {"gesture_get_pinch_angle_away", F_gesture_get_pinch_angle_away, 0},
+    {"gesture_get_rotate_time", F_gesture_get_rotate_time, 0},
+    {"gesture_get_rotate_angle", F_gesture_get_rotate_angle, 0},
+    {"gesture_get_tap_count", F_gesture_get_tap_count, 0},
 };
 
 template <size_t N>

@@ -8,7 +8,9 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/Support/Support_Desktop.h"
 #include "os/Dialog.h"
+#include "os/Process.h"
 #include "os/Window.h"
 
 #include <string>
@@ -48,10 +50,10 @@ void F_set_application_title(RValue&, CInstance*, CInstance*, int, RValue* args)
     Window_SetCaption(Arg_GetString(args, 0), true);
 }
 
+// The level becomes a niceness; one the system refuses changes nothing.
 void F_set_program_priority(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    // TODO(the desktop-shell issue): process and thread priorities; the level is read and kept nowhere.
-    (void)Arg_GetInt32(args, 0);
+    Process_SetNiceness(Platform_PriorityNiceness(Arg_GetInt32(args, 0)));
 }
 
 void F_window_handle(RValue& result, CInstance*, CInstance*, int, RValue*)

@@ -1,6 +1,7 @@
 #include "Files/IO/IO_Events.h"
 
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -99,7 +100,7 @@ void Event_Keyboard()
 void Event_Mouse()
 {
     // TODO(debugger): the phase's timing section.
-    // TODO(the desktop-shell issue): the gesture recognisers run first in version-2 projects.
+    if (g_loader.version2) Gesture_Update();
     if (!Window_GetVisible()) return;
     const int x = int(Window_GetMouseX(0)), y = int(Window_GetMouseY(0));
     const bool version2 = g_loader.version2;

@@ -11,6 +11,7 @@
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
+#include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
-TEST(Dialog, HeadlessBoxesGoToStandardErrorAndAnswerTheFirstButton)
+TEST(Dialog, HeadlessBoxesGoToStandardErrorAndGiveTheHeadlessAnswer)
 {
     Dialog_SetHeadless(true);
     testing::internal::CaptureStderr();
     Dialog_MessageBox("Fatal Memory Error", "Out of Memory!");
     const int answer =
         Dialog_ShowButtons("Code Error", "ERROR in action number 1", {"Abort", "Ignore", "Copy"});
+    // A caller may name the answer for when no box can be shown: a question answers No.
+    const int no = Dialog_ShowButtons("Question", "Quit?", {"Yes", "No"}, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Fatal Memory Error: Out of Memory!\nCode Error: ERROR in action number 1\n");
+              "Fatal Memory Error: Out of Memory!\nCode Error: ERROR in action number 1\nQuestion: Quit?\n");
     EXPECT_EQ(answer, 0);
+    EXPECT_EQ(no, 1);
     std::string chosen = "unchanged";
     EXPECT_FALSE(Dialog_ChooseFile("Open data file", chosen));
     EXPECT_EQ(chosen, "unchanged");
