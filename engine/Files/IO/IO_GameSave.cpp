@@ -300,6 +300,12 @@ bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why)
     return true;
 }
 
+bool GameSave_CheckStream(IBuffer* buffer, std::string& why)
+{
+    TSavedGame game;
+    return GameSave_Parse(buffer, game, why);
+}
+
 void GameSave_SaveToFile(const char* name)
 {
     Buffer_Standard buffer(131072, BUFFER_GROW, 1);

@@ -16,6 +16,8 @@ class IBuffer;
 // false with the reason and the game runs on as it was.
 bool GameSave_SaveToBuffer(IBuffer* buffer, std::string& why);
 bool GameSave_LoadFromBuffer(IBuffer* buffer, std::string& why);
+// The first half of a load alone: the whole stream parsed and checked, nothing changed.
+bool GameSave_CheckStream(IBuffer* buffer, std::string& why);
 
 // The format tag that opens a saved game.
 constexpr int32_t kGameSaveTag = 852;
