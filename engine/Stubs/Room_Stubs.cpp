@@ -1,8 +1,5 @@
 #include "Stubs/Room_Stubs.h"
 
-// TODO(the requests-and-saves issue): the saved game is read back.
-void Game_Load() {}
-
 // TODO(extensions): the packages of the extension chunk.
 bool Extension_Load(const uint8_t*, uint32_t, const uint8_t*)
 {

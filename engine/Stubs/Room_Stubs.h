@@ -2,9 +2,7 @@
 
 #include <cstdint>
 
-// Game flow and extension routines that the loader, the start-up and the error
-// report call before their subsystems exist.
-void Game_Load();     // TODO(the requests-and-saves issue): loads the saved game
+// Extension routines that the loader and the start-up call before their subsystem exists.
 
 // The extension chunk reader and preparation, each false on failure.
 // TODO(extensions): the extension packages.

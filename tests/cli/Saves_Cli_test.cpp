@@ -68,3 +68,35 @@ TEST(SavesRunner, IdsHandedOutAtRunTimeStayAboveTheRoomRecords)
         std::string::npos)
         << r.output;
 }
+
+// A whole game saved to a file and loaded from another room: the file opens with the format
+// tag and the game id and holds the same bytes as a save into a buffer; the load brings back
+// the saved room, the score and the instance-id counter; a second load while the first waits
+// is refused, and a cut file changes nothing.
+TEST(SavesRunner, AFileSaveLoadedInAnotherRoomBringsBackTheSavedRoom)
+{
+    const std::string dir = Test_TempDir("saves_file");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=1 name=Travel display=Travel width=64 height=64 flags=0 rooms=0,1\n"
+                            "optn layout=new flags=0x10\n"
+                            "object traveller\n"
+                            "event 3 0 qbs_Object_fixture_traveller_step\n"
+                            "room start width=64 height=64\n"
+                            "instance 0 0 0 100001\n"
+                            "room other width=64 height=64\n"
+                            "instance 0 0 0 100002\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
+                                   "ZV_TEST_MAX_FRAMES=20 XDG_DATA_HOME='" + dir + "/data'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string expected =
+        "step 0 saved in room 0: 54 03 00 00, game id kept, same as the buffer: yes, counter 100002\n"
+        "step 1 in room 1: counter 100003\n"
+        "WARNING: Game load failed, slot1/missing.sav not found\n"
+        "WARNING: Load game being ignored due to load game already queued\n"
+        "step 2 in room 0: instance 100001, score 42, counter 100002\n";
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("game_load: "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("step 3 in room 0: score 7\n"), std::string::npos) << r.output;
+}

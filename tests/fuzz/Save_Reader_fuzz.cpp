@@ -1,10 +1,13 @@
-// Feeds arbitrary bytes to the saved-game readers: the globals record, then a room's part with
-// its layers and instances, applied to a scratch room, then the cameras. Every count must be
-// checked against the bytes left and nothing may be read past the end.
+// Feeds arbitrary bytes to the saved-game readers: first the whole stream (runner block,
+// globals, cameras, rooms block, virtual buttons) parsed and checked; then, from the start
+// again, the globals record, a room's part with its layers and instances applied to a scratch
+// room, and the cameras. Every count must be checked against the bytes left and nothing may be
+// read past the end.
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/IO/IO_GameSave.h"
 #include "Files/IO/IO_RoomRecord.h"
 #include "Files/Room/Room_Class.h"
 
@@ -30,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.WriteBlock(data, 1, int32_t(size));
     buffer.Seek(0, 0);
     std::string why;
+    GameSave_CheckStream(&buffer, why);
+    buffer.Seek(0, 0);
     TSavedGlobals globals;
     if (!SaveRecord_ReadGlobals(&buffer, globals, why)) return 0;
     SaveRecord_ApplyGlobals(globals);

@@ -288,11 +288,11 @@ void F_action_restart_game(RValue&, CInstance*, CInstance*, int, RValue*)
 }
 void F_action_save_game(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GameRoom_SaveToFile(Arg_GetString(a, 0));
+    GameSave_SaveToFile(Arg_GetString(a, 0));
 }
 void F_action_load_game(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    GameRoom_LoadFromFile(Arg_GetString(a, 0));
+    GameSave_LoadFromFile(Arg_GetString(a, 0));
 }
 void F_action_sleep(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

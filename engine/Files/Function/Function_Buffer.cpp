@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/VertexFormatM.h"
+#include "Files/Run/Run_AsyncFiles.h"
 #include "Platform/MemoryManager.h"
 
 #include <string>
@@ -365,24 +366,30 @@ void F_buffer_copy_from_vertex_buffer(RValue&, CInstance*, CInstance*, int, RVal
                           destination->Kind() == BUFFER_WRAP, false);
 }
 
-// TODO(the requests-and-saves issue): asynchronous buffer saves, loads and groups; until then
-// no request starts and the results stay their defaults.
-void F_buffer_save_async(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_buffer_save_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    FunctionBuffer_SetInt(result, -1);
+    FunctionBuffer_SetInt(result, BufferAsync_Save(Arg_GetInt32(args, 0), Arg_GetString(args, 1),
+                                                   Arg_GetInt32(args, 2), Arg_GetInt32(args, 3)));
 }
-void F_buffer_load_async(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_buffer_load_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    FunctionBuffer_SetInt(result, -1);
+    FunctionBuffer_SetInt(result, BufferAsync_Load(Arg_GetInt32(args, 0), Arg_GetString(args, 1),
+                                                   Arg_GetInt32(args, 2), Arg_GetInt32(args, 3)));
 }
-void F_buffer_async_group_begin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+void F_buffer_async_group_begin(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    BufferAsync_GroupBegin(Arg_GetString(args, 0));
+}
 void F_buffer_async_group_end(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    FunctionBuffer_SetInt(result, -1);
+    FunctionBuffer_SetInt(result, BufferAsync_GroupEnd());
 }
-void F_buffer_async_group_option(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_buffer_async_group_option(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    FunctionBuffer_SetInt(result, 0);
+    const bool isText = args[1].Kind() == VALUE_STRING;
+    FunctionBuffer_SetInt(result, BufferAsync_GroupOption(Arg_GetString(args, 0),
+                                                          isText ? Arg_GetString(args, 1) : "",
+                                                          isText ? 0.0 : Arg_GetReal(args, 1)));
 }
 
 // The order is behaviour: a built-in's id is its index in the global table.

@@ -19,13 +19,6 @@ extern const size_t kGameMotionBuiltinCount;
 extern const TBuiltinReg kGameRoomBuiltins[];
 extern const size_t kGameRoomBuiltinCount;
 
-// The saved game to and from a file, as game_save and game_load (and the save and load
-// actions) do: saving writes the save-area file at once; loading reads the file (save area
-// first, then the program folder) and queues the load for the next frame step. A failure is a
-// line on the debug console.
-void GameRoom_SaveToFile(const char* name);
-void GameRoom_LoadFromFile(const char* name);
-
 // A target argument: an instance given as an object value names its id; anything else is
 // read as a 32-bit integer.
 int32_t Game_ArgTarget(const RValue* args, int index);

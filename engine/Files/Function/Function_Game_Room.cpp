@@ -26,9 +26,13 @@ constexpr int64_t kGameRoom_LongestSleep = 3000000;  // microseconds
 // The load reads a copy of the buffer from its position, so the script may free the buffer.
 void GameRoom_QueueLoadFromBuffer(int32_t id)
 {
+    if (GameSave_FileLoadQueued()) {
+        g_debugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        return;
+    }
     IBuffer* source = Buffer_Get(id);
     if (!source) {
-        g_debugConsole->Output("game_load_buffer: buffer %d does not exist\n", id);
+        g_debugConsole->Output("WARNING: No buffer available for %d\n", id);
         return;
     }
     const int32_t used = std::max(source->UsedSize(), 1);
@@ -49,34 +53,6 @@ int32_t GameRoom_Neighbour(int32_t room, int step)
     return i >= 0 && i < ptrdiff_t(g_roomOrder.size()) ? g_roomOrder[size_t(i)] : -1;
 }
 }  // namespace
-
-// The saved game goes straight to the save-area file; a failure is a line on the debug console.
-void GameRoom_SaveToFile(const char* name)
-{
-    Buffer_Standard buffer(1024, BUFFER_GROW, 1);
-    std::string why;
-    if (!GameSave_SaveToBuffer(&buffer, why) ||
-        !LoadSave_WriteSaveFile(name, buffer.Data(), size_t(buffer.UsedSize()), why))
-        g_debugConsole->Output("game_save: %s\n", why.c_str());
-}
-
-// The file (save area first, then the program folder) is read whole and its load queued.
-void GameRoom_LoadFromFile(const char* name)
-{
-    size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(name, &size);
-    if (!bytes) bytes = LoadSave_ReadBundleFile(name, &size);
-    if (!bytes || size > size_t(INT32_MAX)) {
-        if (bytes) MemoryManager::Free(bytes);
-        g_debugConsole->Output("game_load: unable to read %s\n", name);
-        return;
-    }
-    auto buffer = std::make_unique<Buffer_Standard>(int32_t(size > 0 ? size : 1), BUFFER_GROW, 1);
-    buffer->WriteBlock(bytes, 1, int32_t(size));
-    buffer->Seek(0, 0);
-    MemoryManager::Free(bytes);
-    GameSave_QueueLoad(std::move(buffer));
-}
 
 void Game_EndGame(int argc, RValue** args)
 {
@@ -137,12 +113,12 @@ void F_game_restart(RValue&, CInstance*, CInstance*, int, RValue*)
 
 void F_game_save(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    GameRoom_SaveToFile(Arg_GetString(args, 0));
+    GameSave_SaveToFile(Arg_GetString(args, 0));
 }
 
 void F_game_load(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    GameRoom_LoadFromFile(Arg_GetString(args, 0));
+    GameSave_LoadFromFile(Arg_GetString(args, 0));
 }
 
 void F_game_save_buffer(RValue&, CInstance*, CInstance*, int, RValue* args)

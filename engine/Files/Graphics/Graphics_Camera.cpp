@@ -454,10 +454,9 @@ void CCameraManager::ApplySaved(TSavedCameras& saved)
     m_slots.resize(std::max(before.size(), saved.slots.size()));
     for (size_t i = 0; i < saved.slots.size(); ++i) {
         if (!saved.slots[i]) continue;
-        if (i < before.size() && before[i]) {
-            saved.slots[i]->m_temporary = before[i]->m_temporary;
-            saved.slots[i]->m_keep = before[i]->m_keep;
-        }
+        // A loaded camera is a new one: neither temporary nor kept, whatever had its id.
+        saved.slots[i]->m_temporary = false;
+        saved.slots[i]->m_keep = false;
         PutAt(std::move(saved.slots[i]), int(i));
     }
     saved.slots.clear();

@@ -94,7 +94,7 @@ public:
     // a damaged stream.
     static bool Parse(IBuffer* buffer, TSavedCameras& out, std::string& why);
     // Replaces every camera with the parsed ones, each at its own id. The saved form has no
-    // temporary and keep flags: a loaded camera takes those of the camera that had its id.
+    // temporary and keep flags: a loaded camera is a new camera, with both cleared.
     void ApplySaved(TSavedCameras& saved);
     // Parse then ApplySaved; a damaged stream changes nothing.
     bool Deserialize(IBuffer* buffer, std::string& why);

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 std::unique_ptr<TVirtualButton[]> IOVirtual_table;
@@ -231,16 +232,16 @@ void IO_WriteVirtualButtons(IBuffer* buffer)
     }
 }
 
-bool IO_ReadVirtualButtons(IBuffer* buffer)
+bool IO_ParseVirtualButtons(IBuffer* buffer, std::vector<TVirtualButton>& out)
 {
     int32_t version = 0, count = 0;
     if (!Buffer_ReadS32(buffer, &version) || version != kIOVirtual_SectionVersion) return false;
     // A count beyond the table would write past it.
     if (!Buffer_ReadS32(buffer, &count) || count < 0 || count > kVirtualButtonSlots) return false;
-    TVirtualButton read[kVirtualButtonSlots];
+    std::vector<TVirtualButton> read(static_cast<size_t>(count));
     bool ok = true;
     for (int i = 0; i < count && ok; ++i) {
-        TVirtualButton& b = read[i];
+        TVirtualButton& b = read[size_t(i)];
         b.flags = IOVirtual_ReadS16(buffer, ok);
         b.index = IOVirtual_ReadS16(buffer, ok);
         for (int32_t* field :
@@ -248,10 +249,25 @@ bool IO_ReadVirtualButtons(IBuffer* buffer)
             ok = ok && Buffer_ReadS32(buffer, field);
     }
     if (!ok) return false;
+    out = std::move(read);
+    return true;
+}
+
+void IO_ApplyVirtualButtons(const std::vector<TVirtualButton>& buttons)
+{
+    // A section without slots was written while no table existed: none is made for it.
+    if (buttons.empty()) return;
     IOVirtual_Create();
-    for (int i = 0; i < count; ++i) {
-        read[i].index = int16_t(i);
-        IOVirtual_table[i] = read[i];
+    for (size_t i = 0; i < buttons.size() && i < size_t(kVirtualButtonSlots); ++i) {
+        IOVirtual_table[i] = buttons[i];
+        IOVirtual_table[i].index = int16_t(i);
     }
+}
+
+bool IO_ReadVirtualButtons(IBuffer* buffer)
+{
+    std::vector<TVirtualButton> read;
+    if (!IO_ParseVirtualButtons(buffer, read)) return false;
+    IO_ApplyVirtualButtons(read);
     return true;
 }

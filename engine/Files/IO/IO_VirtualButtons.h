@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IBuffer;
 class IniFile;
@@ -36,5 +37,9 @@ void IO_DrawVirtualButtons();
 // (false, nothing changed) another version, a count outside 0..128, or a short section.
 void IO_WriteVirtualButtons(IBuffer* buffer);
 bool IO_ReadVirtualButtons(IBuffer* buffer);
+// The two halves of the reader: the section parsed (false on the same faults, nothing
+// changed), then the parsed slots put into the table.
+bool IO_ParseVirtualButtons(IBuffer* buffer, std::vector<TVirtualButton>& out);
+void IO_ApplyVirtualButtons(const std::vector<TVirtualButton>& buttons);
 // The options file's "TEXTURE" name (kept, not drawn).
 const std::string& IO_VirtualButtonTexture();

@@ -276,6 +276,16 @@ void Game_End();
 // without a frame (the game's own end runs as after game_end).
 bool Game_StoppedAfterRoomCode();
 void Room_FreeCarriedInstances();
+// The working copy of a room index (the running room's included), or null when the room
+// has none (not running and not a persistent room left earlier).
+CRoom* Room_Running(int32_t index);
+// Loading a saved game: every working copy and carried instance is freed without events and
+// no room runs. Room_SetRunning then hands each loaded room over (owned from then on), the
+// current one becoming the running room.
+void Room_FreeRunning();
+void Room_SetRunning(int32_t index, CRoom* room, bool current);
+// The load at pending room code -300: the saved game named last by GameSave_SetLoadName.
+void Game_Load();
 
 // ---- the frame step ----
 void Main_Step();

@@ -1,5 +1,6 @@
 #include "Files/Run/Run_Async.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Function/Function_Zuvo.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
@@ -8,9 +9,11 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_Events.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 HTTP_REQ_CONTEXT* g_asyncRequests = nullptr;
@@ -18,6 +21,40 @@ int32_t g_asyncLoadMap = -1;
 
 namespace {
 std::atomic<Mutex*> RunAsync_lock{nullptr};
+std::atomic<int32_t> RunAsync_nextId{0};
+
+// A ready event: its map and, optionally, a buffer to free once it has run.
+struct TAsyncMapEvent : HTTP_REQ_CONTEXT
+{
+    int32_t map = -1, buffer = -1, subtype = 0;
+};
+
+int32_t RunAsync_MapEventHandler(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap)
+{
+    auto* event = static_cast<TAsyncMapEvent*>(record);
+    *asyncMap = event->map;
+    event->map = -1;  // the dispatch destroys it after the event
+    return event->subtype;
+}
+
+void RunAsync_MapEventCleanup(HTTP_REQ_CONTEXT* record)
+{
+    auto* event = static_cast<TAsyncMapEvent*>(record);
+    if (event->buffer >= 0) Buffer_Free(event->buffer);
+}
+
+void RunAsync_QueueMapEvent(int32_t map, int32_t buffer, int32_t subtype)
+{
+    auto* event = new TAsyncMapEvent();
+    event->map = map;
+    event->buffer = buffer;
+    event->subtype = subtype;
+    event->m_handler = RunAsync_MapEventHandler;
+    event->m_cleanup = RunAsync_MapEventCleanup;
+    event->m_state = kAsyncStateFinished;
+    event->m_ready = true;
+    Async_AddRequest(event, true);
+}
 
 // The map a handler made for its event lives only for that event.
 void RunAsync_DestroyMap(int32_t& asyncMap)
@@ -32,9 +69,43 @@ void RunAsync_Fire(int32_t subtype)
 }
 }  // namespace
 
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT() : m_id(RunAsync_nextId.fetch_add(1)) {}
+
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
     VM_Free(m_url);
+    MemoryManager::Free(m_block);
+    if (m_headerMap >= 0) {
+        DS_Lock maps;
+        DS_DestroyMapById(m_headerMap);
+    }
+}
+
+void HTTP_REQ_CONTEXT::MakeBlock(int32_t n)
+{
+    MemoryManager::Free(m_block);
+    m_block = nullptr;
+    m_capacity = 0;
+    if (n <= 0) return;
+    m_block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(n), __FILE__, __LINE__, false));
+    if (!m_block) return;
+    std::memset(m_block, 0xFF, size_t(n));
+    m_capacity = n;
+}
+
+int32_t Async_NextRequestId()
+{
+    return RunAsync_nextId.load();
+}
+
+void LoadSave_QueueAsyncMapEvent(int32_t map, int32_t subtype)
+{
+    RunAsync_QueueMapEvent(map, -1, subtype);
+}
+
+void LoadSave_QueueAsyncMapEventWithBuffer(int32_t map, int32_t buffer, int32_t subtype)
+{
+    RunAsync_QueueMapEvent(map, buffer, subtype);
 }
 
 Mutex& Async_RequestLock()
@@ -42,10 +113,15 @@ Mutex& Async_RequestLock()
     return *Mutex_CreateOnce(RunAsync_lock, "HttpMutex");
 }
 
-void Async_AddRequest(HTTP_REQ_CONTEXT* record)
+void Async_AddRequest(HTTP_REQ_CONTEXT* record, bool append)
 {
     if (!record) return;
     MutexLock lock(Async_RequestLock());
+    if (!append) {
+        record->m_next = g_asyncRequests;
+        g_asyncRequests = record;
+        return;
+    }
     record->m_next = nullptr;
     HTTP_REQ_CONTEXT** at = &g_asyncRequests;
     while (*at) at = &(*at)->m_next;

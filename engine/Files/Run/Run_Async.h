@@ -26,7 +26,13 @@ using AsyncCallback = void (*)(HTTP_REQ_CONTEXT* record);
 // the ready flag, state and results only under that lock. The phase destroys it once finished.
 struct HTTP_REQ_CONTEXT
 {
+    // Takes the next request id (one counter for every kind of request, from 0).
+    HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
     virtual ~HTTP_REQ_CONTEXT();
+    // A data block of n bytes, each 0xFF (none for 0).
+    void MakeBlock(int32_t n);
     HTTP_REQ_CONTEXT* m_next = nullptr;
     bool m_ready = false;  // the record may be looked at
     int32_t m_state = 0;
@@ -38,13 +44,20 @@ struct HTTP_REQ_CONTEXT
     int32_t m_id = 0;
     int32_t m_contentLength = 0;
     int32_t m_bytesDownloaded = 0;
+    int32_t m_httpStatus = 200;  // until a response says otherwise
+    int32_t m_headerMap = -1;    // the response headers' map, destroyed with the record
+    uint8_t* m_block = nullptr;  // owned, from the engine allocator
+    int32_t m_capacity = 0;
 };
 
 // The request list ("HttpMutex", made on first use by whichever thread comes first).
 Mutex& Async_RequestLock();
 extern HTTP_REQ_CONTEXT* g_asyncRequests;
-// Appends the record (owned by the list from now on) at the tail, under the lock.
-void Async_AddRequest(HTTP_REQ_CONTEXT* record);
+// Links the record (owned by the list from now on) under the lock: at the tail, or at the
+// head when append is false.
+void Async_AddRequest(HTTP_REQ_CONTEXT* record, bool append = true);
+// The id the next request will take.
+int32_t Async_NextRequestId();
 // Destroys every record still listed without firing anything (shutdown).
 void Async_FreeRequests();
 
@@ -58,3 +71,9 @@ extern int32_t g_asyncLoadMap;
 void Event_AsyncPerform(int32_t subtype);
 // The HTTP progress map {"id", "status" 1, "url", "contentLength", "sizeDownloaded"}; answers 62.
 int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap);
+
+// Queues an event that is ready now: at the next dispatch, after every request ahead of it,
+// it fires subtype with the map, then the map is destroyed (and, for the second form, the
+// buffer of that index freed).
+void LoadSave_QueueAsyncMapEvent(int32_t map, int32_t subtype);
+void LoadSave_QueueAsyncMapEventWithBuffer(int32_t map, int32_t buffer, int32_t subtype);

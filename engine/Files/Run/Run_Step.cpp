@@ -184,6 +184,50 @@ void RunStep_Resume(CRoom* room)
 }
 }  // namespace
 
+CRoom* Room_Running(int32_t index)
+{
+    if (index == Room_CurrentIndex() && Room_Current()) return Room_Current();
+    return index >= 0 && size_t(index) < RunStep_kept.size() ? RunStep_kept[size_t(index)] : nullptr;
+}
+
+void Room_FreeRunning()
+{
+    // No event runs: the instances are simply gone, and so are the lists that knew them.
+    CRoom* current = Room_Current();
+    if (current) {
+        current->DeleteActiveInstances();
+        current->DeleteInactiveInstances();
+    }
+    for (CRoom* room : RunStep_kept) {
+        if (!room) continue;
+        room->DeleteActiveInstances();
+        room->DeleteInactiveInstances();
+    }
+    // A running room that is not one of ours (made by its owner) is left to its owner.
+    RunStep_FreeKept();
+    RunStep_FreeCarried();
+    Object_ClearAllInstanceLists();
+    Room_ClearPendingLists();
+    Collision_ResetTree();
+    RoomInstances_SetCurrent(nullptr);
+    RoomInstances_SetCurrentIndex(-1);
+}
+
+void Room_SetRunning(int32_t index, CRoom* room, bool current)
+{
+    if (index < 0) {
+        delete room;
+        return;
+    }
+    if (RunStep_kept.size() < size_t(index) + 1) RunStep_kept.resize(size_t(index) + 1, nullptr);
+    delete RunStep_kept[size_t(index)];
+    RunStep_kept[size_t(index)] = room;
+    if (current) {
+        RoomInstances_SetCurrentIndex(index);
+        RoomInstances_SetCurrent(room);
+    }
+}
+
 bool Game_StoppedAfterRoomCode()
 {
     return RunStep_stoppedAfterRoomCode;

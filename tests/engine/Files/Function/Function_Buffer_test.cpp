@@ -3,10 +3,18 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_AsyncFiles.h"
+#include "Files/Run/Run_Events.h"
+#include "support/Test_SaveArea.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 class BufferBuiltins : public ::testing::Test
@@ -116,4 +124,114 @@ TEST_F(BufferBuiltins, VertexBufferCopiesNeedAVertexBuffer)
     CValueHolder r = Test_CallBuiltin("buffer_create_from_vertex_buffer", {Test_Real(0), Test_Real(1), Test_Real(1)});
     EXPECT_EQ(r.Get()->m_real, -1);
     EXPECT_EQ(m_errors.Text(), "buffer_create_from_vertex_buffer: Illegal Vertex Buffer Index");
+}
+
+namespace {
+double BufferAsyncTest_Call(const char* name, std::initializer_list<CValueHolder> args)
+{
+    const CValueHolder r = Test_CallBuiltin(name, args);
+    return r.Get()->m_real;
+}
+}  // namespace
+
+// Saves in a group land in the group's folder at the next dispatch, from the bytes the
+// buffer held when they were asked for; a save without a group goes to "default".
+TEST_F(BufferBuiltins, AsyncSavesWriteTheirGroupsFilesAtTheNextDispatch)
+{
+    CTestSaveArea area("asyncsaves");
+    const int32_t b = Buffer_Create(4, BUFFER_GROW, 1);
+    std::memcpy(Buffer_Get(b)->Data(), "abcd", 4);
+    Test_CallBuiltin("buffer_async_group_begin", {Test_Str("slot1")});
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("a.sav"), Test_Real(0), Test_Real(4)}), -1);
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("b.sav"), Test_Real(1), Test_Real(-1)}), -1);
+    std::memcpy(Buffer_Get(b)->Data(), "wxyz", 4);  // later changes do not reach the files
+    const int32_t id = Async_NextRequestId();
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_async_group_end", {}), id);
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "slot1/a.sav"), "<none>");
+    // A single save outside a group starts at once, with the next id.
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("c.sav"), Test_Real(2), Test_Real(9)}),
+              id + 1);
+    Event_Async();
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "slot1/a.sav"), "abcd");
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "slot1/b.sav"), "bcd");
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "default/c.sav"), "yz");  // clipped to the buffer
+    EXPECT_EQ(g_asyncRequests, nullptr);
+    EXPECT_EQ(m_errors.Text(), "");
+}
+
+// A pending load holds its buffer: it cannot be deleted until the load's event has run.
+TEST_F(BufferBuiltins, AsyncLoadsFillTheBufferAndHoldItUntilTheirEvent)
+{
+    CTestSaveArea area("asyncloads");
+    // Not in the "default" folder: the bare name is tried next.
+    CTestSaveArea::Put(area.Area() + "in.sav", "hello");
+    const int32_t b = Buffer_Create(1, BUFFER_GROW, 1);
+    EXPECT_GE(BufferAsyncTest_Call("buffer_load_async", {Test_Real(b), Test_Str("in.sav"), Test_Real(0), Test_Real(-1)}), 0);
+    Test_CallBuiltin("buffer_delete", {Test_Real(b)});
+    EXPECT_EQ(m_errors.Text(), "Cannot delete buffer, it's in use by 1 others");
+    m_errors.Clear();
+    Event_Async();
+    ASSERT_NE(Buffer_Get(b), nullptr);
+    ASSERT_GE(Buffer_Get(b)->Size(), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Buffer_Get(b)->Data()), 5), "hello");
+    Test_CallBuiltin("buffer_delete", {Test_Real(b)});
+    EXPECT_EQ(m_errors.Text(), "");
+    EXPECT_EQ(Buffer_Get(b), nullptr);
+}
+
+TEST_F(BufferBuiltins, AsyncGroupErrors)
+{
+    CTestSaveArea area("asyncgroups");
+    CTestSaveArea::Put(area.Program() + "x.sav", "x");
+    CTestSaveArea::Put(area.Area() + "y.sav", "y");
+    const int32_t b = Buffer_Create(1, BUFFER_GROW, 1);
+    struct Row
+    {
+        const char* what;
+        std::function<void()> calls;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"a name with a slash", [] { Test_CallBuiltin("buffer_async_group_begin", {Test_Str("a/b")}); },
+         "Group name should not contain whitespace or slash characters."},
+        {"an end without a begin", [] { Test_CallBuiltin("buffer_async_group_end", {}); },
+         "no matching buffer_group_begin"},
+        {"an empty group",
+         [] {
+             Test_CallBuiltin("buffer_async_group_begin", {Test_Str("g")});
+             Test_CallBuiltin("buffer_async_group_end", {});
+         },
+         "no content in group to save"},
+        {"a bad buffer", [] { Test_CallBuiltin("buffer_save_async", {Test_Real(99), Test_Str("a"), Test_Real(0), Test_Real(1)}); },
+         "Illegal Buffer Index 99"},
+        {"saves and loads mixed",
+         [b] {
+             Test_CallBuiltin("buffer_async_group_begin", {Test_Str("g")});
+             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_save_async", {Test_Real(b), Test_Str("z.sav"), Test_Real(0), Test_Real(1)});
+             Test_CallBuiltin("buffer_async_group_end", {});
+         },
+         "mixing async save and loads in the same group"},
+        {"a load group from both roots",
+         [b] {
+             Test_CallBuiltin("buffer_async_group_begin", {Test_Str("g")});
+             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("x.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_async_group_end", {});
+         },
+         "Do not mix buffer loads from bundle and savedata in one group."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_errors.Clear();
+        BufferAsync_Reset();
+        row.calls();
+        EXPECT_NE(m_errors.Text().find(row.error), std::string::npos) << m_errors.Text();
+    }
+    Event_Async();
+    // Nothing of the refused groups holds the buffer.
+    EXPECT_EQ(Buffer_Get(b)->m_refCount, 0);
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_async_group_option", {Test_Str("subtitle"), Test_Str("x")}), 1);
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_async_group_option", {Test_Str("savepadindex"), Test_Real(2)}), 0);
+    BufferAsync_Reset();
 }

@@ -236,8 +236,10 @@ TEST_F(CameraTest, SavedCamerasComeBackWholeAndCamerasMadeSinceAreGone)
     EXPECT_FALSE(c->m_is2D);
     EXPECT_EQ(c->m_target, 2);
     EXPECT_NE(c->m_invProjection.m[11], 0.0f);
-    // Not in the save: the room-copy flag is the one the camera of that id had.
-    EXPECT_TRUE(c->m_temporary);
+    // Not in the save: a loaded camera is a new one, neither temporary nor kept, whatever
+    // the camera of that id was.
+    EXPECT_FALSE(c->m_temporary);
+    EXPECT_FALSE(c->m_keep);
     EXPECT_FALSE(a->m_temporary);
 }
 

@@ -1,5 +1,11 @@
 #include "Files/Run/Run_Async.h"
 
+#include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Run/Run_AsyncFiles.h"
+#include "support/Test_SaveArea.h"
+#include "Platform/Mutex.h"
+
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Object/Instance_Class.h"
@@ -81,7 +87,7 @@ int RunAsyncTest_Listed()
     return n;
 }
 
-// Object 0 handles the HTTP (62), Cloud (67) and Networking (68) events; its two instances
+// Object 0 handles the HTTP (62), Cloud (67), Networking (68) and save-load (72) events; its two instances
 // are not persistent.
 class AsyncDispatch : public ::testing::Test
 {
@@ -96,7 +102,7 @@ protected:
         RunAsyncTest_cleanups = RunAsyncTest_frames = 0;
         g_pendingRoomCode = kRoomNone;
         CObject* object = Object_Add("obj_net", kObjectNoParent);
-        for (int32_t subtype : {kAsyncHttp, kAsyncCloud, kAsyncNetworking}) {
+        for (int32_t subtype : {kAsyncHttp, kAsyncCloud, kAsyncNetworking, kAsyncSaveLoad}) {
             auto* code = new CCode(-1, 0);
             code->m_compiled = &kRunAsyncTest_EventFn;
             code->m_name = kRunAsyncTest_EventFn.m_name;
@@ -230,3 +236,52 @@ TEST_F(AsyncDispatch, EventsRunWhileARoomChangeIsPendingButSkipDeadAndNewInstanc
     Event_AsyncPerform(kAsyncNetworking);  // fired by the networking layer itself
     EXPECT_EQ(RunAsyncTest_log, "");
 }
+
+namespace {
+// Ids come from one counter for every kind of request; a new record's block is all 0xFF.
+TEST_F(AsyncDispatch, RequestsTakeConsecutiveIdsAndFilledBlocks)
+{
+    CTestSaveArea area("asyncids");
+    const int32_t b = Buffer_Create(2, BUFFER_GROW, 1);
+    auto* first = new HTTP_REQ_CONTEXT();
+    first->MakeBlock(3);
+    const int32_t saved = BufferAsync_Save(b, "a.sav", 0, -1);
+    auto* last = new HTTP_REQ_CONTEXT();
+    EXPECT_EQ(saved, first->m_id + 1);
+    EXPECT_EQ(last->m_id, saved + 1);
+    EXPECT_EQ(first->m_httpStatus, 200);
+    ASSERT_EQ(first->m_capacity, 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(first->m_block[i], 0xFF);
+    delete first;
+    delete last;
+    Async_FreeRequests();
+    Buffer_Free(b);
+}
+
+// A queued map event fires after the requests ahead of it and loses its map; a record put at
+// the head goes first. The save's event 72 reports its id and status 1.
+TEST_F(AsyncDispatch, QueuedMapEventsAndSaveEventsFireInListOrder)
+{
+    CTestSaveArea area("asyncorder");
+    const int32_t b = Buffer_Create(2, BUFFER_GROW, 1);
+    BufferAsync_Save(b, "a.sav", 0, -1);
+    const int32_t map = DS_CreateMapWithEntries(1, "status", 5.0, nullptr);
+    LoadSave_QueueAsyncMapEvent(map, kAsyncCloud);
+    HTTP_REQ_CONTEXT* head = RunAsyncTest_Request(kAsyncStateFinished, kAsyncHttp);
+    // Taken off the tail and linked again at the head.
+    {
+        MutexLock lock(Async_RequestLock());
+        HTTP_REQ_CONTEXT** at = &g_asyncRequests;
+        while (*at != head) at = &(*at)->m_next;
+        *at = head->m_next;
+    }
+    Async_AddRequest(head, false);
+    Event_Async();
+    EXPECT_EQ(RunAsyncTest_log,
+              "62@100001:map status=200 62@100002:map status=200 72@100001:map status=1 72@100002:map status=1 "
+              "67@100001:map status=5 67@100002:map status=5 ");
+    EXPECT_EQ(DS_GetMap(map), nullptr);
+    EXPECT_EQ(g_asyncRequests, nullptr);
+    Buffer_Free(b);
+}
+}  // namespace
