@@ -11,13 +11,15 @@
 #include "Files/Support/Support_Array.h"
 #include "Stubs/Services_Stubs.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
 // For-in iterators live here; an iterator value holds its index (values copy 32 bits of it).
-std::vector<CPropertyIterator*>& JSHelpers_Iterators()
+// Owned: a loop left by an exception never deletes its iterator, which then goes with the table.
+std::vector<std::unique_ptr<CPropertyIterator>>& JSHelpers_Iterators()
 {
-    static std::vector<CPropertyIterator*> iterators;
+    static std::vector<std::unique_ptr<CPropertyIterator>> iterators;
     return iterators;
 }
 
@@ -25,7 +27,7 @@ CPropertyIterator* JSHelpers_Iterator(const RValue* v)
 {
     if (v->Kind() != VALUE_ITERATOR) return nullptr;
     auto& all = JSHelpers_Iterators();
-    return v->m_i32 >= 0 && size_t(v->m_i32) < all.size() ? all[size_t(v->m_i32)] : nullptr;
+    return v->m_i32 >= 0 && size_t(v->m_i32) < all.size() ? all[size_t(v->m_i32)].get() : nullptr;
 }
 
 void Helper_Print(RValue&, CInstance*, CInstance*, int argc, RValue* args)
@@ -216,14 +218,15 @@ void Helper_ForInIterator(RValue& result, CInstance*, CInstance*, int argc, RVal
         JS_ThrowTypeError("Cannot convert argument of for-in loop to an object");
         return;
     }
-    auto* it = new CPropertyIterator(o.m_obj, kJSEnumerable);
+    auto owned = std::make_unique<CPropertyIterator>(o.m_obj, kJSEnumerable);
+    CPropertyIterator* it = owned.get();
     RValue_Free(&o);
     it->m_walk = true;
     auto& all = JSHelpers_Iterators();
     size_t slot = 0;
     while (slot < all.size() && all[slot]) ++slot;
     if (slot == all.size()) all.push_back(nullptr);
-    all[slot] = it;
+    all[slot] = std::move(owned);
     JS_HoldObject(uint32_t(slot), it->m_object);  // the walked object may be one made just for the loop
     RValue_Free(&result);
     result.m_i64 = 0;
@@ -256,9 +259,8 @@ void Helper_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValu
         Runtime_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
         return;
     }
-    JSHelpers_Iterators()[size_t(args[0].m_i32)] = nullptr;
     JS_HoldObject(uint32_t(args[0].m_i32), nullptr);
-    delete it;
+    JSHelpers_Iterators()[size_t(args[0].m_i32)].reset();
 }
 }  // namespace
 
