@@ -32,14 +32,33 @@ TRunResult JavascriptCli_Run(const std::string& manifest)
     return Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=2");
 }
 
-// The lines the fixture printed (each starts with "js: ").
-std::string JavascriptCli_Lines(const std::string& output)
+// The lines of the output that start with prefix, or that keep answers true.
+template <typename Keep>
+std::string JavascriptCli_LinesWhere(const std::string& output, Keep keep)
 {
     std::istringstream in(output);
     std::string line, lines;
     while (std::getline(in, line))
-        if (line.rfind("js: ", 0) == 0) lines += line + "\n";
+        if (keep(line)) lines += line + "\n";
     return lines;
+}
+
+// The lines the fixture printed (each starts with "js: ").
+std::string JavascriptCli_Lines(const std::string& output, const char* prefix = "js: ")
+{
+    return JavascriptCli_LinesWhere(output, [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+}
+
+// got against tests/golden/javascript/<name>; UPDATE_GOLDEN=1 writes it instead.
+void JavascriptCli_ExpectGolden(const std::string& got, const char* name)
+{
+    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/" + name;
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
+        return;
+    }
+    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
 }
 }  // namespace
 
@@ -47,14 +66,7 @@ TEST(JavascriptRunner, TheObjectRuntimeAnswersAsItsGoldenText)
 {
     const auto r = JavascriptCli_Run(JavascriptCli_Manifest("0x8000", "qbs_Object_fixture_js_create"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    const std::string got = JavascriptCli_Lines(r.output);
-    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/object_runtime.txt";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
-        return;
-    }
-    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+    JavascriptCli_ExpectGolden(JavascriptCli_Lines(r.output), "object_runtime.txt");
 }
 
 TEST(JavascriptRunner, WithTheFlagClearNothingIsSetUp)
@@ -90,17 +102,7 @@ TEST(JavascriptRunner, TheStandardObjectsAnswerAsTheirGoldenText)
         "instance 10 20 0 100001\n";
     const auto r = JavascriptCli_Run(manifest);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::istringstream in(r.output);
-    std::string line, got;
-    while (std::getline(in, line))
-        if (line.rfind("std: ", 0) == 0) got += line + "\n";
-    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/standard_objects.txt";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
-        return;
-    }
-    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+    JavascriptCli_ExpectGolden(JavascriptCli_Lines(r.output, "std: "), "standard_objects.txt");
 }
 
 // Math, Number, String, RegExp, JSON and Date as compiled scripts reach them.
@@ -117,17 +119,11 @@ TEST(JavascriptRunner, TheTextAndDataObjectsAnswerAsTheirGoldenText)
         "instance 10 20 0 100001\n";
     const auto r = JavascriptCli_Run(manifest);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    std::istringstream in(r.output);
-    std::string line, got;
-    while (std::getline(in, line))
-        if (line.rfind("text: ", 0) == 0 || line == "unkown error" || line.rfind("PCRE_ERROR_", 0) == 0) got += line + "\n";
-    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/text_objects.txt";
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
-        return;
-    }
-    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+    // The PCRE lines the console prints are part of the golden text.
+    const std::string got = JavascriptCli_LinesWhere(r.output, [](const std::string& line) {
+        return line.rfind("text: ", 0) == 0 || line == "unkown error" || line.rfind("PCRE_ERROR_", 0) == 0;
+    });
+    JavascriptCli_ExpectGolden(got, "text_objects.txt");
 }
 
 // The resource object maps each asset's name to its index; a name two kinds share keeps the
@@ -152,13 +148,7 @@ TEST(JavascriptRunner, TheResourceObjectAnswersTheAssetNames)
                "instance 10 20 0 100001\n"
                "room shared width=100 height=100 speed=30\n";
     };
-    auto lines = [](const std::string& output) {
-        std::istringstream in(output);
-        std::string line, got;
-        while (std::getline(in, line))
-            if (line.rfind("text: ", 0) == 0) got += line + "\n";
-        return got;
-    };
+    auto lines = [](const std::string& output) { return JavascriptCli_Lines(output, "text: "); };
     const auto on = JavascriptCli_Run(manifest("0x8000"));
     EXPECT_EQ(on.exitCode, 0) << on.output;
     EXPECT_EQ(lines(on.output),

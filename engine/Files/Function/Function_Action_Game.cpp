@@ -31,7 +31,6 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 #include "os/Dialog.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <cmath>
 #include <iterator>

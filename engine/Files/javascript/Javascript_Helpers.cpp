@@ -9,7 +9,6 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Array.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <memory>
 #include <vector>
