@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,8 @@ TEST_F(DesktopOnX, TheClipboardKeepsTextBeyondAsciiAndAnEmptyTextClearsIt)
 
 TEST_F(DesktopOnX, TheTitleShowsTextBeyondAscii)
 {
+    ASSERT_EQ(std::system("command -v xwininfo >/dev/null 2>&1"), 0)
+        << "xwininfo reads the title back: scripts/setup.sh installs it (x11-utils)";
     const char* title = "Spiel – Größe ✓ 東京";
     Test_CallBuiltin("set_application_title", {Test_Str(title)});
     // The next frame's pump hands the change to the server.
