@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -404,6 +405,7 @@ void GR_D3D_ReleaseDevice()
     GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
     VertexBuffer_ReleaseGPUBuffers();
+    Model_ReleaseGPUBuffers();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
