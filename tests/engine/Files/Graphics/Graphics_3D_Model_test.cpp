@@ -159,6 +159,13 @@ TEST_F(ModelBuiltins, LoadingOddFilesKeepsWhatTheyHoldAndNeverReadsPastThem)
     EXPECT_EQ(model->Command(2).p[0].f, 7.0f);
     EXPECT_EQ(model->Command(2).p[1].f, 2.0f);
     EXPECT_EQ(model->Command(2).p[3].i, 4);
+    // Whole-number values keep every digit, and those beyond int32 stick to its ends.
+    CTestSaveArea::Put(area.Area() + "odd.txt",
+                       "100\n2\n11 0 0 0 1 1 1 1 1 1 16777217\n3 0 0 0 99999999999 1\n");
+    Call("d3d_model_load", {Test_Real(m), Test_Str("odd.txt")});
+    ASSERT_EQ(model->CommandCount(), 2);
+    EXPECT_EQ(model->Command(0).p[9].i, 16777217);
+    EXPECT_EQ(model->Command(1).p[3].i, INT32_MAX);
 
     m_console.m_text.clear();
     EXPECT_EQ(Call("d3d_model_load", {Test_Real(m), Test_Str("missing.txt")}).Get()->m_real, 0.0);
