@@ -424,6 +424,7 @@ void GR_D3D_Shutdown()
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
     VertexBuffer_FreeAll();
+    Model_FreeAll();
     VertexFormat_FreeAll();
     d.window = nullptr;
     d.userSized = false;
