@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Graphics/Graphics_DrawView.h"
 #include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/Graphics_ReadBackM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Layer/Layer_Main.h"
@@ -223,10 +224,12 @@ LayersDrawRig* LayersDraw_Rig()
     return r.ok ? g_layersDrawRig : nullptr;
 }
 
-void LayersDraw_EngineFrame(LayersDrawRig& r)
+// With grab, the frame's pixels are read back before it is shown.
+void LayersDraw_EngineFrame(LayersDrawRig& r, TPixelBlock* grab = nullptr)
 {
     GR_D3D_StartFrame();
     GR_DrawView(r.bounds);
+    if (grab) GR_D3D_ReadScreenRegion(0, 0, kLayersDrawW, kLayersDrawH, *grab);
     GR_D3D_EndFrame(true);
     glFinish();
 }
@@ -241,7 +244,7 @@ void LayersDraw_Quad(std::vector<float>& v, float x, float y, float w, float h, 
 
 // The quads of every layer, deepest first, built again each frame as the engine builds them;
 // runs of quads that share a texture are drawn with one call.
-void LayersDraw_RawFrame(LayersDrawRig& r)
+void LayersDraw_RawFrame(LayersDrawRig& r, std::vector<uint32_t>* grab = nullptr)
 {
     struct Run
     {
@@ -312,7 +315,40 @@ void LayersDraw_RawFrame(LayersDrawRig& r)
         glBindTexture(GL_TEXTURE_2D, runs[i].texture);
         glDrawArrays(GL_TRIANGLES, runs[i].first * 6, runs[i].count * 6);
     }
+    if (grab) {
+        // Bottom row first in GL: turned to top row first.
+        std::vector<uint32_t> rows(size_t(kLayersDrawW) * kLayersDrawH);
+        glReadPixels(0, 0, kLayersDrawW, kLayersDrawH, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        grab->resize(rows.size());
+        for (int y = 0; y < kLayersDrawH; ++y)
+            std::copy_n(rows.begin() + std::ptrdiff_t(y * kLayersDrawW), kLayersDrawW,
+                        grab->begin() + std::ptrdiff_t((kLayersDrawH - 1 - y) * kLayersDrawW));
+    }
     BenchGl_Present(r.gl, r.fbo, kLayersDrawW, kLayersDrawH);
+}
+
+// How many pixels of one frame differ between the paths by more than 8 in a channel: near 0
+// when both draw the same picture.
+int LayersDraw_DifferingPixels(LayersDrawRig& r)
+{
+    TPixelBlock engine;
+    std::vector<uint32_t> raw;
+    BenchGl_Use(r.gl, true);
+    LayersDraw_EngineFrame(r, &engine);
+    BenchGl_Use(r.gl, false);
+    LayersDraw_RawFrame(r, &raw);
+    BenchGl_Use(r.gl, true);
+    if (engine.pixels.size() != raw.size()) return -1;
+    int differing = 0;
+    for (size_t i = 0; i < raw.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int a = int(engine.pixels[i] >> shift & 0xFFu), b = int(raw[i] >> shift & 0xFFu);
+            if (a - b > 8 || b - a > 8) {
+                ++differing;
+                break;
+            }
+        }
+    return differing;
 }
 
 void BM_LayersDrawFrameRate(benchmark::State& state)
@@ -348,6 +384,7 @@ void BM_LayersDrawFrameRate(benchmark::State& state)
     state.counters["rawgl_fps"] = 1000.0 / rawMs;
     state.counters["ratio"] = rawMs / engineMs;  // engine frame rate over the raw loop's
     state.counters["quads"] = double(r->verts.size() / 24);
+    state.counters["differing_pixels"] = LayersDraw_DifferingPixels(*r);
     state.counters["cores"] = double(Process_UsableCoreCount());
 }
 }  // namespace
