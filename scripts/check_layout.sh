@@ -13,6 +13,8 @@ sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|tes
 gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_bench\.cpp|bench/text_bench\.cpp|bench/vertex_buffer_bench\.cpp|bench/d3d_model_bench\.cpp'  # the raw GL loops the drawing benchmarks are measured against; the text benchmark's glFinish
 posix_users='tests/os/posix/PosixProcess_test\.cpp'  # reads back the signal handlers and loads a library
 
+gl_users+='|bench/layers_draw_bench\.cpp'  # the layer drawing benchmark's raw loop
+
 check() {  # pattern, allowed paths (a regex matched at the start of "file:"), description, folders...
   local pattern=$1 allowed=$2 what=$3 hits
   shift 3
