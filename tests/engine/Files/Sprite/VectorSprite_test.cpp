@@ -489,3 +489,37 @@ TEST_F(VectorSprite, ShapeBuiltinsDrawAndTestTheShapesById)
     EXPECT_EQ(errors.Text(), "Trying to draw non-existing sprite.");
     Runner_SetSavePrePend("");
 }
+
+// sprite_set_precise turns precise collisions on only for a vector sprite whose data carries
+// masks; off and on again, the masks stay.
+TEST_F(VectorSprite, PreciseCollisionsNeedTheDataMasks)
+{
+    const std::string area = Test_TempDir("vector_precise") + "/";
+    Runner_SetSavePrePend(area);
+    double added[2] = {-1, -1};
+    const char* const names[2] = {"bitmaps", "fills"};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(Test_WriteFile(area + names[k] + ".zvs", DataFile_WriteVector(VectorTest_Fixture(names[k]))));
+        const CValueHolder r = Test_CallBuiltin("sprite_add", {Test_Str((std::string(names[k]) + ".zvs").c_str()),
+                                                               Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0),
+                                                               Test_Real(0)});
+        added[k] = r.Get()->m_real;
+        ASSERT_GE(added[k], 0);
+    }
+    {
+        CErrorRecorder errors;
+        Test_CallBuiltin("sprite_set_precise", {Test_Real(added[0]), Test_Real(1)});
+        EXPECT_EQ(errors.Text(),
+                  "sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
+        EXPECT_FALSE(Sprite_Data(int(added[0]))->m_precise);
+    }
+    CErrorRecorder errors;
+    const CSprite* fills = Sprite_Data(int(added[1]));
+    Test_CallBuiltin("sprite_set_precise", {Test_Real(added[1]), Test_Real(0)});
+    EXPECT_FALSE(fills->m_precise);
+    Test_CallBuiltin("sprite_set_precise", {Test_Real(added[1]), Test_Real(1)});
+    EXPECT_TRUE(fills->m_precise);
+    EXPECT_EQ(fills->MaskCount(), 1);
+    EXPECT_EQ(errors.Text(), "");
+    Runner_SetSavePrePend("");
+}
