@@ -15,7 +15,6 @@
 #include "support/Bench_Gl.h"
 
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -123,7 +122,7 @@ void Vector_Frame(VectorRig& r, int path)
         r.sprite->DrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
     }
     GR_D3D_EndFrame(true);
-    glFinish();
+    BenchGl_Finish();
 }
 
 void BM_VectorSprite(benchmark::State& state)
