@@ -2,9 +2,9 @@
 // triangles, four solid fills) drawn over a 640 x 480 frame with anti-aliased edges off and
 // on, and the same triangles, already placed, through the primitive routines
 // (GR_Draw_TriangleColour), all through the batcher, the GL device, blit and present, in the
-// same run. BM_VectorRatio times the three frame by frame in turn and reports the vector
-// frame's time over the primitives' (anti-aliasing off) and the cost of anti-aliasing (its
-// frame's time over the frame without).
+// same run. BM_VectorRatio times them two by two, frame by frame in turn, and reports the
+// vector frame's time over the primitives' (anti-aliasing off) and the cost of anti-aliasing
+// (its frame's time over the frame without).
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -107,7 +107,7 @@ void Vector_SetAA(bool on)
     F_draw_enable_swf_aa(unused, nullptr, nullptr, 1, &flag);
 }
 
-enum { kVectorPlain, kVectorAA, kVectorPrimitives, kVectorPaths };
+enum { kVectorPlain, kVectorAA, kVectorPrimitives };
 
 void Vector_Frame(VectorRig& r, int path)
 {
@@ -136,7 +136,29 @@ void BM_VectorSprite(benchmark::State& state)
     state.counters["triangles"] = double(r->triangles.size());
 }
 
-// The three frames in turn, so that load from other processes falls on all alike.
+// Two frames in turn, so that load from other processes falls on both alike: the vector
+// frame's time over the primitives' (the same triangles), and the anti-aliased frame's over
+// the plain one's. (Three kinds of frame in turn make the software renderer's anti-aliased
+// frames slower by a varying factor, which says nothing about the drawing.)
+double Vector_PairMs(VectorRig& r, int first, int second, double& secondMs)
+{
+    double ms[2] = {};
+    int frames = 0;
+    for (int i = -3; i < 60; ++i) {
+        double took[2];
+        for (int k = 0; k < 2; ++k) {
+            const auto t0 = std::chrono::steady_clock::now();
+            Vector_Frame(r, k == 0 ? first : second);
+            took[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+        if (i < 0) continue;  // warm-up
+        ms[0] += took[0], ms[1] += took[1];
+        ++frames;
+    }
+    secondMs = ms[1] / frames;
+    return ms[0] / frames;
+}
+
 void BM_VectorRatio(benchmark::State& state)
 {
     VectorRig* r = Vector_Rig();
@@ -144,27 +166,17 @@ void BM_VectorRatio(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
-    double ms[kVectorPaths] = {};
-    int frames = 0;
+    double plain = 0, primitives = 0, aa = 0, plainBesideAA = 0;
     for (auto _ : state) {
-        for (int i = -3; i < 60; ++i) {
-            double took[kVectorPaths];
-            for (int path = 0; path < kVectorPaths; ++path) {
-                const auto t0 = std::chrono::steady_clock::now();
-                Vector_Frame(*r, path);
-                took[path] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            }
-            if (i < 0) continue;  // warm-up
-            for (int path = 0; path < kVectorPaths; ++path) ms[path] += took[path];
-            ++frames;
-        }
+        plain = Vector_PairMs(*r, kVectorPlain, kVectorPrimitives, primitives);
+        aa = Vector_PairMs(*r, kVectorAA, kVectorPlain, plainBesideAA);
     }
     Vector_SetAA(false);
-    state.counters["vector_ms"] = ms[kVectorPlain] / frames;
-    state.counters["vector_aa_ms"] = ms[kVectorAA] / frames;
-    state.counters["primitives_ms"] = ms[kVectorPrimitives] / frames;
-    state.counters["vector_over_primitives"] = ms[kVectorPrimitives] > 0 ? ms[kVectorPlain] / ms[kVectorPrimitives] : 0.0;
-    state.counters["aa_over_plain"] = ms[kVectorPlain] > 0 ? ms[kVectorAA] / ms[kVectorPlain] : 0.0;
+    state.counters["vector_ms"] = plain;
+    state.counters["primitives_ms"] = primitives;
+    state.counters["vector_aa_ms"] = aa;
+    state.counters["vector_over_primitives"] = primitives > 0 ? plain / primitives : 0.0;
+    state.counters["aa_over_plain"] = plainBesideAA > 0 ? aa / plainBesideAA : 0.0;
     state.counters["triangles"] = double(r->triangles.size());
     state.counters["cores"] = double(std::thread::hardware_concurrency());
 }
