@@ -60,9 +60,10 @@ TVectorDesc Vector_Discs(std::vector<TVectorTriangle>& triangles)
         for (int i = 0; i < kVectorColumns; ++i) {
             const int fill = (i + j) % 4;
             TVectorMeshDesc m;
-            const float cx = (8.0f + 16.0f * float(i)) * kVectorTwips, cy = (10.0f + 19.0f * float(j)) * kVectorTwips;
-            DataFile_VectorPolygon(DataFile_VectorEllipse(cx, cy, 7 * kVectorTwips, 7 * kVectorTwips, kVectorSegments),
-                                   fill, m);
+            const float cx = (8.0f + 16.0f * float(i)) * kVectorTwips,
+                        cy = (10.0f + 19.0f * float(j)) * kVectorTwips;
+            DataFile_VectorPolygon(
+                DataFile_VectorEllipse(cx, cy, 7 * kVectorTwips, 7 * kVectorTwips, kVectorSegments), fill, m);
             for (size_t t = 0; t + 2 < m.triangles.size(); t += 3) {
                 TVectorTriangle tri;
                 for (int k = 0; k < 3; ++k) {
@@ -116,7 +117,8 @@ void Vector_Frame(VectorRig& r, int path)
     if (path == kVectorPrimitives) {
         GR_Draw_SetAlpha(1);
         for (const TVectorTriangle& t : r.triangles)
-            GR_Draw_TriangleColour(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], t.colour, t.colour, t.colour, false);
+            GR_Draw_TriangleColour(t.x[0], t.y[0], t.x[1], t.y[1], t.x[2], t.y[2], t.colour, t.colour,
+                                   t.colour, false);
     } else {
         Vector_SetAA(path == kVectorAA);
         r.sprite->DrawVector(0, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
@@ -149,7 +151,8 @@ double Vector_PairMs(VectorRig& r, int first, int second, double& secondMs)
         for (int k = 0; k < 2; ++k) {
             const auto t0 = std::chrono::steady_clock::now();
             Vector_Frame(r, k == 0 ? first : second);
-            took[k] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            took[k] =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         }
         if (i < 0) continue;  // warm-up
         ms[0] += took[0], ms[1] += took[1];
@@ -182,7 +185,11 @@ void BM_VectorRatio(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_VectorSprite)->Arg(kVectorPlain)->Arg(kVectorAA)->Arg(kVectorPrimitives)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorSprite)
+    ->Arg(kVectorPlain)
+    ->Arg(kVectorAA)
+    ->Arg(kVectorPrimitives)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorRatio)->Iterations(1)->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

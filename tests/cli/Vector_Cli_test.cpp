@@ -56,7 +56,8 @@ TEST(VectorRunner, VectorSpritesOfTheDataFileDrawAsTheReferenceImage)
         "glob\n"
         "tpag 0 0 8 8 0 0 8 8 8 8 0\n"
         "tpag 0 8 32 1 0 0 32 1 32 1 0\n"
-        "txtr file=" + page + "\n";
+        "txtr file=" +
+        page + "\n";
     struct Sprite
     {
         const char* name;
@@ -71,9 +72,10 @@ TEST(VectorRunner, VectorSpritesOfTheDataFileDrawAsTheReferenceImage)
     for (const Sprite& s : sprites) {
         int w = 0, h = 0;
         ASSERT_TRUE(DataFile_VectorFixtureSize(s.name, w, h));
-        manifest += std::string("sprite ") + s.name + " width=" + std::to_string(w) + " height=" + std::to_string(h) +
-                    " xorigin=" + std::to_string(s.xorigin) + " yorigin=" + std::to_string(s.yorigin) +
-                    " extended=1 kind=1" + s.more + " vector=" + VectorCli_Generated(s.name) + "\n";
+        manifest += std::string("sprite ") + s.name + " width=" + std::to_string(w) +
+                    " height=" + std::to_string(h) + " xorigin=" + std::to_string(s.xorigin) +
+                    " yorigin=" + std::to_string(s.yorigin) + " extended=1 kind=1" + s.more +
+                    " vector=" + VectorCli_Generated(s.name) + "\n";
     }
     manifest += std::string(kVectorCli_Painter) + kVectorCli_Grabber +
                 "room main width=320 height=272 colour=0x404040 showcolour=1\n"
@@ -99,23 +101,26 @@ TEST(VectorRunner, VectorFilesAddedAtRunTimeDrawAsTheReferenceImage)
                                    std::filesystem::copy_options::overwrite_existing, error);
         ASSERT_FALSE(error) << name << ": " << error.message();
     }
-    const std::string manifest = std::string(
-                                     "gen8 bv=15 major=1 name=Test display=Test width=320 height=272 rooms=0\n"
-                                     "optn layout=new\n"
-                                     "object loader\n"
-                                     "event 0 0 qbs_Object_fixture_vector_load\n") +
-                                 kVectorCli_Painter + kVectorCli_Grabber +
-                                 "room main width=320 height=272 colour=0x404040 showcolour=1\n"
-                                 "instance 0 0 0 100001\n"
-                                 "instance 0 0 1 100002\n"
-                                 "instance 0 0 2 100003\n";
+    const std::string manifest =
+        std::string(
+            "gen8 bv=15 major=1 name=Test display=Test width=320 height=272 rooms=0\n"
+            "optn layout=new\n"
+            "object loader\n"
+            "event 0 0 qbs_Object_fixture_vector_load\n") +
+        kVectorCli_Painter + kVectorCli_Grabber +
+        "room main width=320 height=272 colour=0x404040 showcolour=1\n"
+        "instance 0 0 0 100001\n"
+        "instance 0 0 1 100002\n"
+        "instance 0 0 2 100003\n";
     const TScreenGrab grab = Test_RunAndGrab(dir, manifest);
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     for (const char* name : {"fills", "bitmaps", "timeline", "version4"})
-        EXPECT_EQ(grab.run.output.find(std::string("vector sprite ") + name + " added as -1"), std::string::npos)
+        EXPECT_EQ(grab.run.output.find(std::string("vector sprite ") + name + " added as -1"),
+                  std::string::npos)
             << grab.run.output;
     EXPECT_NE(grab.run.output.find("vector sprite pages added as -1"), std::string::npos) << grab.run.output;
-    EXPECT_NE(grab.run.output.find("Vector sprite data refused: a bitmap names a page entry the sprite does not have"),
+    EXPECT_NE(grab.run.output.find(
+                  "Vector sprite data refused: a bitmap names a page entry the sprite does not have"),
               std::string::npos)
         << grab.run.output;
     std::string message;
@@ -159,19 +164,20 @@ TEST(VectorRunner, PreciseCollisionsOfAVectorSpriteFollowItsFrameMasks)
     // The triangle's tip at x 7 + 9f, y 2..12 (sprite pixels); the disc's rim about 14 from
     // the centre; the corner never drawn.
     const Pair pairs[] = {{-17, -17}, {-8, -17}, {1, -17}, {10, -17}, {-12, -12}, {13, 0}, {0, 15}, {22, 22}};
-    std::string manifest = "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
-                           "optn layout=new\n"
-                           "sprite timeline width=48 height=48 xorigin=24 yorigin=24 extended=1 kind=1 collision=1 vector=" +
-                           VectorCli_Generated("timeline") +
-                           "\n"
-                           "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 "
-                           "frames=-1 maskbits=0000001818000000\n"
-                           "object ringer sprite=0 visible=0\n"
-                           "event 4 1 qbs_Object_fixture_collision_hit\n"
-                           "object dotter sprite=1 visible=0\n"
-                           "object prober\n"
-                           "event 3 2 qbs_Object_fixture_sprite_mask_probe\n"
-                           "room lanes width=64 height=640\n";
+    std::string manifest =
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+        "optn layout=new\n"
+        "sprite timeline width=48 height=48 xorigin=24 yorigin=24 extended=1 kind=1 collision=1 vector=" +
+        VectorCli_Generated("timeline") +
+        "\n"
+        "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 "
+        "frames=-1 maskbits=0000001818000000\n"
+        "object ringer sprite=0 visible=0\n"
+        "event 4 1 qbs_Object_fixture_collision_hit\n"
+        "object dotter sprite=1 visible=0\n"
+        "object prober\n"
+        "event 3 2 qbs_Object_fixture_sprite_mask_probe\n"
+        "room lanes width=64 height=640\n";
     int id = 100001;
     char line[160];
     for (size_t k = 0; k < std::size(pairs); ++k) {
@@ -193,7 +199,8 @@ TEST(VectorRunner, PreciseCollisionsOfAVectorSpriteFollowItsFrameMasks)
         const int ring = 100001 + 2 * int(k), other = ring + 1;
         const int x = 32, y = 32 + 64 * int(k);
         for (int step : {0, 1}) {
-            const std::string head = "step " + std::to_string(step) + ": place_meeting " + std::to_string(ring) + " ";
+            const std::string head =
+                "step " + std::to_string(step) + ": place_meeting " + std::to_string(ring) + " ";
             const size_t at = r.output.find(head);
             ASSERT_NE(at, std::string::npos) << head << "\n" << r.output;
             int said = -1, frame = -1;
@@ -203,7 +210,8 @@ TEST(VectorRunner, PreciseCollisionsOfAVectorSpriteFollowItsFrameMasks)
             EXPECT_EQ(said, int(want)) << "pair " << k << " at step " << step << " frame " << frame;
             meetings += want;
             if (step == 0) {
-                const std::string hit = "step 0: ringer@" + std::to_string(ring) + " hits dotter@" + std::to_string(other);
+                const std::string hit =
+                    "step 0: ringer@" + std::to_string(ring) + " hits dotter@" + std::to_string(other);
                 EXPECT_EQ(r.output.find(hit) != std::string::npos, want) << "pair " << k << "\n" << r.output;
             }
         }

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The record: no name, a 48 x 48 box, the origin at 24, 24, then kind 1 at vector version 8.
     std::vector<uint8_t> image;
     FuzzVector_Word(image, 0);
-    for (uint32_t v : {48u, 48u, 0u, 47u, 47u, 0u, 1u, 0u, 1u, 0u, precise ? 1u : 0u, 24u, 24u, 0xFFFFFFFFu, 1u, 1u, 8u,
-                       pages})
+    for (uint32_t v : {48u, 48u, 0u, 47u, 47u, 0u, 1u, 0u, 1u, 0u, precise ? 1u : 0u, 24u, 24u, 0xFFFFFFFFu,
+                       1u, 1u, 8u, pages})
         FuzzVector_Word(image, v);
     for (uint32_t i = 0; i < pages; ++i) FuzzVector_Word(image, 0);
     image.insert(image.end(), data + 1, data + size);

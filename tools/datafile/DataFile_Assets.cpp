@@ -470,7 +470,8 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         s.name = t[1];
         s.empty = t[1] == "-";
         const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) {
-            if (k == "vector") return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
+            if (k == "vector")
+                return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
             return DataFileAssets_SpriteKey(s, k, v);
         });
         a.sprites.push_back(s);

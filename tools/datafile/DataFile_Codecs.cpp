@@ -35,8 +35,9 @@ void DataFileCodecs_Take(std::vector<uint8_t>& out, unsigned char*& buffer, unsi
 }
 }  // namespace
 
-std::vector<uint8_t> DataFile_EncodeJPEG(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                         int quality, std::vector<uint8_t>* tables)
+std::vector<uint8_t> DataFile_EncodeJPEG(int width, int height, int components,
+                                         const std::vector<uint8_t>& samples, int quality,
+                                         std::vector<uint8_t>* tables)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -59,7 +60,8 @@ std::vector<uint8_t> DataFile_EncodeJPEG(int width, int height, int components, 
     jpeg_mem_dest(&info, &buffer, &size);
     jpeg_start_compress(&info, tables ? FALSE : TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(width * components));
+        JSAMPROW row =
+            const_cast<JSAMPROW>(samples.data() + size_t(info.next_scanline) * size_t(width * components));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

@@ -8,8 +8,9 @@
 // A baseline JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components (samples row after row) at the
 // given quality. With tables given, the quantisation and Huffman tables go there as a
 // datastream of their own and the image is written without them (an abbreviated image).
-std::vector<uint8_t> DataFile_EncodeJPEG(int width, int height, int components, const std::vector<uint8_t>& samples,
-                                         int quality = 100, std::vector<uint8_t>* tables = nullptr);
+std::vector<uint8_t> DataFile_EncodeJPEG(int width, int height, int components,
+                                         const std::vector<uint8_t>& samples, int quality = 100,
+                                         std::vector<uint8_t>* tables = nullptr);
 
 struct TGifImageDesc
 {

@@ -54,9 +54,9 @@ void DataFileVector_Fill(CChunkWriter& w, const TVectorFillDesc& f, int32_t vers
 
 void DataFileVector_Mesh(CChunkWriter& w, const TVectorMeshDesc& m, int32_t version)
 {
-    const size_t counts[] = {m.points.size() / 2,        m.pairs.size() / 2,      m.triangles.size() / 3,
-                             m.linePoints.size() / 2,    m.lineTriangles.size() / 3, m.fillEdges.size() / 2,
-                             m.fillOffsets.size() / 2,   m.lineEdges.size() / 2,  m.lineOffsets.size() / 2};
+    const size_t counts[] = {m.points.size() / 2,      m.pairs.size() / 2,         m.triangles.size() / 3,
+                             m.linePoints.size() / 2,  m.lineTriangles.size() / 3, m.fillEdges.size() / 2,
+                             m.fillOffsets.size() / 2, m.lineEdges.size() / 2,     m.lineOffsets.size() / 2};
     w.U32(0);
     w.I32(m.fill);
     w.I32(m.line);
@@ -127,8 +127,9 @@ float DataFileVector_Cross(TDataFileVectorPoint a, TDataFileVectorPoint b, TData
 bool DataFileVector_Inside(TDataFileVectorPoint p, TDataFileVectorPoint a, TDataFileVectorPoint b,
                            TDataFileVectorPoint c)
 {
-    const float d1 = DataFileVector_Cross(a, b, p), d2 = DataFileVector_Cross(b, c, p), d3 = DataFileVector_Cross(c, a, p);
-    const bool negative = d1 < 0 || d2 < 0 || d3 < 0, positive = d1 > 0 || d2 > 0 || d3 > 0;
+    const float d1 = DataFileVector_Cross(a, b, p), d2 = DataFileVector_Cross(b, c, p),
+                d3 = DataFileVector_Cross(c, a, p);
+    const bool negative = d1 < 0 || d2 < 0 || d3<0, positive = d1> 0 || d2 > 0 || d3 > 0;
     return !(negative && positive);
 }
 
@@ -137,7 +138,8 @@ TDataFileVectorPoint DataFileVector_Normal(TDataFileVectorPoint a, TDataFileVect
 {
     const float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
     if (len <= 0) return {0, 0};
-    return orientation > 0 ? TDataFileVectorPoint{dy / len, -dx / len} : TDataFileVectorPoint{-dy / len, dx / len};
+    return orientation > 0 ? TDataFileVectorPoint{dy / len, -dx / len}
+                           : TDataFileVectorPoint{-dy / len, dx / len};
 }
 
 // The step at a corner between two edge normals whose sides lie half a unit out, the miter
@@ -211,7 +213,8 @@ bool DataFile_VectorPolygon(const std::vector<float>& outline, int32_t fill, TVe
     if (n < 3) return false;
     float area = 0;
     for (size_t i = 0; i < n; ++i) {
-        const TDataFileVectorPoint a = DataFileVector_At(outline, i), b = DataFileVector_At(outline, (i + 1) % n);
+        const TDataFileVectorPoint a = DataFileVector_At(outline, i),
+                                   b = DataFileVector_At(outline, (i + 1) % n);
         area += a.x * b.y - b.x * a.y;
     }
     out = TVectorMeshDesc();
@@ -223,13 +226,15 @@ bool DataFile_VectorPolygon(const std::vector<float>& outline, int32_t fill, TVe
     for (size_t guard = 0; left.size() > 3 && guard < n * n; ++guard) {
         bool cut = false;
         for (size_t i = 0; i < left.size() && !cut; ++i) {
-            const uint32_t ia = left[(i + left.size() - 1) % left.size()], ib = left[i], ic = left[(i + 1) % left.size()];
+            const uint32_t ia = left[(i + left.size() - 1) % left.size()], ib = left[i],
+                           ic = left[(i + 1) % left.size()];
             const TDataFileVectorPoint a = DataFileVector_At(outline, ia), b = DataFileVector_At(outline, ib),
                                        c = DataFileVector_At(outline, ic);
             if (DataFileVector_Cross(a, b, c) * area <= 0) continue;
             bool empty = true;
             for (uint32_t k : left)
-                if (k != ia && k != ib && k != ic && DataFileVector_Inside(DataFileVector_At(outline, k), a, b, c))
+                if (k != ia && k != ib && k != ic &&
+                    DataFileVector_Inside(DataFileVector_At(outline, k), a, b, c))
                     empty = false;
             if (!empty) continue;
             out.triangles.insert(out.triangles.end(), {ia, ib, ic});
@@ -241,7 +246,8 @@ bool DataFile_VectorPolygon(const std::vector<float>& outline, int32_t fill, TVe
     if (left.size() == 3) out.triangles.insert(out.triangles.end(), {left[0], left[1], left[2]});
     out.fillOffsets.resize(n * 2);
     for (size_t i = 0; i < n; ++i) {
-        const TDataFileVectorPoint p = DataFileVector_At(outline, (i + n - 1) % n), a = DataFileVector_At(outline, i),
+        const TDataFileVectorPoint p = DataFileVector_At(outline, (i + n - 1) % n),
+                                   a = DataFileVector_At(outline, i),
                                    b = DataFileVector_At(outline, (i + 1) % n);
         const TDataFileVectorPoint m =
             DataFileVector_Miter(DataFileVector_Normal(p, a, area), DataFileVector_Normal(a, b, area), 0.5f);
@@ -350,7 +356,8 @@ void DataFile_VectorRasteriseMasks(TVectorDesc& d, int width, int height)
                                                c = p[mesh.triangles[t + 2]];
                     for (int y = 0; y < height; ++y)
                         for (int x = 0; x < width; ++x)
-                            if (DataFileVector_Inside({(float(x) + 0.5f) * 20, (float(y) + 0.5f) * 20}, a, b, c))
+                            if (DataFileVector_Inside({(float(x) + 0.5f) * 20, (float(y) + 0.5f) * 20}, a, b,
+                                                      c))
                                 out[size_t(y) * size_t(width) + size_t(x)] = 1;
                 }
             }

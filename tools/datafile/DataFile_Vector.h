@@ -24,8 +24,8 @@ struct TVectorFillDesc
     // Shape space to the gradient square (-16384..16384 on both axes), or to bitmap pixels.
     TVectorMatrixDesc matrix;
     std::vector<std::pair<int32_t, uint32_t>> stops;  // ratio 0..255, colour
-    int32_t repeat = 1;    // bitmap: 0 and 2 clamp, anything else repeats
-    int32_t bitmapId = 0;  // bitmap: the id of its bitmap item
+    int32_t repeat = 1;                               // bitmap: 0 and 2 clamp, anything else repeats
+    int32_t bitmapId = 0;                             // bitmap: the id of its bitmap item
 };
 
 struct TVectorMeshDesc

@@ -65,8 +65,8 @@ TVectorItemDesc VectorFixtures_Shape(int32_t id, std::vector<TVectorSubshapeDesc
     return item;
 }
 
-TVectorObjectDesc VectorFixtures_Object(int32_t item, int32_t depth, float x = 0, float y = 0, float scale = 1,
-                                        float degrees = 0)
+TVectorObjectDesc VectorFixtures_Object(int32_t item, int32_t depth, float x = 0, float y = 0,
+                                        float scale = 1, float degrees = 0)
 {
     TVectorObjectDesc o;
     o.item = item;
@@ -112,8 +112,8 @@ std::vector<uint8_t> VectorFixtures_Rgb(const std::vector<uint32_t>& px)
 }
 
 // A bitmap item of the given stored format holding the picture.
-TVectorItemDesc VectorFixtures_Bitmap(int32_t id, int32_t format, int w, int h, const std::vector<uint32_t>& px,
-                                      std::vector<uint8_t>& jpegTables)
+TVectorItemDesc VectorFixtures_Bitmap(int32_t id, int32_t format, int w, int h,
+                                      const std::vector<uint32_t>& px, std::vector<uint8_t>& jpegTables)
 {
     TVectorItemDesc item;
     item.type = 2;
@@ -121,8 +121,12 @@ TVectorItemDesc VectorFixtures_Bitmap(int32_t id, int32_t format, int w, int h, 
     TVectorBitmapDesc& b = item.bitmap;
     b.format = format, b.width = w, b.height = h;
     switch (format) {
-        case 0: b.image = DataFile_EncodeJPEG(w, h, 3, VectorFixtures_Rgb(px), 100, &jpegTables); break;
-        case 1: b.image = DataFile_EncodeJPEG(w, h, 3, VectorFixtures_Rgb(px)); break;
+        case 0:
+            b.image = DataFile_EncodeJPEG(w, h, 3, VectorFixtures_Rgb(px), 100, &jpegTables);
+            break;
+        case 1:
+            b.image = DataFile_EncodeJPEG(w, h, 3, VectorFixtures_Rgb(px));
+            break;
         case 2: {
             b.image = DataFile_EncodeJPEG(w, h, 3, VectorFixtures_Rgb(px));
             std::vector<uint8_t> alpha;
@@ -174,7 +178,9 @@ TVectorItemDesc VectorFixtures_Bitmap(int32_t id, int32_t format, int w, int h, 
             b.table = DataFile_VectorStoredPixels(table);
             break;
         }
-        default: b.image = DataFile_VectorStoredPixels(px); break;
+        default:
+            b.image = DataFile_VectorStoredPixels(px);
+            break;
     }
     return item;
 }
@@ -189,11 +195,11 @@ TVectorDesc VectorFixtures_Fills()
     square.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(220, 30, 30))};
     square.lineColours = {VectorFixtures_Rgba(30, 230, 60)};
     square.meshes = {VectorFixtures_Polygon(DataFile_VectorRectangle(6, 6, 28, 28), 0)};
-    DataFile_VectorStroke(VectorFixtures_Twips(DataFile_VectorRectangle(6, 6, 28, 28)), 2 * kVF_Twips, true, 0,
-                          square.meshes[0]);
+    DataFile_VectorStroke(VectorFixtures_Twips(DataFile_VectorRectangle(6, 6, 28, 28)), 2 * kVF_Twips, true,
+                          0, square.meshes[0]);
     TVectorSubshapeDesc linear;
-    linear.fills = {VectorFixtures_Gradient(0, 34, 2, 62, 30,
-                                            {{0, VectorFixtures_Rgba(40, 60, 240)}, {255, VectorFixtures_Rgba(250, 230, 40)}})};
+    linear.fills = {VectorFixtures_Gradient(
+        0, 34, 2, 62, 30, {{0, VectorFixtures_Rgba(40, 60, 240)}, {255, VectorFixtures_Rgba(250, 230, 40)}})};
     linear.meshes = {VectorFixtures_Polygon(DataFile_VectorRectangle(36, 4, 60, 28), 0)};
     TVectorSubshapeDesc radial;
     radial.fills = {VectorFixtures_Gradient(1, 3, 33, 29, 59,
@@ -210,11 +216,13 @@ TVectorDesc VectorFixtures_Fills()
     std::vector<uint8_t> noTables;
     std::vector<uint32_t> checker(64);
     for (int i = 0; i < 64; ++i)
-        checker[size_t(i)] = ((i % 8) / 2 + (i / 8) / 2) % 2 ? VectorFixtures_Rgba(20, 20, 20) : VectorFixtures_Rgba(90, 200, 220);
+        checker[size_t(i)] = ((i % 8) / 2 + (i / 8) / 2) % 2 ? VectorFixtures_Rgba(20, 20, 20)
+                                                             : VectorFixtures_Rgba(90, 200, 220);
     d.items = {VectorFixtures_Shape(1, {square, linear}), VectorFixtures_Shape(2, {radial}),
                VectorFixtures_Bitmap(9, 6, 8, 8, checker, noTables), VectorFixtures_Shape(3, {tiles})};
     VectorFixtures_Bounds(d, 64, 64);
-    VectorFixtures_Frame(d, 64, 64, {VectorFixtures_Object(0, 1), VectorFixtures_Object(1, 2), VectorFixtures_Object(3, 3)});
+    VectorFixtures_Frame(
+        d, 64, 64, {VectorFixtures_Object(0, 1), VectorFixtures_Object(1, 2), VectorFixtures_Object(3, 3)});
     DataFile_VectorRasteriseMasks(d, 64, 64);
     return d;
 }
@@ -226,8 +234,8 @@ TVectorDesc VectorFixtures_Bitmaps()
     d.version = 7;
     for (int format = 0; format < 10; ++format) {
         const bool alpha = format != 0 && format != 1;
-        d.items.push_back(VectorFixtures_Bitmap(100 + format, format, 6, 6,
-                                                VectorFixtures_Picture(6, 6, uint32_t(format), alpha), d.jpegTables));
+        d.items.push_back(VectorFixtures_Bitmap(
+            100 + format, format, 6, 6, VectorFixtures_Picture(6, 6, uint32_t(format), alpha), d.jpegTables));
         const float x = float(format % 5) * 16 + 2, y = float(format / 5) * 16 + 2;
         TVectorSubshapeDesc sub;
         sub.fills = {VectorFixtures_BitmapFill(100 + format, x, y, 2, format % 3)};
@@ -236,7 +244,8 @@ TVectorDesc VectorFixtures_Bitmaps()
     }
     VectorFixtures_Bounds(d, 80, 32);
     std::vector<TVectorObjectDesc> objects;
-    for (int format = 0; format < 10; ++format) objects.push_back(VectorFixtures_Object(2 * format + 1, format + 1));
+    for (int format = 0; format < 10; ++format)
+        objects.push_back(VectorFixtures_Object(2 * format + 1, format + 1));
     VectorFixtures_Frame(d, 80, 32, objects);
     return d;
 }
@@ -250,15 +259,16 @@ TVectorDesc VectorFixtures_Timeline()
     TVectorSubshapeDesc square, disc, mask, triangle;
     square.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(250, 150, 30))};
     square.meshes = {VectorFixtures_Polygon(DataFile_VectorRectangle(-8, -8, 8, 8), 0)};
-    disc.fills = {VectorFixtures_Gradient(1, -11, -11, 11, 11,
-                                          {{0, VectorFixtures_Rgba(255, 255, 255)}, {255, VectorFixtures_Rgba(30, 60, 220)}})};
+    disc.fills = {VectorFixtures_Gradient(
+        1, -11, -11, 11, 11,
+        {{0, VectorFixtures_Rgba(255, 255, 255)}, {255, VectorFixtures_Rgba(30, 60, 220)}})};
     disc.meshes = {VectorFixtures_Polygon(DataFile_VectorEllipse(0, 0, 10, 10, 24), 0)};
     mask.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(255, 255, 255))};
     mask.meshes = {VectorFixtures_Polygon(DataFile_VectorEllipse(0, 0, 14, 14, 24), 0)};
     triangle.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(40, 220, 230))};
     triangle.meshes = {VectorFixtures_Polygon({0, -5, 5, 5, -5, 5}, 0)};
-    d.items = {VectorFixtures_Shape(1, {square}), VectorFixtures_Shape(2, {disc}), VectorFixtures_Shape(3, {mask}),
-               VectorFixtures_Shape(4, {triangle})};
+    d.items = {VectorFixtures_Shape(1, {square}), VectorFixtures_Shape(2, {disc}),
+               VectorFixtures_Shape(3, {mask}), VectorFixtures_Shape(4, {triangle})};
     VectorFixtures_Bounds(d, 48, 48);
     for (int f = 0; f < 4; ++f) {
         TVectorObjectDesc clip = VectorFixtures_Object(2, 1, 24, 24);
@@ -282,7 +292,8 @@ TVectorDesc VectorFixtures_Version4()
     TVectorDesc d;
     d.version = 4;
     TVectorSubshapeDesc sub;
-    sub.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(160, 90, 240)), VectorFixtures_Solid(VectorFixtures_Rgba(240, 240, 240))};
+    sub.fills = {VectorFixtures_Solid(VectorFixtures_Rgba(160, 90, 240)),
+                 VectorFixtures_Solid(VectorFixtures_Rgba(240, 240, 240))};
     sub.meshes = {VectorFixtures_Polygon(DataFile_VectorEllipse(16, 16, 14, 14, 6), 0),
                   VectorFixtures_Polygon(DataFile_VectorRectangle(4, 13, 28, 19), 1)};
     d.items = {VectorFixtures_Shape(1, {sub})};
@@ -318,8 +329,8 @@ struct TVectorFixtureEntry
     int width, height;
 };
 const TVectorFixtureEntry kVectorFixtures[] = {
-    {"fills", VectorFixtures_Fills, 64, 64},          {"bitmaps", VectorFixtures_Bitmaps, 80, 32},
-    {"timeline", VectorFixtures_Timeline, 48, 48},    {"version4", VectorFixtures_Version4, 32, 32},
+    {"fills", VectorFixtures_Fills, 64, 64},       {"bitmaps", VectorFixtures_Bitmaps, 80, 32},
+    {"timeline", VectorFixtures_Timeline, 48, 48}, {"version4", VectorFixtures_Version4, 32, 32},
     {"pages", VectorFixtures_Pages, 48, 24},
 };
 }  // namespace

@@ -291,8 +291,8 @@ TBitmapRect CSprite::GetFrameBBox(int frame)
         // The frame's bounds: left, right, top, bottom in twips.
         if (!m_vector || size_t(frame) >= m_vector->frames.size()) return r;
         const float* b = m_vector->frames[size_t(frame)].bounds;
-        return {Math_TruncToInt32(b[0] * 0.05), Math_TruncToInt32(b[2] * 0.05), Math_TruncToInt32(b[1] * 0.05),
-                Math_TruncToInt32(b[3] * 0.05)};
+        return {Math_TruncToInt32(b[0] * 0.05), Math_TruncToInt32(b[2] * 0.05),
+                Math_TruncToInt32(b[1] * 0.05), Math_TruncToInt32(b[3] * 0.05)};
     }
     if (!HasPageEntries()) {
         const CBitmap32* b = GetBitmap(frame);

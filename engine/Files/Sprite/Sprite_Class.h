@@ -157,8 +157,8 @@ public:
                          float left, float top, float width, float height, uint32_t colour, float alpha);
     // draw_shape: shape -1 begins a sequence and -2 ends it; a clip depth of 1 or more makes the
     // shape a mask for the shapes of depths up to it that follow.
-    void DrawShape(int shape, int depth, int clipDepth, float x, float y, float xscale, float yscale, float angle,
-                   uint32_t colour1, uint32_t colour2, float alpha);
+    void DrawShape(int shape, int depth, int clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour1, uint32_t colour2, float alpha);
     // Whether (px, py) lies in a filled triangle of the shape placed at (x, y).
     bool CollisionShape(int shape, float x, float y, float angle, float xscale, float yscale, float px,
                         float py) const;
@@ -203,7 +203,7 @@ private:
     bool m_ownsEntries = false;
     mutable std::vector<std::vector<uint8_t>> m_collisionMasks;  // width x height bytes each
     mutable bool m_masksPresent = false;
-    std::unique_ptr<TVectorData> m_vector;    // kind 1 only
+    std::unique_ptr<TVectorData> m_vector;  // kind 1 only
 };
 
 // The sprite at an index, or null outside the table or for an empty slot.

@@ -107,8 +107,8 @@ void CSprite::DrawInstance(CInstance* instance)
         if (!SpriteDraw_Visible(x, y, r)) return;
     }
     if (m_kind == kSpriteKindVector) {
-        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xs, ys, instance->m_imageAngle, instance->m_imageBlend,
-                   instance->m_imageAlpha);
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xs, ys, instance->m_imageAngle,
+                   instance->m_imageBlend, instance->m_imageAlpha);
         return;
     }
     if (!DrawFrame(frame, x, y, xs, ys, instance->m_imageAngle * kSpriteDraw_DegToRad, instance->m_imageBlend,

@@ -183,9 +183,10 @@ int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3,
     CSprite* sprite = Sprite_Data(index);
     // A ".zvs" file (any case) holds vector data.
     const bool vector = file.size() > 4 && UTF8_CompareNoCase(file.c_str() + file.size() - 4, ".zvs") == 0;
-    const bool loaded = !file.empty() && (vector ? sprite->LoadVectorFile(file.c_str(), xorigin, yorigin)
-                                                 : sprite->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3,
-                                                                        flag4, xorigin, yorigin, !flag2));
+    const bool loaded =
+        !file.empty() && (vector ? sprite->LoadVectorFile(file.c_str(), xorigin, yorigin)
+                                 : sprite->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4,
+                                                        xorigin, yorigin, !flag2));
     if (!loaded) {
         SpriteMain_DropLast();
         return -1;

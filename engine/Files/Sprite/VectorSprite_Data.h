@@ -21,15 +21,15 @@ struct TVectorStop
 
 struct TVectorFill
 {
-    int32_t type = 0;          // a type not listed above fills nothing
-    uint32_t colour = 0;       // solid
-    bool radial = false;       // gradient: radial, else linear
-    int32_t pageIndex = -1;    // gradient or bitmap held on the sprite's page entry, -1 none
-    Matrix matrix;             // shape space to gradient space, or to bitmap pixels
+    int32_t type = 0;        // a type not listed above fills nothing
+    uint32_t colour = 0;     // solid
+    bool radial = false;     // gradient: radial, else linear
+    int32_t pageIndex = -1;  // gradient or bitmap held on the sprite's page entry, -1 none
+    Matrix matrix;           // shape space to gradient space, or to bitmap pixels
     std::vector<TVectorStop> stops;
-    int32_t texture = -1;      // the gradient's own texture, made when the data is read
-    bool repeat = false;       // bitmap: repeat, else clamp
-    int32_t bitmapItem = -1;   // bitmap: the index of its bitmap item
+    int32_t texture = -1;     // the gradient's own texture, made when the data is read
+    bool repeat = false;      // bitmap: repeat, else clamp
+    int32_t bitmapItem = -1;  // bitmap: the index of its bitmap item
 };
 
 struct TVectorMesh
@@ -38,9 +38,9 @@ struct TVectorMesh
     std::vector<float> points;               // x, y pairs
     std::vector<uint32_t> triangles;         // three point indices each
     std::vector<float> linePoints;
-    std::vector<uint32_t> lineTriangles;     // three line-point indices each
-    std::vector<uint32_t> fillEdges;         // outline point pairs, for anti-aliased edges
-    std::vector<float> fillOffsets;          // per point: the outward step of its edge
+    std::vector<uint32_t> lineTriangles;  // three line-point indices each
+    std::vector<uint32_t> fillEdges;      // outline point pairs, for anti-aliased edges
+    std::vector<float> fillOffsets;       // per point: the outward step of its edge
     std::vector<uint32_t> lineEdges;
     std::vector<float> lineOffsets;
 };

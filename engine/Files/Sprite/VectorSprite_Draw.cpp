@@ -29,9 +29,16 @@ constexpr size_t kVectorDraw_MaxShapeMasks = 256;
 // Render states of the stencil clip: reference, enable, function, pass operation; colour
 // writes and depth writes. Stencil functions 8 always, 3 equal; operations 1 keep, 7
 // increment, 8 decrement.
-enum { kVDStencilRef = 30, kVDStencil = 25, kVDStencilFunc = 29, kVDStencilPass = 28, kVDColourWrite = 24, kVDDepthWrite = 4 };
-constexpr int kVectorDraw_SavedStates[] = {kVDStencilRef, kVDStencil, kVDStencilFunc, kVDStencilPass, kVDColourWrite,
-                                           kVDDepthWrite};
+enum {
+    kVDStencilRef = 30,
+    kVDStencil = 25,
+    kVDStencilFunc = 29,
+    kVDStencilPass = 28,
+    kVDColourWrite = 24,
+    kVDDepthWrite = 4
+};
+constexpr int kVectorDraw_SavedStates[] = {kVDStencilRef,  kVDStencil,     kVDStencilFunc,
+                                           kVDStencilPass, kVDColourWrite, kVDDepthWrite};
 // Sampler kinds of the address modes (0 repeat, 1 clamp).
 enum { kVDAddressU = 2, kVDAddressV = 3 };
 
@@ -46,8 +53,8 @@ struct TVectorAffine
     // This, then o.
     TVectorAffine Then(const TVectorAffine& o) const
     {
-        return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c, c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx,
-                tx * o.b + ty * o.d + o.ty};
+        return {a * o.a + b * o.c, a * o.b + b * o.d,          c * o.a + d * o.c,
+                c * o.b + d * o.d, tx * o.a + ty * o.c + o.tx, tx * o.b + ty * o.d + o.ty};
     }
 };
 
@@ -170,8 +177,8 @@ void VectorDraw_Triangles(const TVectorPaint& p, const uint32_t* tris, size_t co
             auto* v = static_cast<VertexPosColourTex*>(
                 GR_D3D_AllocVerts(kPrimTriangleList, p.texture, kVertexFormatPosColourTex, int(n * 3)));
             for (size_t i = 0; i < n * 3; ++i)
-                VectorDraw_Vertex(v[i], b.points[t[i] * 2], b.points[t[i] * 2 + 1], z, p.inner, b.uvs[t[i] * 2],
-                                  b.uvs[t[i] * 2 + 1]);
+                VectorDraw_Vertex(v[i], b.points[t[i] * 2], b.points[t[i] * 2 + 1], z, p.inner,
+                                  b.uvs[t[i] * 2], b.uvs[t[i] * 2 + 1]);
         } else {
             auto* v = static_cast<VertexPosColour*>(
                 GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, int(n * 3)));
@@ -197,10 +204,12 @@ void VectorDraw_Edges(const TVectorPaint& p, const uint32_t* edges, size_t count
                 const uint32_t i0 = e[i * 2] * 2, i1 = e[i * 2 + 1] * 2;
                 VectorDraw_Vertex(v[0], b.points[i0], b.points[i0 + 1], z, p.inner, b.uvs[i0], b.uvs[i0 + 1]);
                 VectorDraw_Vertex(v[1], b.points[i1], b.points[i1 + 1], z, p.inner, b.uvs[i1], b.uvs[i1 + 1]);
-                VectorDraw_Vertex(v[2], b.outer[i0], b.outer[i0 + 1], z, p.outer, b.outerUvs[i0], b.outerUvs[i0 + 1]);
+                VectorDraw_Vertex(v[2], b.outer[i0], b.outer[i0 + 1], z, p.outer, b.outerUvs[i0],
+                                  b.outerUvs[i0 + 1]);
                 v[3] = v[2];
                 v[4] = v[1];
-                VectorDraw_Vertex(v[5], b.outer[i1], b.outer[i1 + 1], z, p.outer, b.outerUvs[i1], b.outerUvs[i1 + 1]);
+                VectorDraw_Vertex(v[5], b.outer[i1], b.outer[i1 + 1], z, p.outer, b.outerUvs[i1],
+                                  b.outerUvs[i1 + 1]);
             }
         } else {
             auto* v = static_cast<VertexPosColour*>(
@@ -243,7 +252,8 @@ void VectorDraw_Run(const TVectorPaint& p, const TVectorAffine& m, const std::ve
     if (!aa) return;
     // Outer points lie a factor's step along the edge offset, in object space.
     for (size_t i = 0; i < offsets.size() / 2 && i < n; ++i) {
-        const float x = points[i * 2] + factor * offsets[i * 2], y = points[i * 2 + 1] + factor * offsets[i * 2 + 1];
+        const float x = points[i * 2] + factor * offsets[i * 2],
+                    y = points[i * 2 + 1] + factor * offsets[i * 2 + 1];
         b.outer[i * 2] = m.X(x, y), b.outer[i * 2 + 1] = m.Y(x, y);
         if (p.textured) b.outerUvs[i * 2] = p.uv.X(x, y), b.outerUvs[i * 2 + 1] = p.uv.Y(x, y);
     }
@@ -257,8 +267,9 @@ bool VectorDraw_OnPage(const CSprite* s, int index, TVectorPaint& p)
     const TextureSlot* slot = e && GR_Texture_Exists(e->tp) ? GR_Texture_GetSlot(e->tp) : nullptr;
     if (!slot || !slot->texture) return false;
     p.texture = slot->texture;
-    const TVectorAffine rect = {float(e->w) * slot->texelWidth, 0, 0, float(e->h) * slot->texelHeight,
-                                float(e->x) * slot->texelWidth, float(e->y) * slot->texelHeight};
+    const TVectorAffine rect = {
+        float(e->w) * slot->texelWidth, 0, 0, float(e->h) * slot->texelHeight, float(e->x) * slot->texelWidth,
+        float(e->y) * slot->texelHeight};
     p.uv = p.uv.Then(rect);
     return true;
 }
@@ -283,7 +294,12 @@ bool VectorDraw_FillPaint(const TVectorDrawCall& call, const TVectorData& d, con
         if (slot && slot->texture) {
             p.textured = true;
             p.texture = slot->texture;
-            p.uv = {0, 0, 0, 0, (float(e->x) + 0.5f) * slot->texelWidth, (float(e->y) + 0.5f) * slot->texelHeight};
+            p.uv = {0,
+                    0,
+                    0,
+                    0,
+                    (float(e->x) + 0.5f) * slot->texelWidth,
+                    (float(e->y) + 0.5f) * slot->texelHeight};
         }
         return true;
     }
@@ -325,14 +341,15 @@ void VectorDraw_Item(const TVectorDrawCall& call, const TVectorData& d, const TV
             TVectorPaint p;
             if (mesh.fillStyle >= 0 && !mesh.triangles.empty() &&
                 VectorDraw_FillPaint(call, d, sub.fills[size_t(mesh.fillStyle)], t, p))
-                VectorDraw_Run(p, m, mesh.points, mesh.triangles, mesh.fillEdges, mesh.fillOffsets, factor, call.depth);
+                VectorDraw_Run(p, m, mesh.points, mesh.triangles, mesh.fillEdges, mesh.fillOffsets, factor,
+                               call.depth);
             if (mesh.lineStyle >= 0 && !mesh.lineTriangles.empty()) {
                 const uint32_t colour = sub.lineColours[size_t(mesh.lineStyle)];
                 TVectorPaint line;
                 line.inner = VectorDraw_Colour(colour, call.fill, t, false);
                 line.outer = VectorDraw_Colour(colour, call.edge, t, true);
-                VectorDraw_Run(line, m, mesh.linePoints, mesh.lineTriangles, mesh.lineEdges, mesh.lineOffsets, factor,
-                               call.depth);
+                VectorDraw_Run(line, m, mesh.linePoints, mesh.lineTriangles, mesh.lineEdges, mesh.lineOffsets,
+                               factor, call.depth);
             }
         }
 }
@@ -405,8 +422,8 @@ void VectorDraw_RedrawMask(const TVectorShapeMask& m)
 }
 }  // namespace
 
-void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
-                         float angle, uint32_t colour, float alpha)
+void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float y, float xscale,
+                         float yscale, float angle, uint32_t colour, float alpha)
 {
     if (!m_vector || m_vector->items.empty() || m_vector->frames.empty()) return;
     const TVectorData& d = *m_vector;
@@ -425,7 +442,9 @@ void CSprite::DrawVector(int frame, float xorigin, float yorigin, float x, float
     std::vector<const TVectorObject*> clips;
     auto place = [&](const TVectorObject& o) { return TVectorAffine::From(o.matrix).Then(placement); };
     auto draw = [&](const TVectorObject& o, bool withEdges) {
-        if (o.kind != 0) VectorDraw_Item(call, d, d.items[size_t(o.item)], place(o), VectorDraw_ObjectTransform(o), withEdges);
+        if (o.kind != 0)
+            VectorDraw_Item(call, d, d.items[size_t(o.item)], place(o), VectorDraw_ObjectTransform(o),
+                            withEdges);
     };
     // Masks whose depth range ends below the next depth are counted out again.
     auto unclip = [&](int32_t below) {
@@ -466,8 +485,8 @@ void CSprite::DrawVectorTiled(int frame, float x, float y, float xscale, float y
     const float sox = float(m_xorigin) * xscale + (xscale < 0 ? tw : 0);
     const float soy = float(m_yorigin) * yscale + (yscale < 0 ? th : 0);
     // The first tile and the count along one axis.
-    auto axis = [](bool tile, float at, float start, float extent, float size, float scaledOrigin, float& first,
-                   int& count) {
+    auto axis = [](bool tile, float at, float start, float extent, float size, float scaledOrigin,
+                   float& first, int& count) {
         if (!tile || !(size > 0)) {
             first = at, count = 1;
             return;
@@ -486,8 +505,8 @@ void CSprite::DrawVectorTiled(int frame, float x, float y, float xscale, float y
     if (double(nx) * double(ny) > 65536.0) return;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
-            DrawVector(frame, float(m_xorigin), float(m_yorigin), fx + float(i) * tw, fy + float(j) * th, xscale, yscale,
-                       0, colour, alpha);
+            DrawVector(frame, float(m_xorigin), float(m_yorigin), fx + float(i) * tw, fy + float(j) * th,
+                       xscale, yscale, 0, colour, alpha);
 }
 
 void CSprite::DrawShape(int shape, int depth, int clipDepth, float x, float y, float xscale, float yscale,

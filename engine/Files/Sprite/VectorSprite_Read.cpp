@@ -42,19 +42,32 @@ struct TVectorReadBitmap
 class CVectorReader
 {
 public:
-    CVectorReader(const uint8_t* data, size_t size, std::string& why) : m_data(data), m_r(data, size), m_why(why) {}
+    CVectorReader(const uint8_t* data, size_t size, std::string& why)
+        : m_data(data), m_r(data, size), m_why(why)
+    {
+    }
 
     bool Fail(const std::string& what)
     {
         if (m_why.empty()) m_why = what;
         return false;
     }
-    bool U32(uint32_t& out, const char* what) { return m_r.ReadU32(out) || Fail(std::string(what) + " runs past the end"); }
-    bool I32(int32_t& out, const char* what) { return m_r.ReadI32(out) || Fail(std::string(what) + " runs past the end"); }
-    bool F32(float& out, const char* what) { return m_r.ReadF32(out) || Fail(std::string(what) + " runs past the end"); }
+    bool U32(uint32_t& out, const char* what)
+    {
+        return m_r.ReadU32(out) || Fail(std::string(what) + " runs past the end");
+    }
+    bool I32(int32_t& out, const char* what)
+    {
+        return m_r.ReadI32(out) || Fail(std::string(what) + " runs past the end");
+    }
+    bool F32(float& out, const char* what)
+    {
+        return m_r.ReadF32(out) || Fail(std::string(what) + " runs past the end");
+    }
     bool Skip(size_t words, const char* what)
     {
-        return (words <= m_r.Remaining() / 4 && m_r.Skip(words * 4)) || Fail(std::string(what) + " runs past the end");
+        return (words <= m_r.Remaining() / 4 && m_r.Skip(words * 4)) ||
+               Fail(std::string(what) + " runs past the end");
     }
     // A count of records of at least minBytes each: never more than the bytes left can hold.
     bool Count(uint32_t& out, size_t minBytes, const char* what)
@@ -120,7 +133,8 @@ struct TVectorReadResult
     std::vector<TVectorReadBlob> masks;
 };
 
-bool VectorRead_Fill(CVectorReader& in, int32_t version, size_t pageCount, TVectorFill& f, std::vector<int32_t>& ids)
+bool VectorRead_Fill(CVectorReader& in, int32_t version, size_t pageCount, TVectorFill& f,
+                     std::vector<int32_t>& ids)
 {
     if (!in.I32(f.type, "a fill style")) return false;
     if (f.type == kVectorFillSolid) return in.U32(f.colour, "a solid fill");
@@ -147,8 +161,8 @@ bool VectorRead_Fill(CVectorReader& in, int32_t version, size_t pageCount, TVect
     }
     if (f.type == kVectorFillBitmap) {
         int32_t repeat = 0, id = 0;
-        if (!in.I32(repeat, "a bitmap fill") || !in.I32(id, "a bitmap fill") || !in.Affine(f.matrix, "a bitmap fill") ||
-            !in.Skip(3, "a bitmap fill"))
+        if (!in.I32(repeat, "a bitmap fill") || !in.I32(id, "a bitmap fill") ||
+            !in.Affine(f.matrix, "a bitmap fill") || !in.Skip(3, "a bitmap fill"))
             return false;
         f.repeat = repeat != 0 && repeat != 2;
         // Resolved to an item index once every item is known.
@@ -212,10 +226,12 @@ bool VectorRead_Shape(CVectorReader& in, int32_t version, size_t pageCount, TVec
 bool VectorRead_Bitmap(CVectorReader& in, int32_t version, size_t pageCount, TVectorItem& item,
                        TVectorReadBitmap& blobs)
 {
-    if (!in.I32(item.format, "a bitmap") || !in.I32(item.width, "a bitmap") || !in.I32(item.height, "a bitmap"))
+    if (!in.I32(item.format, "a bitmap") || !in.I32(item.width, "a bitmap") ||
+        !in.I32(item.height, "a bitmap"))
         return false;
     if (item.format >= 0 && item.format <= 9 &&
-        (item.width <= 0 || item.height <= 0 || item.width > kVectorRead_MaxSide || item.height > kVectorRead_MaxSide))
+        (item.width <= 0 || item.height <= 0 || item.width > kVectorRead_MaxSide ||
+         item.height > kVectorRead_MaxSide))
         return in.Fail("a bitmap's size is out of range");
     if (version >= 8) {
         if (!in.I32(item.pageIndex, "a bitmap")) return false;
@@ -226,7 +242,8 @@ bool VectorRead_Bitmap(CVectorReader& in, int32_t version, size_t pageCount, TVe
     uint32_t sizes[3] = {};
     for (uint32_t& s : sizes)
         if (!in.U32(s, "a bitmap's lengths")) return false;
-    return in.Blob(sizes[0], blobs.image, "a bitmap's image") && in.Blob(sizes[1], blobs.alpha, "a bitmap's alpha") &&
+    return in.Blob(sizes[0], blobs.image, "a bitmap's image") &&
+           in.Blob(sizes[1], blobs.alpha, "a bitmap's alpha") &&
            in.Blob(sizes[2], blobs.table, "a bitmap's colour table");
 }
 
@@ -251,8 +268,8 @@ bool VectorRead_Timeline(CVectorReader& in, TVectorReadResult& out)
         f.objects.resize(objects);
         for (TVectorObject& o : f.objects) {
             int32_t stored[8];
-            if (!in.I32(o.kind, "an object") || !in.I32(o.item, "an object") || !in.I32(o.depth, "an object") ||
-                !in.I32(o.clipDepth, "an object"))
+            if (!in.I32(o.kind, "an object") || !in.I32(o.item, "an object") ||
+                !in.I32(o.depth, "an object") || !in.I32(o.clipDepth, "an object"))
                 return false;
             for (int32_t& c : stored)
                 if (!in.I32(c, "an object's colour transform")) return false;
@@ -274,7 +291,8 @@ bool VectorRead_Timeline(CVectorReader& in, TVectorReadResult& out)
     return true;
 }
 
-bool VectorRead_All(const uint8_t* data, size_t size, size_t pageCount, TVectorReadResult& out, std::string& why)
+bool VectorRead_All(const uint8_t* data, size_t size, size_t pageCount, TVectorReadResult& out,
+                    std::string& why)
 {
     CVectorReader in(data, size, why);
     uint32_t word0 = 0, tables = 0, items = 0;
@@ -283,7 +301,8 @@ bool VectorRead_All(const uint8_t* data, size_t size, size_t pageCount, TVectorR
     if (word0 & 0x80000000u) {
         if (!in.I32(out.version, "the header")) return false;
     }
-    if (!in.Blob(tables, out.jpegTables, "the JPEG tables") || !in.Count(items, 8, "the item count")) return false;
+    if (!in.Blob(tables, out.jpegTables, "the JPEG tables") || !in.Count(items, 8, "the item count"))
+        return false;
     TVectorData& d = *out.data;
     d.items.resize(items);
     out.bitmaps.resize(items);
@@ -291,8 +310,10 @@ bool VectorRead_All(const uint8_t* data, size_t size, size_t pageCount, TVectorR
     for (uint32_t i = 0; i < items; ++i) {
         TVectorItem& item = d.items[i];
         if (!in.I32(item.type, "an item") || !in.I32(item.id, "an item")) return false;
-        if (item.type == kVectorItemShape && !VectorRead_Shape(in, out.version, pageCount, item, bitmapIds)) return false;
-        if (item.type == kVectorItemBitmap && !VectorRead_Bitmap(in, out.version, pageCount, item, out.bitmaps[i]))
+        if (item.type == kVectorItemShape && !VectorRead_Shape(in, out.version, pageCount, item, bitmapIds))
+            return false;
+        if (item.type == kVectorItemBitmap &&
+            !VectorRead_Bitmap(in, out.version, pageCount, item, out.bitmaps[i]))
             return false;
     }
     // Each bitmap fill names the first bitmap item of its id, wherever that item stands.
@@ -304,7 +325,8 @@ bool VectorRead_All(const uint8_t* data, size_t size, size_t pageCount, TVectorR
                 const int32_t id = bitmapIds[next++];
                 f.bitmapItem = -1;
                 for (size_t k = 0; k < d.items.size() && f.bitmapItem < 0; ++k)
-                    if (d.items[k].type == kVectorItemBitmap && d.items[k].id == id) f.bitmapItem = int32_t(k);
+                    if (d.items[k].type == kVectorItemBitmap && d.items[k].id == id)
+                        f.bitmapItem = int32_t(k);
                 if (f.bitmapItem < 0) return in.Fail("a bitmap fill names a bitmap that does not exist");
             }
     return VectorRead_Timeline(in, out);
@@ -387,35 +409,44 @@ bool VectorRead_Decode(const TVectorItem& item, const TVectorReadBitmap& b, cons
             break;
         }
         case 1:
-        case 2: px = JPEG_Decode(b.image.bytes, b.image.size, w, h); break;
+        case 2:
+            px = JPEG_Decode(b.image.bytes, b.image.size, w, h);
+            break;
         case 3: {
             const uint32_t* p = PNG_Decode(b.image.bytes, b.image.size, w, h, false);
             if (p) px.assign(p, p + size_t(w) * size_t(h));
             PNG_Release();
             break;
         }
-        case 4: px = GIF_Decode(b.image.bytes, b.image.size, w, h); break;
+        case 4:
+            px = GIF_Decode(b.image.bytes, b.image.size, w, h);
+            break;
         case 5:
         case 8: {
             const size_t stride = (size_t(w) + 3) & ~size_t(3), entries = b.table.size / 4;
-            if (b.image.size < stride * size_t(h)) return (why = "a colour-mapped bitmap is shorter than its size"), false;
+            if (b.image.size < stride * size_t(h))
+                return (why = "a colour-mapped bitmap is shorter than its size"), false;
             px.resize(size_t(w) * size_t(h));
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const uint8_t index = b.image.bytes[size_t(y) * stride + size_t(x)];
-                    if (index >= entries) return (why = "a colour-mapped bitmap names a colour its table lacks"), false;
-                    px[size_t(y) * size_t(w) + size_t(x)] = VectorRead_Swapped(b.table.bytes + size_t(index) * 4);
+                    if (index >= entries)
+                        return (why = "a colour-mapped bitmap names a colour its table lacks"), false;
+                    px[size_t(y) * size_t(w) + size_t(x)] =
+                        VectorRead_Swapped(b.table.bytes + size_t(index) * 4);
                 }
             return true;
         }
         case 6:
         case 7:
         case 9:
-            if (b.image.size / 4 < size_t(w) * size_t(h)) return (why = "a bitmap is shorter than its size"), false;
+            if (b.image.size / 4 < size_t(w) * size_t(h))
+                return (why = "a bitmap is shorter than its size"), false;
             px.resize(size_t(w) * size_t(h));
             for (size_t i = 0; i < px.size(); ++i) px[i] = VectorRead_Swapped(b.image.bytes + i * 4);
             return true;
-        default: return true;  // no texture
+        default:
+            return true;  // no texture
     }
     if (px.empty()) return (why = "a bitmap's image cannot be decoded"), false;
     if (item.format == 2) {
@@ -425,8 +456,10 @@ bool VectorRead_Decode(const TVectorItem& item, const TVectorReadBitmap& b, cons
         packed.Write(b.alpha.bytes, b.alpha.size);
         packed.SetPosition(0);
         const std::unique_ptr<MemoryStream> alpha(b.alpha.size ? ZDecompressStream(&packed) : nullptr);
-        if (!alpha || alpha->GetSize() < px.size()) return (why = "a bitmap's alpha plane is damaged or short"), false;
-        for (size_t i = 0; i < px.size(); ++i) px[i] = (px[i] & 0xFFFFFFu) | uint32_t(alpha->GetData()[i]) << 24;
+        if (!alpha || alpha->GetSize() < px.size())
+            return (why = "a bitmap's alpha plane is damaged or short"), false;
+        for (size_t i = 0; i < px.size(); ++i)
+            px[i] = (px[i] & 0xFFFFFFu) | uint32_t(alpha->GetData()[i]) << 24;
     }
     return true;
 }
@@ -449,7 +482,8 @@ void VectorRead_ToPowerOfTwo(std::vector<uint32_t>& px, int& w, int& h)
     for (int y = 0; y < th; ++y) {
         const size_t sy = size_t((int64_t(y) * 2 + 1) * h / (int64_t(th) * 2));
         for (int x = 0; x < tw; ++x)
-            out[size_t(y) * size_t(tw) + size_t(x)] = px[sy * size_t(w) + size_t((int64_t(x) * 2 + 1) * w / (int64_t(tw) * 2))];
+            out[size_t(y) * size_t(tw) + size_t(x)] =
+                px[sy * size_t(w) + size_t((int64_t(x) * 2 + 1) * w / (int64_t(tw) * 2))];
     }
     px.swap(out);
     w = tw, h = th;
@@ -528,9 +562,10 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int xorigin, int 
     std::string why;
     bool ok = VectorRead_All(data, size, m_pageOffsets.size(), r, why);
     const bool withMasks = ok && !r.masks.empty();
-    if (withMasks && (r.maskWidth <= 0 || r.maskHeight <= 0 || r.maskWidth > kVectorRead_MaxSide ||
-                      r.maskHeight > kVectorRead_MaxSide ||
-                      uint64_t(r.maskWidth) * uint64_t(r.maskHeight) * r.masks.size() > kVectorRead_MaxMaskBytes)) {
+    if (withMasks &&
+        (r.maskWidth <= 0 || r.maskHeight <= 0 || r.maskWidth > kVectorRead_MaxSide ||
+         r.maskHeight > kVectorRead_MaxSide ||
+         uint64_t(r.maskWidth) * uint64_t(r.maskHeight) * r.masks.size() > kVectorRead_MaxMaskBytes)) {
         why = "the masks' size is out of range";
         ok = false;
     }
@@ -556,8 +591,10 @@ bool CSprite::LoadVectorData(const uint8_t* data, size_t size, int xorigin, int 
         m_width = r.maskWidth, m_height = r.maskHeight;
         if (!m_fromDataFile) m_precise = true;
         if (m_precise) {
-            m_collisionMasks.assign(r.masks.size(), std::vector<uint8_t>(size_t(m_width) * size_t(m_height), 0));
-            for (size_t i = 0; i < r.masks.size(); ++i) VectorRead_UnpackMask(r.masks[i], m_collisionMasks[i]);
+            m_collisionMasks.assign(r.masks.size(),
+                                    std::vector<uint8_t>(size_t(m_width) * size_t(m_height), 0));
+            for (size_t i = 0; i < r.masks.size(); ++i)
+                VectorRead_UnpackMask(r.masks[i], m_collisionMasks[i]);
             m_masksPresent = true;
             m_perFrameMasks = int32_t(r.masks.size()) == m_numFrames;
         }

@@ -30,7 +30,8 @@ TEST(DataFileVector, ConcaveOutlinesOfEitherWindingAreCutIntoCoveringTriangles)
         float area = 0;
         float sign = 0;
         for (size_t t = 0; t < m.triangles.size(); t += 3) {
-            const float a = VectorWriter_Area(m.points, m.triangles[t], m.triangles[t + 1], m.triangles[t + 2]);
+            const float a =
+                VectorWriter_Area(m.points, m.triangles[t], m.triangles[t + 1], m.triangles[t + 2]);
             if (sign == 0) sign = a > 0 ? 1.0f : -1.0f;
             EXPECT_GT(a * sign, 0) << "triangle " << t / 3 << " is flipped or flat";
             area += std::fabs(a);

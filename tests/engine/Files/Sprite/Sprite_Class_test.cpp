@@ -54,7 +54,9 @@ TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
         "gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
         "sprite three width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=3\n"
         "sprite shared width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=1\n"
-        "sprite shape width=8 height=8 extended=1 kind=1 frames=0,0 vector=" + shapes + "\n"
+        "sprite shape width=8 height=8 extended=1 kind=1 frames=0,0 vector=" +
+        shapes +
+        "\n"
         "sprite bones width=8 height=8 extended=1 kind=2\n"
         "sprite old width=8 height=8 frames=0\n");
     g_loader.version2 = true;

@@ -87,7 +87,8 @@ protected:
                 const uint8_t* v = d.vertices.data() + size_t(i) * stride;
                 float x, y;
                 uint32_t c;
-                const size_t at = stride == sizeof(VertexPosColour) ? 0 : 12, colourAt = stride == sizeof(VertexPosColour) ? 12 : 8;
+                const size_t at = stride == sizeof(VertexPosColour) ? 0 : 12,
+                             colourAt = stride == sizeof(VertexPosColour) ? 12 : 8;
                 std::memcpy(&x, v + at, 4), std::memcpy(&y, v + at + 4, 4), std::memcpy(&c, v + colourAt, 4);
                 out.push_back({x, y, c});
             }
@@ -107,8 +108,10 @@ TEST_F(VectorSprite, FixturesReadWithTheirFramesSizesAndMasks)
         int cull;  // from the origin (8, 4)
     };
     const Case cases[] = {
-        {"fills", 1, 64, 64, 1, true, 82},   {"bitmaps", 1, 80, 32, 0, false, 77},
-        {"timeline", 4, 48, 48, 4, true, 59}, {"version4", 1, 32, 32, 0, false, 36},
+        {"fills", 1, 64, 64, 1, true, 82},
+        {"bitmaps", 1, 80, 32, 0, false, 77},
+        {"timeline", 4, 48, 48, 4, true, 59},
+        {"version4", 1, 32, 32, 0, false, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,14 +143,19 @@ TEST_F(VectorSprite, RecordsOfTheDataFileKeepTheirCollisionKindAndPageEntries)
 {
     const std::string dir = Test_TempDir("vector_records");
     for (const char* name : {"timeline", "pages"}) {
-        ASSERT_TRUE(Test_WriteFile(dir + "/" + name + ".zvs", DataFile_WriteVector(VectorTest_Fixture(name))));
+        ASSERT_TRUE(
+            Test_WriteFile(dir + "/" + name + ".zvs", DataFile_WriteVector(VectorTest_Fixture(name))));
     }
-    CLoadedFile file("gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 0 8 32 1 0 0 32 1 32 1 0\n"
-                     "sprite exact width=9 height=9 xorigin=24 yorigin=24 extended=1 kind=1 collision=1 vector=" +
-                     dir + "/timeline.zvs\n"
-                     "sprite boxed width=9 height=9 bbox=1,2,3,4 mode=2 extended=1 kind=1 vector=" + dir +
-                     "/timeline.zvs\n"
-                     "sprite paged width=48 height=24 extended=1 kind=1 frames=0,1 vector=" + dir + "/pages.zvs\n");
+    CLoadedFile file(
+        "gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 0 8 32 1 0 0 32 1 32 1 0\n"
+        "sprite exact width=9 height=9 xorigin=24 yorigin=24 extended=1 kind=1 collision=1 vector=" +
+        dir +
+        "/timeline.zvs\n"
+        "sprite boxed width=9 height=9 bbox=1,2,3,4 mode=2 extended=1 kind=1 vector=" +
+        dir +
+        "/timeline.zvs\n"
+        "sprite paged width=48 height=24 extended=1 kind=1 frames=0,1 vector=" +
+        dir + "/pages.zvs\n");
     g_loader.version2 = true;
     ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
     g_loader.version2 = false;
@@ -159,8 +167,9 @@ TEST_F(VectorSprite, RecordsOfTheDataFileKeepTheirCollisionKindAndPageEntries)
     const CSprite* boxed = Sprite_Data(1);
     EXPECT_FALSE(boxed->m_precise);
     EXPECT_EQ(boxed->MaskCount(), 0);
-    EXPECT_EQ((std::vector<int>{boxed->m_bboxLeft, boxed->m_bboxTop, boxed->m_bboxRight, boxed->m_bboxBottom}),
-              (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(
+        (std::vector<int>{boxed->m_bboxLeft, boxed->m_bboxTop, boxed->m_bboxRight, boxed->m_bboxBottom}),
+        (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(boxed->m_bboxMode, 2);
     EXPECT_EQ(Sprite_Data(2)->m_pageOffsets.size(), 2u);
     EXPECT_EQ(Sprite_Data(2)->m_numFrames, 1);
@@ -243,7 +252,8 @@ TEST_F(VectorSprite, BitmapsOfEveryStoredFormatBecomeTheirPictures)
             }
             // The JPEG encodings blur 3 x 3 quadrants: each texel is still nearest its own colour.
             for (uint32_t q : quadrants)
-                if ((q & 0xFFFFFFu) != (w & 0xFFFFFFu)) EXPECT_LT(distance(got, w), distance(got, q)) << "pixel " << i;
+                if ((q & 0xFFFFFFu) != (w & 0xFFFFFFu))
+                    EXPECT_LT(distance(got, w), distance(got, q)) << "pixel " << i;
         }
     }
 }
@@ -263,10 +273,10 @@ TEST_F(VectorSprite, MalformedDataIsRefusedAndTheSpriteStaysAsItWas)
         {"cut short", "fills", nullptr, [](auto& b) { b.resize(b.size() / 2); }, "past the end"},
         {"an item count past the data", "fills", nullptr, [](auto& b) { b[8] = 0xFF, b[9] = 0xFF; },
          "the item count is larger than the data"},
-        {"a triangle's point", "fills", [&](auto& d) { mesh(d).triangles[4] = 99; },
-         nullptr, "mesh triangles name a point that does not exist"},
-        {"a line triangle's point", "fills", [&](auto& d) { mesh(d).lineTriangles[0] = 8; },
-         nullptr, "line triangles name a point that does not exist"},
+        {"a triangle's point", "fills", [&](auto& d) { mesh(d).triangles[4] = 99; }, nullptr,
+         "mesh triangles name a point that does not exist"},
+        {"a line triangle's point", "fills", [&](auto& d) { mesh(d).lineTriangles[0] = 8; }, nullptr,
+         "line triangles name a point that does not exist"},
         {"an edge's point", "fills", [&](auto& d) { mesh(d).fillEdges[1] = 4; }, nullptr,
          "fill edges name a point that does not exist"},
         {"an edge past the offsets", "fills", [&](auto& d) { mesh(d).fillOffsets.resize(4); }, nullptr,
@@ -277,8 +287,8 @@ TEST_F(VectorSprite, MalformedDataIsRefusedAndTheSpriteStaysAsItWas)
          "a mesh names a line style its subshape does not have"},
         {"an object's item", "fills", [](auto& d) { d.frames[0].objects[1].item = 4; }, nullptr,
          "an object names an item that does not exist"},
-        {"a bitmap fill's bitmap", "fills", [](auto& d) { d.items[3].subshapes[0].fills[0].bitmapId = 2; }, nullptr,
-         "a bitmap fill names a bitmap that does not exist"},
+        {"a bitmap fill's bitmap", "fills", [](auto& d) { d.items[3].subshapes[0].fills[0].bitmapId = 2; },
+         nullptr, "a bitmap fill names a bitmap that does not exist"},
         {"a colour index", "bitmaps", [](auto& d) { d.items[10].bitmap.table.resize(4); }, nullptr,
          "names a colour its table lacks"},
         {"colour indices cut short", "bitmaps", [](auto& d) { d.items[10].bitmap.image.resize(20); }, nullptr,
@@ -292,7 +302,8 @@ TEST_F(VectorSprite, MalformedDataIsRefusedAndTheSpriteStaysAsItWas)
         {"a bitmap of no width", "bitmaps", [](auto& d) { d.items[6].bitmap.width = 0; }, nullptr,
          "a bitmap's size is out of range"},
         {"a page entry the sprite lacks", "pages", nullptr, nullptr, "a bitmap names a page entry"},
-        {"masks of no size", "timeline", [](auto& d) { d.maskWidth = 0; }, nullptr, "the masks' size is out of range"},
+        {"masks of no size", "timeline", [](auto& d) { d.maskWidth = 0; }, nullptr,
+         "the masks' size is out of range"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,11 +382,11 @@ TEST_F(VectorSprite, ClipObjectsWorkThroughTheStencil)
     std::vector<std::string> steps;
     for (const TNullGpuDraw& d : draws) {
         const TGpuDepthStencilState& st = d.depth;
-        const char* step = !st.stencilEnable                                               ? "free"
-                           : st.stencilPass == 7 && st.stencilFunc == 8 && !d.blend.writeMask ? "mask in"
-                           : st.stencilPass == 8 && st.stencilFunc == 8 && !d.blend.writeMask ? "mask out"
+        const char* step = !st.stencilEnable                                                      ? "free"
+                           : st.stencilPass == 7 && st.stencilFunc == 8 && !d.blend.writeMask     ? "mask in"
+                           : st.stencilPass == 8 && st.stencilFunc == 8 && !d.blend.writeMask     ? "mask out"
                            : st.stencilFunc == 3 && st.stencilRef == 1 && d.blend.writeMask == 15 ? "clipped"
-                                                                                              : "other";
+                                                                                                  : "other";
         if (steps.empty() || steps.back() != step) steps.push_back(step);
     }
     EXPECT_EQ(steps, (std::vector<std::string>{"mask in", "clipped", "mask out", "free"}));
@@ -417,7 +428,10 @@ TEST_F(VectorSprite, TilingAlongOneAxisDrawsOneRow)
     // Columns at 5, 37, 69, 101 and 133: ceil(100 / 32) + 1 of them, 18 vertices each.
     EXPECT_EQ(v.size(), 5u * 18u);
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
-    for (const TVertex& p : v) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    for (const TVertex& p : v) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
     EXPECT_NEAR(minX, 5 - 16 + 2, 0.5f);
     EXPECT_NEAR(maxX, 133 + 14, 0.5f);
     EXPECT_GE(minY, 40 - 16.0f);
@@ -434,7 +448,8 @@ TEST_F(VectorSprite, ShapeBuiltinsDrawAndTestTheShapesById)
     Runner_SetSavePrePend(area);
     ASSERT_TRUE(Test_WriteFile(area + "fills.ZVS", DataFile_WriteVector(VectorTest_Fixture("fills"))));
     const CValueHolder added = Test_CallBuiltin(
-        "sprite_add", {Test_Str("fills.ZVS"), Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(32), Test_Real(32)});
+        "sprite_add",
+        {Test_Str("fills.ZVS"), Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(32), Test_Real(32)});
     const double sprite = added.Get()->m_real;
     ASSERT_GE(sprite, 0);
     EXPECT_EQ(Sprite_Data(int(sprite))->m_kind, kSpriteKindVector);
@@ -445,20 +460,21 @@ TEST_F(VectorSprite, ShapeBuiltinsDrawAndTestTheShapesById)
         bool hit;
     };
     const Case cases[] = {
-        {1, 100, 100, 0, 1, 1, 110, 110, true},   // the red square, 6..28
+        {1, 100, 100, 0, 1, 1, 110, 110, true},  // the red square, 6..28
         {1, 100, 100, 0, 1, 1, 103, 110, false},
-        {1, 100, 100, 0, 1, 1, 150, 110, true},   // its second subshape, the gradient bar
+        {1, 100, 100, 0, 1, 1, 150, 110, true},  // its second subshape, the gradient bar
         {1, 100, 100, 0, 2, 2, 150, 150, true},
-        {1, 100, 100, 90, 1, 1, 110, 80, true},   // turned counter-clockwise
+        {1, 100, 100, 90, 1, 1, 110, 80, true},  // turned counter-clockwise
         {1, 100, 100, 90, 1, 1, 110, 110, false},
-        {2, 0, 0, 0, 1, 1, 16, 46, true},         // the disc
-        {9, 0, 0, 0, 1, 1, 4, 4, false},          // a bitmap, not a shape
-        {42, 0, 0, 0, 1, 1, 10, 10, false},       // no such item
+        {2, 0, 0, 0, 1, 1, 16, 46, true},    // the disc
+        {9, 0, 0, 0, 1, 1, 4, 4, false},     // a bitmap, not a shape
+        {42, 0, 0, 0, 1, 1, 10, 10, false},  // no such item
     };
     for (const Case& c : cases) {
-        const CValueHolder r = Test_CallBuiltin(
-            "collision_shape", {Test_Real(sprite), Test_Real(c.shape), Test_Real(c.x), Test_Real(c.y),
-                                Test_Real(c.angle), Test_Real(c.xs), Test_Real(c.ys), Test_Real(c.px), Test_Real(c.py)});
+        const CValueHolder r =
+            Test_CallBuiltin("collision_shape", {Test_Real(sprite), Test_Real(c.shape), Test_Real(c.x),
+                                                 Test_Real(c.y), Test_Real(c.angle), Test_Real(c.xs),
+                                                 Test_Real(c.ys), Test_Real(c.px), Test_Real(c.py)});
         EXPECT_EQ(r.Get()->Kind(), VALUE_BOOL);
         EXPECT_EQ(r.Get()->m_i64 != 0, c.hit) << c.shape << " at " << c.px << "," << c.py;
     }
@@ -484,8 +500,9 @@ TEST_F(VectorSprite, ShapeBuiltinsDrawAndTestTheShapesById)
     EXPECT_EQ(passes, (std::vector<int>{78, 13, 88}));
     EXPECT_EQ(g_GPUState.GetRenderState(25), saved);
     CErrorRecorder errors;
-    Test_CallBuiltin("collision_shape", {Test_Real(999), Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0),
-                                         Test_Real(1), Test_Real(1), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("collision_shape",
+                     {Test_Real(999), Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(1),
+                      Test_Real(1), Test_Real(0), Test_Real(0)});
     EXPECT_EQ(errors.Text(), "Trying to draw non-existing sprite.");
     Runner_SetSavePrePend("");
 }
@@ -499,10 +516,11 @@ TEST_F(VectorSprite, PreciseCollisionsNeedTheDataMasks)
     double added[2] = {-1, -1};
     const char* const names[2] = {"bitmaps", "fills"};
     for (int k = 0; k < 2; ++k) {
-        ASSERT_TRUE(Test_WriteFile(area + names[k] + ".zvs", DataFile_WriteVector(VectorTest_Fixture(names[k]))));
-        const CValueHolder r = Test_CallBuiltin("sprite_add", {Test_Str((std::string(names[k]) + ".zvs").c_str()),
-                                                               Test_Real(1), Test_Real(0), Test_Real(0), Test_Real(0),
-                                                               Test_Real(0)});
+        ASSERT_TRUE(
+            Test_WriteFile(area + names[k] + ".zvs", DataFile_WriteVector(VectorTest_Fixture(names[k]))));
+        const CValueHolder r =
+            Test_CallBuiltin("sprite_add", {Test_Str((std::string(names[k]) + ".zvs").c_str()), Test_Real(1),
+                                            Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)});
         added[k] = r.Get()->m_real;
         ASSERT_GE(added[k], 0);
     }
@@ -510,7 +528,8 @@ TEST_F(VectorSprite, PreciseCollisionsNeedTheDataMasks)
         CErrorRecorder errors;
         Test_CallBuiltin("sprite_set_precise", {Test_Real(added[0]), Test_Real(1)});
         EXPECT_EQ(errors.Text(),
-                  "sprite_set_precise: can't set precise collision on vector sprite with no collision masks generated");
+                  "sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
+                  "generated");
         EXPECT_FALSE(Sprite_Data(int(added[0]))->m_precise);
     }
     CErrorRecorder errors;
