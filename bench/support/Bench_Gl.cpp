@@ -101,3 +101,8 @@ void BenchGl_Present(const TBenchGl& rig, unsigned framebuffer, int width, int h
     SDL_GL_SwapWindow(static_cast<SDL_Window*>(rig.window->NativeHandle()));
     glFinish();
 }
+
+void BenchGl_Finish()
+{
+    glFinish();
+}

@@ -49,3 +49,5 @@ unsigned BenchGl_Program(const char* vertexSource, const char* pixelSource);
 void BenchGl_Target(int width, int height, unsigned& framebuffer, unsigned& texture);
 // Blits the target to the window, swaps and waits for the GPU, as the back end's present does.
 void BenchGl_Present(const TBenchGl& rig, unsigned framebuffer, int width, int height);
+// Waits until the current context's GPU work is done (for benchmarks without a raw loop).
+void BenchGl_Finish();

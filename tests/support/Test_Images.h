@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datafile/DataFile_Codecs.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -16,13 +18,7 @@ std::vector<uint8_t> Test_EncodeRGBA(int width, int height, const std::vector<ui
 // A baseline JPEG of 1 (grey), 3 (RGB) or 4 (CMYK) components at the best quality.
 std::vector<uint8_t> Test_EncodeJPEG(int width, int height, int components, const std::vector<uint8_t>& samples);
 
-struct TTestGifImage
-{
-    int left = 0, top = 0, width = 0, height = 0;
-    std::vector<uint8_t> palette;  // local colour map (RGB triples), empty for none
-    std::vector<uint8_t> raster;   // width x height indices
-    int transparent = -1;          // marked in a graphics control extension before the image
-};
+using TTestGifImage = TGifImageDesc;
 // A GIF89a of a logical screen with an optional global colour map (RGB triples; a size of
 // 2, 4, ... 256 entries) and its images in order.
 std::vector<uint8_t> Test_EncodeGIF(int width, int height, const std::vector<uint8_t>& globalPalette,

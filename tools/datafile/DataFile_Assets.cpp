@@ -53,9 +53,12 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
                 c.I32(s.speedType);
             }
             if (s.kind == 1) {
-                c.I32(8);
-                c.I32(int32_t(s.frames.size()));
-                for (int32_t page : s.frames) DataFileAssets_PageRef(c, page, pageCount);
+                c.I32(s.vectorVersion);
+                if (s.vectorVersion >= 8) {
+                    c.I32(int32_t(s.frames.size()));
+                    for (int32_t page : s.frames) DataFileAssets_PageRef(c, page, pageCount);
+                }
+                if (!s.vector.empty()) c.Raw(s.vector.data(), s.vector.size());
                 continue;
             }
             if (s.kind == 2) {
@@ -322,7 +325,17 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
     else if (k == "kind") s.kind = n;
     else if (k == "speedtype") s.speedType = n;
     else if (k == "masks") s.masks = n;
+    else if (k == "vectorversion") s.vectorVersion = n;
     else return false;
+    return true;
+}
+
+// A ".zvs" file as a kind-1 sprite's vector data.
+bool DataFileAssets_VectorFile(const std::string& path, TSpriteDesc& s)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    s.vector.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -456,7 +469,11 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         TSpriteDesc s;
         s.name = t[1];
         s.empty = t[1] == "-";
-        const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_SpriteKey(s, k, v); });
+        const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) {
+            if (k == "vector")
+                return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
+            return DataFileAssets_SpriteKey(s, k, v);
+        });
         a.sprites.push_back(s);
         return ok;
     }

@@ -33,6 +33,10 @@ struct TSpriteDesc
     // The bits of the first masks: height rows of (width + 7) / 8 bytes each, the leftmost
     // pixel in the top bit (shorter bits are padded with 0).
     std::vector<std::vector<uint8_t>> maskBits;
+    // Kind 1: the record's vector version (8 and later list the frames' page entries) and the
+    // vector data that follows it (DataFile_Vector.h).
+    int32_t vectorVersion = 8;
+    std::vector<uint8_t> vector;
 };
 // version2: the file's header makes it a version-2 project; pageCount: entries of TPAG.
 void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& sprites, bool version2,

@@ -67,7 +67,9 @@
 //                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
 //                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
 //                                   extended=1 kind speed speedtype; maskbits=HEX (once per
-//                                   mask: its packed rows, the leftmost pixel in the top bit)
+//                                   mask: its packed rows, the leftmost pixel in the top bit);
+//                                   kind=1: vector=FILE.zvs (the vector data) vectorversion=N
+//                                   (default 8: the frames are listed as the vector page entries)
 //   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
 //                                   preload tpag (tpag index, -1 none) tilever; when tilever is
 //                                   above 1 also the tileset: tilew tileh borderx bordery columns

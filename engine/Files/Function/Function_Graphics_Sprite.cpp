@@ -171,12 +171,16 @@ void F_draw_text_ext_transformed_colour(RValue&, CInstance*, CInstance*, int, RV
 
 // --- sprites ---
 
-// TODO(vector sprites): CSprite::CollisionShape; until then no shape is hit.
 void F_collision_shape(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    if (FunctionGraphicsSprite_Checked(a) < 0) return;
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
+    if (sprite < 0) return;
+    const bool hit = Sprite_Data(sprite)->CollisionShape(
+        Arg_GetInt32(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+        FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6),
+        FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8));
     RValue_Free(&r);
-    r.m_i64 = 0;
+    r.m_i64 = hit ? 1 : 0;
     r.m_flags = 0;
     r.m_kind = VALUE_BOOL;
 }
@@ -192,10 +196,15 @@ void F_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
     Sprite_DrawExt(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), 1, 1,
                    0, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
-// TODO(vector sprites): CSprite::DrawShape; until then nothing is drawn.
 void F_draw_shape(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    FunctionGraphicsSprite_Checked(a);
+    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
+    if (sprite < 0) return;
+    Sprite_Data(sprite)->DrawShape(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3),
+                                   FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
+                                   FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7),
+                                   FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_C(a, 9),
+                                   FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_F(a, 11));
 }
 void F_draw_shape_string(RValue&, CInstance*, CInstance*, int, RValue*) {}
 void F_draw_sprite_ext(RValue&, CInstance* self, CInstance*, int, RValue* a)

@@ -189,7 +189,6 @@ bool CSprite::LoadVectorFile(const char* path, int xorigin, int yorigin)
     char* bytes = path ? SpriteBuild_ReadFile(path, size) : nullptr;
     if (!bytes) return false;
     const bool ok = LoadVectorData(reinterpret_cast<const uint8_t*>(bytes), size, xorigin, yorigin);
-    if (ok) m_kind = kSpriteKindVector;
     MemoryManager::Free(bytes);
     return ok;
 }

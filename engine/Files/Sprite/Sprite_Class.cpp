@@ -3,7 +3,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/TexturesM.h"
+#include "Files/Math/Math_Convert.h"
 #include "Files/Runner/Runner_ByteReader.h"
+#include "Files/Sprite/VectorSprite_Data.h"
 #include "Platform/TBitmap.h"
 
 #include <algorithm>
@@ -108,7 +110,7 @@ void CSprite::FreeOwnedEntries()
 
 void CSprite::Reset()
 {
-    // TODO(the vector-sprites issue): the vector data of a kind-1 sprite.
+    FreeVectorData();
     FreeOwnedEntries();
     FreeBitmaps();
     FreeTextures();
@@ -172,8 +174,8 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
         if (version >= 8 && (!r.ReadU32(count) || !SpriteClass_ReadOffsets(r, size, count, m_pageOffsets)))
             return false;
         m_fromDataFile = true;
-        LoadVectorData(image + r.Pos(), r.Remaining(), m_xorigin, m_yorigin);
-        return true;
+        // Malformed vector data refuses the record (the reason is on the debug console).
+        return LoadVectorData(image + r.Pos(), r.Remaining(), m_xorigin, m_yorigin);
     }
     if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r, recordName);
     return true;  // an unknown kind keeps the reset values
@@ -285,8 +287,13 @@ TBitmapRect CSprite::GetFrameBBox(int frame)
 {
     TBitmapRect r;
     if (frame < 0 || frame >= m_numFrames) return r;
-    // TODO(the vector-sprites issue): a vector frame's shape bounds.
-    if (m_kind == kSpriteKindVector) return r;
+    if (m_kind == kSpriteKindVector) {
+        // The frame's bounds: left, right, top, bottom in twips.
+        if (!m_vector || size_t(frame) >= m_vector->frames.size()) return r;
+        const float* b = m_vector->frames[size_t(frame)].bounds;
+        return {Math_TruncToInt32(b[0] * 0.05), Math_TruncToInt32(b[2] * 0.05),
+                Math_TruncToInt32(b[1] * 0.05), Math_TruncToInt32(b[3] * 0.05)};
+    }
     if (!HasPageEntries()) {
         const CBitmap32* b = GetBitmap(frame);
         return b ? b->GetOpaqueBounds() : r;

@@ -12,6 +12,8 @@ class CInstance;
 class IBitmap;
 class IBitmapLoader;
 class TBitmap;
+struct TVectorData;
+struct TVectorItem;
 
 constexpr int32_t kSpriteKindBitmap = 0;
 constexpr int32_t kSpriteKindVector = 1;
@@ -141,10 +143,25 @@ public:
     void Assign(const CSprite& source);
     bool SetAlphaFromSprite(const CSprite& other);
 
-    // The vector data of a kind-1 sprite and its drawing (the vector-sprites work).
+    // ---- vector data (kind 1) ----
+    // Reads vector data (from the SPRT record or a ".zvs" file) with the origin; false, with
+    // the sprite as it was and the reason on the debug console, for no data or malformed data.
     bool LoadVectorData(const uint8_t* data, size_t size, int xorigin, int yorigin);
-    void DrawVector(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                    float alpha);
+    void FreeVectorData();
+    // The first item with that id, or null.
+    const TVectorItem* FindVectorItem(int id) const;
+    const TVectorData* VectorData() const { return m_vector.get(); }
+    void DrawVector(int frame, float xorigin, float yorigin, float x, float y, float xscale, float yscale,
+                    float angle, uint32_t colour, float alpha);
+    void DrawVectorTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                         float left, float top, float width, float height, uint32_t colour, float alpha);
+    // draw_shape: shape -1 begins a sequence and -2 ends it; a clip depth of 1 or more makes the
+    // shape a mask for the shapes of depths up to it that follow.
+    void DrawShape(int shape, int depth, int clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour1, uint32_t colour2, float alpha);
+    // Whether (px, py) lies in a filled triangle of the shape placed at (x, y).
+    bool CollisionShape(int shape, float x, float y, float angle, float xscale, float yscale, float px,
+                        float py) const;
 
     int32_t m_index = 0;            // set by the registry
     const char* m_name = nullptr;   // the registry's name entry
@@ -186,6 +203,7 @@ private:
     bool m_ownsEntries = false;
     mutable std::vector<std::vector<uint8_t>> m_collisionMasks;  // width x height bytes each
     mutable bool m_masksPresent = false;
+    std::unique_ptr<TVectorData> m_vector;  // kind 1 only
 };
 
 // The sprite at an index, or null outside the table or for an empty slot.

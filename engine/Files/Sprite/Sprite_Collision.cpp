@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Math/Math_Convert.h"
+#include "Files/Sprite/VectorSprite_Data.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,14 @@ void CSprite::ComputeBoundingBox()
         m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
         return;
     }
-    // TODO(the vector-sprites issue): the box of a vector sprite is its shapes' bounds.
+    if (m_kind == kSpriteKindVector) {
+        // The timeline's bounds: left, right, top, bottom.
+        if (const TVectorData* d = VectorData()) {
+            m_bboxLeft = Math_TruncToInt32(d->bounds[0]), m_bboxRight = Math_TruncToInt32(d->bounds[1]);
+            m_bboxTop = Math_TruncToInt32(d->bounds[2]), m_bboxBottom = Math_TruncToInt32(d->bounds[3]);
+        }
+        return;
+    }
     if (m_kind != kSpriteKindBitmap) return;
     if (m_bitmaps.empty()) BitmapsFromPages();
     if (m_bitmaps.empty()) return;

@@ -68,7 +68,7 @@ void CSprite::Draw(int frame, float x, float y)
     if (m_kind == kSpriteKindSkeletal) return;
     if (!g_GR_NoCullSprites && !SpriteDraw_Visible(x, y, float(m_cullRadius))) return;
     if (m_kind == kSpriteKindVector) {
-        DrawVector(frame, x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
         return;
     }
     const float left = x - float(m_xorigin), top = y - float(m_yorigin);
@@ -88,7 +88,7 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
         if (!SpriteDraw_Visible(x, y, r)) return;
     }
     if (m_kind == kSpriteKindVector) {
-        DrawVector(frame, x, y, xscale, yscale, angle, colour, alpha);
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
     if (!DrawFrame(frame, x, y, xscale, yscale, angle * kSpriteDraw_DegToRad, colour, alpha)) SpriteDraw_Failed(this);
@@ -107,7 +107,8 @@ void CSprite::DrawInstance(CInstance* instance)
         if (!SpriteDraw_Visible(x, y, r)) return;
     }
     if (m_kind == kSpriteKindVector) {
-        DrawVector(frame, x, y, xs, ys, instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+        DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xs, ys, instance->m_imageAngle,
+                   instance->m_imageBlend, instance->m_imageAlpha);
         return;
     }
     if (!DrawFrame(frame, x, y, xs, ys, instance->m_imageAngle * kSpriteDraw_DegToRad, instance->m_imageBlend,
@@ -167,7 +168,7 @@ void CSprite::DrawStretched(int frame, float x, float y, float width, float heig
     frame = SpriteDraw_Wrap(frame, m_numFrames);
     const float xs = width / float(m_width), ys = height / float(m_height);
     if (m_kind == kSpriteKindVector) {
-        DrawVector(frame, x, y, xs, ys, 0, colour, alpha);
+        DrawVector(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
         return;
     }
     if (m_kind != kSpriteKindBitmap) return;
@@ -182,7 +183,10 @@ void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale,
 {
     if (m_numFrames <= 0) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
-    // TODO(the vector-sprites issue): vector frames tile through their own drawing.
+    if (m_kind == kSpriteKindVector) {
+        DrawVectorTiled(frame, x, y, xscale, yscale, tileX, tileY, left, top, width, height, colour, alpha);
+        return;
+    }
     if (m_kind != kSpriteKindBitmap) return;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
     const bool ok = HasPageEntries() ? GR_TPage_DrawTiled(GetPageEntry(frame), ox, oy, x, y, xscale, yscale, tileX,

@@ -9,6 +9,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Support/Support_UTF8.h"
 #include "Stubs/Services_Stubs.h"
 
 #include <algorithm>
@@ -180,8 +181,13 @@ int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3,
     const std::string file = Sprite_ResolvePath(path);
     const int index = SpriteMain_Grow();
     CSprite* sprite = Sprite_Data(index);
-    if (file.empty() ||
-        !sprite->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2)) {
+    // A ".zvs" file (any case) holds vector data.
+    const bool vector = file.size() > 4 && UTF8_CompareNoCase(file.c_str() + file.size() - 4, ".zvs") == 0;
+    const bool loaded =
+        !file.empty() && (vector ? sprite->LoadVectorFile(file.c_str(), xorigin, yorigin)
+                                 : sprite->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4,
+                                                        xorigin, yorigin, !flag2));
+    if (!loaded) {
         SpriteMain_DropLast();
         return -1;
     }

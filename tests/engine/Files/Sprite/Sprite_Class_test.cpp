@@ -9,6 +9,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "Platform/TBitmap.h"
+#include "datafile/DataFile_VectorFixtures.h"
 #include "support/GpuEngine.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Images.h"
@@ -44,11 +45,18 @@ std::vector<uint32_t> SpriteClassTest_Ramp(int w, int h)
 
 TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
 {
+    // The vector record carries the generated "version4" shapes.
+    TVectorDesc vector;
+    ASSERT_TRUE(DataFile_VectorFixture("version4", vector));
+    const std::string shapes = Test_TempDir("extended_records") + "/shapes.zvs";
+    ASSERT_TRUE(Test_WriteFile(shapes, DataFile_WriteVector(vector)));
     CLoadedFile file(
         "gen8 bv=15 major=2\ntpag 0 0 8 8 0 0 8 8 8 8 0\n"
         "sprite three width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=3\n"
         "sprite shared width=32 height=32 xorigin=16 yorigin=16 extended=1 frames=0,0,0 masks=1\n"
-        "sprite shape width=8 height=8 extended=1 kind=1 frames=0,0\n"
+        "sprite shape width=8 height=8 extended=1 kind=1 frames=0,0 vector=" +
+        shapes +
+        "\n"
         "sprite bones width=8 height=8 extended=1 kind=2\n"
         "sprite old width=8 height=8 frames=0\n");
     g_loader.version2 = true;
@@ -64,6 +72,7 @@ TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
     const CSprite* shape = Sprite_Data(2);
     EXPECT_EQ(shape->m_kind, kSpriteKindVector);
     EXPECT_EQ(shape->m_pageOffsets.size(), 2u);
+    EXPECT_EQ(shape->m_numFrames, 1);
     EXPECT_EQ(shape->GetTexture(0), -1);
     const CSprite* bones = Sprite_Data(3);
     EXPECT_EQ(bones->m_numFrames, kSpriteSkeletonFrames);
