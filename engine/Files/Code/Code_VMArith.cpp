@@ -168,7 +168,8 @@ TVMOperand VMArith_AddString(const TVMOperand& l, const TVMOperand& r)
         return TVMOperand::Real(l.d + double(Value_TruncToInt32(d)));
     }
     const int64_t n = VM_StringToInt64(r.Text(), true, &failed);
-    if (l.type == VM_OPERAND_INT32) return TVMOperand::Int32(CodeOp_Add32(l.i, int32_t(uint32_t(uint64_t(n)))));
+    if (l.type == VM_OPERAND_INT32)
+        return TVMOperand::Int32(CodeOp_Add32(l.i, int32_t(uint32_t(uint64_t(n)))));
     return TVMOperand::Int64(CodeOp_Add64(l.l, n));
 }
 
@@ -197,14 +198,17 @@ bool VMArith_DivisorIsZero(int op, const TVMOperand& r)
 
 TVMOperand VMArith_Rem(const TVMOperand& l, const TVMOperand& r)
 {
-    if (l.type == VM_OPERAND_INT32 && r.type == VM_OPERAND_INT32) return TVMOperand::Int32(CodeOp_Div32(l.i, r.i));
+    if (l.type == VM_OPERAND_INT32 && r.type == VM_OPERAND_INT32)
+        return TVMOperand::Int32(CodeOp_Div32(l.i, r.i));
     if (l.type == VM_OPERAND_INT32 && r.type == VM_OPERAND_REAL)
         return TVMOperand::Real(double(CodeOp_Div32(l.i, Value_TruncToInt32(r.d))));
     const int64_t a = l.type == VM_OPERAND_REAL ? Value_TruncToInt64(l.d) : VMArith_Int64(l);
     const int64_t b = r.type == VM_OPERAND_REAL ? Value_TruncToInt64(r.d) : VMArith_Int64(r);
     const int64_t q = CodeOp_Div64(a, b);
-    // The quotient stays an integer when either side is an int64; of reals and int32s it is real.
-    if (l.type == VM_OPERAND_INT64 || r.type == VM_OPERAND_INT64) return TVMOperand::Int64(q);
+    // An int64 divisor, or an int64 divided by an integer, keeps the quotient an int64; with a
+    // real on either side otherwise it is real.
+    if (r.type == VM_OPERAND_INT64 || (l.type == VM_OPERAND_INT64 && r.type == VM_OPERAND_INT32))
+        return TVMOperand::Int64(q);
     return TVMOperand::Real(double(q));
 }
 
@@ -261,8 +265,8 @@ bool VMArith_Compute(VMFrame* f, int op, const TVMArith_Texts& t, const TVMOpera
                      TVMOperand& out)
 {
     if (VMArith_IsNumber(l.type) && VMArith_IsNumber(r.type)) {
-        if ((op == VMARITH_DIV && r.type != VM_OPERAND_REAL && l.type != VM_OPERAND_REAL) || op == VMARITH_REM ||
-            op == VMARITH_MOD) {
+        if ((op == VMARITH_DIV && r.type != VM_OPERAND_REAL && l.type != VM_OPERAND_REAL) ||
+            op == VMARITH_REM || op == VMARITH_MOD) {
             if (VMArith_DivisorIsZero(op, r)) {
                 // Mended: an integer division by zero reports instead of trapping.
                 VM_Error(f, "%s", t.divideByZero);
@@ -329,7 +333,8 @@ uint8_t* VMArith_Object(int op, uint32_t word, uint8_t* sp, const TVMArith_Objec
 {
     TVMValuePair p = VM_ReadValuePair(word, sp);
     double a = 0, b = 0;
-    const bool ok = VM_CheckSet(p, t.unsetLeft, t.unsetRight) && VM_ObjectToNumber(&p.left, &a, t.numberLeft) &&
+    const bool ok = VM_CheckSet(p, t.unsetLeft, t.unsetRight) &&
+                    VM_ObjectToNumber(&p.left, &a, t.numberLeft) &&
                     VM_ObjectToNumber(&p.right, &b, t.numberRight);
     VM_ReleaseValuePair(p);
     return ok ? VM_PushRealValue(p.sp, VMArith_ObjectResult(op, a, b)) : p.sp;
@@ -349,10 +354,12 @@ uint8_t* VMArith_ObjectAdd(uint32_t word, uint8_t* sp)
     RValue_InitUnset(&pl);
     RValue_InitUnset(&pr);
     int status = F_JS_ToPrimitive(&pl, &p.left, VALUE_UNDEFINED);
-    if (status == kJSFailed) JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+    if (status == kJSFailed)
+        JS_ThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
     if (status == kJSDone) {
         status = F_JS_ToPrimitive(&pr, &p.right, VALUE_UNDEFINED);
-        if (status == kJSFailed) JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
+        if (status == kJSFailed)
+            JS_ThrowTypeError("Could not convert right-hand-side of add operator to a primitive");
     }
     VM_ReleaseValuePair(p);
     CValueHolder left = CValueHolder::Adopt(pl), right = CValueHolder::Adopt(pr);

@@ -146,8 +146,8 @@ bool VMBitwise_Logical(int op, const TVMOperand& l, const TVMOperand& r, TVMOper
         const TVMOperand& b = l.type == VM_OPERAND_BOOL ? l : r;
         const int64_t word = op == VMBITWISE_AND ? int64_t(b.i) : (b.i == 1 ? 1 : 0);
         const int64_t x = Value_TruncToInt64(l.type == VM_OPERAND_REAL ? l.d : r.d);
-        out = TVMOperand::Real(double(l.type == VM_OPERAND_REAL ? VMBitwise_Logic(op, x, word)
-                                                                : VMBitwise_Logic(op, word, x)));
+        out = TVMOperand::Real(
+            double(l.type == VM_OPERAND_REAL ? VMBitwise_Logic(op, x, word) : VMBitwise_Logic(op, word, x)));
         return true;
     }
     return false;
@@ -162,7 +162,8 @@ bool VMBitwise_Shift(int op, bool unsignedShift, const TVMOperand& l, const TVMO
         const int32_t x = shl ? VMBitwise_Shl32(l.i, count) : VMBitwise_Shr32(l.i, count, unsignedShift);
         if (r.type == VM_OPERAND_INT32) out = TVMOperand::Int32(x);
         // Kept on purpose: a right shift by a real reads the int32 as unsigned.
-        else out = TVMOperand::Real(shl ? double(x) : double(uint32_t(x)));
+        else
+            out = TVMOperand::Real(shl ? double(x) : double(uint32_t(x)));
         return true;
     }
     const int64_t x = shl ? VMBitwise_Shl64(VMBitwise_Int64(l), count)
@@ -222,7 +223,8 @@ uint8_t* VMBitwise_Object(int op, uint32_t word, uint8_t* sp)
     } else if (ok) {
         int32_t a = 0, b = 0;
         ok = VM_ObjectToInt32(&p.left, &a, t.numberLeft) && VM_ObjectToInt32(&p.right, &b, t.numberRight);
-        result = op == VMBITWISE_SHL ? double(VMBitwise_Shl32(a, b)) : double(int32_t(VMBitwise_Logic(op, a, b)));
+        result =
+            op == VMBITWISE_SHL ? double(VMBitwise_Shl32(a, b)) : double(int32_t(VMBitwise_Logic(op, a, b)));
     }
     VM_ReleaseValuePair(p);
     return ok ? VM_PushRealValue(p.sp, result) : p.sp;
@@ -297,7 +299,8 @@ uint8_t* VMBitwise_Unary(bool neg, uint32_t word, uint8_t* sp, VMFrame* f)
         }
         case VM_TYPE_STRING: {
             double d = 0;
-            if (!VMBitwise_ParseString(f, VM_StringHandleTake(VM_Load<uint32_t>(sp)), &d, stringError)) return sp + 4;
+            if (!VMBitwise_ParseString(f, VM_StringHandleTake(VM_Load<uint32_t>(sp)), &d, stringError))
+                return sp + 4;
             return VM_PushRealValue(sp + 4, neg ? -d : VMBitwise_NotReal(d));
         }
         case VM_TYPE_VARIABLE:
@@ -330,9 +333,10 @@ uint8_t* VMBitwise_Unary(bool neg, uint32_t word, uint8_t* sp, VMFrame* f)
         }
         default: {
             const int k = int(v.Kind());
-            const char* text = k == VALUE_ARRAY ? (neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use")
-                               : !neg           ? "DoNot :: Malformed variable"
-                               : k == VALUE_PTR ? "DoNeg :1: illegal pointer use"
+            const char* text = k == VALUE_ARRAY
+                                   ? (neg ? "DoNeg :1: illegal array use" : "DoNot :: illegal array use")
+                               : !neg                 ? "DoNot :: Malformed variable"
+                               : k == VALUE_PTR       ? "DoNeg :1: illegal pointer use"
                                : k == VALUE_UNDEFINED ? "DoNeg :1: undefined value"
                                                       : "DoNeg :1: Malformed variable";
             VM_Error(f, "%s", text);

@@ -105,10 +105,12 @@ int VMCompare_StringNumber(int kind, const TVMOperand& l, const TVMOperand& r)
     double diff = 0;
     if (VMCompare_IsInt(number.type)) {
         const int64_t n = VM_StringToInt64(text.Text(), !equality, &failed);
-        diff = stringLeft ? VMCompare_IntDiff(n, VMCompare_Int(number)) : VMCompare_IntDiff(VMCompare_Int(number), n);
+        diff = stringLeft ? VMCompare_IntDiff(n, VMCompare_Int(number))
+                          : VMCompare_IntDiff(VMCompare_Int(number), n);
     } else {
-        const double n = number.type == VM_OPERAND_BOOL ? (VM_StringToBool(text.Text(), !equality, &failed) ? 1.0 : 0.0)
-                                                        : VM_StringToReal(text.Text(), !equality, &failed);
+        const double n = number.type == VM_OPERAND_BOOL
+                             ? (VM_StringToBool(text.Text(), !equality, &failed) ? 1.0 : 0.0)
+                             : VM_StringToReal(text.Text(), !equality, &failed);
         diff = stringLeft ? n - VMCompare_Real(number) : VMCompare_Real(number) - n;
     }
     if (failed && equality) return kind == 4;
@@ -132,7 +134,8 @@ int VMCompare_Typed(int kind, const TVMOperand& l, const TVMOperand& r)
         return VMCompare_ByDiff(kind, VMCompare_IntDiff(VMCompare_Int(l), VMCompare_Int(r)));
     if ((lt == VM_OPERAND_REAL && rt == VM_OPERAND_BOOL) || (lt == VM_OPERAND_BOOL && rt == VM_OPERAND_REAL))
         return VMCompare_ByDiff(kind, double(Value_TruncToInt32(VMCompare_Real(l) - VMCompare_Real(r))));
-    if ((lt == VM_OPERAND_STRING && VMCompare_IsNumber(rt)) || (VMCompare_IsNumber(lt) && rt == VM_OPERAND_STRING))
+    if ((lt == VM_OPERAND_STRING && VMCompare_IsNumber(rt)) ||
+        (VMCompare_IsNumber(lt) && rt == VM_OPERAND_STRING))
         return VMCompare_StringNumber(kind, l, r);
     if (lt == VM_OPERAND_STRING && rt == VM_OPERAND_STRING) {
         const int c = std::strcmp(l.Text(), r.Text());
@@ -190,13 +193,16 @@ uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
     int result = 0;
     bool ok = true;
     if (kind <= 10) {
-        ok = VM_CheckSet(p, "could not find lhs variable on assignment", "could not find lhs variable on assignment");
+        ok = VM_CheckSet(p, "could not find lhs variable on assignment",
+                         "could not find lhs variable on assignment");
         RValue out;
         out.m_i64 = 0;
         out.m_flags = 0;
         out.m_kind = VALUE_REAL;
         const bool swapped = kind == 8 || kind == 9;
-        if (ok) ok = JS_RelationalCompare(&out, swapped ? &p.right : &p.left, swapped ? &p.left : &p.right, !swapped) == kJSDone;
+        if (ok)
+            ok = JS_RelationalCompare(&out, swapped ? &p.right : &p.left, swapped ? &p.left : &p.right,
+                                      !swapped) == kJSDone;
         // An undefined outcome (a NaN) is false either way.
         const bool defined = out.Kind() != VALUE_UNDEFINED;
         const bool less = defined && out.m_real != 0;
@@ -211,7 +217,8 @@ uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
         RValue_InitUnset(&name);
         if (ok) {
             const int status = JS_ToString(&name, &p.left);
-            if (status == kJSFailed) JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
+            if (status == kJSFailed)
+                JS_ThrowTypeError("could not convert left-hand side of in operator to a string");
             ok = status == kJSDone;
         }
         if (ok) {
@@ -223,7 +230,8 @@ uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
         }
         RValue_Free(&name);
     } else if (kind <= 13) {
-        ok = VM_CheckSet(p, "could not find variable before comparison", "could not find variable after comparison");
+        ok = VM_CheckSet(p, "could not find variable before comparison",
+                         "could not find variable after comparison");
         RValue out;
         out.m_i64 = 0;
         out.m_flags = 0;
@@ -231,7 +239,8 @@ uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
         if (ok) ok = JS_AbstractEquals(&out, &p.left, &p.right) == kJSDone;
         result = (out.m_real != 0) == (kind == 12);
     } else {
-        ok = VM_CheckSet(p, "could not find variable before '==='/'!=='", "could not find variable after '==='/'!=='");
+        ok = VM_CheckSet(p, "could not find variable before '==='/'!=='",
+                         "could not find variable after '==='/'!=='");
         if (ok) result = JS_StrictEquals(&p.left, &p.right) == (kind == 14);
     }
     VM_ReleaseValuePair(p);
@@ -316,13 +325,14 @@ TVMOperand VMConv_To(const TVMOperand& src, int target, bool& valueSlot)
         case VM_TYPE_FLOAT: {
             TVMOperand r;
             r.type = VM_OPERAND_FLOAT;
-            r.f = isString ? float(VM_StringToReal(src.Text(), true, &failed))
+            r.f = isString                       ? float(VM_StringToReal(src.Text(), true, &failed))
                   : src.type == VM_OPERAND_FLOAT ? src.f
                                                  : float(real);
             return r;
         }
         case VM_TYPE_INT:
-            if (isString) return TVMOperand::Int32(int32_t(uint64_t(VM_StringToInt64(src.Text(), true, &failed))));
+            if (isString)
+                return TVMOperand::Int32(int32_t(uint64_t(VM_StringToInt64(src.Text(), true, &failed))));
             if (src.type == VM_OPERAND_INT32) return src;
             if (src.type == VM_OPERAND_INT64) return TVMOperand::Int32(int32_t(uint64_t(src.l)));
             return TVMOperand::Int32(Value_TruncToInt32(real));
@@ -345,12 +355,17 @@ TVMOperand VMConv_To(const TVMOperand& src, int target, bool& valueSlot)
             if (src.type == VM_OPERAND_BOOL) return TVMOperand::Bool(src.i != 0);
             return TVMOperand::Real(real);
         default: {  // s
-            if (isString) return TVMOperand::String(RefString::CreateFromBytes(src.Text(), src.s ? src.s->m_length : 0));
+            if (isString)
+                return TVMOperand::String(
+                    RefString::CreateFromBytes(src.Text(), src.s ? src.s->m_length : 0));
             if (src.type == VM_OPERAND_BOOL) return VMConv_Text(src.i != 0 ? "true" : "false");
             char text[64];
-            if (src.type == VM_OPERAND_INT32) std::snprintf(text, sizeof text, "%d", src.i);
-            else if (src.type == VM_OPERAND_INT64) std::snprintf(text, sizeof text, "%" PRId64, src.l);
-            else return VMConv_RealText(real);
+            if (src.type == VM_OPERAND_INT32)
+                std::snprintf(text, sizeof text, "%d", src.i);
+            else if (src.type == VM_OPERAND_INT64)
+                std::snprintf(text, sizeof text, "%" PRId64, src.l);
+            else
+                return VMConv_RealText(real);
             return VMConv_Text(text);
         }
     }
