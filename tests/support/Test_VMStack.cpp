@@ -1,5 +1,9 @@
 #include "support/Test_VMStack.h"
 
+#include "support/Test_Values.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 CTestVMStack::CTestVMStack() : m_top(m_bytes + sizeof m_bytes), m_sp(m_top)
@@ -40,6 +44,12 @@ void CTestVMStack::S(const char* text)
 {
     m_sp -= 4;
     VM_Store<uint32_t>(m_sp, text ? VM_StringHandleNew(RefString::CreateFromText(text)) : 0);
+}
+void CTestVMStack::SRef(RefString* s)
+{
+    s->Inc();
+    m_sp -= 4;
+    VM_Store<uint32_t>(m_sp, VM_StringHandleNew(s));
 }
 void CTestVMStack::V(const RValue& value)
 {
@@ -92,4 +102,18 @@ CValueHolder CTestVMStack::PopV()
     const RValue v = VM_Load<RValue>(m_sp);
     m_sp += 16;
     return CValueHolder::Adopt(v);
+}
+
+std::string Test_VMErrorsOf(VMHandler handler, uint32_t word, const std::function<void(CTestVMStack&)>& push)
+{
+    CErrorRecorder errors;
+    const int32_t handles = VM_StringHandlesInUse();
+    {
+        CTestVMStack stack;
+        push(stack);
+        stack.Run(handler, word);
+        EXPECT_TRUE(stack.frame.m_aborted);
+    }
+    EXPECT_EQ(VM_StringHandlesInUse(), handles);
+    return errors.Text();
 }

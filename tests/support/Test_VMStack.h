@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Value.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A value stack and frame for calling one instruction handler directly: items are pushed
@@ -21,12 +22,14 @@ public:
     void L(int64_t x);
     void B(int32_t word);
     void S(const char* text);     // null pushes the null string
+    void SRef(RefString* s);      // a handle holding one more reference to s
     void V(const RValue& value);  // a copy
 
     // Calls the handler with the word; sp follows what it returns.
     void Run(VMHandler handler, uint32_t word);
     // Bytes on the stack now.
     size_t Used() const { return size_t(m_top - m_sp); }
+    uint8_t* Sp() { return m_sp; }
     // The top item read and popped by its type (a string's text, "<null>" for the null string).
     double PopD();
     float PopF();
@@ -49,3 +52,8 @@ constexpr uint32_t Test_VMWord(int handler, int first, int second = 0, int mode 
     return (uint32_t(handler) << 24) | (uint32_t(first) << 16) | (uint32_t(second) << 20) |
            (uint32_t(mode & 0xFF) << 8);
 }
+
+// Runs the handler on what push leaves on a fresh stack and returns the errors it reported
+// (joined as CErrorRecorder joins them), expecting the frame to be aborted and every string
+// handle to be given back.
+std::string Test_VMErrorsOf(VMHandler handler, uint32_t word, const std::function<void(CTestVMStack&)>& push);

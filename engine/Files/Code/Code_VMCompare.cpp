@@ -392,7 +392,8 @@ uint8_t* VMConv_Typed(uint32_t word, uint8_t* sp, VMFrame* f)
         if (!ok && target == VM_TYPE_VARIABLE) return sp;  // reported; the value stays
         sp += 16;
         RValue_Free(&v);
-        // Reported, and still running: the target's zero stands in.
+        // Reported, and still running: the target's zero (for a text the null string) stands in.
+        if (!ok && target == VM_TYPE_STRING) return VM_PushResult(sp, TVMOperand::String(nullptr), false);
         if (!ok) src = TVMOperand::Real(0);
     } else {
         sp = VM_PopOperand(source, sp, src);
