@@ -294,7 +294,8 @@ bool VMArith_Compute(VMFrame* f, int op, const TVMArith_Texts& t, const TVMOpera
     return false;
 }
 
-uint8_t* VMArith_Typed(int op, uint32_t word, uint8_t* sp, VMFrame* f)
+// Out of line, so that the handlers' fast paths stay small.
+[[gnu::noinline]] uint8_t* VMArith_Typed(int op, uint32_t word, uint8_t* sp, VMFrame* f)
 {
     const TVMArith_Texts& t = kVMArith_Texts[op];
     TVMOperand r, l;
@@ -329,7 +330,8 @@ double VMArith_ObjectResult(int op, double a, double b)
 }
 
 // Both operands as numbers, L first; nothing is pushed when an exception is thrown.
-uint8_t* VMArith_Object(int op, uint32_t word, uint8_t* sp, const TVMArith_ObjectTexts& t)
+// Out of line, so that the handlers' fast paths stay small.
+[[gnu::noinline]] uint8_t* VMArith_Object(int op, uint32_t word, uint8_t* sp, const TVMArith_ObjectTexts& t)
 {
     TVMValuePair p = VM_ReadValuePair(word, sp);
     double a = 0, b = 0;
@@ -341,7 +343,8 @@ uint8_t* VMArith_Object(int op, uint32_t word, uint8_t* sp, const TVMArith_Objec
 }
 
 // The object semantics' +: primitives first; a string on either side joins the texts.
-uint8_t* VMArith_ObjectAdd(uint32_t word, uint8_t* sp)
+// Out of line, so that the handlers' fast paths stay small.
+[[gnu::noinline]] uint8_t* VMArith_ObjectAdd(uint32_t word, uint8_t* sp)
 {
     const TVMArith_ObjectTexts& t = kVMArith_AddObject;
     TVMValuePair p = VM_ReadValuePair(word, sp);
@@ -382,8 +385,22 @@ uint8_t* VMArith_ObjectAdd(uint32_t word, uint8_t* sp)
     return VM_PushRealValue(base, x + y);
 }
 
+// A value holding a real with a double or an int32 item (Bytes 8 or 4) on the other side: the
+// real result in the value slot. ValueLeft says which side the value is.
+template <int Bytes, bool ValueLeft, typename TRealOp>
+inline bool VMArith_FastValue(uint8_t*& sp, TRealOp real)
+{
+    const RValue v = VM_Load<RValue>(ValueLeft ? sp + Bytes : sp);
+    if (v.m_kind != VALUE_REAL) return false;
+    const uint8_t* item = ValueLeft ? sp : sp + 16;
+    const double x = Bytes == 8 ? VM_Load<double>(item) : double(VM_Load<int32_t>(item));
+    sp += Bytes;
+    VM_Store(sp, RValue{{ValueLeft ? real(v.m_real, x) : real(x, v.m_real)}, 0, VALUE_REAL});
+    return true;
+}
+
 // The pairs that make most of the arithmetic a script does: two doubles, two int32s, a value
-// holding a real with another or with a double. False for any other pair, and for int32s the
+// holding a real with another, with a double or with an int32. False for any other pair, and for int32s the
 // integer operation refuses (a zero divisor), which the general path reports.
 template <typename TRealOp, typename TIntOp>
 inline bool VMArith_Fast(uint32_t word, uint8_t*& sp, TRealOp real, TIntOp integer)
@@ -409,14 +426,14 @@ inline bool VMArith_Fast(uint32_t word, uint8_t*& sp, TRealOp real, TIntOp integ
             VM_Store(sp, RValue{{real(l.m_real, r.m_real)}, 0, VALUE_REAL});
             return true;
         }
-        case 0x50: {  // L a value, R a double
-            const double r = VM_Load<double>(sp);
-            const RValue l = VM_Load<RValue>(sp + 8);
-            if (l.m_kind != VALUE_REAL) return false;
-            sp += 8;
-            VM_Store(sp, RValue{{real(l.m_real, r)}, 0, VALUE_REAL});
-            return true;
-        }
+        case 0x50:  // L a value, R a double
+            return VMArith_FastValue<8, true>(sp, real);
+        case 0x52:  // L a value, R an int32
+            return VMArith_FastValue<4, true>(sp, real);
+        case 0x05:  // L a double, R a value
+            return VMArith_FastValue<8, false>(sp, real);
+        case 0x25:  // L an int32, R a value
+            return VMArith_FastValue<4, false>(sp, real);
         default:
             return false;
     }

@@ -170,7 +170,8 @@ bool VMCompare_Classify(VMFrame* f, TVMOperand& op, bool right)
     }
 }
 
-uint8_t* VMCompare_SetTyped(int kind, uint32_t word, uint8_t* sp, VMFrame* f)
+// Out of line, so that the handlers' fast paths stay small.
+[[gnu::noinline]] uint8_t* VMCompare_SetTyped(int kind, uint32_t word, uint8_t* sp, VMFrame* f)
 {
     TVMOperand r, l;
     sp = VM_PopOperand(VM_WordType1(word), sp, r);
@@ -187,7 +188,8 @@ uint8_t* VMCompare_SetTyped(int kind, uint32_t word, uint8_t* sp, VMFrame* f)
     return sp;
 }
 
-uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
+// Out of line, so that the handlers' fast paths stay small.
+[[gnu::noinline]] uint8_t* VMCompare_SetObject(int kind, uint32_t word, uint8_t* sp)
 {
     TVMValuePair p = VM_ReadValuePair(word, sp);
     int result = 0;
@@ -428,7 +430,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
     const int kind = VM_WordMode(word);
     if (kind >= 7) return VMCompare_SetObject(kind, word, sp);
-    // The common pairs first: two doubles, two int32s, values holding reals.
+    // The common pairs first: two doubles, two int32s, values holding reals with each other or
+    // with a double or an int32.
     if (kind >= 1) {
         double diff = 0;
         uint8_t* base = nullptr;
@@ -454,6 +457,24 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
                 if (l.m_kind == VALUE_REAL) {
                     diff = l.m_real - VM_Load<double>(sp);
                     base = sp + 24;
+                }
+                break;
+            }
+            case 0x52: {
+                const RValue l = VM_Load<RValue>(sp + 4);
+                if (l.m_kind == VALUE_REAL) {
+                    diff = l.m_real - double(VM_Load<int32_t>(sp));
+                    base = sp + 20;
+                }
+                break;
+            }
+            case 0x05:
+            case 0x25: {
+                const RValue r = VM_Load<RValue>(sp);
+                if (r.m_kind == VALUE_REAL) {
+                    const bool real = ((word >> 20) & 15) == VM_TYPE_DOUBLE;
+                    diff = (real ? VM_Load<double>(sp + 16) : double(VM_Load<int32_t>(sp + 16))) - r.m_real;
+                    base = sp + (real ? 24 : 20);
                 }
                 break;
             }
