@@ -59,29 +59,31 @@ TEST(BytecodeOperators, TheScriptObjectFormsAnswerAsTheirGoldenText)
 
 TEST(BytecodeOperators, AnIntegerDivisionByZeroEndsTheGameWithItsText)
 {
-    struct TCase
-    {
-        const char* code;
-        const char* message;
-    };
-    const TCase cases[] = {
-        {"push.i 7\npush.i 0\ndiv.i.i", "DoDiv :: Divide by zero"},
-        {"push.l 7\npush.l 0\ndiv.l.l", "DoDiv :: Divide by zero"},
-        {"push.d 7\npush.d 0.5\nrem.d.d", "DoRem :: Divide by zero"},
-        {"push.l 7\npush.i 0\nrem.i.l", "DoRem :: Divide by zero"},
-        {"push.d 7\npush.d 1e-11\nmod.d.d", "DoMod :: Divide by zero"},
-        {"push.i 7\npush.i 0\nmod.i.i", "DoMod :: Divide by zero"},
-        {"push.l 7\npush.l 0\nmod.l.l", "DoMod :: Divide by zero"},
+    // Each ends the game, so each runs on its own; the golden text holds, per program, the
+    // line of the report that names the fault.
+    const char* const programs[] = {
+        "push.i 7\npush.i 0\ndiv.i.i", "push.l 7\npush.l 0\ndiv.l.l",     "push.d 7\npush.d 0.5\nrem.d.d",
+        "push.l 7\npush.i 0\nrem.i.l", "push.d 7\npush.d 1e-11\nmod.d.d", "push.i 7\npush.i 0\nmod.i.i",
+        "push.l 7\npush.l 0\nmod.l.l",
     };
     const std::string dir = Test_TempDir("bytecode_ops_errors_src");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        std::string code = c.code;
+    std::string got;
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        std::string code = program, label = program;
         for (size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 5)
             code.replace(at, 1, "\n    ");
+        for (char& c : label)
+            if (c == '\n') c = ';';
         ASSERT_TRUE(Test_WriteText(dir + "/e.asm", ".code ctl_create\n    " + code + "\n"));
         const auto r = Test_RunBytecodeGame("ops_errors", dir + "/e.asm", kBytecodeOps_Manifest);
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_NE(r.exitCode, 0);
+        std::string line = "(no report)";
+        if (const size_t at = r.output.find("Divide by zero"); at != std::string::npos) {
+            const size_t begin = r.output.rfind('\n', at) + 1;  // 0 when there is no newline before
+            line = r.output.substr(begin, r.output.find('\n', at) - begin);
+        }
+        got += label + ": " + line + "\n";
     }
+    Test_ExpectGoldenText(got, "bytecode/divide_by_zero.txt");
 }
