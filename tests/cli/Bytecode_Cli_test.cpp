@@ -175,7 +175,6 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
         {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
          "DoPopEnv :: no with-statement record on the stack"},
-        {"int32 division by zero", "push.i 7\npush.i 0\ndiv.i.i", "DoDiv :: Divide by zero"},
         {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
     };
     const std::string dir = Test_TempDir("bytecode_errors_src");

@@ -60,12 +60,10 @@ TEST(BytecodeOperators, TheScriptObjectFormsAnswerAsTheirGoldenText)
 TEST(BytecodeOperators, AnIntegerDivisionByZeroEndsTheGameWithItsText)
 {
     // Each ends the game, so each runs on its own; the golden text holds, per program, the
-    // line of the report that names the fault.
-    const char* const programs[] = {
-        "push.i 7\npush.i 0\ndiv.i.i", "push.l 7\npush.l 0\ndiv.l.l",     "push.d 7\npush.d 0.5\nrem.d.d",
-        "push.l 7\npush.i 0\nrem.i.l", "push.d 7\npush.d 1e-11\nmod.d.d", "push.i 7\npush.i 0\nmod.i.i",
-        "push.l 7\npush.l 0\nmod.l.l",
-    };
+    // line of the report that names the fault. The other divisors that fail are tested on the
+    // handlers themselves (Code_VMArith_test.cpp).
+    const char* const programs[] = {"push.i 7\npush.i 0\ndiv.i.i", "push.d 7\npush.d 0.5\nrem.d.d",
+                                    "push.l 7\npush.l 0\nmod.l.l"};
     const std::string dir = Test_TempDir("bytecode_ops_errors_src");
     std::string got;
     for (const char* program : programs) {
