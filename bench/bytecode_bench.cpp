@@ -3,14 +3,19 @@
 // same run: the same 1,000 calls as compiled code makes them, an indirect call of the compiled
 // function with the runtime's result value. The ratio is the interpreter's cost per call.
 // Beside them, when Lua 5.4 is there: recursive fib(27), a float loop of 10,000,000 iterations
-// and a 100,000-entry string-keyed table in Lua, the numbers the interpreter's own loops,
-// recursion and structs are to beat once the operator instructions run.
+// and a 100,000-entry string-keyed table in Lua, against the same three programs interpreted.
+// The operator instructions: 1,000 add, multiply and compare triples on reals and on int32s
+// against the compiled-code operators doing the same work, and the sum of 1 to 10,000,000 in a
+// local against the compiled loop on the runtime's values.
 #include "datafile/DataFile_Manifest.h"
 #include "datafile/DataFile_Writer.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Compiled.h"
+#include "Files/Code/Code_Convert.h"
+#include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
@@ -23,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -35,29 +41,90 @@ public:
     void Output(const char*, ...) override {}
 };
 
+constexpr int kBytecodeBench_Triples = 1000;
+constexpr int kBytecodeBench_LoopCount = 10000000;
+constexpr int kBytecodeBench_TableSize = 100000;
+
+// A loop over local.i from FROM while i OP LIMIT, with BODY before the step: as a compiler
+// writes it, locals read with push.l.v and written through pop.v.v.
+std::string BytecodeBench_Loop(const char* label, int from, const char* kind, int limit,
+                               const std::string& body)
+{
+    return "    push.i " + std::to_string(from) + "\n    pop.v.i local.i\n" + label + ":\n" + body +
+           "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i " +
+           std::to_string(limit) + "\n    set.i.v " + kind + "\n    bt " + label + "\n";
+}
+
 std::string BytecodeBench_Source()
 {
-    std::string s = ".code callee\n    push.d 1\n    pop.i.d local.x\n    push.v local.x\n    ret.v\n.code caller\n";
+    std::string s =
+        ".code callee\n    push.d 1\n    pop.i.d local.x\n    push.v local.x\n    ret.v\n.code caller\n";
     for (int i = 0; i < kBytecodeBench_Calls; ++i) s += "    call.i callee 0\n    popz.v\n";
+    // The operator triples: (a + b) * c < d, the bool taken by a branch.
+    for (const char* t : {"d", "i"}) {
+        s += std::string(".code ops_") + t + "\n";
+        const bool real = *t == 'd';
+        for (int i = 0; i < kBytecodeBench_Triples; ++i) {
+            s += std::string("    push.") + t + (real ? " 1.5\n" : " 3\n") + "    push." + t +
+                 (real ? " 2.25\n" : " 4\n") + "    add." + t + "." + t + "\n    push." + t +
+                 (real ? " 3\n" : " 5\n") + "    mul." + t + "." + t + "\n    push." + t + " 100\n    set." +
+                 t + "." + t + " 1\n    bf T" + t + std::to_string(i) + "\nT" + t + std::to_string(i) + ":\n";
+        }
+    }
+    const std::string n = std::to_string(kBytecodeBench_LoopCount);
+    s += ".code sum\n    push.d 0\n    pop.v.d local.s\n" +
+         BytecodeBench_Loop("SUM", 1, "2", kBytecodeBench_LoopCount,
+                            "    push.l.v s\n    push.l.v i\n    add.v.v\n    pop.v.v local.s\n") +
+         "    push.l.v s\n    ret.v\n";
+    s += ".code floatloop\n    push.d 0\n    pop.v.d local.x\n" +
+         BytecodeBench_Loop("FLOAT", 0, "1", kBytecodeBench_LoopCount,
+                            "    push.l.v x\n    push.d 0.5\n    add.d.v\n    pop.v.v local.x\n") +
+         "    push.l.v x\n    ret.v\n";
+    s += ".code fib args=1\n    push.v arg.#0\n    push.i.e 2\n    set.i.v 1\n    bf FIB\n    push.v arg.#0\n"
+         "    ret.v\nFIB:\n    push.v arg.#0\n    push.i.e 1\n    sub.i.v\n    call.i fib 1\n    push.v "
+         "arg.#0\n"
+         "    push.i.e 2\n    sub.i.v\n    call.i fib 1\n    add.v.v\n    ret.v\n"
+         ".code fib27\n    push.i 27\n    conv.i.v\n    call.i fib 1\n    ret.v\n";
+    // The string-keyed table: a map keyed "k1" to "k100000"; the result is its size.
+    s += ".code table\n    call.i ds_map_create 0\n    pop.v.v local.m\n" +
+         BytecodeBench_Loop(
+             "TABLE", 1, "2", kBytecodeBench_TableSize,
+             "    push.l.v i\n    push.s \"k\"\n    push.l.v i\n    call.i string 1\n    add.v.s\n"
+             "    push.l.v m\n    call.i ds_map_set 3\n    popz.v\n") +
+         "    push.l.v m\n    call.i ds_map_size 1\n    pop.v.v local.n\n    push.l.v m\n"
+         "    call.i ds_map_destroy 1\n    popz.v\n    push.l.v n\n    ret.v\n";
     return s;
+}
+
+const char* const kBytecodeBench_Entries[] = {"ops_d", "ops_i", "sum", "floatloop", "fib27", "table"};
+
+std::string BytecodeBench_ScriptLines()
+{
+    std::string lines = "script fib fib\n";
+    for (const char* name : kBytecodeBench_Entries)
+        lines += std::string("script ") + name + " " + name + "\n";
+    return lines;
 }
 
 // The loaded game: the caller's code entry, or the reason there is none.
 struct TBytecodeBenchGame
 {
     CCode* caller = nullptr;
+    std::map<std::string, CCode*> entries;  // kBytecodeBench_Entries
     std::string why;
 
     TBytecodeBenchGame()
     {
         std::random_device seed;
-        const auto folder = std::filesystem::temp_directory_path() / ("zv-bytecode-bench-" + std::to_string(seed()));
+        const auto folder =
+            std::filesystem::temp_directory_path() / ("zv-bytecode-bench-" + std::to_string(seed()));
         std::filesystem::create_directories(folder);
         std::ofstream((folder / "bench.asm").string()) << BytecodeBench_Source();
         std::vector<uint8_t> image;
         const bool built = DataFile_BuildFromManifest(
             "gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n"
-            "bytecode bench.asm\nscript callee callee\nscript caller caller\n",
+            "bytecode bench.asm\nscript callee callee\nscript caller caller\n" +
+                BytecodeBench_ScriptLines(),
             folder.string(), image, why);
         const std::string path = (folder / "bench.win").string();
         if (built && DataFile_WriteFile(path, image, why)) Load(path);
@@ -72,9 +139,12 @@ struct TBytecodeBenchGame
         g_startupConsole = g_debugConsole = g_outputConsole = &quiet;
         size_t size = 0;
         auto* bytes = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(path, &size));
-        if (bytes && Loader_PreScan(bytes, size, why) && Loader_ProcessChunks(bytes, size) && Script_Prepare()) {
+        if (bytes && Loader_PreScan(bytes, size, why) && Loader_ProcessChunks(bytes, size) &&
+            Script_Prepare()) {
             const CScript* script = Script_Data(Script_Find("caller"));
             caller = script ? script->GetCode() : nullptr;
+            for (const char* name : kBytecodeBench_Entries)
+                if (const CScript* entry = Script_Data(Script_Find(name))) entries[name] = entry->GetCode();
         }
         if (!caller && why.empty()) why = "the loader refused the file";
         g_startupConsole = saved[0];
@@ -126,6 +196,115 @@ void BM_CompiledScriptCalls(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Calls);
 }
+// Runs an entry once per iteration; its result must be want, else the figure is withheld.
+void BytecodeBench_Run(benchmark::State& state, const char* name, double want)
+{
+    const TBytecodeBenchGame& game = BytecodeBench_Game();
+    const auto it = game.entries.find(name);
+    if (it == game.entries.end() || !it->second) {
+        state.SkipWithError(("no bytecode entry " + std::string(name) + ": " + game.why).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(it->second, nullptr, nullptr, &result, 0);
+        const double got = want != 0 ? RValue_ToReal(&result) : 0;
+        RValue_Free(&result);
+        if (got != want) {
+            state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
+            break;
+        }
+    }
+}
+
+// The triples: 1,000 of (a + b) * c < d on reals, then on int32s.
+void BM_InterpretedRealOperators(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "ops_d", 0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Triples);
+}
+void BM_InterpretedInt32Operators(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "ops_i", 0);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Triples);
+}
+// The baseline: the same triples as compiled code makes them, on the runtime's values.
+void BytecodeBench_CompiledTriples(benchmark::State& state, const RValue& a, const RValue& b, const RValue& c,
+                                   const RValue& d)
+{
+    const double epsilon = Math_GetEpsilon();
+    for (auto _ : state) {
+        for (int i = 0; i < kBytecodeBench_Triples; ++i) {
+            RValue sum, product;
+            RValue_Add(&sum, &a, &b);
+            RValue_Mul(&product, &sum, &c);
+            const bool less = DS_CompareValues(&product, &d, epsilon, true) < 0;
+            benchmark::DoNotOptimize(less);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Triples);
+}
+void BM_CompiledRealOperators(benchmark::State& state)
+{
+    RValue a, b, c, d;
+    RValue_SetReal(&a, 1.5);
+    RValue_SetReal(&b, 2.25);
+    RValue_SetReal(&c, 3);
+    RValue_SetReal(&d, 100);
+    BytecodeBench_CompiledTriples(state, a, b, c, d);
+}
+void BM_CompiledInt32Operators(benchmark::State& state)
+{
+    RValue v[4];
+    const int32_t x[4] = {3, 4, 5, 100};
+    for (int i = 0; i < 4; ++i) {
+        v[i].m_i64 = 0;
+        v[i].m_i32 = x[i];
+        v[i].m_flags = 0;
+        v[i].m_kind = VALUE_INT32;
+    }
+    BytecodeBench_CompiledTriples(state, v[0], v[1], v[2], v[3]);
+}
+
+// The sum of 1 to 10,000,000 in a local.
+void BM_InterpretedSumLoop(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "sum", 50000005000000.0);
+}
+void BM_CompiledSumLoop(benchmark::State& state)
+{
+    const double epsilon = Math_GetEpsilon();
+    for (auto _ : state) {
+        RValue s, i, one, limit;
+        RValue_SetReal(&s, 0);
+        RValue_SetReal(&i, 1);
+        RValue_SetReal(&one, 1);
+        RValue_SetReal(&limit, kBytecodeBench_LoopCount);
+        benchmark::DoNotOptimize(&one);
+        do {
+            RValue_Add(&s, &s, &i);
+            RValue_Add(&i, &i, &one);
+            benchmark::ClobberMemory();
+        } while (DS_CompareValues(&i, &limit, epsilon, true) <= 0);
+        benchmark::DoNotOptimize(s.m_real);
+    }
+}
+
+void BM_InterpretedFib27(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "fib27", 196418);
+}
+void BM_InterpretedFloatLoop(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "floatloop", 5000000);
+}
+void BM_InterpretedStringKeyedTable(benchmark::State& state)
+{
+    BytecodeBench_Run(state, "table", kBytecodeBench_TableSize);
+}
+
 #if ZV_BENCH_LUA
 // Runs a Lua chunk once per iteration in one state made for the benchmark.
 void BytecodeBench_Lua(benchmark::State& state, const char* chunk)
@@ -152,8 +331,9 @@ void BytecodeBench_Lua(benchmark::State& state, const char* chunk)
 
 void BM_LuaFib27(benchmark::State& state)
 {
-    BytecodeBench_Lua(state, "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
-                             "return fib(27)");
+    BytecodeBench_Lua(state,
+                      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
+                      "return fib(27)");
 }
 void BM_LuaFloatLoop(benchmark::State& state)
 {
@@ -171,6 +351,15 @@ BENCHMARK(BM_LuaFib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaFloatLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaStringKeyedTable)->Unit(benchmark::kMillisecond);
 #endif
+BENCHMARK(BM_InterpretedFib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpretedFloatLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpretedStringKeyedTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompiledScriptCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedScriptCalls)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompiledRealOperators)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpretedRealOperators)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompiledInt32Operators)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InterpretedInt32Operators)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompiledSumLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpretedSumLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

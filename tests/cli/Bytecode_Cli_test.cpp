@@ -1,53 +1,26 @@
 // Data files whose code is bytecode, composed from the assembly texts in tests/cli/bytecode and
 // run by the runner headless: what the scripts print is compared with the expected text.
 #include "support/Support_Runner.h"
+#include "support/Test_BytecodeGame.h"
 #include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <sstream>
 
 namespace {
-const char* const kBytecodeCli_Header =
-    "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n";
+const char* const kBytecodeCli_Header = kTestBytecodeHeader;
 
 std::string BytecodeCli_Source(const std::string& name)
 {
     return Test_SourceDir() + "/tests/cli/bytecode/" + name;
 }
 
-// The console lines the game printed: everything after "Run_Start" but the runner's own
-// closing lines.
-std::string BytecodeCli_Printed(const std::string& log)
-{
-    const size_t start = log.find("Run_Start\n");
-    if (start == std::string::npos) return "<no Run_Start>\n" + log;
-    std::stringstream in(log.substr(start + 10));
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind("Test stop", 0) != 0 && line.rfind("Attempting to set gamepadcount", 0) != 0) out += line + "\n";
-    return out;
-}
-
-struct TBytecodeCli_Run
-{
-    int exitCode;
-    std::string printed;  // the game's lines
-    std::string output;   // everything on stdout and stderr
-};
-
 // Composes header + "bytecode ASM" + body into a data file and runs it for two frames.
-TBytecodeCli_Run BytecodeCli_Run(const std::string& name, const std::string& asmPath, const std::string& body,
+TBytecodeGameRun BytecodeCli_Run(const std::string& name, const std::string& asmPath, const std::string& body,
                                  const std::string& header = kBytecodeCli_Header)
 {
-    const std::string dir = Test_TempDir("bytecode_" + name);
-    const std::string game = dir + "/game.win", log = dir + "/out.txt";
-    const std::vector<uint8_t> bytes = Test_DataFile(header + "bytecode " + asmPath + "\n" + body);
-    EXPECT_FALSE(bytes.empty()) << name;
-    EXPECT_TRUE(Test_WriteFile(game, bytes));
-    const auto r = Test_RunRunner({"-game", game, "-headless", "-debugoutput", log}, "ZV_TEST_MAX_FRAMES=2");
-    return {r.exitCode, BytecodeCli_Printed(Test_ReadText(log)), r.output};
+    return Test_RunBytecodeGame(name, asmPath, body, header);
 }
 
 // One controller instance (object ctl, id 100001) whose Create event is ctl_create.
@@ -202,7 +175,6 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
         {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
          "DoPopEnv :: no with-statement record on the stack"},
-        {"operator of another runner", "push.i 3\nconv.i.v", "conv :: instruction not available"},
         {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
     };
     const std::string dir = Test_TempDir("bytecode_errors_src");

@@ -1,12 +1,11 @@
 // Data files that switch the object runtime on (header flag bit 15), run by the fixture runner
 // whose compiled test functions build objects and call the runtime.
 #include "support/Support_Runner.h"
+#include "support/Test_BytecodeGame.h"
 #include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -49,16 +48,9 @@ std::string JavascriptCli_Lines(const std::string& output, const char* prefix = 
     return JavascriptCli_LinesWhere(output, [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
-// got against tests/golden/javascript/<name>; UPDATE_GOLDEN=1 writes it instead.
 void JavascriptCli_ExpectGolden(const std::string& got, const char* name)
 {
-    const std::string golden = Test_SourceDir() + "/tests/golden/javascript/" + name;
-    const char* update = std::getenv("UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::ofstream(golden, std::ios::binary | std::ios::trunc) << got;
-        return;
-    }
-    EXPECT_EQ(got, Test_ReadText(golden)) << "run with UPDATE_GOLDEN=1 to remake " << golden;
+    Test_ExpectGoldenText(got, std::string("javascript/") + name);
 }
 }  // namespace
 

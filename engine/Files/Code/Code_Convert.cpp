@@ -8,6 +8,7 @@
 
 #include <cinttypes>
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +22,16 @@ int64_t Value_TruncToInt64(double d)
 
 // ---- string parsers ----
 
+double String_StrtodC(const char* text, char** end)
+{
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return cLocale ? strtod_l(text, end, cLocale) : std::strtod(text, end);
+}
+
 bool String_ToDouble(const char* text, double* out)
 {
     char* end = nullptr;
-    *out = std::strtod(text, &end);
+    *out = String_StrtodC(text, &end);
     return end != text;
 }
 

@@ -30,12 +30,20 @@ void TextBuffer_Append(char*& cursor, char*& start, size_t& capacity, const char
 // Truncation toward zero that gives what the x86 conversion gives outside the range
 // (the smallest int64) instead of undefined behaviour.
 int64_t Value_TruncToInt64(double d);
+// The same for int32: outside its range (and NaN) the smallest int32.
+inline int32_t Value_TruncToInt32(double d)
+{
+    const int64_t t = Value_TruncToInt64(d);
+    return t < INT32_MIN || t > INT32_MAX ? INT32_MIN : static_cast<int32_t>(t);
+}
 
 // String parsers.
 bool VM_ParseBool(const char* text, bool* out);
 bool VM_StringToBool(const char* text, bool report, bool* failed);
 double VM_StringToReal(const char* text, bool report, bool* failed);
 int64_t VM_StringToInt64(const char* text, bool report, bool* failed);
+// strtod in the "C" locale: a decimal point whatever the process locale says.
+double String_StrtodC(const char* text, char** end);
 // The quiet parsers: whether any character was consumed.
 bool String_ToDouble(const char* text, double* out);
 bool String_ToInt32(const char* text, int32_t* out);

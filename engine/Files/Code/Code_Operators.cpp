@@ -17,50 +17,6 @@ double CodeOp_Real(const RValue* v)
     return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v);
 }
 
-int32_t CodeOp_Add32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t CodeOp_Sub32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t CodeOp_Mul32(int32_t a, int32_t b)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-int64_t CodeOp_Add64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-int64_t CodeOp_Sub64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-int64_t CodeOp_Mul64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
-// Integer division and remainder that never trap: the smallest value divided by -1 wraps to
-// itself and its remainder is 0. The caller has ruled out a zero divisor.
-int32_t CodeOp_Div32(int32_t a, int32_t b)
-{
-    return b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b;
-}
-int32_t CodeOp_Rem32(int32_t a, int32_t b)
-{
-    return b == -1 ? 0 : a % b;
-}
-int64_t CodeOp_Div64(int64_t a, int64_t b)
-{
-    return b == -1 ? static_cast<int64_t>(0ull - static_cast<uint64_t>(a)) : a / b;
-}
-int64_t CodeOp_Rem64(int64_t a, int64_t b)
-{
-    return b == -1 ? 0 : a % b;
-}
-
 void CodeOp_SetReal(RValue* v, double d)
 {
     v->m_real = d;
@@ -87,23 +43,6 @@ RValue CodeOp_RealValue(double d)
     return v;
 }
 
-// lhs becomes its text followed by rhs's, in one allocation.
-void CodeOp_Concat(RValue* lhs, const RValue* rhs)
-{
-    const RefString* a = lhs->m_str;
-    const RefString* b = rhs->m_str;
-    const int32_t la = (a && a->m_text) ? a->m_length : 0;
-    const int32_t lb = (b && b->m_text) ? b->m_length : 0;
-    if (static_cast<int64_t>(la) + lb > kCodeOp_MaxStringLength) {
-        Runtime_Error("unable to add strings: result too long");
-        return;
-    }
-    RefString* joined = RefString::CreateWithLength(la + lb);
-    if (la) std::memcpy(joined->m_text, a->m_text, static_cast<size_t>(la));
-    if (lb) std::memcpy(joined->m_text + la, b->m_text, static_cast<size_t>(lb));
-    RValue_AdoptString(lhs, joined);
-}
-
 void CodeOp_TextBuilderReserve(TTextBuilder* b, int32_t n)
 {
     // Grows by half again, or to half again the need when that is still too small.
@@ -123,6 +62,22 @@ void CodeOp_TextBuilderAppend(TTextBuilder* b, const char* text, int32_t n)
 }
 
 }  // namespace
+
+void CodeOp_Concat(RValue* lhs, const RValue* rhs)
+{
+    const RefString* a = lhs->m_str;
+    const RefString* b = rhs->m_str;
+    const int32_t la = (a && a->m_text) ? a->m_length : 0;
+    const int32_t lb = (b && b->m_text) ? b->m_length : 0;
+    if (static_cast<int64_t>(la) + lb > kCodeOp_MaxStringLength) {
+        Runtime_Error("unable to add strings: result too long");
+        return;
+    }
+    RefString* joined = RefString::CreateWithLength(la + lb);
+    if (la) std::memcpy(joined->m_text, a->m_text, static_cast<size_t>(la));
+    if (lb) std::memcpy(joined->m_text + la, b->m_text, static_cast<size_t>(lb));
+    RValue_AdoptString(lhs, joined);
+}
 
 char* VM_StrConcat(const char* a, const char* b)
 {

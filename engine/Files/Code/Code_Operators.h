@@ -40,6 +40,56 @@ inline RValue* RValue_Add(RValue* result, const RValue* a, const RValue* b)
     return RValue_AddSlow(result, a, b);
 }
 
+// Integer arithmetic that wraps in two's complement and never traps; shared by compiled code
+// and the interpreter.
+inline int32_t CodeOp_Add32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t CodeOp_Sub32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t CodeOp_Mul32(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+inline int64_t CodeOp_Add64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+inline int64_t CodeOp_Sub64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+inline int64_t CodeOp_Mul64(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+// Integer division and remainder that never trap: the smallest value divided by -1 wraps to
+// itself and its remainder is 0. The caller has ruled out a zero divisor.
+inline int32_t CodeOp_Div32(int32_t a, int32_t b)
+{
+    return b == -1 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a / b;
+}
+inline int32_t CodeOp_Rem32(int32_t a, int32_t b)
+{
+    return b == -1 ? 0 : a % b;
+}
+inline int64_t CodeOp_Div64(int64_t a, int64_t b)
+{
+    return b == -1 ? static_cast<int64_t>(0ull - static_cast<uint64_t>(a)) : a / b;
+}
+inline int64_t CodeOp_Rem64(int64_t a, int64_t b)
+{
+    return b == -1 ? 0 : a % b;
+}
+
+// lhs (a string value) becomes its text followed by rhs's, in one allocation; a result longer
+// than a string can hold is reported and lhs stays as it was.
+void CodeOp_Concat(RValue* lhs, const RValue* rhs);
+
 // Reports "invalid type for <op> lhs=... (type=k), rhs=... (type=k)".
 void RValue_ReportBadOperands(const char* op, const RValue* lhs, const RValue* rhs);
 

@@ -252,6 +252,13 @@ uint8_t* DoNot(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoShl(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoShr(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
 uint8_t* DoSet(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+// conv of an int32 item to a value (typed, bits 16-23 0x52): the table builder's pick for it.
+uint8_t* DoConvIntToValueFast(uint32_t, uint8_t*, const uint8_t*, VMFrame*);
+
+// Reads the stack item of a type at position as a value (d and f reals, i int32, l int64,
+// b bool, v the value itself, s a string taking the item's reference, others undefined and
+// no bytes); returns the position past it.
+uint8_t* RValue_ReadTyped(RValue* out, int type, uint8_t* position);
 
 // The check every bytecode entry passes when the CODE chunk is read: every instruction and
 // operand inside the entry, branch targets on an instruction start or the end, string indices

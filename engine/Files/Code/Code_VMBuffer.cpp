@@ -88,6 +88,9 @@ void VMBuffer::BuildHandlerTable()
         const uint32_t word = VM_Load<uint32_t>(m_words + pc);
         m_offsetMap[pc / 4] = i;
         m_handlers[i] = g_vmHandlerTable[VM_WordHandler(word)];
+        // conv of an int32 to a value, typed: the fast form gives the same result.
+        if (VM_WordHandler(word) == VM_OP_CONV && (word & 0x00FF0F00u) == 0x00520000u)
+            m_handlers[i] = DoConvIntToValueFast;
         pc += VM_InstructionLength(word);
     }
     // Past the last instruction: where a handler that ends the code points the loop.

@@ -1,6 +1,7 @@
 #include "Files/javascript/Javascript.h"
 #include "Files/javascript/Javascript_Std.h"
 
+#include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Support/Support_UTF8.h"
 
@@ -65,12 +66,10 @@ const char* JSConvert_SkipSpace(const char* p)
     return p;
 }
 
-// strtod in the "C" locale: a decimal point whatever the process locale says.
 double JSConvert_Strtod(const char* p, const char** end)
 {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* stop = nullptr;
-    const double d = cLocale ? strtod_l(p, &stop, cLocale) : std::strtod(p, &stop);
+    const double d = String_StrtodC(p, &stop);
     *end = stop;
     return d;
 }
