@@ -9,6 +9,18 @@ bool Debug_WaitForConnection()
 {
     return false;
 }
+bool Debug_IsConnected()
+{
+    return false;
+}
+int Debug_WaitWhilePaused()
+{
+    return 0;
+}
+bool Debug_EvaluateCondition(const uint8_t*, uint32_t, RValue*)
+{
+    return false;
+}
 void Profiler_Start(const std::string&, int) {}
 void Profiler_EndRun() {}
 bool Profiler_IsOn()

@@ -12,6 +12,10 @@ namespace {
 const char* const kBytecodeCli_Header =
     "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n";
 
+// With the object runtime and the collector on; the scripts are nested in the container "lib".
+const char* const kBytecodeCli_ObjectHeader =
+    "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0x8000 rooms=0\n";
+
 std::string BytecodeCli_Source(const std::string& name)
 {
     return Test_SourceDir() + "/tests/cli/bytecode/" + name;
@@ -146,6 +150,16 @@ TEST(BytecodeRunner, VariablesAreReadAndWrittenThroughEachScope)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, PopsStoreByTheirLayoutAndDeleteLocals)
+{
+    const auto r = BytecodeCli_Run("pops", BytecodeCli_Source("pops.asm"),
+                                   std::string("script say say\nscript nothing nothing\n") + kBytecodeCli_Controller);
+    // pop.i.l a real, pop.v.l an int64, pop.i.b a bool; delete of an undefined local and of a set
+    // one; ret.e.
+    EXPECT_EQ(r.printed, "0\n1\n1\n1\n0\nundefined\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(BytecodeRunner, DupAndRotationMoveStackValues)
 {
     const auto r = BytecodeCli_Run("dup", BytecodeCli_Source("dup.asm"),
@@ -183,6 +197,7 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         const char* name;
         const char* code;
         const char* message;
+        const char* header = kBytecodeCli_Header;
     };
     const TCase cases[] = {
         {"read through noone", "push.v noone.x", "Unable to find any instance for object index '-4' name"},
@@ -204,6 +219,17 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
          "DoPopEnv :: no with-statement record on the stack"},
         {"operator of another runner", "push.i 3\nconv.i.v", "conv :: instruction not available"},
         {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
+        // Mended: an element store at a negative index used to be dropped without a word.
+        {"store at a negative index", "push.i -1\npush.d 1\npop.i.d self.arr[]",
+         "Pop :: Execution Error - Variable Index [0,-1] out of range"},
+        {"member of undefined", "call.i @@delete@@ 0\npush.v struct.x",
+         "Variable <unknown_object>.x(100000, -2147483648) cannot be resolved.", kBytecodeCli_ObjectHeader},
+        {"member of null", "call.i @@Null@@ 0\npush.v struct.x", "unable to convert to object",
+         kBytecodeCli_ObjectHeader},
+        {"call of undefined", "call.i @@This@@ 0\ncall.i @@delete@@ 0\ncall.v 0", "Invalid callv target #2",
+         kBytecodeCli_ObjectHeader},
+        {"argument of a call that is not there", "push.v arg.#256",
+         "Unable to find any instance for argument scope '0 / 1'"},
     };
     const std::string dir = Test_TempDir("bytecode_errors_src");
     for (const auto& c : cases) {
@@ -211,10 +237,36 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
         std::string code = c.code;
         for (size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 5) code.replace(at, 1, "\n    ");
         ASSERT_TRUE(Test_WriteText(dir + "/e.asm", ".code ctl_create\n    " + code + "\n"));
-        const auto r = BytecodeCli_Run("errors", dir + "/e.asm", kBytecodeCli_Controller);
+        const auto r = BytecodeCli_Run("errors", dir + "/e.asm", kBytecodeCli_Controller, c.header);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_NE(r.exitCode, 0);
     }
+}
+
+TEST(BytecodeRunner, MembersOfObjectsAreReadWrittenAndDeletedByNameAndByKey)
+{
+    const auto r = BytecodeCli_Run("members", BytecodeCli_Source("members.asm"),
+                                   std::string("script lib lib\nscript say say\nscript getp getp\nscript setp setp\n") +
+                                       kBytecodeCli_Controller,
+                                   kBytecodeCli_ObjectHeader);
+    // s.a, an absent member, the getter, the setter's store, s["k"] and s.k, s[3] by "3", an
+    // Array element, "abc".length, an inherited method called, delete and after, a bad reference
+    // ignored.
+    EXPECT_EQ(r.printed, "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nundefined\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST(BytecodeRunner, FunctionValuesCloseOverTheirMakerAndTakeBoundArguments)
+{
+    const auto r = BytecodeCli_Run("closures", BytecodeCli_Source("closures.asm"),
+                                   std::string("script lib lib\nscript say say\nscript maker maker\n"
+                                               "script inner inner\nscript show show\n") +
+                                       kBytecodeCli_Controller,
+                                   kBytecodeCli_ObjectHeader);
+    // The maker's local and argument after it returned, the closure's own argument; the bound
+    // argument before the call's, with the bound self; the runtime calling bytecode back.
+    EXPECT_EQ(r.printed, "kept\ninner\nouter\nbound\nlate\nbound self\np\nq\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST(BytecodeRunner, DisassemblyReassemblesToTheSameFile)
@@ -229,6 +281,7 @@ TEST(BytecodeRunner, DisassemblyReassemblesToTheSameFile)
         {"scopes.asm", kBytecodeCli_Header},
         {"throw.asm", kBytecodeCli_Header},
         {"legacy.asm", "gen8 bv=14 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=old\n"},
+        {"closures.asm", kBytecodeCli_ObjectHeader},  // nested entries
     };
     const std::string dir = Test_TempDir("bytecode_roundtrip");
     for (const auto& c : cases) {
