@@ -102,6 +102,24 @@ RValue* VMMember_Find(ZVObjectBase* object, const char* name)
     }
     return nullptr;
 }
+
+// The object a read of r reaches (a primitive container through ToObject, the new object
+// kept by hold), or null when the read is over: a missing container gives undefined while bad
+// references are ignored and throws otherwise.
+ZVObjectBase* VMMember_ReadTarget(const VMFrame* f, const TVMRef& r, RValue* out, CValueHolder& hold)
+{
+    if (VMMember_IsMissing(r.container)) {
+        if (Misc_IgnoreBadRefs()) VMMember_SetUndefined(out);
+        else VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.",
+                                      r.container.Kind() == VALUE_UNSET);
+        return nullptr;
+    }
+    RValue converted;
+    RValue_InitUnset(&converted);
+    ZVObjectBase* object = VMMember_ToObject(r.container, &converted);
+    hold = CValueHolder::Adopt(converted);
+    return object;
+}
 }  // namespace
 
 ZVObjectBase* VM_ObjectOfValue(const RValue& v)
@@ -125,16 +143,8 @@ const char* VM_RefName(const VMFrame* f, const TVMRef& r)
 
 bool VM_ReadMember(VMFrame* f, const TVMRef& r, RValue* out)
 {
-    if (VMMember_IsMissing(r.container)) {
-        if (Misc_IgnoreBadRefs()) VMMember_SetUndefined(out);
-        else VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.",
-                                      r.container.Kind() == VALUE_UNSET);
-        return true;
-    }
-    RValue converted;
-    RValue_InitUnset(&converted);
-    ZVObjectBase* object = VMMember_ToObject(r.container, &converted);
-    CValueHolder hold = CValueHolder::Adopt(converted);
+    CValueHolder hold;
+    ZVObjectBase* object = VMMember_ReadTarget(f, r, out, hold);
     if (!object) return true;
     if (object->m_objectKind == OBJECT_KIND_INSTANCE)
         return Variable_GetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, out);
@@ -183,16 +193,8 @@ bool VM_ReadKey(VMFrame* f, const TVMRef& r, RValue* out)
 {
     if (r.container.Kind() == VALUE_ARRAY)
         return Array_GetElement(out, const_cast<RValue*>(&r.container), VMMember_Index(r.key));
-    if (VMMember_IsMissing(r.container)) {
-        if (Misc_IgnoreBadRefs()) VMMember_SetUndefined(out);
-        else VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.",
-                                      r.container.Kind() == VALUE_UNSET);
-        return true;
-    }
-    RValue converted;
-    RValue_InitUnset(&converted);
-    ZVObjectBase* object = VMMember_ToObject(r.container, &converted);
-    CValueHolder hold = CValueHolder::Adopt(converted);
+    CValueHolder hold;
+    ZVObjectBase* object = VMMember_ReadTarget(f, r, out, hold);
     if (!object) return true;
     RValue_Free(out);
     RValue_InitUnset(out);
