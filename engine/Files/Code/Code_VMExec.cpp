@@ -346,8 +346,14 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
     auto* function = static_cast<CScriptRef*>(object);
     CInstance* newSelf = VMExec_CallSelf(f, function, selfValue);
     if (!newSelf) return sp;
+    // Released here; the cells stay on the stack unset until the call replaces them, so that
+    // an error or an exception that unwinds the stack does not release them again.
     RValue_Free(&callee);
     RValue_Free(&selfValue);
+    RValue unset;
+    RValue_InitUnset(&unset);
+    VM_Store(sp, unset);
+    VM_Store(sp + 16, unset);
     uint8_t* args = VMExec_InsertBound(f, function, sp + 32, argc);
     if (f->m_aborted) return args;
     bool isScript = false;

@@ -135,6 +135,35 @@
     push.v struct.a
     call.i say 1
     popz.v
+    ; (5).toString called with the string self "abc" throws; once caught, the string is whole
+    push.s "abc"
+    pop.i.s global.str
+    push.d -1
+    pop.i.d global.fin
+    push.d @CAUGHT
+    pop.i.d global.cat
+    push.v global.fin
+    push.v global.cat
+    call.i @@try_hook@@ 2
+    popz.v
+    push.v global.str
+    push.d 5
+    pop.i.d global.five
+    push.v global.five
+    push.v struct.toString
+    call.v 0
+    popz.v
+    b AFTER
+CAUGHT:
+    popz.v
+    call.i @@try_unhook@@ 0
+    popz.v
+    call.i @@finish_catch@@ 0
+    popz.v
+AFTER:
+    push.v global.str
+    call.i say 1
+    popz.v
     ; with bad references ignored, a member of undefined is undefined
     push.s "VMBadRefsIgnore"
     pop.i.s global.t
