@@ -301,8 +301,8 @@ TEST(BytecodeRunner, MembersOfObjectsAreReadWrittenAndDeletedByNameAndByKey)
                                    kBytecodeCli_ObjectHeader);
     // s.a, an absent member, the getter, the setter's store, s["k"] and s.k, s[3] by "3", an
     // Array element, "abc".length, an inherited method called, delete and after, the string self
-    // of a native call that threw, a bad reference ignored.
-    EXPECT_EQ(r.printed, "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nabc\nundefined\n");
+    // of a native call that threw, a with over the struct, a bad reference ignored.
+    EXPECT_EQ(r.printed, "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nabc\n20\nundefined\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 

@@ -256,12 +256,12 @@ uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
 CInstance* VMExec_CallSelf(VMFrame* f, const CScriptRef* function, const RValue& selfValue)
 {
     if (function->m_boundSelf.Kind() == VALUE_OBJECT && function->m_boundSelf.m_obj)
-        return static_cast<CInstance*>(function->m_boundSelf.m_obj);
-    if (ZVObjectBase* object = VM_ObjectOfValue(selfValue)) return static_cast<CInstance*>(object);
+        return VM_ObjectAsSelf(function->m_boundSelf.m_obj);
+    if (ZVObjectBase* object = VM_ObjectOfValue(selfValue)) return VM_ObjectAsSelf(object);
     RValue converted;
     RValue_InitUnset(&converted);
     if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT && converted.m_obj)
-        return static_cast<CInstance*>(converted.m_obj);  // a new object the collector keeps
+        return VM_ObjectAsSelf(converted.m_obj);  // a new object the collector keeps
     RValue_Free(&converted);
     VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
     return nullptr;

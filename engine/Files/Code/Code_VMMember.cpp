@@ -133,6 +133,12 @@ ZVObjectBase* VM_ObjectOfValue(const RValue& v)
     return nullptr;
 }
 
+CInstance* VM_ObjectAsSelf(ZVObjectBase* object)
+{
+    if (object->m_objectKind == OBJECT_KIND_INSTANCE) return static_cast<CInstance*>(object);
+    return reinterpret_cast<CInstance*>(object);
+}
+
 const char* VM_RefName(const VMFrame* f, const TVMRef& r)
 {
     const int32_t table = r.scope == kScopeGlobal ? kScopeGlobal

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class CInstance;
 class ZVObjectBase;
 struct VMFrame;
 
@@ -22,6 +23,9 @@ struct TVMRef
 // The object a value holds: an object value's, or a pointer value's when it points at a live
 // script object; null for anything else.
 ZVObjectBase* VM_ObjectOfValue(const RValue& value);
+// Any script object can be a frame's self; only a room instance is a CInstance, the others
+// are carried in the same pointer.
+CInstance* VM_ObjectAsSelf(ZVObjectBase* object);
 
 // The variable's name for messages and member lookups, from the table its scope names.
 const char* VM_RefName(const VMFrame* frame, const TVMRef& r);

@@ -164,6 +164,16 @@ AFTER:
     push.v global.str
     call.i say 1
     popz.v
+    ; with (s): the struct is self for one pass
+    push.v global.s
+    pushenv W1 struct
+W0:
+    call.i @@This@@ 0
+    push.v struct.base
+    call.i say 1
+    popz.v
+W1:
+    popenv W0
     ; with bad references ignored, a member of undefined is undefined
     push.s "VMBadRefsIgnore"
     pop.i.s global.t
