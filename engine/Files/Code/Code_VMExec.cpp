@@ -105,7 +105,7 @@ bool VMExec_InBlock(const VMFrame* f, const void* p)
 void VMExec_Enter(VMFrame* f, CCode* code)
 {
     VMBuffer* buffer = code->m_bytecode;
-    buffer->BuildHandlerTable();
+    if (!buffer->m_handlers) buffer->BuildHandlerTable();
     f->m_entry = code;
     f->m_buffer = buffer;
     f->m_code = buffer->m_words;

@@ -139,7 +139,7 @@ void VM_FreeFrameLocals(ZVObjectBase* locals)
         GC_UnregisterObject(locals);
         locals->m_outer = nullptr;
         for (uint32_t i = 0; i < locals->m_slotCapacity; ++i) {
-            RValue_Free(&locals->m_slots[i]);
+            if (locals->m_slots[i].OwnsResource()) RValue_Free(&locals->m_slots[i]);
             RValue_InitUnset(&locals->m_slots[i]);
         }
         pool.items[pool.count++] = locals;
