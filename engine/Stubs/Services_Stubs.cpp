@@ -16,6 +16,14 @@ bool Debug_IsConnected()
 void Debug_StartThread() {}
 void Debug_StopThread() {}
 void Debug_AddMessage(int, const char*, ...) {}
+int Debug_WaitWhilePaused()
+{
+    return 0;
+}
+bool Debug_EvaluateCondition(const uint8_t*, uint32_t, RValue*)
+{
+    return false;
+}
 void Profiler_Start(const std::string&, int) {}
 void Profiler_EndRun() {}
 bool Profiler_IsOn()

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+struct RValue;
+
 // Files, particles, the debugger and profiler, extensions and platform services as the runner
 // core calls them, until those subsystems exist.
 
@@ -18,6 +20,10 @@ void Debug_StartThread();
 void Debug_StopThread();
 // Queues a message for the client (category 1 output, errors and dialogs; 4 graphics).
 void Debug_AddMessage(int category, const char* format, ...);
+// The debugger's side of breakpoints: the pause loop returns at once, and a breakpoint's
+// condition cannot be evaluated (false; the breakpoint then stops).
+int Debug_WaitWhilePaused();
+bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* out);
 void Profiler_Start(const std::string& dumpFile, int frames);
 void Profiler_EndRun();
 // Sections around script bodies (kind 1: a script, by its code id); never on without the profiler.

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 const char* const kBytecodeCli_Header = kTestBytecodeHeader;
+
+// With the object runtime and the collector on; the scripts are nested in the container "lib".
+const char* const kBytecodeCli_ObjectHeader =
+    "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0x8000 rooms=0\n";
 
 std::string BytecodeCli_Source(const std::string& name)
 {
@@ -119,6 +124,16 @@ TEST(BytecodeRunner, VariablesAreReadAndWrittenThroughEachScope)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, PopsStoreByTheirLayoutAndDeleteLocals)
+{
+    const auto r = BytecodeCli_Run("pops", BytecodeCli_Source("pops.asm"),
+                                   std::string("script say say\nscript nothing nothing\n") + kBytecodeCli_Controller);
+    // pop.i.l a real, pop.v.l an int64, pop.i.b a bool; delete of an undefined local and of a set
+    // one; ret.e.
+    EXPECT_EQ(r.printed, "0\n1\n1\n1\n0\nundefined\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(BytecodeRunner, DupAndRotationMoveStackValues)
 {
     const auto r = BytecodeCli_Run("dup", BytecodeCli_Source("dup.asm"),
@@ -149,44 +164,131 @@ TEST(BytecodeRunner, OldBytecodeIsRemappedWhenItIsRead)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
-TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
+namespace {
+struct TBytecodeCli_Error
 {
-    struct TCase
-    {
-        const char* name;
-        const char* code;
-        const char* message;
-    };
-    const TCase cases[] = {
-        {"read through noone", "push.v noone.x", "Unable to find any instance for object index '-4' name"},
-        {"write to every instance", "push.d 1\npop.i.d all.x",
-         "Pop :: Execution Error - Variable references invalid object (-3).x"},
-        {"write below scope -13", "push.d 1\npop.i.d -20.x",
-         "Pop :: Execution Error - Variable references invalid object (-20).x"},
-        {"unset instance variable", "push.v self.nosuch",
-         "Variable ctl.nosuch(100000, -2147483648) not set before reading it."},
-        {"unset local", "push.l.v y", "local variable y(100000, -2147483648) not set before reading it."},
-        {"unset global", "push.g.v z", "global variable name 'z' index (100000) not set before reading it."},
-        {"missing object", "push.v 7.x", "Unable to find any instance for object index '7' name"},
-        {"call of a missing script", "call.i #100050 0", "call to non-existent script"},
-        {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
-        {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
-        {"pop from an empty stack", "pop.v.v self.x", "Execution Error - stack underflow in ctl_create at 0"},
-        {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
-        {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
-         "DoPopEnv :: no with-statement record on the stack"},
-        {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
-    };
-    const std::string dir = Test_TempDir("bytecode_errors_src");
+    const char* name;
+    const char* code;  // the lines of ctl_create
+    const char* message;
+    const char* header = kBytecodeCli_Header;
+};
+
+// Runs each case's code as the controller's Create event: the game stops with the message.
+void BytecodeCli_ExpectErrors(const std::string& group, std::initializer_list<TBytecodeCli_Error> cases)
+{
+    const std::string dir = Test_TempDir("bytecode_" + group + "_src");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string code = c.code;
         for (size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 5) code.replace(at, 1, "\n    ");
         ASSERT_TRUE(Test_WriteText(dir + "/e.asm", ".code ctl_create\n    " + code + "\n"));
-        const auto r = BytecodeCli_Run("errors", dir + "/e.asm", kBytecodeCli_Controller);
+        const auto r = BytecodeCli_Run(group, dir + "/e.asm", kBytecodeCli_Controller, c.header);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_NE(r.exitCode, 0);
     }
+}
+}  // namespace
+
+TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
+{
+    BytecodeCli_ExpectErrors(
+        "errors",
+        {
+            {"call of a missing script", "call.i #100050 0", "call to non-existent script"},
+            {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
+            {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
+            {"pop from an empty stack", "pop.v.v self.x", "Execution Error - stack underflow in ctl_create at 0"},
+            {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
+            {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
+             "DoPopEnv :: no with-statement record on the stack"},
+            {"local in with", "push.i.e -7\npushenv E\nE:\npopenv E", "Cannot use local in with statement"},
+        });
+}
+
+TEST(BytecodeRunner, ReadsThroughEachScopeReportTheirErrors)
+{
+    BytecodeCli_ExpectErrors(
+        "reads",
+        {
+            {"read through noone", "push.v noone.x", "Unable to find any instance for object index '-4' name"},
+            {"unset instance variable", "push.v self.nosuch",
+             "Variable ctl.nosuch(100000, -2147483648) not set before reading it."},
+            {"unset local", "push.l.v y", "local variable y(100000, -2147483648) not set before reading it."},
+            {"unset global", "push.g.v z", "global variable name 'z' index (100000) not set before reading it."},
+            {"missing object", "push.v 7.x", "Unable to find any instance for object index '7' name"},
+            {"argument of a call that is not there", "push.v arg.#256",
+             "Unable to find any instance for argument scope '0 / 1'"},
+            {"read through scope -14", "push.v unset.x",
+             "Variable <unknown_object>.x(100000, -2147483648) not set before reading it."},
+        });
+}
+
+TEST(BytecodeRunner, StoresThroughEachScopeReportTheirErrors)
+{
+    BytecodeCli_ExpectErrors(
+        "stores",
+        {
+            {"write to every instance", "push.d 1\npop.i.d all.x",
+             "Pop :: Execution Error - Variable references invalid object (-3).x"},
+            {"write below scope -13", "push.d 1\npop.i.d -20.x",
+             "Pop :: Execution Error - Variable references invalid object (-20).x"},
+            {"write through scope -14", "push.d 1\npop.i.d unset.x",
+             "Pop :: Execution Error - Variable references invalid object (-14).x"},
+            // Mended: an element store at a negative index used to be dropped without a word.
+            {"store at a negative index", "push.i -1\npush.d 1\npop.i.d self.arr[]",
+             "Pop :: Execution Error - Variable Index [0,-1] out of range"},
+            {"store along the locals chain that no object holds", "push.d 1\npop.i.d localchain.q",
+             "Pop :: Execution Error - Variable set failed q - read only variable?"},
+        });
+}
+
+TEST(BytecodeRunner, ObjectRuntimeErrorsAreThrownWithTheirTexts)
+{
+    const char* const on = kBytecodeCli_ObjectHeader;
+    BytecodeCli_ExpectErrors(
+        "objects",
+        {
+            {"member of undefined", "call.i @@delete@@ 0\npush.v struct.x",
+             "Variable <unknown_object>.x(100000, -2147483648) cannot be resolved.", on},
+            {"member of null", "call.i @@Null@@ 0\npush.v struct.x", "unable to convert to object", on},
+            {"call of undefined", "call.i @@This@@ 0\ncall.i @@delete@@ 0\ncall.v 0", "Invalid callv target #2", on},
+            {"store of an unset value", "push.v unset.x\npop.v.v self.y",
+             "Attempting to set variable y to an invalid value", on},
+            {"popz of an unset value", "push.v unset.x\npopz.v", "DoPopNull : Could not find variable", on},
+            {"member store on undefined", "call.i @@delete@@ 0\npush.d 1\npop.i.d struct.x",
+             "Variable <unknown_object>.x(100000, -2147483648) cannot be resolved.", on},
+            {"key store on a number",
+             "push.d 1\npop.i.d global.v\npush.v global.v\npush.v global.v\npush.v global.v\npopv.v.v -10",
+             "TypeError: Variable <unknown_object>[<unknown built-in variable>](-1, -2147483648) cannot be resolved.",
+             on},
+            {"delete of a member of unset", "push.v unset.x\npop.v.~ struct.a", "Cannot find variable to delete", on},
+        });
+}
+
+TEST(BytecodeRunner, MembersOfObjectsAreReadWrittenAndDeletedByNameAndByKey)
+{
+    const auto r = BytecodeCli_Run("members", BytecodeCli_Source("members.asm"),
+                                   std::string("script lib lib\nscript say say\nscript getp getp\nscript setp setp\n") +
+                                       kBytecodeCli_Controller,
+                                   kBytecodeCli_ObjectHeader);
+    // s.a, an absent member, the getter, the setter's store, s["k"] and s.k, s[3] by "3", an
+    // Array element, "abc".length, an inherited method called, delete and after, the string self
+    // of a native call that threw, a with over the struct, a bad reference ignored.
+    EXPECT_EQ(r.printed, "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nabc\n20\nundefined\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+TEST(BytecodeRunner, FunctionValuesCloseOverTheirMakerAndTakeBoundArguments)
+{
+    const auto r = BytecodeCli_Run("closures", BytecodeCli_Source("closures.asm"),
+                                   std::string("script lib lib\nscript say say\nscript maker maker\n"
+                                               "script inner inner\nscript show show\n") +
+                                       kBytecodeCli_Controller,
+                                   kBytecodeCli_ObjectHeader);
+    // The maker's local and argument after it returned, the closure's own argument; the bound
+    // argument before the call's, with the bound self; the runtime calling bytecode back.
+    EXPECT_EQ(r.printed, "kept\ninner\nouter\nbound\nlate\nbound self\np\nq\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST(BytecodeRunner, DisassemblyReassemblesToTheSameFile)
@@ -201,6 +303,7 @@ TEST(BytecodeRunner, DisassemblyReassemblesToTheSameFile)
         {"scopes.asm", kBytecodeCli_Header},
         {"throw.asm", kBytecodeCli_Header},
         {"legacy.asm", "gen8 bv=14 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=old\n"},
+        {"closures.asm", kBytecodeCli_ObjectHeader},  // nested entries
     };
     const std::string dir = Test_TempDir("bytecode_roundtrip");
     for (const auto& c : cases) {

@@ -307,7 +307,37 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
     return true;
 }
 
-// Entry layout inside CODE: where each entry's bytecode lands in the payload.
+// Makes the entry just begun (the last one) a nested entry of parent, which must be the last
+// top-level entry: its code goes into the parent's buffer after what precedes it there.
+bool Asm_Nest(TAsm_State& s, TBytecodeProgram& p, const std::string& parent)
+{
+    if (s.bv < 15) return Asm_Fail(s, "nested entries need bytecode version 15 or later");
+    int top = -1;
+    for (int i = int(p.entries.size()) - 2; i >= 0 && top < 0; --i)
+        if (p.entries[size_t(i)].parent < 0) top = i;
+    if (top < 0 || p.entries[size_t(top)].name != parent)
+        return Asm_Fail(s, "in=" + parent + ": the parent must be the last top-level entry");
+    p.entries.back().parent = top;
+    return true;
+}
+
+// The entries that share an entry's buffer: its top-level entry and the nested ones after it.
+struct TBytecode_Buffer
+{
+    size_t first;  // the top-level entry
+    size_t end;    // past the last nested entry
+};
+TBytecode_Buffer Bytecode_BufferOf(const TBytecodeProgram& p, size_t i)
+{
+    TBytecode_Buffer b{i, i + 1};
+    if (p.entries[i].parent >= 0) b.first = size_t(p.entries[i].parent);
+    b.end = b.first + 1;
+    while (b.end < p.entries.size() && p.entries[b.end].parent == int(b.first)) ++b.end;
+    return b;
+}
+
+// Entry layout inside CODE: where each entry's bytecode lands in the payload (a nested entry's
+// code follows its parent's, so that the buffer is one run of words).
 std::vector<uint32_t> Bytecode_Layout(const TBytecodeProgram& p, uint8_t bv)
 {
     std::vector<uint32_t> at;
@@ -371,6 +401,10 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
                     for (size_t i = 2; ok && i < t.size(); ++i) {
                         const size_t eq = t[i].find('=');
                         int64_t v = 0;
+                        if (eq != std::string::npos && t[i].substr(0, eq) == "in") {
+                            ok = Asm_Nest(s, out, t[i].substr(eq + 1));
+                            continue;
+                        }
                         if (eq == std::string::npos || !Asm_Int(t[i].substr(eq + 1), v)) {
                             ok = Asm_Fail(s, "cannot read " + t[i]);
                             break;
@@ -457,12 +491,16 @@ void DataFile_WriteBytecodeCODE(CDataFileWriter& file, const TBytecodeProgram& p
     if (bv >= 15) {
         for (uint32_t i = 0; i < n; ++i) {
             const auto& e = chained.entries[i];
+            // Every entry of a buffer names the whole buffer; a nested one also where it starts.
+            const TBytecode_Buffer b = Bytecode_BufferOf(p, i);
+            uint32_t size = 0;
+            for (size_t k = b.first; k < b.end; ++k) size += uint32_t(p.entries[k].code.size());
             c.String(e.name);
-            c.U32(uint32_t(e.code.size()));
+            c.U32(size);
             c.U16(e.locals);
             c.U16(e.argumentWord);
-            c.I32(int32_t(layout[i]) - int32_t(c.Pos()));
-            c.U32(0);
+            c.I32(int32_t(layout[b.first]) - int32_t(c.Pos()));
+            c.U32(layout[i] - layout[b.first]);
         }
         for (const auto& e : chained.entries) c.Raw(e.code.data(), e.code.size());
     } else {

@@ -10,6 +10,7 @@
 // holds code entries, one instruction a line:
 //
 //   .code NAME locals=N args=N flags=N   starts an entry (locals default to the entry's own)
+//   .code NAME in=PARENT ...             an entry nested in the last top-level entry's code
 //   .builtin NAME...                     names that are the runner's built-in variables
 //   LABEL:                               a branch target
 //   push.i 5 / push.s "text" / push.v self.score / pop.v.i global.total / call.i NAME ARGC
@@ -40,6 +41,10 @@ struct TBytecodeEntry
     std::vector<TBytecodeNameRef> functions, strings;
     std::vector<TBytecodeVarRef> variables;
     std::vector<std::string> localNames;  // slot order
+    // A nested entry (a function inside its parent's code): the index of its parent, a
+    // top-level entry whose buffer holds the nested entries that follow it; -1 for a top-level
+    // entry.
+    int parent = -1;
 };
 
 struct TBytecodeProgram

@@ -2,6 +2,7 @@
 
 #include "datafile/DataFile_BytecodeWords.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -270,6 +271,88 @@ void Dis_Remap(std::vector<uint8_t>& code)
         pc += 4 + size_t(BytecodeWords_OperandBytes(word));
     }
 }
+
+// One CODE entry as its record gives it: where its buffer lies in the file, and (a nested
+// entry) where its own code starts in that buffer.
+struct TDis_Entry
+{
+    std::string name;
+    uint64_t start = 0;
+    uint32_t length = 0;
+    uint32_t locals = 0;
+    uint32_t argumentWord = 0;
+    uint32_t parentOffset = 0;
+};
+
+bool Dis_Entry(TDis_File& f, uint32_t i, TDis_Entry& e, std::string& why)
+{
+    uint32_t at = 0, name = 0;
+    if (!f.U32(f.code + 4 + 4 * uint64_t(i), at) || !f.U32(at, name) || !f.U32(at + 4, e.length)) {
+        why = "CODE: entry " + std::to_string(i) + " lies outside the file";
+        return false;
+    }
+    e.name = f.Text(name);
+    e.start = at + 8;
+    if (f.bv >= 15) {
+        uint32_t word = 0, relative = 0;
+        f.U32(at + 8, word);
+        f.U32(at + 12, relative);
+        f.U32(at + 16, e.parentOffset);
+        e.locals = word & 0xFFFF;
+        e.argumentWord = word >> 16;
+        e.start = uint64_t(int64_t(at) + 12 + int32_t(relative));
+    }
+    if (e.start + e.length > f.bytes->size() || e.length % 4 || e.parentOffset >= std::max<uint32_t>(e.length, 1) ||
+        e.parentOffset % 4) {
+        why = "CODE: entry " + std::to_string(i) + " has no whole code inside the file";
+        return false;
+    }
+    return true;
+}
+
+// Labels at every branch target of a buffer.
+std::map<uint32_t, std::string> Dis_Labels(const std::vector<uint8_t>& code)
+{
+    std::map<uint32_t, std::string> labels;
+    const uint32_t length = uint32_t(code.size());
+    for (uint32_t pc = 0; pc + 4 <= length; pc += 4 + uint32_t(BytecodeWords_OperandBytes(BytecodeWords_Get32(&code[pc])))) {
+        const uint32_t w = BytecodeWords_Get32(&code[pc]);
+        const int h = int((w >> 24) & 31);
+        if (h == 22 || h == 23 || h == 24 || h == 26 || (h == 27 && ((w >> 16) & 0xFF) != 0xF0)) {
+            const int64_t target = int64_t(pc) + 4 * int64_t(int32_t(w << 9) >> 9);
+            if (target >= 0 && target <= length) labels[uint32_t(target)] = "L" + std::to_string(target);
+        }
+    }
+    return labels;
+}
+
+// The instructions of the buffer from byte from up to to (the buffer lies at start in the file).
+void Dis_Range(TDis_File& f, std::ostringstream& out, const std::vector<uint8_t>& code, uint32_t start, uint32_t from,
+               uint32_t to, const std::map<uint32_t, std::string>& labels)
+{
+    const uint32_t length = uint32_t(code.size());
+    uint32_t pc = from;
+    while (pc + 4 <= to) {
+        const uint32_t w = BytecodeWords_Get32(&code[pc]);
+        const uint32_t len = 4 + uint32_t(BytecodeWords_OperandBytes(w));
+        if (labels.count(pc)) out << labels.at(pc) << ":\n";
+        std::string line = pc + len <= length ? Dis_Instruction(f, code.data(), pc, start + pc, labels) : std::string();
+        if (line.empty()) {
+            // Words the mnemonics cannot give back exactly stay raw.
+            char raw[32];
+            std::snprintf(raw, sizeof raw, "0x%08X", w);
+            line = std::string(".word ") + raw;
+            for (uint32_t k = 4; k < len && pc + k + 4 <= length; k += 4) {
+                std::snprintf(raw, sizeof raw, " 0x%08X", BytecodeWords_Get32(&code[pc + k]));
+                line += raw;
+            }
+        }
+        out << "    " << line << "\n";
+        pc += len;
+    }
+    // A target at the end of the part ends it (the next part repeats it: labels are per entry).
+    if (labels.count(to)) out << labels.at(to) << ":\n";
+}
 }  // namespace
 
 bool DataFile_Disassemble(const std::vector<uint8_t>& bytes, std::string& text, std::string& why)
@@ -290,67 +373,44 @@ bool DataFile_Disassemble(const std::vector<uint8_t>& bytes, std::string& text, 
     }
     uint32_t n = 0;
     f.U32(f.code, n);
+    std::vector<TDis_Entry> entries;
     for (uint32_t i = 0; i < n && i < f.codeLength / 4; ++i) {
-        uint32_t at = 0, name = 0, length = 0;
-        if (!f.U32(f.code + 4 + 4 * uint64_t(i), at) || !f.U32(at, name) || !f.U32(at + 4, length)) {
-            why = "CODE: entry " + std::to_string(i) + " lies outside the file";
-            return false;
+        TDis_Entry e;
+        if (!Dis_Entry(f, i, e, why)) return false;
+        entries.push_back(e);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const TDis_Entry& top = entries[i];
+        if (top.parentOffset != 0) {
+            // Printed with the entry whose code holds it.
+            if (i == 0 || entries[i - 1].start != top.start) {
+                why = "CODE: entry " + std::to_string(i) + " lies in no preceding entry's code";
+                return false;
+            }
+            continue;
         }
-        uint64_t start = at + 8;
-        uint32_t locals = 0, argumentWord = 0;
-        if (f.bv >= 15) {
-            uint32_t word = 0, relative = 0;
-            f.U32(at + 8, word);
-            f.U32(at + 12, relative);
-            locals = word & 0xFFFF;
-            argumentWord = word >> 16;
-            start = uint64_t(int64_t(at) + 12 + int32_t(relative));
-        }
-        if (start + length > bytes.size() || length % 4) {
-            why = "CODE: entry " + std::to_string(i) + " has no whole code inside the file";
-            return false;
-        }
-        std::vector<uint8_t> code(bytes.begin() + long(start), bytes.begin() + long(start + length));
+        std::vector<uint8_t> code(bytes.begin() + long(top.start), bytes.begin() + long(top.start + top.length));
         if (f.bv < 15) Dis_Remap(code);
-        const std::string entryName = f.Text(name);
-        out << ".code " << entryName;
-        const auto localNames = f.locals.count(entryName) ? f.locals[entryName] : std::vector<std::string>();
-        if (f.bv >= 15) {
-            if (locals != localNames.size()) out << " locals=" << locals;
-            if (argumentWord & 0x1FFF) out << " args=" << (argumentWord & 0x1FFF);
-            if (argumentWord >> 13) out << " flags=" << (argumentWord >> 13);
-        }
-        out << "\n";
-        // Labels at every branch target.
-        std::map<uint32_t, std::string> labels;
-        for (uint32_t pc = 0; pc + 4 <= length; pc += 4 + uint32_t(BytecodeWords_OperandBytes(BytecodeWords_Get32(&code[pc])))) {
-            const uint32_t w = BytecodeWords_Get32(&code[pc]);
-            const int h = int((w >> 24) & 31);
-            if (h == 22 || h == 23 || h == 24 || h == 26 || (h == 27 && ((w >> 16) & 0xFF) != 0xF0)) {
-                const int64_t target = int64_t(pc) + 4 * int64_t(int32_t(w << 9) >> 9);
-                if (target >= 0 && target <= length) labels[uint32_t(target)] = "L" + std::to_string(target);
+        // The nested entries that follow share this buffer; each prints its part of it.
+        std::vector<size_t> parts = {i};
+        for (size_t k = i + 1; k < entries.size() && entries[k].parentOffset != 0 && entries[k].start == top.start; ++k)
+            parts.push_back(k);
+        const std::map<uint32_t, std::string> labels = Dis_Labels(code);
+        for (size_t part = 0; part < parts.size(); ++part) {
+            const TDis_Entry& e = entries[parts[part]];
+            const uint32_t from = e.parentOffset;
+            const uint32_t to = part + 1 < parts.size() ? entries[parts[part + 1]].parentOffset : top.length;
+            out << ".code " << e.name;
+            if (part > 0) out << " in=" << top.name;
+            const auto localNames = f.locals.count(e.name) ? f.locals[e.name] : std::vector<std::string>();
+            if (f.bv >= 15) {
+                if (e.locals != localNames.size()) out << " locals=" << e.locals;
+                if (e.argumentWord & 0x1FFF) out << " args=" << (e.argumentWord & 0x1FFF);
+                if (e.argumentWord >> 13) out << " flags=" << (e.argumentWord >> 13);
             }
+            out << "\n";
+            Dis_Range(f, out, code, uint32_t(top.start), from, to, labels);
         }
-        for (uint32_t pc = 0; pc + 4 <= length;) {
-            const uint32_t w = BytecodeWords_Get32(&code[pc]);
-            const uint32_t len = 4 + uint32_t(BytecodeWords_OperandBytes(w));
-            if (labels.count(pc)) out << labels[pc] << ":\n";
-            std::string line = pc + len <= length ? Dis_Instruction(f, code.data(), pc, uint32_t(start) + pc, labels)
-                                                  : std::string();
-            if (line.empty()) {
-                // Words the mnemonics cannot give back exactly stay raw.
-                char raw[32];
-                std::snprintf(raw, sizeof raw, "0x%08X", w);
-                line = std::string(".word ") + raw;
-                for (uint32_t k = 4; k < len && pc + k + 4 <= length; k += 4) {
-                    std::snprintf(raw, sizeof raw, " 0x%08X", BytecodeWords_Get32(&code[pc + k]));
-                    line += raw;
-                }
-            }
-            out << "    " << line << "\n";
-            pc += len;
-        }
-        if (labels.count(length)) out << labels[length] << ":\n";
     }
     text = out.str();
     return true;

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMSupport.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Instance_Class.h"
@@ -808,6 +809,7 @@ void GC_Shutdown()
     GC_StopThread();
     GC_Reset();
     GC_FreeAll();
+    VM_FreeLocalsPool();
     ZVObjectBase_PurgeFreeList();
     while (ContextStack_Count() > 0) ContextStack_Pop();
 }

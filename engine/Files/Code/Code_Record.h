@@ -97,6 +97,8 @@ void Code_Shutdown();
 
 // The interpreter's entry for bytecode: runs the entry for self and other with argc argument
 // values (copied; the caller keeps its own), in the given locals object or a new one, and
-// leaves the value on top of the stack in the result.
+// leaves the value on top of the stack in the result. While the collector is on, the first
+// slot of the locals refers to argumentsObject (the call's arguments object, or none).
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc,
-                    RValue* args = nullptr, ZVObjectBase* locals = nullptr);
+                    RValue* args = nullptr, ZVObjectBase* locals = nullptr,
+                    ZVObjectBase* argumentsObject = nullptr);

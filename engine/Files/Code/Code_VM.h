@@ -214,9 +214,6 @@ void VM_DropWithRecords(VMFrame* frame, int64_t abovePos);
 // below it. Returns the (possibly moved) sp.
 uint8_t* VM_EnsureStack(VMFrame* frame, uint8_t* sp, size_t need);
 
-// A new "Locals" object with n slots and no outer scope.
-ZVObjectBase* VM_CreateLocalsObject(int32_t n);
-
 // The 32 handlers by index; the builder picks from it (and the loop, for patched words).
 extern VMHandler g_vmHandlerTable[32];
 // The handlers of each family.

@@ -1,6 +1,7 @@
 #include "Files/Code/Code_VM.h"
 
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_With.h"
@@ -158,7 +159,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
         // The struct is the block's self for one pass (objects are the collector's, not counted).
         sp = VMEnv_Single(sp, f);
         f->m_other = f->m_self;
-        f->m_self = static_cast<CInstance*>(v.m_obj);
+        f->m_self = VM_ObjectAsSelf(v.m_obj);
         return sp;
     }
     const int32_t target = VM_Load<int32_t>(sp);

@@ -5,8 +5,11 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -36,6 +39,43 @@ constexpr int64_t kVMExec_NoPosition = INT64_MIN;
 // Profiler section kinds: a built-in call, a code entry.
 constexpr int kVMExec_SectionBuiltin = 0;
 constexpr int kVMExec_SectionCode = 1;
+// The flags of a code entry (the top bits of its argument word): the body reads its arguments
+// object; it keeps its locals object alive after it returns; it runs in its caller's locals.
+constexpr uint8_t kVMExec_FlagArguments = 1;
+constexpr uint8_t kVMExec_FlagKeepLocals = 2;
+constexpr uint8_t kVMExec_FlagNoLocals = 4;
+// The flags of the first locals slot that holds the call's arguments object.
+constexpr uint32_t kVMExec_ArgumentsSlotFlags = 5;
+
+uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
+                         ZVObjectBase* argumentsObject);
+
+// While the collector is on, the first slot of a call's locals object refers to the call's
+// arguments object (an object value of null when there is none); calls made inside it reach
+// outer arguments through it.
+void VMExec_SetArgumentsSlot(ZVObjectBase* locals, ZVObjectBase* argumentsObject)
+{
+    if (!locals || !GC_IsEnabled()) return;
+    CContextScope context(locals);
+    RValue* slot = locals->GetSlot(0);
+    RValue_Free(slot);
+    slot->m_obj = argumentsObject;
+    slot->m_flags = kVMExec_ArgumentsSlotFlags;
+    slot->m_kind = VALUE_OBJECT;
+    GC_WriteBarrier(locals, argumentsObject);
+}
+
+// The arguments object of a call of function with argc values at args (on the stack).
+ZVObjectBase* VMExec_NewArgumentsObject(ZVObjectBase* function, const uint8_t* args, int argc)
+{
+    // Values on the stack are only 4-byte aligned: the object is made from an aligned copy.
+    std::vector<RValue> values(static_cast<size_t>(argc));
+    if (argc) std::memcpy(static_cast<void*>(values.data()), args, 16 * size_t(argc));
+    RValue object;
+    RValue_InitUnset(&object);
+    JS_CreateArgumentsObject(&object, function, argc, values.data(), false);
+    return object.Kind() == VALUE_OBJECT ? object.m_obj : nullptr;
+}
 
 CBucket<32768, 1048576, false>& VMExec_Bucket()
 {
@@ -65,7 +105,7 @@ bool VMExec_InBlock(const VMFrame* f, const void* p)
 void VMExec_Enter(VMFrame* f, CCode* code)
 {
     VMBuffer* buffer = code->m_bytecode;
-    buffer->BuildHandlerTable();
+    if (!buffer->m_handlers) buffer->BuildHandlerTable();
     f->m_entry = code;
     f->m_buffer = buffer;
     f->m_code = buffer->m_words;
@@ -211,6 +251,80 @@ uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     return at;
 }
 
+// The self of call.v: a bound self, else the value below the callee as an object (through
+// ToObject for anything else). Null, with the error reported, when it converts to none.
+CInstance* VMExec_CallSelf(VMFrame* f, const CScriptRef* function, const RValue& selfValue)
+{
+    if (function->m_boundSelf.Kind() == VALUE_OBJECT && function->m_boundSelf.m_obj)
+        return VM_ObjectAsSelf(function->m_boundSelf.m_obj);
+    if (ZVObjectBase* object = VM_ObjectOfValue(selfValue)) return VM_ObjectAsSelf(object);
+    RValue converted;
+    RValue_InitUnset(&converted);
+    if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT && converted.m_obj)
+        return VM_ObjectAsSelf(converted.m_obj);  // a new object the collector keeps
+    RValue_Free(&converted);
+    VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
+    return nullptr;
+}
+
+// Puts a bound function's own arguments in front of the call's: they take the places below
+// argument 0. Returns the new argument 0 (the stack may have moved), count updated.
+uint8_t* VMExec_InsertBound(VMFrame* f, const CScriptRef* function, uint8_t* args, int& argc)
+{
+    if (function->m_boundSelf.Kind() != VALUE_OBJECT) return args;
+    const RValue* list = JS_OwnNamedSlot(const_cast<CScriptRef*>(function), "[[BoundArgs]]", false);
+    ZVObjectBase* store = list && list->Kind() == VALUE_OBJECT ? JS_ElementStore(list->m_obj) : nullptr;
+    const uint32_t n = store ? JS_StoreLength(store) : 0;
+    if (n == 0) return args;
+    const int64_t argsPos = f->PosOf(args);
+    args = VM_EnsureStack(f, args, 16 * size_t(n) + sizeof(VMCallFrame) + kVMExec_LowWater);
+    if (f->m_aborted) return args;
+    args = f->AtPos(argsPos) - 16 * int64_t(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        // Assigned, not copy-constructed: a stack cell never becomes an array's owner.
+        RValue copy;
+        RValue_InitUnset(&copy);
+        const RValue* v = JS_StoreElement(store, i);
+        if (v->Kind() == VALUE_UNSET) RValue_SetUndefined(&copy);
+        else RValue::Assign(&copy, v);
+        copy.m_flags = 0;
+        VM_Store(args + 16 * size_t(i), copy);
+    }
+    argc += int(n);
+    return args;
+}
+
+// Pads a script function's arguments with undefined values up to its declared "length".
+uint8_t* VMExec_PadToLength(VMFrame* f, CScriptRef* function, uint8_t* args, int& argc)
+{
+    const int length = JS_FunctionLength(function);
+    if (length <= argc) return args;
+    const int64_t endPos = f->PosOf(args + 16 * argc);
+    args = VM_EnsureStack(f, args, 16 * size_t(length) + sizeof(VMCallFrame) + kVMExec_LowWater);
+    if (f->m_aborted) return args;
+    uint8_t* start = f->AtPos(endPos) - 16 * length;
+    std::memmove(start, args, 16 * size_t(argc));
+    for (int i = argc; i < length; ++i) {
+        RValue undefined;
+        RValue_SetUndefined(&undefined);
+        VM_Store(start + 16 * i, undefined);
+    }
+    argc = length;
+    return start;
+}
+
+// The code a script function runs: its own, its script's, or that of the script it names.
+CCode* VMExec_FunctionCode(const CScriptRef* function, bool& isScript)
+{
+    const int32_t index = function->m_functionId - kFunctionIdScriptBase;
+    const bool named = index >= 0 && function->m_functionId <= kFunctionIdExtensionBase;
+    isScript = function->m_code || function->m_script || named;
+    if (function->m_code) return function->m_code;
+    if (function->m_script) return function->m_script->GetCode();
+    const CScript* script = named ? Script_Data(index) : nullptr;
+    return script ? script->GetCode() : nullptr;
+}
+
 // call.v: the function value on top, the self value below it, then the arguments.
 uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
 {
@@ -220,64 +334,64 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
     }
     RValue callee = VM_Load<RValue>(sp), selfValue = VM_Load<RValue>(sp + 16);
     ZVObjectBase* object = callee.Kind() == VALUE_OBJECT ? callee.m_obj : nullptr;
-    if (!object || object->m_objectKind != OBJECT_KIND_SCRIPTREF) {
+    if (!JS_IsFunctionObject(object)) {
+        if (Misc_IgnoreBadRefs()) {
+            RValue_Free(&callee);
+            return sp + 16;
+        }
         if (callee.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
         else JS_ThrowTypeError("Invalid callv target #2");
         return sp;
     }
     auto* function = static_cast<CScriptRef*>(object);
-    ZVObjectBase* self = function->m_boundSelf.Kind() == VALUE_OBJECT ? function->m_boundSelf.m_obj : nullptr;
-    if (!self) {
-        RValue converted;
-        RValue_InitUnset(&converted);
-        if (selfValue.Kind() == VALUE_OBJECT || selfValue.Kind() == VALUE_PTR) {
-            self = static_cast<ZVObjectBase*>(selfValue.m_ptr);
-        } else if (F_JS_ToObject(&converted, &selfValue) == 0 && converted.Kind() == VALUE_OBJECT) {
-            self = converted.m_obj;
-        } else {
-            VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
-            return sp;
-        }
-    }
-    // Scripts and objects are the engine's self alike; an object is only passed on as one.
-    CInstance* newSelf = static_cast<CInstance*>(self);
+    CInstance* newSelf = VMExec_CallSelf(f, function, selfValue);
+    if (!newSelf) return sp;
+    // Released here; the cells stay on the stack unset until the call replaces them, so that
+    // an error or an exception that unwinds the stack does not release them again.
     RValue_Free(&callee);
     RValue_Free(&selfValue);
-    uint8_t* args = sp + 32;
-    const int32_t scriptIndex = function->m_functionId - kFunctionIdScriptBase;
-    if (function->m_code || (scriptIndex >= 0 && function->m_functionId < kFunctionIdExtensionBase)) {
-        // The callee gets at least its declared count: the missing ones are undefined.
-        int padded = argc;
-        if (const RValue* length = function->FindVarByName("length"))
-            if (length->Kind() == VALUE_REAL && length->m_real > argc && length->m_real <= 0xFFFF)
-                padded = int(length->m_real);
-        if (padded > argc) {
-            const int64_t endPos = f->PosOf(args + 16 * argc);
-            args = VM_EnsureStack(f, args, 16 * size_t(padded) + sizeof(VMCallFrame) + kVMExec_LowWater);
-            if (f->m_aborted) return args;
-            uint8_t* start = f->AtPos(endPos) - 16 * padded;
-            std::memmove(start, args, 16 * size_t(argc));
-            for (int i = argc; i < padded; ++i) {
-                RValue undefined;
-                undefined.m_i64 = 0;
-                undefined.m_flags = 0;
-                undefined.m_kind = VALUE_UNDEFINED;
-                VM_Store(start + 16 * i, undefined);
-            }
-            args = start;
+    RValue unset;
+    RValue_InitUnset(&unset);
+    VM_Store(sp, unset);
+    VM_Store(sp + 16, unset);
+    uint8_t* args = VMExec_InsertBound(f, function, sp + 32, argc);
+    if (f->m_aborted) return args;
+    bool isScript = false;
+    CCode* code = VMExec_FunctionCode(function, isScript);
+    if (isScript) {
+        args = VMExec_PadToLength(f, function, args, argc);
+        if (f->m_aborted) return args;
+        if (!code || !code->m_bytecode) {
+            VM_Error(f, "call to non-existent script\n");
+            return args;
         }
-        const int32_t index = scriptIndex >= 0 ? scriptIndex : -1;
-        uint8_t* top = VM_CallScript(index, padded, args, f);
-        if (!f->m_aborted) f->m_self = newSelf;
+        const uint8_t flags = code->m_argumentFlags;
+        ZVObjectBase* locals = nullptr;
+        if (!(flags & kVMExec_FlagNoLocals)) {
+            locals = VM_CreateLocalsObject(code->m_localsCount);
+            // A closure's locals see the scope it was made in.
+            if (function->m_scope.Kind() == VALUE_OBJECT && function->m_scope.m_obj) {
+                locals->m_outer = function->m_scope.m_obj;
+                GC_WriteBarrier(locals, locals->m_outer);
+            }
+        }
+        ZVObjectBase* argumentsObject = nullptr;
+        if (flags & kVMExec_FlagArguments) argumentsObject = VMExec_NewArgumentsObject(function, args, argc);
+        uint8_t* top = VMExec_CallCode(code, argc, args, f, locals, argumentsObject);
+        if (f->m_aborted) {
+            if (locals && f->m_locals != locals) VM_FreeFrameLocals(locals);
+            return top;
+        }
+        f->m_self = newSelf;
+        // Code that keeps its locals alive leaves them to the collector.
+        if (locals && !(flags & kVMExec_FlagKeepLocals)) f->m_localsProvided = 0;
         return top;
     }
     if (function->m_native) {
         std::vector<RValue> values(static_cast<size_t>(argc));
         if (argc) std::memcpy(static_cast<void*>(values.data()), args, 16 * size_t(argc));
         RValue result;
-        result.m_i64 = 0;
-        result.m_flags = 0;
-        result.m_kind = VALUE_UNDEFINED;
+        RValue_SetUndefined(&result);
         {
             CContextScope context(nullptr);
             function->m_native(result, newSelf, f->m_other, argc, values.data());
@@ -294,6 +408,66 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
     JS_ThrowTypeError("Invalid callv target #1");
     return sp;
 }
+
+// A script call inside the frame (argument 0 at args): pushes the call record, switches to the
+// callee's code and gives it locals (the ones given, else a new object unless its code asks for
+// none). The arguments object goes into the locals' first slot while the collector is on.
+uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
+                         ZVObjectBase* argumentsObject)
+{
+    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
+    const int64_t argsPos = f->PosOf(args);
+    args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
+    if (f->m_aborted) return args;
+    const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
+    // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
+    if (reinterpret_cast<uintptr_t>(args) & 7) {
+        std::memmove(args - 4, args, 16 * size_t(argc));
+        args -= 4;
+    }
+    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
+                                                  ~uintptr_t(7));
+    std::memset(record->m_guard, 0, sizeof record->m_guard);
+    record->m_pc = f->m_pc;
+    record->m_argCount = g_scriptArguments.m_count;
+    record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
+    record->m_self = f->m_self;
+    record->m_other = f->m_other;
+    record->m_buffer = f->m_buffer;
+    record->m_lines = f->m_lines;
+    record->m_codeIndex = f->m_codeIndex;
+    record->m_codeName = f->m_codeName;
+    record->m_tries = f->m_tries;
+    record->m_localsProvided = f->m_localsProvided;
+    record->m_locals = f->m_locals;
+    record->m_argPos = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values)
+                           ? f->PosOf(g_scriptArguments.m_values)
+                           : kVMExec_NoPosition;
+    record->m_argsEndPos = argsEndPos;
+    record->m_code = f->m_entry;
+    f->m_tries = nullptr;
+    f->m_callFrame = record;
+    f->m_stackPosition = int32_t(f->PosOf(record));
+    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(args) : nullptr;
+    g_scriptArguments.m_count = argc;
+    // Code that asks for no locals object shares its caller's; given locals belong to the caller.
+    if (locals) {
+        f->m_locals = locals;
+        f->m_localsProvided = 1;
+    } else if (!(code->m_argumentFlags & kVMExec_FlagNoLocals)) {
+        f->m_locals = VM_CreateLocalsObject(code->m_localsCount);
+        f->m_localsProvided = 0;
+    } else {
+        f->m_localsProvided = 1;
+    }
+    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals)) VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
+    VMExec_Enter(f, code);
+    VM_Jump(f, code->m_bytecode->m_start);
+    ++f->m_depth;
+    if (Profiler_IsOn()) Profiler_EnterSection(kVMExec_SectionCode, code->m_index);
+    return reinterpret_cast<uint8_t*>(record);
+}
+
 
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
 uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
@@ -315,7 +489,11 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                          f->m_codeName ? f->m_codeName : "<unknown>");
                 break;
             }
-            sp = f->m_handlers[f->m_nextIndex++](word, sp, f->m_code + pc + 4, f);
+            VMHandler handler = f->m_handlers[f->m_nextIndex++];
+            // Break words written over the code are seen only when the word itself is dispatched.
+            if (g_vmBreakpointsArmed) [[unlikely]]
+                handler = g_vmHandlerTable[VM_WordHandler(word)];
+            sp = handler(word, sp, f->m_code + pc + 4, f);
             if (f->m_aborted) break;
             if (JS_IsUnwinding()) {
                 RValue exception;
@@ -347,14 +525,6 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
     }
 }
 }  // namespace
-
-ZVObjectBase* VM_CreateLocalsObject(int32_t n)
-{
-    ZVObjectBase* locals = ZVObjectBase_Alloc(n > 0 ? n : 1, VALUE_UNSET, true);
-    locals->m_className = "Locals";
-    locals->m_outer = nullptr;
-    return locals;
-}
 
 void VM_EndCode(VMFrame* f)
 {
@@ -411,53 +581,7 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
         VM_Error(f, "call to non-existent script\n");
         return args;
     }
-    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
-    const int64_t argsPos = f->PosOf(args);
-    args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
-    if (f->m_aborted) return args;
-    const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
-    // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
-    if (reinterpret_cast<uintptr_t>(args) & 7) {
-        std::memmove(args - 4, args, 16 * size_t(argc));
-        args -= 4;
-    }
-    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
-                                                  ~uintptr_t(7));
-    std::memset(record->m_guard, 0, sizeof record->m_guard);
-    record->m_pc = f->m_pc;
-    record->m_argCount = g_scriptArguments.m_count;
-    record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
-    record->m_self = f->m_self;
-    record->m_other = f->m_other;
-    record->m_buffer = f->m_buffer;
-    record->m_lines = f->m_lines;
-    record->m_codeIndex = f->m_codeIndex;
-    record->m_codeName = f->m_codeName;
-    record->m_tries = f->m_tries;
-    record->m_localsProvided = f->m_localsProvided;
-    record->m_locals = f->m_locals;
-    record->m_argPos = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values)
-                           ? f->PosOf(g_scriptArguments.m_values)
-                           : kVMExec_NoPosition;
-    record->m_argsEndPos = argsEndPos;
-    record->m_code = f->m_entry;
-    f->m_tries = nullptr;
-    f->m_callFrame = record;
-    f->m_stackPosition = int32_t(f->PosOf(record));
-    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(args) : nullptr;
-    g_scriptArguments.m_count = argc;
-    // Code that asks for no locals object shares its caller's.
-    if (!(code->m_argumentFlags & 4)) {
-        f->m_locals = VM_CreateLocalsObject(code->m_localsCount);
-        f->m_localsProvided = 0;
-    } else {
-        f->m_localsProvided = 1;
-    }
-    VMExec_Enter(f, code);
-    VM_Jump(f, code->m_bytecode->m_start);
-    ++f->m_depth;
-    if (Profiler_IsOn()) Profiler_EnterSection(kVMExec_SectionCode, code->m_index);
-    return reinterpret_cast<uint8_t*>(record);
+    return VMExec_CallCode(code, argc, args, f, nullptr, nullptr);
 }
 
 uint8_t* VM_PopCallFrame(VMFrame* f)
@@ -496,7 +620,7 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args,
-                    ZVObjectBase* locals)
+                    ZVObjectBase* locals, ZVObjectBase* argumentsObject)
 {
     if (!code || !code->m_bytecode) return false;
     if (argc < 0 || !args) argc = 0;
@@ -524,6 +648,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     g_scriptArguments.m_count = argc;
     f.m_locals = locals ? locals : VM_CreateLocalsObject(code->m_localsCount);
     f.m_localsProvided = locals ? 1 : 0;
+    if (!locals || argumentsObject) VMExec_SetArgumentsSlot(f.m_locals, argumentsObject);
     f.m_self = self;
     f.m_other = other;
     VMExec_Enter(&f, code);

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Instance_Class.h"
@@ -10,22 +11,12 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/javascript/Javascript.h"
+#include "Stubs/Services_Stubs.h"
 
 #include <cmath>
 
 namespace {
 constexpr int32_t kVMPush_NoIndexMarker = INT32_MIN;
-
-// One variable reference taken apart, with the stack items it names already popped.
-struct TVMPush_Ref
-{
-    int32_t id = -1;
-    int32_t scope = 0;
-    int32_t index = kArrayNoIndex;
-    uint32_t bits = 0;
-    RValue container{};  // scope -9 and -10
-    RValue key{};        // scope -10
-};
 
 RValue VMPush_Unset()
 {
@@ -46,7 +37,7 @@ RValue VMPush_Real(double d, uint32_t kind = VALUE_REAL)
 }
 
 // Pops what the reference word names, in stack order: the index, the scope, the containers.
-uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMPush_Ref& r)
+uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMRef& r)
 {
     r.container = VMPush_Unset();
     r.key = VMPush_Unset();
@@ -79,37 +70,9 @@ uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMP
     return sp;
 }
 
-// The variable's name for messages, from the table its scope names.
-const char* VMPush_Name(const VMFrame* f, const TVMPush_Ref& r)
-{
-    const int32_t table = r.scope == kScopeGlobal ? kScopeGlobal
-                          : (r.scope == kScopeLocal || r.scope == -12) ? kScopeLocal
-                                                                        : kScopeInstance;
-    return Variable_GetName(f->m_codeName, table, r.id);
-}
-
 int32_t VMPush_ObjectOf(const CInstance* instance)
 {
     return instance ? instance->m_objectIndex : -1;
-}
-
-ZVObjectBase* VMPush_ObjectValue(const RValue& v)
-{
-    return (v.Kind() == VALUE_OBJECT || v.Kind() == VALUE_PTR) ? static_cast<ZVObjectBase*>(v.m_ptr) : nullptr;
-}
-
-// A member read by variable id of an object (or instance), along its prototypes.
-bool VMPush_ReadMember(ZVObjectBase* object, const TVMPush_Ref& r, const VMFrame* f, RValue* out)
-{
-    if (object->m_objectKind == OBJECT_KIND_INSTANCE)
-        return Variable_GetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, out);
-    const char* name = VMPush_Name(f, r);
-    for (ZVObjectBase* o = object; o; o = o->m_prototype) {
-        RValue* slot = o->FindVarByName(name);
-        if (slot && slot->Kind() != VALUE_UNSET) return Array_GetElement(out, slot, r.index);
-    }
-    RValue_SetUndefined(out);
-    return true;
 }
 
 // The slot of a local along the chain of locals objects that holds a set value, or null.
@@ -129,7 +92,38 @@ RValue* VMPush_LocalSlot(const VMFrame* f, int32_t id)
     return f->m_locals->GetSlot(id - kVariableUserBase);
 }
 
-bool VMPush_Read(VMFrame* f, TVMPush_Ref& r, RValue* out)
+// Slot i of an object without making it: the slot array's element, or the map node.
+RValue* VMPush_PeekSlot(ZVObjectBase* o, int32_t i)
+{
+    if (i < 0) return nullptr;
+    if (o->m_slots) return uint32_t(i) < o->m_slotCapacity ? &o->m_slots[i] : nullptr;
+    return o->m_variables ? o->FindMapNode(i) : nullptr;
+}
+
+ZVObjectBase* VMPush_SlotObject(ZVObjectBase* o, int32_t i)
+{
+    const RValue* v = VMPush_PeekSlot(o, i);
+    return v && v->Kind() == VALUE_OBJECT ? v->m_obj : nullptr;
+}
+
+// Argument n of the call level calls out: that call's locals object holds its arguments object
+// in its first slot, and the arguments object the element store of the values in its second.
+// Null, with the error reported, when the chain ends first or an object is missing.
+RValue* VMPush_OuterArgument(VMFrame* f, int32_t n, int32_t level, ZVObjectBase** holder = nullptr)
+{
+    ZVObjectBase* o = f->m_locals;
+    for (int32_t i = 0; i < level && o; ++i) o = o->m_outer;
+    ZVObjectBase* arguments = o ? VMPush_SlotObject(o, 0) : nullptr;
+    ZVObjectBase* store = arguments ? VMPush_SlotObject(arguments, 1) : nullptr;
+    if (RValue* slot = store && n < store->m_slotCount ? VMPush_PeekSlot(store, n) : nullptr) {
+        if (holder) *holder = store;
+        return slot;
+    }
+    VM_Error(f, "Unable to find any instance for argument scope '%d / %d'", n, level);
+    return nullptr;
+}
+
+bool VMPush_Read(VMFrame* f, TVMRef& r, RValue* out)
 {
     switch (r.scope) {
         case -1:
@@ -154,30 +148,10 @@ bool VMPush_Read(VMFrame* f, TVMPush_Ref& r, RValue* out)
             if (slot && slot->Kind() != VALUE_UNSET && Array_GetElement(out, slot, r.index)) return true;
             return Variable_GetValue_Direct(f->m_self, r.id, r.index, out);
         }
-        case -9: {
-            ZVObjectBase* object = VMPush_ObjectValue(r.container);
-            if (object) return VMPush_ReadMember(object, r, f, out);
-            // TODO(the object-runtime issue): ToObject of other kinds and the bad-reference switch.
-            const char* text = "Variable %s.%s(%d, %d) cannot be resolved.";
-            char message[1024];
-            std::snprintf(message, sizeof message, text, "<unknown_object>", VMPush_Name(f, r), r.id, r.index);
-            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError(message);
-            else JS_ThrowTypeError(message);
-            return true;
-        }
-        case -10: {
-            if (r.container.Kind() == VALUE_ARRAY) {
-                const double key = r.key.Kind() == VALUE_INT64 ? double(r.key.m_i64) : r.key.m_real;
-                return Array_GetElement(out, &r.container, int32_t(std::trunc(key)));
-            }
-            // TODO(the object-runtime issue): member reads of objects by key.
-            char message[1024];
-            std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
-                          VMPush_Name(f, r), r.id, r.index);
-            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError(message);
-            else JS_ThrowTypeError(message);
-            return true;
-        }
+        case -9:
+            return VM_ReadMember(f, r, out);
+        case -10:
+            return VM_ReadKey(f, r, out);
         case -11:
             return Variable_GetInScopeChain(r.id, r.index, out);
         case -12: {
@@ -186,8 +160,11 @@ bool VMPush_Read(VMFrame* f, TVMPush_Ref& r, RValue* out)
         }
         case -13: {
             const int32_t n = r.id & 0xFF, level = (r.id >> 8) & 0xFF;
-            // TODO(the object-runtime issue): arguments of enclosing functions (levels above 0).
-            if (level != 0 || n >= g_scriptArguments.m_count || !g_scriptArguments.m_values) return false;
+            if (level > 0) {
+                RValue* slot = VMPush_OuterArgument(f, n, level);
+                return slot ? Array_GetElement(out, slot, r.index) : true;
+            }
+            if (n >= g_scriptArguments.m_count || !g_scriptArguments.m_values) return false;
             return Array_GetElement(out, &g_scriptArguments.m_values[n], r.index);
         }
         case -14:
@@ -197,19 +174,19 @@ bool VMPush_Read(VMFrame* f, TVMPush_Ref& r, RValue* out)
     }
 }
 
-void VMPush_ReportRead(VMFrame* f, const TVMPush_Ref& r, bool ok, const RValue& out)
+void VMPush_ReportRead(VMFrame* f, const TVMRef& r, bool ok, const RValue& out)
 {
     if (!ok) {
         if (g_arrayIndexError.m_set) {
             const TArrayIndexError& e = g_arrayIndexError;
             VM_Error(f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                     e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VMPush_Name(f, r), r.id, r.index);
+                     e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id, r.index);
         } else if (g_variableNoInstance) {
             VM_Error(f, "Unable to find any instance for object index '%d' name '%s'", r.scope,
                      Variable_GetTargetObjectName(r.scope));
         } else {
             const int32_t scope = r.scope == -1 && f->m_self ? f->m_self->m_id : r.scope;
-            VM_Error(f, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VMPush_Name(f, r), r.id,
+            VM_Error(f, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", scope, VM_RefName(f, r), r.id,
                      r.index);
         }
         return;
@@ -218,13 +195,13 @@ void VMPush_ReportRead(VMFrame* f, const TVMPush_Ref& r, bool ok, const RValue& 
         const char* object = r.scope == -1 ? Variable_GetTargetObjectName(VMPush_ObjectOf(f->m_self))
                                            : Variable_GetTargetObjectName(r.scope);
         VM_Error(f, "Variable %s.%s(%d, %d) not set before reading it.", object ? object : "<unknown_object>",
-                 VMPush_Name(f, r), r.id, r.index);
+                 VM_RefName(f, r), r.id, r.index);
     }
 }
 
 uint8_t* VMPush_ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
-    TVMPush_Ref r;
+    TVMRef r;
     sp = VMPush_TakeRef(word, operand, sp, r);
     RValue out = VMPush_Unset();
     g_arrayIndexError.m_set = false;
@@ -289,41 +266,7 @@ bool VMPush_TakeValue(int type, bool referenceFirst, uint8_t*& sp, RValue& v)
     }
 }
 
-bool VMPush_StoreMember(ZVObjectBase* object, const TVMPush_Ref& r, VMFrame* f, const RValue* value)
-{
-    if (object->m_objectKind == OBJECT_KIND_INSTANCE)
-        return Variable_SetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, const_cast<RValue*>(value));
-    // TODO(the object-runtime issue): accessors along the prototypes and JS_CanPut.
-    CContextScope context(object);
-    RValue* slot = object->GetOrAddVarByName(VMPush_Name(f, r));
-    if (slot) Variable_AssignWithIndex(slot, value, r.index);
-    return true;
-}
-
-bool VMPush_StoreToKey(TVMPush_Ref& r, VMFrame* f, const RValue* value)
-{
-    if (r.container.Kind() == VALUE_ARRAY && r.container.m_arr) {
-        // The stack's reference goes first, so that the element is written into the array the
-        // variable holds rather than into a copy; a temporary array is simply dropped.
-        RefArray* array = r.container.m_arr;
-        if (array->m_count.load() <= 1) return true;
-        RValue_Free(&r.container);
-        r.container.m_arr = array;
-        const double key = r.key.Kind() == VALUE_INT64 ? double(r.key.m_i64) : r.key.m_real;
-        RValue* element = Array_GetWriteRef(&r.container, int32_t(std::trunc(key)));
-        if (element) RValue::Assign(element, value);
-        r.container = VMPush_Unset();
-        return element != nullptr;
-    }
-    // TODO(the object-runtime issue): stores into objects by key.
-    char message[1024];
-    std::snprintf(message, sizeof message, "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
-                  VMPush_Name(f, r), r.id, r.index);
-    JS_ThrowTypeError(message);
-    return true;
-}
-
-bool VMPush_Store(VMFrame* f, TVMPush_Ref& r, RValue* value)
+bool VMPush_Store(VMFrame* f, TVMRef& r, RValue* value)
 {
     if (r.scope >= 0) return Variable_SetValue(r.scope, r.id, r.index, value);
     switch (r.scope) {
@@ -349,17 +292,10 @@ bool VMPush_Store(VMFrame* f, TVMPush_Ref& r, RValue* value)
             }
             return true;
         }
-        case -9: {
-            ZVObjectBase* object = VMPush_ObjectValue(r.container);
-            if (object) return VMPush_StoreMember(object, r, f, value);
-            char message[1024];
-            std::snprintf(message, sizeof message, "Variable %s.%s(%d, %d) cannot be resolved.",
-                          "<unknown_object>", VMPush_Name(f, r), r.id, r.index);
-            JS_ThrowTypeError(message);
-            return true;
-        }
+        case -9:
+            return VM_StoreMember(f, r, value);
         case -10:
-            return VMPush_StoreToKey(r, f, value);
+            return VM_StoreKey(f, r, value);
         case -11:
             Variable_SetInScopeChain(r.id, r.index, value);
             return true;
@@ -371,20 +307,22 @@ bool VMPush_Store(VMFrame* f, TVMPush_Ref& r, RValue* value)
         }
         case -13: {
             const int32_t n = r.id & 0xFF, level = (r.id >> 8) & 0xFF;
-            if (level != 0) {
-                VM_Error(f, "Unable to find any instance for argument scope '%d / %d'", n, level);
+            if (level > 0) {
+                ZVObjectBase* store = nullptr;
+                if (RValue* slot = VMPush_OuterArgument(f, n, level, &store))
+                    Variable_AssignKeepingFlags(store, slot, value, r.index);
                 return true;
             }
             return Script_SetArgument(n, value, r.index);
         }
         default:
             VM_Error(f, "Pop :: Execution Error - Variable references invalid object (%d).%s", r.scope,
-                     VMPush_Name(f, r));
+                     VM_RefName(f, r));
             return true;
     }
 }
 
-uint8_t* VMPush_Delete(VMFrame* f, TVMPush_Ref& r, uint8_t* sp)
+uint8_t* VMPush_Delete(VMFrame* f, TVMRef& r, uint8_t* sp)
 {
     bool result = false;
     switch (r.scope) {
@@ -405,10 +343,16 @@ uint8_t* VMPush_Delete(VMFrame* f, TVMPush_Ref& r, uint8_t* sp)
             break;
         }
         case -9:
-        case -10:
-            if (r.container.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Cannot find variable to delete");
-            // TODO(the object-runtime issue): the object's own delete operation.
-            break;
+        case -10: {
+            RValue answer = VMPush_Real(0, VALUE_BOOL);
+            VM_DeleteMember(f, r, &answer);
+            RValue_Free(&r.container);
+            RValue_Free(&r.key);
+            if (JS_IsUnwinding()) return sp;
+            sp -= 16;
+            VM_Store(sp, answer);
+            return sp;
+        }
         default:
             break;
     }
@@ -435,6 +379,49 @@ uint8_t* VMPush_Rotate(uint32_t word, uint8_t* sp, VMFrame* f)
     std::memmove(sp, sp + s, size_t(n));
     std::memcpy(sp + n, saved, s);
     return sp + m;
+}
+
+// Whether a breakpoint stops the game: always, unless its condition evaluates to 0.5 or less
+// (a condition that cannot be evaluated stops it too).
+bool VMPush_BreakStops(const TVMBreakpoint* bp)
+{
+    if (!bp || bp->m_conditionLength == 0) return true;
+    RValue value = VMPush_Unset();
+    bool stop = true;
+    if (Debug_EvaluateCondition(bp->m_condition, bp->m_conditionLength, &value)) {
+        const uint32_t k = value.Kind();
+        const double d = k == VALUE_INT32 ? value.m_i32 : k == VALUE_INT64 ? double(value.m_i64) : value.m_real;
+        stop = (k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64) && d > 0.5;
+    }
+    RValue_Free(&value);
+    return stop;
+}
+
+// A break word with immediate 0: a breakpoint written over an instruction, or the step word the
+// loop runs in place of one. The program's own instruction runs afterwards, with every
+// breakpoint out of the code meanwhile.
+uint8_t* VMPush_Break(uint8_t* sp, VMFrame* f)
+{
+    const int32_t at = f->m_currentOffset;
+    const bool stop = VMPush_BreakStops(VM_FindBreakpoint(reinterpret_cast<const uint32_t*>(f->m_code + at)));
+    VM_RemoveAllBreakpoints();
+    if (stop && Debug_IsConnected()) Debug_WaitWhilePaused();
+    const uint32_t word = VM_Load<uint32_t>(f->m_code + at);
+    // A break word that is the program's own (no breakpoint saved an instruction under it).
+    if ((word >> 24) == 0xFF && VM_WordImmediate(word) == 0) {
+        VM_RearmBreakpoints();
+        return sp;
+    }
+    const int32_t end = at + VM_InstructionLength(word);
+    if (end > f->m_codeLength) {
+        VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", at,
+                 f->m_codeName ? f->m_codeName : "<unknown>");
+        return sp;
+    }
+    f->m_pc = end;
+    sp = g_vmHandlerTable[VM_WordHandler(word)](word, sp, f->m_code + at + 4, f);
+    VM_RearmBreakpoints();
+    return sp;
 }
 }  // namespace
 
@@ -534,7 +521,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
         return sp;
     }
     const bool referenceFirst = first == VM_TYPE_VARIABLE;
-    TVMPush_Ref r;
+    TVMRef r;
     RValue value = VMPush_Unset();
     if (!referenceFirst) {
         if (!VMPush_TakeValue(second, false, sp, value)) {
@@ -559,20 +546,24 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     }
     if (GC_IsEnabled() && value.Kind() == VALUE_UNSET) {
         char message[1024];
-        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VMPush_Name(f, r));
+        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VM_RefName(f, r));
         JS_ThrowReferenceError(message);
     } else {
         if (!referenceFirst && (r.bits & kVMRefClearDeletable)) value.m_flags &= ~kVariableFlagDeletable;
         g_arrayIndexError.m_set = false;
-        if (!VMPush_Store(f, r, &value) && !JS_IsUnwinding() && !f->m_aborted) {
+        bool stored = VMPush_Store(f, r, &value);
+        // Mended: an element store out of range (a negative index) fills the index error record
+        // but reports success; it is reported instead of being dropped without a word.
+        if (r.index != kArrayNoIndex && g_arrayIndexError.m_set) stored = false;
+        if (!stored && !JS_IsUnwinding() && !f->m_aborted) {
             if (g_arrayIndexError.m_set) {
                 const TArrayIndexError& e = g_arrayIndexError;
                 VM_Error(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                         e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VMPush_Name(f, r), r.id,
+                         e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id,
                          r.index);
             } else {
                 VM_Error(f, "Pop :: Execution Error - Variable set failed %s - read only variable?",
-                         VMPush_Name(f, r));
+                         VM_RefName(f, r));
             }
         }
     }
@@ -591,7 +582,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
             if (index < 0) VM_Error(f, "Array index must be positive");
             else if (index > kArrayRowSplit - 1) VM_Error(f, "Array index must be < %d", kArrayRowSplit);
         }
-        // TODO(the debugger issue): breakpoints and single steps (immediate 0).
+        if (code == 0) return VMPush_Break(sp, f);
         return sp;
     }
     switch (VM_WordType1(word)) {
@@ -618,7 +609,8 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 
 uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    const int type = VM_WordType1(word);
+    // Bits 16-23 are read as one type code: a second type nibble makes a code that copies nothing.
+    const int type = int((word >> 16) & 0xFF);
     const size_t room = size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp);
     if ((word >> 8) & 0xFF) {
         if (type != VM_TYPE_VARIABLE) {

@@ -8,12 +8,42 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 TVMBreakpoint* VMBreak_Table()
 {
     static TVMBreakpoint table[kVMBreakpoints] = {};
     return table;
+}
+
+// Locals objects of returned calls, kept with their slot arrays for the next call: every
+// script call makes one and frees it, and a fresh slot array and the collector's free list
+// cost more than the call itself. Pooled objects are out of the collector's table.
+constexpr int kVMSupport_PoolSize = 64;
+constexpr uint32_t kVMSupport_PoolMaxSlots = 256;
+const char* const kVMSupport_LocalsClass = "Locals";
+
+struct TVMSupport_LocalsPool
+{
+    ZVObjectBase* items[kVMSupport_PoolSize];
+    int count = 0;
+};
+
+TVMSupport_LocalsPool& VMSupport_LocalsPool()
+{
+    static TVMSupport_LocalsPool pool;
+    return pool;
+}
+
+// Only a plain locals object as this file makes it goes back to the pool: one that gained a
+// map, a prototype, hooks or a class of its own is freed as any object.
+bool VMSupport_Poolable(const ZVObjectBase* o)
+{
+    return o->m_objectKind == OBJECT_KIND_PLAIN && o->m_className == kVMSupport_LocalsClass && o->m_slots &&
+           o->m_slotCapacity <= kVMSupport_PoolMaxSlots && !o->m_variables && !o->m_prototype && !o->m_regex &&
+           !o->m_getOwnProperty && !o->m_deleteProperty && !o->m_defineOwnProperty &&
+           o->m_flags == kObjectFlagExtensible && o->m_initialKind == VALUE_UNSET;
 }
 
 bool VMSupport_Store(RValue* element, const RValue* value)
@@ -25,6 +55,7 @@ bool VMSupport_Store(RValue* element, const RValue* value)
 }  // namespace
 
 TVMErrorContext* g_vmInnermostContext = nullptr;
+bool g_vmBreakpointsArmed = false;
 
 void VM_PushContext(TVMErrorContext* context)
 {
@@ -76,11 +107,56 @@ void VM_Error(TVMErrorContext* context, const char* format, ...)
     }
 }
 
+ZVObjectBase* VM_CreateLocalsObject(int32_t n)
+{
+    const uint32_t want = n > 0 ? uint32_t(n) : 1;
+    TVMSupport_LocalsPool& pool = VMSupport_LocalsPool();
+    for (int i = pool.count - 1; i >= 0; --i) {
+        ZVObjectBase* locals = pool.items[i];
+        if (locals->m_slotCapacity < want) continue;
+        pool.items[i] = pool.items[--pool.count];
+        // Its slots were left unset when it was given back; it joins the collector as a new
+        // object would.
+        locals->m_slotCount = int32_t(want);
+        GC_RegisterObject(locals);
+        locals->m_generation = 0;
+        locals->m_creationEpoch = GC_Epoch();
+        if (GC_IsEnabled()) GC_WidenRange(0, locals->m_gcSlot);
+        return locals;
+    }
+    ZVObjectBase* locals = ZVObjectBase_Alloc(int32_t(want), VALUE_UNSET, true);
+    locals->m_className = kVMSupport_LocalsClass;
+    locals->m_outer = nullptr;
+    return locals;
+}
+
 void VM_FreeFrameLocals(ZVObjectBase* locals)
 {
     if (!locals) return;
     if (GC_IsEnabled()) GC_RemoveFromRememberedSets(locals);
+    TVMSupport_LocalsPool& pool = VMSupport_LocalsPool();
+    if (pool.count < kVMSupport_PoolSize && VMSupport_Poolable(locals)) {
+        GC_UnregisterObject(locals);
+        locals->m_outer = nullptr;
+        for (uint32_t i = 0; i < locals->m_slotCapacity; ++i) {
+            if (locals->m_slots[i].OwnsResource()) RValue_Free(&locals->m_slots[i]);
+            RValue_InitUnset(&locals->m_slots[i]);
+        }
+        pool.items[pool.count++] = locals;
+        return;
+    }
     GC_FreeObject(locals, false);
+}
+
+void VM_FreeLocalsPool()
+{
+    TVMSupport_LocalsPool& pool = VMSupport_LocalsPool();
+    while (pool.count > 0) delete pool.items[--pool.count];
+}
+
+int32_t VM_PooledLocalsCount()
+{
+    return VMSupport_LocalsPool().count;
 }
 
 void VM_StoreDebugValue(RValue* element, const RValue* value)
@@ -134,6 +210,35 @@ void VM_ClearBreakpointTable()
 {
     TVMBreakpoint* table = VMBreak_Table();
     for (int i = 0; i < kVMBreakpoints; ++i) table[i] = {0, nullptr, 0, nullptr};
+}
+
+const TVMBreakpoint* VM_FindBreakpoint(const uint32_t* address)
+{
+    if (!address) return nullptr;
+    TVMBreakpoint* table = VMBreak_Table();
+    for (int i = 0; i < kVMBreakpoints; ++i)
+        if (table[i].m_address == address) return &table[i];
+    return nullptr;
+}
+
+void VM_RemoveAllBreakpoints()
+{
+    TVMBreakpoint* table = VMBreak_Table();
+    for (int i = 0; i < kVMBreakpoints; ++i)
+        if (table[i].m_address) std::memcpy(const_cast<uint32_t*>(table[i].m_address), &table[i].m_savedWord, 4);
+    g_vmBreakpointsArmed = false;
+}
+
+void VM_RearmBreakpoints()
+{
+    TVMBreakpoint* table = VMBreak_Table();
+    bool armed = false;
+    for (int i = 0; i < kVMBreakpoints; ++i) {
+        if (!table[i].m_address) continue;
+        std::memcpy(const_cast<uint32_t*>(table[i].m_address), &kVMBreakWord, 4);
+        armed = true;
+    }
+    g_vmBreakpointsArmed = armed;
 }
 
 const TVMBreakpoint& VM_Breakpoint(int i)

@@ -61,8 +61,14 @@ private:
 // returns, the context is marked aborted so that its code stops.
 void VM_Error(TVMErrorContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// A returning frame's own locals object: out of the remembered sets and freed.
+// A new "Locals" object with n slots (at least one), all unset, and no outer scope.
+ZVObjectBase* VM_CreateLocalsObject(int32_t n);
+// A returning frame's own locals object: out of the remembered sets and freed (a plain one is
+// kept, out of the collector's table, for the next VM_CreateLocalsObject).
 void VM_FreeFrameLocals(ZVObjectBase* locals);
+// Deletes the kept locals objects (shutdown).
+void VM_FreeLocalsPool();
+int32_t VM_PooledLocalsCount();
 
 // The debugger's writes into data-structure elements: false when the structure or the
 // position does not exist, else the element holds a copy of value.
@@ -88,6 +94,18 @@ struct TVMBreakpoint
 };
 // Nothing changes when a record has that address already or when every record is taken.
 void VM_AddBreakpoint(const uint32_t* address, uint32_t conditionLength, const uint8_t* condition);
+// Every record free; the code is not touched (the debugger clears while the words are out).
 void VM_ClearBreakpointTable();
 const TVMBreakpoint& VM_Breakpoint(int i);
+// The record of an instruction address, or null.
+const TVMBreakpoint* VM_FindBreakpoint(const uint32_t* address);
+// The break word written over an armed instruction (a breakpoint: break with immediate 0).
+constexpr uint32_t kVMBreakWord = 0xFFFF0000u;
+// Arming writes the break word over every recorded instruction; removing puts the saved words
+// back. The code must be writable (the data file's image, or an owned copy).
+void VM_RearmBreakpoints();
+void VM_RemoveAllBreakpoints();
+// Set while break words are in the code: the interpreter then dispatches on each word it
+// fetches rather than on the handlers built for the code, so that it sees them.
+extern bool g_vmBreakpointsArmed;
 

@@ -233,14 +233,6 @@ ZVObjectBase* Variable_ScopeHolding(int32_t slot, RValue** found)
     return nullptr;
 }
 
-void Variable_AssignKeepingFlags(ZVObjectBase* scope, RValue* slot, const RValue* value, int32_t index)
-{
-    const bool wasUnset = slot->Kind() == VALUE_UNSET;
-    const uint32_t flags = slot->m_flags;
-    CContextScope push(scope);
-    Variable_AssignWithIndex(slot, value, index);
-    slot->m_flags = wasUnset ? kVariableCreatedFlags : flags;
-}
 
 const char* Variable_CodeLocal(const char* codeName, int32_t i)
 {
@@ -258,6 +250,15 @@ bool VariableLocals_ReadName(const uint8_t* image, size_t size, uint32_t offset,
     return *out != nullptr;
 }
 }  // namespace
+
+void Variable_AssignKeepingFlags(ZVObjectBase* scope, RValue* slot, const RValue* value, int32_t index)
+{
+    const bool wasUnset = slot->Kind() == VALUE_UNSET;
+    const uint32_t flags = slot->m_flags;
+    CContextScope push(scope);
+    Variable_AssignWithIndex(slot, value, index);
+    slot->m_flags = wasUnset ? kVariableCreatedFlags : flags;
+}
 
 // ---- the globals object ----
 

@@ -50,6 +50,10 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t index, RValue* value)
 bool Variable_GetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* out);
 bool Variable_SetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* value);
 
+// Assigns value (at index) to a variable slot of scope inside a context entry for it: a slot
+// that was unset gets the flags of a created variable, any other keeps its own.
+void Variable_AssignKeepingFlags(ZVObjectBase* scope, RValue* slot, const RValue* value, int32_t index);
+
 // Globals and the scope chain.
 bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out);
 void Variable_SetGlobal(int32_t id, int32_t index, const RValue* value);

@@ -36,8 +36,8 @@ namespace {
 constexpr size_t kMiscDebug_LineBytes = 1024;
 constexpr size_t kMiscDebug_PieceBytes = 1023;
 
-// TODO(the bytecode interpreter issue): the interpreter reads this switch; until then it is
-// only kept here.
+// The interpreter's ignore-bad-references switch (Misc_IgnoreBadRefs): member access of a
+// missing container gives undefined instead of an exception.
 bool MiscDebug_ignoreBadRefs = false;
 
 // The variable named on this object: a built-in's id, or 100000 + the user slot (added when

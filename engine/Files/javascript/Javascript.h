@@ -105,6 +105,8 @@ struct TJSBuiltinAccess
 };
 bool JS_IsFunctionObject(const ZVObjectBase* object);
 int JS_CallFunction(ZVObjectBase* self, RValue* result, ZVObjectBase* function, int argc, RValue* args);
+// The declared parameter count of a function: its "length" through the chain, 0 when absent.
+int JS_FunctionLength(ZVObjectBase* function);
 void JS_CreateArgumentsObject(RValue* out, ZVObjectBase* function, int argc, const RValue* args, bool strict);
 int JS_HasInstance(ZVObjectBase* function, const RValue* value);
 // Calls the function's has-instance operation: -1 when it has none.

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Code/Code_VMSupport.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Class.h"
 #include "Stubs/Services_Stubs.h"
@@ -48,8 +49,12 @@ CInstance* JSFunction_BuiltinSelf(ZVObjectBase* self)
     return Instance_DummyInstance();
 }
 
-// Runs a script function's body with self, the (padded) arguments and its arguments object.
-void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int argc, RValue* args)
+// Runs a script function's body with self, the (padded) arguments and its arguments object,
+// in a locals object of its own whose parent is the function's scope. The locals are freed on
+// return unless the code keeps them (flags bit 1) or, for a plain call, reads its arguments
+// object (bit 0); the collector takes them then.
+void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int argc, RValue* args,
+                          bool accessor = false)
 {
     ZVObjectBase* argumentsObject = nullptr;
     if (f->m_codeFlags & 1) {
@@ -70,9 +75,15 @@ void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int
         for (int i = 0; i < argc; ++i) pointers[size_t(i)] = &args[i];
         compiled->m_function(as, as, result, argc, pointers.empty() ? nullptr : pointers.data());
     } else if (code && code->m_bytecode && code->m_bytecode->m_size > 0) {
-        // TODO(interpreter issue): locals object with the function's scope parent, and the
-        // arguments themselves.
-        VM_ExecuteCode(code, as, as, result, argc);
+        ZVObjectBase* locals = VM_CreateLocalsObject(code->m_localsCount);
+        if (f->m_scope.Kind() == VALUE_OBJECT && f->m_scope.m_obj) {
+            locals->m_outer = f->m_scope.m_obj;
+            GC_WriteBarrier(locals, locals->m_outer);
+        }
+        VM_ExecuteCode(code, as, as, result, argc, args, locals, argumentsObject);
+        if (!(f->m_codeFlags & (accessor ? 2u : 3u))) VM_FreeFrameLocals(locals);
+        // A body that ends without returning a value gives its caller undefined.
+        if (result->Kind() == VALUE_UNSET) JSFunction_SetUndefined(result);
     }
     if (profiling) Profiler_LeaveSection();
     JSFunction_currentArguments = savedArguments;
@@ -232,7 +243,7 @@ uint32_t JSFunction_CallHalf(ZVObjectBase* self, RValue* out, const RValue* acce
     auto* g = static_cast<CScriptRef*>(slot->m_obj);
     if (g->m_code || g->m_script) {
         // Accessor bodies get exactly their own argument: no padding to "length".
-        JSFunction_RunScript(g, self, out, half == 1 ? 1 : 0, value);
+        JSFunction_RunScript(g, self, out, half == 1 ? 1 : 0, value, true);
         return kind;
     }
     if (g->m_native) {
@@ -314,6 +325,11 @@ int JS_CallHasInstance(ZVObjectBase* function, const RValue* value)
     if (!JS_IsFunctionObject(function)) return -1;
     auto* f = static_cast<CScriptRef*>(function);
     return f->m_hasInstance ? f->m_hasInstance(function, value) : -1;
+}
+
+int JS_FunctionLength(ZVObjectBase* function)
+{
+    return JSFunction_Length(function);
 }
 
 CScriptRef* JS_NewNativeFunction(TBuiltinFn routine, int length)

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -115,8 +116,15 @@ void Helper_scriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     CScript* s = Script_Data(Arg_GetInt32(args, 0) - kFunctionIdScriptBase);
     if (!s) return;
     CCode* code = s->GetCode();
-    // TODO(interpreter issue): the innermost frame's locals object as the scope value.
-    JSStd_SetObject(result, JS_NewScriptFunction(s, code ? code->m_argumentCount : 0));
+    CScriptRef* function = JS_NewScriptFunction(s, code ? code->m_argumentCount : 0);
+    // A function made inside running bytecode closes over the running call's locals, which
+    // then outlive the call (the collector frees them).
+    if (VMFrame* frame = g_vmCurrentFrame; frame && frame->m_locals) {
+        JS_MakeObjectValue(&function->m_scope, frame->m_locals);
+        GC_WriteBarrier(function, frame->m_locals);
+        frame->m_localsProvided = 1;
+    }
+    JSStd_SetObject(result, function);
 }
 
 void Helper_instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

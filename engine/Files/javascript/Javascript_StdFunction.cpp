@@ -105,6 +105,13 @@ void FunctionProto_bind(RValue& result, CInstance* self, CInstance*, int argc, R
     f->m_code = target->m_code;
     f->m_codeFlags = target->m_codeFlags;
     f->m_native = target->m_native;
+    // Mended: a bound closure keeps the scope it closes over, and a bound function value that
+    // names a script by its id keeps naming it; both were lost, and the call ran without them.
+    f->m_functionId = target->m_functionId;
+    if (target->m_scope.Kind() == VALUE_OBJECT && target->m_scope.m_obj) {
+        JS_MakeObjectValue(&f->m_scope, target->m_scope.m_obj);
+        GC_WriteBarrier(f, f->m_scope.m_obj);
+    }
     f->m_construct = target->m_construct;
     JS_SetNamedObject(f, "caller", JS_NewNativeAccessor(JS_ThrowNoMessage, JS_ThrowNoMessage), 0);
     JS_SetNamedObject(f, "arguments", JS_NewNativeAccessor(JS_ThrowNoMessage, JS_ThrowNoMessage), 0);

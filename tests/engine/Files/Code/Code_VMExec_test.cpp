@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -28,8 +29,9 @@ protected:
         EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
         return id;
     }
-    // Runs the words at depth 0; result starts as the real 42.
-    RValue Run(const std::vector<uint32_t>& words)
+    // Runs the words at depth 0; result starts as the real 42. breakAt: byte offsets of
+    // instructions that get a breakpoint, armed for the run (the code is an owned copy).
+    RValue Run(const std::vector<uint32_t>& words, const std::vector<uint32_t>& breakAt = {})
     {
         std::vector<uint8_t> bytes;
         for (uint32_t w : words)
@@ -37,11 +39,23 @@ protected:
         CCode code(-1, 0);
         code.m_name = "vm_test";
         code.m_bytecode = new VMBuffer(bytes.data(), int32_t(bytes.size()), true);
+        VM_ClearBreakpointTable();
+        for (uint32_t at : breakAt)
+            VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(code.m_bytecode->m_words + at), 0, nullptr);
+        VM_RearmBreakpoints();
         RValue result;
         result.m_real = 42;
         result.m_flags = 0;
         result.m_kind = VALUE_REAL;
         VM_ExecuteCode(&code, nullptr, nullptr, &result, 0);
+        // Still armed after the run: each instruction that had one holds the break word again.
+        for (uint32_t at : breakAt) {
+            uint32_t w = 0;
+            std::memcpy(&w, code.m_bytecode->m_words + at, 4);
+            EXPECT_EQ(w, kVMBreakWord) << at;
+        }
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
         return result;
     }
 };
@@ -104,4 +118,19 @@ TEST_F(VMExecTest, TheFourThousandNinetySixthBranchPumpsWindowMessages)
     EXPECT_FALSE(Window_TakeSyntheticEvent(taken)) << "the 4,096th branch did not pump";
     Window_Destroy();
     Window_SetBackendName("");
+}
+
+TEST_F(VMExecTest, ABreakpointRunsTheInstructionItStandsOnAndStaysArmed)
+{
+    const int32_t epsilon = Builtin("math_get_epsilon"), max = Builtin("max");
+    // On an instruction with an operand: call.i max 1 over the epsilon below it.
+    RValue r = Run({kVMExecTest_CallI, uint32_t(epsilon), kVMExecTest_CallI | 1u, uint32_t(max)}, {8});
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_LT(r.m_real, 0.01);
+    // On a branch: it jumps from where it stands, over the call, to the end.
+    r = Run({0xB6000003u, kVMExecTest_CallI, uint32_t(epsilon)}, {0});
+    EXPECT_EQ(r.m_real, 42);
+    // A break word that is the program's own (no breakpoint saved a word under it) does nothing.
+    r = Run({kVMExecTest_CallI, uint32_t(epsilon), kVMBreakWord}, {});
+    EXPECT_LT(r.m_real, 0.01);
 }

@@ -63,15 +63,30 @@ TEST(VMSupport, AMutedErrorEndsTheCodeAndAnotherIsReported)
     EXPECT_EQ(errors.Text().size(), 1023u);
 }
 
-TEST(VMSupport, AFrameOwnLocalsObjectIsFreedAndLeavesTheRememberedSets)
+TEST(VMSupport, AFrameOwnLocalsObjectLeavesTheCollectorAndIsReusedClean)
 {
     CObjectWorld world(true);
-    ZVObjectBase* locals = ZVObjectBase_Alloc(4, VALUE_UNSET, true);
-    locals->m_className = "Locals";
+    ZVObjectBase* locals = VM_CreateLocalsObject(4);
+    CValueHolder text = Test_Str("held");
+    RValue::Assign(&locals->m_slots[2], text.Get());
     GC_Generation(0).AddToRememberedSet(locals);
+    const int32_t pooled = VM_PooledLocalsCount();
     VM_FreeFrameLocals(locals);
     EXPECT_EQ(locals->m_gcSlot, -1);
     EXPECT_EQ(GC_Generation(0).m_remembered->Find(locals), nullptr);
+    EXPECT_EQ(VM_PooledLocalsCount(), pooled + 1);
+    EXPECT_EQ(text.Get()->m_str->m_count.load(), 1) << "the slot gave its reference back";
+
+    ZVObjectBase* again = VM_CreateLocalsObject(3);
+    EXPECT_EQ(again, locals);
+    EXPECT_NE(again->m_gcSlot, -1);
+    EXPECT_EQ(again->m_slotCount, 3);
+    for (uint32_t i = 0; i < again->m_slotCapacity; ++i) EXPECT_EQ(again->m_slots[i].Kind(), uint32_t(VALUE_UNSET));
+
+    // One that took on a prototype is no longer a plain locals object: it is freed.
+    again->m_prototype = ZVObjectBase_Alloc(1, VALUE_UNSET, true);
+    VM_FreeFrameLocals(again);
+    EXPECT_EQ(VM_PooledLocalsCount(), pooled);
     EXPECT_EQ(ZVObjectBase_FreeListCount(), 1);
 }
 
