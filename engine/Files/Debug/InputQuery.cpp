@@ -30,10 +30,6 @@ struct DIALOG_REQ_CONTEXT : HTTP_REQ_CONTEXT
 std::vector<DIALOG_REQ_CONTEXT*> InputQuery_queue;
 int32_t InputQuery_openId = -1;
 
-// TODO(the requests-and-saves issue): one counter for every asynchronous request; until then
-// dialog requests count on their own.
-int32_t InputQuery_nextId = 0;
-
 DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
 {
     auto at = std::find(InputQuery_queue.begin(), InputQuery_queue.end(), this);
@@ -132,7 +128,6 @@ int32_t DialogRequest_New(TDialogKind kind, const std::string& text1, const std:
     r->m_text2 = text2;
     r->m_text3 = text3;
     r->m_handler = result;
-    r->m_id = InputQuery_nextId++;
     r->m_ready = true;
     const int32_t id = r->m_id;
     InputQuery_queue.push_back(r);
