@@ -7,6 +7,7 @@
 #include "Files/IO/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Events.h"
+#include "os/Clock.h"
 #include "os/Http.h"
 #include "support/Test_HttpServer.h"
 
@@ -51,13 +52,17 @@ void BM_HttpTransferOnly(benchmark::State& state)
 }
 BENCHMARK(BM_HttpTransferOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole request: started, its worker joined by the phase, its text map built.
+// The whole request: started, its worker joined by the phase, its text map built. The phase
+// runs every 100 microseconds, so that it does not take a core from the server and the worker.
 void BM_HttpGetThroughTheRequestList(benchmark::State& state)
 {
     const std::string url = HttpBench_Server().Url("/big");
     for (auto _ : state) {
         LoadSave_HttpGet(url.c_str(), File_HttpResultAsString, nullptr, nullptr);
-        while (g_asyncRequests) Event_Async();
+        while (g_asyncRequests) {
+            Event_Async();
+            Clock_SleepNanoseconds(100000);
+        }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kHttpBench_Body));
 }

@@ -144,16 +144,9 @@ int32_t BackgroundMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t*
     return kAsyncImageLoaded;
 }
 
-void BackgroundMain_FreeFetch(HTTP_REQ_CONTEXT* record)
-{
-    delete static_cast<TBackgroundFetch*>(record->m_data);
-    record->m_data = nullptr;
-}
-
 void BackgroundMain_Fetch(const char* url, const TBackgroundFetch& fetch)
 {
-    auto* data = new TBackgroundFetch(fetch);
-    if (LoadSave_HttpGet(url, BackgroundMain_Downloaded, BackgroundMain_FreeFetch, data) < 0) delete data;
+    LoadSave_HttpGetWith(url, BackgroundMain_Downloaded, fetch);
 }
 
 bool BackgroundMain_FileFound(const char* name)

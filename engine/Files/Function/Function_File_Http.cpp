@@ -26,13 +26,18 @@ std::string FileHttp_Text(const RValue* value)
     return out;
 }
 
-// The received bytes as text, cut at the first zero byte.
-std::string FileHttp_Body(const HTTP_REQ_CONTEXT* r)
+// Adds "result": the received bytes as text, cut at the first zero byte (made straight from the
+// block: a large body is copied once).
+void FileHttp_AddBody(int32_t map, const HTTP_REQ_CONTEXT* r)
 {
     const int32_t received = r->m_bytesDownloaded.load();
-    if (!r->m_block || received <= 0) return std::string();
     const auto* bytes = reinterpret_cast<const char*>(r->m_block);
-    return std::string(bytes, String_LengthWithin(bytes, size_t(received)));
+    const size_t length = bytes && received > 0 ? String_LengthWithin(bytes, size_t(received)) : 0;
+    CValueHolder key, value;
+    RValue_CreateString(key.Get(), "result");
+    RValue_CreateStringBytes(value.Get(), length ? bytes : "", int32_t(length));
+    DS_Lock lock;
+    if (CDS_Map* m = DS_GetMap(map)) m->Add(key.Get(), value.Get());
 }
 
 // A request that failed stores nothing: only a whole response counts as received.
@@ -61,11 +66,11 @@ IBuffer* FileHttp_BufferOf(const RValue& value, int32_t& index)
 
 int32_t File_HttpResultAsString(HTTP_REQ_CONTEXT* r, void*, int32_t* asyncMap)
 {
-    const std::string text = FileHttp_Body(r);
-    *asyncMap = DS_CreateMapWithEntries(6, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
-                                        "result", 0.0, text.c_str(), "http_status", double(r->m_httpStatus), nullptr,
-                                        "response_headers", double(r->m_headerMap), nullptr, "status",
-                                        FileHttp_Received(r) ? 0.0 : -1.0, nullptr);
+    *asyncMap = DS_CreateMapWithEntries(5, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
+                                        "http_status", double(r->m_httpStatus), nullptr, "response_headers",
+                                        double(r->m_headerMap), nullptr, "status", FileHttp_Received(r) ? 0.0 : -1.0,
+                                        nullptr);
+    FileHttp_AddBody(*asyncMap, r);
     return kAsyncHttp;
 }
 

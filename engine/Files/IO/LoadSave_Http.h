@@ -66,6 +66,20 @@ int32_t LoadSave_HttpPost(const char* url, const char* text, AsyncEventHandler p
 int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
                              int32_t bodyLength, AsyncEventHandler process, AsyncCallback cleanup, void* data);
 
+// LoadSave_HttpGet with a copy of context as the user data, deleted after the event (at once
+// when nothing started).
+template <typename T>
+int32_t LoadSave_HttpGetWith(const char* url, AsyncEventHandler process, const T& context)
+{
+    auto* data = new T(context);
+    const int32_t id = LoadSave_HttpGet(url, process, [](HTTP_REQ_CONTEXT* r) {
+        delete static_cast<T*>(r->m_data);
+        r->m_data = nullptr;
+    }, data);
+    if (id < 0) delete data;
+    return id;
+}
+
 // The first step of every asynchronous phase: each request whose worker has ended is joined
 // and marked done ("HttpError:<error>" on the debug console when it failed and HTTP was used),
 // and waiting requests take the freed threads, oldest first. Main thread.

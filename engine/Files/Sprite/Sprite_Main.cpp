@@ -83,17 +83,10 @@ int32_t SpriteMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asy
     return kAsyncImageLoaded;
 }
 
-void SpriteMain_FreeFetch(HTTP_REQ_CONTEXT* record)
-{
-    delete static_cast<TSpriteFetch*>(record->m_data);
-    record->m_data = nullptr;
-}
-
 // The GET of a sprite URL; its image-loaded event comes once the download has ended.
 void SpriteMain_Fetch(const char* url, const TSpriteFetch& fetch)
 {
-    auto* data = new TSpriteFetch(fetch);
-    if (LoadSave_HttpGet(url, SpriteMain_Downloaded, SpriteMain_FreeFetch, data) < 0) delete data;
+    LoadSave_HttpGetWith(url, SpriteMain_Downloaded, fetch);
 }
 
 // Takes back the entry just grown (a failed add); the arrays shrink with the count.
