@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -26,9 +27,11 @@ public:
     bool OnBody(const uint8_t* data, size_t size) override
     {
         body.append(reinterpret_cast<const char*>(data), size);
+        bodyStarted.store(true);
         return body.size() < 100000;
     }
     std::string log, body;
+    std::atomic<bool> bodyStarted{false};
 };
 
 THttpRequest CurlHttpTest_Get(const std::string& url)
@@ -75,7 +78,9 @@ TEST(CurlHttp, AbortEndsAStalledTransferAtOnce)
     CurlHttpTest_Sink sink;
     THttpOutcome outcome;
     std::thread worker([&] { outcome = transfer.Perform(CurlHttpTest_Get(server.Url("/stall")), sink); });
-    ASSERT_TRUE(server.WaitFor(1, 0, 10000));
+    // The response has begun (the server has sent its head and first bytes, then falls silent).
+    for (int i = 0; i < 10000 && !sink.bodyStarted.load(); ++i) Clock_SleepNanoseconds(1000000);
+    ASSERT_TRUE(sink.bodyStarted.load());
     const int64_t start = Clock_MonotonicNanoseconds();
     transfer.Abort();
     worker.join();
