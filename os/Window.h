@@ -119,6 +119,12 @@ public:
     virtual bool IsMinimized() const { return false; }
     // Every display's desktop rectangle, the first display first; false when unknown.
     virtual bool GetDisplayRects(std::vector<TDisplayRect>&) const { return false; }
+    // The dots per inch of the display the window is on, per axis; false (and x, y untouched)
+    // when the display does not say.
+    virtual bool GetDisplayDpi(float&, float&) const { return false; }
+    // Whether this window holds the system's keyboard focus now; false when it does not or
+    // when the system cannot tell.
+    virtual bool HasKeyboardFocus() const { return false; }
 };
 
 // The backend named by Window_SetBackendName, else by the environment variable

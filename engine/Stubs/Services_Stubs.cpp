@@ -9,6 +9,13 @@ bool Debug_WaitForConnection()
 {
     return false;
 }
+bool Debug_IsConnected()
+{
+    return false;
+}
+void Debug_StartThread() {}
+void Debug_StopThread() {}
+void Debug_AddMessage(int, const char*, ...) {}
 void Profiler_Start(const std::string&, int) {}
 void Profiler_EndRun() {}
 bool Profiler_IsOn()

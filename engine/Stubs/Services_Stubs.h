@@ -11,6 +11,13 @@ void Particle_ResetSystems();  // TODO(particles)
 void Debug_InitRemoteInterface();
 void Debug_Service();
 bool Debug_WaitForConnection();
+// Whether a debugger client is connected (never, until the link exists).
+bool Debug_IsConnected();
+// The thread that serves the link while a modal dialog blocks the main thread.
+void Debug_StartThread();
+void Debug_StopThread();
+// Queues a message for the client (category 1 output, errors and dialogs; 4 graphics).
+void Debug_AddMessage(int category, const char* format, ...);
 void Profiler_Start(const std::string& dumpFile, int frames);
 void Profiler_EndRun();
 // Sections around script bodies (kind 1: a script, by its code id); never on without the profiler.

@@ -13,7 +13,11 @@ public:
         m_created = true;
         return true;
     }
-    void Destroy() override { m_created = false; }
+    void Destroy() override
+    {
+        m_created = false;
+        m_focused = false;
+    }
     void Show() override { m_desc.hidden = false; }
     void SetCaption(const std::string& caption) override { m_desc.caption = caption; }
     void SetSize(int width, int height) override
@@ -52,15 +56,23 @@ public:
         m_x = x;
         m_y = y;
     }
-    void Minimize() override { m_minimized = true; }
+    void Minimize() override
+    {
+        m_minimized = true;
+        m_focused = false;
+    }
     void Restore() override { m_minimized = false; }
     bool IsMinimized() const override { return m_minimized; }
+    // The focus it was given: a Focus call gives it, iconifying or destroying takes it away.
+    void Focus() override { m_focused = m_created && !m_desc.hidden; }
+    bool HasKeyboardFocus() const override { return m_focused; }
 
 private:
     TWindowDesc m_desc;
     bool m_created = false;
     int m_x = 0, m_y = 0;
     bool m_minimized = false;
+    bool m_focused = false;
 };
 
 }  // namespace

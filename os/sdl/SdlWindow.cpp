@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <clocale>
+#include <cstring>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ZV_SDLWINDOW_LSAN 1
@@ -31,10 +34,7 @@ public:
     bool Create(const TWindowDesc& desc, std::string& why) override;
     void Destroy() override;
     void Show() override;
-    void Focus() override
-    {
-        if (m_window) SDL_RaiseWindow(m_window);
-    }
+    void Focus() override;
     void SetCaption(const std::string& caption) override;
     void SetSize(int width, int height) override;
     void GetSize(int& width, int& height) const override;
@@ -84,6 +84,8 @@ public:
         return m_window && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
     }
     bool GetDisplayRects(std::vector<TDisplayRect>& out) const override;
+    bool GetDisplayDpi(float& x, float& y) const override;
+    bool HasKeyboardFocus() const override;
 
 private:
     bool Translate(const SDL_Event& e, TWindowEvent& out) const;
@@ -219,6 +221,35 @@ void SdlWindow::ToDrawable(int32_t& x, int32_t& y) const
 void SdlWindow::Show()
 {
     if (m_window) SDL_ShowWindow(m_window);
+}
+
+void SdlWindow::Focus()
+{
+    if (!m_window) return;
+    SDL_RaiseWindow(m_window);
+    // Without a window manager raising gives no focus; asking for it directly does.
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_SHOWN) SDL_SetWindowInputFocus(m_window);
+}
+
+bool SdlWindow::HasKeyboardFocus() const
+{
+    if (!m_window) return false;
+    SDL_PumpEvents();
+    return SDL_GetKeyboardFocus() == m_window;
+}
+
+bool SdlWindow::GetDisplayDpi(float& x, float& y) const
+{
+    if (!m_window) return false;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    float h = 0, v = 0;
+    if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &h, &v) != 0) return false;
+    // A display that reports no physical size gives nonsense; only plausible values count.
+    const auto plausible = [](float dpi) { return dpi >= 20.0f && dpi <= 2000.0f; };
+    if (!plausible(h) || !plausible(v)) return false;
+    x = h;
+    y = v;
+    return true;
 }
 
 void SdlWindow::SetCaption(const std::string& caption)
@@ -428,8 +459,20 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
 
 }  // namespace
 
+namespace {
+// The X11 backend converts titles through the process's character type: in the "C" locale
+// every program starts in, a title beyond ASCII never reaches the window manager's UTF-8
+// name. Only the character type changes; numbers are still read and written as in "C".
+void SdlWindow_UseUtf8Text()
+{
+    const char* now = std::setlocale(LC_CTYPE, nullptr);
+    if (now && (std::strcmp(now, "C") == 0 || std::strcmp(now, "POSIX") == 0)) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+}  // namespace
+
 std::unique_ptr<IWindow> SdlWindow_Open(std::string& why)
 {
+    SdlWindow_UseUtf8Text();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = std::string("SDL video could not start: ") + SDL_GetError();
         return nullptr;

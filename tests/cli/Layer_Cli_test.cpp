@@ -1,6 +1,8 @@
 // A room of deck layers run by the fixture runner: scripts find the decks by name, hide two of
 // them (by id and by name), scroll the tiled backdrop, run begin and end scripts around a deck
 // and draw tiles and a hidden layer's tilemap on demand; the log and a stored image show it.
+// A second room holds every kind of layer and element, scrolling and animated, against a stored
+// image of its own.
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
@@ -22,6 +24,23 @@ std::vector<uint32_t> LayerCli_Page()
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) px[size_t(y * 32 + x)] = 0xFFC0C0C0u;
     return px;
+}
+
+// The screen the grabber wrote: "W H", a line break and the pixel words.
+bool LayerCli_ReadGrab(const std::string& path, int& w, int& h, std::vector<uint32_t>& pixels)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    // The line break is read on its own: a blank in the format would also eat pixel bytes that
+    // look like blanks.
+    bool ok = std::fscanf(f, "%d %d", &w, &h) == 2 && std::fgetc(f) == '\n' && w > 0 && h > 0 && w <= 4096 &&
+              h <= 4096;
+    if (ok) {
+        pixels.resize(size_t(w) * size_t(h));
+        ok = std::fread(pixels.data(), 4, pixels.size(), f) == pixels.size();
+    }
+    std::fclose(f);
+    return ok;
 }
 
 std::string LayerCli_Game(const std::string& pagePath)
@@ -91,17 +110,120 @@ TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImag
              "screen grabbed at step 4\n",
          })
         EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    std::FILE* f = std::fopen(grab.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << r.output;
     int w = 0, h = 0;
-    ASSERT_EQ(std::fscanf(f, "%d %d\n", &w, &h), 2);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(LayerCli_ReadGrab(grab, w, h, pixels)) << r.output;
     ASSERT_EQ(w, 160);
     ASSERT_EQ(h, 120);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-    ASSERT_EQ(std::fread(pixels.data(), 4, pixels.size(), f), pixels.size());
-    std::fclose(f);
     std::string message;
     EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "deck_room", pixels, w, h, 2, message))
+        << message;
+}
+
+namespace {
+// An 80 x 16 page of five 16 x 16 images: the strip's backdrop tile (dark blue, a light corner
+// square), the box (yellow with a magenta left edge; the tileset's tile 1 too), the two frames
+// of the animated sprite (red, then green) and a half-clear image (left half clear, right half
+// orange) for the stretched layer.
+std::vector<uint32_t> LayerCli_KindsPage()
+{
+    std::vector<uint32_t> px(80 * 16, 0xFF402010u);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 80; ++x) {
+            uint32_t& p = px[size_t(y * 80 + x)];
+            if (x < 32)
+                p = x < 20 ? 0xFFFF00FFu : 0xFF00FFFFu;
+            else if (x < 48)
+                p = 0xFF0000FFu;
+            else if (x < 64)
+                p = 0xFF00FF00u;
+            else
+                p = x < 72 ? 0x00000000u : 0xFF0080FFu;
+        }
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) px[size_t(y * 80 + x)] = 0xFFC0C0C0u;
+    return px;
+}
+
+// Every kind of layer in one room, back to front: a colour-only background, a stretched one, a
+// tiled strip scrolling right, an animated one, a tilemap scrolling down, assets (a sprite and a
+// tile), and two walkers heading for each other, one of them on a hidden layer.
+std::string LayerCli_KindsGame(const std::string& pagePath)
+{
+    return "gen8 bv=15 major=2 name=Kinds display=Kinds width=160 height=120 rooms=0\n"
+           "optn layout=new\n"
+           "glob\n"
+           "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 32 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 48 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 64 0 16 16 0 0 16 16 16 16 0\n"
+           "tpag 0 0 80 16 0 0 80 16 80 16 0\n"
+           "txtr file=" +
+           pagePath +
+           "\n"
+           "sprite backdrop width=16 height=16 frames=0 extended=1 speed=0\n"
+           "sprite box width=16 height=16 bbox=0,0,15,15 frames=1\n"
+           "sprite flash width=16 height=16 frames=2,3 extended=1 speed=0\n"
+           "sprite half width=16 height=16 frames=4 extended=1 speed=0\n"
+           "bgnd tiles tpag=5 tilever=2 tilew=16 tileh=16 columns=5 frames=1 count=2 table=0,1\n"
+           "object walker sprite=1\n"
+           "event 0 0 qbs_Object_fixture_collision_walker_create\n"
+           "event 4 0 qbs_Object_fixture_collision_hit\n"
+           "object grabber\n"
+           "event 8 75 qbs_Object_fixture_screen_grab\n"
+           "object watcher\n"
+           "event 3 0 qbs_Object_fixture_layers_watcher\n"
+           "room kinds width=160 height=120 colour=0x404040 showcolour=1 version=2\n"
+           "instance 0 0 1 100001\n"
+           "instance 0 0 2 100002\n"
+           "instance 30 100 0 100010\n"
+           "instance 62 100 0 100011\n"
+           "layer Controls id=1 type=instances depth=0 instances=100001,100002\n"
+           "layer Walkers id=2 type=instances depth=10 instances=100010\n"
+           "layer Hidden id=3 type=instances depth=20 visible=0 instances=100011\n"
+           "layer Assets id=4 type=assets depth=30\n"
+           "layersprite green 2 100 80 xscale=2 index=1 speed=0 colour=0xFFFFFFFF\n"
+           "layertile 130 8 2 0 0 16 8 30 5000 colour=0xFFFFFFFF\n"
+           "layer Tiles id=5 type=tiles depth=40 y=80 vspeed=1 tileset=0 w=4 h=1 cells=1,0x10000001,0,1\n"
+           "layer Animated id=6 type=background depth=500 x=8 y=8 sprite=2 speed=1 speedtype=1 "
+           "colour=0xFFFFFFFF\n"
+           "layer Strip id=7 type=background depth=600 y=40 hspeed=2 sprite=0 htile=1 speed=0 "
+           "colour=0xFFFFFFFF\n"
+           "layer Stretched id=8 type=background depth=700 sprite=3 stretch=1 speed=0 colour=0xFFFFFFFF\n"
+           "layer Fill id=9 type=background depth=800 sprite=-1 colour=0xFF805020\n";
+}
+}  // namespace
+
+TEST(LayerRunner, EveryKindOfLayerDrawsAsTheReferenceImageShowsAndHiddenInstancesStillCollide)
+{
+    const std::string dir = Test_TempDir("layer_kinds");
+    const std::string page = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_KindsPage(), 80, 16));
+    const std::string game = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + LayerCli_KindsGame(page))));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {
+             "step 0: strip x 2, tiles y 81, animated image 1\n",
+             "step 1: strip x 4, tiles y 82, animated image 0\n",
+             "step 2: strip x 6, tiles y 83, animated image 1\n",
+             // The walker on the hidden layer is not drawn but meets the other all the same.
+             "step 2: walker@100010 hits walker@100011 at 42,100\n",
+             "step 2: walker@100011 hits walker@100010 at 50,100\n",
+             "screen grabbed at step 4\n",
+         })
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(LayerCli_ReadGrab(grab, w, h, pixels)) << r.output;
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 120);
+    std::string message;
+    EXPECT_TRUE(
+        GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "layer_kinds", pixels, w, h, 2, message))
         << message;
 }
 

@@ -52,8 +52,13 @@ CSavedRoomFixture::CSavedRoomFixture()
         l.beginScript = 2;
         l.endScript = 3;
         l.shader = 1;
-        CLayerElement& back = l.elements.emplace_back();
-        back.kind = kLayerElementBackground;
+        // In list order: each at the end.
+        const auto add = [&](auto* e) {
+            e->id = Layer_NextElementId();
+            Layer_LinkElement(&r, &l, e, true);
+            return e;
+        };
+        TLayerBackground& back = add(Layer_NewElement<CLayerBackgroundElement>())->background;
         back.spriteIndex = 4;
         back.foreground = true;
         back.tileX = true;
@@ -63,21 +68,17 @@ CSavedRoomFixture::CSavedRoomFixture()
         back.imageIndex = 2;
         back.imageSpeed = 0.25f;
         back.speedType = 1;
-        CLayerElement& particles = l.elements.emplace_back();
-        particles.kind = kLayerElementParticles;
-        particles.particleSystem = 3;
-        CLayerElement& map = l.elements.emplace_back();
-        map.kind = kLayerElementTilemap;
+        add(Layer_NewElement<CLayerParticleElement>())->particleSystem = 3;
+        CLayerTilemapElement& map = *add(Layer_NewElement<CLayerTilemapElement>());
         map.name = "ground";
         map.tilesetIndex = 1;
         map.x = 8;
-        map.cellsWide = 3;
-        map.cellsHigh = 2;
+        map.width = 3;
+        map.height = 2;
         map.cells = {1, 2, 3, 0x20000004u, 5, 6};
-        map.animationTimer = 1.5f;
-        map.tilemapWord = 77;
-        CLayerElement& sprite = l.elements.emplace_back();
-        sprite.kind = kLayerElementSprite;
+        map.animationFrame = 1.5f;
+        map.mask = 77;
+        CLayerSpriteElement& sprite = *add(Layer_NewElement<CLayerSpriteElement>());
         sprite.spriteIndex = 6;
         sprite.x = 12;
         sprite.y = 14;
@@ -85,9 +86,14 @@ CSavedRoomFixture::CSavedRoomFixture()
         sprite.xscale = -1;
         sprite.colour = 0x0000FF;
         sprite.alpha = 1;
-        CLayerElement& tile = l.elements.emplace_back();
-        tile.kind = kLayerElementTile;
-        tile.tiles.push_back({32, 48, 2, 16, 0, 16, 16, 200, 0, 1, 1, 0xFFFFFF, 1, true});
+        CLayerTileElement& tile = *add(Layer_NewElement<CLayerTileElement>());
+        tile.x = 32;
+        tile.y = 48;
+        tile.spriteIndex = 2;
+        tile.sourceX = 16;
+        tile.width = tile.height = 16;
+        tile.spare = 200;
+        tile.colour = 0xFFFFFF;
     }
     Layer_Create(&r, 5, "Instances")->dynamic = true;
     const int32_t onLayer = Layer_GetFromName(&r, "Instances")->id;

@@ -1,5 +1,5 @@
 // The GPU state members: render and sampler states with their stack, the whole state as a
-// ds_map, and the batch and texture flushes.
+// ds_map, and the batch and texture flushes; the registrar of the whole family.
 #include "Files/Function/Function_D3D.h"
 
 #include "Files/Base/Console.h"
@@ -843,14 +843,21 @@ const TBuiltinReg kD3DVersion2Rows[] = {
 };
 }  // namespace
 
-// TODO(the legacy 3D work): the d3d_ members of legacy projects; TODO(the lighting work): the
-// draw_light_ members of version-2 projects.
 void D3D_RegisterFunctions()
 {
+    if (!g_loader.version2) {
+        D3D_RegisterLegacyModeFunctions();
+        D3D_RegisterPrimitiveFunctions();
+        D3D_RegisterLegacyTransformFunctions();
+        D3D_RegisterLightFunctions(false);
+        D3D_RegisterModelFunctions();
+        D3D_RegisterLegacyBlendFunctions();
+    }
     Code_Function_RegisterTable(kD3DAlwaysRows, std::size(kD3DAlwaysRows));
     if (!g_loader.version2) return;
     GR_Draw_SetColourWord(0xFFFFFFFFu);
     Code_Function_RegisterTable(kD3DStackRows, std::size(kD3DStackRows));
     Code_Function_RegisterTable(kD3DVersion2Rows, std::size(kD3DVersion2Rows));
+    D3D_RegisterLightFunctions(true);
     D3D_matrixStack[0].SetIdentity();
 }

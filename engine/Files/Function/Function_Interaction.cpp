@@ -20,6 +20,7 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
+#include "Stubs/Services_Stubs.h"
 #include "os/Window.h"
 
 #include <string>
@@ -146,17 +147,44 @@ double Interaction_Number(const std::string& text)
     if (!String_ToDouble(text.c_str(), &value)) value = 0;
     return value;
 }
-// TODO(debugger): while a debugger client is connected the modal dialogs run between
-// Debug_StartThread and Debug_StopThread and queue "Show modal dialog"; no link exists yet.
+bool Interaction_DebuggerMessagesOn()
+{
+    return g_loader.version2 && g_loader.header.debuggerOff == 0;
+}
+// While a modal dialog blocks the main thread, a connected debugger is served from a thread
+// of its own.
+class CInteraction_ModalDebugger
+{
+public:
+    CInteraction_ModalDebugger() : m_serving(Debug_IsConnected())
+    {
+        if (m_serving) Debug_StartThread();
+    }
+    ~CInteraction_ModalDebugger()
+    {
+        if (m_serving) Debug_StopThread();
+    }
+    CInteraction_ModalDebugger(const CInteraction_ModalDebugger&) = delete;
+    CInteraction_ModalDebugger& operator=(const CInteraction_ModalDebugger&) = delete;
+
+private:
+    bool m_serving;
+};
 void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
-    Support_ShowMessageBox(Interaction_DialogText(args, 0).c_str());
+    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show modal dialog");
+    {
+        const CInteraction_ModalDebugger debugger;
+        Support_ShowMessageBox(Interaction_DialogText(args, 0).c_str());
+    }
     IO_ClearInput();
 }
 void F_show_question(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
+    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show modal dialog");
+    const CInteraction_ModalDebugger debugger;
     const bool yes = Question_RunModal(Interaction_dialogCaption, Interaction_DialogText(args, 0));
     RValue_SetReal(&result, yes ? 1 : 0);
     IO_ClearInput();
@@ -167,6 +195,7 @@ void F_get_string(RValue& result, CInstance*, CInstance*, int, RValue* args)
     std::string answer;
     const std::string prompt = Interaction_DialogText(args, 0);
     const std::string fallback = Interaction_DialogText(args, 1);
+    const CInteraction_ModalDebugger debugger;
     if (!InputQuery_Run(Interaction_dialogCaption, prompt, fallback, answer)) answer.clear();
     RValue_Free(&result);
     RValue_CreateString(&result, answer.c_str());
@@ -178,6 +207,7 @@ void F_get_integer(RValue& result, CInstance*, CInstance*, int, RValue* args)
     std::string answer;
     const std::string prompt = Interaction_DialogText(args, 0);
     const std::string fallback = Interaction_DialogText(args, 1);
+    const CInteraction_ModalDebugger debugger;
     // A cancelled dialog leaves the result unset.
     if (InputQuery_Run(Interaction_dialogCaption, prompt, fallback, answer))
         RValue_SetReal(&result, Interaction_Number(answer));
@@ -246,7 +276,7 @@ void F_show_error(RValue&, CInstance*, CInstance*, int, RValue* args)
     const char* text = Arg_GetString(args, 0);
     const bool abort = Arg_GetBool(args, 1);
     Error_ReportFatal(text ? text : "", abort);
-    // TODO(debugger): the debugger message "Show error".
+    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show error");
 }
 void F_show_info(RValue&, CInstance*, CInstance*, int, RValue*)
 {

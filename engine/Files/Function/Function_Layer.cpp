@@ -56,9 +56,7 @@ std::vector<CLayer*> LayerGeneral_Ordered(CRoom* room)
 {
     std::vector<CLayer*> out;
     if (TRoomDrawState* state = Room_DrawState(room))
-        for (CLayer& layer : state->layers)
-            if (!layer.deleting) out.push_back(&layer);
-    std::stable_sort(out.begin(), out.end(), [](const CLayer* a, const CLayer* b) { return a->depth < b->depth; });
+        for (CLayer& layer : state->layers) out.push_back(&layer);
     return out;
 }
 
@@ -119,8 +117,8 @@ void F_layer_create(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     CRoom* room = Layer_GetTargetRoom();
     if (!room) return;
     const int32_t depth = Arg_GetInt32(args, 0);
-    std::string name = argc > 1 ? Arg_GetString(args, 1) : "";
-    CLayer* layer = Layer_Create(room, depth, name.c_str());
+    const std::string name = argc > 1 ? Arg_GetString(args, 1) : "";
+    CLayer* layer = Layer_Create(room, depth, argc > 1 ? name.c_str() : nullptr);
     if (!layer) {
         Error_Show("layer_create() - can't create layer", false);
         return;
@@ -128,7 +126,7 @@ void F_layer_create(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     if (argc < 2) {
         char text[32];
         std::snprintf(text, sizeof text, "%s_%x", "_layer", unsigned(layer->id));
-        layer->name = text;
+        Layer_SetName(layer, text);
     }
     RValue_SetReal(&result, layer->id);
 }
@@ -341,7 +339,6 @@ void F_layer_element_move(RValue& result, CInstance*, CInstance*, int argc, RVal
     CLayerElement* e = LayerGeneral_ElementArg(result, argc, args, 2, "layer_element_move() - takes two parameters",
                                                "layer_element_move", nullptr);
     if (!e) return;
-    const int32_t id = e->id;
     // The target is taken by id only: a name does not find it.
     CRoom* room = Layer_GetTargetRoom();
     CLayer* target = args[1].Kind() == VALUE_STRING ? nullptr : Layer_GetFromID(room, Arg_GetInt32(args, 1));
@@ -349,7 +346,7 @@ void F_layer_element_move(RValue& result, CInstance*, CInstance*, int argc, RVal
         FunctionLayer_Console("layer_element_move() - can't find target layer\n");
         return;
     }
-    Layer_MoveElement(room, id, target);
+    Layer_MoveElement(room, e, target);
 }
 
 void F_layer_force_draw_depth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -389,7 +386,8 @@ void F_layer_destroy_instances(RValue& result, CInstance*, CInstance*, int argc,
     // A Destroy event may change the layer: each element is looked up again by id.
     for (int32_t id : ids) {
         CLayer* at = nullptr;
-        if (Layer_GetElementFromID(room, id, &at) && at && at->id == layerId) Layer_RemoveElement(room, id, true);
+        if (CLayerElement* e = Layer_GetElementFromID(room, id, &at); e && at && at->id == layerId)
+            Layer_RemoveElement(room, at, e, true);
     }
 }
 
@@ -437,9 +435,10 @@ void F_layer_has_instance(RValue& result, CInstance*, CInstance*, int argc, RVal
         return;
     }
     for (const CLayerElement& e : l->elements) {
-        if (e.kind != kLayerElementInstance || !e.instance) continue;
-        const CObject* object = Object_Find(e.instance->m_objectIndex);
-        if (e.instance->m_objectIndex == which || (object && object->HasAncestor(which))) {
+        const auto* ie = Layer_As<CLayerInstanceElement>(&e);
+        if (!ie || !ie->instance) continue;
+        const CObject* object = Object_Find(ie->instance->m_objectIndex);
+        if (ie->instance->m_objectIndex == which || (object && object->HasAncestor(which))) {
             RValue_SetReal(&result, 1);
             return;
         }
@@ -451,17 +450,15 @@ void F_layer_has_instance(RValue& result, CInstance*, CInstance*, int argc, RVal
 void LayerInstances_SetActive(CLayer* layer, bool activate)
 {
     std::vector<CInstance*> change;
-    const auto visit = [&](const CLayerElement& e) {
-        if (e.kind != kLayerElementInstance || !e.instance) return true;
-        if (e.instance->IsDeactivated() != activate) return false;
-        change.push_back(e.instance);
+    const auto visit = [&](const CLayerElement* e) {
+        const auto* ie = Layer_As<CLayerInstanceElement>(e);
+        if (!ie || !ie->instance) return true;
+        if (ie->instance->IsDeactivated() != activate) return false;
+        change.push_back(ie->instance);
         return true;
     };
-    if (activate) {
-        for (auto it = layer->elements.rbegin(); it != layer->elements.rend() && visit(*it); ++it) {}
-    } else {
-        for (auto it = layer->elements.begin(); it != layer->elements.end() && visit(*it); ++it) {}
-    }
+    CLayerElement* e = activate ? layer->elements.last : layer->elements.first;
+    while (e && visit(e)) e = activate ? e->previous : e->next;
     for (CInstance* instance : change) {
         instance->SetDeactivated(!activate);
         Room_AddActivationChange(instance);
@@ -487,7 +484,7 @@ void F_layer_instance_get_instance(RValue& result, CInstance*, CInstance*, int a
     if (!FunctionLayer_Count(result, -1, argc, 1, "layer_instance_get_instance() - wrong number of arguments"))
         return;
     RValue_SetReal(&result, -4);
-    if (CLayerElement* e = FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementInstance))
+    if (auto* e = FunctionLayer_ElementOf<CLayerInstanceElement>(Layer_GetTargetRoom(), args, 0))
         RValue_SetReal(&result, e->instanceId);
 }
 

@@ -32,6 +32,11 @@ CLayer* FunctionLayer_Layer(CRoom* room, const RValue* args, int index);
 // An element argument of that kind (0: any kind), with its layer; null when missing.
 CLayerElement* FunctionLayer_Element(CRoom* room, const RValue* args, int index, int32_t kind,
                                      CLayer** layer = nullptr);
+template <typename T>
+T* FunctionLayer_ElementOf(CRoom* room, const RValue* args, int index, CLayer** layer = nullptr)
+{
+    return static_cast<T*>(FunctionLayer_Element(room, args, index, T::kKind, layer));
+}
 // A line on the debug console.
 void FunctionLayer_Console(const char* line);
 // Whether elements added to the room are set up at once: only in the running room.

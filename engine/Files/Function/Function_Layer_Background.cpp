@@ -22,11 +22,13 @@ std::string LayerBackground_CountText(const char* name)
     return std::string(name) + "() - wrong number of arguments";
 }
 
-// The background element of a setter or getter, after the count check; null when missing.
-CLayerElement* LayerBackground_Arg(RValue& result, int argc, RValue* args, int want, const char* name)
+// The settings of the background element of a setter or getter, after the count check; null
+// when missing.
+TLayerBackground* LayerBackground_Arg(RValue& result, int argc, RValue* args, int want, const char* name)
 {
     if (!FunctionLayer_Count(result, -1, argc, want, LayerBackground_CountText(name).c_str())) return nullptr;
-    return FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementBackground);
+    auto* e = FunctionLayer_ElementOf<CLayerBackgroundElement>(Layer_GetTargetRoom(), args, 0);
+    return e ? &e->background : nullptr;
 }
 
 void F_layer_background_get_id(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -58,12 +60,9 @@ void F_layer_background_create(RValue& result, CInstance*, CInstance*, int argc,
         if (room) FunctionLayer_Console("layer_background_create() - could not find specified layer in current room\n");
         return;
     }
-    CLayerElement e;
-    e.kind = kLayerElementBackground;
-    e.visible = true;
-    e.spriteIndex = Arg_GetInt32(args, 1);
-    e.colour = 0xFFFFFFFFu;
-    RValue_SetReal(&result, Layer_AddElement(room, layer, std::move(e), FunctionLayer_IsRunning(room)));
+    auto* e = Layer_NewElement<CLayerBackgroundElement>();
+    e->background.spriteIndex = Arg_GetInt32(args, 1);
+    RValue_SetReal(&result, Layer_AddElement(room, layer, e, FunctionLayer_IsRunning(room)));
 }
 
 void F_layer_background_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -74,10 +73,10 @@ void F_layer_background_destroy(RValue& result, CInstance*, CInstance*, int argc
 
 enum TBackgroundValue { kBgBool, kBgFloat, kBgInt };
 
-template <typename T, T CLayerElement::*Field, TBackgroundValue How>
+template <typename T, T TLayerBackground::*Field, TBackgroundValue How>
 void LayerBackground_Set(RValue& result, int argc, RValue* args, const char* name)
 {
-    CLayerElement* e = LayerBackground_Arg(result, argc, args, 2, name);
+    TLayerBackground* e = LayerBackground_Arg(result, argc, args, 2, name);
     if (!e) return;
     if constexpr (How == kBgBool)
         e->*Field = Arg_GetBool(args, 1);
@@ -87,24 +86,24 @@ void LayerBackground_Set(RValue& result, int argc, RValue* args, const char* nam
         e->*Field = T(Arg_GetInt32(args, 1));
 }
 
-template <typename T, T CLayerElement::*Field>
+template <typename T, T TLayerBackground::*Field>
 void LayerBackground_Get(RValue& result, int argc, RValue* args, const char* name, double fallback)
 {
     if (!FunctionLayer_Count(result, -1, argc, 1, LayerBackground_CountText(name).c_str())) return;
     RValue_SetReal(&result, fallback);
-    if (const CLayerElement* e = FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementBackground))
-        RValue_SetReal(&result, double(e->*Field));
+    if (const auto* e = FunctionLayer_ElementOf<CLayerBackgroundElement>(Layer_GetTargetRoom(), args, 0))
+        RValue_SetReal(&result, double(e->background.*Field));
 }
 
-#define LAYER_BG_SET(NAME, TYPE, FIELD, HOW)                                                     \
-    void F_##NAME(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                     \
-    {                                                                                            \
-        LayerBackground_Set<TYPE, &CLayerElement::FIELD, HOW>(r, argc, args, #NAME);             \
+#define LAYER_BG_SET(NAME, TYPE, FIELD, HOW)                                            \
+    void F_##NAME(RValue& r, CInstance*, CInstance*, int argc, RValue* args)            \
+    {                                                                                   \
+        LayerBackground_Set<TYPE, &TLayerBackground::FIELD, HOW>(r, argc, args, #NAME); \
     }
-#define LAYER_BG_GET(NAME, TYPE, FIELD, FALLBACK)                                                \
-    void F_##NAME(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                     \
-    {                                                                                            \
-        LayerBackground_Get<TYPE, &CLayerElement::FIELD>(r, argc, args, #NAME, FALLBACK);        \
+#define LAYER_BG_GET(NAME, TYPE, FIELD, FALLBACK)                                            \
+    void F_##NAME(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                 \
+    {                                                                                        \
+        LayerBackground_Get<TYPE, &TLayerBackground::FIELD>(r, argc, args, #NAME, FALLBACK); \
     }
 
 LAYER_BG_SET(layer_background_visible, bool, visible, kBgBool)
@@ -161,7 +160,7 @@ void F_draw_tile(RValue& result, CInstance* self, CInstance*, int argc, RValue* 
 void F_draw_tilemap(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     if (!FunctionLayer_Count(result, -1, argc, 3, "draw_tilemap() - wrong number of arguments")) return;
-    const CLayerElement* e = FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementTilemap);
+    const auto* e = FunctionLayer_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0);
     if (!e) {
         FunctionLayer_Console("draw_tilemap() - couldn't find specified tilemap\n");
         return;

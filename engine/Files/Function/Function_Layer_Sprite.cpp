@@ -43,13 +43,11 @@ void F_layer_sprite_create(RValue& result, CInstance*, CInstance*, int argc, RVa
         if (room) FunctionLayer_Console("layer_sprite_create() - could not find specified layer in current room\n");
         return;
     }
-    CLayerElement e;
-    e.kind = kLayerElementSprite;
-    e.x = Arg_GetFloat(args, 1);
-    e.y = Arg_GetFloat(args, 2);
-    e.spriteIndex = Arg_GetInt32(args, 3);
-    e.colour = 0xFFFFFFFFu;
-    RValue_SetReal(&result, Layer_AddElement(room, layer, std::move(e), FunctionLayer_IsRunning(room)));
+    auto* e = Layer_NewElement<CLayerSpriteElement>();
+    e->x = Arg_GetFloat(args, 1);
+    e->y = Arg_GetFloat(args, 2);
+    e->spriteIndex = Arg_GetInt32(args, 3);
+    RValue_SetReal(&result, Layer_AddElement(room, layer, e, FunctionLayer_IsRunning(room)));
 }
 
 void F_layer_sprite_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -58,50 +56,55 @@ void F_layer_sprite_destroy(RValue& result, CInstance*, CInstance*, int argc, RV
     Layer_RemoveElementByID(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), true, false);
 }
 
-CLayerElement* LayerSprite_Arg(RValue& result, int argc, RValue* args, int want, const char* name)
+CLayerSpriteElement* LayerSprite_Arg(RValue& result, int argc, RValue* args, int want, const char* name)
 {
     if (!LayerSprite_Count(result, -1, argc, want, name)) return nullptr;
-    return FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementSprite);
+    return FunctionLayer_ElementOf<CLayerSpriteElement>(Layer_GetTargetRoom(), args, 0);
 }
 
-template <float CLayerElement::*Field>
+template <float CLayerSpriteElement::*Field>
 void LayerSprite_SetFloat(RValue& result, int argc, RValue* args, const char* name)
 {
-    if (CLayerElement* e = LayerSprite_Arg(result, argc, args, 2, name)) e->*Field = Arg_GetFloat(args, 1);
+    if (CLayerSpriteElement* e = LayerSprite_Arg(result, argc, args, 2, name))
+        e->*Field = Arg_GetFloat(args, 1);
 }
 
-template <float CLayerElement::*Field>
+template <float CLayerSpriteElement::*Field>
 void LayerSprite_GetFloat(RValue& result, int argc, RValue* args, const char* name)
 {
-    if (CLayerElement* e = LayerSprite_Arg(result, argc, args, 1, name)) RValue_SetReal(&result, e->*Field);
+    if (CLayerSpriteElement* e = LayerSprite_Arg(result, argc, args, 1, name))
+        RValue_SetReal(&result, e->*Field);
 }
 
 void F_layer_sprite_change(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerSprite_Arg(r, argc, args, 2, "layer_sprite_change")) e->spriteIndex = Arg_GetInt32(args, 1);
+    if (CLayerSpriteElement* e = LayerSprite_Arg(r, argc, args, 2, "layer_sprite_change"))
+        e->spriteIndex = Arg_GetInt32(args, 1);
 }
 void F_layer_sprite_blend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerSprite_Arg(r, argc, args, 2, "layer_sprite_blend"))
+    if (CLayerSpriteElement* e = LayerSprite_Arg(r, argc, args, 2, "layer_sprite_blend"))
         e->colour = uint32_t(Arg_GetInt32(args, 1));
 }
 void F_layer_sprite_get_sprite(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerSprite_Arg(r, argc, args, 1, "layer_sprite_get_sprite")) RValue_SetReal(&r, e->spriteIndex);
+    if (CLayerSpriteElement* e = LayerSprite_Arg(r, argc, args, 1, "layer_sprite_get_sprite"))
+        RValue_SetReal(&r, e->spriteIndex);
 }
 void F_layer_sprite_get_blend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerSprite_Arg(r, argc, args, 1, "layer_sprite_get_blend")) RValue_SetReal(&r, e->colour);
+    if (CLayerSpriteElement* e = LayerSprite_Arg(r, argc, args, 1, "layer_sprite_get_blend"))
+        RValue_SetReal(&r, e->colour);
 }
 
-#define LAYER_SPRITE_FLOAT(SET, GET, FIELD)                                                        \
-    void F_##SET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                        \
-    {                                                                                              \
-        LayerSprite_SetFloat<&CLayerElement::FIELD>(r, argc, args, #SET);                          \
-    }                                                                                              \
-    void F_##GET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                        \
-    {                                                                                              \
-        LayerSprite_GetFloat<&CLayerElement::FIELD>(r, argc, args, #GET);                          \
+#define LAYER_SPRITE_FLOAT(SET, GET, FIELD)                                     \
+    void F_##SET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)     \
+    {                                                                           \
+        LayerSprite_SetFloat<&CLayerSpriteElement::FIELD>(r, argc, args, #SET); \
+    }                                                                           \
+    void F_##GET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)     \
+    {                                                                           \
+        LayerSprite_GetFloat<&CLayerSpriteElement::FIELD>(r, argc, args, #GET); \
     }
 LAYER_SPRITE_FLOAT(layer_sprite_index, layer_sprite_get_index, imageIndex)
 LAYER_SPRITE_FLOAT(layer_sprite_speed, layer_sprite_get_speed, imageSpeed)

@@ -21,18 +21,11 @@ bool LayerTile_Count(RValue& result, double preset, int argc, int want, const ch
     return FunctionLayer_Count(result, preset, argc, want, text.c_str());
 }
 
-// The record of a tile element (made when an element has none yet).
-TRoomTile& LayerTile_Record(CLayerElement& e)
-{
-    if (e.tiles.empty()) e.tiles.emplace_back();
-    return e.tiles.front();
-}
-
-TRoomTile* LayerTile_Arg(RValue& result, int argc, RValue* args, int want, const char* name, bool quoted = true)
+CLayerTileElement* LayerTile_Arg(RValue& result, int argc, RValue* args, int want, const char* name,
+                                 bool quoted = true)
 {
     if (!LayerTile_Count(result, -1, argc, want, name, quoted)) return nullptr;
-    CLayerElement* e = FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementTile);
-    return e ? &LayerTile_Record(*e) : nullptr;
+    return FunctionLayer_ElementOf<CLayerTileElement>(Layer_GetTargetRoom(), args, 0);
 }
 
 void F_layer_tile_exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -63,20 +56,17 @@ void F_layer_tile_create(RValue& result, CInstance*, CInstance*, int argc, RValu
         if (room) FunctionLayer_Console("layer_tile_create() - could not find specified layer in current room\n");
         return;
     }
-    CLayerElement e;
-    e.kind = kLayerElementTile;
-    TRoomTile& t = LayerTile_Record(e);
-    t.x = Arg_GetFloat(args, 1);
-    t.y = Arg_GetFloat(args, 2);
-    t.background = Arg_GetInt32(args, 3);
-    t.left = Arg_GetInt32(args, 4);
-    t.top = Arg_GetInt32(args, 5);
-    t.width = Arg_GetInt32(args, 6);
-    t.height = Arg_GetInt32(args, 7);
-    t.blend = int32_t(0xFFFFFFFFu);
-    t.visible = true;
-    e.spriteIndex = t.background;
-    RValue_SetReal(&result, Layer_AddElement(room, layer, std::move(e), FunctionLayer_IsRunning(room)));
+    auto* t = Layer_NewElement<CLayerTileElement>();
+    t->x = Arg_GetFloat(args, 1);
+    t->y = Arg_GetFloat(args, 2);
+    t->spriteIndex = Arg_GetInt32(args, 3);
+    t->sourceX = Arg_GetInt32(args, 4);
+    t->sourceY = Arg_GetInt32(args, 5);
+    t->width = Arg_GetInt32(args, 6);
+    t->height = Arg_GetInt32(args, 7);
+    t->colour = 0xFFFFFFFFu;
+    t->visible = true;
+    RValue_SetReal(&result, Layer_AddElement(room, layer, t, FunctionLayer_IsRunning(room)));
 }
 
 void F_layer_tile_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -87,29 +77,30 @@ void F_layer_tile_destroy(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_layer_tile_change(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (TRoomTile* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_change")) t->background = Arg_GetInt32(args, 1);
+    if (CLayerTileElement* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_change"))
+        t->spriteIndex = Arg_GetInt32(args, 1);
 }
 
-template <float TRoomTile::*Field>
+template <float CLayerTileElement::*Field>
 void LayerTile_SetFloat(RValue& result, int argc, RValue* args, const char* name)
 {
-    if (TRoomTile* t = LayerTile_Arg(result, argc, args, 2, name)) t->*Field = Arg_GetFloat(args, 1);
+    if (CLayerTileElement* t = LayerTile_Arg(result, argc, args, 2, name)) t->*Field = Arg_GetFloat(args, 1);
 }
 
-template <float TRoomTile::*Field>
+template <float CLayerTileElement::*Field>
 void LayerTile_GetFloat(RValue& result, int argc, RValue* args, const char* name)
 {
-    if (TRoomTile* t = LayerTile_Arg(result, argc, args, 1, name)) RValue_SetReal(&result, t->*Field);
+    if (CLayerTileElement* t = LayerTile_Arg(result, argc, args, 1, name)) RValue_SetReal(&result, t->*Field);
 }
 
-#define LAYER_TILE_FLOAT(SET, GET, FIELD)                                                          \
-    void F_##SET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                        \
-    {                                                                                              \
-        LayerTile_SetFloat<&TRoomTile::FIELD>(r, argc, args, #SET);                                \
-    }                                                                                              \
-    void F_##GET(RValue& r, CInstance*, CInstance*, int argc, RValue* args)                        \
-    {                                                                                              \
-        LayerTile_GetFloat<&TRoomTile::FIELD>(r, argc, args, #GET);                                \
+#define LAYER_TILE_FLOAT(SET, GET, FIELD)                                   \
+    void F_##SET(RValue& r, CInstance*, CInstance*, int argc, RValue* args) \
+    {                                                                       \
+        LayerTile_SetFloat<&CLayerTileElement::FIELD>(r, argc, args, #SET); \
+    }                                                                       \
+    void F_##GET(RValue& r, CInstance*, CInstance*, int argc, RValue* args) \
+    {                                                                       \
+        LayerTile_GetFloat<&CLayerTileElement::FIELD>(r, argc, args, #GET); \
     }
 LAYER_TILE_FLOAT(layer_tile_xscale, layer_tile_get_xscale, xscale)
 LAYER_TILE_FLOAT(layer_tile_yscale, layer_tile_get_yscale, yscale)
@@ -122,50 +113,54 @@ LAYER_TILE_FLOAT(layer_tile_y, layer_tile_get_y, y)
 // (4294967295 rounds to 2^32, whose low 32 bits are 0).
 void F_layer_tile_blend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    TRoomTile* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_blend");
+    CLayerTileElement* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_blend");
     if (!t) return;
     const float f = Arg_GetFloat(args, 1);
     // Out of the 64-bit range (and NaN) the conversion would be undefined; such values give 0.
     const int64_t wide = std::isfinite(f) && std::fabs(f) < 9.2e18f ? int64_t(f) : 0;
-    t->blend = int32_t(uint32_t(uint64_t(wide)));
+    t->colour = uint32_t(uint64_t(wide));
 }
 
 void F_layer_tile_visible(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     // Any value but 0 shows the tile, NaN included.
-    if (TRoomTile* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_visible")) t->visible = Arg_GetFloat(args, 1) != 0;
+    if (CLayerTileElement* t = LayerTile_Arg(r, argc, args, 2, "layer_tile_visible"))
+        t->visible = Arg_GetFloat(args, 1) != 0;
 }
 
 void F_layer_tile_region(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    TRoomTile* t = LayerTile_Arg(r, argc, args, 5, "layer_tile_region", false);
+    CLayerTileElement* t = LayerTile_Arg(r, argc, args, 5, "layer_tile_region", false);
     if (!t) return;
-    t->left = Arg_GetInt32(args, 1);
-    t->top = Arg_GetInt32(args, 2);
+    t->sourceX = Arg_GetInt32(args, 1);
+    t->sourceY = Arg_GetInt32(args, 2);
     t->width = Arg_GetInt32(args, 3);
     t->height = Arg_GetInt32(args, 4);
 }
 
 void F_layer_tile_get_sprite(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (TRoomTile* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_sprite")) RValue_SetReal(&r, t->background);
+    if (CLayerTileElement* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_sprite"))
+        RValue_SetReal(&r, t->spriteIndex);
 }
 
 void F_layer_tile_get_blend(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (TRoomTile* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_blend")) RValue_SetReal(&r, uint32_t(t->blend));
+    if (CLayerTileElement* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_blend"))
+        RValue_SetReal(&r, t->colour);
 }
 
 void F_layer_tile_get_visible(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (TRoomTile* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_visible")) RValue_SetReal(&r, t->visible ? 1 : 0);
+    if (CLayerTileElement* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_visible"))
+        RValue_SetReal(&r, t->visible ? 1 : 0);
 }
 
 void F_layer_tile_get_region(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    TRoomTile* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_region", false);
+    CLayerTileElement* t = LayerTile_Arg(r, argc, args, 1, "layer_tile_get_region", false);
     if (!t) return;
-    const double region[4] = {double(t->left), double(t->top), double(t->width), double(t->height)};
+    const double region[4] = {double(t->sourceX), double(t->sourceY), double(t->width), double(t->height)};
     Function_ReturnRealArray(r, 4, region);
 }
 

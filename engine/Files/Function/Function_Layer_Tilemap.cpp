@@ -39,23 +39,24 @@ void LayerTilemap_SetBool(RValue& result, bool value)
 
 // The tilemap of a built-in, with its layer; a missing one prints the not-found line when
 // the built-in is one of those that do.
-CLayerElement* LayerTilemap_Find(const RValue* args, const char* name, bool report, CLayer** layer = nullptr)
+CLayerTilemapElement* LayerTilemap_Find(const RValue* args, const char* name, bool report,
+                                        CLayer** layer = nullptr)
 {
-    CLayerElement* e = FunctionLayer_Element(Layer_GetTargetRoom(), args, 0, kLayerElementTilemap, layer);
+    auto* e = FunctionLayer_ElementOf<CLayerTilemapElement>(Layer_GetTargetRoom(), args, 0, layer);
     if (!e && report) g_debugConsole->Output("%s() - couldn't find specified tilemap\n", name);
     return e;
 }
 
-bool LayerTilemap_HasCells(const CLayerElement& e)
+bool LayerTilemap_HasCells(const CLayerTilemapElement& e)
 {
-    return e.cellsWide > 0 && e.cellsHigh > 0 && e.cells.size() >= size_t(e.cellsWide) * size_t(e.cellsHigh);
+    return e.width > 0 && e.height > 0 && e.cells.size() >= size_t(e.width) * size_t(e.height);
 }
 
 // The tilemap after its cell and tileset checks, for the members that convert pixels.
-CLayerElement* LayerTilemap_ForPixels(const RValue* args, const char* name, const CBackground** tileset,
-                                      CLayer** layer, bool newline)
+CLayerTilemapElement* LayerTilemap_ForPixels(const RValue* args, const char* name,
+                                             const CBackground** tileset, CLayer** layer, bool newline)
 {
-    CLayerElement* e = LayerTilemap_Find(args, name, true, layer);
+    CLayerTilemapElement* e = LayerTilemap_Find(args, name, true, layer);
     if (!e) return nullptr;
     const std::string tail = newline ? "\n" : "";
     if (!LayerTilemap_HasCells(*e)) {
@@ -72,12 +73,12 @@ CLayerElement* LayerTilemap_ForPixels(const RValue* args, const char* name, cons
 
 // The cell under a room pixel, in single precision with the reciprocal of the tile size, as
 // the drawing places tiles. False for a pixel outside the map.
-bool LayerTilemap_PixelToCell(const CLayerElement& e, const CLayer& layer, const CBackground& ts, float x, float y,
-                              int32_t& column, int32_t& row)
+bool LayerTilemap_PixelToCell(const CLayerTilemapElement& e, const CLayer& layer, const CBackground& ts,
+                              float x, float y, int32_t& column, int32_t& row)
 {
     const float ox = e.x + layer.x, oy = e.y + layer.y;
     const int32_t tw = ts.m_tileWidth, th = ts.m_tileHeight;
-    const float mw = float(int64_t(e.cellsWide) * tw), mh = float(int64_t(e.cellsHigh) * th);
+    const float mw = float(int64_t(e.width) * tw), mh = float(int64_t(e.height) * th);
     const float px = x - ox, py = y - oy;
     if (!(px >= 0) || px >= mw || !(py >= 0) || py >= mh) return false;
     const float cx = float(std::floor(double((1.0f / float(tw)) * px)));
@@ -87,16 +88,16 @@ bool LayerTilemap_PixelToCell(const CLayerElement& e, const CLayer& layer, const
     return true;
 }
 
-uint32_t& LayerTilemap_ClampedCell(CLayerElement& e, int32_t column, int32_t row)
+uint32_t& LayerTilemap_ClampedCell(CLayerTilemapElement& e, int32_t column, int32_t row)
 {
-    column = std::clamp(column, 0, e.cellsWide - 1);
-    row = std::clamp(row, 0, e.cellsHigh - 1);
-    return e.cells[size_t(row) * size_t(e.cellsWide) + size_t(column)];
+    column = std::clamp(column, 0, e.width - 1);
+    row = std::clamp(row, 0, e.height - 1);
+    return e.cells[size_t(row) * size_t(e.width) + size_t(column)];
 }
 
-bool LayerTilemap_IndexFits(const CLayerElement& e, const CBackground& ts, uint32_t data)
+bool LayerTilemap_IndexFits(const CLayerTilemapElement& e, const CBackground& ts, uint32_t data)
 {
-    const uint32_t index = data & e.tilemapWord & Layer_System().globalTileMask & kTilemap_IndexMask;
+    const uint32_t index = data & e.mask & Layer_System().globalTileMask & kTilemap_IndexMask;
     return int64_t(index) < int64_t(ts.m_tileCount);
 }
 
@@ -137,21 +138,20 @@ void F_layer_tilemap_create(RValue& result, CInstance*, CInstance*, int argc, RV
         FunctionLayer_Console("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
     }
-    CLayerElement e;
-    e.kind = kLayerElementTilemap;
-    e.x = Arg_GetFloat(args, 1);
-    e.y = Arg_GetFloat(args, 2);
-    e.tilesetIndex = Arg_GetInt32(args, 3);
     // A negative side counts as 0, so the grid always holds width x height cells.
-    e.cellsWide = std::max(Arg_GetInt32(args, 4), 0);
-    e.cellsHigh = std::max(Arg_GetInt32(args, 5), 0);
-    if (int64_t(e.cellsWide) * e.cellsHigh > kTilemapMaxCells) {
+    const int32_t width = std::max(Arg_GetInt32(args, 4), 0), height = std::max(Arg_GetInt32(args, 5), 0);
+    if (int64_t(width) * height > kTilemapMaxCells) {
         Error_Show("layer_tilemap_create() - tilemap too large", false);
         return;
     }
-    e.cells.assign(size_t(e.cellsWide) * size_t(e.cellsHigh), 0u);
-    e.tilemapWord = 0x7FFFFFFFu;
-    RValue_SetReal(&result, Layer_AddElement(room, layer, std::move(e), FunctionLayer_IsRunning(room)));
+    auto* e = Layer_NewElement<CLayerTilemapElement>();
+    e->x = Arg_GetFloat(args, 1);
+    e->y = Arg_GetFloat(args, 2);
+    e->tilesetIndex = Arg_GetInt32(args, 3);
+    e->width = width;
+    e->height = height;
+    e->cells.assign(size_t(width) * size_t(height), 0u);
+    RValue_SetReal(&result, Layer_AddElement(room, layer, e, FunctionLayer_IsRunning(room)));
 }
 
 void F_layer_tilemap_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -160,8 +160,8 @@ void F_layer_tilemap_destroy(RValue& result, CInstance*, CInstance*, int argc, R
     Layer_RemoveElementByID(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), true, false);
 }
 
-CLayerElement* LayerTilemap_Arg(RValue& result, int argc, RValue* args, int want, const char* name,
-                                bool report = false)
+CLayerTilemapElement* LayerTilemap_Arg(RValue& result, int argc, RValue* args, int want, const char* name,
+                                       bool report = false)
 {
     if (!LayerTilemap_Count(result, -1, argc, want, name)) return nullptr;
     return LayerTilemap_Find(args, name, report);
@@ -169,15 +169,18 @@ CLayerElement* LayerTilemap_Arg(RValue& result, int argc, RValue* args, int want
 
 void F_tilemap_tileset(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_tileset")) e->tilesetIndex = Arg_GetInt32(args, 1);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_tileset"))
+        e->tilesetIndex = Arg_GetInt32(args, 1);
 }
 void F_tilemap_x(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_x")) e->x = Arg_GetFloat(args, 1);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_x"))
+        e->x = Arg_GetFloat(args, 1);
 }
 void F_tilemap_y(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_y")) e->y = Arg_GetFloat(args, 1);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_y"))
+        e->y = Arg_GetFloat(args, 1);
 }
 
 void F_tilemap_set(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -187,21 +190,21 @@ void F_tilemap_set(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         Error_Show("tilemap_set() - wrong number of arguments\n", false);
         return;
     }
-    CLayerElement* e = LayerTilemap_Find(args, "tilemap_set", true);
+    CLayerTilemapElement* e = LayerTilemap_Find(args, "tilemap_set", true);
     if (!e) return;
     if (!LayerTilemap_HasCells(*e)) {
         FunctionLayer_Console("tilemap_set() - tilemap is 0 by 0, not setting anything\n");
         return;
     }
     const int32_t cx = Arg_GetInt32(args, 2), cy = Arg_GetInt32(args, 3);
-    if (cx < 0 || cx >= e->cellsWide || cy < 0 || cy >= e->cellsHigh) return;
+    if (cx < 0 || cx >= e->width || cy < 0 || cy >= e->height) return;
     const uint32_t data = uint32_t(Arg_GetInt32(args, 1));
     // Without a tileset under the index the word is stored unchecked.
     if (const CBackground* ts = Background_Data(e->tilesetIndex); ts && !LayerTilemap_IndexFits(*e, *ts, data)) {
         FunctionLayer_Console("tilemap_set() - tile index outside tile set size\n");
         return;
     }
-    e->cells[size_t(cy) * size_t(e->cellsWide) + size_t(cx)] = data;
+    e->cells[size_t(cy) * size_t(e->width) + size_t(cx)] = data;
     LayerTilemap_SetBool(result, true);
 }
 
@@ -214,7 +217,7 @@ void F_tilemap_set_at_pixel(RValue& result, CInstance*, CInstance*, int argc, RV
     }
     const CBackground* ts = nullptr;
     CLayer* layer = nullptr;
-    CLayerElement* e = LayerTilemap_ForPixels(args, "tilemap_set_at_pixel", &ts, &layer, true);
+    CLayerTilemapElement* e = LayerTilemap_ForPixels(args, "tilemap_set_at_pixel", &ts, &layer, true);
     int32_t column = 0, row = 0;
     if (!e || !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), column, row))
         return;
@@ -229,12 +232,13 @@ void F_tilemap_set_at_pixel(RValue& result, CInstance*, CInstance*, int argc, RV
 
 void F_tilemap_get_tileset(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_tileset")) RValue_SetReal(&r, e->tilesetIndex);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_tileset"))
+        RValue_SetReal(&r, e->tilesetIndex);
 }
 
 void LayerTilemap_TileSize(RValue& r, int argc, RValue* args, const char* name, bool width)
 {
-    CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, name);
+    CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, name);
     if (!e) return;
     const CBackground* ts = Background_Data(e->tilesetIndex);
     if (!ts) {
@@ -254,42 +258,46 @@ void F_tilemap_get_tile_height(RValue& r, CInstance*, CInstance*, int argc, RVal
 }
 void F_tilemap_get_width(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_width")) RValue_SetReal(&r, e->cellsWide);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_width"))
+        RValue_SetReal(&r, e->width);
 }
 void F_tilemap_get_height(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_height")) RValue_SetReal(&r, e->cellsHigh);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_height"))
+        RValue_SetReal(&r, e->height);
 }
 void F_tilemap_set_width(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_width"))
-        Tilemap_Resize(*e, Arg_GetInt32(args, 1), e->cellsHigh);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_width"))
+        Tilemap_Resize(*e, Arg_GetInt32(args, 1), e->height);
 }
 void F_tilemap_set_height(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_height"))
-        Tilemap_Resize(*e, e->cellsWide, Arg_GetInt32(args, 1));
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_height"))
+        Tilemap_Resize(*e, e->width, Arg_GetInt32(args, 1));
 }
 void F_tilemap_get_x(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_x")) RValue_SetReal(&r, e->x);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_x"))
+        RValue_SetReal(&r, e->x);
 }
 void F_tilemap_get_y(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_y")) RValue_SetReal(&r, e->y);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_y"))
+        RValue_SetReal(&r, e->y);
 }
 
 void F_tilemap_get(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CLayerElement* e = LayerTilemap_Arg(result, argc, args, 3, "tilemap_get", true);
+    CLayerTilemapElement* e = LayerTilemap_Arg(result, argc, args, 3, "tilemap_get", true);
     if (!e) return;
     if (!LayerTilemap_HasCells(*e)) {
         Error_Show("tilemap_get() - tilemap element corrupted", false);
         return;
     }
     const int32_t cx = Arg_GetInt32(args, 1), cy = Arg_GetInt32(args, 2);
-    if (cx < 0 || cx >= e->cellsWide || cy < 0 || cy >= e->cellsHigh) return;
-    RValue_SetReal(&result, e->cells[size_t(cy) * size_t(e->cellsWide) + size_t(cx)]);
+    if (cx < 0 || cx >= e->width || cy < 0 || cy >= e->height) return;
+    RValue_SetReal(&result, e->cells[size_t(cy) * size_t(e->width) + size_t(cx)]);
 }
 
 // tilemap_get_at_pixel and the two cell members: 0 the word, 1 the column, 2 the row.
@@ -298,7 +306,7 @@ void LayerTilemap_AtPixel(RValue& result, int argc, RValue* args, const char* na
     if (!LayerTilemap_Count(result, -1, argc, 3, name)) return;
     const CBackground* ts = nullptr;
     CLayer* layer = nullptr;
-    CLayerElement* e = LayerTilemap_ForPixels(args, name, &ts, &layer, false);
+    CLayerTilemapElement* e = LayerTilemap_ForPixels(args, name, &ts, &layer, false);
     int32_t column = 0, row = 0;
     if (!e || !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), column, row))
         return;
@@ -323,7 +331,7 @@ void F_tilemap_get_cell_y_at_pixel(RValue& r, CInstance*, CInstance*, int argc, 
 
 void F_tilemap_clear(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CLayerElement* e = LayerTilemap_Arg(result, argc, args, 2, "tilemap_clear");
+    CLayerTilemapElement* e = LayerTilemap_Arg(result, argc, args, 2, "tilemap_clear");
     if (!e) return;
     if (!LayerTilemap_HasCells(*e)) {
         Error_Show("tilemap_clear() - tilemap element corrupted", false);
@@ -345,18 +353,19 @@ void F_tilemap_get_global_mask(RValue& r, CInstance*, CInstance*, int, RValue*)
 
 void F_tilemap_set_mask(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_mask", true))
-        e->tilemapWord = Arg_GetUInt32(args, 1);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 2, "tilemap_set_mask", true))
+        e->mask = Arg_GetUInt32(args, 1);
 }
 void F_tilemap_get_mask(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_mask", true)) RValue_SetReal(&r, e->tilemapWord);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_mask", true))
+        RValue_SetReal(&r, e->mask);
 }
 void F_tilemap_get_frame(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
     // The frame counter itself, fraction included; drawing uses its whole part.
-    if (CLayerElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_frame", true))
-        RValue_SetReal(&r, e->animationTimer);
+    if (CLayerTilemapElement* e = LayerTilemap_Arg(r, argc, args, 1, "tilemap_get_frame", true))
+        RValue_SetReal(&r, e->animationFrame);
 }
 
 // ---- tile words: signed 32-bit in and out; a flag is set above 0.5 ----

@@ -81,22 +81,42 @@ void DrawView_DrawInstance(CInstance* instance)
     }
 }
 
-bool DrawView_TileVisible(const TRoomTile& tile, float dx, float dy, const TViewBounds& b)
+// Whether a w x h rectangle drawn at (x, y) with the scales touches the view.
+bool DrawView_RectVisible(float x0, float y0, int32_t w, int32_t h, float xs, float ys, const TViewBounds& b)
 {
-    const float x0 = tile.x + dx, y0 = tile.y + dy;
-    const float x1 = x0 + float(tile.width) * tile.xscale, y1 = y0 + float(tile.height) * tile.yscale;
+    const float x1 = x0 + float(w) * xs, y1 = y0 + float(h) * ys;
     return std::max(x0, x1) >= float(b.left) && std::min(x0, x1) <= float(b.right) &&
            std::max(y0, y1) >= float(b.top) && std::min(y0, y1) <= float(b.bottom);
 }
 
-void DrawView_LayerTiles(const CLayer& layer, const CLayerElement& element, const TViewBounds& b)
+bool DrawView_TileVisible(const TRoomTile& tile, float dx, float dy, const TViewBounds& b)
 {
-    for (const TRoomTile& tile : element.tiles) {
-        if (!tile.visible || !DrawView_TileVisible(tile, layer.x, layer.y, b)) continue;
-        Sprite_DrawPart(tile.background, 0, float(tile.left), float(tile.top), float(tile.width),
-                        float(tile.height), tile.x + layer.x, tile.y + layer.y, tile.xscale, tile.yscale,
-                        uint32_t(tile.blend), tile.alpha);
-    }
+    return DrawView_RectVisible(tile.x + dx, tile.y + dy, tile.width, tile.height, tile.xscale, tile.yscale,
+                                b);
+}
+
+// A tile element: a part of its sprite's first image.
+void DrawView_TileElement(const CLayer& layer, const CLayerTileElement& t, const TViewBounds& b)
+{
+    const float x = t.x + layer.x, y = t.y + layer.y;
+    if (!t.visible || !DrawView_RectVisible(x, y, t.width, t.height, t.xscale, t.yscale, b)) return;
+    Sprite_DrawPart(t.spriteIndex, 0, float(t.sourceX), float(t.sourceY), float(t.width), float(t.height), x,
+                    y, t.xscale, t.yscale, t.colour, t.alpha);
+}
+
+// An old tile set: parts of backgrounds, as the legacy room tiles draw.
+void DrawView_OldTiles(const CLayer& layer, const CLayerOldTilemapElement& e, const TViewBounds& b)
+{
+    for (const TLegacyTileBlock& block : e.blocks)
+        for (int32_t i = 0; i < block.used; ++i) {
+            const TRoomTile& tile = block.tiles[i];
+            if (!tile.visible || !Background_Exists(tile.background) ||
+                !DrawView_TileVisible(tile, layer.x, layer.y, b))
+                continue;
+            Background_DrawPart(tile.background, float(tile.left), float(tile.top), float(tile.width),
+                                float(tile.height), tile.x + layer.x, tile.y + layer.y, tile.xscale,
+                                tile.yscale, uint32_t(tile.blend), tile.alpha);
+        }
 }
 
 void DrawView_Backgrounds(const CRoom& room, bool foreground, const TViewBounds& b)
@@ -135,7 +155,8 @@ void DrawView_FillViewport(uint32_t colour, float alpha)
     g_GPUState.Pop();
 }
 
-void DrawView_BackgroundElement(const CRoom* room, const CLayer& layer, const CLayerElement& e, const TViewBounds& b)
+void DrawView_BackgroundElement(const CRoom* room, const CLayer& layer, const TLayerBackground& e,
+                                const TViewBounds& b)
 {
     if (!e.visible) return;
     if (e.spriteIndex < 0) {
@@ -202,47 +223,58 @@ void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
     }
 }
 
+// The room's layer ids from the deepest layer to the nearest. Scripts and events that run
+// while layers draw may add, move or remove layers: a walk goes by the ids the room had when it
+// began, each looked up again, so a layer that went is skipped.
+std::vector<int32_t> DrawView_LayerIds(const TRoomDrawState& state)
+{
+    std::vector<int32_t> ids;
+    ids.reserve(state.layers.size());
+    for (const CLayer* layer = state.layers.last; layer; layer = layer->previous) ids.push_back(layer->id);
+    return ids;
+}
+
 // The layer and the element that carries an instance, or null.
 CLayer* DrawView_InstanceLayer(const CRoom* room, const CInstance* instance, const CLayerElement** element)
 {
-    CLayer* layer = instance->m_layerId >= 0 ? Layer_GetFromID(room, instance->m_layerId) : nullptr;
-    if (!layer) return nullptr;
-    for (const CLayerElement& e : layer->elements)
-        if (e.kind == kLayerElementInstance && e.instance == instance) {
-            *element = &e;
-            return layer;
-        }
-    return nullptr;
+    TRoomDrawState* state = Room_DrawState(room);
+    CLayerInstanceElement** found = state ? state->instanceMap.Find(instance->m_id) : nullptr;
+    if (!found || (*found)->instance != instance || !(*found)->layer) return nullptr;
+    *element = *found;
+    return (*found)->layer;
 }
 
-// One layer's visit for a draw event subtype. The layer scripts and the events may add or
-// remove layers, which moves them: the layer is fetched again by index after each, and the
-// visit ends when the index has gone.
-void DrawView_VisitLayer(TRoomDrawState& state, size_t index, int32_t kind, int32_t subtype, bool clear,
-                         bool& cleared, CInstance* only)
+// One layer's visit for a draw event subtype.
+void DrawView_VisitLayer(CRoom* room, int32_t id, int32_t kind, int32_t subtype, bool clear, bool& cleared,
+                         CInstance* only)
 {
-    if (index >= state.layers.size() || !state.layers[index].visible) return;
-    Layer_SetShader(state.layers[index].shader);
-    Layer_RunScript(state.layers[index].id, state.layers[index].beginScript, kind, subtype);
-    if (index >= state.layers.size()) return;
-    GR_Draw_SetDepth(DrawView_LayerDepth(state.layers[index]));
-    // Instances drawn by the event may be added or removed: the walk uses a copy.
-    std::vector<CInstance*> instances;
-    for (const CLayerElement& e : state.layers[index].elements)
-        if (e.kind == kLayerElementInstance && e.instance && (!only || e.instance == only))
-            instances.push_back(e.instance);
-    for (CInstance* instance : instances) {
-        // Deactivated instances are skipped without hiding the rest of the layer.
-        if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
-        if (clear && !cleared) {
-            GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0, 1);
-            cleared = true;
+    CLayer* layer = Layer_GetFromID(room, id);
+    if (!layer || !layer->visible) return;
+    const int32_t shader = layer->shader;
+    Layer_SetShader(shader);
+    Layer_RunScript(id, layer->beginScript, kind, subtype);
+    layer = Layer_GetFromID(room, id);
+    if (layer) {
+        GR_Draw_SetDepth(DrawView_LayerDepth(*layer));
+        // Instances drawn by the event may be added or removed: the walk uses a copy.
+        std::vector<CInstance*> instances;
+        for (const CLayerElement& e : layer->elements)
+            if (const auto* ie = Layer_As<CLayerInstanceElement>(&e);
+                ie && ie->instance && (!only || ie->instance == only))
+                instances.push_back(ie->instance);
+        for (CInstance* instance : instances) {
+            // Deactivated instances are skipped without hiding the rest of the layer.
+            if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
+            if (clear && !cleared) {
+                GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0, 1);
+                cleared = true;
+            }
+            PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
         }
-        PerformEvent_Object(instance, instance, instance->m_objectIndex, kind, subtype);
+        layer = Layer_GetFromID(room, id);
+        if (layer) Layer_RunScript(id, layer->endScript, kind, subtype);
     }
-    if (index >= state.layers.size()) return;
-    Layer_RunScript(state.layers[index].id, state.layers[index].endScript, kind, subtype);
-    if (index < state.layers.size() && state.layers[index].shader != -1) Shader_Reset();
+    if (shader != -1) Shader_Reset();
 }
 
 bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, bool clear)
@@ -293,16 +325,63 @@ bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, 
                     break;
                 }
             if (first == onlyElement) {
-                DrawView_VisitLayer(*state, size_t(onlyLayer - state->layers.data()), kind, subtype, clear, cleared,
-                                    candidates[0]);
+                DrawView_VisitLayer(room, onlyLayer->id, kind, subtype, clear, cleared, candidates[0]);
                 return cleared;
             }
         }
     }
-    // Layer scripts may add or remove layers: the walk goes by index.
-    for (size_t i = 0; i < state->layers.size(); ++i)
-        DrawView_VisitLayer(*state, i, kind, subtype, clear, cleared, nullptr);
+    for (int32_t id : DrawView_LayerIds(*state))
+        DrawView_VisitLayer(room, id, kind, subtype, clear, cleared, nullptr);
     return cleared;
+}
+
+// Draws the layer's elements in list order, up to the first deactivated instance. An instance's
+// drawing may run scripts; when they took elements away, the walk goes on only from an element
+// still on this layer.
+void DrawView_LayerElements(CRoom* room, TRoomDrawState& state, CLayer* layer, const TViewBounds& b)
+{
+    for (CLayerElement* e = layer->elements.first; e; e = e->next) {
+        switch (e->kind) {
+            case kLayerElementBackground:
+                DrawView_BackgroundElement(room, *layer, static_cast<CLayerBackgroundElement*>(e)->background,
+                                           b);
+                break;
+            case kLayerElementInstance: {
+                CInstance* instance = static_cast<CLayerInstanceElement*>(e)->instance;
+                if (!instance) break;
+                if (instance->IsDeactivated()) return;
+                const uint32_t unlinks = state.unlinks;
+                const int32_t id = e->id;
+                DrawView_DrawInstance(instance);
+                if (state.unlinks != unlinks) {
+                    CLayerElement** still = state.elementMap.Find(id);
+                    if (!still || *still != e || e->layer != layer) return;
+                }
+                break;
+            }
+            case kLayerElementOldTiles:
+                DrawView_OldTiles(*layer, *static_cast<CLayerOldTilemapElement*>(e), b);
+                break;
+            case kLayerElementSprite: {
+                const auto& s = *static_cast<CLayerSpriteElement*>(e);
+                Sprite_DrawExt(s.spriteIndex, s.imageIndex, s.x + layer->x, s.y + layer->y, s.xscale,
+                               s.yscale, s.angle, s.colour, s.alpha);
+                break;
+            }
+            case kLayerElementTilemap:
+                GR_DrawTilemapElement(b, layer, *static_cast<CLayerTilemapElement*>(e), 0, 0,
+                                      GR_Draw_GetDepth());
+                break;
+            case kLayerElementParticles:
+                Particle_DrawSystem(static_cast<CLayerParticleElement*>(e)->particleSystem);
+                break;
+            case kLayerElementTile:
+                DrawView_TileElement(*layer, *static_cast<CLayerTileElement*>(e), b);
+                break;
+            default:
+                break;
+        }
+    }
 }
 
 // The emitted corners of one tile (TL, TR, BR, BL) with its mirror, flip and rotate bits.
@@ -447,46 +526,17 @@ void GR_DrawLayers(const TViewBounds& bounds)
     CRoom* room = Room_Current();
     TRoomDrawState* state = Room_DrawState(room);
     if (!state) return;
-    for (size_t i = 0; i < state->layers.size(); ++i) {
-        if (!state->layers[i].visible) continue;
-        GR_Draw_SetDepth(DrawView_LayerDepth(state->layers[i]));
-        Layer_SetShader(state->layers[i].shader);
-        Layer_RunScript(state->layers[i].id, state->layers[i].beginScript, EVENT_DRAW, kDrawNormal);
-        // A script may change the room's layers; the layer is looked at again by index.
-        if (i >= state->layers.size()) break;
-        for (size_t k = 0; k < state->layers[i].elements.size(); ++k) {
-            // Fetched again for each element: an event drawn here may add layers, which moves them.
-            const CLayer& layer = state->layers[i];
-            const CLayerElement& e = layer.elements[k];
-            switch (e.kind) {
-                case kLayerElementBackground:
-                    DrawView_BackgroundElement(room, layer, e, bounds);
-                    break;
-                case kLayerElementInstance:
-                    if (e.instance) DrawView_DrawInstance(e.instance);
-                    break;
-                case kLayerElementOldTiles:
-                case kLayerElementTile:
-                    DrawView_LayerTiles(layer, e, bounds);
-                    break;
-                case kLayerElementSprite:
-                    Sprite_DrawExt(e.spriteIndex, e.imageIndex, e.x + layer.x, e.y + layer.y, e.xscale, e.yscale,
-                                   e.angle, e.colour, e.alpha);
-                    break;
-                case kLayerElementTilemap:
-                    GR_DrawTilemapElement(bounds, &layer, e, 0, 0, GR_Draw_GetDepth());
-                    break;
-                case kLayerElementParticles:
-                    Particle_DrawSystem(e.particleSystem);
-                    break;
-                default:
-                    break;
-            }
-            if (i >= state->layers.size() || k >= state->layers[i].elements.size()) break;
-        }
-        if (i >= state->layers.size()) break;
-        Layer_RunScript(state->layers[i].id, state->layers[i].endScript, EVENT_DRAW, kDrawNormal);
-        if (state->layers[i].shader != -1) Shader_Reset();
+    for (int32_t id : DrawView_LayerIds(*state)) {
+        CLayer* layer = Layer_GetFromID(room, id);
+        if (!layer || !layer->visible) continue;
+        GR_Draw_SetDepth(DrawView_LayerDepth(*layer));
+        const int32_t shader = layer->shader;
+        Layer_SetShader(shader);
+        Layer_RunScript(id, layer->beginScript, EVENT_DRAW, kDrawNormal);
+        if ((layer = Layer_GetFromID(room, id))) DrawView_LayerElements(room, *state, layer, bounds);
+        if ((layer = Layer_GetFromID(room, id)))
+            Layer_RunScript(id, layer->endScript, EVENT_DRAW, kDrawNormal);
+        if (shader != -1) Shader_Reset();
     }
     GR_D3D_FlushBatch();
 }
@@ -551,8 +601,8 @@ void Layer_RunScript(int32_t layerId, int32_t script, int32_t kind, int32_t subt
     context.eventSubtype = savedSubtype;
 }
 
-void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer, const CLayerElement& tilemap, float x,
-                           float y, float depth)
+void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer,
+                           const CLayerTilemapElement& tilemap, float x, float y, float depth)
 {
     float px = x, py = y;
     if (layer) {
@@ -560,8 +610,9 @@ void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer, const
         py = tilemap.y + layer->y;
         depth = GR_Draw_GetDepth();
     }
-    DrawView_Tilemap(bounds, tilemap.tilesetIndex, tilemap.cellsWide, tilemap.cellsHigh, tilemap.cells,
-                     tilemap.tilemapWord & Layer_System().globalTileMask, tilemap.animationFrame, px, py, depth);
+    DrawView_Tilemap(bounds, tilemap.tilesetIndex, tilemap.width, tilemap.height, tilemap.cells,
+                     tilemap.mask & Layer_System().globalTileMask, int32_t(tilemap.animationFrame), px, py,
+                     depth);
 }
 
 void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y, float depth)

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct CLayer;
-struct CLayerElement;
+struct CLayerTilemapElement;
 struct TTileset;
 
 // Draw event subtypes.
@@ -34,8 +34,8 @@ void Layer_MakeScriptInstance();
 
 // Tilemaps: a layer's tilemap element (at the element's position plus the layer's offset),
 // or without a layer at (x, y) and depth.
-void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer, const CLayerElement& tilemap, float x,
-                           float y, float depth);
+void GR_DrawTilemapElement(const TViewBounds& bounds, const CLayer* layer,
+                           const CLayerTilemapElement& tilemap, float x, float y, float depth);
 // One tile (draw_tile): cell data with its mirror, flip and rotate bits.
 void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y, float depth);
 

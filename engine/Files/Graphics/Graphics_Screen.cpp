@@ -271,13 +271,16 @@ void GR_DrawScreen()
         Screen_drawingTime += Timing_NowMicroseconds() - start;
     }
 
-    // Post-Draw in window space.
+    // Post-Draw in window space. 3D mode goes off through its setter first, so that the window
+    // gets the flat view and the application surface is not drawn through the room's
+    // perspective (nor at its 3D drawing depth behind the eye).
+    const bool saved3DPost = g_GR_3DMode;
+    const bool savedPerspective = GR_D3D_GetPerspective();
+    GR_Set3DMode(false);
     GR_D3D_SetViewport(0, 0, ww, wh);
     GR_SetViewArea(0, 0, float(ww), float(wh), 0);
     const float savedScaleX = Screen_portScaleX, savedScaleY = Screen_portScaleY;
     Screen_portScaleX = Screen_portScaleY = 1;
-    const bool saved3DPost = g_GR_3DMode;
-    g_GR_3DMode = false;
     if (clearMissed) Screen_ClearWithWindowColour();
     GR_PerformDrawEvent(GR_GetViewBounds(), EVENT_DRAW, kDrawPost);
 
@@ -286,7 +289,8 @@ void GR_DrawScreen()
         // The frame ends here; the stack is emptied so the next frame draws to its own targets.
         while (GR_Surface_StackDepth() > 0)
             if (!GR_Surface_ResetTarget()) break;
-        g_GR_3DMode = saved3DPost;
+        GR_Set3DMode(saved3DPost);
+        GR_D3D_SetPerspective(savedPerspective);
         Screen_portScaleX = savedScaleX;
         Screen_portScaleY = savedScaleY;
         Screen_SetCurrentView(0);
@@ -301,9 +305,6 @@ void GR_DrawScreen()
                           true);
 
     // GUI in window space.
-    const bool savedPerspective = GR_D3D_GetPerspective();
-    g_GR_3DMode = saved3DPost;
-    GR_Set3DMode(false);
     if (!v2) GR_Draw_SetDepth(0);
     Screen_guiPass = true;
     GR_SetupGUIPass();

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Graphics_API/Graphics_3D_Light.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/ShaderM.h"
 #include "Files/Graphics_API/StateManagerM.h"

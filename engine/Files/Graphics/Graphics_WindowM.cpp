@@ -338,9 +338,15 @@ bool Window_TakeSyntheticEvent(TWindowEvent& out)
     return true;
 }
 
-bool Window_HasFocus()
+bool Window_GetFocusFlag()
 {
     return WindowM_state.focus;
+}
+
+bool Window_HasFocus()
+{
+    const IWindow* window = Window_Get();
+    return window && window->HasKeyboardFocus();
 }
 
 void Window_BringToFront()

@@ -28,7 +28,11 @@ void Window_PostSyntheticEvent(const TWindowEvent& event);
 bool Window_TakeSyntheticEvent(TWindowEvent& out);
 // Shows the window and raises it over the others (the debugger calls it when it pauses).
 void Window_BringToFront();
-// Whether the game window has the keyboard focus (a per-process flag).
+// The focus flag: set at program start and following the window's focus and activation
+// events (a per-process flag); the frame step's freeze and the gamepads read it.
+bool Window_GetFocusFlag();
+// Whether the game window holds the system's keyboard focus at this moment (false without a
+// window).
 bool Window_HasFocus();
 // The sizes the header asked for (the game area), set at window creation.
 void Window_SetGameArea(int width, int height);

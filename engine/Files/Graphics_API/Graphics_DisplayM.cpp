@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
@@ -404,6 +405,7 @@ void GR_D3D_ReleaseDevice()
     GR_Surface_FreeAll();
     GraphicsDisplay_FreeScreenTextures();
     VertexBuffer_ReleaseGPUBuffers();
+    Model_ReleaseGPUBuffers();
     GR_D3D_ReleaseBatchObjects();
     g_StateManager.ReleaseAll();
     GR_D3D_FlushAllTextures(true);
@@ -422,6 +424,7 @@ void GR_D3D_Shutdown()
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
     VertexBuffer_FreeAll();
+    Model_FreeAll();
     VertexFormat_FreeAll();
     d.window = nullptr;
     d.userSized = false;

@@ -63,27 +63,36 @@ void GR_D3D_ResetWorldMatrix()
     GraphicsView_Recompute(true);
 }
 
+void GR_BuildRectView(Matrix& view, float x, float y, float width, float height, float radians, float eyeZ)
+{
+    const float cx = x + width / 2, cy = y + height / 2;
+    const float up[3] = {std::sin(radians), std::cos(radians), 0.0f};
+    const float eye[3] = {cx, cy, eyeZ}, at[3] = {cx, cy, 0.0f};
+    Matrix::BuildLookAt(view, eye, at, up);
+}
+
+void GR_D3D_RecordProjection(bool orthographic, float zNear, float zFar)
+{
+    GraphicsView_ortho = orthographic;
+    GraphicsView_near = zNear;
+    GraphicsView_far = zFar;
+}
+
 void GR_SetViewArea(float x, float y, float width, float height, float angle)
 {
     GraphicsView_area = {x, y, width, height, angle};
     GR_SetViewBounds(x, y, width, height, angle);
-    const float cx = x + width / 2, cy = y + height / 2;
     const float a = -angle * kDegToRad;
-    const float up[3] = {std::sin(a), std::cos(a), 0.0f};
     Matrix view, proj;
     if (g_GR_3DMode && GR_D3D_GetPerspective()) {
-        const float eye[3] = {cx, cy, -width}, at[3] = {cx, cy, 0.0f};
-        Matrix::BuildLookAt(view, eye, at, up);
+        GR_BuildRectView(view, x, y, width, height, a, -width);
         Matrix::BuildPerspective(proj, 1.0f, height / width, 1.0f, 32000.0f);
-        GraphicsView_ortho = false;
+        GR_D3D_RecordProjection(false, 1.0f, 32000.0f);
     } else {
-        const float eye[3] = {cx, cy, -16000.0f}, at[3] = {cx, cy, 0.0f};
-        Matrix::BuildLookAt(view, eye, at, up);
+        GR_BuildRectView(view, x, y, width, height, a, -16000.0f);
         Matrix::BuildOrtho(proj, width, g_GR_3DMode ? height : -height, 1.0f, 32000.0f);
-        GraphicsView_ortho = true;
+        GR_D3D_RecordProjection(true, 1.0f, 32000.0f);
     }
-    GraphicsView_near = 1.0f;
-    GraphicsView_far = 32000.0f;
     GR_D3D_SetMatrices(nullptr, &view, &proj);
     GR_D3D_InvalidateCullRect();
 }

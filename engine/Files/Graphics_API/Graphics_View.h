@@ -28,6 +28,11 @@ struct TCullRect
 };
 
 void GR_SetViewArea(float x, float y, float width, float height, float angle);
+// The look-at view of a rectangle on the plane z = 0 from (its centre, eyeZ), its up vector
+// turned by radians.
+void GR_BuildRectView(Matrix& view, float x, float y, float width, float height, float radians, float eyeZ);
+// What the projections record of the current projection: its kind and its depth range.
+void GR_D3D_RecordProjection(bool orthographic, float zNear, float zFar);
 void GR_SetViewBounds(float x, float y, float width, float height, float angle);
 // Sets the bounds as given (the GUI pass works them out itself).
 void GR_SetViewBoundsRect(const TViewBounds& bounds);

@@ -2,6 +2,7 @@
 
 #include "Files/Graphics/Matrix_Class.h"
 #include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/Graphics_API/Graphics_3D_Light.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"

@@ -76,14 +76,3 @@ int StateManager_ColourBlend(int factor);
 int StateManager_AlphaBlend(int factor);
 int StateManager_Compare(int func);
 int StateManager_StencilOp(int op);
-
-// The ambient colour and 8 lights that the lighting built-ins keep.
-struct TLightTable
-{
-    bool enabled[8];
-    int kind[8];  // 0 directional, 1 point
-    float pos[8][4];     // x, y, z (direction or position), range
-    float colour[8][4];  // each byte / 255, alpha 1
-    uint32_t ambient;    // red in the low byte
-};
-const TLightTable& D3D_GetLightTable();

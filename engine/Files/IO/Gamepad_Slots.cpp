@@ -270,7 +270,7 @@ void IO_PollGamepads()
     IPadSource& src = Gamepad_Source();
     src.Update();
     if (Gamepad_Ids(src.Devices()) != s.lastIds) Gamepad_Rescan();
-    const bool focused = Window_HasFocus();
+    const bool focused = Window_GetFocusFlag();
     if (!g_runnerSettings.noDirectInput) {
         for (TPadRecord& r : s.records) {
             // In the background the device answers "access denied": values freeze.

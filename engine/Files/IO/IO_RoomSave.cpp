@@ -131,7 +131,7 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     // The old instances leave their layers before the layers are replaced by the saved ones.
     room.DeleteActiveInstances();
     room.DeleteInactiveInstances();
-    Room_DrawState(&room)->layers.clear();
+    Layer_ReleaseAll(&room);
     for (const TSavedLayer& layer : r.layers) Layer_RestoreLayer(&room, layer);
     // Ids given out later must not meet a loaded one.
     int32_t highest = Room_LastInstanceId();
@@ -180,7 +180,8 @@ void CRoom::WriteLayer(IBuffer* buffer, const CLayer& layer)
 
 void CRoom::WriteLayerBackground(IBuffer* buffer, const CLayerElement& element)
 {
-    SaveRecord_WriteLayerBackground(buffer, Layer_SaveBackgroundRecord(element));
+    if (const auto* background = Layer_As<CLayerBackgroundElement>(&element))
+        SaveRecord_WriteLayerBackground(buffer, Layer_SaveBackgroundRecord(*background));
 }
 
 bool CRoom::LoadFromBuffer(IBuffer* buffer, bool live)

@@ -6,12 +6,11 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Overlay.h"
-#include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Files/Graphics/Matrix_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Support/Support_Desktop.h"
 
 #include <cctype>
 #include <cmath>
@@ -158,15 +157,14 @@ void IO_ClearVirtualButtons()
 void IO_MapTouchesToVirtualButtons()
 {
     if (!IOVirtual_table) return;
-    const Matrix& m = GR_GetWindowToGUIMatrix();
     uint32_t mask = 0;
     TTouchPoint* touches = IO_FrameTouches();
     for (int t = 0; t < kTouchPoints; ++t) {
         TTouchPoint& touch = touches[t];
         if (!(touch.flags & 0x80000000u)) continue;
-        const float x = float(touch.x), y = float(touch.y);
-        const int gx = int(m.m[0] * x + m.m[4] * y + m.m[12]);
-        const int gy = int(m.m[1] * x + m.m[5] * y + m.m[13]);
+        float fx = 0, fy = 0;
+        Zuvo_WindowToGUI(float(touch.x), float(touch.y), fx, fy);
+        const int gx = int(fx), gy = int(fy);
         for (int i = 0; i < 32; ++i) {
             const TVirtualButton& b = IOVirtual_table[i];
             if (!(b.flags & 1)) continue;

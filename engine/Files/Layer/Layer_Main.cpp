@@ -1,262 +1,216 @@
+// The pools layers and elements come from, the settings of the whole run, and a room's layers:
+// made, found, moved in depth, destroyed and released.
 #include "Files/Layer/Layer_Main.h"
 
-#include "Files/Command/Command_Layer.h"
+#include "Files/Graphics/Graphics_DrawView.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_UTF8.h"
 
 #include <algorithm>
-#include <cmath>
-
-int32_t Layer_HighestFileId();
+#include <type_traits>
 
 namespace {
-// Layer ids given out so far; a new one is also above every id the room already has, so it
-// cannot meet a layer read from the room's record or a saved game.
-int32_t LayerMain_lastId = 0;
-int32_t LayerMain_lastElementId = 0;
-
-int32_t LayerMain_FreshId(const TRoomDrawState& state)
+// A free list of nodes linked through their next field. An empty pool makes a batch of nodes
+// and doubles the next batch; pools never shrink and live as long as the program.
+template <typename T>
+class CLayerMainPool
 {
-    int32_t highest = std::max(LayerMain_lastId, Layer_HighestFileId());
-    for (const CLayer& layer : state.layers) highest = std::max(highest, layer.id);
-    LayerMain_lastId = highest + 1;
-    return LayerMain_lastId;
+public:
+    explicit CLayerMainPool(int32_t batch) : m_batch(batch) {}
+    void Fill()
+    {
+        if (!m_free) Grow();
+    }
+    T* Take()
+    {
+        if (!m_free) Grow();
+        T* node = m_free;
+        m_free = static_cast<T*>(node->next);
+        node->next = nullptr;
+        return node;
+    }
+    // The node must already hold its defaults.
+    void Give(T* node)
+    {
+        node->next = m_free;
+        node->previous = nullptr;
+        m_free = node;
+    }
+
+private:
+    void Grow()
+    {
+        for (int32_t n = 0; n < m_batch; ++n) Give(new T());
+        m_batch *= 2;
+    }
+    T* m_free = nullptr;
+    int32_t m_batch;
+};
+
+struct TLayerMainPools
+{
+    CLayerMainPool<CLayer> layers{32};
+    CLayerMainPool<CLayerBackgroundElement> backgrounds{32};
+    CLayerMainPool<CLayerInstanceElement> instances{256};
+    CLayerMainPool<CLayerOldTilemapElement> oldTilemaps{32};
+    CLayerMainPool<CLayerSpriteElement> sprites{64};
+    CLayerMainPool<CLayerTilemapElement> tilemaps{32};
+    CLayerMainPool<CLayerParticleElement> particles{32};
+    CLayerMainPool<CLayerTileElement> tiles{1024};
+    CLayerMainPool<TLegacyTileBlock> blocks{32};
+};
+
+// Made once and never freed: rooms freed at any time, even at exit, give their nodes back.
+TLayerMainPools& LayerMain_Pools()
+{
+    static TLayerMainPools* pools = new TLayerMainPools();
+    return *pools;
 }
 
-bool LayerMain_HoldsInstance(const CLayerElement& e, const CInstance* instance)
+// Calls f with the element as its own kind.
+template <typename F>
+void LayerMain_ByKind(CLayerElement* e, F&& f)
 {
-    return e.kind == kLayerElementInstance && e.instance == instance;
-}
-
-// The layer's index in the room's list, or the list's size.
-size_t LayerMain_IndexOf(const TRoomDrawState& state, int32_t id)
-{
-    size_t n = 0;
-    while (n < state.layers.size() && state.layers[n].id != id) ++n;
-    return n;
-}
-
-// Where a layer of that depth goes: after the layers of greater or equal depth.
-size_t LayerMain_PlaceFor(const TRoomDrawState& state, int32_t depth)
-{
-    size_t n = 0;
-    while (n < state.layers.size() && state.layers[n].depth >= depth) ++n;
-    return n;
-}
-
-// Attaches the instance to the element: its flag, its layer id and, unless kept, its depth.
-void LayerMain_Attach(CLayer& layer, CLayerElement& e, CInstance* instance, bool keepDepth)
-{
-    e.instance = instance;
-    e.instanceId = instance->m_id;
-    e.setUp = true;
-    instance->m_instanceFlags |= kInstanceFlagOnLayer;
-    instance->m_layerId = layer.id;
-    if (!keepDepth && instance->m_depth != float(layer.depth)) {
-        instance->m_depth = float(layer.depth);
-        Room_AddPendingDepth(instance);
+    switch (e->kind) {
+        case kLayerElementBackground:
+            f(static_cast<CLayerBackgroundElement*>(e), LayerMain_Pools().backgrounds);
+            break;
+        case kLayerElementInstance:
+            f(static_cast<CLayerInstanceElement*>(e), LayerMain_Pools().instances);
+            break;
+        case kLayerElementOldTiles:
+            f(static_cast<CLayerOldTilemapElement*>(e), LayerMain_Pools().oldTilemaps);
+            break;
+        case kLayerElementSprite:
+            f(static_cast<CLayerSpriteElement*>(e), LayerMain_Pools().sprites);
+            break;
+        case kLayerElementTilemap:
+            f(static_cast<CLayerTilemapElement*>(e), LayerMain_Pools().tilemaps);
+            break;
+        case kLayerElementParticles:
+            f(static_cast<CLayerParticleElement*>(e), LayerMain_Pools().particles);
+            break;
+        case kLayerElementTile:
+            f(static_cast<CLayerTileElement*>(e), LayerMain_Pools().tiles);
+            break;
+        default:
+            break;
     }
 }
 
-bool LayerMain_Deactivated(const CLayerElement& e)
+void LayerMain_GiveBlocks(CLayerOldTilemapElement* e)
 {
-    return e.kind == kLayerElementInstance && e.instance && (e.instance->m_instanceFlags & kInstanceFlagDeactivated);
+    while (TLegacyTileBlock* block = e->blocks.first) {
+        e->blocks.Unlink(block);
+        Layer_GiveTileBlock(block);
+    }
 }
 
-// Instances of deactivated instances go to the end of the list, in the order they had.
-void LayerMain_SortDeactivated(CLayer& layer)
+// Frees a layer's elements outright, by the list's mode.
+void LayerMain_FreeElements(CLayer* layer)
 {
-    std::stable_partition(layer.elements.begin(), layer.elements.end(),
-                          [](const CLayerElement& e) { return !LayerMain_Deactivated(e); });
-}
-}  // namespace
-
-int32_t Layer_NextElementId()
-{
-    return ++LayerMain_lastElementId;
-}
-
-void Layer_CopyRoomLayers(CRoom* running, const CRoom* source)
-{
-    TRoomDrawState* to = Room_DrawState(running);
-    const TRoomDrawState* from = Room_DrawState(source);
-    if (!to || !from || to == from) return;
-    to->layers = from->layers;
-    for (CLayer& layer : to->layers) {
-        layer.dynamic = false;
-        layer.deleting = false;
-        for (CLayerElement& e : layer.elements) {
-            e.instance = nullptr;
-            e.setUp = false;
-            // A script may have changed the template's mask; the room starts with all bits.
-            if (e.kind == kLayerElementTilemap) e.tilemapWord = 0x7FFFFFFFu;
+    if (layer->elements.mode != 0) {
+        for (CLayerElement* e = layer->elements.first; e;) {
+            CLayerElement* next = e->next;
+            LayerMain_ByKind(e, [](auto* typed, auto&) {
+                if constexpr (requires { typed->blocks; }) LayerMain_GiveBlocks(typed);
+                delete typed;
+            });
+            e = next;
         }
     }
+    layer->elements.Forget();
 }
 
-int32_t Layer_GetInstanceLayerID(const CRoom* room, int32_t instanceId)
+void LayerMain_GiveLayer(CLayer* layer)
 {
-    const TRoomDrawState* state = Room_DrawState(room);
-    if (!state) return -1;
-    for (const CLayer& layer : state->layers)
-        for (const CLayerElement& e : layer.elements)
-            if (e.kind == kLayerElementInstance && e.instanceId == instanceId) return layer.id;
-    return -1;
+    LayerMain_FreeElements(layer);
+    layer->id = -1;
+    layer->depth = 0;
+    layer->x = layer->y = layer->hspeed = layer->vspeed = 0;
+    layer->visible = true;
+    layer->destroying = false;
+    layer->dynamic = false;
+    layer->name = std::string();
+    layer->beginScript = layer->endScript = layer->shader = -1;
+    layer->elements.mode = 1;
+    LayerMain_Pools().layers.Give(layer);
 }
 
-void Layer_SetUpRoom(CRoom* room)
+CLayer* LayerMain_Make(CRoom* room, int32_t depth, const char* name, bool dynamic)
 {
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state || !g_loader.version2) return;
-    for (size_t l = 0; l < state->layers.size(); ++l) {
-        for (size_t k = 0; k < state->layers[l].elements.size(); ++k) {
-            CLayerElement& e = state->layers[l].elements[k];
-            if (e.setUp) continue;
-            if (e.kind != kLayerElementInstance) {
-                e.setUp = true;
-                continue;
-            }
-            CInstance* instance = e.instanceId >= 0 ? Instance_FindById(e.instanceId) : nullptr;
-            if (!instance) continue;
-            const int32_t id = e.id;
-            // Already on a layer of this room through another element: that one goes.
-            if (instance->m_instanceFlags & kInstanceFlagOnLayer)
-                if (CLayer* other = Layer_GetFromID(room, instance->m_layerId))
-                    std::erase_if(other->elements, [&](const CLayerElement& o) {
-                        return o.id != id && o.kind == kLayerElementInstance && o.instance == instance;
-                    });
-            CLayer& layer = state->layers[l];
-            auto it = std::find_if(layer.elements.begin(), layer.elements.end(),
-                                   [id](const CLayerElement& o) { return o.id == id; });
-            k = size_t(it - layer.elements.begin());
-            LayerMain_Attach(layer, *it, instance, true);
-        }
-    }
-    // Instance elements without an instance stay for a later start; every instance of the room
-    // not placed by its element goes onto a layer of its own depth.
-    std::vector<CInstance*> all;
-    for (CInstance* i = room->m_active.head; i; i = i->m_next) all.push_back(i);
-    for (CInstance* i = room->m_inactive.head; i; i = i->m_next) all.push_back(i);
-    for (CInstance* i : all) Layer_AddInstance(room, i);
-    for (CLayer& layer : state->layers) LayerMain_SortDeactivated(layer);
-}
-
-void Layer_ResetRoom(CRoom* room)
-{
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state) return;
-    for (CLayer& layer : state->layers)
-        for (CLayerElement& e : layer.elements) {
-            if (e.kind == kLayerElementInstance && e.instance) {
-                e.instance->m_instanceFlags &= ~kInstanceFlagOnLayer;
-                e.instance->m_layerId = -1;
-                e.instance = nullptr;
-            }
-            e.setUp = false;
-        }
-}
-
-void Layer_AddInstance(CRoom* room, CInstance* instance)
-{
-    if (!room || !instance || !g_loader.version2 || (instance->m_instanceFlags & kInstanceFlagOnLayer)) return;
-    CLayer* layer = instance->m_layerId != -1 ? Layer_GetFromID(room, instance->m_layerId) : nullptr;
-    if (!layer) {
-        const float d = instance->m_depth;
-        const int32_t depth = std::isfinite(d) && std::fabs(d) < 2147483520.0f ? int32_t(d) : 0;
-        TRoomDrawState* state = Room_DrawState(room);
-        for (CLayer& l : state->layers)
-            if (l.dynamic && !l.deleting && l.depth == depth) {
-                layer = &l;
-                break;
-            }
-        if (!layer) layer = Layer_CreateDynamic(room, depth);
-    }
-    Layer_AddInstanceToLayer(room, layer, instance);
-}
-
-CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth)
-{
-    CLayer* layer = Layer_Create(room, depth, nullptr);
-    if (layer) layer->dynamic = true;
+    if (!Room_DrawState(room)) return nullptr;
+    TLayerSystemState& system = Layer_System();
+    CLayer* layer = Layer_NewLayer();
+    // Above every id of the data file and of the run, so a new layer never meets an old one.
+    layer->id = std::max(system.highestFileLayerId, system.lastLayerId) + 1;
+    system.lastLayerId = layer->id;
+    layer->depth = depth;
+    layer->dynamic = dynamic;
+    if (name) layer->name = name;
+    Layer_InsertByDepth(room, layer);
     return layer;
 }
 
-void Layer_Destroy(CRoom* room, int32_t id)
+// Takes the layer out of the room's list and map and gives it back.
+void LayerMain_Drop(TRoomDrawState& state, CLayer* layer)
 {
-    TRoomDrawState* state = Room_DrawState(room);
-    CLayer* layer = Layer_GetFromID(room, id);
-    if (!layer || layer->deleting) return;
-    layer->deleting = true;
-    // The instances' Destroy events may change the room's layers: the layer is found again by
-    // id after each.
-    for (;;) {
-        layer = Layer_GetFromID(room, id);
-        if (!layer || layer->elements.empty()) break;
-        CLayerElement e = std::move(layer->elements.front());
-        layer->elements.erase(layer->elements.begin());
-        if (e.kind == kLayerElementInstance && e.instance) {
-            CInstance* instance = e.instance;
-            instance->m_instanceFlags &= ~kInstanceFlagOnLayer;
-            instance->m_layerId = -1;
-            // Deactivated instances are only taken off the layer.
-            if (!(instance->m_instanceFlags & kInstanceFlagDeactivated)) Command_DestroyInstance(instance);
-        }
-    }
-    const size_t at = LayerMain_IndexOf(*state, id);
-    if (at < state->layers.size()) state->layers.erase(state->layers.begin() + std::ptrdiff_t(at));
+    state.layers.Unlink(layer);
+    state.layerMap.Remove(layer->id);
+    ++state.unlinks;
+    LayerMain_GiveLayer(layer);
 }
 
-void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
+// Moving dynamic layer hands its elements to the other and goes.
+void LayerMain_Merge(TRoomDrawState& state, CLayer* moving, CLayer* into)
 {
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state || !layer || layer->depth == depth) return;
-    const size_t from = LayerMain_IndexOf(*state, layer->id);
-    if (from >= state->layers.size()) return;
-    const bool deeper = depth > layer->depth;
-    CLayer moving = std::move(state->layers[from]);
-    state->layers.erase(state->layers.begin() + std::ptrdiff_t(from));
-    moving.depth = depth;
-    if (merge && moving.dynamic) {
-        // A dynamic layer of exactly that depth takes its elements over.
-        for (CLayer& other : state->layers) {
-            if (other.depth != depth || !other.dynamic || other.deleting) continue;
-            for (CLayerElement& e : moving.elements) {
-                if (e.kind == kLayerElementInstance && e.instance) e.instance->m_layerId = other.id;
-                other.elements.push_back(std::move(e));
-            }
-            LayerMain_SortDeactivated(other);
-            return;
-        }
+    for (CLayerElement* e = moving->elements.first; e; e = e->next) {
+        e->layer = into;
+        if (auto* ie = Layer_As<CLayerInstanceElement>(e); ie && ie->instance)
+            ie->instance->m_layerId = into->id;
     }
-    // Going back (a greater depth) it lands after the layers of equal depth, going forward
-    // before them.
-    size_t at = 0;
-    if (deeper) {
-        at = LayerMain_PlaceFor(*state, depth);
-    } else {
-        while (at < state->layers.size() && state->layers[at].depth > depth) ++at;
+    if (moving->elements.first) {
+        moving->elements.first->previous = into->elements.last;
+        (into->elements.last ? into->elements.last->next : into->elements.first) = moving->elements.first;
+        into->elements.last = moving->elements.last;
+        into->elements.count += moving->elements.count;
+        moving->elements.Forget();
     }
-    state->layers.insert(state->layers.begin() + std::ptrdiff_t(at), std::move(moving));
+    Layer_SortDeactivated(into);
+    LayerMain_Drop(state, moving);
 }
 
-void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance)
+// The room is freed outright: its layers and elements are deleted, not pooled, and no
+// instance is touched (the room's instances have gone first).
+void LayerMain_FreeOutright(TRoomDrawState& state)
 {
-    if (!instance || !(instance->m_instanceFlags & kInstanceFlagOnLayer)) return;
-    CLayer* layer = Layer_GetFromID(room, instance->m_layerId);
-    if (!layer) return;
-    const float d = instance->m_depth;
-    const int32_t depth = std::isfinite(d) && std::fabs(d) < 2147483520.0f ? int32_t(d) : 0;
-    if (depth == layer->depth) return;
-    if (std::fabs(d - float(layer->depth)) < 20.0f && layer->dynamic && layer->elements.size() == 1 &&
-        layer->elements.front().instance == instance) {
-        Layer_SetDepth(room, layer, depth, true);
-        return;
-    }
-    Layer_RemoveInstance(room, instance);
-    instance->m_layerId = -1;
-    Layer_AddInstance(room, instance);
+    if (state.layers.mode != 0)
+        for (CLayer* layer = state.layers.first; layer;) {
+            CLayer* next = layer->next;
+            LayerMain_FreeElements(layer);
+            delete layer;
+            layer = next;
+        }
+    state.layers.Forget();
+}
+}  // namespace
+
+TRoomDrawState::~TRoomDrawState()
+{
+    LayerMain_FreeOutright(*this);
+}
+
+void Layer_FreeList(CRoom* room)
+{
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!state) return;
+    LayerMain_FreeOutright(*state);
+    ++state->unlinks;
+    state->layerMap.Reset();
+    state->elementMap.Reset();
+    state->instanceMap.Reset();
+    state->elementCache = nullptr;
 }
 
 TRoomDrawState* Room_DrawState(const CRoom* room)
@@ -264,79 +218,212 @@ TRoomDrawState* Room_DrawState(const CRoom* room)
     return room ? room->m_layerState.get() : nullptr;
 }
 
+TLayerSystemState& Layer_System()
+{
+    static TLayerSystemState state;
+    return state;
+}
+
+void Layer_InitPools()
+{
+    TLayerSystemState& system = Layer_System();
+    if (!system.poolsReady) {
+        TLayerMainPools& pools = LayerMain_Pools();
+        pools.layers.Fill();
+        pools.backgrounds.Fill();
+        pools.instances.Fill();
+        pools.oldTilemaps.Fill();
+        pools.sprites.Fill();
+        pools.tilemaps.Fill();
+        pools.particles.Fill();
+        pools.tiles.Fill();
+        pools.blocks.Fill();
+        Layer_FreeScriptInstance();
+        system.poolsReady = true;
+    }
+    system.globalTileMask = 0x7FFFFFFFu;
+}
+
+int32_t Layer_NextElementId()
+{
+    return ++Layer_System().lastElementId;
+}
+
+CRoom* Layer_GetTargetRoom()
+{
+    const int32_t target = Layer_System().targetRoom;
+    if (target != -1)
+        if (CRoom* room = Room_Data(target)) return room;
+    return Room_Current();
+}
+
+CLayer* Layer_NewLayer()
+{
+    return LayerMain_Pools().layers.Take();
+}
+
+void Layer_FreeLayer(CLayer* layer)
+{
+    if (!layer) return;
+    while (CLayerElement* e = layer->elements.first) {
+        layer->elements.Unlink(e);
+        Layer_FreeElement(e);
+    }
+    LayerMain_GiveLayer(layer);
+}
+
+TLegacyTileBlock* Layer_TakeTileBlock()
+{
+    return LayerMain_Pools().blocks.Take();
+}
+
+void Layer_GiveTileBlock(TLegacyTileBlock* block)
+{
+    *block = TLegacyTileBlock();
+    LayerMain_Pools().blocks.Give(block);
+}
+
+CLayerElement* Layer_NewElementOfKind(int32_t kind)
+{
+    TLayerMainPools& pools = LayerMain_Pools();
+    switch (kind) {
+        case kLayerElementBackground:
+            return pools.backgrounds.Take();
+        case kLayerElementInstance:
+            return pools.instances.Take();
+        case kLayerElementOldTiles:
+            return pools.oldTilemaps.Take();
+        case kLayerElementSprite:
+            return pools.sprites.Take();
+        case kLayerElementTilemap:
+            return pools.tilemaps.Take();
+        case kLayerElementParticles:
+            return pools.particles.Take();
+        case kLayerElementTile:
+            return pools.tiles.Take();
+        default:
+            return nullptr;
+    }
+}
+
+void Layer_FreeElement(CLayerElement* element)
+{
+    if (!element) return;
+    LayerMain_ByKind(element, [](auto* typed, auto& pool) {
+        if constexpr (requires { typed->blocks; }) LayerMain_GiveBlocks(typed);
+        using T = std::remove_pointer_t<decltype(typed)>;
+        *typed = T();
+        pool.Give(typed);
+    });
+}
+
+CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
+{
+    return LayerMain_Make(room, depth, name, false);
+}
+
+CLayer* Layer_CreateDynamic(CRoom* room, int32_t depth)
+{
+    return LayerMain_Make(room, depth, nullptr, true);
+}
+
+void Layer_InsertByDepth(CRoom* room, CLayer* layer)
+{
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!state || !layer) return;
+    CLayer* at = state->layers.first;
+    while (at && at->depth <= layer->depth) at = at->next;
+    state->layers.InsertBefore(at, layer);
+    state->layerMap.Insert(layer->id, layer);
+}
+
 CLayer* Layer_GetFromID(const CRoom* room, int32_t id)
 {
     TRoomDrawState* state = Room_DrawState(room);
     if (!state) return nullptr;
-    for (CLayer& layer : state->layers)
-        if (layer.id == id) return &layer;
-    return nullptr;
+    CLayer** found = state->layerMap.Find(id);
+    return found ? *found : nullptr;
 }
 
 CLayer* Layer_GetFromName(const CRoom* room, const char* name)
 {
     TRoomDrawState* state = Room_DrawState(room);
     if (!state || !name) return nullptr;
-    for (CLayer& layer : state->layers)
-        if (!layer.deleting && UTF8_CompareNoCase(layer.name.c_str(), name) == 0) return &layer;
+    // A layer being destroyed is not found: an instance made on it from a Destroy event would
+    // keep the destroy going for ever.
+    for (CLayer* layer = state->layers.first; layer; layer = layer->next)
+        if (!layer->destroying && UTF8_CompareNoCase(layer->name.c_str(), name) == 0) return layer;
     return nullptr;
 }
 
-CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)
+CLayer* Layer_FindAtDepth(const CRoom* room, int32_t depth, bool dynamicOnly)
 {
     TRoomDrawState* state = Room_DrawState(room);
     if (!state) return nullptr;
-    CLayer layer;
-    layer.id = LayerMain_FreshId(*state);
-    layer.depth = depth;
-    layer.name = name ? name : "";
-    const auto at = std::find_if(state->layers.begin(), state->layers.end(),
-                                 [depth](const CLayer& l) { return l.depth < depth; });
-    return &*state->layers.insert(at, std::move(layer));
+    // Layers of equal depth stand in the order they were made: the first met is the oldest.
+    for (CLayer* layer = state->layers.first; layer && layer->depth <= depth; layer = layer->next)
+        if (layer->depth == depth && !layer->destroying && (!dynamicOnly || layer->dynamic)) return layer;
+    return nullptr;
 }
 
-void Layer_RemoveInstance(CRoom* room, CInstance* instance)
-{
-    if (!instance) return;
-    CLayer* emptied = nullptr;
-    if (instance->m_instanceFlags & kInstanceFlagOnLayer) {
-        if (CLayer* layer = Layer_GetFromID(room, instance->m_layerId)) {
-            const size_t removed = std::erase_if(layer->elements, [instance](const CLayerElement& e) {
-                return LayerMain_HoldsInstance(e, instance);
-            });
-            if (removed && layer->dynamic && layer->elements.empty()) emptied = layer;
-        }
-    }
-    instance->m_instanceFlags &= ~kInstanceFlagOnLayer;
-    instance->m_layerId = -1;
-    // A layer the system made for instances goes with its last one.
-    if (emptied) Layer_Destroy(room, emptied->id);
-}
-
-void Layer_AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance)
+void Layer_Destroy(CRoom* room, int32_t id)
 {
     TRoomDrawState* state = Room_DrawState(room);
-    if (!state || !layer || !instance) return;
-    const int32_t layerId = layer->id;
-    // An instance is drawn from one layer only: it leaves the one it was on.
-    if ((instance->m_instanceFlags & kInstanceFlagOnLayer) && instance->m_layerId != layer->id)
-        Layer_RemoveInstance(room, instance);
-    // Leaving the old layer may have destroyed a layer, which moves the others.
-    layer = Layer_GetFromID(room, layerId);
-    if (!layer) return;
-    // An element naming the instance by id (room start) is reused where it is.
-    auto it = std::find_if(layer->elements.begin(), layer->elements.end(), [instance](const CLayerElement& e) {
-        return e.kind == kLayerElementInstance && (e.instance == instance || (!e.instance && e.instanceId == instance->m_id));
-    });
-    if (it == layer->elements.end()) {
-        CLayerElement e;
-        e.kind = kLayerElementInstance;
-        e.id = Layer_NextElementId();
-        // Active instances are drawn first: a deactivated one goes to the end.
-        if (instance->m_instanceFlags & kInstanceFlagDeactivated)
-            it = layer->elements.insert(layer->elements.end(), std::move(e));
-        else
-            it = layer->elements.insert(layer->elements.begin(), std::move(e));
+    CLayer* layer = Layer_GetFromID(room, id);
+    if (!layer || layer->destroying) return;
+    layer->destroying = true;
+    while (CLayerElement* e = layer->elements.first) {
+        Layer_RemoveElement(room, layer, e, true);
+        // A Destroy event cannot free the layer while it is marked, but it is checked anyway.
+        if (Layer_GetFromID(room, id) != layer) return;
     }
-    LayerMain_Attach(*layer, *it, instance, false);
+    LayerMain_Drop(*state, layer);
+}
+
+void Layer_SetDepth(CRoom* room, CLayer* layer, int32_t depth, bool merge)
+{
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!state || !layer || layer->depth == depth) return;
+    const bool forward = depth < layer->depth;
+    layer->depth = depth;
+    if (forward) {
+        // After the last layer of smaller depth, so before the layers of equal depth.
+        CLayer* at = layer->previous;
+        while (at && at->depth >= depth) at = at->previous;
+        if (at == layer->previous) return;
+        state->layers.Unlink(layer);
+        ++state->unlinks;
+        state->layers.InsertAfter(at, layer);
+        return;
+    }
+    CLayer* at = layer->next;
+    for (; at && at->depth <= depth; at = at->next)
+        if (at->depth == depth && merge && layer->dynamic && at->dynamic) {
+            LayerMain_Merge(*state, layer, at);
+            return;
+        }
+    // Before the first layer of greater depth, so after the layers of equal depth.
+    if (at == layer->next) return;
+    state->layers.Unlink(layer);
+    ++state->unlinks;
+    state->layers.InsertBefore(at, layer);
+}
+
+void Layer_SetName(CLayer* layer, const char* name)
+{
+    if (layer) layer->name = name ? name : "";
+}
+
+void Layer_ReleaseAll(CRoom* room)
+{
+    TRoomDrawState* state = Room_DrawState(room);
+    if (!state) return;
+    while (CLayer* layer = state->layers.first) {
+        while (CLayerElement* e = layer->elements.first) Layer_RemoveElement(room, layer, e, false);
+        LayerMain_Drop(*state, layer);
+    }
+    state->layerMap.Reset();
+    state->elementMap.Reset();
+    state->instanceMap.Reset();
+    state->elementCache = nullptr;
 }

@@ -1,7 +1,9 @@
 // Layers in saved games: a layer as its saved record, and a parsed record put back into a room.
 #include "Files/Layer/Layer_Main.h"
 
+#include "Files/Graphics/Graphics_DrawView.h"
 #include "Files/IO/IO_RoomRecord.h"
+#include "Files/Room/Room_Class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,43 +16,44 @@ uint32_t LayerSave_Blend(uint32_t colour, float alpha)
     return (colour & 0xFFFFFFu) | (uint32_t(std::lround(a * 255.0f)) << 24);
 }
 
-TSavedLayerBackground LayerSave_Background(const CLayerElement& e)
+TSavedLayerBackground LayerSave_Background(const CLayerBackgroundElement& e)
 {
+    const TLayerBackground& b = e.background;
     TSavedLayerBackground s;
-    s.visible = e.visible;
-    s.foreground = e.foreground;
-    s.sprite = e.spriteIndex;
-    s.tileH = e.tileX;
-    s.tileV = e.tileY;
-    s.xscale = e.xscale;
-    s.yscale = e.yscale;
-    s.stretch = e.stretch;
-    s.blend = int32_t(e.colour);
-    s.alpha = e.alpha;
-    s.imageIndex = e.imageIndex;
-    s.imageSpeed = e.imageSpeed;
-    s.speedType = e.speedType;
+    s.visible = b.visible;
+    s.foreground = b.foreground;
+    s.sprite = b.spriteIndex;
+    s.tileH = b.tileX;
+    s.tileV = b.tileY;
+    s.xscale = b.xscale;
+    s.yscale = b.yscale;
+    s.stretch = b.stretch;
+    s.blend = int32_t(b.colour);
+    s.alpha = b.alpha;
+    s.imageIndex = b.imageIndex;
+    s.imageSpeed = b.imageSpeed;
+    s.speedType = b.speedType;
     return s;
 }
 
-TSavedLayerTilemap LayerSave_Tilemap(const CLayerElement& e)
+TSavedLayerTilemap LayerSave_Tilemap(const CLayerTilemapElement& e)
 {
     TSavedLayerTilemap s;
     s.tileset = e.tilesetIndex;
     s.name = e.name;
     s.x = e.x;
     s.y = e.y;
-    s.width = std::max(e.cellsWide, 0);
-    s.height = std::max(e.cellsHigh, 0);
-    s.animationTimer = e.animationTimer;
+    s.width = std::max(e.width, 0);
+    s.height = std::max(e.height, 0);
+    s.animationTimer = e.animationFrame;
     // The stream holds exactly width x height cells; missing ones are saved empty.
     s.cells.assign(size_t(s.width) * size_t(s.height), 0u);
     std::copy_n(e.cells.begin(), std::min(e.cells.size(), s.cells.size()), s.cells.begin());
-    s.extra = e.tilemapWord;
+    s.extra = e.mask;
     return s;
 }
 
-TSavedLayerSprite LayerSave_Sprite(const CLayerElement& e)
+TSavedLayerSprite LayerSave_Sprite(const CLayerSpriteElement& e)
 {
     TSavedLayerSprite s;
     s.sprite = e.spriteIndex;
@@ -66,93 +69,98 @@ TSavedLayerSprite LayerSave_Sprite(const CLayerElement& e)
     return s;
 }
 
-TSavedLayerTile LayerSave_Tile(const CLayerElement& e)
+TSavedLayerTile LayerSave_Tile(const CLayerTileElement& t)
 {
-    const TRoomTile t = e.tiles.empty() ? TRoomTile() : e.tiles.front();
     TSavedLayerTile s;
     s.visible = t.visible;
-    s.background = t.background;
+    s.background = t.spriteIndex;
     s.x = t.x;
     s.y = t.y;
-    s.left = t.left;
-    s.top = t.top;
+    s.left = t.sourceX;
+    s.top = t.sourceY;
     s.xscale = t.xscale;
     s.yscale = t.yscale;
-    s.depth = t.depth;
-    s.blend = uint32_t(t.blend);
+    s.depth = t.spare;
+    s.blend = t.colour;
     s.alpha = t.alpha;
     s.width = t.width;
     s.height = t.height;
     return s;
 }
 
-void LayerSave_RestoreElements(CLayer& layer, const TSavedLayer& r)
+// Each restored element gets a fresh id and goes to the end, so the saved order stays; in the
+// running room it is set up at once.
+void LayerSave_Add(CRoom* room, CLayer* layer, CLayerElement* e)
 {
-    auto add = [&](int32_t kind) -> CLayerElement& {
-        CLayerElement& e = layer.elements.emplace_back();
-        e.kind = kind;
-        e.id = Layer_NextElementId();
-        return e;
-    };
+    e->id = Layer_NextElementId();
+    Layer_LinkElement(room, layer, e, true);
+    if (room == Room_Current()) Layer_SetUpElement(room, layer, e);
+}
+
+void LayerSave_RestoreElements(CRoom* room, CLayer* layer, const TSavedLayer& r)
+{
     for (const TSavedLayerBackground& s : r.backgrounds) {
-        CLayerElement& e = add(kLayerElementBackground);
-        e.visible = s.visible != 0;
-        e.foreground = s.foreground != 0;
-        e.spriteIndex = s.sprite;
-        e.tileX = s.tileH != 0;
-        e.tileY = s.tileV != 0;
-        e.xscale = s.xscale;
-        e.yscale = s.yscale;
-        e.stretch = s.stretch != 0;
-        e.colour = uint32_t(s.blend);
-        e.alpha = s.alpha;
-        e.imageIndex = s.imageIndex;
-        e.imageSpeed = s.imageSpeed;
-        e.speedType = s.speedType;
+        auto* e = Layer_NewElement<CLayerBackgroundElement>();
+        TLayerBackground& b = e->background;
+        b.visible = s.visible != 0;
+        b.foreground = s.foreground != 0;
+        b.spriteIndex = s.sprite;
+        b.tileX = s.tileH != 0;
+        b.tileY = s.tileV != 0;
+        b.xscale = s.xscale;
+        b.yscale = s.yscale;
+        b.stretch = s.stretch != 0;
+        b.colour = uint32_t(s.blend);
+        b.alpha = s.alpha;
+        b.imageIndex = s.imageIndex;
+        b.imageSpeed = s.imageSpeed;
+        b.speedType = s.speedType;
+        LayerSave_Add(room, layer, e);
     }
     for (const TSavedLayerTilemap& s : r.tilemaps) {
-        CLayerElement& e = add(kLayerElementTilemap);
-        e.tilesetIndex = s.tileset;
-        e.name = s.name;
-        e.x = s.x;
-        e.y = s.y;
-        e.cellsWide = s.width;
-        e.cellsHigh = s.height;
-        e.animationTimer = s.animationTimer;
-        e.cells = s.cells;
-        e.tilemapWord = s.extra;
+        auto* e = Layer_NewElement<CLayerTilemapElement>();
+        e->tilesetIndex = s.tileset;
+        e->name = s.name;
+        e->x = s.x;
+        e->y = s.y;
+        e->width = s.width;
+        e->height = s.height;
+        e->animationFrame = s.animationTimer;
+        e->cells = s.cells;
+        e->mask = s.extra;
+        LayerSave_Add(room, layer, e);
     }
     for (const TSavedLayerSprite& s : r.sprites) {
-        CLayerElement& e = add(kLayerElementSprite);
-        e.spriteIndex = s.sprite;
-        e.imageSpeed = s.imageSpeed;
-        e.speedType = s.speedType;
-        e.imageIndex = s.imageIndex;
-        e.xscale = s.xscale;
-        e.yscale = s.yscale;
-        e.colour = s.blend & 0xFFFFFFu;
-        e.alpha = float(s.blend >> 24) / 255.0f;
-        e.angle = s.angle;
-        e.x = s.x;
-        e.y = s.y;
+        auto* e = Layer_NewElement<CLayerSpriteElement>();
+        e->spriteIndex = s.sprite;
+        e->imageSpeed = s.imageSpeed;
+        e->speedType = s.speedType;
+        e->imageIndex = s.imageIndex;
+        e->xscale = s.xscale;
+        e->yscale = s.yscale;
+        e->colour = s.blend & 0xFFFFFFu;
+        e->alpha = float(s.blend >> 24) / 255.0f;
+        e->angle = s.angle;
+        e->x = s.x;
+        e->y = s.y;
+        LayerSave_Add(room, layer, e);
     }
     for (const TSavedLayerTile& s : r.tiles) {
-        CLayerElement& e = add(kLayerElementTile);
-        TRoomTile t;
-        t.visible = s.visible != 0;
-        t.background = s.background;
-        t.x = s.x;
-        t.y = s.y;
-        t.left = s.left;
-        t.top = s.top;
-        t.xscale = s.xscale;
-        t.yscale = s.yscale;
-        t.depth = s.depth;
-        t.blend = int32_t(s.blend);
-        t.alpha = s.alpha;
-        t.width = s.width;
-        t.height = s.height;
-        e.tiles.push_back(t);
+        auto* e = Layer_NewElement<CLayerTileElement>();
+        e->visible = s.visible != 0;
+        e->spriteIndex = s.background;
+        e->x = s.x;
+        e->y = s.y;
+        e->sourceX = s.left;
+        e->sourceY = s.top;
+        e->xscale = s.xscale;
+        e->yscale = s.yscale;
+        e->spare = s.depth;
+        e->colour = s.blend;
+        e->alpha = s.alpha;
+        e->width = s.width;
+        e->height = s.height;
+        LayerSave_Add(room, layer, e);
     }
 }
 }  // namespace
@@ -174,45 +182,29 @@ TSavedLayer Layer_SaveRecord(const CLayer& layer)
     r.shader = layer.shader;
     // Each group keeps the layer's element order.
     for (const CLayerElement& e : layer.elements) {
-        switch (e.kind) {
-            case kLayerElementBackground:
-                r.backgrounds.push_back(LayerSave_Background(e));
-                break;
-            case kLayerElementTilemap:
-                r.tilemaps.push_back(LayerSave_Tilemap(e));
-                break;
-            case kLayerElementSprite:
-                r.sprites.push_back(LayerSave_Sprite(e));
-                break;
-            case kLayerElementTile:
-                r.tiles.push_back(LayerSave_Tile(e));
-                break;
-            default:
-                break;
-        }
+        if (const auto* b = Layer_As<CLayerBackgroundElement>(&e))
+            r.backgrounds.push_back(LayerSave_Background(*b));
+        else if (const auto* m = Layer_As<CLayerTilemapElement>(&e))
+            r.tilemaps.push_back(LayerSave_Tilemap(*m));
+        else if (const auto* s = Layer_As<CLayerSpriteElement>(&e))
+            r.sprites.push_back(LayerSave_Sprite(*s));
+        else if (const auto* t = Layer_As<CLayerTileElement>(&e))
+            r.tiles.push_back(LayerSave_Tile(*t));
     }
     return r;
 }
 
-TSavedLayerBackground Layer_SaveBackgroundRecord(const CLayerElement& element)
+TSavedLayerBackground Layer_SaveBackgroundRecord(const CLayerBackgroundElement& element)
 {
     return LayerSave_Background(element);
 }
 
 void Layer_RestoreLayer(CRoom* room, const TSavedLayer& r)
 {
-    TRoomDrawState* state = Room_DrawState(room);
-    if (!state) return;
-    CLayer* layer = Layer_GetFromID(room, r.id);
-    if (!layer) {
-        layer = &state->layers.emplace_back();
-    } else {
-        // Instances come back onto it one by one; everything else is the saved layer's.
-        std::erase_if(layer->elements, [](const CLayerElement& e) { return e.kind != kLayerElementInstance; });
-    }
+    if (!Room_DrawState(room)) return;
+    CLayer* layer = Layer_NewLayer();
     layer->id = r.id;
     layer->name = r.name;
-    layer->deleting = false;
     layer->depth = r.depth;
     layer->x = r.xoffset;
     layer->y = r.yoffset;
@@ -223,5 +215,10 @@ void Layer_RestoreLayer(CRoom* room, const TSavedLayer& r)
     layer->beginScript = r.beginScript;
     layer->endScript = r.endScript;
     layer->shader = r.shader;
-    LayerSave_RestoreElements(*layer, r);
+    if (r.beginScript != -1 || r.endScript != -1) Layer_MakeScriptInstance();
+    Layer_InsertByDepth(room, layer);
+    // Mended: a layer made after the load must not take a restored layer's id.
+    TLayerSystemState& system = Layer_System();
+    system.lastLayerId = std::max(system.lastLayerId, r.id);
+    LayerSave_RestoreElements(room, layer, r);
 }

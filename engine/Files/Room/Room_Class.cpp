@@ -212,7 +212,7 @@ void CRoom::Clear()
     m_tileRecords.clear();
     m_records.clear();
     m_ownsRecord = false;
-    m_layerState->layers.clear();
+    Layer_FreeList(this);
 }
 
 void CRoom::PlaceNewInstance(CInstance* instance)
@@ -476,29 +476,34 @@ int32_t RoomClass_FrameCount(int32_t sprite)
 void CRoom::UpdateLayers()
 {
     const float fps = float(g_FrameTimer.GetFPS());
-    for (CLayer& layer : m_layerState->layers) {
-        layer.x += layer.hspeed;
-        layer.y += layer.vspeed;
-        for (CLayerElement& e : layer.elements) {
-            if (e.kind == kLayerElementBackground || e.kind == kLayerElementSprite) {
-                if (e.speedType == 1)
-                    e.imageIndex += e.imageSpeed;
-                else if (fps != 0)
-                    e.imageIndex += e.imageSpeed / fps;
-                const float count = float(RoomClass_FrameCount(e.spriteIndex));
-                if (e.imageIndex >= count)
-                    e.imageIndex -= count;
-                else if (e.imageIndex < 0)
-                    e.imageIndex += count;
-            } else if (e.kind == kLayerElementTilemap) {
-                const CBackground* tileset = Background_Data(e.tilesetIndex);
+    const auto animate = [fps](float& index, float speed, int32_t speedType, int32_t sprite) {
+        if (speedType == 1)
+            index += speed;
+        else if (fps != 0)
+            index += speed / fps;
+        const float count = float(RoomClass_FrameCount(sprite));
+        if (index >= count)
+            index -= count;
+        else if (index < 0)
+            index += count;
+    };
+    for (CLayer* layer = m_layerState->layers.first; layer; layer = layer->next) {
+        layer->x += layer->hspeed;
+        layer->y += layer->vspeed;
+        for (CLayerElement* e = layer->elements.first; e; e = e->next) {
+            if (auto* b = Layer_As<CLayerBackgroundElement>(e)) {
+                animate(b->background.imageIndex, b->background.imageSpeed, b->background.speedType,
+                        b->background.spriteIndex);
+            } else if (auto* s = Layer_As<CLayerSpriteElement>(e)) {
+                animate(s->imageIndex, s->imageSpeed, s->speedType, s->spriteIndex);
+            } else if (auto* map = Layer_As<CLayerTilemapElement>(e)) {
+                const CBackground* tileset = Background_Data(map->tilesetIndex);
                 if (!tileset || tileset->m_frameTime <= 0 || fps == 0) continue;
-                e.animationTimer += float(1000000.0 / double(tileset->m_frameTime)) / fps;
+                map->animationFrame += float(1000000.0 / double(tileset->m_frameTime)) / fps;
                 if (tileset->m_framesPerTile > 0)
-                    e.animationTimer = std::fmod(e.animationTimer, float(tileset->m_framesPerTile));
-                e.animationFrame = int32_t(e.animationTimer);
-            } else if (e.kind == kLayerElementInstance && e.instance &&
-                       (e.instance->m_instanceFlags & kInstanceFlagDeactivated)) {
+                    map->animationFrame = std::fmod(map->animationFrame, float(tileset->m_framesPerTile));
+            } else if (auto* ie = Layer_As<CLayerInstanceElement>(e);
+                       ie && ie->instance && ie->instance->IsDeactivated()) {
                 // Deactivated instances close the list: nothing after them moves.
                 break;
             }

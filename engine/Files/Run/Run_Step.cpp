@@ -482,7 +482,7 @@ void Main_Step()
     IO_StartFrame();
     Platform_FrameHook();
     Timing_PopMarker();
-    if (g_options.freezeInactive && !Window_HasFocus()) return;
+    if (g_options.freezeInactive && !Window_GetFocusFlag()) return;
 
     CRoom* room = Room_Current();
     if (!room) return;

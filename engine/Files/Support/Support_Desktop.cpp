@@ -2,11 +2,21 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Screen.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Matrix_Class.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Main/QuillbornM.h"
 #include "os/Folders.h"
+#include "os/Gpu.h"
 #include "os/Process.h"
 #include "os/Shell.h"
+#include "os/Window.h"
 
 #include <cctype>
 #include <cstring>
@@ -170,6 +180,76 @@ int32_t OpenURL(const char* url)
     g_debugConsole->Output("%s", why);
     Error_ReportFatal("Could not launch openUrl", false);
     return 1;
+}
+
+namespace {
+// Both axes at once: the display answers them together.
+void Desktop_Dpi(float& x, float& y)
+{
+    x = y = kPlatformDefaultDpi;
+    if (const IWindow* window = Window_Get()) window->GetDisplayDpi(x, y);
+}
+
+void Desktop_AddNullPointer(CDS_Map* map, const char* key)
+{
+    RValue k{}, v{};
+    RValue_CreateString(&k, key);
+    v.m_ptr = nullptr;
+    v.m_flags = 0;
+    v.m_kind = VALUE_PTR;
+    map->Add(&k, &v);
+    RValue_Free(&k);
+}
+}  // namespace
+
+float Platform_GetDPIX()
+{
+    float x, y;
+    Desktop_Dpi(x, y);
+    return x;
+}
+
+float Platform_GetDPIY()
+{
+    float x, y;
+    Desktop_Dpi(x, y);
+    return y;
+}
+
+int32_t Platform_GetVideoAdapterInfo()
+{
+    DS_Lock lock;
+    const IGpu* gpu = GR_D3D_Device();
+    const std::string name = gpu ? gpu->RendererName() : std::string();
+    // The device keeps no vendor, device or memory figures to give; they read as 0.
+    const int32_t id = DS_CreateMapWithEntries(
+        8, "video_adapter_description", 0.0, name.c_str(), "video_adapter_vendorid", 0.0, nullptr,
+        "video_adapter_deviceid", 0.0, nullptr, "video_adapter_subsysid", 0.0, nullptr, "video_adapter_revision", 0.0,
+        nullptr, "video_adapter_dedicatedvideomemory", 0.0, nullptr, "video_adapter_dedicatedsystemmemory", 0.0,
+        nullptr, "video_adapter_sharedsystemmemory", 0.0, nullptr);
+    if (CDS_Map* map = DS_GetMap(id)) {
+        // No device object is handed to scripts on this platform.
+        Desktop_AddNullPointer(map, "video_d3d11_device");
+        Desktop_AddNullPointer(map, "video_d3d11_context");
+    }
+    return id;
+}
+
+int32_t Zuvo_GetDeviceMouseRawX(int device)
+{
+    return device >= 0 && device < kInputDevices ? IO_State().mouseX[device] : 0;
+}
+
+int32_t Zuvo_GetDeviceMouseRawY(int device)
+{
+    return device >= 0 && device < kInputDevices ? IO_State().mouseY[device] : 0;
+}
+
+void Zuvo_WindowToGUI(float x, float y, float& guiX, float& guiY)
+{
+    const Matrix& m = GR_GetWindowToGUIMatrix();
+    guiX = m.m[0] * x + m.m[4] * y + m.m[12];
+    guiY = m.m[1] * x + m.m[5] * y + m.m[13];
 }
 
 int Platform_PriorityNiceness(int level)

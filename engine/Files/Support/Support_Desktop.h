@@ -28,6 +28,24 @@ int32_t OpenURL(const char* url);
 // right after a colon.
 std::string OpenURL_Normalise(const std::string& url);
 
+// The display's dots per inch on each axis, from the display the game window is on; 96 when
+// there is no window or the display does not say.
+float Platform_GetDPIX();
+float Platform_GetDPIY();
+constexpr float kPlatformDefaultDpi = 96.0f;
+
+// A new map describing the graphics device (made under DsMutex; the caller owns it): the
+// device's own name as "video_adapter_description", 0 for the numbers this platform does not
+// know, and null pointers for "video_d3d11_device" and "video_d3d11_context". Answers its id.
+int32_t Platform_GetVideoAdapterInfo();
+
+// The window position of a mouse or touch device (0..9) in the step's input copy; 0 for any
+// other device.
+int32_t Zuvo_GetDeviceMouseRawX(int device);
+int32_t Zuvo_GetDeviceMouseRawY(int device);
+// A window point in GUI coordinates, as the last frame's GUI pass mapped them.
+void Zuvo_WindowToGUI(float x, float y, float& guiX, float& guiY);
+
 // The niceness a set_program_priority level asks for (-3 least favoured ... 3 most; any other
 // level is 0).
 int Platform_PriorityNiceness(int level);

@@ -476,7 +476,7 @@ bool VariableInstance_GetLayer(CInstance* self, int32_t, RValue* out)
 {
     if (!(self->m_instanceFlags & kInstanceFlagOnLayer)) return VarValue_Real(out, -1);
     const CLayer* layer = Layer_GetFromID(Room_Current(), self->m_layerId);
-    return VarValue_Real(out, (layer && !layer->deleting) ? layer->id : -1);
+    return VarValue_Real(out, (layer && !layer->destroying) ? layer->id : -1);
 }
 bool VariableInstance_SetLayer(CInstance* self, int32_t, RValue* v)
 {

@@ -44,7 +44,8 @@ const TCompiledFunction kCommandInstanceTest_CreateFn = {"qbs_Object_layer_creat
 size_t CommandInstanceTest_InstanceElements(const CLayer& layer, const CInstance* instance)
 {
     size_t n = 0;
-    for (const CLayerElement& e : layer.elements) n += e.kind == kLayerElementInstance && e.instance == instance;
+    for (const CLayerElement& e : layer.elements)
+        if (const auto* ie = Layer_As<CLayerInstanceElement>(&e)) n += ie->instance == instance;
     return n;
 }
 
@@ -107,7 +108,7 @@ TEST_F(CommandInstance, CreateOnAMissingLayerMakesNothing)
     EXPECT_EQ(CommandInstanceTest_log, "error: instance_create_layer :: specified layer \"Nowhere\" does not exist\n");
     // A layer on its way out is not found by name.
     CommandInstanceTest_log.clear();
-    Layer_GetFromID(m_room, m_backId)->deleting = true;
+    Layer_GetFromID(m_room, m_backId)->destroying = true;
     EXPECT_EQ(Command_CreateInstanceLayerName(m_object->m_index, 0, 0, "Background"), nullptr);
     EXPECT_EQ(CommandInstanceTest_log,
               "error: instance_create_layer :: specified layer \"Background\" does not exist\n");

@@ -151,6 +151,18 @@ TEST_F(DialogTest, TheSecondMessageOpensOnlyAfterTheFirstIsDelivered)
     EXPECT_FALSE(Dialog_IsOpen());
 }
 
+TEST_F(DialogTest, DialogRequestsCountWithEveryOtherRequest)
+{
+    CTestEnv answers("ZV_TEST_DIALOG_ANSWERS", "message ok\nmessage ok");
+    const int32_t next = Async_NextRequestId();
+    EXPECT_EQ(Call("show_message_async", {Test_Str("one")}), next);
+    {
+        HTTP_REQ_CONTEXT other;  // any other kind of request takes the next id
+        EXPECT_EQ(other.m_id, next + 1);
+    }
+    EXPECT_EQ(Call("show_message_async", {Test_Str("two")}), next + 2);
+}
+
 TEST_F(DialogTest, ModalDialogsAnswerAtOnceAndLeaveTheOpenRequestAlone)
 {
     CTestEnv answers("ZV_TEST_DIALOG_ANSWERS",

@@ -92,6 +92,15 @@ protected:
         GpuNullEngineTest::TearDown();
     }
     TRoomDrawState& State() { return *Room_DrawState(Room_Current()); }
+    // A new element of that kind at the end of the layer.
+    template <typename T>
+    static T* Add(CLayer* layer)
+    {
+        T* e = Layer_NewElement<T>();
+        e->id = Layer_NextElementId();
+        Layer_LinkElement(Room_Current(), layer, e, true);
+        return e;
+    }
     TViewBounds Bounds()
     {
         GR_SetViewArea(0, 0, 320, 240, 0);
@@ -145,46 +154,32 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     const int32_t tileSprite = DrawViewTest_Sprite(16, 16, 0, 0);
     const int32_t own = DrawViewTest_Sprite(2, 2, 0, 0);
     const int32_t back = DrawViewTest_Sprite(32, 24, 4, 4);
-    CInstance* instance = Room_Current()->CreateInstanceAtDepth(30, 40, 0, 0);
+    CRoom* room = Room_Current();
+    CInstance* instance = room->CreateInstanceAtDepth(30, 40, -100, 0);
     instance->m_instanceFlags |= kInstanceFlagVisible;
     instance->m_spriteIndex = own;
-    CLayer front, hidden, behind;
-    front.id = 1;
-    front.depth = 100;
-    front.x = 10;
-    CLayerElement sprite;
-    sprite.kind = kLayerElementSprite;
-    sprite.spriteIndex = element;
-    sprite.x = 1;
-    sprite.y = 2;
-    CLayerElement tile;
-    tile.kind = kLayerElementTile;
-    TRoomTile t;
-    t.background = tileSprite;
-    t.width = t.height = 8;
-    tile.tiles = {t};
-    front.elements = {sprite, tile};
-    hidden.id = 2;
-    hidden.visible = false;
-    hidden.elements = {sprite};
-    behind.id = 3;
-    behind.depth = -100;
-    CLayerElement carried;
-    carried.kind = kLayerElementInstance;
-    carried.instance = instance;
-    CLayerElement system;
-    system.kind = kLayerElementParticles;
-    system.particleSystem = 7;
-    CLayerElement background;
-    background.kind = kLayerElementBackground;
-    background.spriteIndex = back;
-    background.stretch = true;
-    behind.elements = {carried, system, background};
-    State().layers = {front, hidden, behind};
+    CLayer* behind = Layer_Create(room, -100, "behind");
+    CLayer* hidden = Layer_Create(room, 0, "hidden");
+    CLayer* front = Layer_Create(room, 100, "front");
+    front->x = 10;
+    auto* sprite = Add<CLayerSpriteElement>(front);
+    sprite->spriteIndex = element;
+    sprite->x = 1;
+    sprite->y = 2;
+    auto* tile = Add<CLayerTileElement>(front);
+    tile->spriteIndex = tileSprite;
+    tile->width = tile->height = 8;
+    hidden->visible = false;
+    Add<CLayerSpriteElement>(hidden)->spriteIndex = element;
+    Layer_AddInstanceToLayer(room, behind, instance);
+    Add<CLayerParticleElement>(behind)->particleSystem = 7;
+    auto* background = Add<CLayerBackgroundElement>(behind);
+    background->background.spriteIndex = back;
+    background->background.stretch = true;
     GR_DrawView(Bounds());
-    // The front layer's sprite (moved by the layer, about its origin) and tile; nothing of the
-    // hidden layer; the instance; the background stretched over the room from the room's
-    // corner, its origin ignored.
+    // The deepest layer first: the front layer's sprite (moved by the layer, about its origin)
+    // and tile; nothing of the hidden layer; the instance; the background stretched over the
+    // room from the room's corner, its origin ignored.
     EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{
                            {10, 1, 14, 7}, {10, 0, 18, 8}, {30, 40, 32, 42}, {0, 0, 320, 240}}));
     int32_t ox = 0, oy = 0;
@@ -192,15 +187,22 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     EXPECT_EQ(ox, 4);  // put back after the draw
 }
 
+TEST_F(DrawViewNull, OfTwoLayersAtOneDepthTheOlderIsDrawnOnTop)
+{
+    const int32_t older = DrawViewTest_Sprite(2, 2, 0, 0);
+    const int32_t newer = DrawViewTest_Sprite(4, 4, 0, 0);
+    CRoom* room = Room_Current();
+    Add<CLayerSpriteElement>(Layer_Create(room, 10, "older"))->spriteIndex = older;
+    Add<CLayerSpriteElement>(Layer_Create(room, 10, "newer"))->spriteIndex = newer;
+    GR_DrawView(Bounds());
+    EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{{0, 0, 4, 4}, {0, 0, 2, 2}}));
+}
+
 TEST_F(DrawViewNull, ABackgroundElementWithoutSpriteFillsTheViewportWhereverTheViewIs)
 {
-    CLayer layer;
-    CLayerElement fill;
-    fill.kind = kLayerElementBackground;
-    fill.colour = 0x00FF00;
-    fill.alpha = 0.5f;
-    layer.elements = {fill};
-    State().layers = {layer};
+    auto* fill = Add<CLayerBackgroundElement>(Layer_Create(Room_Current(), 0, "fill"));
+    fill->background.colour = 0x00FF00;
+    fill->background.alpha = 0.5f;
     GR_SetViewArea(5000, 7000, 100, 100, 30);
     GR_DrawView(GR_GetViewBounds());
     const std::vector<VertexPosColour> v = Vertices<VertexPosColour>(kVertexFormatPosColour);
@@ -227,17 +229,13 @@ TEST_F(DrawViewNull, TilemapCellsDrawTheirTileWithMirrorFlipAndRotate)
     ts->m_framesPerTile = 1;
     ts->m_tileCount = 8;
     ts->m_tileFrames = kFrames;
-    CLayer layer;
-    CLayerElement map;
-    map.kind = kLayerElementTilemap;
-    map.tilesetIndex = index;
-    map.cellsWide = 3;
-    map.cellsHigh = 1;
+    auto* map = Add<CLayerTilemapElement>(Layer_Create(Room_Current(), 0, "map"));
+    map->tilesetIndex = index;
+    map->width = 3;
+    map->height = 1;
     // Tile 5 mirrored, an empty cell, tile 5 turned a quarter clockwise.
-    map.cells = {5u | (1u << 28), 0u, 5u | (1u << 30)};
-    map.x = 100;
-    layer.elements = {map};
-    State().layers = {layer};
+    map->cells = {5u | (1u << 28), 0u, 5u | (1u << 30)};
+    map->x = 100;
     GR_DrawView(Bounds());
     const std::vector<VertexPosColourTex> v = Vertices<VertexPosColourTex>(kVertexFormatPosColourTex);
     ASSERT_EQ(v.size(), 12u);  // two quads: the empty cell gives none
@@ -272,14 +270,15 @@ TEST_F(DrawViewNull, AnEventThatAddsLayersWhileTheyAreDrawnLeavesTheRestOfTheLay
         // An active instance joins at the front of its layer's list.
         expected.insert(expected.begin(), "added layers @" + std::to_string(i->m_id));
     }
-    const CLayer saved = *layer;
+    const int32_t kept = layer->id;
     // The view's drawing: the layers' own walk (Draw), then Draw End's walk.
     GR_DrawView(Bounds());
     std::vector<std::string> twice = expected;
     twice.insert(twice.end(), expected.begin(), expected.end());
     EXPECT_EQ(DrawViewTest_log, twice);
     EXPECT_EQ(State().layers.size(), 1u + 4u * 32u);
-    State().layers = {saved};
+    EXPECT_EQ(Layer_GetFromID(Room_Current(), kept), layer);
+    while (State().layers.first->id != kept) Layer_Destroy(Room_Current(), State().layers.first->id);
     DrawViewTest_log.clear();
     GR_PerformDrawEvent(Bounds(), EVENT_DRAW, kDrawEnd);
     EXPECT_EQ(DrawViewTest_log, expected);

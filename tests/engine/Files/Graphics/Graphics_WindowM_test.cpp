@@ -155,12 +155,12 @@ TEST_F(WindowNull, LosingTheFocusClearsTheKeysAndTheFlagIsOursAlone)
     TWindowEvent e;
     e.kind = TWindowEvent::FocusLost;
     Window_HandleEvent(e);
-    EXPECT_FALSE(Window_HasFocus());
+    EXPECT_FALSE(Window_GetFocusFlag());
     IO_StartFrame();
     EXPECT_FALSE(IO_KeyIsDown('A'));
     e.kind = TWindowEvent::FocusGained;
     Window_HandleEvent(e);
-    EXPECT_TRUE(Window_HasFocus());
+    EXPECT_TRUE(Window_GetFocusFlag());
 }
 
 TEST_F(WindowNull, AFullScreenWindowIsIconifiedWhileAnotherProgramHasTheFocus)
@@ -179,11 +179,11 @@ TEST_F(WindowNull, AFullScreenWindowIsIconifiedWhileAnotherProgramHasTheFocus)
     g_framePacing.displayResetCountdown = 0;
     Window_HandleEvent(lost);
     EXPECT_TRUE(window->IsMinimized());
-    EXPECT_FALSE(Window_HasFocus());
+    EXPECT_FALSE(Window_GetFocusFlag());
     EXPECT_EQ(g_framePacing.displayResetCountdown, 0);
     Window_HandleEvent(gained);
     EXPECT_FALSE(window->IsMinimized());
-    EXPECT_TRUE(Window_HasFocus());
+    EXPECT_TRUE(Window_GetFocusFlag());
     // This window refuses full screen: on return the display is reset on the tenth frame.
     ASSERT_FALSE(GR_D3D_IsFullscreen());
     EXPECT_EQ(g_framePacing.displayResetCountdown, 10);
@@ -337,4 +337,18 @@ TEST_F(WindowNull, TheVisibleFlagIsSetWithTheWindowAndNeverCleared)
     Window_Get()->Minimize();
     Window_Destroy();
     EXPECT_TRUE(Window_GetVisible());
+}
+
+TEST_F(WindowNull, HasFocusAsksTheWindowNotTheFlag)
+{
+    EXPECT_FALSE(Window_HasFocus());  // no window
+    Window_SetBackendName("null");
+    ASSERT_TRUE(Window_Create(64, 64));
+    EXPECT_TRUE(Window_GetFocusFlag());
+    EXPECT_FALSE(Window_HasFocus());  // the flag starts set; the window was never given the focus
+    Window_BringToFront();
+    EXPECT_TRUE(Window_HasFocus());
+    Window_Get()->Minimize();
+    EXPECT_FALSE(Window_HasFocus());
+    EXPECT_TRUE(Window_GetFocusFlag());
 }

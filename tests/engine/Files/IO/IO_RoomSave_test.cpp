@@ -91,7 +91,7 @@ TEST(RoomSave, LiveLoadJoinsObjectsAndTheIdMapExceptDeactivated)
     ASSERT_NE(onLayer, nullptr);
     std::vector<int32_t> placed;
     for (const CLayerElement& e : onLayer->elements)
-        if (e.kind == kLayerElementInstance) placed.push_back(e.instance->m_id);
+        if (const auto* ie = Layer_As<CLayerInstanceElement>(&e)) placed.push_back(ie->instance->m_id);
     EXPECT_EQ(placed, (std::vector<int32_t>{other.m_active.head->m_next->m_id, sleeper}));
     CInstance* asleep = other.m_inactive.head;
     ASSERT_NE(asleep, nullptr);
@@ -132,7 +132,12 @@ TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
     CObjectWorld world(false, 2, 4);
     CConsoleRecorder console;
     CSavedRoomFixture fixture;
-    const TSavedRoom record = SaveRecord_CaptureRoom(fixture.Room());
+    TSavedRoom record = SaveRecord_CaptureRoom(fixture.Room());
+    // The offsets below go into the first saved layer: the one with the elements (the room
+    // saves its layers nearest first, and the nearest holds only instances) is put first.
+    std::stable_partition(record.layers.begin(), record.layers.end(),
+                          [](const TSavedLayer& l) { return !l.tilemaps.empty(); });
+    ASSERT_FALSE(record.layers[0].tilemaps.empty());
     // Where the layer part starts: the stream with no layers or instances ends in three counts.
     TSavedRoom head = record;
     head.layers.clear();
@@ -144,7 +149,9 @@ TEST(RoomSave, DamagedLayersFailAndLeaveTheRoomAsItWas)
     const size_t firstLayer = layerCount + 4;
     const size_t backgroundCount = firstLayer + 4 + record.layers[0].name.size() + 1 + 4 + 4 * 4 + 5 * 4;
     const size_t tilemapCount = backgroundCount + 4 + 13 * 4;
-    const std::vector<uint8_t> saved = Test_RoomBytes(fixture.Room());
+    CTestBuffer savedOut;
+    SaveRecord_WriteRoom(&savedOut, record);
+    const std::vector<uint8_t> saved(savedOut.Data(), savedOut.Data() + savedOut.UsedSize());
     const size_t tilemapWidth = tilemapCount + 4 + 4 + record.layers[0].tilemaps[0].name.size() + 1 + 8;
     // The offsets name the fields they are meant to.
     ASSERT_EQ(saved[layerCount], record.layers.size());

@@ -72,80 +72,97 @@ protected:
         const CLayer* layer = Layer_GetFromID(room, instance->m_layerId);
         if (!layer || !(instance->m_instanceFlags & kInstanceFlagOnLayer)) return nullptr;
         for (const CLayerElement& e : layer->elements)
-            if (e.kind == kLayerElementInstance && e.instance == instance) return layer;
+            if (const auto* ie = Layer_As<CLayerInstanceElement>(&e); ie && ie->instance == instance)
+                return layer;
         return nullptr;
+    }
+    // The layer's n-th element as its kind (null when it is another kind or missing).
+    template <typename T>
+    static T* At(const CLayer& layer, size_t n)
+    {
+        CLayerElement* e = layer.elements.first;
+        while (e && n--) e = e->next;
+        return Layer_As<T>(e);
     }
     CObjectWorld m_world;
     CLoadedFile m_file;
 };
 }  // namespace
 
-TEST_F(LayerBuild, TemplateHoldsEveryLayerKindDeepestFirst)
+TEST_F(LayerBuild, TemplateHoldsEveryLayerKindInDepthOrder)
 {
     const CRoom* hall = Room_Data(0);
     const TRoomDrawState* state = Room_DrawState(hall);
     ASSERT_EQ(state->layers.size(), 4u);
-    // Deepest first; of two at one depth the one read later comes later.
-    const char* const order[] = {"Sky", "Ground", "Actors", "Deco"};
-    for (size_t n = 0; n < 4; ++n) EXPECT_EQ(state->layers[n].name, order[n]);
+    // Smallest depth first; of two at one depth the one read first comes first.
+    const char* const order[] = {"Actors", "Deco", "Ground", "Sky"};
+    size_t n = 0;
+    for (const CLayer& l : state->layers) EXPECT_EQ(l.name, order[n++]);
 
     const CLayer& sky = Named(hall, "sky");
     EXPECT_EQ(sky.id, 40);
     EXPECT_FLOAT_EQ(sky.hspeed, 2);
     EXPECT_FLOAT_EQ(sky.vspeed, -1);
     ASSERT_EQ(sky.elements.size(), 1u);
-    const CLayerElement& bg = sky.elements[0];
-    EXPECT_EQ(bg.kind, kLayerElementBackground);
-    EXPECT_EQ(bg.spriteIndex, 3);
-    EXPECT_TRUE(bg.tileX);
-    EXPECT_FALSE(bg.tileY);
-    EXPECT_TRUE(bg.stretch);
-    EXPECT_EQ(bg.colour, 0x102030u);  // the top byte is the alpha
-    EXPECT_NEAR(bg.alpha, 128 / 255.0f, 1e-6);
-    EXPECT_FLOAT_EQ(bg.imageIndex, 2);
-    EXPECT_FLOAT_EQ(bg.imageSpeed, 0.5f);
-    EXPECT_EQ(bg.speedType, 1);
+    const CLayerBackgroundElement* bg = At<CLayerBackgroundElement>(sky, 0);
+    ASSERT_NE(bg, nullptr);
+    EXPECT_EQ(bg->name, "Sky");
+    EXPECT_EQ(bg->background.spriteIndex, 3);
+    EXPECT_TRUE(bg->background.tileX);
+    EXPECT_FALSE(bg->background.tileY);
+    EXPECT_TRUE(bg->background.stretch);
+    EXPECT_EQ(bg->background.colour, 0x102030u);  // the top byte is the alpha
+    EXPECT_NEAR(bg->background.alpha, 128 / 255.0f, 1e-6);
+    EXPECT_FLOAT_EQ(bg->background.imageIndex, 2);
+    EXPECT_FLOAT_EQ(bg->background.imageSpeed, 0.5f);
+    EXPECT_EQ(bg->background.speedType, 1);
 
     const CLayer& ground = Named(hall, "Ground");
     ASSERT_EQ(ground.elements.size(), 1u);
-    const CLayerElement& map = ground.elements[0];
-    EXPECT_EQ(map.kind, kLayerElementTilemap);
-    EXPECT_EQ(map.tilesetIndex, 2);
-    EXPECT_EQ(map.cellsWide, 3);
-    EXPECT_EQ(map.cellsHigh, 2);
-    EXPECT_EQ(map.cells, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    const CLayerTilemapElement* map = At<CLayerTilemapElement>(ground, 0);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->tilesetIndex, 2);
+    EXPECT_EQ(map->width, 3);
+    EXPECT_EQ(map->height, 2);
+    EXPECT_EQ(map->cells, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(map->mask, 0x7FFFFFFFu);
 
+    // Each element goes to the front as it is read: the template holds them in reverse order.
     const CLayer& actors = Named(hall, "Actors");
     ASSERT_EQ(actors.elements.size(), 2u);
-    EXPECT_EQ(actors.elements[0].instanceId, 100001);
-    EXPECT_EQ(actors.elements[1].instanceId, 100002);
-    EXPECT_EQ(actors.elements[0].instance, nullptr);
+    EXPECT_EQ(At<CLayerInstanceElement>(actors, 0)->instanceId, 100002);
+    EXPECT_EQ(At<CLayerInstanceElement>(actors, 1)->instanceId, 100001);
+    EXPECT_EQ(At<CLayerInstanceElement>(actors, 0)->instance, nullptr);
 
-    // Tiles before sprites.
+    // Sprites (read last) before tiles.
     const CLayer& deco = Named(hall, "Deco");
     EXPECT_FALSE(deco.visible);
     ASSERT_EQ(deco.elements.size(), 2u);
-    const CLayerElement& tile = deco.elements[0];
-    EXPECT_EQ(tile.kind, kLayerElementTile);
-    ASSERT_EQ(tile.tiles.size(), 1u);
-    EXPECT_EQ(tile.tiles[0].background, 5);
-    EXPECT_EQ(tile.tiles[0].left, 1);
-    EXPECT_EQ(tile.tiles[0].height, 9);
-    EXPECT_EQ(tile.tiles[0].blend, 0x123456);
-    EXPECT_NEAR(tile.tiles[0].alpha, 64 / 255.0f, 1e-6);
-    const CLayerElement& sprite = deco.elements[1];
-    EXPECT_EQ(sprite.kind, kLayerElementSprite);
-    EXPECT_EQ(sprite.name, "star");
-    EXPECT_EQ(sprite.spriteIndex, 4);
-    EXPECT_FLOAT_EQ(sprite.x, 5);
-    EXPECT_FLOAT_EQ(sprite.xscale, 2);
-    EXPECT_FLOAT_EQ(sprite.angle, 90);
-    EXPECT_EQ(sprite.colour, 0x00FF00u);
+    const CLayerSpriteElement* sprite = At<CLayerSpriteElement>(deco, 0);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->name, "star");
+    EXPECT_EQ(sprite->spriteIndex, 4);
+    EXPECT_FLOAT_EQ(sprite->x, 5);
+    EXPECT_FLOAT_EQ(sprite->xscale, 2);
+    EXPECT_FLOAT_EQ(sprite->angle, 90);
+    EXPECT_EQ(sprite->colour, 0x00FF00u);
+    const CLayerTileElement* tile = At<CLayerTileElement>(deco, 1);
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->spriteIndex, 5);
+    EXPECT_EQ(tile->sourceX, 1);
+    EXPECT_EQ(tile->height, 9);
+    EXPECT_EQ(tile->colour, 0x123456u);
+    EXPECT_NEAR(tile->alpha, 64 / 255.0f, 1e-6);
+    EXPECT_TRUE(tile->visible);
 
-    // Every element has its own id; a layer made at run time takes an id above the file's.
+    // Every element has its own id, found through the room's map; a layer made at run time
+    // takes an id above the file's.
     std::vector<int32_t> ids;
     for (const CLayer& l : state->layers)
-        for (const CLayerElement& e : l.elements) ids.push_back(e.id);
+        for (const CLayerElement& e : l.elements) {
+            ids.push_back(e.id);
+            EXPECT_EQ(Layer_GetElementFromID(hall, e.id), &e);
+        }
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
     CRoom scratch;
@@ -169,9 +186,13 @@ TEST_F(LayerBuild, RoomStartPutsEveryInstanceOnALayer)
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->dynamic);
     EXPECT_EQ(own->depth, int32_t(c->m_depth));
-    // The template keeps its instance elements without instances.
-    for (const CLayerElement& e : Named(Room_Data(0), "Actors").elements) EXPECT_EQ(e.instance, nullptr);
+    // The template keeps its instance elements without instances; the running room lists the
+    // elements in file order, the deco layer's tiles before its sprites.
+    for (const CLayerElement& e : Named(Room_Data(0), "Actors").elements)
+        EXPECT_EQ(Layer_As<CLayerInstanceElement>(&e)->instance, nullptr);
     EXPECT_EQ(Named(room, "Actors").id, 8);
+    EXPECT_NE(At<CLayerTileElement>(Named(room, "Deco"), 0), nullptr);
+    EXPECT_NE(At<CLayerSpriteElement>(Named(room, "Deco"), 1), nullptr);
 
     // Created at run time: a depth with no layer gets a dynamic one, a second instance joins it.
     CInstance* first = room->CreateInstanceAtDepth(0, 0, 150, 0);
@@ -239,7 +260,7 @@ TEST_F(LayerBuild, ChangedCellsDoNotReachTheTemplateAndCarriedInstancesKeepTheir
 {
     Room_StartRoom(0, true);
     CRoom* room = Room_Current();
-    Layer_GetFromName(room, "Ground")->elements[0].cells[0] = 99;
+    At<CLayerTilemapElement>(Named(room, "Ground"), 0)->cells[0] = 99;
     CInstance* keeper = room->CreateInstanceOnLayer(5, 5, Layer_GetFromName(room, "Actors"), 1);
     ASSERT_NE(keeper, nullptr);
     const int32_t keeperId = keeper->m_id;
@@ -251,7 +272,7 @@ TEST_F(LayerBuild, ChangedCellsDoNotReachTheTemplateAndCarriedInstancesKeepTheir
     EXPECT_EQ(Holding(room, carried)->id, 3);
     Room_SwitchRoom(0);
     room = Room_Current();
-    EXPECT_EQ(Named(room, "Ground").elements[0].cells[0], 1u);
+    EXPECT_EQ(At<CLayerTilemapElement>(Named(room, "Ground"), 0)->cells[0], 1u);
     EXPECT_EQ(Holding(room, Instance_FindById(keeperId)), Layer_GetFromName(room, "Actors"));
 }
 
@@ -291,7 +312,7 @@ TEST_F(LayerBuild, EachStepScrollsLayersAndAnimatesTheirSprites)
     EXPECT_FLOAT_EQ(sky.y, -3);
     // The sky's sprite (index 3) is not in this file: its frame count is 0, so the index,
     // 0.5 a step from 2, wraps by nothing.
-    EXPECT_FLOAT_EQ(sky.elements[0].imageIndex, 3.5f);
+    EXPECT_FLOAT_EQ(At<CLayerBackgroundElement>(sky, 0)->background.imageIndex, 3.5f);
     // The template does not move.
     EXPECT_FLOAT_EQ(Named(Room_Data(0), "Sky").x, 0);
 }
@@ -301,7 +322,8 @@ TEST_F(LayerBuild, AssigningARoomCopiesItsLayersAndKeepsTheirInstanceElements)
     ASSERT_TRUE(Room_Assign(1, 0));
     const CLayer& actors = Named(Room_Data(1), "Actors");
     ASSERT_EQ(actors.elements.size(), 2u);
-    for (const CLayerElement& e : actors.elements) EXPECT_EQ(e.instance, nullptr);
+    for (const CLayerElement& e : actors.elements)
+        EXPECT_EQ(Layer_As<CLayerInstanceElement>(&e)->instance, nullptr);
     Room_StartRoom(1, true);
     CInstance* a = Instance_FindById(100001);
     ASSERT_NE(a, nullptr);
@@ -312,21 +334,21 @@ TEST_F(LayerBuild, ASavedGameKeepsTheRoomsLayersWithNewElementIds)
 {
     Room_StartRoom(0, true);
     CRoom* room = Room_Current();
-    Layer_GetFromName(room, "Ground")->elements[0].cells[4] = 42;
+    At<CLayerTilemapElement>(Named(room, "Ground"), 0)->cells[4] = 42;
     std::vector<int32_t> before;
     for (const CLayer& l : Room_DrawState(room)->layers)
         for (const CLayerElement& e : l.elements) before.push_back(e.id);
     CTestBuffer save;
     std::string why;
     ASSERT_TRUE(GameSave_SaveToBuffer(&save, why)) << why;
-    Layer_GetFromName(room, "Ground")->elements[0].cells[4] = 0;
+    At<CLayerTilemapElement>(Named(room, "Ground"), 0)->cells[4] = 0;
     CTestBuffer load(save.Data(), save.UsedSize());
     ASSERT_TRUE(GameSave_LoadFromBuffer(&load, why)) << why;
     room = Room_Current();
     const CLayer& ground = Named(room, "Ground");
     EXPECT_EQ(ground.id, 7);
     ASSERT_EQ(ground.elements.size(), 1u);
-    EXPECT_EQ(ground.elements[0].cells, (std::vector<uint32_t>{1, 2, 3, 4, 42, 6}));
+    EXPECT_EQ(At<CLayerTilemapElement>(ground, 0)->cells, (std::vector<uint32_t>{1, 2, 3, 4, 42, 6}));
     for (const CLayer& l : Room_DrawState(room)->layers)
         for (const CLayerElement& e : l.elements)
             if (e.kind != kLayerElementInstance)

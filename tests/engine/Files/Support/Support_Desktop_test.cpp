@@ -2,11 +2,18 @@
 // priority levels, and which addresses and documents may be opened.
 #include "Files/Support/Support_Desktop.h"
 
+#include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "harness/Harness_Call.h"
+#include "os/Gpu.h"
 #include "os/Process.h"
+#include "support/GpuEngine.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_Env.h"
+#include "support/Test_SaveArea.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -84,18 +92,25 @@ TEST(DesktopUrl, OnlyWebAddressesReachTheOpenerAsOneArgument)
     fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
     const std::string oldPath = Process_GetEnv("PATH");
     Process_SetEnv("PATH", (dir + ":" + oldPath).c_str());
+    const auto opened = [&fifo] {
+        std::ifstream in(fifo);  // opens once the stub writes
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    CTestSaveArea area("OpenUrlGame");
+    CTestSaveArea::Put(area.Program() + "guide.txt", "read me");
+    CTestSaveArea::Put(area.Area() + "notes.txt", "downloaded");
     CConsoleRecorder console;
     CErrorRecorder errors;
     ASSERT_EQ(OpenURL("https:\\\\example.com\\a page?q=1&r=\"2\""), 0);
-    {
-        std::ifstream in(fifo);  // opens once the stub writes
-        const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(got, "1\nhttps://example.com/a page?q=1&r=\"2\"\n");
-    }
+    EXPECT_EQ(opened(), "1\nhttps://example.com/a page?q=1&r=\"2\"\n");
+    // A document of the program folder opens by its full path.
+    ASSERT_EQ(OpenURL("guide.txt"), 0);
+    EXPECT_EQ(opened(), "1\n" + fs::path(area.Program() + "guide.txt").lexically_normal().string() + "\n");
     EXPECT_EQ(errors.Text(), "");
-    // Refused before anything starts: other schemes, and files outside the program folder
-    // (the save area among them).
-    for (const char* refused : {"ftp://example.com/file", "file:///etc/passwd", "/tmp/notes.txt", "notes.exe"}) {
+    // Refused before anything starts: other schemes, files outside the program folder, and
+    // the save area's own files.
+    for (const char* refused :
+         {"ftp://example.com/file", "file:///etc/passwd", "/tmp/notes.txt", "notes.exe", "notes.txt"}) {
         SCOPED_TRACE(refused);
         console.Clear();
         errors.Clear();
@@ -104,4 +119,54 @@ TEST(DesktopUrl, OnlyWebAddressesReachTheOpenerAsOneArgument)
         EXPECT_NE(errors.Text().find("Could not launch openUrl"), std::string::npos);
     }
     Process_SetEnv("PATH", oldPath.c_str());
+}
+
+TEST(DesktopDisplay, TheDensityIs96WhenTheDisplayDoesNotSay)
+{
+    ASSERT_EQ(Window_Get(), nullptr);
+    EXPECT_EQ(Platform_GetDPIX(), 96.0f);
+    EXPECT_EQ(Platform_GetDPIY(), 96.0f);
+    // The null window knows no display.
+    Window_SetBackendName("null");
+    ASSERT_TRUE(Window_Create(64, 64));
+    EXPECT_EQ(Platform_GetDPIX(), 96.0f);
+    Window_Destroy();
+    Window_SetBackendName("");
+}
+
+namespace {
+// The adapter map's entries, printed as the runtime prints them, with their kinds.
+std::map<std::string, std::string> DesktopTest_AdapterMap()
+{
+    std::map<std::string, std::string> out;
+    const int32_t id = Platform_GetVideoAdapterInfo();
+    CDS_Map* map = DS_GetMap(id);
+    EXPECT_NE(map, nullptr);
+    if (!map) return out;
+    for (CDS_Map::Node* n = map->FindFirst(); n; n = map->FindNext(&n->key))
+        out[Test_Print(&n->key)] = std::to_string(n->value.Kind()) + ":" + Test_Print(&n->value);
+    DS_DestroyMapById(id);
+    return out;
+}
+class DesktopAdapterGl : public GpuGlEngineTest
+{
+};
+}  // namespace
+
+TEST_F(DesktopAdapterGl, TheAdapterIsDescribedByTheDevicesOwnName)
+{
+    const std::string name = GR_D3D_Device()->RendererName();
+    ASSERT_FALSE(name.empty());
+    const std::string text = std::to_string(VALUE_STRING) + ":", real = std::to_string(VALUE_REAL) + ":0",
+                      pointer = std::to_string(VALUE_PTR) + ":";
+    const std::map<std::string, std::string> got = DesktopTest_AdapterMap();
+    ASSERT_EQ(got.size(), 10u);
+    EXPECT_EQ(got.at("video_adapter_description"), text + name);
+    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
+                            "video_adapter_revision", "video_adapter_dedicatedvideomemory",
+                            "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
+        EXPECT_EQ(got.at(key), real) << key;
+    // No device object is handed out: both pointers are null.
+    EXPECT_EQ(got.at("video_d3d11_device").substr(0, pointer.size()), pointer);
+    EXPECT_EQ(got.at("video_d3d11_device"), got.at("video_d3d11_context"));
 }
