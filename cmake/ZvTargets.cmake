@@ -31,7 +31,7 @@ function(zv_add_fuzz name seconds)
     target_include_directories(zv_engine_fuzz PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/tools)
     target_compile_options(zv_engine_fuzz PUBLIC ${ZV_FUZZ_FLAGS})
     target_link_libraries(zv_engine_fuzz PUBLIC zv_os
-      ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype CURL::libcurl json-c::json-c box2d::box2d
+      ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF Freetype::Freetype json-c::json-c box2d::box2d
       PkgConfig::LIBZIP PkgConfig::OGG PkgConfig::TREMOR PkgConfig::PCRE2 PkgConfig::MPG123 PkgConfig::UTF8PROC)
   endif()
   set(own ${ARGN})

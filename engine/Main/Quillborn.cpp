@@ -23,6 +23,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Http.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
@@ -308,6 +309,9 @@ void Runner_EndRun()
 
 void Runner_Shutdown()
 {
+    // Transfers still running are stopped and their workers joined before anything they
+    // touch is freed.
+    LoadSave_HttpShutdown();
     GC_Shutdown();
     Platform_Free();
     HighScore_SaveIfChanged();

@@ -100,3 +100,29 @@ TEST(SavesRunner, AFileSaveLoadedInAnotherRoomBringsBackTheSavedRoom)
     EXPECT_NE(r.output.find("game_load: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("step 3 in room 0: score 7\n"), std::string::npos) << r.output;
 }
+
+// One save holding two persistent rooms: the second, where it was made, comes back at once,
+// and the first, left earlier, comes back as it was when the walker returns to it.
+TEST(SavesRunner, ASaveRestoresEveryPersistentRoomAtOnce)
+{
+    const std::string dir = Test_TempDir("saves_rooms");
+    const std::string game = dir + "/game.win";
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=1 name=Walk display=Walk width=64 height=64 flags=0 rooms=0,1\n"
+                            "optn layout=new flags=0x10\n"
+                            "object walker persistent=1\n"
+                            "event 3 0 qbs_Object_fixture_walker_step\n"
+                            "object crate\n"
+                            "room first width=64 height=64 persistent=1\n"
+                            "instance 5 5 0 100001\n"
+                            "room second width=64 height=64 persistent=1\n")));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string expected = "saved, room 1: 100001@5,5 100003@22,22\n"
+                                 "back before the load, room 0: 100001@5,5 100002@11,11\n"
+                                 "loaded, room 1: 100001@5,5 100003@22,22\n"
+                                 "back after the load, room 0: 100001@5,5 100002@11,11\n"
+                                 "next id 100004\n";
+    EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
+}

@@ -189,7 +189,7 @@ bool CBackground::DecodeImage(const char* name, const uint8_t* bytes, size_t siz
         PNG_Release();
         if (ok) return true;
     }
-    g_debugConsole->Output("Failed to decode background data in %s\n", name ? name : "");
+    if (name) g_debugConsole->Output("Failed to decode background data in %s\n", name);
     return false;
 }
 

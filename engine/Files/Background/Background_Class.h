@@ -45,7 +45,8 @@ public:
     // case: a missing or undecodable file leaves the background empty.
     bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // JPEG, GIF or PNG by the bytes' signature, whatever the name says; false, with a message
-    // naming it, when none decodes (the background is then left as it was).
+    // naming it, when none decodes (the background is then left as it was). A null name prints
+    // nothing: the caller reports the failure in its own words.
     bool DecodeImage(const char* name, const uint8_t* bytes, size_t size, bool transparent, bool smooth,
                      bool preload, bool keepAlpha);
     // A copy of another background's size, flags and image (a data-file page entry is shared,

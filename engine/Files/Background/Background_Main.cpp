@@ -5,6 +5,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Http.h"
+#include "Files/Run/Run_Async.h"
 
 #include <cstring>
 #include <memory>
@@ -121,9 +123,30 @@ int Background_AddNew()
 }
 
 namespace {
-bool BackgroundMain_IsUrl(const char* name)
+// What a background's download is to become: the background and the load options.
+struct TBackgroundFetch
 {
-    return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0;
+    int index = -1;
+    bool transparent = false, smooth = false, preload = false, keepAlpha = false;
+};
+
+// The download's end, on the main thread: the image-loaded event's map, then the image decoded
+// into the background when the answer was a whole 200 with a body and the slot still holds one.
+int32_t BackgroundMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap)
+{
+    const auto* fetch = static_cast<const TBackgroundFetch*>(data);
+    const int32_t size = LoadSave_HttpImageMap(record, fetch->index, asyncMap);
+    CBackground* b = Background_Data(fetch->index);
+    if (record->m_httpStatus == 200 && size > 0 && b &&
+        !b->DecodeImage(nullptr, record->m_block, size_t(size), fetch->transparent, fetch->smooth, fetch->preload,
+                        fetch->keepAlpha))
+        g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
+    return kAsyncImageLoaded;
+}
+
+void BackgroundMain_Fetch(const char* url, const TBackgroundFetch& fetch)
+{
+    LoadSave_HttpGetWith(url, BackgroundMain_Downloaded, fetch);
 }
 
 bool BackgroundMain_FileFound(const char* name)
@@ -134,10 +157,10 @@ bool BackgroundMain_FileFound(const char* name)
 int BackgroundMain_AddFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     if (!name) return -1;
-    if (BackgroundMain_IsUrl(name)) {
-        // TODO(the requests-and-saves issue): the download and its image-loaded event; until
-        // then the background stays empty, as after a failed download.
-        return Background_AddNew();
+    if (LoadSave_HttpIsUrl(name)) {
+        const int index = Background_AddNew();
+        BackgroundMain_Fetch(name, {index, transparent, smooth, preload, keepAlpha});
+        return index;
     }
     if (!BackgroundMain_FileFound(name)) return -1;
     const int index = Background_AddNew();
@@ -150,11 +173,14 @@ bool BackgroundMain_ReplaceFile(int index, const char* name, bool transparent, b
 {
     CAssetRegistry<CBackground>& registry = BackgroundMain_Registry();
     if (!name || index < 0 || index >= registry.Count()) return false;
-    const bool url = BackgroundMain_IsUrl(name);
+    const bool url = LoadSave_HttpIsUrl(name);
     if (!url && !BackgroundMain_FileFound(name)) return false;
     if (!registry.Exists(index)) registry.Put(index, std::make_unique<CBackground>());
-    // TODO(the requests-and-saves issue): a URL's image arrives by download; none comes yet.
-    if (url) return false;
+    if (url) {
+        // The image arrives with the download's event.
+        BackgroundMain_Fetch(name, {index, transparent, smooth, preload, keepAlpha});
+        return false;
+    }
     Background_Data(index)->LoadFromFile(name, transparent, smooth, preload, keepAlpha);
     return true;
 }

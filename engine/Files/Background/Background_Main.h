@@ -55,7 +55,8 @@ void Background_InitTextures();
 int Background_AddNew();
 // An image file (save area first, then the program folder) as a new background: its index, or
 // -1 for a null name or a file in neither place. A URL gives a new, empty background at once;
-// its image would arrive by download.
+// its image arrives with the download, whose end raises an image-loaded event {"filename",
+// "id", "http_status", "status"}.
 int Background_AddFromFile(const char* name, bool removeBack, bool smooth, bool preload);
 int Background_AddAlphaFromFile(const char* name, bool preload);
 // The image of a file into an existing index (an empty slot gets a background); false for an

@@ -3,6 +3,7 @@
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Function/Function_Zuvo.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Http.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Events.h"
@@ -69,7 +70,12 @@ void RunAsync_Fire(int32_t subtype)
 }
 }  // namespace
 
-HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT() : m_id(RunAsync_nextId.fetch_add(1)) {}
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT() : m_id(RunAsync_nextId.fetch_add(1))
+{
+    // Only the data-structure lock: taking the request lock too here would order the two locks
+    // differently from the phase, which holds the request lock and then the other.
+    m_headerMap = DS_CreateMapWithEntries(0);
+}
 
 HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT()
 {
@@ -130,6 +136,8 @@ void Async_AddRequest(HTTP_REQ_CONTEXT* record, bool append)
 
 void Async_FreeRequests()
 {
+    // HTTP requests first: their workers are stopped and joined before anything is freed.
+    LoadSave_HttpShutdown();
     MutexLock lock(Async_RequestLock());
     while (HTTP_REQ_CONTEXT* record = g_asyncRequests) {
         g_asyncRequests = record->m_next;
@@ -172,6 +180,7 @@ void Event_AsyncPerform(int32_t subtype)
 
 void Event_Async()
 {
+    LoadSave_PollHttpThreads();
     Zuvo_FinishRequests();
     LoadSave_FinishAsyncJobs();
     MutexLock requests(Async_RequestLock());

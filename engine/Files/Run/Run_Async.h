@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class Mutex;
@@ -13,8 +14,12 @@ constexpr int32_t kAsyncImageLoaded = 60, kAsyncSoundLoaded = 61, kAsyncHttp = 6
                   kAsyncSaveLoad = 72, kAsyncAudioRecording = 73, kAsyncAudioPlayback = 74,
                   kAsyncSystemEvent = 75;
 
-// Request states the phase acts on.
-constexpr int32_t kAsyncStateProgress = 3, kAsyncStateFinished = 7;
+// Request states: created, receiving (the phase fires progress events), sending, done (the
+// phase fires the event and deletes the request), and waiting for a worker thread (a post, a
+// get, a general request).
+constexpr int32_t kAsyncStateCreated = 1, kAsyncStateProgress = 3, kAsyncStateSending = 5,
+                  kAsyncStateSendingPost = 6, kAsyncStateFinished = 7, kAsyncStateWaitingPost = 8,
+                  kAsyncStateWaitingGet = 9, kAsyncStateWaitingRequest = 10;
 
 struct HTTP_REQ_CONTEXT;
 // Builds the event's map (storing its id in *asyncMap) and answers the subtype to fire; a
@@ -22,11 +27,13 @@ struct HTTP_REQ_CONTEXT;
 using AsyncEventHandler = int32_t (*)(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap);
 using AsyncCallback = void (*)(HTTP_REQ_CONTEXT* record);
 
-// One request. The requester makes it and appends it under the request lock; workers change
-// the ready flag, state and results only under that lock. The phase destroys it once finished.
+// One request. The requester makes it and appends it under the request lock; the phase destroys
+// it once finished. A worker thread that serves a request changes only that request's state,
+// counts and results (the state and the counts are atomic: the phase reads them while it runs).
 struct HTTP_REQ_CONTEXT
 {
-    // Takes the next request id (one counter for every kind of request, from 0).
+    // Takes the next request id (one counter for every kind of request, from 0) and makes the
+    // response-header map. Any thread.
     HTTP_REQ_CONTEXT();
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
@@ -35,15 +42,15 @@ struct HTTP_REQ_CONTEXT
     void MakeBlock(int32_t n);
     HTTP_REQ_CONTEXT* m_next = nullptr;
     bool m_ready = false;  // the record may be looked at
-    int32_t m_state = 0;
+    std::atomic<int32_t> m_state{0};
     AsyncEventHandler m_handler = nullptr;
     AsyncCallback m_cleanup = nullptr;
     AsyncCallback m_perFrame = nullptr;
     void* m_data = nullptr;
     char* m_url = nullptr;  // owned, from the engine allocator
     int32_t m_id = 0;
-    int32_t m_contentLength = 0;
-    int32_t m_bytesDownloaded = 0;
+    std::atomic<int32_t> m_contentLength{-1};  // -1 while unknown
+    std::atomic<int32_t> m_bytesDownloaded{0};
     int32_t m_httpStatus = 200;  // until a response says otherwise
     int32_t m_headerMap = -1;    // the response headers' map, destroyed with the record
     uint8_t* m_block = nullptr;  // owned, from the engine allocator

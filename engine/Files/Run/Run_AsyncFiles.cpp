@@ -238,5 +238,7 @@ int32_t BufferAsync_GroupOption(const char* option, const char* text, double val
 
 void BufferAsync_Reset()
 {
+    // Loads queued in the open group give their buffers back, so those can be deleted again.
+    for (const TAsyncFileItem& item : RunAsyncFiles_group.loads) RunAsyncFiles_ReleaseBuffer(item.buffer);
     RunAsyncFiles_group = TAsyncGroupState();
 }

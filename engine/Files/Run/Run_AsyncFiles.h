@@ -37,5 +37,6 @@ void BufferAsync_GroupBegin(const char* name);
 int32_t BufferAsync_GroupEnd();
 // 1 for the options kept as text or flag, else 0; "temprloc" makes its folder writable.
 int32_t BufferAsync_GroupOption(const char* option, const char* text, double value);
-// Forgets the open group and the pending items (game end and tests).
+// Forgets the open group and the pending items, giving back the buffers of pending loads (game
+// end and tests).
 void BufferAsync_Reset();

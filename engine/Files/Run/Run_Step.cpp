@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/FrameTimer_Class.h"
+#include "Files/Run/Run_AsyncFiles.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -387,6 +388,9 @@ void Game_End()
     g_GPUState.SetDefaults();
     GR_Text_Reset();
     Collision_ResetTree();
+    // A load still waiting and an asynchronous group still open belong to the game that ended.
+    GameSave_ClearQueue();
+    BufferAsync_Reset();
     GC_FullCollect(nullptr);
 }
 

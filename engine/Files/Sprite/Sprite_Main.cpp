@@ -3,11 +3,12 @@
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Http.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Stubs/Services_Stubs.h"
@@ -60,26 +61,33 @@ int SpriteMain_Grow()
     return index;
 }
 
-// The image-loaded event of a download that failed: no body, so nothing is decoded.
-int32_t SpriteMain_DownloadFailed(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap)
+// What a sprite's download is to become: the sprite and the load options of the add.
+struct TSpriteFetch
 {
-    *asyncMap = DS_CreateMapWithEntries(4, "filename", 0.0, record->m_url ? record->m_url : "", "id",
-                                        double(record->m_id), nullptr, "http_status", 0.0, nullptr, "status", -1.0,
-                                        nullptr);
+    int index = -1, frames = 1, xorigin = 0, yorigin = 0;
+    bool precise = false, transparent = false, smooth = false;
+};
+
+// The download's end, on the main thread: the image-loaded event's map, then the image decoded
+// into the sprite when the answer was a whole 200 with a body and the sprite still exists.
+int32_t SpriteMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap)
+{
+    const auto* fetch = static_cast<const TSpriteFetch*>(data);
+    const int32_t size = LoadSave_HttpImageMap(record, fetch->index, asyncMap);
+    CSprite* sprite = Sprite_Data(fetch->index);
+    if (record->m_httpStatus != 200 || size <= 0 || !sprite) return kAsyncImageLoaded;
+    if (!sprite->LoadFromImageBytes(record->m_block, size_t(size), fetch->frames, fetch->precise, fetch->transparent,
+                                    fetch->smooth, fetch->xorigin, fetch->yorigin, !fetch->transparent))
+        g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
+    SpriteMain_Stamp(fetch->index);
+    Resource_InvalidateSpriteBBoxes(fetch->index);
     return kAsyncImageLoaded;
 }
 
-// TODO(the requests-and-saves issue): the GET request of a sprite URL. Until transfers exist
-// every request ends as a failed download does, reported at the next asynchronous phase.
-void SpriteMain_Fetch(const char* url, int index)
+// The GET of a sprite URL; its image-loaded event comes once the download has ended.
+void SpriteMain_Fetch(const char* url, const TSpriteFetch& fetch)
 {
-    auto* record = new HTTP_REQ_CONTEXT();
-    record->m_url = VM_StrDup(url);
-    record->m_id = index;
-    record->m_handler = SpriteMain_DownloadFailed;
-    record->m_state = kAsyncStateFinished;
-    record->m_ready = true;
-    Async_AddRequest(record);
+    LoadSave_HttpGetWith(url, SpriteMain_Downloaded, fetch);
 }
 
 // Takes back the entry just grown (a failed add); the arrays shrink with the count.
@@ -157,7 +165,7 @@ bool Sprite_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 
 bool Sprite_IsUrl(const char* path)
 {
-    return path && (std::strncmp(path, "http://", 7) == 0 || std::strncmp(path, "https://", 8) == 0);
+    return LoadSave_HttpIsUrl(path);
 }
 
 std::string Sprite_ResolvePath(const char* path)
@@ -175,7 +183,7 @@ int Sprite_Add(const char* path, int frames, bool flag1, bool flag2, bool flag3,
     if (!path) return -1;
     if (Sprite_IsUrl(path)) {
         const int index = SpriteMain_Grow();
-        SpriteMain_Fetch(path, index);
+        SpriteMain_Fetch(path, {index, frames, xorigin, yorigin, flag1, flag2, flag3});
         return index;
     }
     const std::string file = Sprite_ResolvePath(path);
@@ -220,7 +228,7 @@ bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool fl
     if (Sprite_IsUrl(path)) {
         if (!r.sprites[size_t(index)]) r.sprites[size_t(index)] = std::make_unique<CSprite>();
         SpriteMain_Stamp(index);
-        SpriteMain_Fetch(path, index);
+        SpriteMain_Fetch(path, {index, frames, xorigin, yorigin, flag1, flag2, flag3});
         return false;
     }
     const std::string file = Sprite_ResolvePath(path);

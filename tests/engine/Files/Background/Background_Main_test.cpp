@@ -7,15 +7,20 @@
 #include "Files/Graphics/PNG_Writer.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "support/GpuEngine.h"
+#include "support/Test_AsyncEvents.h"
+#include "support/Test_HttpServer.h"
+#include "support/Test_Images.h"
 
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -275,9 +280,29 @@ TEST_F(BackgroundRunTime, FilesThatCannotBeFoundAddNothing)
     EXPECT_EQ(Background_AddAlphaFromFile("no such file.png", false), -1);
     EXPECT_EQ(Background_Count(), 0);
     EXPECT_FALSE(Background_Replace(0, "no such file.png", false, false, false));
-    // A URL gives an empty background at once; its image would come with the download.
-    const int fetched = Background_AddFromFile("https://example.invalid/a.png", false, false, false);
+}
+
+// A URL gives an empty background at once; its image comes with the download's image-loaded
+// event. Only a 200 with a body is decoded; one that does not decode says so.
+TEST_F(BackgroundRunTime, AUrlFillsTheBackgroundWhenItsDownloadEnds)
+{
+    CTestHttpServer server;
+    CAsyncEventCatcher events{kAsyncImageLoaded};
+    const std::vector<uint32_t> px(5 * 4, 0xFF0000FFu);
+    const std::vector<uint8_t> png = Test_EncodeRGBA(5, 4, px);
+    server.Add("/a.png", 200, std::string(png.begin(), png.end()));
+    server.Add("/junk.png", 200, "junk");
+    const int fetched = Background_AddFromFile(server.Url("/a.png").c_str(), false, false, false);
     EXPECT_EQ(fetched, 0);
     EXPECT_EQ(Background_Data(fetched)->GetWidth(), 0);
-    EXPECT_FALSE(Background_Replace(fetched, "https://example.invalid/b.png", false, false, false));
+    ASSERT_TRUE(events.PumpResults(kAsyncImageLoaded, 1));
+    const auto e = events.Results(kAsyncImageLoaded)[0];
+    EXPECT_EQ(e.map, (std::map<std::string, std::string>{
+                         {"filename", server.Url("/a.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
+    ExpectOwnImage(*Background_Data(fetched), 5, 4);
+    m_console.m_text.clear();
+    EXPECT_FALSE(Background_Replace(fetched, server.Url("/junk.png").c_str(), false, false, false));
+    ASSERT_TRUE(events.PumpResults(kAsyncImageLoaded, 2));
+    EXPECT_EQ(m_console.m_text, "Failed to decode data in Sprite_Add " + server.Url("/junk.png") + "\n");
+    ExpectOwnImage(*Background_Data(fetched), 5, 4);
 }

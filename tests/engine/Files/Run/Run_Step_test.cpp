@@ -1,17 +1,22 @@
 // Frame steps of a two-room game: event order, inheritance, alarms, motion and Outside Room,
 // a room change from Begin Step, persistence across the change, and the end of the game.
+#include "Files/Buffer/Buffer_Class.h"
+#include "Files/Buffer/Buffer_Manager.h"
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Camera.h"
+#include "Files/IO/IO_GameSave.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_AsyncFiles.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Objects.h"
+#include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
@@ -439,4 +444,25 @@ TEST_F(RunStep, InNewerProjectsARoomsViewCamerasAreCopiesThatLiveAsLongAsTheRoom
     EXPECT_EQ(g_CM.ScriptInstance(), nullptr);
     g_CM.FreeAll();
     g_loader.version2 = false;
+}
+
+// The end of the game forgets a saved-game load still waiting and an asynchronous group still
+// open; the group's pending loads give their buffer back.
+TEST_F(RunStep, GameEndForgetsAWaitingLoadAndAnOpenAsyncGroup)
+{
+    Game_Start();
+    Take();
+    EXPECT_TRUE(GameSave_QueueLoad(std::make_unique<Buffer_Standard>(16, BUFFER_GROW, 1)));
+    const int32_t buffer = Buffer_Create(8, BUFFER_GROW, 1);
+    BufferAsync_GroupBegin("slot1");
+    EXPECT_EQ(BufferAsync_Load(buffer, "a.sav", 0, -1), -1);
+    EXPECT_EQ(Buffer_Get(buffer)->m_refCount, 1);
+    Game_End();
+    EXPECT_FALSE(GameSave_ApplyQueued());
+    EXPECT_EQ(Buffer_Get(buffer)->m_refCount, 0);
+    CErrorRecorder errors;
+    BufferAsync_GroupBegin("slot2");  // no group is open any more
+    EXPECT_EQ(errors.Text(), "");
+    BufferAsync_Reset();
+    Buffer_Free(buffer);
 }

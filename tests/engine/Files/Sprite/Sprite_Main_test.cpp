@@ -12,7 +12,11 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "support/GpuEngine.h"
+#include "support/Test_AsyncEvents.h"
 #include "support/Test_Console.h"
+#include "support/Test_HttpServer.h"
+#include "support/Test_Images.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 
@@ -20,6 +24,8 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -212,30 +218,58 @@ TEST(AssetLookup, AnyNameIsAskedOfTheRegistriesInTheirOrder)
     Sound_Free();
 }
 
-// Until transfers exist a sprite URL ends as a failed download: the sprite's index at once,
-// then an image-loaded event whose map says the body was empty.
-TEST_F(SpriteRegistry, AUrlGetsItsIndexAtOnceAndFailsAsAFailedDownload)
+namespace {
+// Sprites fetched from the tests' server, on the null GPU.
+class SpriteDownload : public GpuNullEngineTest
 {
-    const int index = Sprite_Add("https://example.invalid/a.png", 1, false, false, false, false, 0, 0);
-    ASSERT_EQ(index, 4);
-    EXPECT_EQ(Sprite_Data(index)->m_numFrames, 0);
-    EXPECT_FALSE(Sprite_Replace(0, "http://example.invalid/b.png", 1, false, false, false, false, 0, 0));
-    std::vector<HTTP_REQ_CONTEXT*> records;
-    for (HTTP_REQ_CONTEXT* r = g_asyncRequests; r; r = r->m_next) records.push_back(r);
-    ASSERT_EQ(records.size(), 2u);
-    int32_t id = -1;
-    EXPECT_EQ(records[0]->m_handler(records[0], records[0]->m_data, &id), kAsyncImageLoaded);
-    CDS_Map* map = DS_GetMap(id);
-    ASSERT_NE(map, nullptr);
-    const std::pair<const char*, const char*> rows[] = {
-        {"filename", "https://example.invalid/a.png"}, {"id", "4"}, {"http_status", "0"}, {"status", "-1"}};
-    for (const auto& [key, printed] : rows) {
-        const CValueHolder k = Test_Str(key);
-        CDS_Map::Node* n = map->Find(k.Get());
-        ASSERT_NE(n, nullptr) << key;
-        EXPECT_EQ(Test_Print(&n->value), printed) << key;
+protected:
+    void TearDown() override
+    {
+        Sprite_Free();
+        GpuNullEngineTest::TearDown();
     }
-    DS_DestroyMapById(id);
-    EXPECT_EQ(records[1]->m_id, 0);
-    Async_FreeRequests();
+    CAsyncEventCatcher::TEvent Loaded(size_t n)
+    {
+        if (!m_events.PumpResults(kAsyncImageLoaded, n)) return {};
+        return m_events.Results(kAsyncImageLoaded)[n - 1];
+    }
+    CTestHttpServer m_server;
+    CAsyncEventCatcher m_events{kAsyncImageLoaded};
+};
+}  // namespace
+
+// A URL gives the sprite's index at once; the image and its image-loaded event come with the
+// download. An answer other than 200 leaves the sprite empty.
+TEST_F(SpriteDownload, AUrlFillsTheSpriteWhenItsDownloadEnds)
+{
+    const std::vector<uint32_t> px(6 * 3, 0xFF00FF00u);
+    const std::vector<uint8_t> png = Test_EncodeRGBA(6, 3, px);
+    m_server.Add("/pic.png", 200, std::string(png.begin(), png.end()));
+    m_server.Add("/gone.png", 404, "not here");
+    m_server.Add("/junk.png", 200, "not an image");
+    const int index = Sprite_Add(m_server.Url("/pic.png").c_str(), 1, false, false, false, false, 2, 1);
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(Sprite_Data(index)->m_numFrames, 0);
+    auto e = Loaded(1);
+    EXPECT_EQ(e.map, (std::map<std::string, std::string>{
+                         {"filename", m_server.Url("/pic.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
+    EXPECT_EQ(Sprite_Data(index)->m_numFrames, 1);
+    EXPECT_EQ(Sprite_Data(index)->m_width, 6);
+    EXPECT_EQ(Sprite_Data(index)->m_xorigin, 2);
+    EXPECT_STREQ(Sprite_Data(index)->m_name, "__newsprite0");
+
+    EXPECT_FALSE(Sprite_Replace(index, m_server.Url("/gone.png").c_str(), 1, false, false, false, false, 0, 0));
+    e = Loaded(2);
+    EXPECT_EQ(e.Get("http_status"), "404");
+    EXPECT_EQ(e.Get("status"), "0");  // a body came, but it is not decoded
+    EXPECT_EQ(Sprite_Data(index)->m_width, 6);
+
+    m_console.m_text.clear();
+    const int junk = Sprite_Add(m_server.Url("/junk.png").c_str(), 1, false, false, false, false, 0, 0);
+    e = Loaded(3);
+    EXPECT_EQ(e.Get("status"), "0");
+    EXPECT_EQ(Sprite_Data(junk)->m_numFrames, 0);
+    EXPECT_NE(m_console.m_text.find("Failed to decode data in Sprite_Add " + m_server.Url("/junk.png") + "\n"),
+              std::string::npos)
+        << m_console.m_text;
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Files/Run/Run_Async.h"
+#include "os/Http.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// HTTP requests: each transfer runs on a worker thread of its own, at most eight at once; later
+// requests wait and start oldest first. A request is an entry of the asynchronous request list:
+// while its response arrives the phase fires progress events, and once its thread has ended the
+// process function given at the start builds the event's map on the main thread. The worker
+// touches nothing but its own request (and, under the data-structure lock, its header map).
+
+// A URL taken apart the way requests use it: escaped, split, and with TLS chosen when the
+// scheme is https or the port is 443.
+struct THttpUrl
+{
+    std::string scheme, host, user, password, path;  // path holds the query too
+    int32_t port = 0;
+    bool secure = false;
+    std::string Text() const;  // what is asked for: scheme, host, port and path (no credentials)
+};
+// Spaces, control characters, bytes above 127 and the characters no URL may hold are escaped
+// (escapes already there stay; the query keeps its other characters); the result is at most
+// 2048 bytes. False with the reason when the URL is not an absolute http or https URL, names
+// no host or a bad port, or is too long.
+bool LoadSave_HttpSplitUrl(const char* url, THttpUrl& out, std::string& why);
+
+// What a request sends: a plain get, a form post, or a general request.
+enum class THttpKind { Get, Post, General };
+
+// One HTTP request on the list.
+struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT, IHttpSink
+{
+    THttpKind kind = THttpKind::Get;
+    std::string method;              // the general request's verb
+    std::string headerText;          // the general request's header lines, each ending "\r\n"
+    std::vector<uint8_t> body;       // what is sent (a copy, taken at the start)
+    bool hasBody = false;
+    THttpUrl url;                    // taken apart at the start
+    std::string urlError;            // why the URL could not be taken apart; empty when it could
+    CHttpTransfer transfer;
+    // Written by the worker, read by the main thread once done is set.
+    std::string error;               // "<step>: <reason>\n", empty while all goes well
+    bool completed = false;          // the whole response arrived
+    std::atomic<bool> done{false};   // the worker has finished with the request
+
+    void OnResponseStart() override;
+    void OnHeaderLine(const char* line, size_t size) override;
+    void OnHeadersDone(int status, int64_t contentLength) override;
+    bool OnBody(const uint8_t* data, size_t size) override;
+};
+
+// The entries for a GET (LoadSave_HttpGet), a form post of a text (LoadSave_HttpPost) and a
+// general request (LoadSave_HttpRequest: a verb, header text, and a body of bodyLength bytes,
+// -1 for a NUL-terminated text, none when body is null). process runs on the main thread once
+// the transfer has ended and answers the event subtype; cleanup runs after the event; data is
+// the caller's. Each marks HTTP as used. The request's id, or -1 when nothing started (the
+// transfer library could not start: "InternetOpen: <reason>" on the debug console). Main thread.
+int32_t LoadSave_HttpGet(const char* url, AsyncEventHandler process, AsyncCallback cleanup, void* data);
+int32_t LoadSave_HttpPost(const char* url, const char* text, AsyncEventHandler process, AsyncCallback cleanup,
+                          void* data);
+int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
+                             int32_t bodyLength, AsyncEventHandler process, AsyncCallback cleanup, void* data);
+
+// LoadSave_HttpGet with a copy of context as the user data, deleted after the event (at once
+// when nothing started).
+template <typename T>
+int32_t LoadSave_HttpGetWith(const char* url, AsyncEventHandler process, const T& context)
+{
+    auto* data = new T(context);
+    const int32_t id = LoadSave_HttpGet(url, process, [](HTTP_REQ_CONTEXT* r) {
+        delete static_cast<T*>(r->m_data);
+        r->m_data = nullptr;
+    }, data);
+    if (id < 0) delete data;
+    return id;
+}
+
+// The first step of every asynchronous phase: each request whose worker has ended is joined
+// and marked done ("HttpError:<error>" on the debug console when it failed and HTTP was used),
+// and waiting requests take the freed threads, oldest first. Main thread.
+void LoadSave_PollHttpThreads();
+// Stops every running transfer, joins the workers at once and takes every HTTP request off
+// the list without an event (their clean-up runs). Main thread; the runner's shutdown.
+void LoadSave_HttpShutdown();
+// How many worker threads run now (at most eight).
+int32_t LoadSave_HttpRunningCount();
+
+// Whether a finished request received its whole response (a request that failed, before or
+// during the response, did not).
+bool LoadSave_HttpCompleted(const HTTP_REQ_CONTEXT* record);
+
+// For images fetched from URLs: the image-loaded event's map {"filename" (the URL), "id" (the
+// asset's index), "http_status", "status" (0 when a body came, -1 when none)} in *asyncMap, and
+// the body's size in bytes (0 when the download did not complete). Main thread.
+int32_t LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* asyncMap);
+
+// Whether a name is fetched rather than read: it starts "http://" or "https://" exactly (a
+// scheme in capitals is a file name).
+bool LoadSave_HttpIsUrl(const char* name);
+
+// Whether an HTTP built-in or URL load has been used; its errors are printed from then on.
+bool LoadSave_HttpUsed();
+void LoadSave_SetHttpUsed(bool used);
+
+// Tests only: makes the next worker threads fail to start, as when the system has none left.
+void LoadSave_HttpFailThreadStartsForTest(bool fail);
