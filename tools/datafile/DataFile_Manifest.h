@@ -67,7 +67,11 @@
 //                                   xorigin yorigin bbox=L,T,R,B mode collision transparent
 //                                   smooth preload frames=P,P... (tpag indices, -1 none) masks
 //                                   extended=1 kind speed speedtype; maskbits=HEX (once per
-//                                   mask: its packed rows, the leftmost pixel in the top bit)
+//                                   mask: its packed rows, the leftmost pixel in the top bit);
+//                                   for kind=2: skeleton=PATH.json (with PATH.atlas beside it)
+//                                   skelpages=FILE,... (page images beside it; default PATH.png)
+//                                   skelversion=0|1|2 (the record's format; 0 and 1 hold the
+//                                   first page only; default 2). docs/skeletons.md
 //   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
 //                                   preload tpag (tpag index, -1 none) tilever; when tilever is
 //                                   above 1 also the tileset: tilew tileh borderx bordery columns

@@ -9,6 +9,7 @@
 
 struct TPageEntry;
 class CInstance;
+class CSkeletonSprite;
 class IBitmap;
 class IBitmapLoader;
 class TBitmap;
@@ -141,6 +142,10 @@ public:
     void Assign(const CSprite& source);
     bool SetAlphaFromSprite(const CSprite& other);
 
+    // The slots of the instance's skeleton under (x, y), into the list (a skeleton sprite
+    // only); false when the sprite is not one or there is no instance.
+    bool SkeletonFindSlot(CInstance* instance, float x, float y, int32_t list);
+
     // The vector data of a kind-1 sprite and its drawing (the vector-sprites work).
     bool LoadVectorData(const uint8_t* data, size_t size, int xorigin, int yorigin);
     void DrawVector(int frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
@@ -168,6 +173,8 @@ public:
     int32_t m_packedMaskCount = 0;
     bool m_perFrameMasks = true;
     bool m_fromDataFile = false;     // a vector sprite of the data file
+    // The skeleton of a kind-2 sprite, shared with the skeletons posed from it; null otherwise.
+    std::shared_ptr<CSkeletonSprite> m_skeleton;
 
 private:
     void FreeBitmaps();
