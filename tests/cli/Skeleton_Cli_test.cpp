@@ -19,8 +19,12 @@ std::string SkeletonCli_Assets(const std::string& tagPage)
 {
     const std::string skeletons = Test_SourceDir() + "/tests/fixtures/skeletons/";
     return "tpag 0 0 8 8 0 0 8 8 8 8 0\n"
-           "txtr file=" + tagPage + "\n"
-           "sprite stick extended=1 kind=2 collision=1 skeleton=" + skeletons + "stick.json\n"
+           "txtr file=" +
+           tagPage +
+           "\n"
+           "sprite stick extended=1 kind=2 collision=1 skeleton=" +
+           skeletons +
+           "stick.json\n"
            "sprite tag width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 frames=0\n";
 }
 
@@ -43,24 +47,25 @@ TEST(SkeletonRunner, FiguresAndTheSkeletonDrawBuiltinsDrawAsTheReferenceImage)
     // from the painter: draw_skeleton (walk at 15, blue skin), draw_skeleton_time (pulse at
     // 0.125 s, tinted, faded), draw_skeleton_collision (turned 30 degrees), and a half-size
     // draw_skeleton_instance of 100001.
-    const std::string game = "gen8 bv=15 major=1 name=Test display=Test width=192 height=128 rooms=0\n"
-                             "optn layout=new\n"
-                             "glob\n" +
-                             SkeletonCli_Assets(SkeletonCli_TagPage(dir)) +
-                             "object fig sprite=0\n"
-                             "event 0 0 qbs_Object_fixture_skeleton_setup\n"
-                             "event 3 0 qbs_Object_fixture_skeleton_step\n"
-                             "object painter\n"
-                             "event 8 0 qbs_Object_fixture_skeleton_painter\n"
-                             "object grabber\n"
-                             "event 8 75 qbs_Object_fixture_screen_grab\n"
-                             "room main width=192 height=128 colour=0x404040 showcolour=1\n"
-                             "instance 24 60 0 100001\n"
-                             "instance 64 60 0 100002\n"
-                             "instance 104 60 0 100003\n"
-                             "instance 152 60 0 100004 xscale=-1\n"
-                             "instance 0 0 1 100005\n"
-                             "instance 0 0 2 100006\n";
+    const std::string game =
+        "gen8 bv=15 major=1 name=Test display=Test width=192 height=128 rooms=0\n"
+        "optn layout=new\n"
+        "glob\n" +
+        SkeletonCli_Assets(SkeletonCli_TagPage(dir)) +
+        "object fig sprite=0\n"
+        "event 0 0 qbs_Object_fixture_skeleton_setup\n"
+        "event 3 0 qbs_Object_fixture_skeleton_step\n"
+        "object painter\n"
+        "event 8 0 qbs_Object_fixture_skeleton_painter\n"
+        "object grabber\n"
+        "event 8 75 qbs_Object_fixture_screen_grab\n"
+        "room main width=192 height=128 colour=0x404040 showcolour=1\n"
+        "instance 24 60 0 100001\n"
+        "instance 64 60 0 100002\n"
+        "instance 104 60 0 100003\n"
+        "instance 152 60 0 100004 xscale=-1\n"
+        "instance 0 0 1 100005\n"
+        "instance 0 0 2 100006\n";
     const TScreenGrab grab = Test_RunAndGrab(dir, game);
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     EXPECT_EQ(grab.run.output.find("Spine Error"), std::string::npos) << grab.run.output;
@@ -73,29 +78,32 @@ TEST(SkeletonRunner, AnimationEventsCollisionsAndQueriesMeetTheBoundingBoxes)
     const std::string dir = Test_TempDir("skeletons_events");
     // 100001 waves at (50, 60), its box x 42..58, y 30..62; 100002 stands at (130, 60) turned
     // 45 degrees, so its box (103..137, 33..67) is wider than its polygon; 100030 walks at
-    // (50, 110) from its Create event. Tag 100010 lies inside 100001's polygon; tag 100011 inside 100002's box only.
-    const std::string game = "gen8 bv=15 major=1 name=Test display=Test width=200 height=140 rooms=0\n"
-                             "optn layout=new\n"
-                             "glob\n" +
-                             SkeletonCli_Assets(SkeletonCli_TagPage(dir)) +
-                             "object fig sprite=0\n"
-                             "event 0 0 qbs_Object_fixture_skeleton_setup\n"
-                             "event 7 58 qbs_Object_fixture_skeleton_animation_update\n"
-                             "event 7 59 qbs_Object_fixture_skeleton_animation_event\n"
-                             "event 4 1 qbs_Object_fixture_skeleton_hit\n"
-                             "object tag sprite=1\n"
-                             "object prober\n"
-                             "event 3 2 qbs_Object_fixture_skeleton_probe\n"
-                             "room main width=200 height=140\n"
-                             "instance 50 60 0 100001\n"
-                             "instance 130 60 0 100002 angle=45\n"
-                             "instance 50 110 0 100030\n"
-                             "instance 50 45 1 100010\n"
-                             "instance 134 38 1 100011\n"
-                             "instance 0 0 2 100020\n";
+    // (50, 110) from its Create event. Tag 100010 lies inside 100001's polygon; tag 100011 inside 100002's
+    // box only.
+    const std::string game =
+        "gen8 bv=15 major=1 name=Test display=Test width=200 height=140 rooms=0\n"
+        "optn layout=new\n"
+        "glob\n" +
+        SkeletonCli_Assets(SkeletonCli_TagPage(dir)) +
+        "object fig sprite=0\n"
+        "event 0 0 qbs_Object_fixture_skeleton_setup\n"
+        "event 7 58 qbs_Object_fixture_skeleton_animation_update\n"
+        "event 7 59 qbs_Object_fixture_skeleton_animation_event\n"
+        "event 4 1 qbs_Object_fixture_skeleton_hit\n"
+        "object tag sprite=1\n"
+        "object prober\n"
+        "event 3 2 qbs_Object_fixture_skeleton_probe\n"
+        "room main width=200 height=140\n"
+        "instance 50 60 0 100001\n"
+        "instance 130 60 0 100002 angle=45\n"
+        "instance 50 110 0 100030\n"
+        "instance 50 45 1 100010\n"
+        "instance 134 38 1 100011\n"
+        "instance 0 0 2 100020\n";
     const std::string path = dir + "/game.win";
     ASSERT_TRUE(Test_WriteFile(path, Test_DataFile(Test_FixtureCompiledLine() + game)));
-    const TRunResult r = Test_RunProgram("fixture_runner", {"-game", path, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
+    const TRunResult r =
+        Test_RunProgram("fixture_runner", {"-game", path, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> expected = {
         "step 0: animation update 100001\n",

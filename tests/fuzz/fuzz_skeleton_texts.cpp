@@ -57,7 +57,8 @@ void FuzzSkeleton_Use(CSkelData& data)
     CSkelClipper clipper;
     for (const CSkelSlot& slot : skeleton.m_slots)
         if (slot.m_attachment && slot.m_attachment->m_kind == ESkelAttachment::Clipping) {
-            clipper.ClipStart(skeleton, slot, static_cast<const CSkelClippingAttachment&>(*slot.m_attachment));
+            clipper.ClipStart(skeleton, slot,
+                              static_cast<const CSkelClippingAttachment&>(*slot.m_attachment));
             const float xy[] = {0, 0, 40, 5, 5, 40}, uv[] = {0, 0, 1, 0, 0, 1};
             const uint16_t tri[] = {0, 1, 2};
             clipper.ClipTriangles(xy, uv, tri, 3);
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     std::string why;
-    const std::unique_ptr<CSkelAtlas> atlas = CSkelAtlas::Read(atlasText.data(), atlasText.size(), "", nullptr, why);
+    const std::unique_ptr<CSkelAtlas> atlas =
+        CSkelAtlas::Read(atlasText.data(), atlasText.size(), "", nullptr, why);
     if (!atlas || jsonText.empty()) return 0;
     CSkelJsonReader reader(atlas.get());
     const std::unique_ptr<CSkelData> skeleton = reader.Read(jsonText.data(), jsonText.size());

@@ -397,7 +397,8 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
     else if (k == "kind") s.kind = n;
     else if (k == "speedtype") s.speedType = n;
     else if (k == "masks") s.masks = n;
-    else if (k == "skelversion") s.skeleton.version = n;
+    else if (k == "skelversion")
+        s.skeleton.version = n;
     else return false;
     return true;
 }
@@ -541,7 +542,8 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         std::string why;
         const bool skeletonRead =
             skeleton.empty() ||
-            DataFile_ReadSkeletonFiles(skeleton[0] == '/' ? skeleton : baseDir + "/" + skeleton, pages, s.skeleton, why);
+            DataFile_ReadSkeletonFiles(skeleton[0] == '/' ? skeleton : baseDir + "/" + skeleton, pages,
+                                       s.skeleton, why);
         a.sprites.push_back(s);
         return ok && skeletonRead;
     }

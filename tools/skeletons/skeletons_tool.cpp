@@ -55,17 +55,18 @@ bool Skeletons_Stick(TFiles& files)
     TImage page;
     page.width = page.height = 64;
     page.pixels.assign(64 * 64, 0);
-    Skeletons_Box(page, 0, 0, 12, 24, Skeletons_Rgba(40, 90, 230), Skeletons_Rgba(10, 20, 90));     // body
-    Skeletons_Box(page, 16, 0, 16, 6, Skeletons_Rgba(40, 200, 60), Skeletons_Rgba(10, 80, 20));     // arm
-    for (int j = 0; j < 16; ++j)                                                                     // flag
+    Skeletons_Box(page, 0, 0, 12, 24, Skeletons_Rgba(40, 90, 230), Skeletons_Rgba(10, 20, 90));  // body
+    Skeletons_Box(page, 16, 0, 16, 6, Skeletons_Rgba(40, 200, 60), Skeletons_Rgba(10, 80, 20));  // arm
+    for (int j = 0; j < 16; ++j)                                                                 // flag
         for (int i = 0; i < 16; ++i)
             page.pixels[size_t(8 + j) * 64 + size_t(16 + i)] =
                 ((i / 4 + j / 4) % 2) ? Skeletons_Rgba(250, 220, 30) : Skeletons_Rgba(30, 30, 30);
-    Skeletons_Box(page, 36, 0, 12, 8, Skeletons_Rgba(250, 150, 30), Skeletons_Rgba(120, 60, 0));    // hat
-    Skeletons_Box(page, 36, 8, 12, 8, Skeletons_Rgba(230, 30, 40), Skeletons_Rgba(90, 0, 10));      // hat_red
-    for (int j = 0; j < 32; ++j)                                                                     // plate
+    Skeletons_Box(page, 36, 0, 12, 8, Skeletons_Rgba(250, 150, 30), Skeletons_Rgba(120, 60, 0));  // hat
+    Skeletons_Box(page, 36, 8, 12, 8, Skeletons_Rgba(230, 30, 40), Skeletons_Rgba(90, 0, 10));    // hat_red
+    for (int j = 0; j < 32; ++j)                                                                  // plate
         for (int i = 0; i < 32; ++i)
-            page.pixels[size_t(32 + j) * 64 + size_t(i)] = Skeletons_Rgba(uint8_t(90 + i * 4), uint8_t(90 + j * 4), 110);
+            page.pixels[size_t(32 + j) * 64 + size_t(i)] =
+                Skeletons_Rgba(uint8_t(90 + i * 4), uint8_t(90 + j * 4), 110);
     if (!Skeletons_Png(page, files, "stick.png")) return false;
 
     Skeletons_Text(files, "stick.atlas",
@@ -176,7 +177,8 @@ bool Skeletons_Stick(TFiles& files)
 // "pages": one region on each of three pages, for the data file's several-page records.
 bool Skeletons_Pages(TFiles& files)
 {
-    const uint32_t colours[3] = {Skeletons_Rgba(220, 40, 40), Skeletons_Rgba(40, 200, 40), Skeletons_Rgba(40, 60, 220)};
+    const uint32_t colours[3] = {Skeletons_Rgba(220, 40, 40), Skeletons_Rgba(40, 200, 40),
+                                 Skeletons_Rgba(40, 60, 220)};
     const char* names[3] = {"pages_a.png", "pages_b.png", "pages_c.png"};
     for (int p = 0; p < 3; ++p) {
         TImage page;

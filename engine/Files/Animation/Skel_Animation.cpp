@@ -17,7 +17,10 @@ float SkelAnimation_Turn(float from, float to)
     return d;
 }
 
-float SkelAnimation_Lerp(float a, float b, float t) { return a + (b - a) * t; }
+float SkelAnimation_Lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 
 TSkelColour SkelAnimation_Mix(const TSkelColour& a, const TSkelColour& b, float t)
 {
@@ -33,35 +36,40 @@ int32_t CSkelTimeline::KeyAt(float time) const
     return int32_t(it - m_times.begin()) - 1;
 }
 
-float CSkelTimeline::Between(int32_t i, float time) const
+bool CSkelTimeline::Span(float time, size_t& key, size_t& next, float& t) const
 {
-    if (size_t(i) + 1 >= m_times.size() || m_stepped[size_t(i)]) return 0;
-    const float span = m_times[size_t(i) + 1] - m_times[size_t(i)];
-    return span > 0 ? std::clamp((time - m_times[size_t(i)]) / span, 0.0f, 1.0f) : 0;
+    const int32_t i = KeyAt(time);
+    if (i < 0) return false;
+    key = next = size_t(i);
+    t = 0;
+    if (key + 1 >= m_times.size() || m_stepped[key]) return true;
+    const float span = m_times[key + 1] - m_times[key];
+    t = span > 0 ? std::clamp((time - m_times[key]) / span, 0.0f, 1.0f) : 0;
+    if (t > 0) next = key + 1;
+    return true;
 }
 
 void CSkelBoneTimeline::Apply(CSkeleton& skeleton, float time, float alpha) const
 {
-    const int32_t i = KeyAt(time);
-    if (i < 0) return;
-    const float t = Between(i, time);
-    const size_t k = size_t(i), n = size_t(t > 0 ? i + 1 : i);
+    size_t k = 0, n = 0;
+    float t = 0;
+    if (!Span(time, k, n, t)) return;
     CSkelBone& bone = skeleton.m_bones[size_t(m_target)];
     const TSkelBoneData& d = *bone.m_data;
     switch (m_kind) {
-    case ESkelTimeline::Rotate: {
-        const float angle = m_x[k] + SkelAnimation_Turn(m_x[k], m_x[n]) * t;
-        bone.m_rotation += SkelAnimation_Turn(bone.m_rotation, d.rotation + angle) * alpha;
-        break;
-    }
-    case ESkelTimeline::Translate:
-        bone.m_x += (d.x + SkelAnimation_Lerp(m_x[k], m_x[n], t) - bone.m_x) * alpha;
-        bone.m_y += (d.y + SkelAnimation_Lerp(m_y[k], m_y[n], t) - bone.m_y) * alpha;
-        break;
-    default:
-        bone.m_scaleX += (d.scaleX * SkelAnimation_Lerp(m_x[k], m_x[n], t) - bone.m_scaleX) * alpha;
-        bone.m_scaleY += (d.scaleY * SkelAnimation_Lerp(m_y[k], m_y[n], t) - bone.m_scaleY) * alpha;
-        break;
+        case ESkelTimeline::Rotate: {
+            const float angle = m_x[k] + SkelAnimation_Turn(m_x[k], m_x[n]) * t;
+            bone.m_rotation += SkelAnimation_Turn(bone.m_rotation, d.rotation + angle) * alpha;
+            break;
+        }
+        case ESkelTimeline::Translate:
+            bone.m_x += (d.x + SkelAnimation_Lerp(m_x[k], m_x[n], t) - bone.m_x) * alpha;
+            bone.m_y += (d.y + SkelAnimation_Lerp(m_y[k], m_y[n], t) - bone.m_y) * alpha;
+            break;
+        default:
+            bone.m_scaleX += (d.scaleX * SkelAnimation_Lerp(m_x[k], m_x[n], t) - bone.m_scaleX) * alpha;
+            bone.m_scaleY += (d.scaleY * SkelAnimation_Lerp(m_y[k], m_y[n], t) - bone.m_scaleY) * alpha;
+            break;
     }
 }
 
@@ -70,17 +78,17 @@ void CSkelBoneTimeline::Setup(CSkeleton& skeleton, float alpha) const
     CSkelBone& bone = skeleton.m_bones[size_t(m_target)];
     const TSkelBoneData& d = *bone.m_data;
     switch (m_kind) {
-    case ESkelTimeline::Rotate:
-        bone.m_rotation += SkelAnimation_Turn(bone.m_rotation, d.rotation) * alpha;
-        break;
-    case ESkelTimeline::Translate:
-        bone.m_x += (d.x - bone.m_x) * alpha;
-        bone.m_y += (d.y - bone.m_y) * alpha;
-        break;
-    default:
-        bone.m_scaleX += (d.scaleX - bone.m_scaleX) * alpha;
-        bone.m_scaleY += (d.scaleY - bone.m_scaleY) * alpha;
-        break;
+        case ESkelTimeline::Rotate:
+            bone.m_rotation += SkelAnimation_Turn(bone.m_rotation, d.rotation) * alpha;
+            break;
+        case ESkelTimeline::Translate:
+            bone.m_x += (d.x - bone.m_x) * alpha;
+            bone.m_y += (d.y - bone.m_y) * alpha;
+            break;
+        default:
+            bone.m_scaleX += (d.scaleX - bone.m_scaleX) * alpha;
+            bone.m_scaleY += (d.scaleY - bone.m_scaleY) * alpha;
+            break;
     }
 }
 
@@ -102,13 +110,13 @@ void CSkelAttachmentTimeline::Setup(CSkeleton& skeleton, float alpha) const
 
 void CSkelColourTimeline::Apply(CSkeleton& skeleton, float time, float alpha) const
 {
-    const int32_t i = KeyAt(time);
-    if (i < 0) return;
-    const float t = Between(i, time);
-    const size_t k = size_t(i), n = size_t(t > 0 ? i + 1 : i);
+    size_t k = 0, n = 0;
+    float t = 0;
+    if (!Span(time, k, n, t)) return;
     CSkelSlot& slot = skeleton.m_slots[size_t(m_target)];
     slot.m_colour = SkelAnimation_Mix(slot.m_colour, SkelAnimation_Mix(m_colours[k], m_colours[n], t), alpha);
-    if (slot.m_hasDark) slot.m_dark = SkelAnimation_Mix(slot.m_dark, SkelAnimation_Mix(m_darks[k], m_darks[n], t), alpha);
+    if (slot.m_hasDark)
+        slot.m_dark = SkelAnimation_Mix(slot.m_dark, SkelAnimation_Mix(m_darks[k], m_darks[n], t), alpha);
 }
 
 void CSkelColourTimeline::Setup(CSkeleton& skeleton, float alpha) const

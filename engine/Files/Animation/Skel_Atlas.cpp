@@ -144,9 +144,10 @@ std::unique_ptr<CSkelAtlas> CSkelAtlas::Read(const char* text, size_t length, co
     return atlas;
 }
 
-std::unique_ptr<CSkelAtlas> CSkelAtlas::MakeSingle(const std::string& pageName, int32_t texture, int32_t pageWidth,
-                                                   int32_t pageHeight, const std::string& regionName, int32_t x,
-                                                   int32_t y, int32_t width, int32_t height)
+std::unique_ptr<CSkelAtlas> CSkelAtlas::MakeSingle(const std::string& pageName, int32_t texture,
+                                                   int32_t pageWidth, int32_t pageHeight,
+                                                   const std::string& regionName, int32_t x, int32_t y,
+                                                   int32_t width, int32_t height)
 {
     std::unique_ptr<CSkelAtlas> atlas(new CSkelAtlas());
     TSkelAtlasPage p;

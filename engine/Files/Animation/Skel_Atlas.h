@@ -49,9 +49,10 @@ public:
                                             ISkelPageTextures* textures, std::string& why);
     // An atlas of one page that shows an existing texture and one region on it; freeing it
     // leaves the texture alone.
-    static std::unique_ptr<CSkelAtlas> MakeSingle(const std::string& pageName, int32_t texture, int32_t pageWidth,
-                                                  int32_t pageHeight, const std::string& regionName, int32_t x,
-                                                  int32_t y, int32_t width, int32_t height);
+    static std::unique_ptr<CSkelAtlas> MakeSingle(const std::string& pageName, int32_t texture,
+                                                  int32_t pageWidth, int32_t pageHeight,
+                                                  const std::string& regionName, int32_t x, int32_t y,
+                                                  int32_t width, int32_t height);
     // Frees each page's texture through the texture maker, when there is one.
     ~CSkelAtlas();
     CSkelAtlas(const CSkelAtlas&) = delete;

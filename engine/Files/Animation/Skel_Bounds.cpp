@@ -12,7 +12,8 @@ float SkelBounds_Cross(float ax, float ay, float bx, float by, float cx, float c
 
 bool SkelBounds_OnSegment(float ax, float ay, float bx, float by, float px, float py)
 {
-    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py && py <= std::max(ay, by);
+    return std::min(ax, bx) <= px && px <= std::max(ax, bx) && std::min(ay, by) <= py &&
+           py <= std::max(ay, by);
 }
 
 bool SkelBounds_SegmentsMeet(float ax, float ay, float bx, float by, float cx, float cy, float dx, float dy)
@@ -43,7 +44,8 @@ bool Skel_PolygonIntersectsSegment(const std::vector<float>& p, float x1, float 
 {
     const size_t n = p.size() / 2;
     for (size_t i = 0, j = n - 1; i < n; j = i++)
-        if (SkelBounds_SegmentsMeet(x1, y1, x2, y2, p[j * 2], p[j * 2 + 1], p[i * 2], p[i * 2 + 1])) return true;
+        if (SkelBounds_SegmentsMeet(x1, y1, x2, y2, p[j * 2], p[j * 2 + 1], p[i * 2], p[i * 2 + 1]))
+            return true;
     return false;
 }
 

@@ -12,7 +12,8 @@ float SkelClipping_Side(const float* a, const float* b, float x, float y)
 }
 }  // namespace
 
-void CSkelClipper::ClipStart(const CSkeleton& skeleton, const CSkelSlot& slot, const CSkelClippingAttachment& clip)
+void CSkelClipper::ClipStart(const CSkeleton& skeleton, const CSkelSlot& slot,
+                             const CSkelClippingAttachment& clip)
 {
     if (m_clip) return;
     m_polygon.resize(size_t(clip.m_vertexCount) * 2);
@@ -43,7 +44,8 @@ void CSkelClipper::ClipEnd()
     m_polygon.clear();
 }
 
-void CSkelClipper::ClipTriangles(const float* vertices, const float* uvs, const uint16_t* triangles, size_t count)
+void CSkelClipper::ClipTriangles(const float* vertices, const float* uvs, const uint16_t* triangles,
+                                 size_t count)
 {
     m_vertices.clear();
     m_uvs.clear();
@@ -81,6 +83,7 @@ void CSkelClipper::ClipTriangles(const float* vertices, const float* uvs, const 
             m_vertices.insert(m_vertices.end(), {m_in[p * 4], m_in[p * 4 + 1]});
             m_uvs.insert(m_uvs.end(), {m_in[p * 4 + 2], m_in[p * 4 + 3]});
         }
-        for (uint32_t p = 1; p + 1 < points; ++p) m_triangles.insert(m_triangles.end(), {base, base + p, base + p + 1});
+        for (uint32_t p = 1; p + 1 < points; ++p)
+            m_triangles.insert(m_triangles.end(), {base, base + p, base + p + 1});
     }
 }

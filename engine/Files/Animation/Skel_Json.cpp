@@ -49,7 +49,8 @@ bool SkelJson_Bones(TSkelJsonContext& c, json_object* root)
         }
         if (!SkelJson_Float(c, o, "length", b.length, where) || !SkelJson_Float(c, o, "x", b.x, where) ||
             !SkelJson_Float(c, o, "y", b.y, where) || !SkelJson_Float(c, o, "rotation", b.rotation, where) ||
-            !SkelJson_Float(c, o, "scaleX", b.scaleX, where) || !SkelJson_Float(c, o, "scaleY", b.scaleY, where))
+            !SkelJson_Float(c, o, "scaleX", b.scaleX, where) ||
+            !SkelJson_Float(c, o, "scaleY", b.scaleY, where))
             return false;
         c.data.m_bones.push_back(std::move(b));
     }
@@ -87,8 +88,10 @@ bool SkelJson_Slots(TSkelJsonContext& c, json_object* root)
         if (!SkelJson_String(c, o, "bone", bone, true, where)) return false;
         s.bone = c.data.FindBone(bone);
         if (s.bone < 0) return c.Fail(where, "'bone' names no bone");
-        if (!SkelJson_String(c, o, "attachment", s.attachment, false, where) || !SkelJson_Blend(c, o, s.blendMode, where) ||
-            !SkelJson_Colour(c, o, "color", true, s.colour, where) || !SkelJson_Colour(c, o, "dark", false, s.dark, where))
+        if (!SkelJson_String(c, o, "attachment", s.attachment, false, where) ||
+            !SkelJson_Blend(c, o, s.blendMode, where) ||
+            !SkelJson_Colour(c, o, "color", true, s.colour, where) ||
+            !SkelJson_Colour(c, o, "dark", false, s.dark, where))
             return false;
         s.hasDark = SkelJson_Get(o, "dark") != nullptr;
         c.data.m_slots.push_back(std::move(s));
@@ -98,15 +101,18 @@ bool SkelJson_Slots(TSkelJsonContext& c, json_object* root)
 
 // The vertices of a mesh, bounding box or clipping polygon: "vertices" (x, y pairs on the
 // slot's bone) or "weights" (per vertex a list of {bone, x, y, weight}).
-bool SkelJson_Vertices(TSkelJsonContext& c, json_object* o, CSkelVertexAttachment& a, const std::string& where)
+bool SkelJson_Vertices(TSkelJsonContext& c, json_object* o, CSkelVertexAttachment& a,
+                       const std::string& where)
 {
     json_object *plain = nullptr, *weights = nullptr;
-    if (!SkelJson_Array(c, o, "vertices", plain, where) || !SkelJson_Array(c, o, "weights", weights, where)) return false;
+    if (!SkelJson_Array(c, o, "vertices", plain, where) || !SkelJson_Array(c, o, "weights", weights, where))
+        return false;
     if (plain && weights) return c.Fail(where, "has both 'vertices' and 'weights'");
     if (plain) {
         if (!SkelJson_Floats(c, plain, a.m_vertices, "'vertices'", where)) return false;
         if (a.m_vertices.size() % 2 != 0) return c.Fail(where, "'vertices' is not a list of x, y pairs");
-        if (a.m_vertices.size() / 2 > kSkelJson_MaxMeshVertices) return c.Fail(where, "has too many vertices");
+        if (a.m_vertices.size() / 2 > kSkelJson_MaxMeshVertices)
+            return c.Fail(where, "has too many vertices");
         a.m_vertexCount = int32_t(a.m_vertices.size() / 2);
         return true;
     }
@@ -115,7 +121,8 @@ bool SkelJson_Vertices(TSkelJsonContext& c, json_object* o, CSkelVertexAttachmen
     for (size_t i = 0; i < n; ++i) {
         json_object* influences = json_object_array_get_idx(weights, i);
         const size_t k = influences && json_object_get_type(influences) == json_type_array
-                             ? json_object_array_length(influences) : 0;
+                             ? json_object_array_length(influences)
+                             : 0;
         if (k == 0) return c.Fail(where, "weight " + std::to_string(i) + " is not a list of bones");
         a.m_bones.push_back(int32_t(k));
         for (size_t j = 0; j < k; ++j) {
@@ -164,8 +171,8 @@ const TSkelAtlasRegion* SkelJson_Region(TSkelJsonContext& c, json_object* o, con
     return r;
 }
 
-std::unique_ptr<CSkelAttachment> SkelJson_RegionAttachment(TSkelJsonContext& c, json_object* o, const std::string& name,
-                                                           const std::string& where)
+std::unique_ptr<CSkelAttachment> SkelJson_RegionAttachment(TSkelJsonContext& c, json_object* o,
+                                                           const std::string& name, const std::string& where)
 {
     const TSkelAtlasRegion* r = SkelJson_Region(c, o, name, where);
     if (!r) return nullptr;
@@ -173,17 +180,20 @@ std::unique_ptr<CSkelAttachment> SkelJson_RegionAttachment(TSkelJsonContext& c, 
     a->m_width = float(r->width);
     a->m_height = float(r->height);
     if (!SkelJson_Float(c, o, "x", a->m_x, where) || !SkelJson_Float(c, o, "y", a->m_y, where) ||
-        !SkelJson_Float(c, o, "rotation", a->m_rotation, where) || !SkelJson_Float(c, o, "scaleX", a->m_scaleX, where) ||
-        !SkelJson_Float(c, o, "scaleY", a->m_scaleY, where) || !SkelJson_Float(c, o, "width", a->m_width, where) ||
-        !SkelJson_Float(c, o, "height", a->m_height, where) || !SkelJson_Colour(c, o, "color", true, a->m_colour, where))
+        !SkelJson_Float(c, o, "rotation", a->m_rotation, where) ||
+        !SkelJson_Float(c, o, "scaleX", a->m_scaleX, where) ||
+        !SkelJson_Float(c, o, "scaleY", a->m_scaleY, where) ||
+        !SkelJson_Float(c, o, "width", a->m_width, where) ||
+        !SkelJson_Float(c, o, "height", a->m_height, where) ||
+        !SkelJson_Colour(c, o, "color", true, a->m_colour, where))
         return nullptr;
     c.atlas->Bind(*r, *a);
     a->UpdateOffset();
     return a;
 }
 
-std::unique_ptr<CSkelAttachment> SkelJson_MeshAttachment(TSkelJsonContext& c, json_object* o, const std::string& name,
-                                                         const std::string& where)
+std::unique_ptr<CSkelAttachment> SkelJson_MeshAttachment(TSkelJsonContext& c, json_object* o,
+                                                         const std::string& name, const std::string& where)
 {
     const TSkelAtlasRegion* r = SkelJson_Region(c, o, name, where);
     if (!r) return nullptr;
@@ -215,8 +225,8 @@ std::unique_ptr<CSkelAttachment> SkelJson_MeshAttachment(TSkelJsonContext& c, js
     return a;
 }
 
-std::unique_ptr<CSkelAttachment> SkelJson_Attachment(TSkelJsonContext& c, json_object* o, const std::string& name,
-                                                     const std::string& where)
+std::unique_ptr<CSkelAttachment> SkelJson_Attachment(TSkelJsonContext& c, json_object* o,
+                                                     const std::string& name, const std::string& where)
 {
     std::string type = "region";
     if (!o || json_object_get_type(o) != json_type_object) {
@@ -235,7 +245,8 @@ std::unique_ptr<CSkelAttachment> SkelJson_Attachment(TSkelJsonContext& c, json_o
     if (type == "clipping") {
         auto a = std::make_unique<CSkelClippingAttachment>(name);
         std::string end;
-        if (!SkelJson_Vertices(c, o, *a, where) || !SkelJson_String(c, o, "end", end, false, where)) return nullptr;
+        if (!SkelJson_Vertices(c, o, *a, where) || !SkelJson_String(c, o, "end", end, false, where))
+            return nullptr;
         if (a->Weighted() || a->m_vertexCount < 3 || !SkelJson_Convex(a->m_vertices)) {
             c.Fail(where, "a clipping polygon needs at least 3 'vertices' and must be convex");
             return nullptr;
@@ -269,7 +280,8 @@ bool SkelJson_Skins(TSkelJsonContext& c, json_object* root)
             const int32_t slot = c.data.FindSlot(slotName);
             if (slot < 0) return c.Fail(where, "names no slot " + SkelJson_Quote(slotName));
             if (json_object_get_type(list) != json_type_object)
-                return c.Fail(where, "the attachments of slot " + SkelJson_Quote(slotName) + " are not an object");
+                return c.Fail(where,
+                              "the attachments of slot " + SkelJson_Quote(slotName) + " are not an object");
             return SkelJson_Members(list, [&](const std::string& name, json_object* a) {
                 const std::string at2 = "attachment " + SkelJson_Quote(name) + " of " + where;
                 if (name.empty()) return c.Fail(at2, "has no name");
@@ -297,7 +309,8 @@ bool SkelJson_Events(TSkelJsonContext& c, json_object* root)
         if (!SkelJson_String(c, o, "name", e->name, true, at)) return false;
         const std::string where = "event " + SkelJson_Quote(e->name);
         if (c.data.FindEvent(e->name)) return c.Fail(where, "is named twice");
-        if (!SkelJson_Int(c, o, "int", e->intValue, where) || !SkelJson_Float(c, o, "float", e->floatValue, where) ||
+        if (!SkelJson_Int(c, o, "int", e->intValue, where) ||
+            !SkelJson_Float(c, o, "float", e->floatValue, where) ||
             !SkelJson_String(c, o, "string", e->stringValue, false, where))
             return false;
         c.data.m_events.push_back(std::move(e));

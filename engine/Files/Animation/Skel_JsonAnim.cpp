@@ -24,7 +24,8 @@ bool SkelJsonAnim_Keys(TSkelJsonContext& c, json_object* keys, CSkelTimeline& t,
         if (!k || json_object_get_type(k) != json_type_object) return c.Fail(at, "is not an object");
         float time = 0;
         std::string curve;
-        if (!SkelJson_Float(c, k, "time", time, at) || !SkelJson_String(c, k, "curve", curve, false, at)) return false;
+        if (!SkelJson_Float(c, k, "time", time, at) || !SkelJson_String(c, k, "curve", curve, false, at))
+            return false;
         if (time < 0 || (!t.m_times.empty() && time < t.m_times.back()))
             return c.Fail(at, "'time' is below 0 or before the key before it");
         if (!curve.empty() && curve != "linear" && curve != "stepped")
@@ -45,24 +46,23 @@ bool SkelJsonAnim_Bone(TSkelJsonContext& c, TSkelAnimation& anim, int32_t bone, 
         const char* key;
         ESkelTimeline kind;
         float start;
-    } kKinds[] = {{"rotate", ESkelTimeline::Rotate, 0}, {"translate", ESkelTimeline::Translate, 0},
+    } kKinds[] = {{"rotate", ESkelTimeline::Rotate, 0},
+                  {"translate", ESkelTimeline::Translate, 0},
                   {"scale", ESkelTimeline::Scale, 1}};
     if (json_object_get_type(o) != json_type_object) return c.Fail(where, "is not an object");
     for (const auto& kind : kKinds) {
         json_object* keys = SkelJson_Get(o, kind.key);
         if (!keys) continue;
         auto t = std::make_unique<CSkelBoneTimeline>(kind.kind, bone);
-        const bool ok = SkelJsonAnim_Keys(c, keys, *t, where + " " + kind.key, anim.duration,
-                                          [&](json_object* k, const std::string& at) {
-                                              float x = kind.start, y = kind.start;
-                                              const char* first = kind.kind == ESkelTimeline::Rotate ? "angle" : "x";
-                                              if (!SkelJson_Float(c, k, first, x, at) ||
-                                                  !SkelJson_Float(c, k, "y", y, at))
-                                                  return false;
-                                              t->m_x.push_back(x);
-                                              t->m_y.push_back(y);
-                                              return true;
-                                          });
+        const bool ok = SkelJsonAnim_Keys(
+            c, keys, *t, where + " " + kind.key, anim.duration, [&](json_object* k, const std::string& at) {
+                float x = kind.start, y = kind.start;
+                const char* first = kind.kind == ESkelTimeline::Rotate ? "angle" : "x";
+                if (!SkelJson_Float(c, k, first, x, at) || !SkelJson_Float(c, k, "y", y, at)) return false;
+                t->m_x.push_back(x);
+                t->m_y.push_back(y);
+                return true;
+            });
         if (!ok) return false;
         if (!t->m_times.empty()) anim.timelines.push_back(std::move(t));
     }
@@ -78,7 +78,8 @@ bool SkelJsonAnim_Slot(TSkelJsonContext& c, TSkelAnimation& anim, int32_t slot, 
         const bool ok = SkelJsonAnim_Keys(c, keys, *t, where + " attachment", anim.duration,
                                           [&](json_object* k, const std::string& at) {
                                               std::string name;
-                                              if (!SkelJson_String(c, k, "name", name, false, at)) return false;
+                                              if (!SkelJson_String(c, k, "name", name, false, at))
+                                                  return false;
                                               t->m_names.push_back(name);
                                               t->m_empty.push_back(name.empty());
                                               return true;
@@ -105,7 +106,8 @@ bool SkelJsonAnim_Slot(TSkelJsonContext& c, TSkelAnimation& anim, int32_t slot, 
     return true;
 }
 
-bool SkelJsonAnim_Events(TSkelJsonContext& c, TSkelAnimation& anim, json_object* keys, const std::string& where)
+bool SkelJsonAnim_Events(TSkelJsonContext& c, TSkelAnimation& anim, json_object* keys,
+                         const std::string& where)
 {
     auto t = std::make_unique<CSkelEventTimeline>();
     const bool ok = SkelJsonAnim_Keys(c, keys, *t, where + " events", anim.duration,
@@ -113,7 +115,8 @@ bool SkelJsonAnim_Events(TSkelJsonContext& c, TSkelAnimation& anim, json_object*
                                           std::string name;
                                           if (!SkelJson_String(c, k, "name", name, true, at)) return false;
                                           const TSkelEventData* data = c.data.FindEvent(name);
-                                          if (!data) return c.Fail(at, "names no event " + SkelJson_Quote(name));
+                                          if (!data)
+                                              return c.Fail(at, "names no event " + SkelJson_Quote(name));
                                           TSkelEvent e;
                                           e.data = data;
                                           e.time = t->m_times.back();
@@ -135,31 +138,30 @@ bool SkelJsonAnim_Events(TSkelJsonContext& c, TSkelAnimation& anim, json_object*
 }
 
 // Each key's "order" names every slot once, back to front; a key without one is the setup order.
-bool SkelJsonAnim_DrawOrder(TSkelJsonContext& c, TSkelAnimation& anim, json_object* keys, const std::string& where)
+bool SkelJsonAnim_DrawOrder(TSkelJsonContext& c, TSkelAnimation& anim, json_object* keys,
+                            const std::string& where)
 {
     auto t = std::make_unique<CSkelDrawOrderTimeline>();
     const size_t slots = c.data.m_slots.size();
-    const bool ok = SkelJsonAnim_Keys(c, keys, *t, where + " draworder", anim.duration,
-                                      [&](json_object* k, const std::string& at) {
-                                          json_object* order = nullptr;
-                                          if (!SkelJson_Array(c, k, "order", order, at)) return false;
-                                          std::vector<int32_t> indices;
-                                          std::vector<uint8_t> seen(slots, 0);
-                                          for (size_t i = 0; i < SkelJson_Length(order); ++i) {
-                                              json_object* name = json_object_array_get_idx(order, i);
-                                              const int32_t s = name && json_object_get_type(name) == json_type_string
-                                                                    ? c.data.FindSlot(json_object_get_string(name))
-                                                                    : -1;
-                                              if (s < 0 || seen[size_t(s)])
-                                                  return c.Fail(at, "'order' names a slot twice or no slot");
-                                              seen[size_t(s)] = 1;
-                                              indices.push_back(s);
-                                          }
-                                          if (order && indices.size() != slots)
-                                              return c.Fail(at, "'order' does not name every slot");
-                                          t->m_orders.push_back(std::move(indices));
-                                          return true;
-                                      });
+    const bool ok = SkelJsonAnim_Keys(
+        c, keys, *t, where + " draworder", anim.duration, [&](json_object* k, const std::string& at) {
+            json_object* order = nullptr;
+            if (!SkelJson_Array(c, k, "order", order, at)) return false;
+            std::vector<int32_t> indices;
+            std::vector<uint8_t> seen(slots, 0);
+            for (size_t i = 0; i < SkelJson_Length(order); ++i) {
+                json_object* name = json_object_array_get_idx(order, i);
+                const int32_t s = name && json_object_get_type(name) == json_type_string
+                                      ? c.data.FindSlot(json_object_get_string(name))
+                                      : -1;
+                if (s < 0 || seen[size_t(s)]) return c.Fail(at, "'order' names a slot twice or no slot");
+                seen[size_t(s)] = 1;
+                indices.push_back(s);
+            }
+            if (order && indices.size() != slots) return c.Fail(at, "'order' does not name every slot");
+            t->m_orders.push_back(std::move(indices));
+            return true;
+        });
     if (!ok) return false;
     if (!t->m_times.empty()) anim.timelines.push_back(std::move(t));
     return true;
@@ -168,20 +170,24 @@ bool SkelJsonAnim_DrawOrder(TSkelJsonContext& c, TSkelAnimation& anim, json_obje
 bool SkelJsonAnim_One(TSkelJsonContext& c, json_object* o, TSkelAnimation& anim, const std::string& where)
 {
     json_object *bones = nullptr, *slots = nullptr, *events = nullptr, *order = nullptr;
-    if (!SkelJson_Float(c, o, "duration", anim.duration, where) || !SkelJson_Object(c, o, "bones", bones, where) ||
-        !SkelJson_Object(c, o, "slots", slots, where) || !SkelJson_Array(c, o, "events", events, where) ||
-        !SkelJson_Array(c, o, "draworder", order, where))
+    if (!SkelJson_Float(c, o, "duration", anim.duration, where) ||
+        !SkelJson_Object(c, o, "bones", bones, where) || !SkelJson_Object(c, o, "slots", slots, where) ||
+        !SkelJson_Array(c, o, "events", events, where) || !SkelJson_Array(c, o, "draworder", order, where))
         return false;
     if (anim.duration < 0) return c.Fail(where, "'duration' is below 0");
-    const bool ok = SkelJson_Members(bones, [&](const std::string& name, json_object* b) {
-        const int32_t bone = c.data.FindBone(name);
-        if (bone < 0) return c.Fail(where, "names no bone " + SkelJson_Quote(name));
-        return SkelJsonAnim_Bone(c, anim, bone, b, where + " bone " + SkelJson_Quote(name));
-    }) && SkelJson_Members(slots, [&](const std::string& name, json_object* s) {
-        const int32_t slot = c.data.FindSlot(name);
-        if (slot < 0) return c.Fail(where, "names no slot " + SkelJson_Quote(name));
-        return SkelJsonAnim_Slot(c, anim, slot, s, where + " slot " + SkelJson_Quote(name));
-    });
+    const bool ok = SkelJson_Members(bones,
+                                     [&](const std::string& name, json_object* b) {
+                                         const int32_t bone = c.data.FindBone(name);
+                                         if (bone < 0)
+                                             return c.Fail(where, "names no bone " + SkelJson_Quote(name));
+                                         return SkelJsonAnim_Bone(c, anim, bone, b,
+                                                                  where + " bone " + SkelJson_Quote(name));
+                                     }) &&
+                    SkelJson_Members(slots, [&](const std::string& name, json_object* s) {
+                        const int32_t slot = c.data.FindSlot(name);
+                        if (slot < 0) return c.Fail(where, "names no slot " + SkelJson_Quote(name));
+                        return SkelJsonAnim_Slot(c, anim, slot, s, where + " slot " + SkelJson_Quote(name));
+                    });
     if (!ok) return false;
     if (events && !SkelJsonAnim_Events(c, anim, events, where)) return false;
     return !order || SkelJsonAnim_DrawOrder(c, anim, order, where);

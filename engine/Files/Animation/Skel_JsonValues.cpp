@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-std::string SkelJson_Quote(const std::string& s) { return "'" + s + "'"; }
+std::string SkelJson_Quote(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 // A member that is present and not null, else null.
 json_object* SkelJson_Get(json_object* o, const char* key)
@@ -22,17 +25,20 @@ bool SkelJson_IsNumber(json_object* v)
     return t == json_type_double || t == json_type_int;
 }
 
-bool SkelJson_Float(TSkelJsonContext& c, json_object* o, const char* key, float& out, const std::string& where)
+bool SkelJson_Float(TSkelJsonContext& c, json_object* o, const char* key, float& out,
+                    const std::string& where)
 {
     json_object* v = SkelJson_Get(o, key);
     if (!v) return true;
     const double d = SkelJson_IsNumber(v) ? json_object_get_double(v) : NAN;
-    if (!std::isfinite(d) || std::fabs(d) > 1e30) return c.Fail(where, SkelJson_Quote(key) + " is not a number");
+    if (!std::isfinite(d) || std::fabs(d) > 1e30)
+        return c.Fail(where, SkelJson_Quote(key) + " is not a number");
     out = float(d);
     return true;
 }
 
-bool SkelJson_Int(TSkelJsonContext& c, json_object* o, const char* key, int32_t& out, const std::string& where)
+bool SkelJson_Int(TSkelJsonContext& c, json_object* o, const char* key, int32_t& out,
+                  const std::string& where)
 {
     json_object* v = SkelJson_Get(o, key);
     if (!v) return true;
@@ -48,14 +54,16 @@ bool SkelJson_String(TSkelJsonContext& c, json_object* o, const char* key, std::
 {
     json_object* v = SkelJson_Get(o, key);
     if (!v) return !required || c.Fail(where, SkelJson_Quote(key) + " is missing");
-    if (json_object_get_type(v) != json_type_string) return c.Fail(where, SkelJson_Quote(key) + " is not a text");
+    if (json_object_get_type(v) != json_type_string)
+        return c.Fail(where, SkelJson_Quote(key) + " is not a text");
     out = json_object_get_string(v);
     if (required && out.empty()) return c.Fail(where, SkelJson_Quote(key) + " is empty");
     return true;
 }
 
 // An array member (absent: none); false when present and not an array.
-bool SkelJson_Array(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out, const std::string& where)
+bool SkelJson_Array(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out,
+                    const std::string& where)
 {
     out = SkelJson_Get(o, key);
     if (out && json_object_get_type(out) != json_type_array)
@@ -63,7 +71,8 @@ bool SkelJson_Array(TSkelJsonContext& c, json_object* o, const char* key, json_o
     return true;
 }
 
-bool SkelJson_Object(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out, const std::string& where)
+bool SkelJson_Object(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out,
+                     const std::string& where)
 {
     out = SkelJson_Get(o, key);
     if (out && json_object_get_type(out) != json_type_object)
@@ -71,7 +80,10 @@ bool SkelJson_Object(TSkelJsonContext& c, json_object* o, const char* key, json_
     return true;
 }
 
-size_t SkelJson_Length(json_object* array) { return array ? json_object_array_length(array) : 0; }
+size_t SkelJson_Length(json_object* array)
+{
+    return array ? json_object_array_length(array) : 0;
+}
 
 // Walks the members of an object in their order.
 bool SkelJson_Members(json_object* o, const std::function<bool(const std::string&, json_object*)>& visit)
@@ -101,16 +113,16 @@ bool SkelJson_Colour(TSkelJsonContext& c, json_object* o, const char* key, bool 
 }
 
 // A list of finite numbers.
-bool SkelJson_Floats(TSkelJsonContext& c, json_object* array, std::vector<float>& out, const std::string& what,
-                     const std::string& where)
+bool SkelJson_Floats(TSkelJsonContext& c, json_object* array, std::vector<float>& out,
+                     const std::string& what, const std::string& where)
 {
     out.clear();
     for (size_t i = 0; i < SkelJson_Length(array); ++i) {
         json_object* v = json_object_array_get_idx(array, i);
         const double d = SkelJson_IsNumber(v) ? json_object_get_double(v) : NAN;
-        if (!std::isfinite(d) || std::fabs(d) > 1e30) return c.Fail(where, what + " holds something not a number");
+        if (!std::isfinite(d) || std::fabs(d) > 1e30)
+            return c.Fail(where, what + " holds something not a number");
         out.push_back(float(d));
     }
     return true;
 }
-

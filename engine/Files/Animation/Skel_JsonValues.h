@@ -33,11 +33,14 @@ std::string SkelJson_Quote(const std::string& s);
 // A member that is present and not null, else null.
 json_object* SkelJson_Get(json_object* o, const char* key);
 bool SkelJson_IsNumber(json_object* v);
-bool SkelJson_Float(TSkelJsonContext& c, json_object* o, const char* key, float& out, const std::string& where);
-bool SkelJson_Int(TSkelJsonContext& c, json_object* o, const char* key, int32_t& out, const std::string& where);
+bool SkelJson_Float(TSkelJsonContext& c, json_object* o, const char* key, float& out,
+                    const std::string& where);
+bool SkelJson_Int(TSkelJsonContext& c, json_object* o, const char* key, int32_t& out,
+                  const std::string& where);
 bool SkelJson_String(TSkelJsonContext& c, json_object* o, const char* key, std::string& out, bool required,
                      const std::string& where);
-bool SkelJson_Array(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out, const std::string& where);
+bool SkelJson_Array(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out,
+                    const std::string& where);
 bool SkelJson_Object(TSkelJsonContext& c, json_object* o, const char* key, json_object*& out,
                      const std::string& where);
 size_t SkelJson_Length(json_object* array);
@@ -47,8 +50,8 @@ bool SkelJson_Members(json_object* o, const std::function<bool(const std::string
 bool SkelJson_Colour(TSkelJsonContext& c, json_object* o, const char* key, bool withAlpha, TSkelColour& out,
                      const std::string& where);
 // A list of finite numbers.
-bool SkelJson_Floats(TSkelJsonContext& c, json_object* array, std::vector<float>& out, const std::string& what,
-                     const std::string& where);
+bool SkelJson_Floats(TSkelJsonContext& c, json_object* array, std::vector<float>& out,
+                     const std::string& what, const std::string& where);
 
 // The animations of the document into the context's data (Skel_JsonAnim.cpp); bones, slots
 // and events are read before.

@@ -10,9 +10,15 @@ constexpr float kSkelSkeleton_RadToDeg = 180.0f / 3.14159265358979f;
 bool g_skelYDown = true;
 }  // namespace
 
-void Skel_SetYDown(bool on) { g_skelYDown = on; }
+void Skel_SetYDown(bool on)
+{
+    g_skelYDown = on;
+}
 
-bool Skel_YDown() { return g_skelYDown; }
+bool Skel_YDown()
+{
+    return g_skelYDown;
+}
 
 // ---- data lookups ----
 
@@ -92,7 +98,8 @@ void CSkelRegionAttachment::ComputeWorldVertices(const CSkelBone& bone, float* o
     }
 }
 
-void CSkelVertexAttachment::ComputeWorldVertices(const CSkeleton& skeleton, const CSkelSlot& slot, float* out) const
+void CSkelVertexAttachment::ComputeWorldVertices(const CSkeleton& skeleton, const CSkelSlot& slot,
+                                                 float* out) const
 {
     if (!Weighted()) {
         const CSkelBone& b = *slot.m_bone;
@@ -164,20 +171,33 @@ void CSkelBone::UpdateWorldTransform(const CSkeleton& skeleton)
     m_worldY = p.m_c * m_x + p.m_d * m_y + p.m_worldY;
 }
 
-float CSkelBone::WorldAngleX() const { return std::atan2(m_c, m_a) * kSkelSkeleton_RadToDeg; }
+float CSkelBone::WorldAngleX() const
+{
+    return std::atan2(m_c, m_a) * kSkelSkeleton_RadToDeg;
+}
 
-float CSkelBone::WorldAngleY() const { return std::atan2(m_d, m_b) * kSkelSkeleton_RadToDeg; }
+float CSkelBone::WorldAngleY() const
+{
+    return std::atan2(m_d, m_b) * kSkelSkeleton_RadToDeg;
+}
 
-float CSkelBone::WorldScaleX() const { return std::sqrt(m_a * m_a + m_c * m_c); }
+float CSkelBone::WorldScaleX() const
+{
+    return std::sqrt(m_a * m_a + m_c * m_c);
+}
 
-float CSkelBone::WorldScaleY() const { return std::sqrt(m_b * m_b + m_d * m_d); }
+float CSkelBone::WorldScaleY() const
+{
+    return std::sqrt(m_b * m_b + m_d * m_d);
+}
 
 void CSkelSlot::SetToSetupPose(const CSkeleton& skeleton)
 {
     m_colour = m_data->colour;
     m_hasDark = m_data->hasDark;
     m_dark = m_data->dark;
-    m_attachment = m_data->attachment.empty() ? nullptr : skeleton.GetAttachment(m_data->index, m_data->attachment);
+    m_attachment =
+        m_data->attachment.empty() ? nullptr : skeleton.GetAttachment(m_data->index, m_data->attachment);
 }
 
 // ---- the skeleton ----
@@ -214,7 +234,10 @@ void CSkeleton::SetSlotsToSetupPose()
     }
 }
 
-void CSkeleton::SetSkin(const TSkelSkin* skin) { m_skin = skin; }
+void CSkeleton::SetSkin(const TSkelSkin* skin)
+{
+    m_skin = skin;
+}
 
 bool CSkeleton::SetSkinByName(const std::string& name)
 {
@@ -242,7 +265,10 @@ CSkelSlot* CSkeleton::FindSlot(const std::string& name)
     return i < 0 ? nullptr : &m_slots[size_t(i)];
 }
 
-int32_t CSkeleton::FindSlotIndex(const std::string& name) const { return m_data.FindSlot(name); }
+int32_t CSkeleton::FindSlotIndex(const std::string& name) const
+{
+    return m_data.FindSlot(name);
+}
 
 const CSkelAttachment* CSkeleton::GetAttachment(int32_t slot, const std::string& name) const
 {

@@ -80,7 +80,10 @@ TSkelTrackEntry* CSkelAnimationState::GetCurrent(int32_t track)
     return it == m_tracks.end() ? nullptr : it->second.get();
 }
 
-int32_t CSkelAnimationState::TrackCount() const { return m_tracks.empty() ? 0 : m_tracks.rbegin()->first + 1; }
+int32_t CSkelAnimationState::TrackCount() const
+{
+    return m_tracks.empty() ? 0 : m_tracks.rbegin()->first + 1;
+}
 
 void CSkelAnimationState::Update(float delta)
 {

@@ -32,8 +32,8 @@ struct TSkelTrackEntry
     int32_t trackIndex = 0;
     const TSkelAnimation* animation = nullptr;
     bool loop = false;
-    float trackTime = 0;   // seconds since it was set
-    float lastTime = -1;   // the track time events were collected up to; below 0 before the first apply
+    float trackTime = 0;  // seconds since it was set
+    float lastTime = -1;  // the track time events were collected up to; below 0 before the first apply
     float mixTime = 0, mixDuration = 0;
     std::unique_ptr<TSkelTrackEntry> mixingFrom;
     uint32_t serial = 0;  // tells entries apart after a track is set again

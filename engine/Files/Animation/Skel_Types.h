@@ -62,7 +62,10 @@ public:
 class CSkelRegionAttachment : public CSkelAttachment
 {
 public:
-    explicit CSkelRegionAttachment(std::string name) : CSkelAttachment(ESkelAttachment::Region, std::move(name)) {}
+    explicit CSkelRegionAttachment(std::string name)
+        : CSkelAttachment(ESkelAttachment::Region, std::move(name))
+    {
+    }
 
     // The texture coordinates of the region: top left (u, v), bottom right (u2, v2).
     void SetUVs(float u, float v, float u2, float v2);
@@ -99,7 +102,10 @@ public:
 class CSkelMeshAttachment : public CSkelVertexAttachment
 {
 public:
-    explicit CSkelMeshAttachment(std::string name) : CSkelVertexAttachment(ESkelAttachment::Mesh, std::move(name)) {}
+    explicit CSkelMeshAttachment(std::string name)
+        : CSkelVertexAttachment(ESkelAttachment::Mesh, std::move(name))
+    {
+    }
     // The texture coordinates from the region-relative ones and the region's corners.
     void UpdateUVs(float u, float v, float u2, float v2);
 
@@ -176,8 +182,9 @@ public:
 
     // The index of the last key at or before time, -1 before the first.
     int32_t KeyAt(float time) const;
-    // The position between key i and the next at time: 0 for a stepped key or the last one.
-    float Between(int32_t i, float time) const;
+    // The keys around time and the position t between them; for a stepped key or the last
+    // one, next is key and t is 0. False before the first key.
+    bool Span(float time, size_t& key, size_t& next, float& t) const;
 
     ESkelTimeline m_kind;
     int32_t m_target;  // the bone or the slot; -1 for events and draw order

@@ -27,7 +27,8 @@ constexpr int32_t kSkeletonInstance_AnimationEvent = 59;
 
 // A user event keyed in an animation runs the current instance's Animation Event with the
 // event's values in event_data.
-void SkeletonInstance_Listener(CSkelAnimationState*, int32_t kind, TSkelTrackEntry* entry, const TSkelEvent* event)
+void SkeletonInstance_Listener(CSkelAnimationState*, int32_t kind, TSkelTrackEntry* entry,
+                               const TSkelEvent* event)
 {
     CInstance* instance = Skeleton_CurrentInstance();
     if (kind != kSkelEventUser || !event || !instance) return;
@@ -38,8 +39,8 @@ void SkeletonInstance_Listener(CSkelAnimationState*, int32_t kind, TSkelTrackEnt
         DS_Lock lock;
         map = DS_CreateMapWithEntries(5, "name", 0.0, event->data ? event->data->name.c_str() : "", "track",
                                       double(entry ? entry->trackIndex : 0), nullptr, "integer",
-                                      double(event->intValue), nullptr, "float", double(event->floatValue), nullptr,
-                                      "string", 0.0, text.c_str());
+                                      double(event->intValue), nullptr, "float", double(event->floatValue),
+                                      nullptr, "string", 0.0, text.c_str());
     }
     g_eventDataMap = map;
     PerformEvent_Instance(instance, instance, EVENT_OTHER, kSkeletonInstance_AnimationEvent);
@@ -50,7 +51,10 @@ void SkeletonInstance_Listener(CSkelAnimationState*, int32_t kind, TSkelTrackEnt
     g_eventDataMap = -1;
 }
 
-float SkeletonInstance_Sign(float v) { return v < 0 ? -1.0f : 1.0f; }
+float SkeletonInstance_Sign(float v)
+{
+    return v < 0 ? -1.0f : 1.0f;
+}
 }  // namespace
 
 float Skeleton_Wrap(float v, float n)
@@ -97,7 +101,10 @@ void CSkeletonInstance::Init(CSkeletonSprite& sprite)
     m_skeleton->SetSlotsToSetupPose();
 }
 
-CSkeletonInstance::CSkeletonInstance(CSkeletonSprite& sprite) { Init(sprite); }
+CSkeletonInstance::CSkeletonInstance(CSkeletonSprite& sprite)
+{
+    Init(sprite);
+}
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance& source, bool)
 {
@@ -130,8 +137,9 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance& source, bool)
         m_createdAttachments.push_back(std::move(a));
         const TSkelAtlasPage& page = source.m_createdAtlases[i]->m_pages.front();
         const TSkelAtlasRegion& region = source.m_createdAtlases[i]->m_regions.front();
-        m_createdAtlases.push_back(CSkelAtlas::MakeSingle(page.name, page.texture, page.width, page.height, region.name,
-                                                          region.x, region.y, region.width, region.height));
+        m_createdAtlases.push_back(CSkelAtlas::MakeSingle(page.name, page.texture, page.width, page.height,
+                                                          region.name, region.x, region.y, region.width,
+                                                          region.height));
     }
     for (size_t i = 0; i < m_skeleton->m_slots.size() && i < source.m_skeleton->m_slots.size(); ++i)
         if (const CSkelAttachment* a = source.m_skeleton->m_slots[i].m_attachment)
@@ -145,8 +153,8 @@ CSkeletonInstance::CSkeletonInstance(const CSkeletonInstance& source, bool)
     const float sy = m_rootScaleY != 0 ? root->m_scaleY / m_rootScaleY : root->m_scaleY;
     m_dirty = true;
     Pose(source.m_lastFrame, source.m_skeleton->m_x, source.m_skeleton->m_y,
-         sx * SkeletonInstance_Sign(source.m_skeleton->m_scaleX), sy * SkeletonInstance_Sign(source.m_skeleton->m_scaleY),
-         -root->m_rotation, nullptr, nullptr);
+         sx * SkeletonInstance_Sign(source.m_skeleton->m_scaleX),
+         sy * SkeletonInstance_Sign(source.m_skeleton->m_scaleY), -root->m_rotation, nullptr, nullptr);
     m_direction = 0;
     m_dirty = false;
 }
@@ -253,7 +261,10 @@ bool CSkeletonInstance::ComputeBoundingBox(int32_t out[4], float frame, float x,
     const float box[4] = {m_bounds.m_minX, m_bounds.m_minY, m_bounds.m_maxX, m_bounds.m_maxY};
     for (int i = 0; i < 4; ++i) {
         const float v = std::trunc(box[i] + 0.5f);
-        out[i] = !(v == v) ? 0 : v >= 2147483647.0f ? INT32_MAX : v <= -2147483648.0f ? INT32_MIN : int32_t(v);
+        out[i] = !(v == v)             ? 0
+                 : v >= 2147483647.0f  ? INT32_MAX
+                 : v <= -2147483648.0f ? INT32_MIN
+                                       : int32_t(v);
     }
     return true;
 }

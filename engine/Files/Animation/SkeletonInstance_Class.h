@@ -48,9 +48,10 @@ public:
     void DrawBounds();
 
     // ---- collisions (SkeletonInstance_Collide.cpp): this skeleton's pose first ----
-    bool CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
-    bool CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                     float x2, float y2);
+    bool CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px,
+                      float py);
+    bool CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                     float y1, float x2, float y2);
     bool CollideRectangle(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
                           float y1, float x2, float y2);
     bool CollideEllipse(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
@@ -59,9 +60,9 @@ public:
                          CSkeletonInstance& other, float otherFrame, float otherX, float otherY,
                          float otherXScale, float otherYScale, float otherAngle);
     // box: the sprite instance's box (left, top, right, bottom, inclusive).
-    bool CollideMask(float frame, float x, float y, float xscale, float yscale, float angle, const CSprite& sprite,
-                     int32_t spriteFrame, const int32_t box[4], float spriteX, float spriteY, float spriteXScale,
-                     float spriteYScale, float spriteAngle);
+    bool CollideMask(float frame, float x, float y, float xscale, float yscale, float angle,
+                     const CSprite& sprite, int32_t spriteFrame, const int32_t box[4], float spriteX,
+                     float spriteY, float spriteXScale, float spriteYScale, float spriteAngle);
 
     // ---- operations behind the built-ins (SkeletonInstance_Query.cpp) ----
     // Null: the first animation.
@@ -81,8 +82,9 @@ public:
     // The name when a skin or a created attachment has it for the slot; null otherwise.
     const char* FindAttachment(const char* slot, const char* name) const;
     // A region attachment showing a frame of a bitmap sprite, its origin on the slot's bone.
-    void CreateAttachment(const char* name, const CSprite& sprite, int32_t frame, float xorigin, float yorigin,
-                          float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void CreateAttachment(const char* name, const CSprite& sprite, int32_t frame, float xorigin,
+                          float yorigin, float xscale, float yscale, float angle, uint32_t colour,
+                          float alpha);
     bool GetBoneData(const char* bone, int32_t map) const;
     bool SetBoneData(const char* bone, int32_t map);
     bool GetBoneState(const char* bone, int32_t map) const;

@@ -52,7 +52,8 @@ int64_t SkelCollide_Step(int64_t w, int64_t h)
 
 bool SkelCollide_PointInRect(float px, float py, float x1, float y1, float x2, float y2)
 {
-    return px >= std::min(x1, x2) && px <= std::max(x1, x2) && py >= std::min(y1, y2) && py <= std::max(y1, y2);
+    return px >= std::min(x1, x2) && px <= std::max(x1, x2) && py >= std::min(y1, y2) &&
+           py <= std::max(y1, y2);
 }
 
 // Whether any edge of a polygon of one set meets the other set, or one lies wholly inside
@@ -76,22 +77,22 @@ bool SkelCollide_BoundsMeet(const CSkelBounds& a, const CSkelBounds& b)
 }
 }  // namespace
 
-bool CSkeletonInstance::CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle, float px,
-                                     float py)
+bool CSkeletonInstance::CollidePoint(float frame, float x, float y, float xscale, float yscale, float angle,
+                                     float px, float py)
 {
     Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(this));
     return m_bounds.ContainsPoint(px, py) != nullptr;
 }
 
-bool CSkeletonInstance::CollideLine(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
-                                    float y1, float x2, float y2)
+bool CSkeletonInstance::CollideLine(float frame, float x, float y, float xscale, float yscale, float angle,
+                                    float x1, float y1, float x2, float y2)
 {
     Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(this));
     return m_bounds.IntersectsSegment(x1, y1, x2, y2) != nullptr;
 }
 
-bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xscale, float yscale, float angle,
-                                         float x1, float y1, float x2, float y2)
+bool CSkeletonInstance::CollideRectangle(float frame, float x, float y, float xscale, float yscale,
+                                         float angle, float x1, float y1, float x2, float y2)
 {
     Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(this));
     if (m_bounds.IntersectsSegment(x1, y1, x2, y2) || m_bounds.IntersectsSegment(x1, y1, x2, y1) ||
@@ -115,10 +116,10 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xsca
     if (m_bounds.Count() == 0) return false;
     const float l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
     int64_t i0, i1, j0, j1;
-    if (!SkelCollide_Span(std::max(double(l), double(m_bounds.m_minX)), std::min(double(r), double(m_bounds.m_maxX)),
-                          i0, i1) ||
-        !SkelCollide_Span(std::max(double(t), double(m_bounds.m_minY)), std::min(double(b), double(m_bounds.m_maxY)),
-                          j0, j1))
+    if (!SkelCollide_Span(std::max(double(l), double(m_bounds.m_minX)),
+                          std::min(double(r), double(m_bounds.m_maxX)), i0, i1) ||
+        !SkelCollide_Span(std::max(double(t), double(m_bounds.m_minY)),
+                          std::min(double(b), double(m_bounds.m_maxY)), j0, j1))
         return false;
     // The bounds are in room space already, so the pixels are tested where they are.
     const int el = int(std::max(-2147483648.0f, std::min(l, 2147483520.0f)));
@@ -134,20 +135,22 @@ bool CSkeletonInstance::CollideEllipse(float frame, float x, float y, float xsca
     return false;
 }
 
-bool CSkeletonInstance::CollideSkeleton(float frame, float x, float y, float xscale, float yscale, float angle,
-                                        CSkeletonInstance& other, float otherFrame, float otherX, float otherY,
-                                        float otherXScale, float otherYScale, float otherAngle)
+bool CSkeletonInstance::CollideSkeleton(float frame, float x, float y, float xscale, float yscale,
+                                        float angle, CSkeletonInstance& other, float otherFrame, float otherX,
+                                        float otherY, float otherXScale, float otherYScale, float otherAngle)
 {
     Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(this));
-    other.Pose(otherFrame, otherX, otherY, otherXScale, otherYScale, otherAngle, nullptr, SkelCollide_Sprite(&other));
+    other.Pose(otherFrame, otherX, otherY, otherXScale, otherYScale, otherAngle, nullptr,
+               SkelCollide_Sprite(&other));
     // Posing the other may have re-posed this one when both are the same skeleton.
     if (&other == this) return m_bounds.Count() > 0;
     return SkelCollide_BoundsMeet(m_bounds, other.m_bounds);
 }
 
 bool CSkeletonInstance::CollideMask(float frame, float x, float y, float xscale, float yscale, float angle,
-                                    const CSprite& sprite, int32_t spriteFrame, const int32_t box[4], float spriteX,
-                                    float spriteY, float spriteXScale, float spriteYScale, float spriteAngle)
+                                    const CSprite& sprite, int32_t spriteFrame, const int32_t box[4],
+                                    float spriteX, float spriteY, float spriteXScale, float spriteYScale,
+                                    float spriteAngle)
 {
     Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(this));
     if (m_bounds.Count() == 0 || sprite.m_numFrames <= 0) return false;
@@ -165,22 +168,20 @@ bool CSkeletonInstance::CollideMask(float frame, float x, float y, float xscale,
     for (int64_t j = j0; j <= j1; j += step)
         for (int64_t i = i0; i <= i1; i += step)
             if (m_bounds.ContainsPoint(float(i), float(j)) &&
-                sprite.CollidePoint(wrapped, box, sx, sy, spriteXScale, spriteYScale, spriteAngle, int(i), int(j)))
+                sprite.CollidePoint(wrapped, box, sx, sy, spriteXScale, spriteYScale, spriteAngle, int(i),
+                                    int(j)))
                 return true;
     return false;
 }
 
-int CSkeletonSprite::FindSlotsAtPoint(CInstance* instance, const char* animation, const char* skin, float frame,
-                                      float x, float y, float xscale, float yscale, float angle, float px, float py,
-                                      int32_t list)
+int CSkeletonSprite::FindSlotsAtPoint(CInstance* instance, const char* animation, const char* skin,
+                                      float frame, float x, float y, float xscale, float yscale, float angle,
+                                      float px, float py, int32_t list)
 {
     if (!m_skeletonData) return 0;
-    CSkeletonInstance* own = instance ? instance->GetSkeleton() : nullptr;
-    if (own && own->m_sprite != this) own = nullptr;
     std::unique_ptr<CSkeletonInstance> temporary;
-    if (!own) temporary = std::make_unique<CSkeletonInstance>(*this);
-    CSkeletonInstance& s = own ? *own : *temporary;
-    const TSkeletonBusy busy(own);
+    CSkeletonInstance& s = OwnOrTemporary(instance, temporary);
+    const TSkeletonBusy busy(temporary ? nullptr : &s);
     if (animation && *animation) s.SetAnimation(animation);
     if (skin && *skin) s.SetSkin(skin);
     s.Pose(frame, x, y, xscale, yscale, angle, nullptr, SkelCollide_Sprite(&s));

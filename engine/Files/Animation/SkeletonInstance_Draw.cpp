@@ -25,7 +25,12 @@
 
 namespace {
 // Render-state numbers of the four blend factors, and the blend constants the slots use.
-enum : int { kSkelDraw_SrcBlend = 6, kSkelDraw_DestBlend = 7, kSkelDraw_SrcBlendAlpha = 34, kSkelDraw_DestBlendAlpha = 35 };
+enum : int {
+    kSkelDraw_SrcBlend = 6,
+    kSkelDraw_DestBlend = 7,
+    kSkelDraw_SrcBlendAlpha = 34,
+    kSkelDraw_DestBlendAlpha = 35
+};
 enum : uint32_t {
     kSkelDraw_One = 2,
     kSkelDraw_InvSrcColour = 4,
@@ -76,7 +81,7 @@ void SkelDraw_Choose(CSkeletonInstance& s, const char* animation, const char* sk
 {
     if (!s.m_skeletonData || !s.m_skeleton) return;
     const CSkelData& data = *s.m_skeletonData;
-    const TSkelAnimation* wanted = animation ? data.FindAnimation(animation)
+    const TSkelAnimation* wanted = animation                   ? data.FindAnimation(animation)
                                    : data.m_animations.empty() ? nullptr
                                                                : data.m_animations.front().get();
     if (wanted && s.GetAnimationName(0) != wanted->name) s.SetAnimation(wanted->name.c_str());
@@ -104,8 +109,8 @@ void SkelDraw_Line(float x1, float y1, float x2, float y2, bool shader, uint32_t
 
 // Triangles (count indices) of one slot into the batch, in pieces the batch can take.
 template <typename TIndex>
-void SkelDraw_Triangles(GPUTexture* texture, const float* xy, const float* uv, const TIndex* indices, size_t count,
-                        uint32_t colour)
+void SkelDraw_Triangles(GPUTexture* texture, const float* xy, const float* uv, const TIndex* indices,
+                        size_t count, uint32_t colour)
 {
     const size_t most = size_t(GR_D3D_GetMaxBatchVerts()) / 3 * 3;
     const float z = GR_Draw_GetDepth();
@@ -130,8 +135,8 @@ bool SkelDraw_MeshUsable(const CSkelMeshAttachment& m)
 }
 }  // namespace
 
-void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                           float alpha)
+void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha)
 {
     CInstance* instance = Skeleton_CurrentInstance();
     CSkeletonInstance* skeleton = instance ? instance->GetSkeleton() : nullptr;
@@ -147,18 +152,24 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     if (skeleton->m_drawCollision) skeleton->DrawBounds();
 }
 
+CSkeletonInstance& CSkeletonSprite::OwnOrTemporary(CInstance* instance,
+                                                   std::unique_ptr<CSkeletonInstance>& temporary)
+{
+    CSkeletonInstance* own = instance ? instance->GetSkeleton() : nullptr;
+    if (own && own->m_sprite == this) return *own;
+    temporary = std::make_unique<CSkeletonInstance>(*this);
+    return *temporary;
+}
+
 void CSkeletonSprite::DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y,
                                    float xscale, float yscale, float angle, uint32_t colour, float alpha,
                                    CInstance* instance)
 {
     if (!m_skeletonData) return;
     Skel_SetYDown(true);
-    CSkeletonInstance* own = instance ? instance->GetSkeleton() : nullptr;
-    if (own && own->m_sprite != this) own = nullptr;
     std::unique_ptr<CSkeletonInstance> temporary;
-    if (!own) temporary = std::make_unique<CSkeletonInstance>(*this);
-    CSkeletonInstance& s = own ? *own : *temporary;
-    const TSkeletonBusy busy(own);
+    CSkeletonInstance& s = OwnOrTemporary(instance, temporary);
+    const TSkeletonBusy busy(temporary ? nullptr : &s);
     SkelDraw_Choose(s, SkelDraw_Name(animation), SkelDraw_Name(skin), false);
     s.Pose(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
     RenderSkeleton(s, colour, alpha);
@@ -175,9 +186,9 @@ void CSkeletonSprite::DrawSkeletonTime(const char* animation, const char* skin, 
     RenderSkeleton(s, colour, alpha);
 }
 
-void CSkeletonSprite::DrawSkeletonInstance(const CSkeletonInstance& source, const char* animation, const char* skin,
-                                           float frame, float x, float y, float xscale, float yscale, float angle,
-                                           uint32_t colour, float alpha)
+void CSkeletonSprite::DrawSkeletonInstance(const CSkeletonInstance& source, const char* animation,
+                                           const char* skin, float frame, float x, float y, float xscale,
+                                           float yscale, float angle, uint32_t colour, float alpha)
 {
     if (!source.m_skeleton) return;
     Skel_SetYDown(true);
@@ -191,8 +202,8 @@ void CSkeletonSprite::DrawSkeletonInstance(const CSkeletonInstance& source, cons
     RenderSkeleton(s, colour, alpha);
 }
 
-void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
-                                    float angle)
+void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xscale,
+                                    float yscale, float angle)
 {
     if (!m_skeletonData) return;
     Skel_SetYDown(true);
@@ -209,7 +220,8 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
     TSkelDrawState& st = SkelDraw_state;
     const bool blendModes = Graphics_SkeletonBlendModes();
     uint32_t saved[4] = {};
-    const int states[4] = {kSkelDraw_SrcBlend, kSkelDraw_DestBlend, kSkelDraw_SrcBlendAlpha, kSkelDraw_DestBlendAlpha};
+    const int states[4] = {kSkelDraw_SrcBlend, kSkelDraw_DestBlend, kSkelDraw_SrcBlendAlpha,
+                           kSkelDraw_DestBlendAlpha};
     if (blendModes)
         for (int i = 0; i < 4; ++i) saved[i] = g_GPUState.GetRenderState(states[i]);
 
@@ -220,7 +232,8 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
         st.shader = shader;
         st.uniform = -1;
         if (shader && shader->m_object >= 0)
-            st.uniform = ShaderObject_GetUniform(ShaderObject_Get(shader->m_object), "qb_SpineTintBlackColour");
+            st.uniform =
+                ShaderObject_GetUniform(ShaderObject_Get(shader->m_object), "qb_SpineTintBlackColour");
         st.uniformStale = true;
     }
 
@@ -269,11 +282,10 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
             continue;
         }
 
-        const uint32_t packed =
-            SkelDraw_Byte(skeleton.m_colour.r * slot->m_colour.r * a.r * cr) |
-            (SkelDraw_Byte(skeleton.m_colour.g * slot->m_colour.g * a.g * cg) << 8) |
-            (SkelDraw_Byte(skeleton.m_colour.b * slot->m_colour.b * a.b * cb) << 16) |
-            (SkelDraw_Byte(skeleton.m_colour.a * slot->m_colour.a * a.a * alpha) << 24);
+        const uint32_t packed = SkelDraw_Byte(skeleton.m_colour.r * slot->m_colour.r * a.r * cr) |
+                                (SkelDraw_Byte(skeleton.m_colour.g * slot->m_colour.g * a.g * cg) << 8) |
+                                (SkelDraw_Byte(skeleton.m_colour.b * slot->m_colour.b * a.b * cb) << 16) |
+                                (SkelDraw_Byte(skeleton.m_colour.a * slot->m_colour.a * a.a * alpha) << 24);
 
         if (st.uniform >= 0) {
             const float dark[4] = {slot->m_hasDark ? slot->m_dark.r * cr : 0.0f,
@@ -293,8 +305,8 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
                 m_clipper->ClipTriangles(st.world.data(), uvs, triangles, indexCount);
                 const std::vector<uint32_t>& clipped = m_clipper->Triangles();
                 if (!clipped.empty())
-                    SkelDraw_Triangles(gpu, m_clipper->Vertices().data(), m_clipper->UVs().data(), clipped.data(),
-                                       clipped.size(), packed);
+                    SkelDraw_Triangles(gpu, m_clipper->Vertices().data(), m_clipper->UVs().data(),
+                                       clipped.data(), clipped.size(), packed);
             } else {
                 SkelDraw_Triangles(gpu, st.world.data(), uvs, triangles, indexCount, packed);
             }

@@ -55,8 +55,9 @@ bool SkeletonQuery_MapReal(const CDS_Map* map, const char* key, float& out)
 void SkeletonQuery_AddSlotMap(CDS_List* list, const std::string& name, const std::string& bone,
                               const std::string& attachment)
 {
-    const int32_t map = DS_CreateMapWithEntries(3, "name", 0.0, name.c_str(), "bone", 0.0, bone.c_str(),
-                                                "attachment", 0.0, attachment.empty() ? "(none)" : attachment.c_str());
+    const int32_t map =
+        DS_CreateMapWithEntries(3, "name", 0.0, name.c_str(), "bone", 0.0, bone.c_str(), "attachment", 0.0,
+                                attachment.empty() ? "(none)" : attachment.c_str());
     SkeletonQuery_AddReal(list, map);
 }
 
@@ -70,7 +71,10 @@ const TSkelAnimation* SkeletonQuery_Animation(const CSkelData* data, const char*
 
 // ---- animations ----
 
-void CSkeletonInstance::SetAnimation(const char* name) { SetAnimationOnTrack(name, 0); }
+void CSkeletonInstance::SetAnimation(const char* name)
+{
+    SetAnimationOnTrack(name, 0);
+}
 
 void CSkeletonInstance::SetAnimationOnTrack(const char* name, int32_t track)
 {
@@ -176,9 +180,9 @@ const char* CSkeletonInstance::FindAttachment(const char* slot, const char* name
     return nullptr;
 }
 
-void CSkeletonInstance::CreateAttachment(const char* name, const CSprite& sprite, int32_t frame, float xorigin,
-                                         float yorigin, float xscale, float yscale, float angle, uint32_t colour,
-                                         float alpha)
+void CSkeletonInstance::CreateAttachment(const char* name, const CSprite& sprite, int32_t frame,
+                                         float xorigin, float yorigin, float xscale, float yscale,
+                                         float angle, uint32_t colour, float alpha)
 {
     const char* spriteName = sprite.m_name ? sprite.m_name : "";
     const TPageEntry* e = sprite.m_numFrames > 0 ? sprite.GetPageEntry(frame) : nullptr;
@@ -188,11 +192,13 @@ void CSkeletonInstance::CreateAttachment(const char* name, const CSprite& sprite
         return;
     }
     if (e->cropWidth != e->originalWidth || e->cropHeight != e->originalHeight)
-        g_debugConsole->Output("WARNING: Sprite '%s' is cropped, sprites used by Spine must be uncropped\n", spriteName);
+        g_debugConsole->Output("WARNING: Sprite '%s' is cropped, sprites used by Spine must be uncropped\n",
+                               spriteName);
     const int32_t pw = page->texelWidth > 0 ? int32_t(std::lround(1.0f / page->texelWidth)) : page->width;
     const int32_t ph = page->texelHeight > 0 ? int32_t(std::lround(1.0f / page->texelHeight)) : page->height;
     const std::string n = name ? name : "";
-    std::unique_ptr<CSkelAtlas> atlas = CSkelAtlas::MakeSingle(spriteName, e->tp, pw, ph, n, e->x, e->y, e->w, e->h);
+    std::unique_ptr<CSkelAtlas> atlas =
+        CSkelAtlas::MakeSingle(spriteName, e->tp, pw, ph, n, e->x, e->y, e->w, e->h);
     auto a = std::make_unique<CSkelRegionAttachment>(n);
     a->m_width = float(e->w);
     a->m_height = float(e->h);
@@ -210,7 +216,8 @@ void CSkeletonInstance::CreateAttachment(const char* name, const CSprite& sprite
                    float((colour >> 16) & 0xFF) / 255.0f, alpha};
     atlas->Bind(atlas->m_regions.front(), *a);
     a->UpdateOffset();
-    m_createdParameters.push_back({n, sprite.m_index, frame, xorigin, yorigin, xscale, yscale, angle, colour, alpha});
+    m_createdParameters.push_back(
+        {n, sprite.m_index, frame, xorigin, yorigin, xscale, yscale, angle, colour, alpha});
     m_createdAttachments.push_back(std::move(a));
     m_createdAtlases.push_back(std::move(atlas));
 }
@@ -309,7 +316,8 @@ int64_t CSkeletonInstance::GetSlotColour(const char* slot) const
     const CSkelSlot* s = m_skeleton && slot ? m_skeleton->FindSlot(slot) : nullptr;
     if (!s) return -1;
     const auto byte = [](float c) { return uint32_t(std::trunc((c > 1 ? 1 : c > 0 ? c : 0) * 255)); };
-    return int64_t(0xFF000000u | (byte(s->m_colour.b) << 16) | (byte(s->m_colour.g) << 8) | byte(s->m_colour.r));
+    return int64_t(0xFF000000u | (byte(s->m_colour.b) << 16) | (byte(s->m_colour.g) << 8) |
+                   byte(s->m_colour.r));
 }
 
 float CSkeletonInstance::GetSlotAlpha(const char* slot) const

@@ -32,7 +32,8 @@ bool SkeletonSprite_ReadText(const std::string& path, std::string& out)
 // outside that folder.
 bool SkeletonSprite_SafePageName(const std::string& name)
 {
-    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos) return false;
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+        return false;
     size_t at = 0;
     while (at <= name.size()) {
         size_t end = name.find_first_of("/\\", at);
@@ -61,8 +62,8 @@ CSkeletonSprite::CSkeletonSprite(const char* path)
     Read(json, atlas, directory, true);
 }
 
-CSkeletonSprite::CSkeletonSprite(const uint8_t* data, size_t available, uint32_t jsonLength, uint32_t atlasLength,
-                                 uint32_t pageLength, uint32_t width, uint32_t height)
+CSkeletonSprite::CSkeletonSprite(const uint8_t* data, size_t available, uint32_t jsonLength,
+                                 uint32_t atlasLength, uint32_t pageLength, uint32_t width, uint32_t height)
 {
     const uint64_t need = uint64_t(jsonLength) + atlasLength + pageLength;
     if (!data || need > available) {
@@ -73,8 +74,8 @@ CSkeletonSprite::CSkeletonSprite(const uint8_t* data, size_t available, uint32_t
     ReadBlobs(data, jsonLength, atlasLength);
 }
 
-CSkeletonSprite::CSkeletonSprite(const uint8_t* data, size_t available, uint32_t jsonLength, uint32_t atlasLength,
-                                 uint32_t pageCount)
+CSkeletonSprite::CSkeletonSprite(const uint8_t* data, size_t available, uint32_t jsonLength,
+                                 uint32_t atlasLength, uint32_t pageCount)
 {
     uint64_t at = uint64_t(jsonLength) + atlasLength;
     // Every page record is at least 12 bytes: a count the record could not hold is refused
@@ -125,7 +126,8 @@ void CSkeletonSprite::ReadBlobs(const uint8_t* data, uint32_t jsonLength, uint32
     m_pageNext = 0;
 }
 
-void CSkeletonSprite::Read(const std::string& json, const std::string& atlas, const std::string& directory, bool log)
+void CSkeletonSprite::Read(const std::string& json, const std::string& atlas, const std::string& directory,
+                           bool log)
 {
     m_atlas = CSkelAtlas::Read(atlas.data(), atlas.size(), directory, this, m_error);
     if (!m_atlas) {
@@ -152,9 +154,15 @@ void CSkeletonSprite::Read(const std::string& json, const std::string& atlas, co
     if (log) g_debugConsole->Output("Default skin name: %s\n", skin ? skin->name.c_str() : "");
 }
 
-bool CSkeletonSprite::IsValid() const { return m_jsonReader && m_skeletonData && m_atlas; }
+bool CSkeletonSprite::IsValid() const
+{
+    return m_jsonReader && m_skeletonData && m_atlas;
+}
 
-int CSkeletonSprite::GetAtlasPageCount() const { return m_atlas ? int(m_atlas->m_pages.size()) : 0; }
+int CSkeletonSprite::GetAtlasPageCount() const
+{
+    return m_atlas ? int(m_atlas->m_pages.size()) : 0;
+}
 
 int CSkeletonSprite::GetAtlasPageTexture(int n) const
 {
@@ -175,7 +183,8 @@ void CSkeletonSprite::CreatePageTexture(TSkelAtlasPage& page, const std::string&
         return;
     }
     if (!SkeletonSprite_SafePageName(page.name)) {
-        g_debugConsole->Output("Skeleton atlas page '%s' is not a file beside the atlas\n", page.name.c_str());
+        g_debugConsole->Output("Skeleton atlas page '%s' is not a file beside the atlas\n",
+                               page.name.c_str());
         return;
     }
     size_t size = 0;

@@ -50,15 +50,16 @@ public:
     // ---- drawing (SkeletonInstance_Draw.cpp); angles in degrees, colours red in the low byte ----
     // The instance being drawn (Skeleton_CurrentInstance) when it has this sprite's skeleton,
     // else a skeleton of the first animation and default skin.
-    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha);
     // Null names: the first animation, the default skin. instance (may be null) lends its skeleton.
     void DrawSkeleton(const char* animation, const char* skin, float frame, float x, float y, float xscale,
                       float yscale, float angle, uint32_t colour, float alpha, CInstance* instance);
     void DrawSkeletonTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
                           float yscale, float angle, uint32_t colour, float alpha);
-    void DrawSkeletonInstance(const CSkeletonInstance& source, const char* animation, const char* skin, float frame,
-                              float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                              float alpha);
+    void DrawSkeletonInstance(const CSkeletonInstance& source, const char* animation, const char* skin,
+                              float frame, float x, float y, float xscale, float yscale, float angle,
+                              uint32_t colour, float alpha);
     void DrawCollision(const char* animation, float frame, float x, float y, float xscale, float yscale,
                        float angle);
     void RenderSkeleton(CSkeletonInstance& skeleton, uint32_t colour, float alpha);
@@ -86,6 +87,9 @@ private:
         const uint8_t* bytes;
         uint32_t length, width, height;
     };
+    // The instance's own skeleton when it is one of this sprite's, else a new one kept in
+    // temporary.
+    CSkeletonInstance& OwnOrTemporary(CInstance* instance, std::unique_ptr<CSkeletonInstance>& temporary);
     // Descrambles both texts and reads the atlas, then the skeleton data.
     void ReadBlobs(const uint8_t* data, uint32_t jsonLength, uint32_t atlasLength);
     void Read(const std::string& json, const std::string& atlas, const std::string& directory, bool log);

@@ -22,18 +22,25 @@ struct TSkeletonLoadErrors
 TSkeletonLoadErrors SkeletonMain_errors;
 }  // namespace
 
-CInstance* Skeleton_CurrentInstance() { return SkeletonMain_current; }
+CInstance* Skeleton_CurrentInstance()
+{
+    return SkeletonMain_current;
+}
 
 TSkeletonCurrent::TSkeletonCurrent(CInstance* instance) : m_previous(SkeletonMain_current)
 {
     SkeletonMain_current = instance;
 }
 
-TSkeletonCurrent::~TSkeletonCurrent() { SkeletonMain_current = m_previous; }
+TSkeletonCurrent::~TSkeletonCurrent()
+{
+    SkeletonMain_current = m_previous;
+}
 
 CSkeletonInstance* Skeleton_Create(const CSprite* sprite)
 {
-    if (!sprite || sprite->m_kind != kSpriteKindSkeletal || !sprite->m_skeleton || !sprite->m_skeleton->IsValid())
+    if (!sprite || sprite->m_kind != kSpriteKindSkeletal || !sprite->m_skeleton ||
+        !sprite->m_skeleton->IsValid())
         return nullptr;
     return new CSkeletonInstance(*sprite->m_skeleton);
 }
@@ -71,8 +78,9 @@ float Skeleton_InstanceFrame(CInstance* instance)
 {
     const float index = instance->GetImageIndex();
     CSkeletonInstance* skeleton = instance->GetSkeleton();
-    return skeleton ? Skeleton_Wrap(index, skeleton->GetAnimationFrames(Sprite_Data(instance->m_spriteIndex), 0))
-                    : index;
+    return skeleton
+               ? Skeleton_Wrap(index, skeleton->GetAnimationFrames(Sprite_Data(instance->m_spriteIndex), 0))
+               : index;
 }
 
 CSkeletonInstance* Skeleton_ForCollision(CInstance* instance)
@@ -91,7 +99,8 @@ bool Skeleton_UpdateInstanceBox(CInstance* instance)
     const TSkeletonBusy busy(skeleton);
     int32_t box[4];
     if (!skeleton->ComputeBoundingBox(box, Skeleton_InstanceFrame(instance), instance->m_x, instance->m_y,
-                                      instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle))
+                                      instance->m_imageXScale, instance->m_imageYScale,
+                                      instance->m_imageAngle))
         return false;
     instance->m_bboxLeft = box[0];
     instance->m_bboxTop = box[1];
@@ -105,7 +114,8 @@ bool Skeleton_UpdateInstanceBox(CInstance* instance)
 void Skeleton_ReportLoadError(const char* spriteName, const std::string& reason)
 {
     char text[1536];
-    std::snprintf(text, sizeof text, "Spine Error Detected: %s - %s\n", spriteName ? spriteName : "", reason.c_str());
+    std::snprintf(text, sizeof text, "Spine Error Detected: %s - %s\n", spriteName ? spriteName : "",
+                  reason.c_str());
     ++SkeletonMain_errors.count;
     SkeletonMain_errors.last = text;
     const std::string bar(77, '!');
@@ -114,19 +124,29 @@ void Skeleton_ReportLoadError(const char* spriteName, const std::string& reason)
     g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
 }
 
-int32_t Skeleton_LoadErrorCount() { return SkeletonMain_errors.count; }
+int32_t Skeleton_LoadErrorCount()
+{
+    return SkeletonMain_errors.count;
+}
 
-const std::string& Skeleton_LastLoadError() { return SkeletonMain_errors.last; }
+const std::string& Skeleton_LastLoadError()
+{
+    return SkeletonMain_errors.last;
+}
 
-void Skeleton_ResetLoadErrors() { SkeletonMain_errors = TSkeletonLoadErrors{}; }
+void Skeleton_ResetLoadErrors()
+{
+    SkeletonMain_errors = TSkeletonLoadErrors{};
+}
 
 std::string Skeleton_LoadErrorReport()
 {
     if (SkeletonMain_errors.count == 0) return std::string();
     char text[1536];
-    std::snprintf(text, sizeof text,
-                  "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                  SkeletonMain_errors.count, SkeletonMain_errors.last.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+        SkeletonMain_errors.count, SkeletonMain_errors.last.c_str());
     return text;
 }
 
@@ -136,6 +156,7 @@ bool CSprite::SkeletonFindSlot(CInstance* instance, float x, float y, int32_t li
     const float frame = Skeleton_InstanceFrame(instance);
     const TSkeletonCurrent current(instance);
     m_skeleton->FindSlotsAtPoint(instance, nullptr, nullptr, frame, instance->m_x, instance->m_y,
-                                 instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle, x, y, list);
+                                 instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle, x,
+                                 y, list);
     return true;
 }

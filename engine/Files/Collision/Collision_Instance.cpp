@@ -26,7 +26,8 @@ const CSprite* CollisionInstance_MaskSprite(const CInstance* instance)
 // An instance with a skeleton takes its box from the pose first (the collision tree follows).
 void CollisionInstance_Prepare(CInstance* instance)
 {
-    const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight, instance->m_bboxBottom};
+    const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                            instance->m_bboxBottom};
     if (Skeleton_UpdateInstanceBox(instance)) Collision_UpdateInstance(instance, old);
     instance->EnsureBoundingBox();
 }
@@ -235,8 +236,8 @@ bool CInstance::CollideRectangle(float x1, float y1, float x2, float y2, bool pr
     if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
         const TSkeletonCurrent current(this);
         const TSkeletonBusy busy(skeleton);
-        return skeleton->CollideRectangle(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale, m_imageYScale,
-                                          m_imageAngle, x1, y1, x2, y2);
+        return skeleton->CollideRectangle(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale,
+                                          m_imageYScale, m_imageAngle, x1, y1, x2, y2);
     }
     int32_t box[4];
     CollisionInstance_Box(this, box);
@@ -357,8 +358,8 @@ bool CInstance::CollideSkeleton(CInstance* a, CInstance* b, bool precise)
     CollisionInstance_Prepare(a);
     CollisionInstance_Prepare(b);
     if (a->IsDestroyed() || b->IsDestroyed()) return false;
-    if (!(b->m_bboxLeft <= a->m_bboxRight && b->m_bboxRight >= a->m_bboxLeft && b->m_bboxTop <= a->m_bboxBottom &&
-          b->m_bboxBottom >= a->m_bboxTop))
+    if (!(b->m_bboxLeft <= a->m_bboxRight && b->m_bboxRight >= a->m_bboxLeft &&
+          b->m_bboxTop <= a->m_bboxBottom && b->m_bboxBottom >= a->m_bboxTop))
         return false;
     const CSprite* mine = Sprite_Data(a->m_spriteIndex);
     const CSprite* theirs = CollisionInstance_MaskSprite(b);
@@ -372,15 +373,15 @@ bool CInstance::CollideSkeleton(CInstance* a, CInstance* b, bool precise)
         const TSkeletonBusy otherBusy(other);
         const float frame = Skeleton_InstanceFrame(a), otherFrame = Skeleton_InstanceFrame(b);
         const TSkeletonCurrent current(a);
-        return skeleton->CollideSkeleton(frame, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
-                                         *other, otherFrame, b->m_x, b->m_y, b->m_imageXScale, b->m_imageYScale,
-                                         b->m_imageAngle);
+        return skeleton->CollideSkeleton(frame, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale,
+                                         a->m_imageAngle, *other, otherFrame, b->m_x, b->m_y,
+                                         b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
     }
     int32_t box[4];
     CollisionInstance_Box(b, box);
     const TSkeletonCurrent current(a);
-    return skeleton->CollideMask(Skeleton_InstanceFrame(a), a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale,
-                                 a->m_imageAngle, *theirs, CollisionInstance_Frame(b), box,
-                                 CollisionInstance_PlacedCoordinate(b->m_x), CollisionInstance_PlacedCoordinate(b->m_y),
-                                 b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
+    return skeleton->CollideMask(
+        Skeleton_InstanceFrame(a), a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
+        *theirs, CollisionInstance_Frame(b), box, CollisionInstance_PlacedCoordinate(b->m_x),
+        CollisionInstance_PlacedCoordinate(b->m_y), b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
 }

@@ -119,19 +119,22 @@ void F_skeleton_animation_clear(RValue& r, CInstance* self, CInstance*, int, RVa
 void F_skeleton_animation_get_frame(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, -1);
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) RValue_SetReal(&r, s->GetAnimationFrame(Arg_GetInt32(a, 0)));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        RValue_SetReal(&r, s->GetAnimationFrame(Arg_GetInt32(a, 0)));
 }
 
 void F_skeleton_animation_set_frame(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, 0);
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) s->SetAnimationFrame(Arg_GetInt32(a, 0), Arg_GetFloat(a, 1));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        s->SetAnimationFrame(Arg_GetInt32(a, 0), Arg_GetFloat(a, 1));
 }
 
 void F_skeleton_animation_get_duration(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, 0);
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) RValue_SetReal(&r, s->GetAnimationDuration(Arg_GetString(a, 0)));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        RValue_SetReal(&r, s->GetAnimationDuration(Arg_GetString(a, 0)));
 }
 
 void F_skeleton_animation_get_frames(RValue& r, CInstance* self, CInstance*, int, RValue* a)
@@ -161,7 +164,8 @@ void F_skeleton_skin_get(RValue& r, CInstance* self, CInstance*, int, RValue*)
 void F_skeleton_attachment_get(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     FunctionSkeleton_String(r, "");
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) FunctionSkeleton_String(r, s->GetAttachment(Arg_GetString(a, 0)));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        FunctionSkeleton_String(r, s->GetAttachment(Arg_GetString(a, 0)));
 }
 
 void F_skeleton_attachment_set(RValue& r, CInstance* self, CInstance*, int, RValue* a)
@@ -178,8 +182,8 @@ void F_skeleton_attachment_set(RValue& r, CInstance* self, CInstance*, int, RVal
         // A sprite stands for an attachment named after it, made from its first frame once.
         name = sprite->m_name ? sprite->m_name : "";
         if (!s->FindAttachment(slot, name.c_str()))
-            s->CreateAttachment(name.c_str(), *sprite, 0, float(sprite->m_xorigin), float(sprite->m_yorigin), 1, 1, 0,
-                                kGraphicsSkeletonWhite, 1);
+            s->CreateAttachment(name.c_str(), *sprite, 0, float(sprite->m_xorigin), float(sprite->m_yorigin),
+                                1, 1, 0, kGraphicsSkeletonWhite, 1);
     } else {
         none = true;
     }
@@ -196,12 +200,13 @@ void FunctionSkeleton_Create(RValue& r, CInstance* self, RValue* a, uint32_t col
     const int32_t frame = Arg_GetInt32(a, 2);
     if (!sprite || frame < 0) return;
     if (sprite->m_kind != kSpriteKindBitmap) {
-        g_debugConsole->Output("ERROR: Sprite '%s' is not valid for use as an attachment (must be a bitmap)\n",
-                               sprite->m_name ? sprite->m_name : "");
+        g_debugConsole->Output(
+            "ERROR: Sprite '%s' is not valid for use as an attachment (must be a bitmap)\n",
+            sprite->m_name ? sprite->m_name : "");
         return;
     }
-    s->CreateAttachment(Arg_GetString(a, 0), *sprite, frame, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5),
-                        Arg_GetFloat(a, 6), Arg_GetFloat(a, 7), colour, alpha);
+    s->CreateAttachment(Arg_GetString(a, 0), *sprite, frame, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4),
+                        Arg_GetFloat(a, 5), Arg_GetFloat(a, 6), Arg_GetFloat(a, 7), colour, alpha);
     RValue_SetReal(&r, 1);
 }
 
@@ -258,13 +263,15 @@ void F_skeleton_slot_colour_set(RValue& r, CInstance* self, CInstance*, int, RVa
 void F_skeleton_slot_colour_get(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, -1);
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) RValue_SetReal(&r, double(s->GetSlotColour(Arg_GetString(a, 0))));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        RValue_SetReal(&r, double(s->GetSlotColour(Arg_GetString(a, 0))));
 }
 
 void F_skeleton_slot_alpha_get(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     RValue_SetReal(&r, -1);
-    if (CSkeletonInstance* s = FunctionSkeleton_Own(self)) RValue_SetReal(&r, s->GetSlotAlpha(Arg_GetString(a, 0)));
+    if (CSkeletonInstance* s = FunctionSkeleton_Own(self))
+        RValue_SetReal(&r, s->GetSlotAlpha(Arg_GetString(a, 0)));
 }
 
 void F_skeleton_slot_data_instance(RValue& r, CInstance* self, CInstance*, int, RValue* a)
@@ -357,7 +364,8 @@ void F_skeleton_slot_list(RValue& r, CInstance*, CInstance*, int, RValue* a)
 }
 void F_skeleton_slot_data(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    if (FunctionSkeleton_SpriteList<&CSkeletonSprite::ListSlotData>(r, a, "skeleton_slot_data")) RValue_SetReal(&r, 1);
+    if (FunctionSkeleton_SpriteList<&CSkeletonSprite::ListSlotData>(r, a, "skeleton_slot_data"))
+        RValue_SetReal(&r, 1);
 }
 
 // ---- drawing ----
@@ -371,9 +379,10 @@ void F_draw_skeleton(RValue& r, CInstance* self, CInstance*, int, RValue* a)
     CInstance* instance = FunctionGraphics_Instance(self);
     if (instance && instance->m_spriteIndex != index) instance = nullptr;
     const TSkeletonCurrent current(instance);
-    skeleton->DrawSkeleton(FunctionSkeleton_Name(a, 1), FunctionSkeleton_Name(a, 2), float(Arg_GetInt32(a, 3)),
-                           Arg_GetFloat(a, 4), Arg_GetFloat(a, 5), Arg_GetFloat(a, 6), Arg_GetFloat(a, 7),
-                           Arg_GetFloat(a, 8), uint32_t(Arg_GetInt32(a, 9)), Arg_GetFloat(a, 10), instance);
+    skeleton->DrawSkeleton(FunctionSkeleton_Name(a, 1), FunctionSkeleton_Name(a, 2),
+                           float(Arg_GetInt32(a, 3)), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5),
+                           Arg_GetFloat(a, 6), Arg_GetFloat(a, 7), Arg_GetFloat(a, 8),
+                           uint32_t(Arg_GetInt32(a, 9)), Arg_GetFloat(a, 10), instance);
 }
 
 void F_draw_skeleton_time(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -397,16 +406,17 @@ void F_draw_skeleton_instance(RValue& r, CInstance*, CInstance*, int, RValue* a)
     }
     CSkeletonInstance* source = instance->GetSkeleton();
     if (!source) {
-        g_debugConsole->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n", id);
+        g_debugConsole->Output("skeleton_draw_instance: specified instance %d does not have skeleton data\n",
+                               id);
         return;
     }
     CSkeletonSprite* skeleton = FunctionSkeleton_DrawSprite(instance->m_spriteIndex);
     if (!skeleton) return;
     const TSkeletonBusy busy(source);
     skeleton->DrawSkeletonInstance(*source, FunctionSkeleton_Name(a, 1), FunctionSkeleton_Name(a, 2),
-                                   Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5), Arg_GetFloat(a, 6),
-                                   Arg_GetFloat(a, 7), Arg_GetFloat(a, 8), uint32_t(Arg_GetInt32(a, 9)),
-                                   Arg_GetFloat(a, 10));
+                                   Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5),
+                                   Arg_GetFloat(a, 6), Arg_GetFloat(a, 7), Arg_GetFloat(a, 8),
+                                   uint32_t(Arg_GetInt32(a, 9)), Arg_GetFloat(a, 10));
 }
 
 void F_draw_skeleton_collision(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -415,8 +425,8 @@ void F_draw_skeleton_collision(RValue& r, CInstance*, CInstance*, int, RValue* a
     CSkeletonSprite* skeleton = FunctionSkeleton_DrawSprite(Arg_GetInt32(a, 0));
     if (!skeleton) return;
     // The colour argument (a[8]) is read by no one: the outlines take the draw colour.
-    skeleton->DrawCollision(FunctionSkeleton_Name(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3), Arg_GetFloat(a, 4),
-                            Arg_GetFloat(a, 5), Arg_GetFloat(a, 6), Arg_GetFloat(a, 7));
+    skeleton->DrawCollision(FunctionSkeleton_Name(a, 1), Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
+                            Arg_GetFloat(a, 4), Arg_GetFloat(a, 5), Arg_GetFloat(a, 6), Arg_GetFloat(a, 7));
 }
 
 const TBuiltinReg kGraphicsSkeletonRows[] = {

@@ -62,7 +62,8 @@ bool FunctionResource_SpriteResidency(CSprite* sprite, int index, bool prefetch,
         for (int page = 0; page < sprite->m_skeleton->GetAtlasPageCount(); ++page) {
             GPUTexture* texture = FunctionResource_Texture(sprite->m_skeleton->GetAtlasPageTexture(page));
             if (!texture) {
-                g_debugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", who, index);
+                g_debugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", who,
+                                       index);
                 continue;
             }
             FunctionResource_Residency(texture, prefetch);

@@ -150,8 +150,8 @@ bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image,
             g.textures.push_back(int32_t(TextureGroup_ListEntry(pages, k)));
         for (uint32_t k = 0; k < g.skeletonCount; ++k) {
             const CSprite* sprite = Sprite_Data(int32_t(TextureGroup_ListEntry(g.skeletons, k)));
-            const CSkeletonSprite* skeleton = sprite && sprite->m_kind == kSpriteKindSkeletal ? sprite->m_skeleton.get()
-                                                                                               : nullptr;
+            const CSkeletonSprite* skeleton =
+                sprite && sprite->m_kind == kSpriteKindSkeletal ? sprite->m_skeleton.get() : nullptr;
             if (!skeleton || !skeleton->IsValid()) continue;
             for (int page = 0; page < skeleton->GetAtlasPageCount(); ++page)
                 g.textures.push_back(skeleton->GetAtlasPageTexture(page));

@@ -354,8 +354,8 @@ float CInstance::GetImageIndex()
     if (!m_skeleton) return m_imageIndex;
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
     if (!sprite) return m_imageIndex;
-    const float count =
-        sprite->m_kind == kSpriteKindSkeletal ? Skeleton_FrameCount(m_skeleton, sprite) : float(sprite->m_numFrames);
+    const float count = sprite->m_kind == kSpriteKindSkeletal ? Skeleton_FrameCount(m_skeleton, sprite)
+                                                              : float(sprite->m_numFrames);
     if (count > 0 && count != m_knownFrameCount && m_knownFrameCount > 0) {
         m_imageIndex = m_imageIndex * count / m_knownFrameCount;
         Skeleton_SetFrame(m_skeleton, m_imageIndex);

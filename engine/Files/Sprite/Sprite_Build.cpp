@@ -73,8 +73,8 @@ void CSprite::FinishBuild()
     BuildMasks();
 }
 
-bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool preload,
-                           int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth,
+                           bool preload, int xorigin, int yorigin, bool keepAlpha)
 {
     if (!path) return false;
     if (SpriteBuild_EndsWithJson(path)) {

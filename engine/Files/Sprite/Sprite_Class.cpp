@@ -80,8 +80,9 @@ bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const uint8_t* image, 
     else if (version == 2)
         s.m_skeleton = std::make_shared<CSkeletonSprite>(data, r.Remaining(), w[0], w[1], w[2]);
     if (!s.m_skeleton || !s.m_skeleton->IsValid()) {
-        const std::string why = s.m_skeleton ? s.m_skeleton->Error()
-                                             : "skeleton data version " + std::to_string(version) + " is not read";
+        const std::string why = s.m_skeleton
+                                    ? s.m_skeleton->Error()
+                                    : "skeleton data version " + std::to_string(version) + " is not read";
         Skeleton_ReportLoadError(s.m_name ? s.m_name : recordName ? recordName : "", why);
     }
     return true;

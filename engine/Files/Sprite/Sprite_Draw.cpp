@@ -122,8 +122,9 @@ void CSprite::DrawInstance(CInstance* instance)
     if (m_kind == kSpriteKindSkeletal) {
         if (!m_skeleton) return;
         const TSkeletonCurrent current(instance);
-        m_skeleton->Draw(Skeleton_InstanceFrame(instance), instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
-                         instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+        m_skeleton->Draw(Skeleton_InstanceFrame(instance), instance->m_x, instance->m_y,
+                         instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle,
+                         instance->m_imageBlend, instance->m_imageAlpha);
         return;
     }
     const int frame = SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames);

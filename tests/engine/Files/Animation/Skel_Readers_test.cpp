@@ -81,12 +81,15 @@ TEST(SkelAtlas, ReadsPagesAndRegionsAndRefusesDamage)
         {"", "the atlas has no page"},
         {"atlas 2\npage p 4 4\n", "atlas line 1: the text does not start with 'atlas 1'"},
         {"atlas 1\nregion r 0 0 1 1\n", "atlas line 2: a region comes before any page"},
-        {"atlas 1\npage p 0 4\n", "atlas line 2: a page is written: page NAME WIDTH HEIGHT (sides 1 to 16384)"},
+        {"atlas 1\npage p 0 4\n",
+         "atlas line 2: a page is written: page NAME WIDTH HEIGHT (sides 1 to 16384)"},
         {"atlas 1\npage p 4 99999\n", "atlas line 2: a page is written"},
-        {"atlas 1\npage p 4 4\nregion r 2 2 3 1\n", "atlas line 3: a region is written: region NAME X Y WIDTH "
-                                                    "HEIGHT, inside its page"},
+        {"atlas 1\npage p 4 4\nregion r 2 2 3 1\n",
+         "atlas line 3: a region is written: region NAME X Y WIDTH "
+         "HEIGHT, inside its page"},
         {"atlas 1\npage p 4 4\nregion r -1 0 1 1\n", "atlas line 3: a region is written"},
-        {"atlas 1\npage p 4 4\nregion r 0 0 1 1\nregion r 1 1 1 1\n", "atlas line 4: region 'r' is named twice"},
+        {"atlas 1\npage p 4 4\nregion r 0 0 1 1\nregion r 1 1 1 1\n",
+         "atlas line 4: region 'r' is named twice"},
         {"atlas 1\npage \"p 4 4\n", "atlas line 2: a quote is not closed"},
         {"atlas 1\npage p 4 4x\n", "atlas line 2: a page is written"},
         {"atlas 1\nframe p\n", "atlas line 2: unknown line 'frame'"},
@@ -113,14 +116,16 @@ TEST(SkelJson, ReadsTheStickFigure)
     EXPECT_FLOAT_EQ(d.m_slots[size_t(d.FindSlot("plate"))].colour.a, float(0xb0) / 255.0f);
     ASSERT_EQ(d.m_skins.size(), 3u);
     EXPECT_EQ(d.DefaultSkin()->name, "default");
-    const auto* flag = dynamic_cast<const CSkelMeshAttachment*>(d.DefaultSkin()->Find(d.FindSlot("flag"), "flag"));
+    const auto* flag =
+        dynamic_cast<const CSkelMeshAttachment*>(d.DefaultSkin()->Find(d.FindSlot("flag"), "flag"));
     ASSERT_NE(flag, nullptr);
     EXPECT_TRUE(flag->Weighted());
     EXPECT_EQ(flag->m_vertexCount, 4);
     // The mesh's page coordinates lie on its region (16, 8, 16 x 16 of the 64 x 64 page).
     EXPECT_FLOAT_EQ(flag->m_uvs[4], 0.5f);
     EXPECT_FLOAT_EQ(flag->m_uvs[5], 0.375f);
-    const auto* clip = dynamic_cast<const CSkelClippingAttachment*>(d.DefaultSkin()->Find(d.FindSlot("clip"), "window"));
+    const auto* clip =
+        dynamic_cast<const CSkelClippingAttachment*>(d.DefaultSkin()->Find(d.FindSlot("clip"), "window"));
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->m_endSlot, d.FindSlot("flag"));
     ASSERT_EQ(d.m_animations.size(), 3u);
@@ -137,7 +142,8 @@ TEST(SkelJson, RefusesWhatItCannotUse)
     const std::string head = R"({"version":1,"bones":[{"name":"root"},{"name":"b","parent":"root"}],)";
     const std::string slots = R"("slots":[{"name":"s","bone":"b"},{"name":"t","bone":"root"}],)";
     const auto skin = [&](const std::string& attachments) {
-        return head + slots + R"("skins":[{"name":"default","attachments":{"s":{"a":)" + attachments + "}}}]}";
+        return head + slots + R"("skins":[{"name":"default","attachments":{"s":{"a":)" + attachments +
+               "}}}]}";
     };
     const auto animation = [&](const std::string& body) {
         return head + slots + R"("events":[{"name":"e"}],"animations":[{"name":"x",)" + body + "}]}";
@@ -155,28 +161,36 @@ TEST(SkelJson, RefusesWhatItCannotUse)
         {"{\"version\":2}", "'version' is not 1"},
         {R"({"version":1,"bones":[]})", "the skeleton has no bone"},
         {R"({"version":1,"bones":[{"name":"a","parent":"a"}]})", "bone 'a': the first bone is the root"},
-        {R"({"version":1,"bones":[{"name":"a"},{"name":"b","parent":"c"}]})", "bone 'b': 'parent' names no earlier bone"},
+        {R"({"version":1,"bones":[{"name":"a"},{"name":"b","parent":"c"}]})",
+         "bone 'b': 'parent' names no earlier bone"},
         {R"({"version":1,"bones":[{"name":"a"},{"name":"a","parent":"a"}]})", "bone 'a': is named twice"},
         {R"({"version":1,"bones":[{"name":"a","x":"far"}]})", "bone 'a'"},
         {R"({"version":1,"bones":[{"name":"a","x":1e999}]})", "bone 'a'"},
         {head + R"("slots":[{"name":"s","bone":"q"}]})", "slot 's': 'bone' names no bone"},
         {head + R"("slots":[{"name":"s","bone":"b","blend":"glow"}]})", "slot 's': 'blend' is none of"},
         {head + R"("slots":[{"name":"s","bone":"b","color":"12"}]})", "slot 's'"},
-        {head + slots + R"("skins":[{"name":"default","attachments":{"u":{}}}]})", "skin 'default': names no slot 'u'"},
+        {head + slots + R"("skins":[{"name":"default","attachments":{"u":{}}}]})",
+         "skin 'default': names no slot 'u'"},
         {skin(R"({"region":"nothere"})"), "the atlas has no region 'nothere'"},
         {skin(R"({"type":"spline"})"), "'type' is none of region, mesh, boundingbox, clipping"},
-        {skin(R"({"type":"mesh","region":"r","uvs":[0,0,1,0,1,1],"triangles":[0,1,3],"vertices":[0,0,1,0,1,1]})"),
+        {skin(
+             R"({"type":"mesh","region":"r","uvs":[0,0,1,0,1,1],"triangles":[0,1,3],"vertices":[0,0,1,0,1,1]})"),
          "'triangles' names a vertex the mesh does not have"},
         {skin(R"({"type":"mesh","region":"r","uvs":[0,0,1,0],"triangles":[0,1,2],"vertices":[0,0,1,0,1,1]})"),
          "needs at least 3 vertices and an u, v pair for each"},
-        {skin(R"({"type":"mesh","region":"r","uvs":[0,0,1,0,1,1],"triangles":[0,1],"vertices":[0,0,1,0,1,1]})"),
+        {skin(
+             R"({"type":"mesh","region":"r","uvs":[0,0,1,0,1,1],"triangles":[0,1],"vertices":[0,0,1,0,1,1]})"),
          "'triangles' is not a list of index triples"},
-        {skin(R"({"type":"boundingbox","weights":[[{"bone":"zz","x":0,"y":0,"weight":1}]]})"), "a weight names no bone"},
+        {skin(R"({"type":"boundingbox","weights":[[{"bone":"zz","x":0,"y":0,"weight":1}]]})"),
+         "a weight names no bone"},
         {skin(R"({"type":"boundingbox","vertices":[0,0,1,1]})"), "a bounding box needs at least 3 vertices"},
-        {skin(R"({"type":"clipping","vertices":[0,0,4,0,1,1,4,4,0,4]})"), "a clipping polygon needs at least 3"},
+        {skin(R"({"type":"clipping","vertices":[0,0,4,0,1,1,4,4,0,4]})"),
+         "a clipping polygon needs at least 3"},
         {skin(R"({"type":"clipping","vertices":[0,0,4,0,0,4],"end":"nope"})"), "'end' names no slot"},
-        {animation(R"("bones":{"b":{"rotate":[{"time":1},{"time":0.5}]}})"), "'time' is below 0 or before the key"},
-        {animation(R"("bones":{"b":{"rotate":[{"time":0,"curve":"bezier"}]}})"), "'curve' is neither linear nor stepped"},
+        {animation(R"("bones":{"b":{"rotate":[{"time":1},{"time":0.5}]}})"),
+         "'time' is below 0 or before the key"},
+        {animation(R"("bones":{"b":{"rotate":[{"time":0,"curve":"bezier"}]}})"),
+         "'curve' is neither linear nor stepped"},
         {animation(R"("bones":{"nob":{}})"), "names no bone 'nob'"},
         {animation(R"("slots":{"nos":{}})"), "names no slot 'nos'"},
         {animation(R"("events":[{"time":0,"name":"f"}])"), "names no event 'f'"},
@@ -263,8 +277,7 @@ TEST(SkelState, KeysMixesAndEvents)
     state.Apply(s);
     state.Update(0.1f);
     state.Apply(s);
-    EXPECT_EQ(g_skelTestHeard,
-              (std::vector<std::string>{"0", "5:step:7:1.500000:half"}));
+    EXPECT_EQ(g_skelTestHeard, (std::vector<std::string>{"0", "5:step:7:1.500000:half"}));
     // Mixing to walk over 0.5 s: the arm, which walk does not key, goes back to its setup
     // rotation by the mix; walk's own keys come in by it.
     ASSERT_TRUE(mixes.SetMix("wave", "walk", 0.5f));
@@ -302,7 +315,7 @@ TEST(SkelBounds, PointsSegmentsAndPolygonTests)
     EXPECT_TRUE(Skel_PolygonContains(square, 5, 5));
     EXPECT_FALSE(Skel_PolygonContains(square, 15, 5));
     EXPECT_TRUE(Skel_PolygonIntersectsSegment(square, -5, 5, 5, 5));
-    EXPECT_FALSE(Skel_PolygonIntersectsSegment(square, 2, 2, 8, 8));  // wholly inside: no edge met
+    EXPECT_FALSE(Skel_PolygonIntersectsSegment(square, 2, 2, 8, 8));    // wholly inside: no edge met
     EXPECT_TRUE(Skel_PolygonIntersectsSegment(square, 10, -5, 10, 0));  // touching counts
     const std::vector<float> concave = {0, 0, 10, 0, 10, 10, 5, 3, 0, 10};
     EXPECT_FALSE(Skel_PolygonContains(concave, 5, 8));
@@ -368,9 +381,11 @@ TEST(SkelClipper, CutsTrianglesToTheConvexPolygon)
         EXPECT_LE(v[i], 10 + 1e-4);
     }
     for (size_t t = 0; t < clipper.Triangles().size(); t += 3) {
-        const uint32_t a = clipper.Triangles()[t], b = clipper.Triangles()[t + 1], c = clipper.Triangles()[t + 2];
+        const uint32_t a = clipper.Triangles()[t], b = clipper.Triangles()[t + 1],
+                       c = clipper.Triangles()[t + 2];
         area += std::fabs((v[2 * b] - v[2 * a]) * (v[2 * c + 1] - v[2 * a + 1]) -
-                          (v[2 * c] - v[2 * a]) * (v[2 * b + 1] - v[2 * a + 1])) / 2;
+                          (v[2 * c] - v[2 * a]) * (v[2 * b + 1] - v[2 * a + 1])) /
+                2;
     }
     // The triangle (2,2) (20,5) (2,8) has area 54; the tip cut off right of x = 10 is a
     // similar triangle 10/18 of its height.

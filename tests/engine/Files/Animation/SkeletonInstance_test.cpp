@@ -49,11 +49,20 @@ protected:
         Skeleton_ResetLoadErrors();
         m_file = std::make_unique<CLoadedFile>(
             "gen8 bv=15 major=1\n"
-            "sprite stick extended=1 kind=2 collision=1 skeleton=" + dir + "stick.json\n"
-            "sprite v0 extended=1 kind=2 skeleton=" + dir + "stick.json skelversion=0\n"
-            "sprite v1 extended=1 kind=2 skeleton=" + dir + "stick.json skelversion=1\n"
-            "sprite three extended=1 kind=2 skeleton=" + dir + "pages.json skelpages=pages_a.png,pages_b.png\n"
-            "sprite v3 extended=1 kind=2 skeleton=" + dir + "stick.json skelversion=3\n");
+            "sprite stick extended=1 kind=2 collision=1 skeleton=" +
+            dir +
+            "stick.json\n"
+            "sprite v0 extended=1 kind=2 skeleton=" +
+            dir +
+            "stick.json skelversion=0\n"
+            "sprite v1 extended=1 kind=2 skeleton=" +
+            dir +
+            "stick.json skelversion=1\n"
+            "sprite three extended=1 kind=2 skeleton=" +
+            dir +
+            "pages.json skelpages=pages_a.png,pages_b.png\n"
+            "sprite v3 extended=1 kind=2 skeleton=" +
+            dir + "stick.json skelversion=3\n");
         ASSERT_TRUE(Sprite_Load(m_file->Payload("SPRT"), m_file->Length("SPRT"), m_file->Image()));
         ASSERT_NE(Stick(), nullptr);
         ASSERT_TRUE(Stick()->IsValid()) << Stick()->Error();
@@ -269,8 +278,8 @@ TEST_F(SkeletonInstanceTest, SlotsDrawAsTrianglesClippedColouredAndBlended)
             "slots":[{"name":"s","bone":"root","attachment":"body","blend":"additive"}],
             "skins":[{"name":"default","attachments":{"s":{"body":{}}}}]})",
         "atlas 1\npage stick.png 64 64\nregion body 0 0 12 24\n");
-    const auto additive = std::make_shared<CSkeletonSprite>(record.data(), record.size(), SkelInstanceTest_json,
-                                                            SkelInstanceTest_atlas, 1);
+    const auto additive = std::make_shared<CSkeletonSprite>(record.data(), record.size(),
+                                                            SkelInstanceTest_json, SkelInstanceTest_atlas, 1);
     ASSERT_TRUE(additive->IsValid()) << additive->Error();
     CSkeletonInstance a(*additive);
     a.Pose(0, 32, 32, 1, 1, 0, nullptr, nullptr);
@@ -314,7 +323,8 @@ TEST_F(SkeletonInstanceTest, CreatedAttachmentsBorrowTheirSpritesTexture)
     EXPECT_EQ(s->GetAttachment("hat"), "made");
     // The image's origin sits on the bone: its corners lie 8 to the left and above it.
     s->Pose(0, 0, 0, 1, 1, 0, nullptr, nullptr);
-    const auto& made = static_cast<const CSkelRegionAttachment&>(*s->m_skeleton->FindSlot("hat")->m_attachment);
+    const auto& made =
+        static_cast<const CSkelRegionAttachment&>(*s->m_skeleton->FindSlot("hat")->m_attachment);
     float corners[8];
     made.ComputeWorldVertices(*s->m_skeleton->FindSlot("hat")->m_bone, corners);
     EXPECT_NEAR(corners[0], -8, 1e-4);

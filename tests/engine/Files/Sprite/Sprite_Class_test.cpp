@@ -70,9 +70,10 @@ TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
     EXPECT_EQ(bones->m_numFrames, kSpriteSkeletonFrames);
     // A skeleton record without texts: reported with the reader's reason, and still read.
     const std::string bar(77, '!');
-    EXPECT_NE(console.m_text.find(bar + "\n" + bar + "\nSpine Error Detected: bones - the atlas has no page\n" + bar +
-                                  "\n" + bar + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        console.m_text.find(bar + "\n" + bar + "\nSpine Error Detected: bones - the atlas has no page\n" +
+                            bar + "\n" + bar + "\n"),
+        std::string::npos)
         << console.m_text;
     EXPECT_EQ(bones->m_kind, kSpriteKindSkeletal);
     ASSERT_NE(bones->m_skeleton, nullptr);
