@@ -10,7 +10,7 @@ sources=(engine game tools os tests bench)
 
 # The exceptions outside the backend folders, each for the one library it needs:
 sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|tests/os/sdl/SdlInput_test\.cpp|bench/support/Bench_Gl\.cpp'  # the benchmarks' shared GL window
-gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_bench\.cpp|bench/text_bench\.cpp|bench/vertex_buffer_bench\.cpp'  # the raw GL loops the drawing benchmarks are measured against; the text benchmark's glFinish
+gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_bench\.cpp|bench/text_bench\.cpp|bench/vertex_buffer_bench\.cpp|bench/skeleton_bench\.cpp'  # the raw GL loops the drawing benchmarks are measured against; the text and skeleton benchmarks' glFinish
 posix_users='tests/os/posix/PosixProcess_test\.cpp'  # reads back the signal handlers and loads a library
 
 check() {  # pattern, allowed paths (a regex matched at the start of "file:"), description, folders...
