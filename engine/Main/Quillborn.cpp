@@ -1,5 +1,6 @@
 #include "Main/Quillborn.h"
 
+#include "Files/Animation/Skeleton_Main.h"
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
@@ -118,6 +119,7 @@ void Runner_Start()
         "***************************************\t \n",
         1, 0, 999, 32908);
     Runner_MarkMainThread();
+    Skeleton_ResetLoadErrors();
     if (!RunnerLoadGame()) return Quillborn_FailStart();
     // Each data file loaded is a run of its own: its game-end scripts have not run yet. A game
     // restart stays within the run and does not come here.
@@ -154,6 +156,9 @@ void Runner_Start()
     g_startupConsole->Output("Create Load Form\n");
     g_startupConsole->Output("Do The Work\n");
     if (!Runner_DoTheWork()) return Quillborn_FailStart();
+    // Skeletons that failed to load are shown once the game has started.
+    const std::string skeletonErrors = Skeleton_LoadErrorReport();
+    if (!skeletonErrors.empty()) Error_ReportFatal(skeletonErrors.c_str(), true);
 }
 
 bool Runner_InitGraphics()

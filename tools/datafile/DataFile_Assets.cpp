@@ -1,11 +1,14 @@
 #include "datafile/DataFile_Assets.h"
 
+#include "Files/Animation/Skel_Scramble.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -62,7 +65,7 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
                 continue;
             }
             if (s.kind == 2) {
-                for (int32_t v : {2, 0, 0, 0}) c.I32(v);
+                DataFile_WriteSkeleton(c, s.skeleton);
                 continue;
             }
             if (s.kind != 0) continue;
@@ -83,6 +86,78 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
             c.Raw(bits.data(), bits.size());
         }
     }
+}
+
+void DataFile_WriteSkeleton(CChunkWriter& c, const TSkeletonDesc& k)
+{
+    std::string json = k.json, atlas = k.atlas;
+    SkeletonSprite_Scramble(reinterpret_cast<uint8_t*>(json.data()), json.size());
+    SkeletonSprite_Scramble(reinterpret_cast<uint8_t*>(atlas.data()), atlas.size());
+    c.I32(k.version);
+    c.U32(uint32_t(json.size()));
+    c.U32(uint32_t(atlas.size()));
+    if (k.version <= 1) {
+        static const TSkeletonDesc::TPage kNone;
+        const TSkeletonDesc::TPage& page = k.pages.empty() ? kNone : k.pages.front();
+        c.U32(uint32_t(page.bytes.size()));
+        c.U32(page.width);
+        c.U32(page.height);
+        c.Raw(json.data(), json.size());
+        c.Raw(atlas.data(), atlas.size());
+        c.Raw(page.bytes.data(), page.bytes.size());
+        return;
+    }
+    if (k.version != 2) return;  // a version the runner does not read: its words only
+    c.U32(uint32_t(k.pages.size()));
+    c.Raw(json.data(), json.size());
+    c.Raw(atlas.data(), atlas.size());
+    for (const TSkeletonDesc::TPage& page : k.pages) {
+        c.U32(page.width);
+        c.U32(page.height);
+        c.U32(uint32_t(page.bytes.size()));
+        c.Raw(page.bytes.data(), page.bytes.size());
+    }
+}
+
+bool DataFile_ReadSkeletonFiles(const std::string& jsonPath, const std::string& pages, TSkeletonDesc& out,
+                                std::string& why)
+{
+    const auto read = [&why](const std::string& path, std::string& text) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            why = "cannot read " + path;
+            return false;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    };
+    const size_t dot = jsonPath.rfind('.');
+    const size_t slash = jsonPath.rfind('/');
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? jsonPath
+                                 : jsonPath.substr(0, dot);
+    const std::string folder = slash == std::string::npos ? std::string() : jsonPath.substr(0, slash + 1);
+    if (!read(jsonPath, out.json) || !read(stem + ".atlas", out.atlas)) return false;
+    std::vector<std::string> names;
+    std::stringstream list(pages);
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) names.push_back(folder + name);
+    if (pages.empty()) names.push_back(stem + ".png");
+    out.pages.clear();
+    for (const std::string& name : names) {
+        std::string bytes;
+        if (!read(name, bytes)) return false;
+        TSkeletonDesc::TPage page;
+        page.bytes.assign(bytes.begin(), bytes.end());
+        // The size from the PNG header: width and height big-endian at bytes 16 and 20.
+        if (bytes.size() >= 24) {
+            const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+            page.width = uint32_t(b[16]) << 24 | uint32_t(b[17]) << 16 | uint32_t(b[18]) << 8 | b[19];
+            page.height = uint32_t(b[20]) << 24 | uint32_t(b[21]) << 16 | uint32_t(b[22]) << 8 | b[23];
+        }
+        out.pages.push_back(std::move(page));
+    }
+    return true;
 }
 
 void DataFile_WriteBGND(CDataFileWriter& file, const std::vector<TBackgroundDesc>& backgrounds,
@@ -326,6 +401,7 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
     else if (k == "speedtype") s.speedType = n;
     else if (k == "masks") s.masks = n;
     else if (k == "vectorversion") s.vectorVersion = n;
+    else if (k == "skelversion") s.skeleton.version = n;
     else return false;
     return true;
 }
@@ -469,13 +545,21 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         TSpriteDesc s;
         s.name = t[1];
         s.empty = t[1] == "-";
+        std::string skeleton, pages;
         const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) {
             if (k == "vector")
                 return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
+            if (k == "skeleton") return !(skeleton = v).empty();
+            if (k == "skelpages") return !(pages = v).empty();
             return DataFileAssets_SpriteKey(s, k, v);
         });
+        std::string why;
+        const bool skeletonRead =
+            skeleton.empty() ||
+            DataFile_ReadSkeletonFiles(skeleton[0] == '/' ? skeleton : baseDir + "/" + skeleton, pages,
+                                       s.skeleton, why);
         a.sprites.push_back(s);
-        return ok;
+        return ok && skeletonRead;
     }
     if (d == "bgnd" && t.size() >= 2) {
         tag = DataFile_Tag("BGND");

@@ -12,7 +12,21 @@
 
 // A sprite. Frames name texture-page entries by index (-1: no entry). The extended form's
 // kind 1 (vector) writes its entries after a data version of 8 and no shapes; kind 2
-// (skeleton) a version-2 header of no data.
+// (skeleton) its skeleton blobs in the format of skeleton.version (none given: empty texts).
+// The skeleton of a kind-2 sprite: the JSON and atlas texts (written scrambled) and the page
+// images. Format versions 0 and 1 hold the first page only; version 2 every page.
+struct TSkeletonDesc
+{
+    int32_t version = 2;
+    std::string json, atlas;
+    struct TPage
+    {
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> bytes;  // a PNG file
+    };
+    std::vector<TPage> pages;
+};
+
 struct TSpriteDesc
 {
     std::string name;
@@ -37,7 +51,16 @@ struct TSpriteDesc
     // vector data that follows it (DataFile_Vector.h).
     int32_t vectorVersion = 8;
     std::vector<uint8_t> vector;
+    TSkeletonDesc skeleton;  // kind 2
 };
+// The record body of a kind-2 sprite (after its kind words): the format version, the lengths
+// and the blobs.
+void DataFile_WriteSkeleton(CChunkWriter& c, const TSkeletonDesc& skeleton);
+// Reads a skeleton for the manifest key skeleton=PATH.json: PATH.json, PATH.atlas and the page
+// images (the files pages names, comma-separated, else PATH.png) from PATH's folder. False
+// with the reason when a file cannot be read.
+bool DataFile_ReadSkeletonFiles(const std::string& jsonPath, const std::string& pages, TSkeletonDesc& out,
+                                std::string& why);
 // version2: the file's header makes it a version-2 project; pageCount: entries of TPAG.
 void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& sprites, bool version2,
                         size_t pageCount);

@@ -70,6 +70,10 @@
 //                                   mask: its packed rows, the leftmost pixel in the top bit);
 //                                   kind=1: vector=FILE.zvs (the vector data) vectorversion=N
 //                                   (default 8: the frames are listed as the vector page entries)
+//                                   for kind=2: skeleton=PATH.json (with PATH.atlas beside it)
+//                                   skelpages=FILE,... (page images beside it; default PATH.png)
+//                                   skelversion=0|1|2 (the record's format; 0 and 1 hold the
+//                                   first page only; default 2). docs/skeletons.md
 //   bgnd NAME key=value...          the next BGND entry ("-": an empty slot): transparent smooth
 //                                   preload tpag (tpag index, -1 none) tilever; when tilever is
 //                                   above 1 also the tileset: tilew tileh borderx bordery columns

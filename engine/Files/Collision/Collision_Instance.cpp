@@ -2,6 +2,8 @@
 // the sprite's per-pixel masks when asked for and the sprite has them.
 #include "Files/Collision/Collision_Shapes.h"
 
+#include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/Skeleton_Main.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Options.h"
@@ -21,10 +23,21 @@ const CSprite* CollisionInstance_MaskSprite(const CInstance* instance)
     return sprite && sprite->m_numFrames > 0 ? sprite : nullptr;
 }
 
-// TODO(sprites issue): an instance with a skeleton updates its box from the pose first.
+// An instance with a skeleton takes its box from the pose first (the collision tree follows).
 void CollisionInstance_Prepare(CInstance* instance)
 {
+    const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                            instance->m_bboxBottom};
+    if (Skeleton_UpdateInstanceBox(instance)) Collision_UpdateInstance(instance, old);
     instance->EnsureBoundingBox();
+}
+
+// The skeleton whose bounding boxes refine the instance's tests: one that gave the box from
+// its pose. A skeleton without bounding boxes leaves the instance to its box.
+CSkeletonInstance* CollisionInstance_Skeleton(CInstance* instance)
+{
+    CSkeletonInstance* skeleton = Skeleton_ForCollision(instance);
+    return skeleton && skeleton->m_bounds.Count() > 0 ? skeleton : nullptr;
 }
 
 int CollisionInstance_Round(double v)
@@ -196,6 +209,12 @@ bool CInstance::CollidePoint(float x, float y, bool precise)
     if (!sprite) return false;
     if (sprite->m_rotatedRectMask && !OBB_ContainsPoint(OBB_FromInstance(this), x, y)) return false;
     if (!precise || !sprite->m_precise) return true;
+    if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
+        const TSkeletonCurrent current(this);
+        const TSkeletonBusy busy(skeleton);
+        return skeleton->CollidePoint(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale, m_imageYScale,
+                                      m_imageAngle, x, y);
+    }
     int32_t box[4];
     CollisionInstance_Box(this, box);
     return sprite->CollidePoint(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
@@ -214,6 +233,12 @@ bool CInstance::CollideRectangle(float x1, float y1, float x2, float y2, bool pr
         if (!OBB_Overlap(OBB_FromInstance(this), rect)) return false;
     }
     if (!precise || !(m_instanceFlags & kInstanceFlagPrecise)) return true;
+    if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
+        const TSkeletonCurrent current(this);
+        const TSkeletonBusy busy(skeleton);
+        return skeleton->CollideRectangle(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale,
+                                          m_imageYScale, m_imageAngle, x1, y1, x2, y2);
+    }
     int32_t box[4];
     CollisionInstance_Box(this, box);
     return sprite->CollideRectangle(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
@@ -245,6 +270,13 @@ bool CInstance::CollideLine(float fx1, float fy1, float fx2, float fy2, bool pre
     if (!sprite) return false;
     if (sprite->m_rotatedRectMask && !OBB_IntersectsLine(OBB_FromInstance(this), x1, y1, x2, y2)) return false;
     if (!precise || !(m_instanceFlags & kInstanceFlagPrecise)) return true;
+    if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
+        // The whole line: the bounding polygons need no clipping to the box.
+        const TSkeletonCurrent current(this);
+        const TSkeletonBusy busy(skeleton);
+        return skeleton->CollideLine(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale, m_imageYScale,
+                                     m_imageAngle, fx1, fy1, fx2, fy2);
+    }
     int32_t box[4];
     CollisionInstance_Box(this, box);
     return sprite->CollideLine(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
@@ -278,6 +310,12 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
                                std::fabs(double(y2) - y1) / 2))
         return false;
     if (!precise || !(m_instanceFlags & kInstanceFlagPrecise)) return true;
+    if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
+        const TSkeletonCurrent current(this);
+        const TSkeletonBusy busy(skeleton);
+        return skeleton->CollideEllipse(Skeleton_InstanceFrame(this), m_x, m_y, m_imageXScale, m_imageYScale,
+                                        m_imageAngle, float(rx1), float(ry1), float(rx2), float(ry2));
+    }
     int32_t box[4];
     CollisionInstance_Box(this, box);
     return sprite->CollideEllipse(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
@@ -288,6 +326,8 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
 bool CInstance::CollideInstance(CInstance* other, bool precise)
 {
     if (!other || other == this || IsDestroyed() || other->IsDestroyed()) return false;
+    if (Skeleton_ForCollision(this)) return CollideSkeleton(this, other, precise);
+    if (Skeleton_ForCollision(other)) return CollideSkeleton(other, this, precise);
     CollisionInstance_Prepare(this);
     CollisionInstance_Prepare(other);
     // Inclusive boxes: "left < right + 1" without the + 1 that overflows at the end of the range.
@@ -311,4 +351,37 @@ bool CInstance::CollideInstance(CInstance* other, bool precise)
                                  CollisionInstance_PlacedCoordinate(other->m_x),
                                  CollisionInstance_PlacedCoordinate(other->m_y), other->m_imageXScale,
                                  other->m_imageYScale, other->m_imageAngle);
+}
+
+bool CInstance::CollideSkeleton(CInstance* a, CInstance* b, bool precise)
+{
+    CollisionInstance_Prepare(a);
+    CollisionInstance_Prepare(b);
+    if (a->IsDestroyed() || b->IsDestroyed()) return false;
+    if (!(b->m_bboxLeft <= a->m_bboxRight && b->m_bboxRight >= a->m_bboxLeft &&
+          b->m_bboxTop <= a->m_bboxBottom && b->m_bboxBottom >= a->m_bboxTop))
+        return false;
+    const CSprite* mine = Sprite_Data(a->m_spriteIndex);
+    const CSprite* theirs = CollisionInstance_MaskSprite(b);
+    if (!mine || !theirs) return false;
+    if (!precise || !(mine->m_precise || theirs->m_precise)) return true;
+    CSkeletonInstance* skeleton = CollisionInstance_Skeleton(a);
+    if (!skeleton) return true;
+    // Either skeleton's events may run game code: both stay until the test is over.
+    const TSkeletonBusy busy(skeleton);
+    if (CSkeletonInstance* other = CollisionInstance_Skeleton(b)) {
+        const TSkeletonBusy otherBusy(other);
+        const float frame = Skeleton_InstanceFrame(a), otherFrame = Skeleton_InstanceFrame(b);
+        const TSkeletonCurrent current(a);
+        return skeleton->CollideSkeleton(frame, a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale,
+                                         a->m_imageAngle, *other, otherFrame, b->m_x, b->m_y,
+                                         b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
+    }
+    int32_t box[4];
+    CollisionInstance_Box(b, box);
+    const TSkeletonCurrent current(a);
+    return skeleton->CollideMask(
+        Skeleton_InstanceFrame(a), a->m_x, a->m_y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
+        *theirs, CollisionInstance_Frame(b), box, CollisionInstance_PlacedCoordinate(b->m_x),
+        CollisionInstance_PlacedCoordinate(b->m_y), b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
 }

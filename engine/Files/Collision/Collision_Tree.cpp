@@ -1,5 +1,6 @@
 #include "Files/Collision/Collision_Tree.h"
 
+#include "Files/Animation/Skeleton_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Runner/Runner_Options.h"
@@ -219,10 +220,11 @@ void Collision_UpdateDirty()
         if (!instance->IsActive()) continue;
         const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
         if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
-            // TODO(sprites issue): a posed skeleton gives the box; until then the sprite's box does.
+            // The posed skeleton gives the box; without bounding boxes (or with a mask of
+            // another sprite) the sprite's box does.
             const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
                                     instance->m_bboxBottom};
-            instance->ComputeBoundingBox(false);
+            if (!Skeleton_UpdateInstanceBox(instance)) instance->ComputeBoundingBox(false);
             Collision_UpdateInstance(instance, old);
         } else {
             instance->ComputeBoundingBox(true);

@@ -22,12 +22,6 @@ void FunctionGraphics_MinusOne(RValue& result, CInstance*, CInstance*, int, RVal
     RValue_SetReal(&result, -1);
 }
 
-void FunctionGraphics_EmptyString(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    RValue_Free(&result);
-    RValue_CreateString(&result, "");
-}
-
 int32_t FunctionGraphics_ToInt(double value)
 {
     // A script can make an image index or a position huge or NaN; converting those directly

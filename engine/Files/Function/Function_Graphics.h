@@ -24,11 +24,10 @@ extern const TGraphicsTable kGraphicsTextBuiltins, kGraphicsSpriteBuiltins, kGra
 extern const TGraphicsTable kGraphicsTileBuiltins, kGraphicsSurfaceBuiltins, kGraphicsSkeletonBuiltins;
 
 // Least bodies of members whose engine work is not written yet; each row that uses one names
-// that work. They read nothing and set undefined, 0, -1 or the empty string.
+// that work. They read nothing and set undefined, 0 or -1.
 void FunctionGraphics_Undefined(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void FunctionGraphics_Zero(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void FunctionGraphics_MinusOne(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void FunctionGraphics_EmptyString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // A float cut toward zero into int32, clamped to its range; NaN gives 0.
 int32_t FunctionGraphics_ToInt(double value);

@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Resource.h"
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
@@ -53,8 +54,20 @@ bool FunctionResource_SpriteResidency(CSprite* sprite, int index, bool prefetch,
         return false;
     }
     if (sprite->m_kind == kSpriteKindSkeletal) {
-        // Skeletal sprites carry no skeleton data yet (the skeletons work), so none has atlas pages.
-        g_debugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
+        // The skeleton's atlas pages are its textures; the call ends here either way.
+        if (!sprite->m_skeleton || !sprite->m_skeleton->IsValid()) {
+            g_debugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", who, index);
+            return false;
+        }
+        for (int page = 0; page < sprite->m_skeleton->GetAtlasPageCount(); ++page) {
+            GPUTexture* texture = FunctionResource_Texture(sprite->m_skeleton->GetAtlasPageTexture(page));
+            if (!texture) {
+                g_debugConsole->Output("%s: spine sprite atlas texture not valid (sprite id %d)\n", who,
+                                       index);
+                continue;
+            }
+            FunctionResource_Residency(texture, prefetch);
+        }
         return false;
     }
     for (int frame = 0; frame < sprite->m_numFrames; ++frame)

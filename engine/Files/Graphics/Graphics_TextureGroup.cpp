@@ -1,10 +1,12 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sprite/Sprite_Class.h"
 
 #include <cmath>
 #include <cstring>
@@ -141,10 +143,20 @@ bool TGIN_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image,
             return false;
         }
         g.name = TextureGroup_Text(image, imageSize, fields[0]);
-        // Skeletal sprites bring no atlas pages of their own here, so the count is the page list's.
-        g.textureCount = pageCount;
+        // The page list's texture numbers, then the atlas pages of each skeletal sprite listed
+        // that has a skeleton (the sprites are read before this chunk).
+        g.pageListCount = pageCount;
         for (uint32_t k = 0; k < pageCount; ++k)
             g.textures.push_back(int32_t(TextureGroup_ListEntry(pages, k)));
+        for (uint32_t k = 0; k < g.skeletonCount; ++k) {
+            const CSprite* sprite = Sprite_Data(int32_t(TextureGroup_ListEntry(g.skeletons, k)));
+            const CSkeletonSprite* skeleton =
+                sprite && sprite->m_kind == kSpriteKindSkeletal ? sprite->m_skeleton.get() : nullptr;
+            if (!skeleton || !skeleton->IsValid()) continue;
+            for (int page = 0; page < skeleton->GetAtlasPageCount(); ++page)
+                g.textures.push_back(skeleton->GetAtlasPageTexture(page));
+        }
+        g.textureCount = uint32_t(g.textures.size());
         TextureGroup_groups.push_back(std::move(g));
     }
     return true;
@@ -161,7 +173,8 @@ bool TGIN_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 void TGIN_RemapTextures(const int* textureIds, int count)
 {
     for (TextureGroup& g : TextureGroup_groups) {
-        const int64_t n = int64_t(g.textureCount) - int64_t(g.skeletonCount);
+        // Only the page list's numbers: the atlas pages are texture ids already.
+        const int64_t n = int64_t(g.pageListCount);
         for (int64_t i = 0; i < n && i < int64_t(g.textures.size()); ++i) {
             int32_t& t = g.textures[size_t(i)];
             if (t >= 0 && t < count) t = textureIds[t];

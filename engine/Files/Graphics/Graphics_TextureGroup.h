@@ -12,6 +12,7 @@ struct TextureGroup
 {
     const char* name = nullptr;  // in the data file
     uint32_t textureCount = 0, spriteCount = 0, skeletonCount = 0, fontCount = 0, tilesetCount = 0;
+    uint32_t pageListCount = 0;        // the first entries of textures: the page list's
     std::vector<int32_t> textures;     // texture ids after the remap (data-file texture numbers before)
     const uint8_t* sprites = nullptr;  // lists of 32-bit entries inside the data file
     const uint8_t* skeletons = nullptr;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 bool g_instanceListsChanged = false;
 bool g_instanceActivationChanged = false;
@@ -353,8 +354,8 @@ float CInstance::GetImageIndex()
     if (!m_skeleton) return m_imageIndex;
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
     if (!sprite) return m_imageIndex;
-    const float count =
-        float(sprite->m_kind == kSpriteKindSkeletal ? Skeleton_FrameCount(m_skeleton) : sprite->m_numFrames);
+    const float count = sprite->m_kind == kSpriteKindSkeletal ? Skeleton_FrameCount(m_skeleton, sprite)
+                                                              : float(sprite->m_numFrames);
     if (count > 0 && count != m_knownFrameCount && m_knownFrameCount > 0) {
         m_imageIndex = m_imageIndex * count / m_knownFrameCount;
         Skeleton_SetFrame(m_skeleton, m_imageIndex);
@@ -367,7 +368,10 @@ int CInstance::GetImageNumber() const
 {
     const CSprite* sprite = Sprite_Data(m_spriteIndex);
     if (!sprite) return 0;
-    if (sprite->m_kind == kSpriteKindSkeletal) return Skeleton_FrameCount(m_skeleton);
+    if (sprite->m_kind == kSpriteKindSkeletal) {
+        const double frames = std::trunc(double(Skeleton_FrameCount(m_skeleton, sprite)) + 0.5);
+        return frames >= 2147483647.0 ? INT32_MAX : frames > 0 ? int(frames) : 0;
+    }
     return sprite->m_numFrames;
 }
 

@@ -134,6 +134,8 @@ public:
     bool CollideLine(float x1, float y1, float x2, float y2, bool precise);
     bool CollideEllipse(float x1, float y1, float x2, float y2, bool precise);
     bool CollideInstance(CInstance* other, bool precise);
+    // a decides by its skeleton's bounding boxes; b by its own skeleton's or its mask.
+    static bool CollideSkeleton(CInstance* a, CInstance* b, bool precise);
     // ---- saved record ----
     void WriteToBuffer(IBuffer* buffer);
     // False, with the instance unchanged, when the record is damaged or cut short.
@@ -236,7 +238,8 @@ void Room_ReinsertByDepth(CInstance* instance);
 CSkeletonInstance* Skeleton_Create(const CSprite* sprite);
 CSkeletonInstance* Skeleton_Copy(const CSkeletonInstance* skeleton);
 void Skeleton_Destroy(CSkeletonInstance* skeleton);
-int Skeleton_FrameCount(const CSkeletonInstance* skeleton);
+// Frames of the skeleton's animation on track 0 at the sprite's frame rate.
+float Skeleton_FrameCount(CSkeletonInstance* skeleton, const CSprite* sprite);
 void Skeleton_SetFrame(CSkeletonInstance* skeleton, float frame);
 CPhysicsObject* Physics_CreateForInstance(CInstance* instance);
 void Physics_DestroyObject(CPhysicsObject* body);

@@ -3,6 +3,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -59,6 +60,11 @@ std::unique_ptr<CBitmap32> SpriteBuild_Frame(const IBitmap& image, bool transpar
 }
 }  // namespace
 
+char* Sprite_ReadFile(const char* path, size_t& size)
+{
+    return SpriteBuild_ReadFile(path, size);
+}
+
 void CSprite::FinishBuild()
 {
     CreateTextures();
@@ -67,13 +73,25 @@ void CSprite::FinishBuild()
     BuildMasks();
 }
 
-bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth, bool,
-                           int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool transparent, bool smooth,
+                           bool preload, int xorigin, int yorigin, bool keepAlpha)
 {
     if (!path) return false;
     if (SpriteBuild_EndsWithJson(path)) {
-        // TODO(the skeletons issue): a valid skeleton file makes a kind-2 sprite; none loads yet,
-        // so it is loaded as an image.
+        // A valid skeleton file makes a kind-2 sprite; anything else is tried as an image.
+        auto skeleton = std::make_shared<CSkeletonSprite>(path);
+        if (skeleton->IsValid()) {
+            const int32_t index = m_index;
+            const char* name = m_name;
+            Reset();
+            m_index = index, m_name = name;
+            m_kind = kSpriteKindSkeletal;
+            m_numFrames = kSpriteSkeletonFrames;
+            m_precise = precise, m_transparent = transparent, m_smooth = smooth, m_preload = preload;
+            m_xorigin = xorigin, m_yorigin = yorigin;
+            m_skeleton = std::move(skeleton);
+            return true;
+        }
     }
     size_t size = 0;
     char* bytes = SpriteBuild_ReadFile(path, size);

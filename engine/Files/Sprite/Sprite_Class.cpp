@@ -1,5 +1,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Animation/Skeleton_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -63,29 +65,28 @@ bool SpriteClass_ReadBitmap(CSprite& s, CByteReader& r, size_t size, bool versio
     return true;
 }
 
-// The name is the registry's when it has stamped the sprite, otherwise the record's own: a
-// record is read before the registry names the sprite.
-void SpriteClass_ReportSkeleton(const CSprite& s, const char* recordName)
+// The skeleton of a kind-2 record: a format version, then its blob lengths, then the blobs.
+// A skeleton that cannot be made is reported with the sprite's name (the registry's when it
+// has stamped the sprite, otherwise the record's own); the record still counts as read.
+bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const uint8_t* image, const char* recordName)
 {
-    const char* name = s.m_name ? s.m_name : recordName ? recordName : "";
-    // TODO(the skeletons issue): the runtime's last error text.
-    const std::string bar(77, '!');
-    g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
-    g_debugConsole->Output("Spine Error Detected: %s - %s\n", name, "");
-    g_debugConsole->Output("%s\n%s\n", bar.c_str(), bar.c_str());
-}
-
-// A word of kind data the skeleton record carries; the skeleton itself comes with its issue.
-bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const char* recordName)
-{
-    uint32_t version = 0, a = 0, b = 0, skip = 0;
-    if (!r.ReadU32(version) || !r.ReadU32(a) || !r.ReadU32(b)) return false;
+    uint32_t version = 0, w[5] = {};
+    if (!r.ReadU32(version) || !r.ReadU32(w[0]) || !r.ReadU32(w[1])) return false;
     const int extra = version <= 1 ? 3 : version == 2 ? 1 : 0;
     for (int i = 0; i < extra; ++i)
-        if (!r.ReadU32(skip)) return false;
+        if (!r.ReadU32(w[2 + i])) return false;
     s.m_numFrames = kSpriteSkeletonFrames;
-    // TODO(the skeletons issue): the skeleton object made from the data; none is valid yet.
-    SpriteClass_ReportSkeleton(s, recordName);
+    const uint8_t* data = image + r.Pos();
+    if (version <= 1)
+        s.m_skeleton = std::make_shared<CSkeletonSprite>(data, r.Remaining(), w[0], w[1], w[2], w[3], w[4]);
+    else if (version == 2)
+        s.m_skeleton = std::make_shared<CSkeletonSprite>(data, r.Remaining(), w[0], w[1], w[2]);
+    if (!s.m_skeleton || !s.m_skeleton->IsValid()) {
+        const std::string why = s.m_skeleton
+                                    ? s.m_skeleton->Error()
+                                    : "skeleton data version " + std::to_string(version) + " is not read";
+        Skeleton_ReportLoadError(s.m_name ? s.m_name : recordName ? recordName : "", why);
+    }
     return true;
 }
 
@@ -111,6 +112,7 @@ void CSprite::FreeOwnedEntries()
 void CSprite::Reset()
 {
     FreeVectorData();
+    m_skeleton.reset();
     FreeOwnedEntries();
     FreeBitmaps();
     FreeTextures();
@@ -177,7 +179,7 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
         // Malformed vector data refuses the record (the reason is on the debug console).
         return LoadVectorData(image + r.Pos(), r.Remaining(), m_xorigin, m_yorigin);
     }
-    if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r, recordName);
+    if (m_kind == kSpriteKindSkeletal) return SpriteClass_ReadSkeleton(*this, r, image, recordName);
     return true;  // an unknown kind keeps the reset values
 }
 

@@ -9,6 +9,7 @@
 
 struct TPageEntry;
 class CInstance;
+class CSkeletonSprite;
 class IBitmap;
 class IBitmapLoader;
 class TBitmap;
@@ -143,6 +144,10 @@ public:
     void Assign(const CSprite& source);
     bool SetAlphaFromSprite(const CSprite& other);
 
+    // The slots of the instance's skeleton under (x, y), into the list (a skeleton sprite
+    // only); false when the sprite is not one or there is no instance.
+    bool SkeletonFindSlot(CInstance* instance, float x, float y, int32_t list);
+
     // ---- vector data (kind 1) ----
     // Reads vector data (from the SPRT record or a ".zvs" file) with the origin; false, with
     // the sprite as it was and the reason on the debug console, for no data or malformed data.
@@ -185,6 +190,8 @@ public:
     int32_t m_packedMaskCount = 0;
     bool m_perFrameMasks = true;
     bool m_fromDataFile = false;     // a vector sprite of the data file
+    // The skeleton of a kind-2 sprite, shared with the skeletons posed from it; null otherwise.
+    std::shared_ptr<CSkeletonSprite> m_skeleton;
 
 private:
     void FreeBitmaps();

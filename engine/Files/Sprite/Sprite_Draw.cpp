@@ -2,6 +2,9 @@
 // texture-page (or texture) drawing of bitmap frames.
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Animation/SkeletonInstance_Class.h"
+#include "Files/Animation/SkeletonSprite_Class.h"
+#include "Files/Animation/Skeleton_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -43,6 +46,13 @@ void SpriteDraw_Failed(const CSprite* s)
     g_debugConsole->Output("Error attempting to draw sprite %s\n", s->m_name ? s->m_name : "");
 }
 
+// The frame a skeleton is posed at: wrapped into the frame count of the skeleton's current
+// animation, when there is a skeleton with a positive count.
+float SpriteDraw_SkeletonFrame(const CSprite* s, CSkeletonInstance* skeleton, float frame)
+{
+    return skeleton ? Skeleton_Wrap(frame, skeleton->GetAnimationFrames(s, 0)) : frame;
+}
+
 int SpriteDraw_Texture(const CSprite* s, int frame)
 {
     const intptr_t id = s->GetTexture(frame);
@@ -64,8 +74,10 @@ void CSprite::Draw(int frame, float x, float y)
 {
     if (m_numFrames <= 0) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
-    // TODO(the skeletons issue): a skeleton sprite hands its frame to the skeleton drawing.
-    if (m_kind == kSpriteKindSkeletal) return;
+    if (m_kind == kSpriteKindSkeletal) {
+        if (m_skeleton) m_skeleton->Draw(float(frame), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
+        return;
+    }
     if (!g_GR_NoCullSprites && !SpriteDraw_Visible(x, y, float(m_cullRadius))) return;
     if (m_kind == kSpriteKindVector) {
         DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
@@ -81,8 +93,17 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
                       float alpha)
 {
     if (m_numFrames <= 0) return;
+    if (m_kind == kSpriteKindSkeletal) {
+        if (!m_skeleton) return;
+        CInstance* current = Skeleton_CurrentInstance();
+        CSkeletonInstance* skeleton = current ? current->GetSkeleton() : nullptr;
+        const float f = skeleton && skeleton->m_sprite == m_skeleton.get()
+                            ? SpriteDraw_SkeletonFrame(this, skeleton, image)
+                            : Skeleton_Wrap(image, float(m_numFrames));
+        m_skeleton->Draw(f, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     const int frame = SpriteDraw_Wrap(Math_SaturateInt32(std::floor(image)), m_numFrames);
-    if (m_kind == kSpriteKindSkeletal) return;  // TODO(the skeletons issue)
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
         const float r = std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
         if (!SpriteDraw_Visible(x, y, r)) return;
@@ -98,8 +119,15 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
 void CSprite::DrawInstance(CInstance* instance)
 {
     if (!instance || m_numFrames <= 0) return;
+    if (m_kind == kSpriteKindSkeletal) {
+        if (!m_skeleton) return;
+        const TSkeletonCurrent current(instance);
+        m_skeleton->Draw(Skeleton_InstanceFrame(instance), instance->m_x, instance->m_y,
+                         instance->m_imageXScale, instance->m_imageYScale, instance->m_imageAngle,
+                         instance->m_imageBlend, instance->m_imageAlpha);
+        return;
+    }
     const int frame = SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames);
-    if (m_kind == kSpriteKindSkeletal) return;  // TODO(the skeletons issue)
     const float x = instance->m_x, y = instance->m_y;
     const float xs = instance->m_imageXScale, ys = instance->m_imageYScale;
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
@@ -119,6 +147,8 @@ void CSprite::DrawInstance(CInstance* instance)
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
     if (!instance || m_numFrames <= 0) return;
+    // A skeleton drawn here is the instance's own.
+    const TSkeletonCurrent current(m_kind == kSpriteKindSkeletal ? instance : Skeleton_CurrentInstance());
     Draw(SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames), instance->m_x, instance->m_y);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/Sprite/Sprite_Class.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,6 +43,9 @@ bool Sprite_Delete(int index);
 // The file (save area first, then the program folder) that a sprite path names, or "" when
 // neither has it. Kept on purpose: a scheme in capitals is not a URL but a file name.
 std::string Sprite_ResolvePath(const char* path);
+// A whole file as sprite loading reads it: the save area, then the program folder, then the
+// path itself where the game may read it; a new engine block (MemoryManager::Free), or null.
+char* Sprite_ReadFile(const char* path, size_t& size);
 // Whether the path is fetched rather than read: it starts "http://" or "https://" exactly.
 bool Sprite_IsUrl(const char* path);
 // Empties the registry and its name map before a data file is read (Sprite_Init is the

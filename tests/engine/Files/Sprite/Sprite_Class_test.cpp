@@ -2,6 +2,7 @@
 // built at run time from images, strips, bitmaps and other sprites.
 #include "Files/Sprite/Sprite_Class.h"
 
+#include "Files/Animation/SkeletonSprite_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/PNG_Reader.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -76,7 +77,16 @@ TEST(SpriteRecord, ExtendedRecordsOfEveryKind)
     EXPECT_EQ(shape->GetTexture(0), -1);
     const CSprite* bones = Sprite_Data(3);
     EXPECT_EQ(bones->m_numFrames, kSpriteSkeletonFrames);
-    EXPECT_NE(console.m_text.find("Spine Error Detected: bones - "), std::string::npos) << console.m_text;
+    // A skeleton record without texts: reported with the reader's reason, and still read.
+    const std::string bar(77, '!');
+    EXPECT_NE(
+        console.m_text.find(bar + "\n" + bar + "\nSpine Error Detected: bones - the atlas has no page\n" +
+                            bar + "\n" + bar + "\n"),
+        std::string::npos)
+        << console.m_text;
+    EXPECT_EQ(bones->m_kind, kSpriteKindSkeletal);
+    ASSERT_NE(bones->m_skeleton, nullptr);
+    EXPECT_FALSE(bones->m_skeleton->IsValid());
     const CSprite* old = Sprite_Data(4);
     EXPECT_EQ(old->m_kind, kSpriteKindBitmap);
     EXPECT_EQ(old->m_playbackSpeed, 30.0f);
