@@ -54,8 +54,9 @@ TEST(BytecodeRunner, AFunctionValueIsCalledWithItsSelfAndPaddedToItsLength)
 {
     // A global read of a script's name gives a function value; its "length" of 3 pads a call
     // of one argument with two undefined ones.
-    const auto r = BytecodeCli_Run("callv", BytecodeCli_Source("callv.asm"),
-                                   std::string("script say say\nscript scr_f scr_f\n") + kBytecodeCli_Controller);
+    const auto r =
+        BytecodeCli_Run("callv", BytecodeCli_Source("callv.asm"),
+                        std::string("script say say\nscript scr_f scr_f\n") + kBytecodeCli_Controller);
     EXPECT_EQ(r.printed, "one\nundefined\nreturned\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -70,15 +71,18 @@ TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
         ".code say args=1\n    push.v arg.#0\n    call.i string 1\n    call.i $PRINT 1\n    popz.v\n"
         ".code stop args=1\n    push.s \"bottom\"\n    pop.i.s global.t\n    push.v global.t\n"
         "    call.i say 1\n    popz.v\n    push.d 0\n    ret.d\n"
-        ".code down args=1\n    push.d 1\n    pop.i.d global.one\n    push.v global.one\n    push.v global.one\n"
+        ".code down args=1\n    push.d 1\n    pop.i.d global.one\n    push.v global.one\n    push.v "
+        "global.one\n"
         "    push.v arg.#0\n    call.i string_delete 3\n    push.v arg.#0\n    call.i string_length 1\n"
         "    call.i sign 1\n    call.i script_execute 2\n    ret.v\n"
-        ".code ctl_create\n    push.s \"" + text + "\"\n    pop.i.s global.s\n    push.v global.s\n"
+        ".code ctl_create\n    push.s \"" +
+        text +
+        "\"\n    pop.i.s global.s\n    push.v global.s\n"
         "    call.i down 1\n    call.i say 1\n    popz.v\n";
     ASSERT_TRUE(Test_WriteText(dir + "/recursion.asm", source));
-    const auto r = BytecodeCli_Run("recursion", dir + "/recursion.asm",
-                                   std::string("script stop stop\nscript down down\nscript say say\n") +
-                                       kBytecodeCli_Controller);
+    const auto r = BytecodeCli_Run(
+        "recursion", dir + "/recursion.asm",
+        std::string("script stop stop\nscript down down\nscript say say\n") + kBytecodeCli_Controller);
     EXPECT_EQ(r.printed, "bottom\n0\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -86,21 +90,24 @@ TEST(BytecodeRunner, RecursionDeeperThanOneStackCellKeepsRunning)
 TEST(BytecodeRunner, RecursionWithoutEndStopsWithAStackOverflow)
 {
     const std::string dir = Test_TempDir("bytecode_overflow_src");
-    ASSERT_TRUE(Test_WriteText(dir + "/rec.asm", ".code rec\n    call.i rec 0\n    popz.v\n"
-                                                 ".code ctl_create\n    call.i rec 0\n    popz.v\n"));
-    const auto r = BytecodeCli_Run("overflow", dir + "/rec.asm", std::string("script rec rec\n") + kBytecodeCli_Controller);
+    ASSERT_TRUE(Test_WriteText(dir + "/rec.asm",
+                               ".code rec\n    call.i rec 0\n    popz.v\n"
+                               ".code ctl_create\n    call.i rec 0\n    popz.v\n"));
+    const auto r = BytecodeCli_Run("overflow", dir + "/rec.asm",
+                                   std::string("script rec rec\n") + kBytecodeCli_Controller);
     EXPECT_NE(r.output.find("Stack overflow detected - rec"), std::string::npos) << r.output;
     EXPECT_NE(r.exitCode, 0);
 }
 
 TEST(BytecodeRunner, WithVisitsInstancesInItsOrderAndRestoresSelfAndOther)
 {
-    const auto r = BytecodeCli_Run("with", BytecodeCli_Source("with.asm"),
-                                   "script say say\nobject A\nobject B\nobject C\nobject D\nobject ctl\n"
-                                   "event 0 0 ctl_create\nroom only width=64 height=64 speed=30\n"
-                                   "instance 10 10 0 100001\ninstance 10 10 0 100002\ninstance 10 10 0 100003\n"
-                                   "instance 10 10 1 100004\ninstance 10 10 1 100005\ninstance 10 10 2 100006\n"
-                                   "instance 10 10 4 100007\n");
+    const auto r =
+        BytecodeCli_Run("with", BytecodeCli_Source("with.asm"),
+                        "script say say\nobject A\nobject B\nobject C\nobject D\nobject ctl\n"
+                        "event 0 0 ctl_create\nroom only width=64 height=64 speed=30\n"
+                        "instance 10 10 0 100001\ninstance 10 10 0 100002\ninstance 10 10 0 100003\n"
+                        "instance 10 10 1 100004\ninstance 10 10 1 100005\ninstance 10 10 2 100006\n"
+                        "instance 10 10 4 100007\n");
     const std::string expected =
         "100003\n100002\n100001\n"  // three instances: the last first, the first last
         "100004\n100005\n"          // two: in list order
@@ -108,7 +115,7 @@ TEST(BytecodeRunner, WithVisitsInstancesInItsOrderAndRestoresSelfAndOther)
         "100007\n100007\n"          // with (self): self, and other is self
         // with (noone) runs nothing; with (other) inside with (B) swaps, then restores
         "100007\n100004\n100004\n100007\n100005\n100005\n"
-        "100002\n"  // an instance id; a missing id runs nothing
+        "100002\n"           // an instance id; a missing id runs nothing
         "100003\n100007\n";  // the exit form leaves after the first pass with self restored
     EXPECT_EQ(r.printed, expected);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -126,8 +133,9 @@ TEST(BytecodeRunner, VariablesAreReadAndWrittenThroughEachScope)
 
 TEST(BytecodeRunner, PopsStoreByTheirLayoutAndDeleteLocals)
 {
-    const auto r = BytecodeCli_Run("pops", BytecodeCli_Source("pops.asm"),
-                                   std::string("script say say\nscript nothing nothing\n") + kBytecodeCli_Controller);
+    const auto r =
+        BytecodeCli_Run("pops", BytecodeCli_Source("pops.asm"),
+                        std::string("script say say\nscript nothing nothing\n") + kBytecodeCli_Controller);
     // pop.i.l a real, pop.v.l an int64, pop.i.b a bool; delete of an undefined local and of a set
     // one; ret.e.
     EXPECT_EQ(r.printed, "0\n1\n1\n1\n0\nundefined\n");
@@ -148,9 +156,10 @@ TEST(BytecodeRunner, DupAndRotationMoveStackValues)
 
 TEST(BytecodeRunner, AThrowInACalledScriptIsCaughtInTheCallersTry)
 {
-    const auto r = BytecodeCli_Run("throw", BytecodeCli_Source("throw.asm"),
-                                   std::string("script say say\nscript thrower thrower\nscript middle middle\n") +
-                                       kBytecodeCli_Controller);
+    const auto r =
+        BytecodeCli_Run("throw", BytecodeCli_Source("throw.asm"),
+                        std::string("script say say\nscript thrower thrower\nscript middle middle\n") +
+                            kBytecodeCli_Controller);
     EXPECT_EQ(r.printed, "boom\nafter\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -158,7 +167,8 @@ TEST(BytecodeRunner, AThrowInACalledScriptIsCaughtInTheCallersTry)
 TEST(BytecodeRunner, OldBytecodeIsRemappedWhenItIsRead)
 {
     const auto r = BytecodeCli_Run(
-        "legacy", BytecodeCli_Source("legacy.asm"), std::string("script say say\nscript scr scr\n") + kBytecodeCli_Controller,
+        "legacy", BytecodeCli_Source("legacy.asm"),
+        std::string("script say say\nscript scr scr\n") + kBytecodeCli_Controller,
         "gen8 bv=14 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=old\n");
     EXPECT_EQ(r.printed, "legacy\n4\nfrom old script\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -180,7 +190,8 @@ void BytecodeCli_ExpectErrors(const std::string& group, std::initializer_list<TB
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string code = c.code;
-        for (size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 5) code.replace(at, 1, "\n    ");
+        for (size_t at = 0; (at = code.find('\n', at)) != std::string::npos; at += 5)
+            code.replace(at, 1, "\n    ");
         ASSERT_TRUE(Test_WriteText(dir + "/e.asm", ".code ctl_create\n    " + code + "\n"));
         const auto r = BytecodeCli_Run(group, dir + "/e.asm", kBytecodeCli_Controller, c.header);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
@@ -197,7 +208,8 @@ TEST(BytecodeRunner, InstructionErrorsStopTheGameWithTheirTexts)
             {"call of a missing script", "call.i #100050 0", "call to non-existent script"},
             {"negative array index", "push.i -1\nbreak -1", "Array index must be positive"},
             {"array index too large", "push.i 32000\nbreak -1", "Array index must be < 32000"},
-            {"pop from an empty stack", "pop.v.v self.x", "Execution Error - stack underflow in ctl_create at 0"},
+            {"pop from an empty stack", "pop.v.v self.x",
+             "Execution Error - stack underflow in ctl_create at 0"},
             {"popenv without pushenv", "popenv exit", "DoPopEnv :: no with-statement record on the stack"},
             {"popenv over words the script pushed", "push.l 0\npush.l 0\npush.l -1\nL:\npopenv L",
              "DoPopEnv :: no with-statement record on the stack"},
@@ -210,11 +222,13 @@ TEST(BytecodeRunner, ReadsThroughEachScopeReportTheirErrors)
     BytecodeCli_ExpectErrors(
         "reads",
         {
-            {"read through noone", "push.v noone.x", "Unable to find any instance for object index '-4' name"},
+            {"read through noone", "push.v noone.x",
+             "Unable to find any instance for object index '-4' name"},
             {"unset instance variable", "push.v self.nosuch",
              "Variable ctl.nosuch(100000, -2147483648) not set before reading it."},
             {"unset local", "push.l.v y", "local variable y(100000, -2147483648) not set before reading it."},
-            {"unset global", "push.g.v z", "global variable name 'z' index (100000) not set before reading it."},
+            {"unset global", "push.g.v z",
+             "global variable name 'z' index (100000) not set before reading it."},
             {"missing object", "push.v 7.x", "Unable to find any instance for object index '7' name"},
             {"argument of a call that is not there", "push.v arg.#256",
              "Unable to find any instance for argument scope '0 / 1'"},
@@ -226,20 +240,19 @@ TEST(BytecodeRunner, ReadsThroughEachScopeReportTheirErrors)
 TEST(BytecodeRunner, StoresThroughEachScopeReportTheirErrors)
 {
     BytecodeCli_ExpectErrors(
-        "stores",
-        {
-            {"write to every instance", "push.d 1\npop.i.d all.x",
-             "Pop :: Execution Error - Variable references invalid object (-3).x"},
-            {"write below scope -13", "push.d 1\npop.i.d -20.x",
-             "Pop :: Execution Error - Variable references invalid object (-20).x"},
-            {"write through scope -14", "push.d 1\npop.i.d unset.x",
-             "Pop :: Execution Error - Variable references invalid object (-14).x"},
-            // Mended: an element store at a negative index used to be dropped without a word.
-            {"store at a negative index", "push.i -1\npush.d 1\npop.i.d self.arr[]",
-             "Pop :: Execution Error - Variable Index [0,-1] out of range"},
-            {"store along the locals chain that no object holds", "push.d 1\npop.i.d localchain.q",
-             "Pop :: Execution Error - Variable set failed q - read only variable?"},
-        });
+        "stores", {
+                      {"write to every instance", "push.d 1\npop.i.d all.x",
+                       "Pop :: Execution Error - Variable references invalid object (-3).x"},
+                      {"write below scope -13", "push.d 1\npop.i.d -20.x",
+                       "Pop :: Execution Error - Variable references invalid object (-20).x"},
+                      {"write through scope -14", "push.d 1\npop.i.d unset.x",
+                       "Pop :: Execution Error - Variable references invalid object (-14).x"},
+                      // Mended: an element store at a negative index used to be dropped without a word.
+                      {"store at a negative index", "push.i -1\npush.d 1\npop.i.d self.arr[]",
+                       "Pop :: Execution Error - Variable Index [0,-1] out of range"},
+                      {"store along the locals chain that no object holds", "push.d 1\npop.i.d localchain.q",
+                       "Pop :: Execution Error - Variable set failed q - read only variable?"},
+                  });
 }
 
 TEST(BytecodeRunner, ObjectRuntimeErrorsAreThrownWithTheirTexts)
@@ -251,7 +264,8 @@ TEST(BytecodeRunner, ObjectRuntimeErrorsAreThrownWithTheirTexts)
             {"member of undefined", "call.i @@delete@@ 0\npush.v struct.x",
              "Variable <unknown_object>.x(100000, -2147483648) cannot be resolved.", on},
             {"member of null", "call.i @@Null@@ 0\npush.v struct.x", "unable to convert to object", on},
-            {"call of undefined", "call.i @@This@@ 0\ncall.i @@delete@@ 0\ncall.v 0", "Invalid callv target #2", on},
+            {"call of undefined", "call.i @@This@@ 0\ncall.i @@delete@@ 0\ncall.v 0",
+             "Invalid callv target #2", on},
             {"store of an unset value", "push.v unset.x\npop.v.v self.y",
              "Attempting to set variable y to an invalid value", on},
             {"popz of an unset value", "push.v unset.x\npopz.v", "DoPopNull : Could not find variable", on},
@@ -259,22 +273,26 @@ TEST(BytecodeRunner, ObjectRuntimeErrorsAreThrownWithTheirTexts)
              "Variable <unknown_object>.x(100000, -2147483648) cannot be resolved.", on},
             {"key store on a number",
              "push.d 1\npop.i.d global.v\npush.v global.v\npush.v global.v\npush.v global.v\npopv.v.v -10",
-             "TypeError: Variable <unknown_object>[<unknown built-in variable>](-1, -2147483648) cannot be resolved.",
+             "TypeError: Variable <unknown_object>[<unknown built-in variable>](-1, -2147483648) cannot be "
+             "resolved.",
              on},
-            {"delete of a member of unset", "push.v unset.x\npop.v.~ struct.a", "Cannot find variable to delete", on},
+            {"delete of a member of unset", "push.v unset.x\npop.v.~ struct.a",
+             "Cannot find variable to delete", on},
         });
 }
 
 TEST(BytecodeRunner, MembersOfObjectsAreReadWrittenAndDeletedByNameAndByKey)
 {
-    const auto r = BytecodeCli_Run("members", BytecodeCli_Source("members.asm"),
-                                   std::string("script lib lib\nscript say say\nscript getp getp\nscript setp setp\n") +
-                                       kBytecodeCli_Controller,
-                                   kBytecodeCli_ObjectHeader);
+    const auto r =
+        BytecodeCli_Run("members", BytecodeCli_Source("members.asm"),
+                        std::string("script lib lib\nscript say say\nscript getp getp\nscript setp setp\n") +
+                            kBytecodeCli_Controller,
+                        kBytecodeCli_ObjectHeader);
     // s.a, an absent member, the getter, the setter's store, s["k"] and s.k, s[3] by "3", an
     // Array element, "abc".length, an inherited method called, delete and after, the string self
     // of a native call that threw, a with over the struct, a bad reference ignored.
-    EXPECT_EQ(r.printed, "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nabc\n20\nundefined\n");
+    EXPECT_EQ(r.printed,
+              "5\nundefined\n10\n20\nkay\nkay\nthree\ny\n3\n1\n1\nundefined\nabc\n20\nundefined\n");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
@@ -302,7 +320,8 @@ TEST(BytecodeRunner, DisassemblyReassemblesToTheSameFile)
         {"with.asm", kBytecodeCli_Header},
         {"scopes.asm", kBytecodeCli_Header},
         {"throw.asm", kBytecodeCli_Header},
-        {"legacy.asm", "gen8 bv=14 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=old\n"},
+        {"legacy.asm",
+         "gen8 bv=14 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=old\n"},
         {"closures.asm", kBytecodeCli_ObjectHeader},  // nested entries
     };
     const std::string dir = Test_TempDir("bytecode_roundtrip");
@@ -328,8 +347,8 @@ TEST(BytecodeRunner, ADamagedCodeEntryFailsTheLoadNamingItAndTheOffset)
     ASSERT_TRUE(Test_WriteText(dir + "/d.asm",
                                ".code ctl_create\n    push.s \"text\"\n    popz.s\nTOP:\n    push.i.e 1\n"
                                "    bt TOP\n    pop.e.v 4 0\n"));
-    const std::vector<uint8_t> good =
-        Test_DataFile(std::string(kBytecodeCli_Header) + "bytecode " + dir + "/d.asm\n" + kBytecodeCli_Controller);
+    const std::vector<uint8_t> good = Test_DataFile(std::string(kBytecodeCli_Header) + "bytecode " + dir +
+                                                    "/d.asm\n" + kBytecodeCli_Controller);
     ASSERT_FALSE(good.empty());
     // The entry's code: the CODE payload's only entry, located through its relative address.
     size_t code = 0;
@@ -355,10 +374,12 @@ TEST(BytecodeRunner, ADamagedCodeEntryFailsTheLoadNamingItAndTheOffset)
         const char* message;
     };
     const TCase cases[] = {
-        {"string index past the table", 1, 0x7FFFFFFF, "offset 0: the string index lies outside the string table"},
+        {"string index past the table", 1, 0x7FFFFFFF,
+         "offset 0: the string index lies outside the string table"},
         {"branch into an operand", 4, 0xB7000000u | (0x7FFFFFu & uint32_t(-3)),
          "offset 16: the branch target is not the start of an instruction"},
-        {"branch past the end", 4, 0xB7000010u, "offset 16: the branch target is not the start of an instruction"},
+        {"branch past the end", 4, 0xB7000010u,
+         "offset 16: the branch target is not the start of an instruction"},
         {"operand past the end", 5, 0xC0000000u, "offset 20: the operand runs past the end of the entry"},
         {"negative rotation", 5, 0x455F00FCu, "offset 20: the rotation counts are out of range"},
     };
