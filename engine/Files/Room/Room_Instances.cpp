@@ -8,9 +8,41 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
+// A pending list: instances in the order they joined it, each at most once. The set beside the
+// order keeps the once-only check constant-time, so a step in which thousands of instances
+// change depth does not cost the square of their number.
+struct TRoomPendingList
+{
+    std::vector<CInstance*> order;
+    std::unordered_set<const CInstance*> members;
+
+    void Add(CInstance* instance)
+    {
+        if (instance && members.insert(instance).second) order.push_back(instance);
+    }
+    void Clear()
+    {
+        order.clear();
+        if (!members.empty()) members.clear();  // clearing costs the bucket count, even when empty
+    }
+    // The list as it stands; instances added from now on start a new one.
+    std::vector<CInstance*> Take()
+    {
+        std::vector<CInstance*> batch;
+        batch.swap(order);
+        if (!members.empty()) members.clear();
+        return batch;
+    }
+    void Erase(const CInstance* instance)
+    {
+        if (members.erase(instance)) std::erase(order, instance);
+    }
+};
+
 struct TRoomInstancesState
 {
     CRoom* current = nullptr;
@@ -19,10 +51,10 @@ struct TRoomInstancesState
     int32_t destroyed = 0;
     std::unordered_map<int32_t, CInstance*> ids;
     // The pending lists, applied in this order after every event phase.
-    std::vector<CInstance*> activation, objectChange, depth;
+    TRoomPendingList activation, objectChange, depth;
     // Instances waiting to be added to the room; the room's own creation links them at once,
     // so only code that defers an addition fills it.
-    std::vector<CInstance*> created;
+    TRoomPendingList created;
     std::vector<void*> particleDepth;
 };
 // Never destroyed: instances freed at process exit still reach it.
@@ -31,7 +63,7 @@ TRoomInstancesState& RoomInstances_State()
     static TRoomInstancesState* state = [] {
         auto* s = new TRoomInstancesState();
         s->ids.reserve(512);
-        for (auto* list : {&s->activation, &s->objectChange, &s->depth}) list->reserve(32);
+        for (auto* list : {&s->activation, &s->objectChange, &s->depth}) list->order.reserve(32);
         s->particleDepth.reserve(32);
         return s;
     }();
@@ -49,11 +81,6 @@ bool RoomInstances_Holds(const InstanceList& list, const CInstance* instance)
     for (const CInstance* i = list.head; i; i = i->m_next)
         if (i == instance) return true;
     return false;
-}
-
-void RoomInstances_AddOnce(std::vector<CInstance*>& list, CInstance* instance)
-{
-    if (instance && std::find(list.begin(), list.end(), instance) == list.end()) list.push_back(instance);
 }
 
 // Old projects: the instances whose depth changed are taken out of the active list and put
@@ -199,12 +226,12 @@ CInstance* Instance_FindById(int32_t id)
 
 void Room_AddActivationChange(CInstance* instance)
 {
-    RoomInstances_AddOnce(RoomInstances_State().activation, instance);
+    RoomInstances_State().activation.Add(instance);
 }
 
 void Room_AddObjectChange(CInstance* instance)
 {
-    RoomInstances_AddOnce(RoomInstances_State().objectChange, instance);
+    RoomInstances_State().objectChange.Add(instance);
 }
 
 void Room_ReinsertByDepth(CInstance* instance)
@@ -217,12 +244,12 @@ void Room_ReinsertByDepth(CInstance* instance)
 
 void Room_AddPendingCreate(CInstance* instance)
 {
-    RoomInstances_AddOnce(RoomInstances_State().created, instance);
+    RoomInstances_State().created.Add(instance);
 }
 
 void Room_AddPendingDepth(CInstance* instance)
 {
-    RoomInstances_AddOnce(RoomInstances_State().depth, instance);
+    RoomInstances_State().depth.Add(instance);
 }
 
 void Room_AddPendingParticleDepth(void* system)
@@ -234,19 +261,17 @@ void Room_AddPendingParticleDepth(void* system)
 void Room_ProcessPendingLists()
 {
     TRoomInstancesState& s = RoomInstances_State();
-    if (!s.activation.empty()) {
+    if (!s.activation.order.empty()) {
         if (s.current) s.current->ApplyActivationChanges();
-        s.activation.clear();
+        s.activation.Clear();
     }
-    if (!s.objectChange.empty()) {
+    if (!s.objectChange.order.empty()) {
         // The change may queue more work (a depth change); this batch is taken first.
-        std::vector<CInstance*> batch;
-        batch.swap(s.objectChange);
+        const std::vector<CInstance*> batch = s.objectChange.Take();
         for (CInstance* instance : batch) instance->ApplyObjectChange();
     }
-    if (!s.depth.empty()) {
-        std::vector<CInstance*> batch;
-        batch.swap(s.depth);
+    if (!s.depth.order.empty()) {
+        const std::vector<CInstance*> batch = s.depth.Take();
         if (s.current && !g_loader.version2) RoomInstances_ResortByDepth(s.current, batch);
         // With layers each instance follows its depth to a layer.
         if (s.current && g_loader.version2)
@@ -258,17 +283,17 @@ void Room_ProcessPendingLists()
 
 void Room_ClearPendingLists()
 {
-    RoomInstances_State().objectChange.clear();
-    RoomInstances_State().depth.clear();
+    RoomInstances_State().objectChange.Clear();
+    RoomInstances_State().depth.Clear();
 }
 
 void Room_ForgetInstance(CInstance* instance)
 {
     TRoomInstancesState& s = RoomInstances_State();
-    std::erase(s.activation, instance);
-    std::erase(s.depth, instance);
-    std::erase(s.objectChange, instance);
-    std::erase(s.created, instance);
+    s.activation.Erase(instance);
+    s.depth.Erase(instance);
+    s.objectChange.Erase(instance);
+    s.created.Erase(instance);
     // The room unlinks what it frees; an instance freed by anyone else may still be linked,
     // and must not stay behind as an element of a layer.
     CRoom* room = s.current;
@@ -289,9 +314,9 @@ void Room_ForgetInstance(CInstance* instance)
 void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user)
 {
     const TRoomInstancesState& s = RoomInstances_State();
-    const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject     ? &s.objectChange
-                                             : list == TInstanceList::PendingActivate ? &s.activation
-                                             : list == TInstanceList::PendingCreate   ? &s.created
+    const std::vector<CInstance*>* pending = list == TInstanceList::ChangedObject     ? &s.objectChange.order
+                                             : list == TInstanceList::PendingActivate ? &s.activation.order
+                                             : list == TInstanceList::PendingCreate   ? &s.created.order
                                                                                       : nullptr;
     if (pending) {
         const std::vector<CInstance*> copy = *pending;
