@@ -18,7 +18,9 @@
 #include <vector>
 
 namespace {
-std::vector<C3DModel*> Graphics3DModel_slots;  // owned; null for a freed slot
+// Owned; null for a freed slot. The table is never destroyed: models are freed with the device
+// (Model_FreeAll), and a process that ends without that still holds them, not a freed table.
+std::vector<C3DModel*>& Graphics3DModel_slots = *new std::vector<C3DModel*>;
 
 // The GPU texture a handle stands for now: none for -1 and for numbers that name nothing.
 GPUTexture* Graphics3DModel_TextureOf(intptr_t handle)
