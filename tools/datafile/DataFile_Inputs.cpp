@@ -21,6 +21,16 @@ std::string DataFileInputs_Escaped(const std::string& path)
     }
     return out;
 }
+template <class Bytes>
+bool DataFileInputs_Read(const std::string& path, Bytes& out)
+{
+    out.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    DataFile_NoteInput(path);
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
 }  // namespace
 
 CDataFileInputLog::CDataFileInputLog() : m_previous(t_inputLog)
@@ -42,22 +52,12 @@ void DataFile_NoteInput(const std::string& path)
 
 bool DataFile_ReadInput(const std::string& path, std::string& out)
 {
-    out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    DataFile_NoteInput(path);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return DataFileInputs_Read(path, out);
 }
 
 bool DataFile_ReadInput(const std::string& path, std::vector<uint8_t>& out)
 {
-    out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    DataFile_NoteInput(path);
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return DataFileInputs_Read(path, out);
 }
 
 bool DataFile_DepfileText(const std::string& output, const std::vector<std::string>& inputs,
