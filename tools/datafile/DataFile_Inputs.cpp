@@ -21,6 +21,7 @@ std::string DataFileInputs_Escaped(const std::string& path)
     }
     return out;
 }
+
 template <class Bytes>
 bool DataFileInputs_Read(const std::string& path, Bytes& out)
 {
