@@ -35,13 +35,13 @@ add_custom_command(
 
 set(ZV_GAME_DATA ${CMAKE_BINARY_DIR}/data.win)
 file(GLOB_RECURSE ZV_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.manifest ${CMAKE_SOURCE_DIR}/game/assets/*)
-add_custom_command(
+zv_datafile(
   OUTPUT ${ZV_GAME_DATA}
-  COMMAND zvdatafile_tool ${CMAKE_SOURCE_DIR}/game/data.manifest ${ZV_GAME_DATA} GEN=${ZV_GAME_GEN} FONTS=${ZV_GAME_FONTS}
-  DEPENDS zvdatafile_tool ${ZV_GAME_SOURCES} ${ZV_GAME_STAMP} ${ZV_GAME_SOUNDS}
+  MANIFEST ${CMAKE_SOURCE_DIR}/game/data.manifest
+  ARGS GEN=${ZV_GAME_GEN} FONTS=${ZV_GAME_FONTS}
+  DEPENDS ${ZV_GAME_SOURCES} ${ZV_GAME_STAMP} ${ZV_GAME_SOUNDS}
           ${ZV_GAME_FONTS}/DejaVuSans.ttf ${ZV_GAME_FONTS}/DejaVuSansMono.ttf
-  COMMENT "Building the game data file data.win"
-  VERBATIM)
+  COMMENT "Building the game data file data.win")
 # The instructions the game opens with F1 and at each intro lie beside data.win and the runner,
 # where the program folder's files are looked up.
 set(ZV_GAME_INSTRUCTIONS ${CMAKE_BINARY_DIR}/instructions.txt)

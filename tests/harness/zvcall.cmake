@@ -43,13 +43,8 @@ if(TARGET zvharness)
   foreach(m ${ZV_ZVCALL_GAME_MANIFESTS})
     get_filename_component(n ${m} NAME_WE)
     set(out ${ZV_ZVCALL_GAME_DIR}/${n}.win)
-    add_custom_command(
-      OUTPUT ${out}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_ZVCALL_GAME_DIR}
-      COMMAND zvdatafile_tool ${m} ${out}
-      DEPENDS zvdatafile_tool ${m} ${CMAKE_SOURCE_DIR}/tests/fixtures/fixture.compiled
-      COMMENT "Building the harness game ${n}.win"
-      VERBATIM)
+    zv_datafile(OUTPUT ${out} MANIFEST ${m} DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/fixture.compiled
+                COMMENT "Building the harness game ${n}.win")
     list(APPEND ZV_ZVCALL_GAMES ${out})
   endforeach()
   add_custom_target(zvcall_games ALL DEPENDS ${ZV_ZVCALL_GAMES})

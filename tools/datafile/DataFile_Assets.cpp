@@ -1,5 +1,6 @@
 #include "datafile/DataFile_Assets.h"
 
+#include "datafile/DataFile_Inputs.h"
 #include "Files/Animation/Skel_Scramble.h"
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -123,13 +122,9 @@ bool DataFile_ReadSkeletonFiles(const std::string& jsonPath, const std::string& 
                                 std::string& why)
 {
     const auto read = [&why](const std::string& path, std::string& text) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            why = "cannot read " + path;
-            return false;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        return true;
+        if (DataFile_ReadInput(path, text)) return true;
+        why = "cannot read " + path;
+        return false;
     };
     const size_t dot = jsonPath.rfind('.');
     const size_t slash = jsonPath.rfind('/');
@@ -409,10 +404,7 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
 // A ".zvs" file as a kind-1 sprite's vector data.
 bool DataFileAssets_VectorFile(const std::string& path, TSpriteDesc& s)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    s.vector.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return DataFile_ReadInput(path, s.vector);
 }
 
 bool DataFileAssets_BackgroundKey(TBackgroundDesc& b, const std::string& k, const std::string& v)
@@ -516,9 +508,8 @@ bool DataFileAssets_Wave(TAssetManifest& a, const std::vector<std::string>& t, c
     std::vector<uint8_t> bytes;
     if (t.size() == 2 && t[1].rfind("file=", 0) == 0) {
         const std::string path = t[1].substr(5);
-        std::ifstream in(!path.empty() && path[0] == '/' ? path : baseDir + "/" + path, std::ios::binary);
-        if (!in) return false;
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!DataFile_ReadInput(!path.empty() && path[0] == '/' ? path : baseDir + "/" + path, bytes))
+            return false;
     } else if (t.size() == 2 && t[1] != "-") {
         if (t[1].size() % 2) return false;
         for (size_t i = 0; i < t[1].size(); i += 2) {

@@ -1,12 +1,12 @@
 #include "datafile/DataFile_Bytecode.h"
 
 #include "datafile/DataFile_BytecodeWords.h"
+#include "datafile/DataFile_Inputs.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -447,14 +447,12 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
 
 bool DataFile_AssembleFile(const std::string& path, uint8_t bv, TBytecodeProgram& out, std::string& why)
 {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!DataFile_ReadInput(path, text)) {
         why = "cannot read " + path;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (DataFile_Assemble(text.str(), bv, out, why)) return true;
+    if (DataFile_Assemble(text, bv, out, why)) return true;
     why = path + ": " + why;
     return false;
 }

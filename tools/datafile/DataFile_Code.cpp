@@ -1,6 +1,7 @@
 #include "datafile/DataFile_Code.h"
 
-#include <fstream>
+#include "datafile/DataFile_Inputs.h"
+
 #include <sstream>
 
 int TCompiledManifest::IndexOf(const std::string& codeName) const
@@ -44,14 +45,12 @@ bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& o
 
 bool DataFile_ReadCompiledManifestFile(const std::string& path, TCompiledManifest& out, std::string& why)
 {
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!DataFile_ReadInput(path, text)) {
         why = "cannot read " + path;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (DataFile_ReadCompiledManifest(text.str(), out, why)) return true;
+    if (DataFile_ReadCompiledManifest(text, out, why)) return true;
     why = path + ": " + why;
     return false;
 }

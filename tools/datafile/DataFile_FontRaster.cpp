@@ -1,5 +1,7 @@
 #include "datafile/DataFile_FontRaster.h"
 
+#include "datafile/DataFile_Inputs.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -50,6 +52,7 @@ bool DataFile_RasteriseFont(const std::string& path, int pixelSize, uint32_t fir
         why = "cannot open the font file " + path;
         return false;
     }
+    DataFile_NoteInput(path);
     FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixelSize));
     const int ascender = int((face->size->metrics.ascender + 63) >> 6);
     const int descender = int((-face->size->metrics.descender + 63) >> 6);

@@ -1,10 +1,11 @@
 #include "datafile/DataFile_Images.h"
 
+#include "datafile/DataFile_Inputs.h"
+
 #include <png.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <numeric>
 
 bool DataFile_DecodePNG(const std::vector<uint8_t>& bytes, TImage& out, std::string& why)
@@ -36,12 +37,11 @@ bool DataFile_DecodePNG(const std::vector<uint8_t>& bytes, TImage& out, std::str
 
 bool DataFile_ReadImageFile(const std::string& path, TImage& out, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::vector<uint8_t> bytes;
+    if (!DataFile_ReadInput(path, bytes)) {
         why = "cannot read " + path;
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (DataFile_DecodePNG(bytes, out, why)) return true;
     why = path + ": " + why;
     return false;

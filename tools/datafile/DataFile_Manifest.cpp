@@ -5,6 +5,7 @@
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Assets.h"
 #include "datafile/DataFile_Extensions.h"
+#include "datafile/DataFile_Inputs.h"
 #include "datafile/DataFile_Packed.h"
 #include "datafile/DataFile_Rooms.h"
 #include "datafile/DataFile_Shaders.h"
@@ -15,7 +16,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <cctype>
 #include <climits>
 #include <functional>
@@ -89,14 +89,6 @@ bool Manifest_Hex(const std::string& text, std::vector<uint8_t>& out)
         if (*end != 0) return false;
         out.push_back(uint8_t(v));
     }
-    return true;
-}
-
-bool Manifest_ReadFile(const std::string& path, std::vector<uint8_t>& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
 }
 
@@ -276,7 +268,7 @@ bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, cons
     if (!ok) return false;
     if (!file.empty()) {
         // An absolute path is read as it is.
-        if (!Manifest_ReadFile(file[0] == '/' ? file : baseDir + "/" + file, tex.data)) return false;
+        if (!DataFile_ReadInput(file[0] == '/' ? file : baseDir + "/" + file, tex.data)) return false;
     } else if (!raw.empty()) {
         const size_t x = raw.find('x');
         uint64_t w = 0, h = 0;
@@ -874,16 +866,14 @@ bool Manifest_Include(TManifestState& s, const std::string& path)
         s.error = "includes nested too deep";
         return false;
     }
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!DataFile_ReadInput(path, text)) {
         s.error = "cannot read " + path;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     ++s.includeDepth;
     std::string why;
-    const bool ok = Manifest_Lines(s, text.str(), Manifest_Folder(path), path + ": ", why);
+    const bool ok = Manifest_Lines(s, text, Manifest_Folder(path), path + ": ", why);
     --s.includeDepth;
     if (!ok) s.error = why;
     return ok;
@@ -905,7 +895,8 @@ bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const
     if (!ok || paths[0].empty() || paths[1].empty()) return false;
     for (int stage = 0; stage < 2; ++stage) {
         std::vector<uint8_t> source;
-        if (!Manifest_ReadFile(paths[stage][0] == '/' ? paths[stage] : baseDir + "/" + paths[stage], source)) {
+        if (!DataFile_ReadInput(paths[stage][0] == '/' ? paths[stage] : baseDir + "/" + paths[stage],
+                                source)) {
             s.error = "cannot read " + paths[stage];
             return false;
         }
@@ -994,15 +985,9 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
 namespace {
 bool Manifest_ReadFile(const std::string& manifestPath, std::string& text, std::string& why)
 {
-    std::ifstream in(manifestPath);
-    if (!in) {
-        why = "cannot read " + manifestPath;
-        return false;
-    }
-    std::stringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    if (DataFile_ReadInput(manifestPath, text)) return true;
+    why = "cannot read " + manifestPath;
+    return false;
 }
 }  // namespace
 

@@ -1,9 +1,12 @@
-// datafile MANIFEST OUTPUT [NAME=VALUE...]: builds a game data file from a manifest (see
-// DataFile_Manifest.h); each NAME=VALUE sets what ${NAME} stands for in the manifest.
+// datafile [--depfile FILE] MANIFEST OUTPUT [NAME=VALUE...]: builds a game data file from a
+// manifest (see DataFile_Manifest.h); each NAME=VALUE sets what ${NAME} stands for in the
+// manifest. With --depfile, once the data file is written, FILE lists every file the build
+// opened as a Make/Ninja depfile.
 // datafile --dump FILE: lists a data file's chunks and their entries by index and name.
 // datafile --disassemble FILE: prints the bytecode of a data file as assembly text.
 #include "datafile/DataFile_Bytecode.h"
 #include "datafile/DataFile_Dump.h"
+#include "datafile/DataFile_Inputs.h"
 #include "datafile/DataFile_Manifest.h"
 #include "datafile/DataFile_Writer.h"
 
@@ -33,10 +36,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "datafile: %s: %s\n", argv[2], why.c_str());
         return 1;
     }
-    if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: datafile MANIFEST OUTPUT [NAME=VALUE...] | datafile --dump FILE | "
-                     "datafile --disassemble FILE\n");
+    const char* depfile = nullptr;
+    if (argc >= 3 && std::strcmp(argv[1], "--depfile") == 0) {
+        depfile = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    if (argc < 3 || argv[1][0] == '-') {
+        std::fprintf(
+            stderr,
+            "usage: datafile [--depfile FILE] MANIFEST OUTPUT [NAME=VALUE...] | datafile --dump FILE | "
+            "datafile --disassemble FILE\n");
         return 2;
     }
     std::map<std::string, std::string> values;
@@ -49,8 +59,15 @@ int main(int argc, char** argv)
         values[std::string(argv[i], size_t(eq - argv[i]))] = eq + 1;
     }
     std::vector<uint8_t> bytes;
+    const CDataFileInputLog inputs;
     if (!DataFile_BuildManifestFile(argv[1], bytes, why, values) || !DataFile_WriteFile(argv[2], bytes, why)) {
         std::fprintf(stderr, "datafile: %s: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    if (depfile && !DataFile_WriteDepfile(depfile, argv[2], inputs.Paths(), why)) {
+        // Without its depfile the data file would look up to date to a build tool.
+        std::remove(argv[2]);
+        std::fprintf(stderr, "datafile: %s\n", why.c_str());
         return 1;
     }
     return 0;
