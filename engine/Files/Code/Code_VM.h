@@ -44,6 +44,9 @@ enum VMHandlerIndex : int {
     VM_OP_POP = 5,
     VM_OP_DUP = 6,
     VM_OP_CONV = 7,
+    VM_OP_MUL = 8,
+    VM_OP_ADD = 12,
+    VM_OP_SUB = 13,
     VM_OP_SET = 21,
     VM_OP_B = 22,
     VM_OP_BT = 23,
@@ -115,7 +118,7 @@ inline void VM_Store(uint8_t* p, const T& v)
 
 // Strings on the value stack are 4-byte items: a handle into a process-wide table of
 // RefString pointers (0 is the null string). The handle holds the stack's reference.
-uint32_t VM_StringHandleNew(RefString* record);  // adopts the caller's reference
+uint32_t VM_StringHandleNew(RefString* record);   // adopts the caller's reference
 RefString* VM_StringHandleTake(uint32_t handle);  // frees the handle; the reference moves out
 RefString* VM_StringHandlePeek(uint32_t handle);
 int32_t VM_StringHandlesInUse();

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Misc.h"
@@ -207,7 +208,8 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
         if (argc) std::memcpy(static_cast<void*>(aligned.data()), sp, 16 * size_t(argc));
         args = aligned.data();
     }
-    StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "", -1};
+    StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "",
+                          -1};
     g_stackTraceHead = &trace;
     VMFrame* current = g_vmCurrentFrame;
     RValue result;
@@ -260,7 +262,8 @@ CInstance* VMExec_CallSelf(VMFrame* f, const CScriptRef* function, const RValue&
     if (ZVObjectBase* object = VM_ObjectOfValue(selfValue)) return VM_ObjectAsSelf(object);
     RValue converted;
     RValue_InitUnset(&converted);
-    if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT && converted.m_obj)
+    if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT &&
+        converted.m_obj)
         return VM_ObjectAsSelf(converted.m_obj);  // a new object the collector keeps
     RValue_Free(&converted);
     VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
@@ -285,8 +288,10 @@ uint8_t* VMExec_InsertBound(VMFrame* f, const CScriptRef* function, uint8_t* arg
         RValue copy;
         RValue_InitUnset(&copy);
         const RValue* v = JS_StoreElement(store, i);
-        if (v->Kind() == VALUE_UNSET) RValue_SetUndefined(&copy);
-        else RValue::Assign(&copy, v);
+        if (v->Kind() == VALUE_UNSET)
+            RValue_SetUndefined(&copy);
+        else
+            RValue::Assign(&copy, v);
         copy.m_flags = 0;
         VM_Store(args + 16 * size_t(i), copy);
     }
@@ -339,8 +344,10 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
             RValue_Free(&callee);
             return sp + 16;
         }
-        if (callee.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
-        else JS_ThrowTypeError("Invalid callv target #2");
+        if (callee.Kind() == VALUE_UNSET)
+            JS_ThrowReferenceError("Invalid callv target");
+        else
+            JS_ThrowTypeError("Invalid callv target #2");
         return sp;
     }
     auto* function = static_cast<CScriptRef*>(object);
@@ -415,7 +422,8 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
 uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
                          ZVObjectBase* argumentsObject)
 {
-    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
+    if (g_runnerSettings.traceFlag)
+        g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
     const int64_t argsPos = f->PosOf(args);
     args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
     if (f->m_aborted) return args;
@@ -460,7 +468,8 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     } else {
         f->m_localsProvided = 1;
     }
-    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals)) VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
+    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals))
+        VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
     VMExec_Enter(f, code);
     VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
@@ -468,53 +477,181 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     return reinterpret_cast<uint8_t*>(record);
 }
 
+// What the loop's own step of an instruction left to do.
+enum TVMExec_Step : int {
+    VMEXEC_PUSHED,   // it only pushed: nothing can have gone wrong
+    VMEXEC_POPPED,   // it took from the stack: the underflow check follows
+    VMEXEC_HANDLER,  // not done: the instruction's handler runs it
+};
+
+// The position of the code the loop runs, held in registers while it runs the instructions it
+// does itself, and written back to the frame before anything else may look at it (a handler,
+// the message pump, an error).
+struct TVMExec_Position
+{
+    int32_t pc;       // the next instruction
+    int32_t next;     // its index in the handler table
+    int32_t current;  // the instruction running
+};
+
+void VMExec_Store(VMFrame* f, const TVMExec_Position& at)
+{
+    f->m_pc = at.pc;
+    f->m_nextIndex = at.next;
+    f->m_currentOffset = at.current;
+}
+
+// The instructions the loop runs itself: pushes of constants and plain values, stores into
+// plain locals, branches and the common pairs of the operators. Each does what its handler
+// does, which keeps every other case; VMEXEC_HANDLER leaves the instruction untouched.
+[[gnu::always_inline]] inline TVMExec_Step VMExec_Plain(uint32_t word, uint8_t*& sp, const uint8_t* operand,
+                                                        VMFrame* f, TVMExec_Position& at, int32_t end)
+{
+    switch (VM_WordHandler(word)) {
+        case VM_OP_PUSHI:
+            sp -= 4;
+            VM_Store<int32_t>(sp, VM_WordImmediate(word));
+            break;
+        case VM_OP_PUSH:
+            switch (VM_WordType1(word)) {
+                case VM_TYPE_DOUBLE:
+                case VM_TYPE_LONG:
+                    sp -= 8;
+                    std::memcpy(sp, operand, 8);
+                    break;
+                case VM_TYPE_FLOAT:
+                case VM_TYPE_INT:
+                case VM_TYPE_BOOL:
+                    sp -= 4;
+                    std::memcpy(sp, operand, 4);
+                    break;
+                case VM_TYPE_IMMEDIATE:
+                    sp -= 4;
+                    VM_Store<int32_t>(sp, VM_WordImmediate(word));
+                    break;
+                case VM_TYPE_VARIABLE:
+                    if (!VM_FastPushVariable(word, sp, operand, f)) return VMEXEC_HANDLER;
+                    break;
+                default:
+                    return VMEXEC_HANDLER;
+            }
+            break;
+        case VM_OP_PUSHLOCAL:
+            if (!VM_FastPushLocal(sp, operand, f)) return VMEXEC_HANDLER;
+            break;
+        case VM_OP_POP:
+            if (!VM_FastPopLocal(word, sp, operand, f)) return VMEXEC_HANDLER;
+            at.pc = end;
+            ++at.next;
+            return VMEXEC_POPPED;
+        case VM_OP_B:
+        case VM_OP_BT:
+        case VM_OP_BF: {
+            // The branch that pumps the messages is the handler's.
+            if (((g_vmBranchCount + 1) & 0xFFF) == 0) return VMEXEC_HANDLER;
+            ++g_vmBranchCount;
+            const int op = VM_WordHandler(word);
+            bool taken = true;
+            if (op != VM_OP_B) {
+                taken = (VM_Load<int32_t>(sp) != 0) == (op == VM_OP_BT);
+                sp += 4;
+            }
+            if (!taken) {
+                at.pc = end;
+                ++at.next;
+                return VMEXEC_POPPED;
+            }
+            const int32_t target = at.pc + 4 * VM_WordBranchOffset(word);
+            // As VM_Jump: a target outside the code ends it.
+            at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
+            at.next = f->m_offsetMap[at.pc / 4];
+            return VMEXEC_POPPED;
+        }
+        case VM_OP_ADD:
+        case VM_OP_SUB:
+        case VM_OP_MUL: {
+            const int op = VM_WordHandler(word);
+            if (!(op == VM_OP_ADD   ? VM_FastAdd(word, sp)
+                  : op == VM_OP_SUB ? VM_FastSub(word, sp)
+                                    : VM_FastMul(word, sp)))
+                return VMEXEC_HANDLER;
+            at.pc = end;
+            ++at.next;
+            return VMEXEC_POPPED;
+        }
+        case VM_OP_SET:
+            if (!VM_FastCompare(word, sp)) return VMEXEC_HANDLER;
+            at.pc = end;
+            ++at.next;
+            return VMEXEC_POPPED;
+        default:
+            return VMEXEC_HANDLER;
+    }
+    at.pc = end;
+    ++at.next;
+    return VMEXEC_PUSHED;
+}
 
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
 uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
-        while (f->m_pc < f->m_codeLength) {
+        TVMExec_Position at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
+        while (at.pc < f->m_codeLength) {
             if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
+                VMExec_Store(f, at);
                 sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
                 if (f->m_aborted) break;
             }
-            const int32_t pc = f->m_pc;
-            f->m_currentOffset = pc;
+            const int32_t pc = at.pc;
             const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
-            f->m_pc = pc + VM_InstructionLength(word);
+            const int32_t end = pc + VM_InstructionLength(word);
             // A jump into the middle of an instruction (a script's own try target) must not
             // read an operand past the code.
-            if (f->m_pc > f->m_codeLength || pc < 0) {
+            if (end > f->m_codeLength || pc < 0) {
+                VMExec_Store(f, {end, at.next, pc});
                 VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
                          f->m_codeName ? f->m_codeName : "<unknown>");
                 break;
             }
-            VMHandler handler = f->m_handlers[f->m_nextIndex++];
-            // Break words written over the code are seen only when the word itself is dispatched.
-            if (g_vmBreakpointsArmed) [[unlikely]]
-                handler = g_vmHandlerTable[VM_WordHandler(word)];
-            sp = handler(word, sp, f->m_code + pc + 4, f);
-            if (f->m_aborted) break;
-            if (JS_IsUnwinding()) {
-                RValue exception;
-                if (!JS_ResumeAtHandler(f, &exception)) {
-                    VMExec_LeaveCalls(f);
-                    return sp;
+            const uint8_t* operand = f->m_code + pc + 4;
+            at.current = pc;
+            // The built handlers follow the words, and break words written over the code are
+            // dispatched by the word: so the word's own operation is the one to run either way.
+            const TVMExec_Step step = VMExec_Plain(word, sp, operand, f, at, end);
+            if (step == VMEXEC_PUSHED) continue;
+            if (step == VMEXEC_HANDLER) {
+                VMExec_Store(f, {end, at.next + 1, pc});
+                VMHandler handler = f->m_handlers[at.next];
+                if (g_vmBreakpointsArmed) [[unlikely]]
+                    handler = g_vmHandlerTable[VM_WordHandler(word)];
+                sp = handler(word, sp, operand, f);
+                if (f->m_aborted) break;
+                if (JS_IsUnwinding()) [[unlikely]] {
+                    RValue exception;
+                    if (!JS_ResumeAtHandler(f, &exception)) {
+                        VMExec_LeaveCalls(f);
+                        return sp;
+                    }
+                    VM_DropWithRecords(f, f->m_stackPosition);
+                    sp = f->AtPos(f->m_stackPosition) - 16;
+                    VM_Store(sp, exception);
+                    VM_Jump(f, f->m_pc);
+                    at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
+                    continue;
                 }
-                VM_DropWithRecords(f, f->m_stackPosition);
-                sp = f->AtPos(f->m_stackPosition) - 16;
-                VM_Store(sp, exception);
-                VM_Jump(f, f->m_pc);
-                continue;
+                at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
             }
             // Mended: code that pops more than it pushed would read the call record and what
             // lies above the stack; it stops instead.
-            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) {
+            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) [[unlikely]] {
+                VMExec_Store(f, at);
                 VM_Error(f, "Execution Error - stack underflow in %s at %d",
                          f->m_codeName ? f->m_codeName : "<unknown>", pc);
                 break;
             }
         }
+        if (!f->m_aborted) VMExec_Store(f, at);
         if (f->m_aborted) {
             VMExec_LeaveCalls(f);
             return reinterpret_cast<uint8_t*>(f->m_callFrame);
@@ -548,7 +685,8 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
     const int64_t used = f->PosOf(sp);
     // The stack grows by half its size (at least 16 KiB) so that deep recursion copies it
     // a few times rather than once per 16 KiB.
-    int64_t size = f->m_stackSize + std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
+    int64_t size = f->m_stackSize +
+                   std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
     while (size < used + int64_t(need)) size += kVMExec_Growth;
     if (size > kVMExec_MaxStack) {
         VM_Error(f, "Stack overflow detected - %s", f->m_codeName ? f->m_codeName : "<unknown>");
@@ -613,8 +751,10 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     f->m_codeName = r->m_codeName;
     f->m_codeIndex = r->m_codeIndex;
     f->m_pc = r->m_pc;
-    f->m_nextIndex = f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
-    f->m_callFrame = r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    f->m_nextIndex =
+        f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
+    f->m_callFrame =
+        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
     f->m_stackPosition = f->m_callFrame ? int32_t(f->PosOf(f->m_callFrame)) : 0;
     return end;
 }
@@ -703,7 +843,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
     int argc = int(word & 0xFFFF);
     // Mended: a count larger than the stack holds would read past the frame's own items.
-    if (VM_WordType1(word) == VM_TYPE_INT && 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+    if (VM_WordType1(word) == VM_TYPE_INT &&
+        16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
         VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
         return sp;
     }

@@ -1,0 +1,310 @@
+#pragma once
+
+#include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_Operators.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/Code_VMOperand.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Script/Script_Main.h"
+
+#include <cstdint>
+
+// The interpreter's short ways for the reads and writes of plain values that most instructions
+// make: locals and arguments holding reals, int32s, int64s and bools. Each does exactly what the
+// general path does for such a value and returns false, touching nothing, for anything else
+// (a slot not made yet, a string, an array, an object, an index, another scope), which the
+// general path then handles.
+
+// Kinds whose value is its payload: copied without references, released by nothing.
+[[gnu::always_inline]] inline bool VM_IsPlainKind(uint32_t kind)
+{
+    const uint32_t k = kind & kValueKindMask;
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL;
+}
+
+// The copy of a plain value, as a value copy makes it: an int32 writes its low word only.
+[[gnu::always_inline]] inline void VM_CopyPlain(RValue* dst, const RValue* src)
+{
+    dst->m_kind = src->m_kind;
+    dst->m_flags = src->m_flags;
+    if ((src->m_kind & kValueKindMask) == VALUE_INT32)
+        dst->m_i32 = src->m_i32;
+    else
+        dst->m_i64 = src->m_i64;
+}
+
+// The slot of local id when the frame's locals object has it in its slot array, else null.
+[[gnu::always_inline]] inline RValue* VM_FastLocalSlot(const VMFrame* f, int32_t id)
+{
+    const ZVObjectBase* o = f->m_locals;
+    const int32_t i = id - kVariableUserBase;
+    if (!o || i < 0 || !o->m_slots || uint32_t(i) >= o->m_slotCapacity) return nullptr;
+    return &o->m_slots[i];
+}
+
+// A plain value pushed as a 16-byte item below sp.
+[[gnu::always_inline]] inline uint8_t* VM_PushPlain(uint8_t* sp, const RValue* v)
+{
+    RValue out;
+    out.m_i64 = 0;
+    VM_CopyPlain(&out, v);
+    sp -= 16;
+    VM_Store(sp, out);
+    return sp;
+}
+
+// push.l.v of a local holding a plain value.
+[[gnu::always_inline]] inline bool VM_FastPushLocal(uint8_t*& sp, const uint8_t* operand, const VMFrame* f)
+{
+    const RValue* slot = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask));
+    if (!slot || !VM_IsPlainKind(slot->m_kind)) return false;
+    sp = VM_PushPlain(sp, slot);
+    return true;
+}
+
+// The reference bits of a plain named variable: no index, the scope in the immediate.
+[[gnu::always_inline]] inline bool VM_RefIsPlainNamed(uint32_t bits)
+{
+    return (bits & (kVMRefNoIndex | kVMRefScopeImmediate | kVMRefScopeIsInstance)) ==
+           (kVMRefNoIndex | kVMRefScopeImmediate);
+}
+
+// push.v of a local (scope -7) or of an argument of the current call (scope -13, level 0)
+// holding a plain value. The read's error records are cleared as every read clears them.
+[[gnu::always_inline]] inline bool VM_FastPushVariable(uint32_t word, uint8_t*& sp, const uint8_t* operand,
+                                                       const VMFrame* f)
+{
+    if (!(word & kVMOperandFollows)) return false;
+    const uint32_t bits = VM_Load<uint32_t>(operand);
+    if (!VM_RefIsPlainNamed(bits)) return false;
+    const int32_t id = int32_t(bits & kVMRefIdMask);
+    const RValue* v = nullptr;
+    switch (VM_WordImmediate(word)) {
+        case -7:
+            v = VM_FastLocalSlot(f, id);
+            break;
+        case -13:
+            if ((id & 0xFF00) == 0 && (id & 0xFF) < g_scriptArguments.m_count && g_scriptArguments.m_values)
+                v = &g_scriptArguments.m_values[id & 0xFF];
+            break;
+        default:
+            break;
+    }
+    if (!v || !VM_IsPlainKind(v->m_kind)) return false;
+    g_arrayIndexError.m_set = false;
+    g_variableNoInstance = false;
+    sp = VM_PushPlain(sp, v);
+    return true;
+}
+
+// pop into a local (scope -7) of a double, an int32 or a value holding a plain value, the
+// local's slot holding no resource. The first type v (the reference first) or i (the value
+// first) is the same thing here, since a plain local's reference takes no stack items.
+[[gnu::always_inline]] inline bool VM_FastPopLocal(uint32_t word, uint8_t*& sp, const uint8_t* operand,
+                                                   VMFrame* f)
+{
+    const int first = VM_WordType1(word);
+    if (!(word & kVMOperandFollows) || VM_WordImmediate(word) != -7 ||
+        (first != VM_TYPE_VARIABLE && first != VM_TYPE_INT))
+        return false;
+    const uint32_t bits = VM_Load<uint32_t>(operand);
+    if (!VM_RefIsPlainNamed(bits)) return false;
+    RValue* slot = VM_FastLocalSlot(f, int32_t(bits & kVMRefIdMask));
+    if (!slot || slot->OwnsResource()) return false;
+    RValue value;
+    value.m_i64 = 0;
+    value.m_flags = 0;
+    value.m_kind = VALUE_REAL;
+    int bytes = 0;
+    switch (VM_WordType2(word)) {
+        case VM_TYPE_DOUBLE:
+            value.m_real = VM_Load<double>(sp);
+            bytes = 8;
+            break;
+        case VM_TYPE_INT:
+            value.m_real = VM_Load<int32_t>(sp);
+            bytes = 4;
+            break;
+        case VM_TYPE_VARIABLE:
+            value = VM_Load<RValue>(sp);
+            if (!VM_IsPlainKind(value.m_kind)) return false;
+            if (first == VM_TYPE_INT && (bits & kVMRefClearDeletable))
+                value.m_flags &= ~kVariableFlagDeletable;
+            bytes = 16;
+            break;
+        default:
+            return false;
+    }
+    g_arrayIndexError.m_set = false;
+    VM_CopyPlain(slot, &value);
+    sp += bytes;
+    return true;
+}
+
+// A value holding a real with a double or an int32 item (Bytes 8 or 4) on the other side: the
+// real result in the value slot. ValueLeft says which side the value is.
+template <int Bytes, bool ValueLeft, typename TRealOp>
+[[gnu::always_inline]] inline bool VM_FastArithValue(uint8_t*& sp, TRealOp real)
+{
+    const RValue v = VM_Load<RValue>(ValueLeft ? sp + Bytes : sp);
+    if (v.m_kind != VALUE_REAL) return false;
+    const uint8_t* item = ValueLeft ? sp : sp + 16;
+    const double x = Bytes == 8 ? VM_Load<double>(item) : double(VM_Load<int32_t>(item));
+    sp += Bytes;
+    VM_Store(sp, RValue{{ValueLeft ? real(v.m_real, x) : real(x, v.m_real)}, 0, VALUE_REAL});
+    return true;
+}
+
+// The pairs that make most of the arithmetic a script does, in the typed mode: two doubles, two int32s, a
+// value holding a real with another, with a double or with an int32. False for any other pair, and for int32s
+// the integer operation refuses (a zero divisor), which the general path reports.
+template <typename TRealOp, typename TIntOp>
+[[gnu::always_inline]] inline bool VM_FastArith(uint32_t word, uint8_t*& sp, TRealOp real, TIntOp integer)
+{
+    if (word & 0xF00) return false;  // the script-object modes
+    switch ((word >> 16) & 0xFF) {
+        case 0x00: {
+            const double r = VM_Load<double>(sp), l = VM_Load<double>(sp + 8);
+            sp += 8;
+            VM_Store(sp, real(l, r));
+            return true;
+        }
+        case 0x22: {
+            int32_t out = 0;
+            if (!integer(VM_Load<int32_t>(sp + 4), VM_Load<int32_t>(sp), &out)) return false;
+            sp += 4;
+            VM_Store(sp, out);
+            return true;
+        }
+        case 0x55: {
+            const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
+            if ((r.m_kind | l.m_kind) != VALUE_REAL) return false;
+            sp += 16;
+            VM_Store(sp, RValue{{real(l.m_real, r.m_real)}, 0, VALUE_REAL});
+            return true;
+        }
+        case 0x50:  // L a value, R a double
+            return VM_FastArithValue<8, true>(sp, real);
+        case 0x52:  // L a value, R an int32
+            return VM_FastArithValue<4, true>(sp, real);
+        case 0x05:  // L a double, R a value
+            return VM_FastArithValue<8, false>(sp, real);
+        case 0x25:  // L an int32, R a value
+            return VM_FastArithValue<4, false>(sp, real);
+        default:
+            return false;
+    }
+}
+
+// The comparison of diff = L - R by kind (1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >) within the epsilon.
+[[gnu::always_inline]] inline int VM_CompareByDiff(int kind, double diff)
+{
+    const double e = Math_GetEpsilon();
+    switch (kind) {
+        case 1:
+            return diff < -e;
+        case 2:
+            return diff <= e;
+        case 3:
+            return -e <= diff && diff <= e;
+        case 4:
+            return diff < -e || diff > e;
+        case 5:
+            return diff >= -e;
+        default:
+            return diff > e;
+    }
+}
+
+// set of the common pairs (kinds 1 to 6): two doubles, two int32s, values holding reals with
+// each other or with a double or an int32. The bool item replaces both operands.
+[[gnu::always_inline]] inline bool VM_FastCompare(uint32_t word, uint8_t*& sp)
+{
+    const int kind = VM_WordMode(word);
+    if (kind >= 1 && kind < 7) {
+        double diff = 0;
+        uint8_t* base = nullptr;
+        switch ((word >> 16) & 0xFF) {
+            case 0x00:
+                diff = VM_Load<double>(sp + 8) - VM_Load<double>(sp);
+                base = sp + 16;
+                break;
+            case 0x22:
+                diff = double(int64_t(VM_Load<int32_t>(sp + 4)) - VM_Load<int32_t>(sp));
+                base = sp + 8;
+                break;
+            case 0x55: {
+                const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
+                if ((r.m_kind | l.m_kind) == VALUE_REAL) {
+                    diff = l.m_real - r.m_real;
+                    base = sp + 32;
+                }
+                break;
+            }
+            case 0x50: {
+                const RValue l = VM_Load<RValue>(sp + 8);
+                if (l.m_kind == VALUE_REAL) {
+                    diff = l.m_real - VM_Load<double>(sp);
+                    base = sp + 24;
+                }
+                break;
+            }
+            case 0x52: {
+                const RValue l = VM_Load<RValue>(sp + 4);
+                if (l.m_kind == VALUE_REAL) {
+                    diff = l.m_real - double(VM_Load<int32_t>(sp));
+                    base = sp + 20;
+                }
+                break;
+            }
+            case 0x05:
+            case 0x25: {
+                const RValue r = VM_Load<RValue>(sp);
+                if (r.m_kind == VALUE_REAL) {
+                    const bool real = ((word >> 20) & 15) == VM_TYPE_DOUBLE;
+                    diff = (real ? VM_Load<double>(sp + 16) : double(VM_Load<int32_t>(sp + 16))) - r.m_real;
+                    base = sp + (real ? 24 : 20);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        // A NaN difference (two infinities among them) goes the long way.
+        if (base && diff == diff) {
+            base -= 4;
+            VM_Store<int32_t>(base, VM_CompareByDiff(kind, diff));
+            sp = base;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The typed mode's common pairs of each arithmetic instruction (a zero int32 divisor excepted).
+[[gnu::always_inline]] inline bool VM_FastMul(uint32_t word, uint8_t*& sp)
+{
+    return VM_FastArith(
+        word, sp, [](double a, double b) { return a * b; },
+        [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Mul32(a, b), true; });
+}
+[[gnu::always_inline]] inline bool VM_FastDiv(uint32_t word, uint8_t*& sp)
+{
+    return VM_FastArith(
+        word, sp, [](double a, double b) { return a / b; },
+        [](int32_t a, int32_t b, int32_t* out) { return b != 0 && (*out = CodeOp_Div32(a, b), true); });
+}
+[[gnu::always_inline]] inline bool VM_FastAdd(uint32_t word, uint8_t*& sp)
+{
+    return VM_FastArith(
+        word, sp, [](double a, double b) { return a + b; },
+        [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Add32(a, b), true; });
+}
+[[gnu::always_inline]] inline bool VM_FastSub(uint32_t word, uint8_t*& sp)
+{
+    return VM_FastArith(
+        word, sp, [](double a, double b) { return a - b; },
+        [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Sub32(a, b), true; });
+}
