@@ -10,6 +10,7 @@
 #include "Files/Script/Script_Main.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The interpreter's short ways for the reads and writes of plain values that most instructions
 // make: locals and arguments holding reals, int32s, int64s and bools. Each does exactly what the
@@ -44,14 +45,34 @@
     return &o->m_slots[i];
 }
 
-// A plain value pushed as a 16-byte item below sp.
+// Value items on the stack are read and written a field at a time: a load that spans several
+// earlier stores is not forwarded from them and waits until they reach the cache.
+[[gnu::always_inline]] inline uint32_t VM_ItemKind(const uint8_t* item)
+{
+    return VM_Load<uint32_t>(item + 12);
+}
+[[gnu::always_inline]] inline double VM_ItemReal(const uint8_t* item)
+{
+    return VM_Load<double>(item);
+}
+[[gnu::always_inline]] inline void VM_StoreItem(uint8_t* item, uint64_t payload, uint32_t flags,
+                                                uint32_t kind)
+{
+    VM_Store(item, payload);
+    VM_Store<uint64_t>(item + 8, uint64_t(kind) << 32 | flags);
+}
+[[gnu::always_inline]] inline void VM_StoreRealItem(uint8_t* item, double d)
+{
+    VM_Store(item, d);
+    VM_Store<uint64_t>(item + 8, uint64_t(VALUE_REAL) << 32);
+}
+
+// A plain value pushed as a 16-byte item below sp (an int32's high word zero).
 [[gnu::always_inline]] inline uint8_t* VM_PushPlain(uint8_t* sp, const RValue* v)
 {
-    RValue out;
-    out.m_i64 = 0;
-    VM_CopyPlain(&out, v);
+    const bool int32 = (v->m_kind & kValueKindMask) == VALUE_INT32;
     sp -= 16;
-    VM_Store(sp, out);
+    VM_StoreItem(sp, int32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64), v->m_flags, v->m_kind);
     return sp;
 }
 
@@ -113,32 +134,38 @@
     if (!VM_RefIsPlainNamed(bits)) return false;
     RValue* slot = VM_FastLocalSlot(f, int32_t(bits & kVMRefIdMask));
     if (!slot || slot->OwnsResource()) return false;
-    RValue value;
-    value.m_i64 = 0;
-    value.m_flags = 0;
-    value.m_kind = VALUE_REAL;
+    uint64_t payload = 0;
+    uint32_t flags = 0, kind = VALUE_REAL;
     int bytes = 0;
     switch (VM_WordType2(word)) {
         case VM_TYPE_DOUBLE:
-            value.m_real = VM_Load<double>(sp);
+            payload = VM_Load<uint64_t>(sp);
             bytes = 8;
             break;
-        case VM_TYPE_INT:
-            value.m_real = VM_Load<int32_t>(sp);
+        case VM_TYPE_INT: {
+            const double d = VM_Load<int32_t>(sp);
+            std::memcpy(&payload, &d, 8);
             bytes = 4;
             break;
+        }
         case VM_TYPE_VARIABLE:
-            value = VM_Load<RValue>(sp);
-            if (!VM_IsPlainKind(value.m_kind)) return false;
-            if (first == VM_TYPE_INT && (bits & kVMRefClearDeletable))
-                value.m_flags &= ~kVariableFlagDeletable;
+            kind = VM_ItemKind(sp);
+            if (!VM_IsPlainKind(kind)) return false;
+            payload = VM_Load<uint64_t>(sp);
+            flags = VM_Load<uint32_t>(sp + 8);
+            if (first == VM_TYPE_INT && (bits & kVMRefClearDeletable)) flags &= ~kVariableFlagDeletable;
             bytes = 16;
             break;
         default:
             return false;
     }
     g_arrayIndexError.m_set = false;
-    VM_CopyPlain(slot, &value);
+    slot->m_kind = kind;
+    slot->m_flags = flags;
+    if ((kind & kValueKindMask) == VALUE_INT32)
+        slot->m_i32 = int32_t(uint32_t(payload));
+    else
+        slot->m_i64 = int64_t(payload);
     sp += bytes;
     return true;
 }
@@ -148,12 +175,13 @@
 template <int Bytes, bool ValueLeft, typename TRealOp>
 [[gnu::always_inline]] inline bool VM_FastArithValue(uint8_t*& sp, TRealOp real)
 {
-    const RValue v = VM_Load<RValue>(ValueLeft ? sp + Bytes : sp);
-    if (v.m_kind != VALUE_REAL) return false;
+    const uint8_t* value = ValueLeft ? sp + Bytes : sp;
+    if (VM_ItemKind(value) != VALUE_REAL) return false;
+    const double v = VM_ItemReal(value);
     const uint8_t* item = ValueLeft ? sp : sp + 16;
     const double x = Bytes == 8 ? VM_Load<double>(item) : double(VM_Load<int32_t>(item));
     sp += Bytes;
-    VM_Store(sp, RValue{{ValueLeft ? real(v.m_real, x) : real(x, v.m_real)}, 0, VALUE_REAL});
+    VM_StoreRealItem(sp, ValueLeft ? real(v, x) : real(x, v));
     return true;
 }
 
@@ -179,10 +207,10 @@ template <typename TRealOp, typename TIntOp>
             return true;
         }
         case 0x55: {
-            const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
-            if ((r.m_kind | l.m_kind) != VALUE_REAL) return false;
+            if ((VM_ItemKind(sp) | VM_ItemKind(sp + 16)) != VALUE_REAL) return false;
+            const double r = VM_ItemReal(sp), l = VM_ItemReal(sp + 16);
             sp += 16;
-            VM_Store(sp, RValue{{real(l.m_real, r.m_real)}, 0, VALUE_REAL});
+            VM_StoreRealItem(sp, real(l, r));
             return true;
         }
         case 0x50:  // L a value, R a double
@@ -236,35 +264,32 @@ template <typename TRealOp, typename TIntOp>
                 base = sp + 8;
                 break;
             case 0x55: {
-                const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
-                if ((r.m_kind | l.m_kind) == VALUE_REAL) {
-                    diff = l.m_real - r.m_real;
+                if ((VM_ItemKind(sp) | VM_ItemKind(sp + 16)) == VALUE_REAL) {
+                    diff = VM_ItemReal(sp + 16) - VM_ItemReal(sp);
                     base = sp + 32;
                 }
                 break;
             }
             case 0x50: {
-                const RValue l = VM_Load<RValue>(sp + 8);
-                if (l.m_kind == VALUE_REAL) {
-                    diff = l.m_real - VM_Load<double>(sp);
+                if (VM_ItemKind(sp + 8) == VALUE_REAL) {
+                    diff = VM_ItemReal(sp + 8) - VM_Load<double>(sp);
                     base = sp + 24;
                 }
                 break;
             }
             case 0x52: {
-                const RValue l = VM_Load<RValue>(sp + 4);
-                if (l.m_kind == VALUE_REAL) {
-                    diff = l.m_real - double(VM_Load<int32_t>(sp));
+                if (VM_ItemKind(sp + 4) == VALUE_REAL) {
+                    diff = VM_ItemReal(sp + 4) - double(VM_Load<int32_t>(sp));
                     base = sp + 20;
                 }
                 break;
             }
             case 0x05:
             case 0x25: {
-                const RValue r = VM_Load<RValue>(sp);
-                if (r.m_kind == VALUE_REAL) {
+                if (VM_ItemKind(sp) == VALUE_REAL) {
                     const bool real = ((word >> 20) & 15) == VM_TYPE_DOUBLE;
-                    diff = (real ? VM_Load<double>(sp + 16) : double(VM_Load<int32_t>(sp + 16))) - r.m_real;
+                    diff = (real ? VM_Load<double>(sp + 16) : double(VM_Load<int32_t>(sp + 16))) -
+                           VM_ItemReal(sp);
                     base = sp + (real ? 24 : 20);
                 }
                 break;
@@ -307,4 +332,26 @@ template <typename TRealOp, typename TIntOp>
     return VM_FastArith(
         word, sp, [](double a, double b) { return a - b; },
         [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Sub32(a, b), true; });
+}
+
+// popz of a number, an int32, a bool or a value holding a plain value: nothing to release.
+[[gnu::always_inline]] inline bool VM_FastDiscard(uint32_t word, uint8_t*& sp)
+{
+    switch (VM_WordType1(word)) {
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_LONG:
+            sp += 8;
+            return true;
+        case VM_TYPE_FLOAT:
+        case VM_TYPE_INT:
+        case VM_TYPE_BOOL:
+            sp += 4;
+            return true;
+        case VM_TYPE_VARIABLE:
+            if (!VM_IsPlainKind(VM_ItemKind(sp))) return false;
+            sp += 16;
+            return true;
+        default:
+            return false;
+    }
 }
