@@ -480,230 +480,14 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     return reinterpret_cast<uint8_t*>(record);
 }
 
-// What the loop's own step of an instruction left to do.
-enum TVMExec_Step : int {
-    VMEXEC_PUSHED,   // it only pushed: nothing can have gone wrong
-    VMEXEC_POPPED,   // it took from the stack: the underflow check follows
-    VMEXEC_HANDLER,  // not done: the instruction's handler runs it
-};
-
-// The position of the code the loop runs, held in registers while it runs the instructions it
-// does itself, and written back to the frame before anything else may look at it (a handler,
-// the message pump, an error).
-struct TVMExec_Position
-{
-    int32_t pc;       // the next instruction
-    int32_t next;     // its index in the handler table
-    int32_t current;  // the instruction running
-};
-
-[[gnu::always_inline]] inline void VMExec_Store(VMFrame* f, TVMExec_Position at)
-{
-    f->m_pc = at.pc;
-    f->m_nextIndex = at.next;
-    f->m_currentOffset = at.current;
-}
-
-// The instructions the loop runs itself: pushes of constants and plain values, stores into
-// plain locals, branches and the common pairs of the operators. Each does what its handler
-// does, which keeps every other case; false (or VMEXEC_HANDLER) leaves the instruction
-// untouched.
-[[gnu::always_inline]] inline bool VMExec_PlainPush(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                    const VMFrame* f)
-{
-    switch (VM_WordHandler(word)) {
-        case VM_OP_PUSHI:
-            sp -= 4;
-            VM_Store<int32_t>(sp, VM_WordImmediate(word));
-            return true;
-        case VM_OP_PUSHLOCAL:
-            return VM_FastPushLocal(sp, operand, f);
-        case VM_OP_PUSH:
-            switch (VM_WordType1(word)) {
-                case VM_TYPE_DOUBLE:
-                case VM_TYPE_LONG:
-                    sp -= 8;
-                    std::memcpy(sp, operand, 8);
-                    return true;
-                case VM_TYPE_FLOAT:
-                case VM_TYPE_INT:
-                case VM_TYPE_BOOL:
-                    sp -= 4;
-                    std::memcpy(sp, operand, 4);
-                    return true;
-                case VM_TYPE_IMMEDIATE:
-                    sp -= 4;
-                    VM_Store<int32_t>(sp, VM_WordImmediate(word));
-                    return true;
-                case VM_TYPE_VARIABLE:
-                    return VM_FastPushVariable(word, sp, operand, f);
-                default:
-                    return false;
-            }
-        default:
-            return false;
-    }
-}
-
-[[gnu::always_inline]] inline bool VMExec_PlainOperator(uint32_t word, uint8_t*& sp)
-{
-    switch (VM_WordHandler(word)) {
-        case VM_OP_ADD:
-            return VM_FastAdd(word, sp);
-        case VM_OP_SUB:
-            return VM_FastSub(word, sp);
-        case VM_OP_MUL:
-            return VM_FastMul(word, sp);
-        case VM_OP_SET:
-            return VM_FastCompare(word, sp);
-        default:
-            return false;
-    }
-}
-
-// b, bt and bf; the position moves to the target or past the branch.
-[[gnu::always_inline]] inline bool VMExec_PlainBranch(uint32_t word, uint8_t*& sp, const VMFrame* f,
-                                                      TVMExec_Position& at, int32_t end)
-{
-    // The branch that pumps the messages is the handler's.
-    if (((g_vmBranchCount + 1) & 0xFFF) == 0) return false;
-    ++g_vmBranchCount;
-    const int op = VM_WordHandler(word);
-    bool taken = true;
-    if (op != VM_OP_B) {
-        taken = (VM_Load<int32_t>(sp) != 0) == (op == VM_OP_BT);
-        sp += 4;
-    }
-    if (!taken) {
-        at.pc = end;
-        ++at.next;
-        return true;
-    }
-    const int32_t target = at.pc + 4 * VM_WordBranchOffset(word);
-    // As VM_Jump: a target outside the code ends it.
-    at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
-    at.next = f->m_offsetMap[at.pc / 4];
-    return true;
-}
-
-// A sequence the handler table marked (VMBuffer::m_fused), run as one when both pushes meet
-// reals and the store's local holds no resource: what its four instructions do, without their
-// stack items (which nothing outside them reads). A pc of -1, with nothing done, when it does
-// not apply or the branch is the one that pumps the messages; the loop then runs the instructions.
-[[gnu::always_inline]] inline TVMExec_Position VMExec_Fused(int kind, const VMFrame* f, TVMExec_Position at)
-{
-    constexpr TVMExec_Position kNotRun{-1, 0, 0};
-    const uint8_t* p = f->m_code + at.pc;
-    const RValue* x = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 4) & kVMRefIdMask));
-    if (!x || x->m_kind != VALUE_REAL) return kNotRun;
-    double y = 0;
-    int32_t second = 8;  // the second push's length
-    switch (kind & 3) {
-        case VM_FUSED_DOUBLE:
-            y = VM_Load<double>(p + 12);
-            second = 12;
-            break;
-        case VM_FUSED_INT:
-            y = VM_Load<int32_t>(p + 12);
-            break;
-        case VM_FUSED_IMMEDIATE:
-            y = VM_WordImmediate(VM_Load<uint32_t>(p + 8));
-            second = 4;
-            break;
-        default: {
-            const RValue* v = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 12) & kVMRefIdMask));
-            if (!v || v->m_kind != VALUE_REAL) return kNotRun;
-            y = v->m_real;
-            break;
-        }
-    }
-    const int32_t op = at.pc + 8 + second, tail = op + 4;
-    const uint32_t opWord = VM_Load<uint32_t>(f->m_code + op), tailWord = VM_Load<uint32_t>(f->m_code + tail);
-    if (kind & kVMFusedStore) {
-        const uint32_t bits = VM_Load<uint32_t>(f->m_code + tail + 4);
-        RValue* z = VM_RefIsPlainNamed(bits) ? VM_FastLocalSlot(f, int32_t(bits & kVMRefIdMask)) : nullptr;
-        if (!z || z->OwnsResource()) return kNotRun;
-        const int h = VM_WordHandler(opWord);
-        const double r = h == VM_OP_ADD ? x->m_real + y : h == VM_OP_SUB ? x->m_real - y : x->m_real * y;
-        g_arrayIndexError.m_set = false;
-        z->m_kind = VALUE_REAL;
-        z->m_flags = 0;
-        z->m_real = r;
-        at.pc = tail + 8;
-        at.next += 4;
-        at.current = tail;
-        return at;
-    }
-    // A NaN difference goes the long way, as does the branch that pumps the messages.
-    const double diff = x->m_real - y;
-    if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return kNotRun;
-    ++g_vmBranchCount;
-    const bool condition = VM_CompareByDiff(VM_WordMode(opWord), diff) != 0;
-    at.current = tail;
-    if (condition != (VM_WordHandler(tailWord) == VM_OP_BT)) {
-        at.pc = tail + 4;
-        at.next += 4;
-        return at;
-    }
-    const int32_t target = tail + 4 * VM_WordBranchOffset(tailWord);
-    at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
-    at.next = f->m_offsetMap[at.pc / 4];
-    return at;
-}
-
-[[gnu::always_inline]] inline TVMExec_Step VMExec_Plain(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                        VMFrame* f, TVMExec_Position& at, int32_t end)
-{
-    switch (VM_WordHandler(word)) {
-        case VM_OP_PUSHLOCAL:
-            // A marked sequence starts here; breakpoints may stand on its words.
-            if (const int kind = g_vmBreakpointsArmed ? 0 : f->m_fused[at.next]) {
-                const TVMExec_Position after = VMExec_Fused(kind, f, at);
-                if (after.pc >= 0) {
-                    at = after;
-                    return VMEXEC_PUSHED;  // nothing left on the stack, nothing to check
-                }
-            }
-            [[fallthrough]];
-        case VM_OP_PUSHI:
-        case VM_OP_PUSH:
-            if (!VMExec_PlainPush(word, sp, operand, f)) return VMEXEC_HANDLER;
-            at.pc = end;
-            ++at.next;
-            return VMEXEC_PUSHED;
-        case VM_OP_POP:
-            if (!VM_FastPopLocal(word, sp, operand, f)) return VMEXEC_HANDLER;
-            break;
-        case VM_OP_B:
-        case VM_OP_BT:
-        case VM_OP_BF:
-            return VMExec_PlainBranch(word, sp, f, at, end) ? VMEXEC_POPPED : VMEXEC_HANDLER;
-        case VM_OP_ADD:
-        case VM_OP_SUB:
-        case VM_OP_MUL:
-        case VM_OP_SET:
-            if (!VMExec_PlainOperator(word, sp)) return VMEXEC_HANDLER;
-            break;
-        case VM_OP_POPZ:
-            // Handler 30 is popz alone: the break words (0xFF) are 31.
-            if (!VM_FastDiscard(word, sp)) return VMEXEC_HANDLER;
-            break;
-        default:
-            return VMEXEC_HANDLER;
-    }
-    at.pc = end;
-    ++at.next;
-    return VMEXEC_POPPED;
-}
-
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
 uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
-        TVMExec_Position at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
+        TVMPosition at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
         while (at.pc < f->m_codeLength) {
             if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
-                VMExec_Store(f, at);
+                VM_StorePosition(f, at);
                 sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
                 if (f->m_aborted) break;
             }
@@ -713,7 +497,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
             // A jump into the middle of an instruction (a script's own try target) must not
             // read an operand past the code.
             if (end > f->m_codeLength || pc < 0) {
-                VMExec_Store(f, {end, at.next, pc});
+                VM_StorePosition(f, {end, at.next, pc});
                 VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
                          f->m_codeName ? f->m_codeName : "<unknown>");
                 break;
@@ -722,10 +506,10 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
             at.current = pc;
             // The built handlers follow the words, and break words written over the code are
             // dispatched by the word: so the word's own operation is the one to run either way.
-            const TVMExec_Step step = VMExec_Plain(word, sp, operand, f, at, end);
-            if (step == VMEXEC_PUSHED) continue;
-            if (step == VMEXEC_HANDLER) {
-                VMExec_Store(f, {end, at.next + 1, pc});
+            const TVMStep step = VM_PlainStep(word, sp, operand, f, at, end);
+            if (step == VM_STEP_PUSHED) continue;
+            if (step == VM_STEP_HANDLER) {
+                VM_StorePosition(f, {end, at.next + 1, pc});
                 VMHandler handler = f->m_handlers[at.next];
                 if (g_vmBreakpointsArmed) [[unlikely]]
                     handler = g_vmHandlerTable[VM_WordHandler(word)];
@@ -749,13 +533,13 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
             // Mended: code that pops more than it pushed would read the call record and what
             // lies above the stack; it stops instead.
             if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) [[unlikely]] {
-                VMExec_Store(f, at);
+                VM_StorePosition(f, at);
                 VM_Error(f, "Execution Error - stack underflow in %s at %d",
                          f->m_codeName ? f->m_codeName : "<unknown>", pc);
                 break;
             }
         }
-        if (!f->m_aborted) VMExec_Store(f, at);
+        if (!f->m_aborted) VM_StorePosition(f, at);
         if (f->m_aborted) {
             VMExec_LeaveCalls(f);
             return reinterpret_cast<uint8_t*>(f->m_callFrame);

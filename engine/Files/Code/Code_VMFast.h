@@ -355,3 +355,226 @@ template <typename TRealOp, typename TIntOp>
             return false;
     }
 }
+
+// push of a constant (a double, an int64, a float, an int32, a bool or the immediate).
+[[gnu::always_inline]] inline bool VM_PushConstant(uint32_t word, uint8_t*& sp, const uint8_t* operand)
+{
+    switch (VM_WordType1(word)) {
+        case VM_TYPE_DOUBLE:
+        case VM_TYPE_LONG:
+            sp -= 8;
+            std::memcpy(sp, operand, 8);
+            return true;
+        case VM_TYPE_FLOAT:
+        case VM_TYPE_INT:
+        case VM_TYPE_BOOL:
+            sp -= 4;
+            std::memcpy(sp, operand, 4);
+            return true;
+        case VM_TYPE_IMMEDIATE:
+            sp -= 4;
+            VM_Store<int32_t>(sp, VM_WordImmediate(word));
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---- the interpreter loop's own steps ----
+
+// What the loop's own step of an instruction left to do.
+enum TVMStep : int {
+    VM_STEP_PUSHED,   // it only pushed: nothing can have gone wrong
+    VM_STEP_POPPED,   // it took from the stack: the underflow check follows
+    VM_STEP_HANDLER,  // not done: the instruction's handler runs it
+};
+
+// The position of the code the loop runs, held in registers while it runs the instructions it
+// does itself, and written back to the frame before anything else may look at it (a handler,
+// the message pump, an error).
+struct TVMPosition
+{
+    int32_t pc;       // the next instruction
+    int32_t next;     // its index in the handler table
+    int32_t current;  // the instruction running
+};
+
+[[gnu::always_inline]] inline void VM_StorePosition(VMFrame* f, TVMPosition at)
+{
+    f->m_pc = at.pc;
+    f->m_nextIndex = at.next;
+    f->m_currentOffset = at.current;
+}
+
+// The instructions the loop runs itself: pushes of constants and plain values, stores into
+// plain locals, branches and the common pairs of the operators. Each does what its handler
+// does, which keeps every other case; false (or VM_STEP_HANDLER) leaves the instruction
+// untouched.
+[[gnu::always_inline]] inline bool VM_PlainPush(uint32_t word, uint8_t*& sp, const uint8_t* operand,
+                                                const VMFrame* f)
+{
+    switch (VM_WordHandler(word)) {
+        case VM_OP_PUSHI:
+            sp -= 4;
+            VM_Store<int32_t>(sp, VM_WordImmediate(word));
+            return true;
+        case VM_OP_PUSHLOCAL:
+            return VM_FastPushLocal(sp, operand, f);
+        case VM_OP_PUSH:
+            if (VM_PushConstant(word, sp, operand)) return true;
+            return VM_WordType1(word) == VM_TYPE_VARIABLE && VM_FastPushVariable(word, sp, operand, f);
+        default:
+            return false;
+    }
+}
+
+[[gnu::always_inline]] inline bool VM_PlainOperator(uint32_t word, uint8_t*& sp)
+{
+    switch (VM_WordHandler(word)) {
+        case VM_OP_ADD:
+            return VM_FastAdd(word, sp);
+        case VM_OP_SUB:
+            return VM_FastSub(word, sp);
+        case VM_OP_MUL:
+            return VM_FastMul(word, sp);
+        case VM_OP_SET:
+            return VM_FastCompare(word, sp);
+        default:
+            return false;
+    }
+}
+
+// b, bt and bf; the position moves to the target or past the branch.
+[[gnu::always_inline]] inline bool VM_PlainBranch(uint32_t word, uint8_t*& sp, const VMFrame* f,
+                                                  TVMPosition& at, int32_t end)
+{
+    // The branch that pumps the messages is the handler's.
+    if (((g_vmBranchCount + 1) & 0xFFF) == 0) return false;
+    ++g_vmBranchCount;
+    const int op = VM_WordHandler(word);
+    bool taken = true;
+    if (op != VM_OP_B) {
+        taken = (VM_Load<int32_t>(sp) != 0) == (op == VM_OP_BT);
+        sp += 4;
+    }
+    if (!taken) {
+        at.pc = end;
+        ++at.next;
+        return true;
+    }
+    const int32_t target = at.pc + 4 * VM_WordBranchOffset(word);
+    // As VM_Jump: a target outside the code ends it.
+    at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
+    at.next = f->m_offsetMap[at.pc / 4];
+    return true;
+}
+
+// A sequence the handler table marked (VMBuffer::m_fused), run as one when both pushes meet
+// reals and the store's local holds no resource: what its four instructions do, without their
+// stack items (which nothing outside them reads). A pc of -1, with nothing done, when it does
+// not apply or the branch is the one that pumps the messages; the loop then runs the instructions.
+[[gnu::always_inline]] inline TVMPosition VM_FusedStep(int kind, const VMFrame* f, TVMPosition at)
+{
+    constexpr TVMPosition kNotRun{-1, 0, 0};
+    const uint8_t* p = f->m_code + at.pc;
+    const RValue* x = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 4) & kVMRefIdMask));
+    if (!x || x->m_kind != VALUE_REAL) return kNotRun;
+    double y = 0;
+    int32_t second = 8;  // the second push's length
+    switch (kind & 3) {
+        case VM_FUSED_DOUBLE:
+            y = VM_Load<double>(p + 12);
+            second = 12;
+            break;
+        case VM_FUSED_INT:
+            y = VM_Load<int32_t>(p + 12);
+            break;
+        case VM_FUSED_IMMEDIATE:
+            y = VM_WordImmediate(VM_Load<uint32_t>(p + 8));
+            second = 4;
+            break;
+        default: {
+            const RValue* v = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 12) & kVMRefIdMask));
+            if (!v || v->m_kind != VALUE_REAL) return kNotRun;
+            y = v->m_real;
+            break;
+        }
+    }
+    const int32_t op = at.pc + 8 + second, tail = op + 4;
+    const uint32_t opWord = VM_Load<uint32_t>(f->m_code + op), tailWord = VM_Load<uint32_t>(f->m_code + tail);
+    if (kind & kVMFusedStore) {
+        const uint32_t bits = VM_Load<uint32_t>(f->m_code + tail + 4);
+        RValue* z = VM_RefIsPlainNamed(bits) ? VM_FastLocalSlot(f, int32_t(bits & kVMRefIdMask)) : nullptr;
+        if (!z || z->OwnsResource()) return kNotRun;
+        const int h = VM_WordHandler(opWord);
+        const double r = h == VM_OP_ADD ? x->m_real + y : h == VM_OP_SUB ? x->m_real - y : x->m_real * y;
+        g_arrayIndexError.m_set = false;
+        z->m_kind = VALUE_REAL;
+        z->m_flags = 0;
+        z->m_real = r;
+        at.pc = tail + 8;
+        at.next += 4;
+        at.current = tail;
+        return at;
+    }
+    // A NaN difference goes the long way, as does the branch that pumps the messages.
+    const double diff = x->m_real - y;
+    if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return kNotRun;
+    ++g_vmBranchCount;
+    const bool condition = VM_CompareByDiff(VM_WordMode(opWord), diff) != 0;
+    at.current = tail;
+    if (condition != (VM_WordHandler(tailWord) == VM_OP_BT)) {
+        at.pc = tail + 4;
+        at.next += 4;
+        return at;
+    }
+    const int32_t target = tail + 4 * VM_WordBranchOffset(tailWord);
+    at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
+    at.next = f->m_offsetMap[at.pc / 4];
+    return at;
+}
+
+[[gnu::always_inline]] inline TVMStep VM_PlainStep(uint32_t word, uint8_t*& sp, const uint8_t* operand,
+                                                   VMFrame* f, TVMPosition& at, int32_t end)
+{
+    switch (VM_WordHandler(word)) {
+        case VM_OP_PUSHLOCAL:
+            // A marked sequence starts here; breakpoints may stand on its words.
+            if (const int kind = g_vmBreakpointsArmed ? 0 : f->m_fused[at.next]) {
+                const TVMPosition after = VM_FusedStep(kind, f, at);
+                if (after.pc >= 0) {
+                    at = after;
+                    return VM_STEP_PUSHED;  // nothing left on the stack, nothing to check
+                }
+            }
+            [[fallthrough]];
+        case VM_OP_PUSHI:
+        case VM_OP_PUSH:
+            if (!VM_PlainPush(word, sp, operand, f)) return VM_STEP_HANDLER;
+            at.pc = end;
+            ++at.next;
+            return VM_STEP_PUSHED;
+        case VM_OP_POP:
+            if (!VM_FastPopLocal(word, sp, operand, f)) return VM_STEP_HANDLER;
+            break;
+        case VM_OP_B:
+        case VM_OP_BT:
+        case VM_OP_BF:
+            return VM_PlainBranch(word, sp, f, at, end) ? VM_STEP_POPPED : VM_STEP_HANDLER;
+        case VM_OP_ADD:
+        case VM_OP_SUB:
+        case VM_OP_MUL:
+        case VM_OP_SET:
+            if (!VM_PlainOperator(word, sp)) return VM_STEP_HANDLER;
+            break;
+        case VM_OP_POPZ:
+            // Handler 30 is popz alone: the break words (0xFF) are 31.
+            if (!VM_FastDiscard(word, sp)) return VM_STEP_HANDLER;
+            break;
+        default:
+            return VM_STEP_HANDLER;
+    }
+    at.pc = end;
+    ++at.next;
+    return VM_STEP_POPPED;
+}
