@@ -38,6 +38,7 @@ VMBuffer::~VMBuffer()
     if (m_owned) MemoryManager::Free(const_cast<uint8_t*>(m_words));
     MemoryManager::Free(m_handlers);
     MemoryManager::Free(m_offsetMap);
+    MemoryManager::Free(m_fused);
 }
 
 CCode::CCode(int32_t index, int flag)

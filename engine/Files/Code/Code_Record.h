@@ -34,6 +34,9 @@ public:
     bool m_owned;
     VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
     int32_t* m_offsetMap = nullptr;
+    // By instruction: where one of the sequences the interpreter runs as one starts (see
+    // VM_FusedKind), else 0.
+    uint8_t* m_fused = nullptr;
     int32_t m_start = 0;  // where execution begins: a nested function's offset in its parent's code
 };
 

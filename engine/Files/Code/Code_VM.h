@@ -44,6 +44,9 @@ enum VMHandlerIndex : int {
     VM_OP_POP = 5,
     VM_OP_DUP = 6,
     VM_OP_CONV = 7,
+    VM_OP_MUL = 8,
+    VM_OP_ADD = 12,
+    VM_OP_SUB = 13,
     VM_OP_SET = 21,
     VM_OP_B = 22,
     VM_OP_BT = 23,
@@ -80,15 +83,30 @@ inline int32_t VM_WordBranchOffset(uint32_t w)
 // Operand bytes after the word: {8, 4, 4, 8, 4, 4, 4, 4} by the first type when bit 30 is set.
 inline int VM_OperandBytes(uint32_t w)
 {
-    if (!(w & kVMOperandFollows)) return 0;
-    const int t = VM_WordType1(w);
-    return t == 0 || t == 3 ? 8 : (t < 8 ? 4 : 0);
+    constexpr uint8_t kBytes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return (w & kVMOperandFollows) ? kBytes[VM_WordType1(w)] : 0;
 }
 // The one length rule of the loader, the remap, the table builder, the loop and the tools.
 inline int VM_InstructionLength(uint32_t w)
 {
     return 4 + VM_OperandBytes(w);
 }
+
+// The sequences of four instructions the interpreter runs as one when the values they meet
+// are reals: push.l.v X, a second push (S), then add, sub or mul of the pair and a pop.v.v
+// into a local, or set of the pair and bt or bf. The second push is a double (push.d), an
+// int32 operand (push.i), an immediate (push.i.e) or another local (push.l.v); the operator's
+// types are what the pushes make (.d.v, .i.v or .v.v). The kind is the sequence (its bit 2)
+// and the second push (its low two bits); 0 when none starts at words.
+enum VMFusedSecond : int {
+    VM_FUSED_DOUBLE = 0,
+    VM_FUSED_INT = 1,
+    VM_FUSED_IMMEDIATE = 2,
+    VM_FUSED_LOCAL = 3
+};
+constexpr int kVMFusedStore = 4;
+constexpr int kVMFusedBranch = 8;
+int VM_FusedKind(const uint32_t* words);
 
 // The variable reference operand: id in bits 0-27; 28 clears the stored value's deletable
 // flag; 29 the scope is the immediate (else popped); 30 adds 100000 to the scope; 31 no index.
@@ -115,7 +133,7 @@ inline void VM_Store(uint8_t* p, const T& v)
 
 // Strings on the value stack are 4-byte items: a handle into a process-wide table of
 // RefString pointers (0 is the null string). The handle holds the stack's reference.
-uint32_t VM_StringHandleNew(RefString* record);  // adopts the caller's reference
+uint32_t VM_StringHandleNew(RefString* record);   // adopts the caller's reference
 RefString* VM_StringHandleTake(uint32_t handle);  // frees the handle; the reference moves out
 RefString* VM_StringHandlePeek(uint32_t handle);
 int32_t VM_StringHandlesInUse();
@@ -186,6 +204,7 @@ struct VMFrame : TVMErrorContext
     int32_t m_currentOffset = 0;
     VMHandler* m_handlers = nullptr;
     int32_t* m_offsetMap = nullptr;
+    const uint8_t* m_fused = nullptr;
     std::vector<TVMWithRecord> m_with;
 
     uint8_t* Top() const { return m_stack + m_stackSize; }

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Operators.h"
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMOperand.h"
 #include "Files/javascript/Javascript.h"
 
@@ -385,84 +386,18 @@ double VMArith_ObjectResult(int op, double a, double b)
     return VM_PushRealValue(base, x + y);
 }
 
-// A value holding a real with a double or an int32 item (Bytes 8 or 4) on the other side: the
-// real result in the value slot. ValueLeft says which side the value is.
-template <int Bytes, bool ValueLeft, typename TRealOp>
-inline bool VMArith_FastValue(uint8_t*& sp, TRealOp real)
-{
-    const RValue v = VM_Load<RValue>(ValueLeft ? sp + Bytes : sp);
-    if (v.m_kind != VALUE_REAL) return false;
-    const uint8_t* item = ValueLeft ? sp : sp + 16;
-    const double x = Bytes == 8 ? VM_Load<double>(item) : double(VM_Load<int32_t>(item));
-    sp += Bytes;
-    VM_Store(sp, RValue{{ValueLeft ? real(v.m_real, x) : real(x, v.m_real)}, 0, VALUE_REAL});
-    return true;
-}
-
-// The pairs that make most of the arithmetic a script does: two doubles, two int32s, a value
-// holding a real with another, with a double or with an int32. False for any other pair, and for int32s the
-// integer operation refuses (a zero divisor), which the general path reports.
-template <typename TRealOp, typename TIntOp>
-inline bool VMArith_Fast(uint32_t word, uint8_t*& sp, TRealOp real, TIntOp integer)
-{
-    switch ((word >> 16) & 0xFF) {
-        case 0x00: {
-            const double r = VM_Load<double>(sp), l = VM_Load<double>(sp + 8);
-            sp += 8;
-            VM_Store(sp, real(l, r));
-            return true;
-        }
-        case 0x22: {
-            int32_t out = 0;
-            if (!integer(VM_Load<int32_t>(sp + 4), VM_Load<int32_t>(sp), &out)) return false;
-            sp += 4;
-            VM_Store(sp, out);
-            return true;
-        }
-        case 0x55: {
-            const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
-            if ((r.m_kind | l.m_kind) != VALUE_REAL) return false;
-            sp += 16;
-            VM_Store(sp, RValue{{real(l.m_real, r.m_real)}, 0, VALUE_REAL});
-            return true;
-        }
-        case 0x50:  // L a value, R a double
-            return VMArith_FastValue<8, true>(sp, real);
-        case 0x52:  // L a value, R an int32
-            return VMArith_FastValue<4, true>(sp, real);
-        case 0x05:  // L a double, R a value
-            return VMArith_FastValue<8, false>(sp, real);
-        case 0x25:  // L an int32, R a value
-            return VMArith_FastValue<4, false>(sp, real);
-        default:
-            return false;
-    }
-}
-
-bool VMArith_Typed0(uint32_t word)
-{
-    return (word & 0xF00) == 0;
-}
 }  // namespace
 
 uint8_t* DoMul(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    if (VMArith_Typed0(word) &&
-        VMArith_Fast(
-            word, sp, [](double a, double b) { return a * b; },
-            [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Mul32(a, b), true; }))
-        return sp;
+    if (VM_FastMul(word, sp)) return sp;
     if (VM_WordMode(word) == 1) return VMArith_Object(VMARITH_MUL, word, sp, kVMArith_MulObject);
     return VMArith_Typed(VMARITH_MUL, word, sp, f);
 }
 
 uint8_t* DoDiv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    if (VMArith_Typed0(word) &&
-        VMArith_Fast(
-            word, sp, [](double a, double b) { return a / b; },
-            [](int32_t a, int32_t b, int32_t* out) { return b != 0 && (*out = CodeOp_Div32(a, b), true); }))
-        return sp;
+    if (VM_FastDiv(word, sp)) return sp;
     if (VM_WordMode(word) == 1) return VMArith_Object(VMARITH_DIV, word, sp, kVMArith_DivObject);
     return VMArith_Typed(VMARITH_DIV, word, sp, f);
 }
@@ -481,11 +416,7 @@ uint8_t* DoMod(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 
 uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    if (VMArith_Typed0(word) &&
-        VMArith_Fast(
-            word, sp, [](double a, double b) { return a + b; },
-            [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Add32(a, b), true; }))
-        return sp;
+    if (VM_FastAdd(word, sp)) return sp;
     const int mode = VM_WordMode(word);
     if (mode == 1) return VMArith_ObjectAdd(word, sp);
     if (mode == 2) return VMArith_Object(VMARITH_ADD, word, sp, kVMArith_AddNumeric);
@@ -494,11 +425,7 @@ uint8_t* DoAdd(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 
 uint8_t* DoSub(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    if (VMArith_Typed0(word) &&
-        VMArith_Fast(
-            word, sp, [](double a, double b) { return a - b; },
-            [](int32_t a, int32_t b, int32_t* out) { return *out = CodeOp_Sub32(a, b), true; }))
-        return sp;
+    if (VM_FastSub(word, sp)) return sp;
     if (VM_WordMode(word) == 1) return VMArith_Object(VMARITH_SUB, word, sp, kVMArith_SubObject);
     return VMArith_Typed(VMARITH_SUB, word, sp, f);
 }

@@ -1,5 +1,6 @@
 #include "Files/Code/Code_VM.h"
 
+#include "Files/Code/Code_VMOperand.h"
 #include "Files/Code/Code_Value.h"
 #include "Platform/MemoryManager.h"
 
@@ -29,10 +30,10 @@ std::string VMBuffer_At(uint32_t offset, const char* what)
 }  // namespace
 
 VMHandler g_vmHandlerTable[32] = {
-    DoPush, DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,    DoPop,     DoDup,  DoConv,
-    DoMul,  DoDiv,       DoRem,        DoMod,         DoAdd,      DoSub,     DoAnd,  DoOr,
-    DoXor,  DoNeg,       DoNot,        DoShl,         DoShr,      DoSet,     DoBranch, DoBranchTrue,
-    DoBranchFalse, DoCall, DoPushEnv,  DoPopEnv,      DoRet,      DoExit,    DoPopNull, DoPopNull,
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,   DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,   DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
 };
 
 uint32_t VM_StringHandleNew(RefString* record)
@@ -81,8 +82,8 @@ void VMBuffer::BuildHandlerTable()
     for (int32_t pc = 0; pc + 4 <= size; ++count) pc += VM_InstructionLength(VM_Load<uint32_t>(m_words + pc));
     m_handlers = static_cast<VMHandler*>(
         MemoryManager::Alloc(sizeof(VMHandler) * size_t(count + 1), "Files\\Code\\VMBuffer", __LINE__, true));
-    m_offsetMap = static_cast<int32_t*>(
-        MemoryManager::Alloc(sizeof(int32_t) * size_t(size / 4 + 1), "Files\\Code\\VMBuffer", __LINE__, true));
+    m_offsetMap = static_cast<int32_t*>(MemoryManager::Alloc(sizeof(int32_t) * size_t(size / 4 + 1),
+                                                             "Files\\Code\\VMBuffer", __LINE__, true));
     int32_t i = 0;
     for (int32_t pc = 0; pc + 4 <= size; ++i) {
         const uint32_t word = VM_Load<uint32_t>(m_words + pc);
@@ -96,6 +97,60 @@ void VMBuffer::BuildHandlerTable()
     // Past the last instruction: where a handler that ends the code points the loop.
     m_offsetMap[size / 4] = count;
     m_handlers[count] = DoPopNull;
+    m_fused = static_cast<uint8_t*>(
+        MemoryManager::Alloc(size_t(count + 1), "Files\\Code\\VMBuffer", __LINE__, true));
+    std::vector<uint32_t> words(size_t(count) + 4, 0);
+    for (int32_t pc = 0, n = 0; pc + 4 <= size; ++n) {
+        words[size_t(n)] = VM_Load<uint32_t>(m_words + pc);
+        pc += VM_InstructionLength(words[size_t(n)]);
+    }
+    // A sequence lies wholly inside the code: its last instruction ends by the code's end.
+    int32_t pc = 0;
+    for (int32_t n = 0; n < count; ++n) {
+        const int32_t next = pc + VM_InstructionLength(words[size_t(n)]);
+        if (n + 3 < count) {
+            const int kind = VM_FusedKind(&words[size_t(n)]);
+            int32_t end = next;
+            for (int k = 1; k < 4; ++k) end += VM_InstructionLength(words[size_t(n + k)]);
+            if (kind && end <= size) m_fused[n] = uint8_t(kind);
+        }
+        pc = next;
+    }
+}
+
+int VM_FusedKind(const uint32_t* w)
+{
+    const auto plainLocal = [](uint32_t word) {
+        return (word & kVMOperandFollows) && VM_WordImmediate(word) == -7;
+    };
+    if (VM_WordHandler(w[0]) != VM_OP_PUSHLOCAL || !(w[0] & kVMOperandFollows)) return 0;
+    int second = -1;
+    const int t = VM_WordType1(w[1]);
+    if (VM_WordHandler(w[1]) == VM_OP_PUSHLOCAL && (w[1] & kVMOperandFollows))
+        second = VM_FUSED_LOCAL;
+    else if (VM_WordHandler(w[1]) == VM_OP_PUSHI)
+        second = VM_FUSED_IMMEDIATE;
+    else if (VM_WordHandler(w[1]) != VM_OP_PUSH)
+        return 0;
+    else if (t == VM_TYPE_IMMEDIATE)
+        second = VM_FUSED_IMMEDIATE;
+    else if (t == VM_TYPE_DOUBLE && (w[1] & kVMOperandFollows))
+        second = VM_FUSED_DOUBLE;
+    else if (t == VM_TYPE_INT && (w[1] & kVMOperandFollows))
+        second = VM_FUSED_INT;
+    if (second < 0) return 0;
+    // The operator's R is what the second push made, its L the first's value; no operand.
+    const uint32_t types = second == VM_FUSED_DOUBLE ? 0x50u : second == VM_FUSED_LOCAL ? 0x55u : 0x52u;
+    if (((w[2] >> 16) & 0xFF) != types || VM_InstructionLength(w[2]) != 4) return 0;
+    const int op = VM_WordHandler(w[2]), mode = VM_WordMode(w[2]);
+    const int tail = VM_WordHandler(w[3]);
+    if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0 && tail == VM_OP_POP &&
+        ((w[3] >> 16) & 0xFF) == 0x55 && plainLocal(w[3]))
+        return kVMFusedStore | second;
+    if (op == VM_OP_SET && mode >= 1 && mode <= 6 && (tail == VM_OP_BT || tail == VM_OP_BF) &&
+        VM_InstructionLength(w[3]) == 4)
+        return kVMFusedBranch | second;
+    return 0;
 }
 
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why)
@@ -121,7 +176,8 @@ bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, s
         starts[pc / 4] = true;
         const int op = VM_WordHandler(word);
         const bool exitForm = op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
-        if ((op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF || op == VM_OP_PUSHENV || op == VM_OP_POPENV) &&
+        if ((op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF || op == VM_OP_PUSHENV ||
+             op == VM_OP_POPENV) &&
             !exitForm)
             targets.emplace_back(pc, int64_t(pc) + 4 * int64_t(VM_WordBranchOffset(word)));
         if (op == VM_OP_PUSH && (word & kVMOperandFollows) && VM_WordType1(word) == VM_TYPE_STRING &&

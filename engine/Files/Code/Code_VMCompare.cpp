@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMOperand.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/javascript/Javascript.h"
@@ -56,25 +57,6 @@ double VMCompare_IntDiff(int64_t a, int64_t b)
     return double(static_cast<__int128>(a) - static_cast<__int128>(b));
 }
 
-int VMCompare_ByDiff(int kind, double diff)
-{
-    const double e = Math_GetEpsilon();
-    switch (kind) {
-        case 1:
-            return diff < -e;
-        case 2:
-            return diff <= e;
-        case 3:
-            return -e <= diff && diff <= e;
-        case 4:
-            return diff < -e || diff > e;
-        case 5:
-            return diff >= -e;
-        default:
-            return diff > e;
-    }
-}
-
 int VMCompare_ByOrder(int kind, int c)
 {
     switch (kind) {
@@ -114,7 +96,7 @@ int VMCompare_StringNumber(int kind, const TVMOperand& l, const TVMOperand& r)
         diff = stringLeft ? n - VMCompare_Real(number) : VMCompare_Real(number) - n;
     }
     if (failed && equality) return kind == 4;
-    return VMCompare_ByDiff(kind, diff);
+    return VM_CompareByDiff(kind, diff);
 }
 
 int VMCompare_Typed(int kind, const TVMOperand& l, const TVMOperand& r)
@@ -124,16 +106,16 @@ int VMCompare_Typed(int kind, const TVMOperand& l, const TVMOperand& r)
         double diff = l.d - r.d;
         // Two infinities of one sign are equal.
         if (std::isnan(diff) && std::isinf(l.d) && std::isinf(r.d)) diff = 0;
-        return VMCompare_ByDiff(kind, diff);
+        return VM_CompareByDiff(kind, diff);
     }
     if ((lt == VM_OPERAND_REAL && VMCompare_IsInt(rt)) || (VMCompare_IsInt(lt) && rt == VM_OPERAND_REAL))
-        return VMCompare_ByDiff(kind, VMCompare_Real(l) - VMCompare_Real(r));
+        return VM_CompareByDiff(kind, VMCompare_Real(l) - VMCompare_Real(r));
     const bool int64AndBool = (lt == VM_OPERAND_INT64 && rt == VM_OPERAND_BOOL) ||
                               (lt == VM_OPERAND_BOOL && rt == VM_OPERAND_INT64);
     if (VMCompare_IsIntOrBool(lt) && VMCompare_IsIntOrBool(rt) && !int64AndBool)
-        return VMCompare_ByDiff(kind, VMCompare_IntDiff(VMCompare_Int(l), VMCompare_Int(r)));
+        return VM_CompareByDiff(kind, VMCompare_IntDiff(VMCompare_Int(l), VMCompare_Int(r)));
     if ((lt == VM_OPERAND_REAL && rt == VM_OPERAND_BOOL) || (lt == VM_OPERAND_BOOL && rt == VM_OPERAND_REAL))
-        return VMCompare_ByDiff(kind, double(Value_TruncToInt32(VMCompare_Real(l) - VMCompare_Real(r))));
+        return VM_CompareByDiff(kind, double(Value_TruncToInt32(VMCompare_Real(l) - VMCompare_Real(r))));
     if ((lt == VM_OPERAND_STRING && VMCompare_IsNumber(rt)) ||
         (VMCompare_IsNumber(lt) && rt == VM_OPERAND_STRING))
         return VMCompare_StringNumber(kind, l, r);
@@ -141,7 +123,7 @@ int VMCompare_Typed(int kind, const TVMOperand& l, const TVMOperand& r)
         const int c = std::strcmp(l.Text(), r.Text());
         return VMCompare_ByOrder(kind, c);
     }
-    if (lt == kVMCompare_Undefined && rt == kVMCompare_Undefined) return VMCompare_ByDiff(kind, 0.0);
+    if (lt == kVMCompare_Undefined && rt == kVMCompare_Undefined) return VM_CompareByDiff(kind, 0.0);
     return kind == 4;
 }
 
@@ -430,64 +412,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
     const int kind = VM_WordMode(word);
     if (kind >= 7) return VMCompare_SetObject(kind, word, sp);
-    // The common pairs first: two doubles, two int32s, values holding reals with each other or
-    // with a double or an int32.
-    if (kind >= 1) {
-        double diff = 0;
-        uint8_t* base = nullptr;
-        switch ((word >> 16) & 0xFF) {
-            case 0x00:
-                diff = VM_Load<double>(sp + 8) - VM_Load<double>(sp);
-                base = sp + 16;
-                break;
-            case 0x22:
-                diff = double(int64_t(VM_Load<int32_t>(sp + 4)) - VM_Load<int32_t>(sp));
-                base = sp + 8;
-                break;
-            case 0x55: {
-                const RValue r = VM_Load<RValue>(sp), l = VM_Load<RValue>(sp + 16);
-                if ((r.m_kind | l.m_kind) == VALUE_REAL) {
-                    diff = l.m_real - r.m_real;
-                    base = sp + 32;
-                }
-                break;
-            }
-            case 0x50: {
-                const RValue l = VM_Load<RValue>(sp + 8);
-                if (l.m_kind == VALUE_REAL) {
-                    diff = l.m_real - VM_Load<double>(sp);
-                    base = sp + 24;
-                }
-                break;
-            }
-            case 0x52: {
-                const RValue l = VM_Load<RValue>(sp + 4);
-                if (l.m_kind == VALUE_REAL) {
-                    diff = l.m_real - double(VM_Load<int32_t>(sp));
-                    base = sp + 20;
-                }
-                break;
-            }
-            case 0x05:
-            case 0x25: {
-                const RValue r = VM_Load<RValue>(sp);
-                if (r.m_kind == VALUE_REAL) {
-                    const bool real = ((word >> 20) & 15) == VM_TYPE_DOUBLE;
-                    diff = (real ? VM_Load<double>(sp + 16) : double(VM_Load<int32_t>(sp + 16))) - r.m_real;
-                    base = sp + (real ? 24 : 20);
-                }
-                break;
-            }
-            default:
-                break;
-        }
-        // A NaN difference (two infinities among them) goes the long way.
-        if (base && diff == diff) {
-            base -= 4;
-            VM_Store<int32_t>(base, VMCompare_ByDiff(kind, diff));
-            return base;
-        }
-    }
+    if (VM_FastCompare(word, sp)) return sp;
     return VMCompare_SetTyped(kind, word, sp, f);
 }
 

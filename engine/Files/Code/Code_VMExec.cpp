@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Misc.h"
@@ -112,6 +113,7 @@ void VMExec_Enter(VMFrame* f, CCode* code)
     f->m_codeLength = buffer->m_size > 0 ? buffer->m_size : 0;
     f->m_handlers = buffer->m_handlers;
     f->m_offsetMap = buffer->m_offsetMap;
+    f->m_fused = buffer->m_fused;
     f->m_codeName = code->m_name;
     f->m_codeIndex = code->m_index;
     f->m_lines = code->m_lines;
@@ -207,7 +209,8 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
         if (argc) std::memcpy(static_cast<void*>(aligned.data()), sp, 16 * size_t(argc));
         args = aligned.data();
     }
-    StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "", -1};
+    StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "",
+                          -1};
     g_stackTraceHead = &trace;
     VMFrame* current = g_vmCurrentFrame;
     RValue result;
@@ -260,7 +263,8 @@ CInstance* VMExec_CallSelf(VMFrame* f, const CScriptRef* function, const RValue&
     if (ZVObjectBase* object = VM_ObjectOfValue(selfValue)) return VM_ObjectAsSelf(object);
     RValue converted;
     RValue_InitUnset(&converted);
-    if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT && converted.m_obj)
+    if (F_JS_ToObject(&converted, &selfValue) == kJSDone && converted.Kind() == VALUE_OBJECT &&
+        converted.m_obj)
         return VM_ObjectAsSelf(converted.m_obj);  // a new object the collector keeps
     RValue_Free(&converted);
     VM_Error(f, "could not convert rvalue of kind=%d to object", int(selfValue.Kind()));
@@ -285,8 +289,10 @@ uint8_t* VMExec_InsertBound(VMFrame* f, const CScriptRef* function, uint8_t* arg
         RValue copy;
         RValue_InitUnset(&copy);
         const RValue* v = JS_StoreElement(store, i);
-        if (v->Kind() == VALUE_UNSET) RValue_SetUndefined(&copy);
-        else RValue::Assign(&copy, v);
+        if (v->Kind() == VALUE_UNSET)
+            RValue_SetUndefined(&copy);
+        else
+            RValue::Assign(&copy, v);
         copy.m_flags = 0;
         VM_Store(args + 16 * size_t(i), copy);
     }
@@ -339,8 +345,10 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
             RValue_Free(&callee);
             return sp + 16;
         }
-        if (callee.Kind() == VALUE_UNSET) JS_ThrowReferenceError("Invalid callv target");
-        else JS_ThrowTypeError("Invalid callv target #2");
+        if (callee.Kind() == VALUE_UNSET)
+            JS_ThrowReferenceError("Invalid callv target");
+        else
+            JS_ThrowTypeError("Invalid callv target #2");
         return sp;
     }
     auto* function = static_cast<CScriptRef*>(object);
@@ -415,10 +423,13 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
 uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
                          ZVObjectBase* argumentsObject)
 {
-    if (g_runnerSettings.traceFlag) g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
+    if (g_runnerSettings.traceFlag)
+        g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
     const int64_t argsPos = f->PosOf(args);
-    args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
-    if (f->m_aborted) return args;
+    if (size_t(args - f->m_stack) < sizeof(VMCallFrame) + kVMExec_LowWater) {
+        args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
+        if (f->m_aborted) return args;
+    }
     const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
     // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
     if (reinterpret_cast<uintptr_t>(args) & 7) {
@@ -460,7 +471,8 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     } else {
         f->m_localsProvided = 1;
     }
-    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals)) VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
+    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals))
+        VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
     VMExec_Enter(f, code);
     VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
@@ -468,53 +480,66 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     return reinterpret_cast<uint8_t*>(record);
 }
 
-
 // The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
 uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
-        while (f->m_pc < f->m_codeLength) {
+        TVMPosition at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
+        while (at.pc < f->m_codeLength) {
             if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
+                VM_StorePosition(f, at);
                 sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
                 if (f->m_aborted) break;
             }
-            const int32_t pc = f->m_pc;
-            f->m_currentOffset = pc;
+            const int32_t pc = at.pc;
             const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
-            f->m_pc = pc + VM_InstructionLength(word);
+            const int32_t end = pc + VM_InstructionLength(word);
             // A jump into the middle of an instruction (a script's own try target) must not
             // read an operand past the code.
-            if (f->m_pc > f->m_codeLength || pc < 0) {
+            if (end > f->m_codeLength || pc < 0) {
+                VM_StorePosition(f, {end, at.next, pc});
                 VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
                          f->m_codeName ? f->m_codeName : "<unknown>");
                 break;
             }
-            VMHandler handler = f->m_handlers[f->m_nextIndex++];
-            // Break words written over the code are seen only when the word itself is dispatched.
-            if (g_vmBreakpointsArmed) [[unlikely]]
-                handler = g_vmHandlerTable[VM_WordHandler(word)];
-            sp = handler(word, sp, f->m_code + pc + 4, f);
-            if (f->m_aborted) break;
-            if (JS_IsUnwinding()) {
-                RValue exception;
-                if (!JS_ResumeAtHandler(f, &exception)) {
-                    VMExec_LeaveCalls(f);
-                    return sp;
+            const uint8_t* operand = f->m_code + pc + 4;
+            at.current = pc;
+            // The built handlers follow the words, and break words written over the code are
+            // dispatched by the word: so the word's own operation is the one to run either way.
+            const TVMStep step = VM_PlainStep(word, sp, operand, f, at, end);
+            if (step == VM_STEP_PUSHED) continue;
+            if (step == VM_STEP_HANDLER) {
+                VM_StorePosition(f, {end, at.next + 1, pc});
+                VMHandler handler = f->m_handlers[at.next];
+                if (g_vmBreakpointsArmed) [[unlikely]]
+                    handler = g_vmHandlerTable[VM_WordHandler(word)];
+                sp = handler(word, sp, operand, f);
+                if (f->m_aborted) break;
+                if (JS_IsUnwinding()) [[unlikely]] {
+                    RValue exception;
+                    if (!JS_ResumeAtHandler(f, &exception)) {
+                        VMExec_LeaveCalls(f);
+                        return sp;
+                    }
+                    VM_DropWithRecords(f, f->m_stackPosition);
+                    sp = f->AtPos(f->m_stackPosition) - 16;
+                    VM_Store(sp, exception);
+                    VM_Jump(f, f->m_pc);
+                    at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
+                    continue;
                 }
-                VM_DropWithRecords(f, f->m_stackPosition);
-                sp = f->AtPos(f->m_stackPosition) - 16;
-                VM_Store(sp, exception);
-                VM_Jump(f, f->m_pc);
-                continue;
+                at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
             }
             // Mended: code that pops more than it pushed would read the call record and what
             // lies above the stack; it stops instead.
-            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) {
+            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) [[unlikely]] {
+                VM_StorePosition(f, at);
                 VM_Error(f, "Execution Error - stack underflow in %s at %d",
                          f->m_codeName ? f->m_codeName : "<unknown>", pc);
                 break;
             }
         }
+        if (!f->m_aborted) VM_StorePosition(f, at);
         if (f->m_aborted) {
             VMExec_LeaveCalls(f);
             return reinterpret_cast<uint8_t*>(f->m_callFrame);
@@ -548,7 +573,8 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
     const int64_t used = f->PosOf(sp);
     // The stack grows by half its size (at least 16 KiB) so that deep recursion copies it
     // a few times rather than once per 16 KiB.
-    int64_t size = f->m_stackSize + std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
+    int64_t size = f->m_stackSize +
+                   std::max<int64_t>(kVMExec_Growth, f->m_stackSize / 2 / kVMExec_Growth * kVMExec_Growth);
     while (size < used + int64_t(need)) size += kVMExec_Growth;
     if (size > kVMExec_MaxStack) {
         VM_Error(f, "Stack overflow detected - %s", f->m_codeName ? f->m_codeName : "<unknown>");
@@ -590,7 +616,7 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
     if (Profiler_IsOn()) Profiler_LeaveSection();
-    VM_DropWithRecords(f, INT64_MAX);
+    if (!f->m_with.empty()) VM_DropWithRecords(f, INT64_MAX);
     if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
     while (TVMTryRecord* t = f->m_tries) {
@@ -613,8 +639,10 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     f->m_codeName = r->m_codeName;
     f->m_codeIndex = r->m_codeIndex;
     f->m_pc = r->m_pc;
-    f->m_nextIndex = f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
-    f->m_callFrame = r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    f->m_nextIndex =
+        f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
+    f->m_callFrame =
+        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
     f->m_stackPosition = f->m_callFrame ? int32_t(f->PosOf(f->m_callFrame)) : 0;
     return end;
 }
@@ -703,7 +731,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
     int argc = int(word & 0xFFFF);
     // Mended: a count larger than the stack holds would read past the frame's own items.
-    if (VM_WordType1(word) == VM_TYPE_INT && 16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
+    if (VM_WordType1(word) == VM_TYPE_INT &&
+        16 * size_t(argc) > size_t(reinterpret_cast<uint8_t*>(f->m_callFrame) - sp)) {
         VM_Error(f, "DoCall :: argument count %d is more than the stack holds", argc);
         return sp;
     }

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
@@ -179,8 +180,9 @@ void VMPush_ReportRead(VMFrame* f, const TVMRef& r, bool ok, const RValue& out)
     if (!ok) {
         if (g_arrayIndexError.m_set) {
             const TArrayIndexError& e = g_arrayIndexError;
-            VM_Error(f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                     e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id, r.index);
+            VM_Error(
+                f, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id, r.index);
         } else if (g_variableNoInstance) {
             VM_Error(f, "Unable to find any instance for object index '%d' name '%s'", r.scope,
                      Variable_GetTargetObjectName(r.scope));
@@ -390,7 +392,9 @@ bool VMPush_BreakStops(const TVMBreakpoint* bp)
     bool stop = true;
     if (Debug_EvaluateCondition(bp->m_condition, bp->m_conditionLength, &value)) {
         const uint32_t k = value.Kind();
-        const double d = k == VALUE_INT32 ? value.m_i32 : k == VALUE_INT64 ? double(value.m_i64) : value.m_real;
+        const double d = k == VALUE_INT32   ? value.m_i32
+                         : k == VALUE_INT64 ? double(value.m_i64)
+                                            : value.m_real;
         stop = (k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64) && d > 0.5;
     }
     RValue_Free(&value);
@@ -427,22 +431,8 @@ uint8_t* VMPush_Break(uint8_t* sp, VMFrame* f)
 
 uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
+    if (VM_PushConstant(word, sp, operand)) return sp;
     switch (VM_WordType1(word)) {
-        case VM_TYPE_DOUBLE:
-        case VM_TYPE_LONG:
-            sp -= 8;
-            std::memcpy(sp, operand, 8);
-            return sp;
-        case VM_TYPE_FLOAT:
-        case VM_TYPE_INT:
-        case VM_TYPE_BOOL:
-            sp -= 4;
-            std::memcpy(sp, operand, 4);
-            return sp;
-        case VM_TYPE_IMMEDIATE:
-            sp -= 4;
-            VM_Store<int32_t>(sp, VM_WordImmediate(word));
-            return sp;
         case VM_TYPE_STRING: {
             const uint32_t index = VM_Load<uint32_t>(operand);
             const char* text = index < g_loader.strings.size() ? g_loader.strings[index] : nullptr;
@@ -498,7 +488,8 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f
     if (id < g_builtinVariableCount) {
         Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
     } else {
-        VM_Error(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id, g_builtinVariableCount);
+        VM_Error(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
+                 g_builtinVariableCount);
     }
     sp -= 16;
     VM_Store(sp, out);
@@ -546,7 +537,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
     }
     if (GC_IsEnabled() && value.Kind() == VALUE_UNSET) {
         char message[1024];
-        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value", VM_RefName(f, r));
+        std::snprintf(message, sizeof message, "Attempting to set variable %s to an invalid value",
+                      VM_RefName(f, r));
         JS_ThrowReferenceError(message);
     } else {
         if (!referenceFirst && (r.bits & kVMRefClearDeletable)) value.m_flags &= ~kVariableFlagDeletable;
@@ -558,9 +550,10 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
         if (!stored && !JS_IsUnwinding() && !f->m_aborted) {
             if (g_arrayIndexError.m_set) {
                 const TArrayIndexError& e = g_arrayIndexError;
-                VM_Error(f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
-                         e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id,
-                         r.index);
+                VM_Error(
+                    f, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    e.m_row, e.m_column, e.m_rowCount, e.m_rowLength, r.scope, VM_RefName(f, r), r.id,
+                    r.index);
             } else {
                 VM_Error(f, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                          VM_RefName(f, r));
@@ -579,8 +572,10 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
         const int32_t code = VM_WordImmediate(word);
         if (code == -1) {
             const int32_t index = VM_Load<int32_t>(sp);
-            if (index < 0) VM_Error(f, "Array index must be positive");
-            else if (index > kArrayRowSplit - 1) VM_Error(f, "Array index must be < %d", kArrayRowSplit);
+            if (index < 0)
+                VM_Error(f, "Array index must be positive");
+            else if (index > kArrayRowSplit - 1)
+                VM_Error(f, "Array index must be < %d", kArrayRowSplit);
         }
         if (code == 0) return VMPush_Break(sp, f);
         return sp;
@@ -629,12 +624,12 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
         std::memcpy(sp + lower, saved, upper);
         return sp;
     }
-    const size_t item = type == VM_TYPE_VARIABLE ? 16
-                        : (type == VM_TYPE_DOUBLE || type == VM_TYPE_LONG)
-                            ? 8
-                            : (type == VM_TYPE_FLOAT || type == VM_TYPE_INT || type == VM_TYPE_BOOL || type == VM_TYPE_STRING)
-                                ? 4
-                                : 0;
+    const size_t item =
+        type == VM_TYPE_VARIABLE                           ? 16
+        : (type == VM_TYPE_DOUBLE || type == VM_TYPE_LONG) ? 8
+        : (type == VM_TYPE_FLOAT || type == VM_TYPE_INT || type == VM_TYPE_BOOL || type == VM_TYPE_STRING)
+            ? 4
+            : 0;
     const size_t block = item * ((word & 0xFF) + 1);
     if (block > room) {
         VM_Error(f, "DoDup :: copy past the stack");
@@ -651,7 +646,8 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
     } else if (type == VM_TYPE_STRING) {
         for (size_t at = 0; at < block; at += 4) {
             RefString* s = VM_StringHandlePeek(VM_Load<uint32_t>(sp + at));
-            VM_Store<uint32_t>(to + at, s ? VM_StringHandleNew(RefString::CreateFromBytes(s->m_text, s->m_length)) : 0);
+            VM_Store<uint32_t>(
+                to + at, s ? VM_StringHandleNew(RefString::CreateFromBytes(s->m_text, s->m_length)) : 0);
         }
     }
     return to;

@@ -169,7 +169,12 @@ void JS_TryHookBuiltin(RValue& result, CInstance* self, CInstance* other, int ar
 void JS_TryUnhookBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_FinishCatchBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_FinishFinallyBuiltin(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-bool JS_IsUnwinding();
+// Set while a thrown exception is carried out to its handler.
+extern bool g_jsUnwinding;
+inline bool JS_IsUnwinding()
+{
+    return g_jsUnwinding;
+}
 bool JS_IsExceptionPending();
 const RValue* JS_CurrentException();
 // The interpreter loop's step after an instruction or call while unwinding: true when context

@@ -12,13 +12,18 @@ struct TJSExceptionState
 {
     RValue current = {{0}, 0, VALUE_UNSET};  // owned
     bool pending = false;
-    bool unwinding = false;
     TVMErrorContext* handler = nullptr;
     int32_t handlerStack = 0;
 };
 
 // Constant-initialised: read at every call's end without a first-use guard.
 constinit TJSExceptionState JSException_Global;
+}  // namespace
+
+// Beside the state rather than in it: the interpreter reads it after every instruction.
+constinit bool g_jsUnwinding = false;
+
+namespace {
 
 TJSExceptionState& JSException_State()
 {
@@ -40,11 +45,6 @@ const char* JS_ErrorTypeName(int type)
     return type >= 0 && type < JS_ERROR_TYPES ? kJSException_TypeNames[type] : "Error";
 }
 
-bool JS_IsUnwinding()
-{
-    return JSException_State().unwinding;
-}
-
 bool JS_IsExceptionPending()
 {
     return JSException_State().pending;
@@ -60,7 +60,7 @@ void JS_ResetExceptions()
     TJSExceptionState& s = JSException_State();
     RValue_Free(&s.current);
     RValue_InitUnset(&s.current);
-    s.pending = s.unwinding = false;
+    s.pending = g_jsUnwinding = false;
     s.handler = nullptr;
     s.handlerStack = 0;
 }
@@ -167,7 +167,7 @@ void JS_FindHandler()
     for (TVMErrorContext* c = g_vmInnermostContext; c; c = c->m_outer) {
         while (c->m_depth > 0 && !c->m_tries && c->m_popCallFrame) c->m_popCallFrame(c);
         s.handlerStack = c->m_stackPosition;
-        s.unwinding = true;
+        g_jsUnwinding = true;
         TVMTryRecord* r = c->m_tries;
         if (!r) continue;
         const int32_t target = r->m_catchTarget != -1 ? r->m_catchTarget : r->m_finallyTarget;
@@ -177,7 +177,7 @@ void JS_FindHandler()
         s.handler = c;
         return;
     }
-    s.unwinding = false;
+    g_jsUnwinding = false;
     s.handler = nullptr;
     RValue text;
     std::string shown = "[[unknown]]";
@@ -204,8 +204,8 @@ void JS_FindHandler()
 bool JS_ResumeAtHandler(TVMErrorContext* context, RValue* exception)
 {
     TJSExceptionState& s = JSException_State();
-    if (!s.unwinding || s.handler != context) return false;
-    s.unwinding = false;
+    if (!g_jsUnwinding || s.handler != context) return false;
+    g_jsUnwinding = false;
     RValue::InitCopy(exception, &s.current);
     return true;
 }

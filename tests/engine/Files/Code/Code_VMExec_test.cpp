@@ -134,3 +134,81 @@ TEST_F(VMExecTest, ABreakpointRunsTheInstructionItStandsOnAndStaysArmed)
     r = Run({kVMExecTest_CallI, uint32_t(epsilon), kVMBreakWord}, {});
     EXPECT_LT(r.m_real, 0.01);
 }
+
+TEST_F(VMExecTest, LocalsKeepWhatWasLastStoredWhateverTheyHeldBefore)
+{
+    g_loader.strings = {"alpha"};
+    // pop.v.d, pop.v.s and push.v of local #0 (scope -7); push.l.v local #0; the same for local
+    // #1, which the locals object has no slot for until it is stored.
+    constexpr uint32_t kPopD = 0x4505FFF9u, kPopS = 0x4565FFF9u, kPushV = 0xC005FFF9u, kPushL = 0xC105FFF9u;
+    constexpr uint32_t kLocal0 = 0xA00186A0u, kLocal1 = 0xA00186A1u;
+    const uint32_t pushReal[] = {0xC0000000u, 0, 0x3FF80000u};  // push.d 1.5
+    const uint32_t pushText[] = {0xC0060000u, 0};               // push.s "alpha"
+    auto words = [&](std::initializer_list<std::vector<uint32_t>> parts) {
+        std::vector<uint32_t> w;
+        for (const auto& p : parts) w.insert(w.end(), p.begin(), p.end());
+        return w;
+    };
+    const std::vector<uint32_t> real(std::begin(pushReal), std::end(pushReal));
+    const std::vector<uint32_t> text(std::begin(pushText), std::end(pushText));
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> code;
+        const char* wantText;  // null: the real 1.5
+    } cases[] = {
+        {"a real over nothing", words({real, {kPopD, kLocal0, kPushL, kLocal0}}), nullptr},
+        {"a real over a string", words({text, {kPopS, kLocal0}, real, {kPopD, kLocal0, kPushL, kLocal0}}),
+         nullptr},
+        {"a string over a real", words({real, {kPopD, kLocal0}, text, {kPopS, kLocal0, kPushV, kLocal0}}),
+         "alpha"},
+        {"a real into a slot made by the store", words({real, {kPopD, kLocal1, kPushV, kLocal1}}), nullptr},
+    };
+    for (const auto& c : cases) {
+        RValue r = Run(c.code);
+        if (c.wantText) {
+            ASSERT_EQ(r.Kind(), VALUE_STRING) << c.what;
+            EXPECT_STREQ(RValue_GetStringPtr(&r), c.wantText) << c.what;
+        } else {
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << c.what;
+            EXPECT_EQ(r.m_real, 1.5) << c.what;
+        }
+        RValue_Free(&r);
+    }
+}
+
+TEST_F(VMExecTest, ALoopOverRealLocalsGivesTheSameSumWithOrWithoutABreakpointInIt)
+{
+    // s = 0; i = 0; do { s += i; i += 1 } while (i <= 10); s *= 0.5: the loop's steps are the
+    // sequences of push.l.v, a push, an operator and a store or a branch.
+    constexpr uint32_t kPopD = 0x4505FFF9u, kPopV = 0x4555FFF9u, kPushL = 0xC105FFF9u;
+    constexpr uint32_t kI = 0xA00186A0u, kS = 0xA00186A1u;
+    const std::vector<uint32_t> code = {
+        0xC0000000u, 0,
+        0,           kPopD,
+        kI,  // i = 0 (local #0)
+        0xC0000000u, 0,
+        0,           kPopD,
+        kS,  // s = 0 (local #1, a slot the store makes)
+        kPushL,      kS,
+        kPushL,      kI,
+        0x0C550000u,      // 10: push.l.v s, push.l.v i, add.v.v,
+        kPopV,       kS,  //     pop.v.v s
+        kPushL,      kI,
+        0x840F0001u, 0x0C520000u,  // push.l.v i, push.i.e 1, add.i.v,
+        kPopV,       kI,           //     pop.v.v i
+        kPushL,      kI,
+        0xC0020000u, 10,                                         // push.l.v i, push.i 10,
+        0x15520200u, 0x37000000u | (uint32_t(-18) & 0x7FFFFFu),  // set.i.v <=, bt 10
+        kPushL,      kS,
+        0xC0000000u, 0,
+        0x3FE00000u, 0x08500000u,  // push.l.v s, push.d 0.5, mul.d.v,
+        kPopV,       kS,
+        kPushL,      kS,  //     pop.v.v s, push.l.v s
+    };
+    for (const std::vector<uint32_t>& breakAt : {std::vector<uint32_t>{}, {40}, {68}}) {
+        const RValue r = Run(code, breakAt);
+        EXPECT_EQ(r.Kind(), VALUE_REAL) << breakAt.size();
+        EXPECT_EQ(r.m_real, 27.5) << (breakAt.empty() ? 0 : breakAt[0]);
+    }
+}
