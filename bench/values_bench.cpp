@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,24 @@ void BM_ArrayCopyOnWrite_Vector(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ArrayCopyOnWrite_Vector);
+
+// The same copy of a vector whose elements are 16 bytes, as the script values are: the bytes
+// copied match, so the ratio to this one shows the cost of the count pass and the records.
+struct TValuesBench_Tagged
+{
+    double payload;
+    uint32_t flags, kind;
+};
+void BM_ArrayCopyOnWrite_Vector16(benchmark::State& state)
+{
+    std::vector<TValuesBench_Tagged> a(kValuesBench_ArraySize);
+    for (auto _ : state) {
+        std::vector<TValuesBench_Tagged> b = a;
+        b[0].payload = 1;
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+BENCHMARK(BM_ArrayCopyOnWrite_Vector16);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -33,23 +33,32 @@ void CodeArray_GrowRows(RefArray* record, int32_t rows)
     record->m_rowCount = rows;
 }
 
-// Rows only grow, and only here; the record's copy of row 0 follows it. Growing the row table
+// Row r now has these items: the record's copy of row 0 follows it. Growing the row table
 // moves the row records but not their items, so it leaves the copy right.
+void CodeArray_SetRow(RefArray* record, int32_t r, RValue* items, int32_t length)
+{
+    RefArrayRow& row = record->m_rows[r];
+    row.m_items = items;
+    row.m_length = length;
+    if (r == 0) {
+        // A row read from a file may be longer than the split; the fast paths stop at it.
+        record->m_items0 = items;
+        record->m_length0 = length < kArrayRowSplit ? length : kArrayRowSplit;
+    }
+}
+
+// Rows only grow, and only here and in the copy.
 void CodeArray_GrowRow(RefArray* record, int32_t r, int32_t length)
 {
     RefArrayRow& row = record->m_rows[r];
     if (length <= row.m_length) return;
-    MemoryManager::SetLength(row.m_items, sizeof(RValue) * static_cast<size_t>(length),
-                             "Files/Code/Code_Main", __LINE__);
+    RValue* items = row.m_items;
+    MemoryManager::SetLength(items, sizeof(RValue) * static_cast<size_t>(length), "Files/Code/Code_Main",
+                             __LINE__);
     // New elements are zero bytes: the real 0.
-    std::memset(static_cast<void*>(row.m_items + row.m_length), 0,
+    std::memset(static_cast<void*>(items + row.m_length), 0,
                 sizeof(RValue) * static_cast<size_t>(length - row.m_length));
-    row.m_length = length;
-    if (r == 0) {
-        // A row read from a file may be longer than the split; the fast paths stop at it.
-        record->m_items0 = row.m_items;
-        record->m_length0 = length < kArrayRowSplit ? length : kArrayRowSplit;
-    }
+    CodeArray_SetRow(record, r, items, length);
 }
 
 }  // namespace
@@ -90,23 +99,30 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     CodeArray_GrowRows(copy, record->m_rowCount);
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         const RefArrayRow& from = record->m_rows[r];
-        CodeArray_GrowRow(copy, r, from.m_length);
-        RefArrayRow& to = copy->m_rows[r];
-        if (from.m_length == 0) continue;
-        // Bytes first, then the references the copies hold (as copy-construction takes them).
-        std::memcpy(static_cast<void*>(to.m_items), from.m_items,
-                    sizeof(RValue) * static_cast<size_t>(from.m_length));
-        for (int32_t c = 0; c < from.m_length; ++c) {
-            const RValue& item = from.m_items[c];
-            switch (item.Kind()) {
-                case VALUE_STRING:
-                case VALUE_ARRAY:
-                case VALUE_OBJECT:
-                    RValue::InitCopy(&to.m_items[c], &item);
-                    break;
-                default:
-                    break;
-            }
+        if (from.m_length <= 0) continue;
+        // One block, uncleared since every byte is copied over, then one pass for the
+        // references the copies hold (as copy-construction takes them).
+        const size_t bytes = sizeof(RValue) * static_cast<size_t>(from.m_length);
+        auto* items =
+            static_cast<RValue*>(MemoryManager::Alloc(bytes, "Files/Code/Code_Main", __LINE__, false));
+        if (!items) continue;
+        std::memcpy(static_cast<void*>(items), from.m_items, bytes);
+        CodeArray_SetRow(copy, r, items, from.m_length);
+        // A row of plain values (reals, integers, undefined...) is told in one branch-free
+        // sweep over the kinds; only a row holding references walks them one by one.
+        const RValue* source = from.m_items;
+        const int32_t n = from.m_length;
+        uint32_t referenced = 0;
+        for (int32_t c = 0; c < n; ++c) {
+            const uint32_t kind = source[c].m_kind & kValueKindMask;
+            referenced |= uint32_t(kind == VALUE_STRING) | uint32_t(kind == VALUE_ARRAY) |
+                          uint32_t(kind == VALUE_OBJECT);
+        }
+        if (!referenced) continue;
+        for (int32_t c = 0; c < n; ++c) {
+            const uint32_t kind = source[c].Kind();
+            if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_OBJECT)
+                RValue::InitCopy(&items[c], &source[c]);
         }
     }
     // The writer's reference moves to the copy. Mended: the old count drops under the lock,

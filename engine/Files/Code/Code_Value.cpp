@@ -124,13 +124,27 @@ void ValueArray_FreeRecord(RefArray* record)
 {
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         RefArrayRow& row = record->m_rows[r];
-        for (int32_t c = 0; c < row.m_length; ++c) {
-            RValue& item = row.m_items[c];
-            if (item.OwnsResource()) RValue_Free(&item);
+        RValue* items = row.m_items;
+        const int32_t n = row.m_length;
+        // Elements holding a resource are released and left undefined one by one (a release
+        // may run a destructor), found by one branch-free sweep over the kinds first; then one
+        // sweep of stores leaves the rest undefined too.
+        uint32_t owning = 0;
+        for (int32_t c = 0; c < n; ++c) owning |= uint32_t(((items[c].m_kind - 1) & kValueKindMask) < 4);
+        for (int32_t c = 0; owning && c < n; ++c) {
+            RValue& item = items[c];
+            if (!item.OwnsResource()) continue;
+            RValue_Free(&item);
+            item.m_i64 = 0;
             item.m_flags = 0;
             item.m_kind = VALUE_UNDEFINED;
-            item.m_i64 = 0;
         }
+        RValue undefined;
+        undefined.m_i64 = 0;
+        undefined.m_flags = 0;
+        undefined.m_kind = VALUE_UNDEFINED;
+        for (int32_t c = 0; c < n; ++c)
+            std::memcpy(static_cast<void*>(&items[c]), &undefined, sizeof undefined);
         MemoryManager::Free(row.m_items);
     }
     MemoryManager::Free(record->m_rows);

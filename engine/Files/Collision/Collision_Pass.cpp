@@ -7,6 +7,8 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Sprite/Sprite_Class.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,12 @@ namespace {
 struct TCollisionPassState
 {
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
+    std::vector<std::pair<CInstance*, CInstance*>> found;  // in search order
+    std::vector<CInstance*> candidates;
+    std::vector<CInstance*> live;                    // the live candidates, in list order
+    std::vector<uint64_t> order;                     // space key, then place in live
+    std::vector<std::pair<int32_t, int32_t>> spans;  // of found, by place in live
+    std::vector<CCollisionTree::Rect> rects;         // by place in live
     int32_t stamp = 0;
 };
 TCollisionPassState& CollisionPass_State()
@@ -22,23 +30,54 @@ TCollisionPassState& CollisionPass_State()
     return *state;
 }
 
+// While the pass searches, a live candidate's stamp field holds -2 minus its place in the
+// candidate list; every other instance holds -1 or the stamp of an earlier pass.
+constexpr int32_t kCollisionPass_FirstRank = -2;
+// From this many live candidates on, the searches run in space order (below that the nodes
+// and instances they read fit in a core's own cache).
+constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
+
+struct TCollisionPassSearch
+{
+    CInstance* instance;
+    int32_t mark;  // the instance's stamp field during the pass
+};
+
 bool CollisionPass_HasEventFor(const CInstance* a, const CInstance* b)
 {
     const CObject* object = Object_Find(a->m_objectIndex);
     return object && object->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
 }
 
-// Callback of the candidate search; context is the candidate.
+// Callback of the candidate search; context is the search. The pair is taken unless the
+// found instance is a live candidate before it in the list, which would have found it first.
 bool CollisionPass_RecordPair(CInstance* found, void* context)
 {
-    auto* a = static_cast<CInstance*>(context);
-    TCollisionPassState& s = CollisionPass_State();
-    if (found == a || found->m_collisionPass == s.stamp) return true;
-    if (CollisionPass_HasEventFor(a, found) || CollisionPass_HasEventFor(found, a)) {
-        if (s.pairs.capacity() < 32) s.pairs.reserve(32);
-        s.pairs.emplace_back(a, found);
-    }
+    const auto* search = static_cast<const TCollisionPassSearch*>(context);
+    CInstance* a = search->instance;
+    if (found == a) return true;
+    const int32_t mark = found->m_collisionPass;
+    if (mark <= kCollisionPass_FirstRank && mark > search->mark) return true;
+    if (CollisionPass_HasEventFor(a, found) || CollisionPass_HasEventFor(found, a))
+        CollisionPass_State().found.emplace_back(a, found);
     return true;
+}
+
+// The Morton code of the rectangle's corner in cells of 32 pixels (wrapping every 2 million
+// pixels): searches taken in this order walk neighbouring branches of the tree one after
+// another, so the nodes and instances they read are still in the cache, where the list's
+// order would send each search across the whole tree.
+uint32_t CollisionPass_SpaceKey(const int min[2])
+{
+    auto spread = [](int v) {
+        uint32_t x = ((uint32_t(v) ^ 0x80000000u) >> 5) & 0xFFFFu;
+        x = (x | (x << 8)) & 0x00FF00FFu;
+        x = (x | (x << 4)) & 0x0F0F0F0Fu;
+        x = (x | (x << 2)) & 0x33333333u;
+        x = (x | (x << 1)) & 0x55555555u;
+        return x;
+    };
+    return spread(min[0]) | (spread(min[1]) << 1);
 }
 
 void CollisionPass_StepBack(CInstance* instance)
@@ -91,23 +130,54 @@ bool CollisionPass_AnimatedPrecise(const CInstance* instance)
     return sprite && sprite->m_numFrames > 1;
 }
 
+// The pairs come out as if each live candidate searched the tree in list order, skipping
+// the candidates already searched: the searches themselves run in space order, and the
+// pairs each found are put back in list order afterwards.
 void CollisionPass_Tracked()
 {
     TCollisionPassState& s = CollisionPass_State();
     s.pairs.clear();
+    s.found.clear();
+    s.candidates.clear();
+    s.live.clear();
+    s.order.clear();
+    s.rects.clear();
     std::vector<CInstance*> keep;
     if (CCollisionTree* tree = Collision_Tree()) {
         Collision_UpdateDirty();
         // Each candidate leaves the list before its search; the events run only afterwards.
-        std::vector<CInstance*> candidates;
-        candidates.reserve(size_t(Collision_CandidateCount()));
-        Collision_TakeCandidates(&candidates);
-        for (CInstance* a : candidates) {
+        s.candidates.reserve(size_t(Collision_CandidateCount()));
+        Collision_TakeCandidates(&s.candidates);
+        const size_t n = s.candidates.size();
+        for (size_t i = 0; i < n; ++i) {
+            CInstance* a = s.candidates[i];
+            if (i + 2 < n) Collision_PrefetchInstance(s.candidates[i + 2]);
             if (!a->IsActive()) continue;
-            int min[2], max[2];
-            Collision_InstanceRect(a, min, max);
+            const auto place = uint32_t(s.live.size());
+            CCollisionTree::Rect& rect = s.rects.emplace_back();
+            Collision_InstanceRect(a, rect.min, rect.max);
+            s.order.push_back(uint64_t(CollisionPass_SpaceKey(rect.min)) << 32 | place);
+            a->m_collisionPass = kCollisionPass_FirstRank - int32_t(place);
+            s.live.push_back(a);
+        }
+        // A tree this small stays in the cache whatever the order: the list's order saves the sort.
+        if (s.live.size() >= kCollisionPass_SpaceOrderFrom) std::sort(s.order.begin(), s.order.end());
+        s.spans.resize(s.live.size());
+        for (const uint64_t entry : s.order) {
+            const auto place = uint32_t(entry);
+            TCollisionPassSearch search{s.live[place], kCollisionPass_FirstRank - int32_t(place)};
+            const CCollisionTree::Rect& rect = s.rects[place];
+            const auto first = int32_t(s.found.size());
             int counter = 0;
-            tree->Search(min, max, counter, CollisionPass_RecordPair, a);
+            tree->Search(rect.min, rect.max, counter, CollisionPass_RecordPair, &search);
+            s.spans[place] = {first, int32_t(s.found.size()) - first};
+        }
+        s.pairs.reserve(std::max<size_t>(32, s.found.size()));
+        for (size_t place = 0; place < s.live.size(); ++place) {
+            CInstance* a = s.live[place];
+            if (place + 2 < s.live.size()) Collision_PrefetchInstance(s.live[place + 2]);
+            const auto [first, count] = s.spans[place];
+            s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
             if (CollisionPass_AnimatedPrecise(a)) keep.push_back(a);
             a->m_collisionPass = s.stamp;
         }

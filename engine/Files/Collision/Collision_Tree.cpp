@@ -154,6 +154,13 @@ void Collision_MarkDirty(CInstance* instance)
     Collision_AddCandidate(instance);
 }
 
+void Collision_PrefetchInstance(const CInstance* instance)
+{
+    const char* from = reinterpret_cast<const char*>(&instance->m_instanceFlags);
+    const char* to = reinterpret_cast<const char*>(&instance->m_dirtyLink + 1);
+    for (const char* at = from; at < to; at += 64) __builtin_prefetch(at);
+}
+
 void Collision_AddCandidate(CInstance* instance)
 {
     if (!Collision_TrackingOn()) return;
@@ -178,8 +185,10 @@ void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4])
     CCollisionTree& tree = CollisionTree_Make();
     int min[2], max[2];
     Collision_InstanceRect(instance, min, max);
-    const int oldMin[2] = {oldBox[0] < oldBox[2] ? oldBox[0] : oldBox[2], oldBox[1] < oldBox[3] ? oldBox[1] : oldBox[3]};
-    const int oldMax[2] = {oldBox[0] < oldBox[2] ? oldBox[2] : oldBox[0], oldBox[1] < oldBox[3] ? oldBox[3] : oldBox[1]};
+    const int oldMin[2] = {oldBox[0] < oldBox[2] ? oldBox[0] : oldBox[2],
+                           oldBox[1] < oldBox[3] ? oldBox[1] : oldBox[3]};
+    const int oldMax[2] = {oldBox[0] < oldBox[2] ? oldBox[2] : oldBox[0],
+                           oldBox[1] < oldBox[3] ? oldBox[3] : oldBox[1]};
     const bool inTree = (instance->m_instanceFlags & kInstanceFlagInTree) != 0;
     if (inTree && min[0] == oldMin[0] && min[1] == oldMin[1] && max[0] == oldMax[0] && max[1] == oldMax[1])
         return;
@@ -217,6 +226,10 @@ void Collision_UpdateDirty()
         TInstanceLink* link = head.next;
         auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
+        // The list runs in the order boxes changed, not in memory order: the next instance's
+        // fields load while this box is updated.
+        if (CollisionTree_Linked(head))
+            Collision_PrefetchInstance(static_cast<const CInstance*>(head.next->owner));
         if (!instance->IsActive()) continue;
         const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
         if (sprite && sprite->m_kind == kSpriteKindSkeletal) {

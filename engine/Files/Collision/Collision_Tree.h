@@ -26,6 +26,9 @@ void Collision_InstanceRect(const CInstance* instance, int min[2], int max[2]);
 // Whether the instance should be in the tree now.
 bool Collision_Belongs(const CInstance* instance);
 
+// Asks for the cache lines of the fields the box update and the pass read, so that the walk
+// over a list of instances scattered in memory overlaps their loads with the tree work.
+void Collision_PrefetchInstance(const CInstance* instance);
 void Collision_AddCandidate(CInstance* instance);
 // Empties the candidate list, handing its instances over in list order when out is given.
 void Collision_TakeCandidates(std::vector<CInstance*>* out);

@@ -1,0 +1,98 @@
+#include "Files/Collision/Collision_Tree.h"
+
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_Events.h"
+#include "support/Test_CollisionWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace {
+bool CollisionPassOrderTest_Collect(CInstance* item, void* context)
+{
+    static_cast<std::vector<CInstance*>*>(context)->push_back(item);
+    return true;
+}
+
+bool CollisionPassOrderTest_HasEvent(const CInstance* a, const CInstance* b)
+{
+    const CObject* object = Object_Find(a->m_objectIndex);
+    return object && object->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
+}
+
+// The events the pass must fire, worked out the plain way: each live candidate in list order
+// searches the tree, and takes every instance found that is not itself, not a candidate
+// searched before it, and has an event either way; then the pairs fire in that order.
+std::string CollisionPassOrderTest_Expected()
+{
+    std::vector<CInstance*> list;
+    Collision_TakeCandidates(&list);
+    for (auto at = list.rbegin(); at != list.rend(); ++at) Collision_AddCandidate(*at);  // to the head
+    Collision_UpdateDirty();
+    std::vector<std::pair<CInstance*, CInstance*>> pairs;
+    std::unordered_set<const CInstance*> searched;
+    for (CInstance* a : list) {
+        if (!a->IsActive()) continue;
+        int min[2], max[2];
+        Collision_InstanceRect(a, min, max);
+        std::vector<CInstance*> found;
+        int counter = 0;
+        Collision_Tree()->Search(min, max, counter, CollisionPassOrderTest_Collect, &found);
+        for (CInstance* b : found)
+            if (b != a && !searched.count(b) &&
+                (CollisionPassOrderTest_HasEvent(a, b) || CollisionPassOrderTest_HasEvent(b, a)))
+                pairs.emplace_back(a, b);
+        searched.insert(a);
+    }
+    std::string log;
+    for (const auto& [a, b] : pairs) {
+        if (!a->CollideInstance(b, true)) continue;
+        if (CollisionPassOrderTest_HasEvent(a, b))
+            log += std::to_string(a->m_id) + "-" + std::to_string(b->m_id) + " ";
+        if (CollisionPassOrderTest_HasEvent(b, a))
+            log += std::to_string(b->m_id) + "-" + std::to_string(a->m_id) + " ";
+    }
+    return log;
+}
+}  // namespace
+
+// However the pass orders its own searches, the events come out in the order the candidate
+// list gives: for a few hundred instances and for thousands, over steps in which they all move.
+TEST(CollisionPass, EventsFollowTheCandidateListAtEverySize)
+{
+    for (int count : {300, 3000}) {
+        SCOPED_TRACE(count);
+        CCollisionWorld w(true);
+        const int box = w.AddSprite(24, 24);
+        CObject* ship = w.AddObject("ship", box);
+        CObject* rock = w.AddObject("rock", box);
+        CObject* dust = w.AddObject("dust", box);
+        w.OnCollision(ship, rock->m_index);
+        w.OnCollision(rock, ship->m_index);
+        w.OnCollision(ship, ship->m_index);
+        w.OnCollision(dust, rock->m_index);  // one way only
+        w.Ready();
+        std::mt19937 random(7);
+        const float side = float(count) * 0.9f;  // dense enough for many pairs a step
+        std::uniform_real_distribution<float> place(0, side), step(-6, 6);
+        CObject* kinds[] = {ship, rock, dust};
+        std::vector<CInstance*> all;
+        for (int i = 0; i < count; ++i) all.push_back(w.Add(kinds[i % 3], place(random), place(random)));
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            const std::string expected = CollisionPassOrderTest_Expected();
+            w.Log().clear();
+            Collision_StepPass();
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(w.Log(), expected);
+            for (CInstance* instance : all)
+                instance->SetPosition(instance->m_x + step(random), instance->m_y + step(random));
+        }
+    }
+}
