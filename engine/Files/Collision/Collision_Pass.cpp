@@ -36,6 +36,9 @@ constexpr int32_t kCollisionPass_FirstRank = -2;
 // From this many live candidates on, the searches run in space order (below that the nodes
 // and instances they read fit in a core's own cache).
 constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
+// How far ahead the walks over the candidates fetch instances: each step does little work, so
+// the loads must start several steps before they are needed.
+constexpr size_t kCollisionPass_Ahead = 8;
 
 struct TCollisionPassSearch
 {
@@ -151,7 +154,8 @@ void CollisionPass_Tracked()
         const size_t n = s.candidates.size();
         for (size_t i = 0; i < n; ++i) {
             CInstance* a = s.candidates[i];
-            if (i + 2 < n) Collision_PrefetchInstance(s.candidates[i + 2]);
+            if (i + kCollisionPass_Ahead < n)
+                Collision_PrefetchInstance(s.candidates[i + kCollisionPass_Ahead]);
             if (!a->IsActive()) continue;
             const auto place = uint32_t(s.live.size());
             CCollisionTree::Rect& rect = s.rects.emplace_back();
@@ -175,7 +179,8 @@ void CollisionPass_Tracked()
         s.pairs.reserve(std::max<size_t>(32, s.found.size()));
         for (size_t place = 0; place < s.live.size(); ++place) {
             CInstance* a = s.live[place];
-            if (place + 2 < s.live.size()) Collision_PrefetchInstance(s.live[place + 2]);
+            if (place + kCollisionPass_Ahead < s.live.size())
+                Collision_PrefetchInstance(s.live[place + kCollisionPass_Ahead]);
             const auto [first, count] = s.spans[place];
             s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
             if (CollisionPass_AnimatedPrecise(a)) keep.push_back(a);
