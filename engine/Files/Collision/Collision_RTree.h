@@ -68,9 +68,15 @@ public:
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
-    void Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
+    // Returns the item's place, which RemoveAt takes (compact layout; 0 for the wide one).
+    uint32_t Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
     {
-        InsertBranch(ItemBranch(MakeRect(min, max), item), 0);
+        const Loose b = ItemBranch(MakeRect(min, max), item);
+        InsertBranch(b, 0);
+        if constexpr (Compact)
+            return b.ref;
+        else
+            return 0;
     }
 
     // False when the item was found under the rectangle and removed, true when it was not.
@@ -78,15 +84,36 @@ public:
     {
         std::vector<Node*> orphans;
         if (RemoveFrom(MakeRect(min, max), item, m_root, orphans)) return true;
-        for (Node* node : orphans) {
-            for (int32_t i = 0; i < node->count; ++i) InsertBranch(Get(node, i), node->level);
-            FreeNode(node);
+        Reinsert(orphans);
+        return false;
+    }
+
+    // Removes the item at the place Insert gave it, walking up from its leaf instead of down
+    // from the root: the item is in one leaf only, so the path is the one a search under any
+    // rectangle around it would take, and the tree ends up the same. True, with nothing
+    // changed, when that place does not hold the item (compact layout only).
+    bool RemoveAt(uint32_t place, const DataType& item) requires Compact
+    {
+        if (place >= m_items.size() || m_itemLeaf[place] == kNoNode || !(m_items[place] == item)) return true;
+        Node* node = NodeAt(m_itemLeaf[place]);
+        int32_t at = 0;
+        while (node->ref[at] != place) ++at;
+        FreeItem(place);
+        Disconnect(node, at);
+        std::vector<Node*> orphans;
+        while (node != m_root) {
+            Node* parent = NodeAt(m_parent[node->self]);
+            int32_t branch = 0;
+            while (parent->ref[branch] != node->self) ++branch;
+            if (node->count >= TMINNODES) {
+                SetRect(parent, branch, NodeCover(node));
+            } else {
+                orphans.push_back(node);
+                Disconnect(parent, branch);
+            }
+            node = parent;
         }
-        if (m_root->count == 1 && m_root->level > 0) {
-            Node* only = ChildOf(m_root, 0);
-            FreeNode(m_root);
-            m_root = only;
-        }
+        Reinsert(orphans);
         return false;
     }
 
@@ -134,6 +161,23 @@ private:
         uint32_t ref = 0;
     };
     using Loose = std::conditional_t<Compact, CompactBranch, Branch>;
+
+    static constexpr uint32_t kNoNode = ~0u;
+
+    // The end of a removal: every entry of the nodes taken out goes back at its node's level,
+    // and a root left with one child gives way to it.
+    void Reinsert(const std::vector<Node*>& orphans)
+    {
+        for (Node* node : orphans) {
+            for (int32_t i = 0; i < node->count; ++i) InsertBranch(Get(node, i), node->level);
+            FreeNode(node);
+        }
+        if (m_root->count == 1 && m_root->level > 0) {
+            Node* only = ChildOf(m_root, 0);
+            FreeNode(m_root);
+            m_root = only;
+        }
+    }
 
     static int ChunkSize(int asked)
     {
@@ -218,11 +262,14 @@ private:
             return node->branch[i];
         }
     }
-    static void Put(Node* node, int32_t i, const Loose& b)
+    // Every entry enters a node here, so this is where the compact layout notes each child's
+    // parent and each item's leaf.
+    void Put(Node* node, int32_t i, const Loose& b)
     {
         if constexpr (Compact) {
             SetRect(node, i, b.rect);
             node->ref[i] = b.ref;
+            (node->level == 0 ? m_itemLeaf : m_parent)[b.ref] = node->self;
         } else {
             node->branch[i] = b;
         }
@@ -263,6 +310,7 @@ private:
             if (m_freeItems.empty()) {
                 b.ref = uint32_t(m_items.size());
                 m_items.push_back(item);
+                m_itemLeaf.push_back(kNoNode);
             } else {
                 b.ref = m_freeItems.back();
                 m_freeItems.pop_back();
@@ -272,6 +320,13 @@ private:
             b.item = item;
         }
         return b;
+    }
+
+    void FreeItem(uint32_t place)
+    {
+        m_items[place] = DataType{};
+        m_itemLeaf[place] = kNoNode;
+        m_freeItems.push_back(place);
     }
 
     static Rect NodeCover(const Node* node)
@@ -292,6 +347,7 @@ private:
             if (m_chunks.empty() || m_nextInChunk == m_chunkSize) {
                 m_chunks.push_back(std::make_unique<Node[]>(size_t(m_chunkSize)));
                 m_nextInChunk = 0;
+                if constexpr (Compact) m_parent.resize(m_chunks.size() * size_t(m_chunkSize), kNoNode);
             }
             node = &m_chunks.back()[size_t(m_nextInChunk)];
             if constexpr (Compact)
@@ -441,7 +497,7 @@ private:
     }
 
     // The branch's place is taken by the node's last one.
-    static void Disconnect(Node* node, int32_t at)
+    void Disconnect(Node* node, int32_t at)
     {
         Put(node, at, Get(node, node->count - 1));
         --node->count;
@@ -467,7 +523,7 @@ private:
         }
         for (int32_t i = 0; i < node->count; ++i)
             if (ItemOf(node, i) == item) {
-                if constexpr (Compact) m_freeItems.push_back(node->ref[i]);
+                if constexpr (Compact) FreeItem(node->ref[i]);
                 Disconnect(node, i);
                 return false;
             }
@@ -536,4 +592,6 @@ private:
     Node* m_root = nullptr;
     std::vector<DataType> m_items;      // compact layout: the items, by place
     std::vector<uint32_t> m_freeItems;  // compact layout: places free for the next insertions
+    std::vector<uint32_t> m_itemLeaf;   // compact layout: the leaf holding each item, by place
+    std::vector<uint32_t> m_parent;     // compact layout: each node's parent, by pool index
 };

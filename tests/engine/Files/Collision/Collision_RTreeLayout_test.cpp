@@ -1,6 +1,7 @@
 // The compact node layout must build the very tree the wide one builds: the same searches
 // find the same items in the same order, through the same churn of inserts, moves, removals
-// (with orphaned nodes put back) and removals under a stale rectangle.
+// (with orphaned nodes put back), removals under a stale rectangle and removals from the
+// place an insertion gave.
 #include "Files/Collision/Collision_RTree.h"
 
 #include <gtest/gtest.h>
@@ -77,9 +78,10 @@ TEST(RTreeLayout, CompactNodesBuildTheSameTreeAsWideOnes)
         };
         std::vector<TBox> boxes(900);
         std::vector<bool> present(boxes.size(), false);
+        std::vector<uint32_t> places(boxes.size());
         auto insert = [&](int i) {
             wide.Insert(boxes[size_t(i)].min, boxes[size_t(i)].max, i);
-            compact.Insert(boxes[size_t(i)].min, boxes[size_t(i)].max, i);
+            places[size_t(i)] = compact.Insert(boxes[size_t(i)].min, boxes[size_t(i)].max, i);
             present[size_t(i)] = true;
         };
         for (int i = 0; i < int(boxes.size()); ++i) {
@@ -91,7 +93,14 @@ TEST(RTreeLayout, CompactNodesBuildTheSameTreeAsWideOnes)
             const int i = int(random() % boxes.size());
             TBox& box = boxes[size_t(i)];
             const int kind = int(random() % 4);
-            if (present[size_t(i)]) {
+            if (present[size_t(i)] && kind == 1) {
+                // Taken from its place: the same tree as when a search finds it.
+                ASSERT_TRUE(compact.RemoveAt(places[size_t(i)], i + 1)) << "another item's place";
+                ASSERT_FALSE(wide.Remove(box.min, box.max, i));
+                ASSERT_FALSE(compact.RemoveAt(places[size_t(i)], i));
+                ASSERT_TRUE(compact.RemoveAt(places[size_t(i)], i)) << "a freed place";
+                present[size_t(i)] = false;
+            } else if (present[size_t(i)]) {
                 // A quarter of the removals look under a rectangle that misses the item.
                 const TBox where =
                     kind == 0 ? TBox{{box.max[0] + 1, box.max[1] + 1}, {box.max[0] + 5, box.max[1] + 5}}
