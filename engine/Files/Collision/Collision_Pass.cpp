@@ -13,15 +13,21 @@
 #include <vector>
 
 namespace {
+struct TCollisionPassLive
+{
+    CInstance* instance;
+    CCollisionTree::Rect rect;  // its search rectangle
+};
+
 struct TCollisionPassState
 {
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
     std::vector<std::pair<CInstance*, CInstance*>> found;  // in search order
     std::vector<CInstance*> candidates;
-    std::vector<CInstance*> live;                    // the live candidates, in list order
+    std::vector<TCollisionPassLive> live;            // the live candidates, in list order
     std::vector<uint64_t> order;                     // space key, then place in live
+    std::vector<uint64_t> scratch;                   // the sort's second buffer
     std::vector<std::pair<int32_t, int32_t>> spans;  // of found, by place in live
-    std::vector<CCollisionTree::Rect> rects;         // by place in live
     int32_t stamp = 0;
 };
 TCollisionPassState& CollisionPass_State()
@@ -36,6 +42,9 @@ constexpr int32_t kCollisionPass_FirstRank = -2;
 // From this many live candidates on, the searches run in space order (below that the nodes
 // and instances they read fit in a core's own cache).
 constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
+// How far ahead the walks over the candidates fetch instances: each step does little work, so
+// the loads must start several steps before they are needed.
+constexpr size_t kCollisionPass_Ahead = 8;
 
 struct TCollisionPassSearch
 {
@@ -78,6 +87,27 @@ uint32_t CollisionPass_SpaceKey(const int min[2])
         return x;
     };
     return spread(min[0]) | (spread(min[1]) << 1);
+}
+
+// Sorts the entries, made in ascending place order, by space key and then place: a stable
+// radix sort on the key's bytes, skipping the bytes all keys share (a room uses few of them).
+void CollisionPass_SortBySpace(std::vector<uint64_t>& order, std::vector<uint64_t>& scratch)
+{
+    if (order.empty()) return;
+    scratch.resize(order.size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t counts[256] = {};
+        for (const uint64_t entry : order) ++counts[(entry >> shift) & 0xFF];
+        if (counts[(order[0] >> shift) & 0xFF] == order.size()) continue;
+        size_t at = 0;
+        for (size_t& count : counts) {
+            const size_t here = count;
+            count = at;
+            at += here;
+        }
+        for (const uint64_t entry : order) scratch[counts[(entry >> shift) & 0xFF]++] = entry;
+        order.swap(scratch);
+    }
 }
 
 void CollisionPass_StepBack(CInstance* instance)
@@ -141,32 +171,35 @@ void CollisionPass_Tracked()
     s.candidates.clear();
     s.live.clear();
     s.order.clear();
-    s.rects.clear();
     std::vector<CInstance*> keep;
     if (CCollisionTree* tree = Collision_Tree()) {
         Collision_UpdateDirty();
-        // Each candidate leaves the list before its search; the events run only afterwards.
-        s.candidates.reserve(size_t(Collision_CandidateCount()));
+        // Each candidate leaves the list before its search; the events run only afterwards. The
+        // vector keeps its room from pass to pass: counting the list first would walk it twice.
         Collision_TakeCandidates(&s.candidates);
         const size_t n = s.candidates.size();
         for (size_t i = 0; i < n; ++i) {
             CInstance* a = s.candidates[i];
-            if (i + 2 < n) Collision_PrefetchInstance(s.candidates[i + 2]);
+            if (i + kCollisionPass_Ahead < n)
+                Collision_PrefetchInstance(s.candidates[i + kCollisionPass_Ahead]);
             if (!a->IsActive()) continue;
             const auto place = uint32_t(s.live.size());
-            CCollisionTree::Rect& rect = s.rects.emplace_back();
-            Collision_InstanceRect(a, rect.min, rect.max);
-            s.order.push_back(uint64_t(CollisionPass_SpaceKey(rect.min)) << 32 | place);
+            TCollisionPassLive& live = s.live.emplace_back();
+            live.instance = a;
+            Collision_InstanceRect(a, live.rect.min, live.rect.max);
+            s.order.push_back(uint64_t(CollisionPass_SpaceKey(live.rect.min)) << 32 | place);
             a->m_collisionPass = kCollisionPass_FirstRank - int32_t(place);
-            s.live.push_back(a);
         }
         // A tree this small stays in the cache whatever the order: the list's order saves the sort.
-        if (s.live.size() >= kCollisionPass_SpaceOrderFrom) std::sort(s.order.begin(), s.order.end());
+        if (s.live.size() >= kCollisionPass_SpaceOrderFrom) CollisionPass_SortBySpace(s.order, s.scratch);
         s.spans.resize(s.live.size());
-        for (const uint64_t entry : s.order) {
-            const auto place = uint32_t(entry);
-            TCollisionPassSearch search{s.live[place], kCollisionPass_FirstRank - int32_t(place)};
-            const CCollisionTree::Rect& rect = s.rects[place];
+        for (size_t k = 0; k < s.order.size(); ++k) {
+            // In space order the places jump about the list: fetch the entry a few searches ahead.
+            if (k + kCollisionPass_Ahead < s.order.size())
+                __builtin_prefetch(&s.live[uint32_t(s.order[k + kCollisionPass_Ahead])]);
+            const auto place = uint32_t(s.order[k]);
+            TCollisionPassSearch search{s.live[place].instance, kCollisionPass_FirstRank - int32_t(place)};
+            const CCollisionTree::Rect& rect = s.live[place].rect;
             const auto first = int32_t(s.found.size());
             int counter = 0;
             tree->Search(rect.min, rect.max, counter, CollisionPass_RecordPair, &search);
@@ -174,8 +207,9 @@ void CollisionPass_Tracked()
         }
         s.pairs.reserve(std::max<size_t>(32, s.found.size()));
         for (size_t place = 0; place < s.live.size(); ++place) {
-            CInstance* a = s.live[place];
-            if (place + 2 < s.live.size()) Collision_PrefetchInstance(s.live[place + 2]);
+            CInstance* a = s.live[place].instance;
+            if (place + kCollisionPass_Ahead < s.live.size())
+                Collision_PrefetchInstance(s.live[place + kCollisionPass_Ahead].instance);
             const auto [first, count] = s.spans[place];
             s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
             if (CollisionPass_AnimatedPrecise(a)) keep.push_back(a);

@@ -9,7 +9,14 @@
 // quadratic split. Nodes come from a pool of fixed-size chunks and are recycled through a free
 // list, so a tree that keeps the same number of items allocates nothing after warming up.
 // Main thread only.
-template <typename DataType, typename ElemType, typename ElemTypeReal, int TMAXNODES, int TMINNODES>
+//
+// Two node layouts run the same algorithms and so give the same tree. The wide one keeps each
+// branch's rectangle beside its child pointer or item. The compact one (Compact = true) keeps
+// the rectangles' sides in arrays of their own and the children and items as 32-bit indices:
+// children into the pool, items into a table of the tree's own; a node of 6 int branches is
+// then two cache lines, where the wide one spans three or four.
+template <typename DataType, typename ElemType, typename ElemTypeReal, int TMAXNODES, int TMINNODES,
+          bool Compact = false>
 class RTree
 {
     static_assert(TMINNODES >= 1 && TMINNODES * 2 <= TMAXNODES, "a split must be able to fill both nodes");
@@ -20,7 +27,9 @@ public:
         ElemType min[2];
         ElemType max[2];
     };
-    struct Node;
+    struct WideNode;
+    struct CompactNode;
+    using Node = std::conditional_t<Compact, CompactNode, WideNode>;
     // An inner node's branches name a child, a leaf's an item: one word holds either, which
     // keeps a node to fewer cache lines for the walks that read every branch.
     struct Branch
@@ -32,16 +41,25 @@ public:
         };
     };
     static_assert(std::is_trivially_copyable_v<DataType>, "items share their word with the child link");
-    struct Node
+    struct WideNode
     {
         int32_t count = 0;
         int32_t level = -1;  // 0 for a leaf; -1 while fresh
         Branch branch[TMAXNODES];
     };
+    struct alignas(64) CompactNode
+    {
+        int16_t count = 0;
+        int16_t level = -1;  // 0 for a leaf; -1 while fresh
+        uint32_t self = 0;   // this node's index in the pool
+        ElemType lo[2][TMAXNODES];
+        ElemType hi[2][TMAXNODES];
+        uint32_t ref[TMAXNODES];  // a child's pool index, or an item's place in the item table
+    };
     // Called for every item found; false stops the search.
     using Callback = bool (*)(DataType item, void* context);
 
-    explicit RTree(int nodesPerChunk = 1024) : m_chunkSize(nodesPerChunk > 0 ? nodesPerChunk : 1)
+    explicit RTree(int nodesPerChunk = 1024) : m_chunkSize(ChunkSize(nodesPerChunk))
     {
         m_root = AllocNode();
         m_root->level = 0;
@@ -50,12 +68,15 @@ public:
     RTree(const RTree&) = delete;
     RTree& operator=(const RTree&) = delete;
 
-    void Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
+    // Returns the item's place, which RemoveAt takes (compact layout; 0 for the wide one).
+    uint32_t Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
     {
-        Branch b;
-        b.rect = MakeRect(min, max);
-        b.item = item;
+        const Loose b = ItemBranch(MakeRect(min, max), item);
         InsertBranch(b, 0);
+        if constexpr (Compact)
+            return b.ref;
+        else
+            return 0;
     }
 
     // False when the item was found under the rectangle and removed, true when it was not.
@@ -63,15 +84,36 @@ public:
     {
         std::vector<Node*> orphans;
         if (RemoveFrom(MakeRect(min, max), item, m_root, orphans)) return true;
-        for (Node* node : orphans) {
-            for (int32_t i = 0; i < node->count; ++i) InsertBranch(node->branch[i], node->level);
-            FreeNode(node);
+        Reinsert(orphans);
+        return false;
+    }
+
+    // Removes the item at the place Insert gave it, walking up from its leaf instead of down
+    // from the root: the item is in one leaf only, so the path is the one a search under any
+    // rectangle around it would take, and the tree ends up the same. True, with nothing
+    // changed, when that place does not hold the item (compact layout only).
+    bool RemoveAt(uint32_t place, const DataType& item) requires Compact
+    {
+        if (place >= m_items.size() || m_itemLeaf[place] == kNoNode || !(m_items[place] == item)) return true;
+        Node* node = NodeAt(m_itemLeaf[place]);
+        int32_t at = 0;
+        while (node->ref[at] != place) ++at;
+        FreeItem(place);
+        Disconnect(node, at);
+        std::vector<Node*> orphans;
+        while (node != m_root) {
+            Node* parent = NodeAt(m_parent[node->self]);
+            int32_t branch = 0;
+            while (parent->ref[branch] != node->self) ++branch;
+            if (node->count >= TMINNODES) {
+                SetRect(parent, branch, NodeCover(node));
+            } else {
+                orphans.push_back(node);
+                Disconnect(parent, branch);
+            }
+            node = parent;
         }
-        if (m_root->count == 1 && m_root->level > 0) {
-            Node* only = m_root->branch[0].child;
-            FreeNode(m_root);
-            m_root = only;
-        }
+        Reinsert(orphans);
         return false;
     }
 
@@ -82,7 +124,8 @@ public:
     }
 
     // Visits every item whose rectangle the pixel line from (x1, y1) to (x2, y2) may cross.
-    bool SearchLine(double x1, double y1, double x2, double y2, int& counter, Callback callback, void* context)
+    bool SearchLine(double x1, double y1, double x2, double y2, int& counter, Callback callback,
+                    void* context)
     {
         TLine line;
         if (x2 < x1) {
@@ -111,6 +154,40 @@ private:
     {
         double x0, y0, dx, dy;
     };
+    // A branch outside any node, as insertion and splitting carry it.
+    struct CompactBranch
+    {
+        Rect rect;
+        uint32_t ref = 0;
+    };
+    using Loose = std::conditional_t<Compact, CompactBranch, Branch>;
+
+    static constexpr uint32_t kNoNode = ~0u;
+
+    // The end of a removal: every entry of the nodes taken out goes back at its node's level,
+    // and a root left with one child gives way to it.
+    void Reinsert(const std::vector<Node*>& orphans)
+    {
+        for (Node* node : orphans) {
+            for (int32_t i = 0; i < node->count; ++i) InsertBranch(Get(node, i), node->level);
+            FreeNode(node);
+        }
+        if (m_root->count == 1 && m_root->level > 0) {
+            Node* only = ChildOf(m_root, 0);
+            FreeNode(m_root);
+            m_root = only;
+        }
+    }
+
+    static int ChunkSize(int asked)
+    {
+        if (asked < 1) asked = 1;
+        if constexpr (!Compact) return asked;
+        // Compact children are found by index: a power of two turns that into a shift.
+        int size = 1;
+        while (size < asked && size < (1 << 20)) size <<= 1;
+        return size;
+    }
 
     static Rect MakeRect(const ElemType min[2], const ElemType max[2])
     {
@@ -140,10 +217,122 @@ private:
     {
         return a.min[0] <= b.max[0] && b.min[0] <= a.max[0] && a.min[1] <= b.max[1] && b.min[1] <= a.max[1];
     }
+
+    // ---- the layouts: every algorithm below reads and writes nodes only through these ----
+    static Rect RectOf(const Node* node, int32_t i)
+    {
+        if constexpr (Compact) {
+            Rect r;
+            r.min[0] = node->lo[0][i];
+            r.min[1] = node->lo[1][i];
+            r.max[0] = node->hi[0][i];
+            r.max[1] = node->hi[1][i];
+            return r;
+        } else {
+            return node->branch[i].rect;
+        }
+    }
+    static void SetRect(Node* node, int32_t i, const Rect& r)
+    {
+        if constexpr (Compact) {
+            node->lo[0][i] = r.min[0];
+            node->lo[1][i] = r.min[1];
+            node->hi[0][i] = r.max[0];
+            node->hi[1][i] = r.max[1];
+        } else {
+            node->branch[i].rect = r;
+        }
+    }
+    static bool Overlaps(const Node* node, int32_t i, const Rect& r)
+    {
+        if constexpr (Compact)
+            return r.min[0] <= node->hi[0][i] && node->lo[0][i] <= r.max[0] && r.min[1] <= node->hi[1][i] &&
+                   node->lo[1][i] <= r.max[1];
+        else
+            return Overlap(r, node->branch[i].rect);
+    }
+    static Loose Get(const Node* node, int32_t i)
+    {
+        if constexpr (Compact) {
+            Loose b;
+            b.rect = RectOf(node, i);
+            b.ref = node->ref[i];
+            return b;
+        } else {
+            return node->branch[i];
+        }
+    }
+    // Every entry enters a node here, so this is where the compact layout notes each child's
+    // parent and each item's leaf.
+    void Put(Node* node, int32_t i, const Loose& b)
+    {
+        if constexpr (Compact) {
+            SetRect(node, i, b.rect);
+            node->ref[i] = b.ref;
+            (node->level == 0 ? m_itemLeaf : m_parent)[b.ref] = node->self;
+        } else {
+            node->branch[i] = b;
+        }
+    }
+    Node* NodeAt(uint32_t index) const
+    {
+        return &m_chunks[index >> m_chunkShift][index & uint32_t(m_chunkSize - 1)];
+    }
+    Node* ChildOf(const Node* node, int32_t i) const
+    {
+        if constexpr (Compact)
+            return NodeAt(node->ref[i]);
+        else
+            return node->branch[i].child;
+    }
+    DataType ItemOf(const Node* node, int32_t i) const
+    {
+        if constexpr (Compact)
+            return m_items[node->ref[i]];
+        else
+            return node->branch[i].item;
+    }
+    static Loose ChildBranch(Node* child)
+    {
+        Loose b;
+        b.rect = NodeCover(child);
+        if constexpr (Compact)
+            b.ref = child->self;
+        else
+            b.child = child;
+        return b;
+    }
+    Loose ItemBranch(const Rect& r, const DataType& item)
+    {
+        Loose b;
+        b.rect = r;
+        if constexpr (Compact) {
+            if (m_freeItems.empty()) {
+                b.ref = uint32_t(m_items.size());
+                m_items.push_back(item);
+                m_itemLeaf.push_back(kNoNode);
+            } else {
+                b.ref = m_freeItems.back();
+                m_freeItems.pop_back();
+                m_items[b.ref] = item;
+            }
+        } else {
+            b.item = item;
+        }
+        return b;
+    }
+
+    void FreeItem(uint32_t place)
+    {
+        m_items[place] = DataType{};
+        m_itemLeaf[place] = kNoNode;
+        m_freeItems.push_back(place);
+    }
+
     static Rect NodeCover(const Node* node)
     {
         Rect r{};
-        for (int32_t i = 0; i < node->count; ++i) r = i == 0 ? node->branch[0].rect : Combine(r, node->branch[i].rect);
+        for (int32_t i = 0; i < node->count; ++i) r = i == 0 ? RectOf(node, 0) : Combine(r, RectOf(node, i));
         return r;
     }
 
@@ -158,8 +347,12 @@ private:
             if (m_chunks.empty() || m_nextInChunk == m_chunkSize) {
                 m_chunks.push_back(std::make_unique<Node[]>(size_t(m_chunkSize)));
                 m_nextInChunk = 0;
+                if constexpr (Compact) m_parent.resize(m_chunks.size() * size_t(m_chunkSize), kNoNode);
             }
-            node = &m_chunks.back()[size_t(m_nextInChunk++)];
+            node = &m_chunks.back()[size_t(m_nextInChunk)];
+            if constexpr (Compact)
+                node->self = uint32_t(m_chunks.size() - 1) << m_chunkShift | uint32_t(m_nextInChunk);
+            ++m_nextInChunk;
         }
         node->count = 0;
         node->level = -1;
@@ -172,36 +365,32 @@ private:
     }
 
     // Adds the branch to the tree at the given level, growing a new root when the old one splits.
-    void InsertBranch(const Branch& b, int32_t level)
+    void InsertBranch(const Loose& b, int32_t level)
     {
         Node* split = nullptr;
         if (!InsertInto(b, m_root, split, level)) return;
         Node* root = AllocNode();
-        root->level = m_root->level + 1;
-        root->branch[0].rect = NodeCover(m_root);
-        root->branch[0].child = m_root;
-        root->branch[1].rect = NodeCover(split);
-        root->branch[1].child = split;
+        root->level = decltype(root->level)(m_root->level + 1);
+        Put(root, 0, ChildBranch(m_root));
+        Put(root, 1, ChildBranch(split));
         root->count = 2;
         m_root = root;
     }
 
     // True when node split; split then holds the new sibling.
-    bool InsertInto(const Branch& b, Node* node, Node*& split, int32_t level)
+    bool InsertInto(const Loose& b, Node* node, Node*& split, int32_t level)
     {
         if (node->level == level) return AddBranch(b, node, split);
         if (node->level < level) return false;
         const int32_t at = PickBranch(b.rect, node);
+        Node* child = ChildOf(node, at);
         Node* childSplit = nullptr;
-        if (!InsertInto(b, node->branch[at].child, childSplit, level)) {
-            node->branch[at].rect = Combine(b.rect, node->branch[at].rect);
+        if (!InsertInto(b, child, childSplit, level)) {
+            SetRect(node, at, Combine(b.rect, RectOf(node, at)));
             return false;
         }
-        node->branch[at].rect = NodeCover(node->branch[at].child);
-        Branch sibling;
-        sibling.child = childSplit;
-        sibling.rect = NodeCover(childSplit);
-        return AddBranch(sibling, node, split);
+        SetRect(node, at, NodeCover(child));
+        return AddBranch(ChildBranch(childSplit), node, split);
     }
 
     // The branch needing the least growth; ties go to the smaller, then the first.
@@ -210,8 +399,9 @@ private:
         int32_t best = 0;
         ElemTypeReal bestGrowth = 0, bestArea = 0;
         for (int32_t i = 0; i < node->count; ++i) {
-            const ElemTypeReal area = Area(node->branch[i].rect);
-            const ElemTypeReal growth = Area(Combine(r, node->branch[i].rect)) - area;
+            const Rect own = RectOf(node, i);
+            const ElemTypeReal area = Area(own);
+            const ElemTypeReal growth = Area(Combine(r, own)) - area;
             if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
                 best = i;
                 bestGrowth = growth;
@@ -221,10 +411,10 @@ private:
         return best;
     }
 
-    bool AddBranch(const Branch& b, Node* node, Node*& split)
+    bool AddBranch(const Loose& b, Node* node, Node*& split)
     {
         if (node->count < TMAXNODES) {
-            node->branch[node->count++] = b;
+            Put(node, node->count++, b);
             return false;
         }
         split = SplitNode(node, b);
@@ -233,11 +423,11 @@ private:
 
     // Quadratic split of a full node and one more branch: the first group stays in node, the
     // second goes to the returned node of the same level.
-    Node* SplitNode(Node* node, const Branch& extra)
+    Node* SplitNode(Node* node, const Loose& extra)
     {
         constexpr int kTotal = TMAXNODES + 1;
-        Branch buffer[kTotal];
-        for (int i = 0; i < TMAXNODES; ++i) buffer[i] = node->branch[i];
+        Loose buffer[kTotal];
+        for (int i = 0; i < TMAXNODES; ++i) buffer[i] = Get(node, i);
         buffer[TMAXNODES] = extra;
         int group[kTotal];
         ElemTypeReal areas[kTotal];
@@ -251,7 +441,8 @@ private:
         ElemTypeReal worst = -Area(all) - 1;
         for (int a = 0; a < kTotal - 1; ++a)
             for (int b = a + 1; b < kTotal; ++b) {
-                const ElemTypeReal waste = Area(Combine(buffer[a].rect, buffer[b].rect)) - areas[a] - areas[b];
+                const ElemTypeReal waste =
+                    Area(Combine(buffer[a].rect, buffer[b].rect)) - areas[a] - areas[b];
                 if (waste > worst) {
                     worst = waste;
                     seed0 = a;
@@ -300,15 +491,15 @@ private:
         node->count = 0;
         for (int i = 0; i < kTotal; ++i) {
             Node* into = group[i] == 0 ? node : sibling;
-            into->branch[into->count++] = buffer[i];
+            Put(into, into->count++, buffer[i]);
         }
         return sibling;
     }
 
     // The branch's place is taken by the node's last one.
-    static void Disconnect(Node* node, int32_t at)
+    void Disconnect(Node* node, int32_t at)
     {
-        node->branch[at] = node->branch[node->count - 1];
+        Put(node, at, Get(node, node->count - 1));
         --node->count;
     }
 
@@ -317,11 +508,11 @@ private:
     {
         if (node->level > 0) {
             for (int32_t i = 0; i < node->count; ++i) {
-                if (!Overlap(r, node->branch[i].rect)) continue;
-                Node* child = node->branch[i].child;
+                if (!Overlaps(node, i, r)) continue;
+                Node* child = ChildOf(node, i);
                 if (RemoveFrom(r, item, child, orphans)) continue;
                 if (child->count >= TMINNODES) {
-                    node->branch[i].rect = NodeCover(child);
+                    SetRect(node, i, NodeCover(child));
                 } else {
                     orphans.push_back(child);
                     Disconnect(node, i);
@@ -331,7 +522,8 @@ private:
             return true;
         }
         for (int32_t i = 0; i < node->count; ++i)
-            if (node->branch[i].item == item) {
+            if (ItemOf(node, i) == item) {
+                if constexpr (Compact) FreeItem(node->ref[i]);
                 Disconnect(node, i);
                 return false;
             }
@@ -341,13 +533,12 @@ private:
     bool SearchIn(const Node* node, const Rect& r, int& counter, Callback callback, void* context) const
     {
         for (int32_t i = 0; i < node->count; ++i) {
-            const Branch& b = node->branch[i];
-            if (!Overlap(r, b.rect)) continue;
+            if (!Overlaps(node, i, r)) continue;
             if (node->level > 0) {
-                if (!SearchIn(b.child, r, counter, callback, context)) return false;
+                if (!SearchIn(ChildOf(node, i), r, counter, callback, context)) return false;
             } else {
                 ++counter;
-                if (callback && !callback(b.item, context)) return false;
+                if (callback && !callback(ItemOf(node, i), context)) return false;
             }
         }
         return true;
@@ -374,22 +565,33 @@ private:
     bool SearchLineIn(const Node* node, const TLine& l, int& counter, Callback callback, void* context) const
     {
         for (int32_t i = 0; i < node->count; ++i) {
-            const Branch& b = node->branch[i];
-            if (!LineEnters(b.rect, l)) continue;
+            if (!LineEnters(RectOf(node, i), l)) continue;
             if (node->level > 0) {
-                if (!SearchLineIn(b.child, l, counter, callback, context)) return false;
+                if (!SearchLineIn(ChildOf(node, i), l, counter, callback, context)) return false;
             } else {
                 ++counter;
-                if (callback && !callback(b.item, context)) return false;
+                if (callback && !callback(ItemOf(node, i), context)) return false;
             }
         }
         return true;
     }
 
+    static int ChunkShift(int size)
+    {
+        int shift = 0;
+        while ((1 << shift) < size) ++shift;
+        return shift;
+    }
+
     int m_chunkSize;
+    int m_chunkShift = ChunkShift(m_chunkSize);  // used by the compact layout only
     std::vector<std::unique_ptr<Node[]>> m_chunks;
     int m_nextInChunk = 0;
     std::vector<Node*> m_free;
     int32_t m_inUse = 0;
     Node* m_root = nullptr;
+    std::vector<DataType> m_items;      // compact layout: the items, by place
+    std::vector<uint32_t> m_freeItems;  // compact layout: places free for the next insertions
+    std::vector<uint32_t> m_itemLeaf;   // compact layout: the leaf holding each item, by place
+    std::vector<uint32_t> m_parent;     // compact layout: each node's parent, by pool index
 };

@@ -67,10 +67,11 @@ bool CollisionTree_ObjectWanted(const CObject* object)
     return object && (object->m_flags & (kCollisionObjectPair | kCollisionObjectTracked)) != 0;
 }
 
-// Takes the instance out under rect, or under the whole tree's cover when its stored
-// rectangle no longer matches.
+// Takes the instance out of the tree wherever it is: from the place the tree gave it, else
+// under rect, else under the whole tree's cover when its stored rectangle no longer matches.
 void CollisionTree_Take(CCollisionTree& tree, CInstance* instance, const int min[2], const int max[2])
 {
+    if (!tree.RemoveAt(instance->m_treePlace, instance)) return;
     if (!tree.Remove(min, max, instance)) return;
     const CCollisionTree::Rect all = tree.Cover();
     tree.Remove(all.min, all.max, instance);
@@ -87,7 +88,7 @@ void CollisionTree_Enter(CInstance* instance)
     if (instance->m_instanceFlags & kInstanceFlagBoxDirty) instance->ComputeBoundingBox(false);
     int min[2], max[2];
     Collision_InstanceRect(instance, min, max);
-    CollisionTree_Make().Insert(min, max, instance);
+    instance->m_treePlace = CollisionTree_Make().Insert(min, max, instance);
     instance->m_instanceFlags |= kInstanceFlagInTree;
 }
 
@@ -193,7 +194,7 @@ void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4])
     if (inTree && min[0] == oldMin[0] && min[1] == oldMin[1] && max[0] == oldMax[0] && max[1] == oldMax[1])
         return;
     if (inTree) CollisionTree_Take(tree, instance, oldMin, oldMax);
-    tree.Insert(min, max, instance);
+    instance->m_treePlace = tree.Insert(min, max, instance);
     instance->m_instanceFlags |= kInstanceFlagInTree;
 }
 

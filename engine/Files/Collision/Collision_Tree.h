@@ -13,7 +13,8 @@ constexpr uint32_t kCollisionObjectPair = 0x08;     // takes part in a collision
 constexpr uint32_t kCollisionObjectEnabled = 0x10;  // its instances may enter the tree
 constexpr uint32_t kCollisionObjectTracked = 0x20;  // kept in the tree because a query needed them
 
-using CCollisionTree = RTree<CInstance*, int, float, 6, 2>;
+// The compact node layout: the pass and the box updates walk the tree for every instance.
+using CCollisionTree = RTree<CInstance*, int, float, 6, 2, true>;
 constexpr int kCollisionTreeChunk = 1024;
 
 // Whether boxes are tracked in the tree at all (the options' collision-tracking switch).

@@ -176,6 +176,7 @@ public:
     // The collision pass reads these with the box: kept beside it, so it touches few cache lines.
     int32_t m_maskIndex = -1;
     int32_t m_collisionPass = -1;
+    uint32_t m_treePlace = ~0u;     // the collision tree's place for it, while it is in the tree
     TInstanceLink m_collisionLink;  // the collision pass's candidates
     TInstanceLink m_dirtyLink;      // the collision tree's changed boxes
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -185,7 +186,7 @@ public:
     int32_t m_layerId = -1;
     CInstance* m_next = nullptr;  // the room's active or inactive list, by depth
     CInstance* m_previous = nullptr;
-    TInstanceLink m_withLink;       // a with-statement's walk
+    TInstanceLink m_withLink;  // a with-statement's walk
     float m_depth = 0;
     float m_placedDepth = 0;
     float m_knownFrameCount = -1;

@@ -1,0 +1,139 @@
+// The compact node layout must build the very tree the wide one builds: the same searches
+// find the same items in the same order, through the same churn of inserts, moves, removals
+// (with orphaned nodes put back), removals under a stale rectangle and removals from the
+// place an insertion gave.
+#include "Files/Collision/Collision_RTree.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+using CRTreeLayoutWide = RTree<int, int, float, 6, 2>;
+using CRTreeLayoutCompact = RTree<int, int, float, 6, 2, true>;
+
+bool RTreeLayoutTest_Collect(int item, void* context)
+{
+    static_cast<std::vector<int>*>(context)->push_back(item);
+    return true;
+}
+
+// Every item the search meets, in the order it meets them (the order shows the tree's shape).
+template <typename Tree>
+std::vector<int> RTreeLayoutTest_Walk(Tree& tree, const int min[2], const int max[2], int& counter)
+{
+    std::vector<int> found;
+    counter = 0;
+    tree.Search(min, max, counter, RTreeLayoutTest_Collect, &found);
+    return found;
+}
+
+template <typename Tree>
+std::vector<int> RTreeLayoutTest_Line(Tree& tree, double x1, double y1, double x2, double y2)
+{
+    std::vector<int> found;
+    int counter = 0;
+    tree.SearchLine(x1, y1, x2, y2, counter, RTreeLayoutTest_Collect, &found);
+    return found;
+}
+
+void RTreeLayoutTest_Expect(CRTreeLayoutWide& wide, CRTreeLayoutCompact& compact, std::mt19937& random,
+                            int round)
+{
+    std::uniform_int_distribution<int> coordinate(-700, 700), size(0, 200);
+    ASSERT_EQ(wide.RootLevel(), compact.RootLevel()) << "round " << round;
+    ASSERT_EQ(wide.NodesInUse(), compact.NodesInUse()) << "round " << round;
+    const auto a = wide.Cover();
+    const auto b = compact.Cover();
+    ASSERT_EQ(std::vector<int>({a.min[0], a.min[1], a.max[0], a.max[1]}),
+              std::vector<int>({b.min[0], b.min[1], b.max[0], b.max[1]}))
+        << "round " << round;
+    const int x = coordinate(random), y = coordinate(random);
+    const int min[2] = {x, y}, max[2] = {x + size(random), y + size(random)};
+    int wideCount = 0, compactCount = 0;
+    ASSERT_EQ(RTreeLayoutTest_Walk(wide, min, max, wideCount),
+              RTreeLayoutTest_Walk(compact, min, max, compactCount))
+        << "round " << round;
+    ASSERT_EQ(wideCount, compactCount);
+    const int lineEnd = y - size(random);
+    ASSERT_EQ(RTreeLayoutTest_Line(wide, x, y, max[0], lineEnd),
+              RTreeLayoutTest_Line(compact, x, y, max[0], lineEnd))
+        << "round " << round;
+}
+
+TEST(RTreeLayout, CompactNodesBuildTheSameTreeAsWideOnes)
+{
+    for (const unsigned seed : {20261217u, 7u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed), queries(seed + 1);
+        std::uniform_int_distribution<int> coordinate(-500, 500), size(0, 40), shift(-8, 8);
+        // A small chunk, so that the pool grows chunk by chunk and reuses freed nodes.
+        CRTreeLayoutWide wide(32);
+        CRTreeLayoutCompact compact(32);
+        struct TBox
+        {
+            int min[2], max[2];
+        };
+        std::vector<TBox> boxes(900);
+        std::vector<bool> present(boxes.size(), false);
+        std::vector<uint32_t> places(boxes.size());
+        auto insert = [&](int i) {
+            wide.Insert(boxes[size_t(i)].min, boxes[size_t(i)].max, i);
+            places[size_t(i)] = compact.Insert(boxes[size_t(i)].min, boxes[size_t(i)].max, i);
+            present[size_t(i)] = true;
+        };
+        for (int i = 0; i < int(boxes.size()); ++i) {
+            const int x = coordinate(random), y = coordinate(random);
+            boxes[size_t(i)] = {{x, y}, {x + size(random), y + size(random)}};
+            insert(i);
+        }
+        for (int round = 0; round < 6000; ++round) {
+            const int i = int(random() % boxes.size());
+            TBox& box = boxes[size_t(i)];
+            const int kind = int(random() % 4);
+            if (present[size_t(i)] && kind == 1) {
+                // Taken from its place: the same tree as when a search finds it.
+                ASSERT_TRUE(compact.RemoveAt(places[size_t(i)], i + 1)) << "another item's place";
+                ASSERT_FALSE(wide.Remove(box.min, box.max, i));
+                ASSERT_FALSE(compact.RemoveAt(places[size_t(i)], i));
+                ASSERT_TRUE(compact.RemoveAt(places[size_t(i)], i)) << "a freed place";
+                present[size_t(i)] = false;
+            } else if (present[size_t(i)]) {
+                // A quarter of the removals look under a rectangle that misses the item.
+                const TBox where =
+                    kind == 0 ? TBox{{box.max[0] + 1, box.max[1] + 1}, {box.max[0] + 5, box.max[1] + 5}}
+                              : box;
+                const bool wideMissed = wide.Remove(where.min, where.max, i);
+                ASSERT_EQ(wideMissed, compact.Remove(where.min, where.max, i)) << "round " << round;
+                if (wideMissed) {
+                    const auto all = wide.Cover();
+                    ASSERT_FALSE(wide.Remove(all.min, all.max, i));
+                    ASSERT_FALSE(compact.Remove(all.min, all.max, i));
+                }
+                present[size_t(i)] = false;
+            } else {
+                ASSERT_TRUE(wide.Remove(box.min, box.max, i));
+                ASSERT_TRUE(compact.Remove(box.min, box.max, i));
+            }
+            // Most items move a little and go back in; some stay out for a while.
+            if (kind != 3) {
+                const int dx = shift(random), dy = shift(random);
+                box = {{box.min[0] + dx, box.min[1] + dy}, {box.max[0] + dx, box.max[1] + dy}};
+                insert(i);
+            }
+            if (round % 20 == 0) RTreeLayoutTest_Expect(wide, compact, queries, round);
+            if (HasFatalFailure()) return;
+        }
+        for (int i = 0; i < int(boxes.size()); ++i)
+            if (present[size_t(i)]) {
+                ASSERT_FALSE(wide.Remove(boxes[size_t(i)].min, boxes[size_t(i)].max, i));
+                ASSERT_FALSE(compact.Remove(boxes[size_t(i)].min, boxes[size_t(i)].max, i));
+                if (i % 50 == 0) RTreeLayoutTest_Expect(wide, compact, queries, i);
+            }
+        EXPECT_EQ(compact.Root()->count, 0);
+        EXPECT_EQ(compact.NodesInUse(), 1);
+    }
+}
+}  // namespace
