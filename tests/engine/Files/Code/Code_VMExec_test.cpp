@@ -31,7 +31,8 @@ protected:
     }
     // Runs the words at depth 0; result starts as the real 42. breakAt: byte offsets of
     // instructions that get a breakpoint, armed for the run (the code is an owned copy).
-    RValue Run(const std::vector<uint32_t>& words, const std::vector<uint32_t>& breakAt = {})
+    RValue Run(const std::vector<uint32_t>& words, const std::vector<uint32_t>& breakAt = {},
+               std::vector<RValue> args = {})
     {
         std::vector<uint8_t> bytes;
         for (uint32_t w : words)
@@ -47,7 +48,7 @@ protected:
         result.m_real = 42;
         result.m_flags = 0;
         result.m_kind = VALUE_REAL;
-        VM_ExecuteCode(&code, nullptr, nullptr, &result, 0);
+        VM_ExecuteCode(&code, nullptr, nullptr, &result, int(args.size()), args.data());
         // Still armed after the run: each instruction that had one holds the break word again.
         for (uint32_t at : breakAt) {
             uint32_t w = 0;
@@ -210,5 +211,45 @@ TEST_F(VMExecTest, ALoopOverRealLocalsGivesTheSameSumWithOrWithoutABreakpointInI
         const RValue r = Run(code, breakAt);
         EXPECT_EQ(r.Kind(), VALUE_REAL) << breakAt.size();
         EXPECT_EQ(r.m_real, 27.5) << (breakAt.empty() ? 0 : breakAt[0]);
+    }
+}
+
+TEST_F(VMExecTest, SequencesFromAnArgumentAndLocalsGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // t = a - 2; u = t * 0.5 + (t + 1); if (a == 5) u += 10; the result u. The sequences start
+    // with push.v of the argument and of a local; two leave their real on the stack for add.v.v.
+    constexpr uint32_t kPopV = 0x4555FFF9u, kPushL = 0xC105FFF9u, kPushV = 0xC005FFF9u;
+    constexpr uint32_t kPushArg = 0xC005FFF3u, kArg0 = 0xA0000000u, kT = 0xA00186A0u, kU = 0xA00186A1u;
+    const std::vector<uint32_t> code = {
+        kPushArg,    kArg0,       0x840F0002u, 0x0D520000u,  // 0: push.v arg0, push.i.e 2, sub.i.v,
+        kPopV,       kT,                                     //    pop.v.v t
+        kPushV,      kT,          0xC0000000u, 0,            // 24: push.v t, push.d 0.5, mul.d.v,
+        0x3FE00000u, 0x08500000u,                            //
+        kPushV,      kT,          0x840F0001u, 0x0C520000u,  // 48: push.v t, push.i.e 1, add.i.v,
+        0x0C550000u, kPopV,       kU,                        // 64: add.v.v, pop.v.v u
+        kPushArg,    kArg0,       0x840F0005u, 0x15520300u,  // 76: push.v arg0, push.i.e 5, set.i.v ==,
+        0x38000007u,                                         // 92: bf 120
+        kPushL,      kU,          0x840F000Au, 0x0C520000u,  // 96: push.l.v u, push.i.e 10, add.i.v,
+        kPopV,       kU,                                     //     pop.v.v u
+        kPushL,      kU,                                     // 120: push.l.v u
+    };
+    const auto real = [](double d) {
+        RValue v;
+        v.m_real = d;
+        v.m_flags = 0;
+        v.m_kind = VALUE_REAL;
+        return v;
+    };
+    struct
+    {
+        double a, want;
+    } const cases[] = {{5, 15.5}, {4, 4}, {2.5, 1.75}};
+    for (const auto& c : cases) {
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {0}, {8}, {24}, {32}, {44}, {56}, {64}, {76}, {92}, {96}}) {
+            const RValue r = Run(code, breakAt, {real(c.a)});
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << c.a;
+            EXPECT_EQ(r.m_real, c.want) << c.a << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
     }
 }
