@@ -98,14 +98,21 @@ inline int VM_InstructionLength(uint32_t w)
 // immediate (push.i.e) or another local (push.l.v); the operator's types are what the pushes
 // make (.d.v, .i.v or .v.v). Then: add, sub or mul of the pair and a pop.v.v into a local
 // (store); set of the pair and bt or bf (branch); or add, sub or mul alone, its real left on
-// the stack (push).
+// the stack (push). And two on the double on top of the stack: push.d C with add, sub or mul
+// .d.d (top), or with set.d.d and bt or bf (top branch).
 enum VMFusedSecond : uint8_t {
     VM_FUSED_DOUBLE = 0,
     VM_FUSED_INT = 1,
     VM_FUSED_IMMEDIATE = 2,
     VM_FUSED_LOCAL = 3
 };
-enum VMFusedForm : uint8_t { VM_FUSED_STORE = 0, VM_FUSED_BRANCH = 1, VM_FUSED_PUSH = 2 };
+enum VMFusedForm : uint8_t {
+    VM_FUSED_STORE = 0,
+    VM_FUSED_BRANCH = 1,
+    VM_FUSED_PUSH = 2,
+    VM_FUSED_TOP = 3,
+    VM_FUSED_TOP_BRANCH = 4
+};
 enum VMFusedFirst : uint8_t {
     VM_FUSED_FROM_LOCAL = 0,     // push.l.v
     VM_FUSED_FROM_VARIABLE = 1,  // push.v of a local

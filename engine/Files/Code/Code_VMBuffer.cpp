@@ -114,7 +114,8 @@ void VMBuffer::BuildHandlerTable()
     // Where a run of them goes next: a branch target inside an instruction starts none.
     for (VMFusedOp& op : ops) {
         op.endOp = m_fused[op.endNext];
-        const int32_t taken = op.form == VM_FUSED_BRANCH ? m_fused[op.takenNext] : 0;
+        const bool branch = op.form == VM_FUSED_BRANCH || op.form == VM_FUSED_TOP_BRANCH;
+        const int32_t taken = branch ? m_fused[op.takenNext] : 0;
         op.takenOp = taken && ops[size_t(taken - 1)].pc == op.takenPc ? taken : 0;
     }
     if (!ops.empty()) {
@@ -136,9 +137,40 @@ bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t
         if (end > size) break;
         at[++count] = end;
     }
-    if (count < 3 || !(w[0] & kVMOperandFollows)) return false;
+    if (count < 2 || !(w[0] & kVMOperandFollows)) return false;
     VMFusedOp s{};
     s.pc = pc;
+    // push.d C and an operator of two doubles (no operand): on the double below C.
+    if (VM_WordHandler(w[0]) == VM_OP_PUSH && VM_WordType1(w[0]) == VM_TYPE_DOUBLE &&
+        ((w[1] >> 16) & 0xFF) == 0 && VM_InstructionLength(w[1]) == 4) {
+        const int op = VM_WordHandler(w[1]), mode = VM_WordMode(w[1]);
+        s.constant = VM_Load<double>(code + pc + 4);
+        s.op = uint8_t(op);
+        if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0) {
+            s.form = VM_FUSED_TOP;
+            s.tail = at[1];
+            s.endPc = at[2];
+            s.endNext = 2;
+            out = s;
+            return true;
+        }
+        const int tail = count >= 3 ? VM_WordHandler(w[2]) : -1;
+        if (op != VM_OP_SET || mode < 1 || mode > 6 || (tail != VM_OP_BT && tail != VM_OP_BF) ||
+            VM_InstructionLength(w[2]) != 4)
+            return false;
+        s.form = VM_FUSED_TOP_BRANCH;
+        s.op = uint8_t(mode);
+        s.jumpOn = tail == VM_OP_BT;
+        const int64_t target = int64_t(at[2]) + 4 * int64_t(VM_WordBranchOffset(w[2]));
+        s.takenPc = target < 0 || target >= size ? size : int32_t(target);
+        s.takenNext = offsetMap[s.takenPc / 4];
+        s.tail = at[2];
+        s.endPc = at[3];
+        s.endNext = 3;
+        out = s;
+        return true;
+    }
+    if (count < 3) return false;
     const uint32_t bits = VM_Load<uint32_t>(code + pc + 4);
     const int32_t id = int32_t(bits & kVMRefIdMask);
     if (VM_WordHandler(w[0]) == VM_OP_PUSHLOCAL) {

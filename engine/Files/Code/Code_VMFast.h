@@ -489,6 +489,35 @@ struct TVMLocals
 // where it left the position (1 + its index, 0 for none), or -1, with nothing done, when it
 // does not apply or its branch is the one that pumps the messages; the loop then runs the
 // instructions.
+// The forms on the double on top of the stack, which must lie wholly inside it: else the loop
+// runs the instructions, which report what they meet.
+[[gnu::always_inline]] inline int32_t VM_FusedTopStep(const VMFusedOp& s, const TVMCodeView* f, uint8_t*& sp,
+                                                      TVMPosition& at)
+{
+    if (sp + 8 > f->m_callFrame) return -1;
+    const double l = VM_Load<double>(sp);
+    int32_t following = s.endOp;
+    if (s.form == VM_FUSED_TOP) {
+        VM_Store(sp, s.op == VM_OP_ADD   ? l + s.constant
+                     : s.op == VM_OP_SUB ? l - s.constant
+                                         : l * s.constant);
+        at.pc = s.endPc;
+        at.next = s.endNext;
+    } else {
+        // A NaN difference goes the long way, as does the branch that pumps the messages.
+        const double diff = l - s.constant;
+        if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
+        ++g_vmBranchCount;
+        sp += 8;
+        const bool taken = (VM_CompareByDiff(s.op, diff) != 0) == s.jumpOn;
+        at.pc = taken ? s.takenPc : s.endPc;
+        at.next = taken ? s.takenNext : s.endNext;
+        if (taken) following = s.takenOp;
+    }
+    at.current = s.tail;
+    return following;
+}
+
 [[gnu::always_inline]] inline int32_t VM_FusedStep(const VMFusedOp& s, TVMLocals locals, uint8_t*& sp,
                                                    TVMPosition& at)
 {
@@ -553,7 +582,8 @@ struct TVMLocals
     const TVMLocals locals{o ? o->m_slots : nullptr, o && o->m_slots ? o->m_slotCapacity : 0};
     bool ran = false;
     for (;;) {
-        const int32_t following = VM_FusedStep(*s, locals, sp, at);
+        const int32_t following =
+            s->form >= VM_FUSED_TOP ? VM_FusedTopStep(*s, f, sp, at) : VM_FusedStep(*s, locals, sp, at);
         if (following < 0) break;
         ran = true;
         if (following == 0 || s->form == VM_FUSED_PUSH) break;
@@ -579,6 +609,9 @@ struct TVMLocals
             VM_Store<int32_t>(sp, VM_WordImmediate(word));
             return VM_Pushed(at, end);
         case VM_OP_PUSH:
+            if (VM_WordType1(word) == VM_TYPE_DOUBLE && !g_vmBreakpointsArmed && f->m_fused[at.next] &&
+                VM_FusedRun(f, sp, at))
+                return VM_STEP_PUSHED;
             if (VM_PushConstant(word, sp, operand)) return VM_Pushed(at, end);
             if (VM_WordType1(word) != VM_TYPE_VARIABLE) return VM_STEP_HANDLER;
             // A decoded sequence starts here; breakpoints may stand on its words.

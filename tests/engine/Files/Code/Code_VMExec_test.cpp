@@ -253,3 +253,30 @@ TEST_F(VMExecTest, SequencesFromAnArgumentAndLocalsGiveTheSameResultsWithOrWitho
         }
     }
 }
+
+TEST_F(VMExecTest, ConstantsAppliedToTheDoubleOnTopGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // (1.5 + 2.25) * 3 = 11.25 compared with 11 by the kind: taken, 7 * 3; else 100 - 0.5.
+    for (const auto& [kind, want] : {std::pair<uint32_t, double>{1, 99.5}, {6, 21}, {3, 99.5}}) {
+        const std::vector<uint32_t> code = {
+            0xC0000000u, 0,           0x3FF80000u, 0xC0000000u,
+            0,           0x40020000u,  // 0: push.d 1.5, push.d 2.25
+            0x0C000000u, 0xC0000000u, 0,           0x40080000u,
+            0x08000000u,                                                     // 24: add.d.d, push.d 3, mul.d.d
+            0xC0000000u, 0,           0x40260000u, 0x15000000u | kind << 8,  // 44: push.d 11, set.d.d
+            0x37000009u,                                                     // 60: bt 96
+            0xC0000000u, 0,           0x40590000u, 0xC0000000u,
+            0,           0x3FE00000u,  // 64: push.d 100, push.d 0.5
+            0x0D000000u, 0xB6000008u,  // 88: sub.d.d, b 124
+            0xC0000000u, 0,           0x401C0000u, 0xC0000000u,
+            0,           0x40080000u,  // 96: push.d 7, push.d 3
+            0x08000000u, 0x07500000u,  // 120: mul.d.d, 124: conv.d.v
+        };
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {12}, {24}, {28}, {40}, {44}, {56}, {60}, {76}, {88}, {108}}) {
+            const RValue r = Run(code, breakAt);
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << kind;
+            EXPECT_EQ(r.m_real, want) << kind << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
+    }
+}
