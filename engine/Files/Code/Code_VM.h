@@ -98,8 +98,8 @@ inline int VM_InstructionLength(uint32_t w)
 // immediate (push.i.e) or another local (push.l.v); the operator's types are what the pushes
 // make (.d.v, .i.v or .v.v). Then: add, sub or mul of the pair and a pop.v.v into a local
 // (store); set of the pair and bt or bf (branch); or add, sub or mul alone, its real left on
-// the stack (push). And two on the double on top of the stack: push.d C with add, sub or mul
-// .d.d (top), or with set.d.d and bt or bf (top branch).
+// the stack (push). And two on the double or int32 on top of the stack: push.d C with add, sub
+// or mul .d.d (top), or with set.d.d and bt or bf (top branch); push.i C likewise with .i.i.
 enum VMFusedSecond : uint8_t {
     VM_FUSED_DOUBLE = 0,
     VM_FUSED_INT = 1,

@@ -140,11 +140,14 @@ bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t
     if (count < 2 || !(w[0] & kVMOperandFollows)) return false;
     VMFusedOp s{};
     s.pc = pc;
-    // push.d C and an operator of two doubles (no operand): on the double below C.
-    if (VM_WordHandler(w[0]) == VM_OP_PUSH && VM_WordType1(w[0]) == VM_TYPE_DOUBLE &&
-        ((w[1] >> 16) & 0xFF) == 0 && VM_InstructionLength(w[1]) == 4) {
+    // push.d C and an operator of two doubles (no operand): on the double below C; push.i C and
+    // one of two int32s on the int32 below it.
+    const int top = VM_WordHandler(w[0]) == VM_OP_PUSH ? VM_WordType1(w[0]) : -1;
+    if ((top == VM_TYPE_DOUBLE || top == VM_TYPE_INT) && ((w[1] >> 16) & 0xFF) == uint32_t(top * 0x11) &&
+        VM_InstructionLength(w[1]) == 4) {
         const int op = VM_WordHandler(w[1]), mode = VM_WordMode(w[1]);
-        s.constant = VM_Load<double>(code + pc + 4);
+        s.second = top == VM_TYPE_INT ? VM_FUSED_INT : VM_FUSED_DOUBLE;
+        s.constant = top == VM_TYPE_INT ? VM_Load<int32_t>(code + pc + 4) : VM_Load<double>(code + pc + 4);
         s.op = uint8_t(op);
         if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0) {
             s.form = VM_FUSED_TOP;

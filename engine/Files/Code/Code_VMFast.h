@@ -489,14 +489,35 @@ struct TVMLocals
 // where it left the position (1 + its index, 0 for none), or -1, with nothing done, when it
 // does not apply or its branch is the one that pumps the messages; the loop then runs the
 // instructions.
-// The forms on the double on top of the stack, which must lie wholly inside it: else the loop
-// runs the instructions, which report what they meet.
+// The forms on the double or the int32 on top of the stack, which must lie wholly inside it:
+// else the loop runs the instructions, which report what they meet.
 [[gnu::always_inline]] inline int32_t VM_FusedTopStep(const VMFusedOp& s, const TVMCodeView* f, uint8_t*& sp,
                                                       TVMPosition& at)
 {
+    int32_t following = s.endOp;
+    if (s.second == VM_FUSED_INT) {
+        if (sp + 4 > f->m_callFrame) return -1;
+        const int32_t l = VM_Load<int32_t>(sp), c = int32_t(s.constant);
+        if (s.form == VM_FUSED_TOP) {
+            VM_Store<int32_t>(sp, s.op == VM_OP_ADD   ? CodeOp_Add32(l, c)
+                                  : s.op == VM_OP_SUB ? CodeOp_Sub32(l, c)
+                                                      : CodeOp_Mul32(l, c));
+            at.pc = s.endPc;
+            at.next = s.endNext;
+        } else {
+            if (((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
+            ++g_vmBranchCount;
+            sp += 4;
+            const bool taken = (VM_CompareByDiff(s.op, double(int64_t(l) - c)) != 0) == s.jumpOn;
+            at.pc = taken ? s.takenPc : s.endPc;
+            at.next = taken ? s.takenNext : s.endNext;
+            if (taken) following = s.takenOp;
+        }
+        at.current = s.tail;
+        return following;
+    }
     if (sp + 8 > f->m_callFrame) return -1;
     const double l = VM_Load<double>(sp);
-    int32_t following = s.endOp;
     if (s.form == VM_FUSED_TOP) {
         VM_Store(sp, s.op == VM_OP_ADD   ? l + s.constant
                      : s.op == VM_OP_SUB ? l - s.constant
@@ -609,8 +630,8 @@ struct TVMLocals
             VM_Store<int32_t>(sp, VM_WordImmediate(word));
             return VM_Pushed(at, end);
         case VM_OP_PUSH:
-            if (VM_WordType1(word) == VM_TYPE_DOUBLE && !g_vmBreakpointsArmed && f->m_fused[at.next] &&
-                VM_FusedRun(f, sp, at))
+            if ((VM_WordType1(word) == VM_TYPE_DOUBLE || VM_WordType1(word) == VM_TYPE_INT) &&
+                !g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at))
                 return VM_STEP_PUSHED;
             if (VM_PushConstant(word, sp, operand)) return VM_Pushed(at, end);
             if (VM_WordType1(word) != VM_TYPE_VARIABLE) return VM_STEP_HANDLER;

@@ -280,3 +280,29 @@ TEST_F(VMExecTest, ConstantsAppliedToTheDoubleOnTopGiveTheSameResultsWithOrWitho
         }
     }
 }
+
+TEST_F(VMExecTest, ConstantsAppliedToTheInt32OnTopGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // (3 + 4) * 5 = 35 compared with 35 by the kind: taken, 7 * 3; else 100 - 1.
+    for (const auto& [kind, want] : {std::pair<uint32_t, double>{3, 21}, {1, 99}, {5, 21}}) {
+        const std::vector<uint32_t> code = {
+            0xC0020000u, 3,           0xC0020000u,
+            4,           0x0C220000u,                           // 0: push.i 3, push.i 4, add.i.i
+            0xC0020000u, 5,           0x08220000u,              // 20: push.i 5, mul.i.i
+            0xC0020000u, 35,          0x15220000u | kind << 8,  // 32: push.i 35, set.i.i
+            0x37000007u,                                        // 44: bt 72
+            0xC0020000u, 100,         0xC0020000u,
+            1,           0x0D220000u,  // 48: push.i 100, push.i 1, sub.i.i
+            0xB6000006u,               // 68: b 92
+            0xC0020000u, 7,           0xC0020000u,
+            3,           0x08220000u,  // 72: push.i 7, push.i 3, mul.i.i
+            0x07520000u,               // 92: conv.i.v
+        };
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {8}, {16}, {20}, {28}, {32}, {40}, {44}, {56}, {64}, {80}}) {
+            const RValue r = Run(code, breakAt);
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << kind;
+            EXPECT_EQ(r.m_real, want) << kind << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
+    }
+}
