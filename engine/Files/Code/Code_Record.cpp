@@ -39,6 +39,7 @@ VMBuffer::~VMBuffer()
     MemoryManager::Free(m_handlers);
     MemoryManager::Free(m_offsetMap);
     MemoryManager::Free(m_fused);
+    MemoryManager::Free(m_fusedOps);
 }
 
 CCode::CCode(int32_t index, int flag)

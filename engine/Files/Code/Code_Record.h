@@ -15,6 +15,8 @@ struct VMFrame;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
 // Bytecode of one code entry: a view into the data file (or an owned copy).
+struct VMFusedOp;
+
 class VMBuffer
 {
 public:
@@ -34,9 +36,10 @@ public:
     bool m_owned;
     VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
     int32_t* m_offsetMap = nullptr;
-    // By instruction: where one of the sequences the interpreter runs as one starts (see
-    // VM_FusedKind), else 0.
-    uint8_t* m_fused = nullptr;
+    // By instruction: 1 + the index in m_fusedOps of the sequence the interpreter runs as one
+    // that starts there (see VMFusedOp), else 0; one more entry, 0, past the last instruction.
+    int32_t* m_fused = nullptr;
+    VMFusedOp* m_fusedOps = nullptr;
     int32_t m_start = 0;  // where execution begins: a nested function's offset in its parent's code
 };
 

@@ -92,21 +92,51 @@ inline int VM_InstructionLength(uint32_t w)
     return 4 + VM_OperandBytes(w);
 }
 
-// The sequences of four instructions the interpreter runs as one when the values they meet
-// are reals: push.l.v X, a second push (S), then add, sub or mul of the pair and a pop.v.v
-// into a local, or set of the pair and bt or bf. The second push is a double (push.d), an
-// int32 operand (push.i), an immediate (push.i.e) or another local (push.l.v); the operator's
-// types are what the pushes make (.d.v, .i.v or .v.v). The kind is the sequence (its bit 2)
-// and the second push (its low two bits); 0 when none starts at words.
-enum VMFusedSecond : int {
+// The sequences the interpreter runs as one when the values they meet are reals, decoded once
+// when the handler table is built. The first push is push.l.v X, or push.v of a local or of an
+// argument of the current call; the second (S) a double (push.d), an int32 operand (push.i), an
+// immediate (push.i.e) or another local (push.l.v); the operator's types are what the pushes
+// make (.d.v, .i.v or .v.v). Then: add, sub or mul of the pair and a pop.v.v into a local
+// (store); set of the pair and bt or bf (branch); or add, sub or mul alone, its real left on
+// the stack (push). And two on the double or int32 on top of the stack: push.d C with add, sub
+// or mul .d.d (top), or with set.d.d and bt or bf (top branch); push.i C likewise with .i.i.
+enum VMFusedSecond : uint8_t {
     VM_FUSED_DOUBLE = 0,
     VM_FUSED_INT = 1,
     VM_FUSED_IMMEDIATE = 2,
     VM_FUSED_LOCAL = 3
 };
-constexpr int kVMFusedStore = 4;
-constexpr int kVMFusedBranch = 8;
-int VM_FusedKind(const uint32_t* words);
+enum VMFusedForm : uint8_t {
+    VM_FUSED_STORE = 0,
+    VM_FUSED_BRANCH = 1,
+    VM_FUSED_PUSH = 2,
+    VM_FUSED_TOP = 3,
+    VM_FUSED_TOP_BRANCH = 4
+};
+enum VMFusedFirst : uint8_t {
+    VM_FUSED_FROM_LOCAL = 0,     // push.l.v
+    VM_FUSED_FROM_VARIABLE = 1,  // push.v of a local
+    VM_FUSED_FROM_ARGUMENT = 2   // push.v of an argument
+};
+struct VMFusedOp
+{
+    int32_t pc;  // where the sequence starts
+    VMFusedForm form;
+    VMFusedFirst first;
+    VMFusedSecond second;
+    uint8_t op;              // add, sub or mul (the handler), or the comparison kind (1 to 6)
+    uint32_t x;              // the first push's slot in the locals (its id less the user base), or argument
+    uint32_t y;              // the second push's slot, when a local
+    uint32_t z;              // the store's slot
+    bool jumpOn;             // the branch is bt
+    double constant;         // the second push's value, when not a local
+    int32_t tail;            // the last instruction
+    int32_t endPc, endNext;  // past the sequence
+    int32_t takenPc, takenNext;  // the branch's target, as a jump there puts it
+    int32_t endOp, takenOp;      // the sequences that start there (as VMBuffer::m_fused), else 0
+};
+// The sequence that starts at pc in code of size bytes, if one does (offsetMap built).
+bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t* offsetMap, VMFusedOp& out);
 
 // The variable reference operand: id in bits 0-27; 28 clears the stored value's deletable
 // flag; 29 the scope is the immediate (else popped); 30 adds 100000 to the scope; 31 no index.
@@ -204,7 +234,8 @@ struct VMFrame : TVMErrorContext
     int32_t m_currentOffset = 0;
     VMHandler* m_handlers = nullptr;
     int32_t* m_offsetMap = nullptr;
-    const uint8_t* m_fused = nullptr;
+    const int32_t* m_fused = nullptr;
+    const VMFusedOp* m_fusedOps = nullptr;
     std::vector<TVMWithRecord> m_with;
 
     uint8_t* Top() const { return m_stack + m_stackSize; }

@@ -1,5 +1,6 @@
 #include "Files/Code/Code_VM.h"
 
+#include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMOperand.h"
 #include "Files/Code/Code_Value.h"
 #include "Platform/MemoryManager.h"
@@ -97,60 +98,161 @@ void VMBuffer::BuildHandlerTable()
     // Past the last instruction: where a handler that ends the code points the loop.
     m_offsetMap[size / 4] = count;
     m_handlers[count] = DoPopNull;
-    m_fused = static_cast<uint8_t*>(
-        MemoryManager::Alloc(size_t(count + 1), "Files\\Code\\VMBuffer", __LINE__, true));
-    std::vector<uint32_t> words(size_t(count) + 4, 0);
-    for (int32_t pc = 0, n = 0; pc + 4 <= size; ++n) {
-        words[size_t(n)] = VM_Load<uint32_t>(m_words + pc);
-        pc += VM_InstructionLength(words[size_t(n)]);
-    }
-    // A sequence lies wholly inside the code: its last instruction ends by the code's end.
-    int32_t pc = 0;
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t next = pc + VM_InstructionLength(words[size_t(n)]);
-        if (n + 3 < count) {
-            const int kind = VM_FusedKind(&words[size_t(n)]);
-            int32_t end = next;
-            for (int k = 1; k < 4; ++k) end += VM_InstructionLength(words[size_t(n + k)]);
-            if (kind && end <= size) m_fused[n] = uint8_t(kind);
+    m_fused = static_cast<int32_t*>(
+        MemoryManager::Alloc(sizeof(int32_t) * size_t(count + 1), "Files\\Code\\VMBuffer", __LINE__, true));
+    std::vector<VMFusedOp> ops;
+    i = 0;
+    for (int32_t pc = 0; pc + 4 <= size; ++i) {
+        VMFusedOp op{};
+        if (VM_DecodeFused(m_words, size, pc, m_offsetMap, op)) {
+            op.endNext += i;
+            ops.push_back(op);
+            m_fused[i] = int32_t(ops.size());
         }
-        pc = next;
+        pc += VM_InstructionLength(VM_Load<uint32_t>(m_words + pc));
+    }
+    // Where a run of them goes next: a branch target inside an instruction starts none.
+    for (VMFusedOp& op : ops) {
+        op.endOp = m_fused[op.endNext];
+        const bool branch = op.form == VM_FUSED_BRANCH || op.form == VM_FUSED_TOP_BRANCH;
+        const int32_t taken = branch ? m_fused[op.takenNext] : 0;
+        op.takenOp = taken && ops[size_t(taken - 1)].pc == op.takenPc ? taken : 0;
+    }
+    if (!ops.empty()) {
+        m_fusedOps = static_cast<VMFusedOp*>(
+            MemoryManager::Alloc(sizeof(VMFusedOp) * ops.size(), "Files\\Code\\VMBuffer", __LINE__, false));
+        std::memcpy(static_cast<void*>(m_fusedOps), ops.data(), sizeof(VMFusedOp) * ops.size());
     }
 }
 
-int VM_FusedKind(const uint32_t* w)
+bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t* offsetMap, VMFusedOp& out)
 {
-    const auto plainLocal = [](uint32_t word) {
-        return (word & kVMOperandFollows) && VM_WordImmediate(word) == -7;
-    };
-    if (VM_WordHandler(w[0]) != VM_OP_PUSHLOCAL || !(w[0] & kVMOperandFollows)) return 0;
-    int second = -1;
+    // The sequence lies wholly inside the code: each instruction ends by the code's end.
+    uint32_t w[4] = {};
+    int32_t at[5] = {pc, 0, 0, 0, 0};
+    int count = 0;
+    while (count < 4 && at[count] + 4 <= size) {
+        w[count] = VM_Load<uint32_t>(code + at[count]);
+        const int32_t end = at[count] + VM_InstructionLength(w[count]);
+        if (end > size) break;
+        at[++count] = end;
+    }
+    if (count < 2 || !(w[0] & kVMOperandFollows)) return false;
+    VMFusedOp s{};
+    s.pc = pc;
+    // push.d C and an operator of two doubles (no operand): on the double below C; push.i C and
+    // one of two int32s on the int32 below it.
+    const int top = VM_WordHandler(w[0]) == VM_OP_PUSH ? VM_WordType1(w[0]) : -1;
+    if ((top == VM_TYPE_DOUBLE || top == VM_TYPE_INT) && ((w[1] >> 16) & 0xFF) == uint32_t(top * 0x11) &&
+        VM_InstructionLength(w[1]) == 4) {
+        const int op = VM_WordHandler(w[1]), mode = VM_WordMode(w[1]);
+        s.second = top == VM_TYPE_INT ? VM_FUSED_INT : VM_FUSED_DOUBLE;
+        s.constant = top == VM_TYPE_INT ? VM_Load<int32_t>(code + pc + 4) : VM_Load<double>(code + pc + 4);
+        s.op = uint8_t(op);
+        if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0) {
+            s.form = VM_FUSED_TOP;
+            s.tail = at[1];
+            s.endPc = at[2];
+            s.endNext = 2;
+            out = s;
+            return true;
+        }
+        const int tail = count >= 3 ? VM_WordHandler(w[2]) : -1;
+        if (op != VM_OP_SET || mode < 1 || mode > 6 || (tail != VM_OP_BT && tail != VM_OP_BF) ||
+            VM_InstructionLength(w[2]) != 4)
+            return false;
+        s.form = VM_FUSED_TOP_BRANCH;
+        s.op = uint8_t(mode);
+        s.jumpOn = tail == VM_OP_BT;
+        const int64_t target = int64_t(at[2]) + 4 * int64_t(VM_WordBranchOffset(w[2]));
+        s.takenPc = target < 0 || target >= size ? size : int32_t(target);
+        s.takenNext = offsetMap[s.takenPc / 4];
+        s.tail = at[2];
+        s.endPc = at[3];
+        s.endNext = 3;
+        out = s;
+        return true;
+    }
+    if (count < 3) return false;
+    const uint32_t bits = VM_Load<uint32_t>(code + pc + 4);
+    const int32_t id = int32_t(bits & kVMRefIdMask);
+    if (VM_WordHandler(w[0]) == VM_OP_PUSHLOCAL) {
+        if (id < kVariableUserBase) return false;
+        s.first = VM_FUSED_FROM_LOCAL;
+        s.x = uint32_t(id - kVariableUserBase);
+    } else if (VM_WordHandler(w[0]) == VM_OP_PUSH && VM_WordType1(w[0]) == VM_TYPE_VARIABLE &&
+               VM_RefIsPlainNamed(bits)) {
+        const int32_t scope = VM_WordImmediate(w[0]);
+        if (scope == -7 && id >= kVariableUserBase) {
+            s.first = VM_FUSED_FROM_VARIABLE;
+            s.x = uint32_t(id - kVariableUserBase);
+        } else if (scope == -13 && (id & 0xFF00) == 0) {
+            s.first = VM_FUSED_FROM_ARGUMENT;
+            s.x = uint32_t(id & 0xFF);
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
     const int t = VM_WordType1(w[1]);
-    if (VM_WordHandler(w[1]) == VM_OP_PUSHLOCAL && (w[1] & kVMOperandFollows))
-        second = VM_FUSED_LOCAL;
-    else if (VM_WordHandler(w[1]) == VM_OP_PUSHI)
-        second = VM_FUSED_IMMEDIATE;
-    else if (VM_WordHandler(w[1]) != VM_OP_PUSH)
-        return 0;
-    else if (t == VM_TYPE_IMMEDIATE)
-        second = VM_FUSED_IMMEDIATE;
-    else if (t == VM_TYPE_DOUBLE && (w[1] & kVMOperandFollows))
-        second = VM_FUSED_DOUBLE;
-    else if (t == VM_TYPE_INT && (w[1] & kVMOperandFollows))
-        second = VM_FUSED_INT;
-    if (second < 0) return 0;
+    const bool operand = (w[1] & kVMOperandFollows) != 0;
+    const uint8_t* second = code + at[1] + 4;
+    if (VM_WordHandler(w[1]) == VM_OP_PUSHLOCAL && operand) {
+        const int32_t yid = int32_t(VM_Load<uint32_t>(second) & kVMRefIdMask);
+        if (yid < kVariableUserBase) return false;
+        s.second = VM_FUSED_LOCAL;
+        s.y = uint32_t(yid - kVariableUserBase);
+    } else if (VM_WordHandler(w[1]) == VM_OP_PUSHI ||
+               (VM_WordHandler(w[1]) == VM_OP_PUSH && t == VM_TYPE_IMMEDIATE)) {
+        s.second = VM_FUSED_IMMEDIATE;
+        s.constant = VM_WordImmediate(w[1]);
+    } else if (VM_WordHandler(w[1]) == VM_OP_PUSH && t == VM_TYPE_DOUBLE && operand) {
+        s.second = VM_FUSED_DOUBLE;
+        s.constant = VM_Load<double>(second);
+    } else if (VM_WordHandler(w[1]) == VM_OP_PUSH && t == VM_TYPE_INT && operand) {
+        s.second = VM_FUSED_INT;
+        s.constant = VM_Load<int32_t>(second);
+    } else {
+        return false;
+    }
     // The operator's R is what the second push made, its L the first's value; no operand.
-    const uint32_t types = second == VM_FUSED_DOUBLE ? 0x50u : second == VM_FUSED_LOCAL ? 0x55u : 0x52u;
-    if (((w[2] >> 16) & 0xFF) != types || VM_InstructionLength(w[2]) != 4) return 0;
+    const uint32_t types = s.second == VM_FUSED_DOUBLE ? 0x50u : s.second == VM_FUSED_LOCAL ? 0x55u : 0x52u;
+    if (((w[2] >> 16) & 0xFF) != types || VM_InstructionLength(w[2]) != 4) return false;
     const int op = VM_WordHandler(w[2]), mode = VM_WordMode(w[2]);
-    const int tail = VM_WordHandler(w[3]);
-    if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0 && tail == VM_OP_POP &&
-        ((w[3] >> 16) & 0xFF) == 0x55 && plainLocal(w[3]))
-        return kVMFusedStore | second;
-    if (op == VM_OP_SET && mode >= 1 && mode <= 6 && (tail == VM_OP_BT || tail == VM_OP_BF) &&
-        VM_InstructionLength(w[3]) == 4)
-        return kVMFusedBranch | second;
-    return 0;
+    const bool arithmetic = (op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0;
+    const int tail = count == 4 ? VM_WordHandler(w[3]) : -1;
+    const uint32_t zbits = count == 4 && (w[3] & kVMOperandFollows) ? VM_Load<uint32_t>(code + at[3] + 4) : 0;
+    s.op = uint8_t(op);
+    if (arithmetic && tail == VM_OP_POP && ((w[3] >> 16) & 0xFF) == 0x55 && (w[3] & kVMOperandFollows) &&
+        VM_WordImmediate(w[3]) == -7 && VM_RefIsPlainNamed(zbits) &&
+        int32_t(zbits & kVMRefIdMask) >= kVariableUserBase) {
+        s.form = VM_FUSED_STORE;
+        s.z = uint32_t(int32_t(zbits & kVMRefIdMask) - kVariableUserBase);
+    } else if (op == VM_OP_SET && mode >= 1 && mode <= 6 && (tail == VM_OP_BT || tail == VM_OP_BF) &&
+               VM_InstructionLength(w[3]) == 4) {
+        s.form = VM_FUSED_BRANCH;
+        s.op = uint8_t(mode);
+        s.jumpOn = tail == VM_OP_BT;
+        // As a jump: a target outside the code ends it.
+        const int64_t target = int64_t(at[3]) + 4 * int64_t(VM_WordBranchOffset(w[3]));
+        s.takenPc = target < 0 || target >= size ? size : int32_t(target);
+        s.takenNext = offsetMap[s.takenPc / 4];
+    } else if (arithmetic) {
+        s.form = VM_FUSED_PUSH;
+        s.tail = at[2];
+        s.endPc = at[3];
+        s.endNext = 3;
+        out = s;
+        return true;
+    } else {
+        return false;
+    }
+    s.tail = at[3];
+    s.endPc = at[4];
+    s.endNext = 4;
+    out = s;
+    return true;
 }
 
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why)

@@ -114,6 +114,7 @@ void VMExec_Enter(VMFrame* f, CCode* code)
     f->m_handlers = buffer->m_handlers;
     f->m_offsetMap = buffer->m_offsetMap;
     f->m_fused = buffer->m_fused;
+    f->m_fusedOps = buffer->m_fusedOps;
     f->m_codeName = code->m_name;
     f->m_codeIndex = code->m_index;
     f->m_lines = code->m_lines;
@@ -485,28 +486,30 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 {
     for (;;) {
         TVMPosition at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
-        while (at.pc < f->m_codeLength) {
-            if (size_t(sp - f->m_stack) < kVMExec_LowWater) {
+        TVMCodeView view = VM_ViewOf(f);
+        while (at.pc < view.m_codeLength) {
+            if (size_t(sp - view.m_stack) < kVMExec_LowWater) {
                 VM_StorePosition(f, at);
                 sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+                view = VM_ViewOf(f);
                 if (f->m_aborted) break;
             }
             const int32_t pc = at.pc;
-            const uint32_t word = VM_Load<uint32_t>(f->m_code + pc);
+            const uint32_t word = VM_Load<uint32_t>(view.m_code + pc);
             const int32_t end = pc + VM_InstructionLength(word);
             // A jump into the middle of an instruction (a script's own try target) must not
             // read an operand past the code.
-            if (end > f->m_codeLength || pc < 0) {
+            if (end > view.m_codeLength || pc < 0) {
                 VM_StorePosition(f, {end, at.next, pc});
                 VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
                          f->m_codeName ? f->m_codeName : "<unknown>");
                 break;
             }
-            const uint8_t* operand = f->m_code + pc + 4;
+            const uint8_t* operand = view.m_code + pc + 4;
             at.current = pc;
             // The built handlers follow the words, and break words written over the code are
             // dispatched by the word: so the word's own operation is the one to run either way.
-            const TVMStep step = VM_PlainStep(word, sp, operand, f, at, end);
+            const TVMStep step = VM_PlainStep(word, sp, operand, &view, at, end);
             if (step == VM_STEP_PUSHED) continue;
             if (step == VM_STEP_HANDLER) {
                 VM_StorePosition(f, {end, at.next + 1, pc});
@@ -514,6 +517,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                 if (g_vmBreakpointsArmed) [[unlikely]]
                     handler = g_vmHandlerTable[VM_WordHandler(word)];
                 sp = handler(word, sp, operand, f);
+                view = VM_ViewOf(f);
                 if (f->m_aborted) break;
                 if (JS_IsUnwinding()) [[unlikely]] {
                     RValue exception;
@@ -526,13 +530,14 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                     VM_Store(sp, exception);
                     VM_Jump(f, f->m_pc);
                     at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
+                    view = VM_ViewOf(f);
                     continue;
                 }
                 at = {f->m_pc, f->m_nextIndex, f->m_currentOffset};
             }
             // Mended: code that pops more than it pushed would read the call record and what
             // lies above the stack; it stops instead.
-            if (sp > reinterpret_cast<uint8_t*>(f->m_callFrame)) [[unlikely]] {
+            if (sp > view.m_callFrame) [[unlikely]] {
                 VM_StorePosition(f, at);
                 VM_Error(f, "Execution Error - stack underflow in %s at %d",
                          f->m_codeName ? f->m_codeName : "<unknown>", pc);

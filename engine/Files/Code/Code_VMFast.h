@@ -36,8 +36,29 @@
         dst->m_i64 = src->m_i64;
 }
 
+// What the interpreter loop reads of its frame while it runs the instructions it does itself,
+// held apart from the frame so that its stores to the stack do not make it read them again.
+// Only a handler (a call, a return, stack growth) changes them: the loop takes them afresh after one.
+struct TVMCodeView
+{
+    const uint8_t* m_code;
+    int32_t m_codeLength;
+    const int32_t* m_offsetMap;
+    const int32_t* m_fused;
+    const VMFusedOp* m_fusedOps;
+    ZVObjectBase* m_locals;
+    const uint8_t* m_stack;
+    const uint8_t* m_callFrame;
+};
+
+[[gnu::always_inline]] inline TVMCodeView VM_ViewOf(const VMFrame* f)
+{
+    return {f->m_code,     f->m_codeLength, f->m_offsetMap, f->m_fused,
+            f->m_fusedOps, f->m_locals,     f->m_stack,     reinterpret_cast<const uint8_t*>(f->m_callFrame)};
+}
+
 // The slot of local id when the frame's locals object has it in its slot array, else null.
-[[gnu::always_inline]] inline RValue* VM_FastLocalSlot(const VMFrame* f, int32_t id)
+[[gnu::always_inline]] inline RValue* VM_FastLocalSlot(const TVMCodeView* f, int32_t id)
 {
     const ZVObjectBase* o = f->m_locals;
     const int32_t i = id - kVariableUserBase;
@@ -77,7 +98,8 @@
 }
 
 // push.l.v of a local holding a plain value.
-[[gnu::always_inline]] inline bool VM_FastPushLocal(uint8_t*& sp, const uint8_t* operand, const VMFrame* f)
+[[gnu::always_inline]] inline bool VM_FastPushLocal(uint8_t*& sp, const uint8_t* operand,
+                                                    const TVMCodeView* f)
 {
     const RValue* slot = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask));
     if (!slot || !VM_IsPlainKind(slot->m_kind)) return false;
@@ -95,7 +117,7 @@
 // push.v of a local (scope -7) or of an argument of the current call (scope -13, level 0)
 // holding a plain value. The read's error records are cleared as every read clears them.
 [[gnu::always_inline]] inline bool VM_FastPushVariable(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                       const VMFrame* f)
+                                                       const TVMCodeView* f)
 {
     if (!(word & kVMOperandFollows)) return false;
     const uint32_t bits = VM_Load<uint32_t>(operand);
@@ -124,7 +146,7 @@
 // local's slot holding no resource. The first type v (the reference first) or i (the value
 // first) is the same thing here, since a plain local's reference takes no stack items.
 [[gnu::always_inline]] inline bool VM_FastPopLocal(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                   VMFrame* f)
+                                                   const TVMCodeView* f)
 {
     const int first = VM_WordType1(word);
     if (!(word & kVMOperandFollows) || VM_WordImmediate(word) != -7 ||
@@ -410,24 +432,6 @@ struct TVMPosition
 // plain locals, branches and the common pairs of the operators. Each does what its handler
 // does, which keeps every other case; false (or VM_STEP_HANDLER) leaves the instruction
 // untouched.
-[[gnu::always_inline]] inline bool VM_PlainPush(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                const VMFrame* f)
-{
-    switch (VM_WordHandler(word)) {
-        case VM_OP_PUSHI:
-            sp -= 4;
-            VM_Store<int32_t>(sp, VM_WordImmediate(word));
-            return true;
-        case VM_OP_PUSHLOCAL:
-            return VM_FastPushLocal(sp, operand, f);
-        case VM_OP_PUSH:
-            if (VM_PushConstant(word, sp, operand)) return true;
-            return VM_WordType1(word) == VM_TYPE_VARIABLE && VM_FastPushVariable(word, sp, operand, f);
-        default:
-            return false;
-    }
-}
-
 [[gnu::always_inline]] inline bool VM_PlainOperator(uint32_t word, uint8_t*& sp)
 {
     switch (VM_WordHandler(word)) {
@@ -445,7 +449,7 @@ struct TVMPosition
 }
 
 // b, bt and bf; the position moves to the target or past the branch.
-[[gnu::always_inline]] inline bool VM_PlainBranch(uint32_t word, uint8_t*& sp, const VMFrame* f,
+[[gnu::always_inline]] inline bool VM_PlainBranch(uint32_t word, uint8_t*& sp, const TVMCodeView* f,
                                                   TVMPosition& at, int32_t end)
 {
     // The branch that pumps the messages is the handler's.
@@ -469,91 +473,176 @@ struct TVMPosition
     return true;
 }
 
-// A sequence the handler table marked (VMBuffer::m_fused), run as one when both pushes meet
-// reals and the store's local holds no resource: what its four instructions do, without their
-// stack items (which nothing outside them reads). A pc of -1, with nothing done, when it does
-// not apply or the branch is the one that pumps the messages; the loop then runs the instructions.
-[[gnu::always_inline]] inline TVMPosition VM_FusedStep(int kind, const VMFrame* f, TVMPosition at)
+// The slots of the frame's locals object, read once for a run of decoded sequences (which
+// neither make slots nor replace the object).
+struct TVMLocals
 {
-    constexpr TVMPosition kNotRun{-1, 0, 0};
-    const uint8_t* p = f->m_code + at.pc;
-    const RValue* x = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 4) & kVMRefIdMask));
-    if (!x || x->m_kind != VALUE_REAL) return kNotRun;
-    double y = 0;
-    int32_t second = 8;  // the second push's length
-    switch (kind & 3) {
-        case VM_FUSED_DOUBLE:
-            y = VM_Load<double>(p + 12);
-            second = 12;
-            break;
-        case VM_FUSED_INT:
-            y = VM_Load<int32_t>(p + 12);
-            break;
-        case VM_FUSED_IMMEDIATE:
-            y = VM_WordImmediate(VM_Load<uint32_t>(p + 8));
-            second = 4;
-            break;
-        default: {
-            const RValue* v = VM_FastLocalSlot(f, int32_t(VM_Load<uint32_t>(p + 12) & kVMRefIdMask));
-            if (!v || v->m_kind != VALUE_REAL) return kNotRun;
-            y = v->m_real;
-            break;
+    RValue* slots;
+    uint32_t capacity;
+
+    RValue* At(uint32_t i) const { return i < capacity ? &slots[i] : nullptr; }
+};
+
+// A sequence the handler table decoded (VMBuffer::m_fusedOps), run as one when both pushes
+// meet reals and a store's local holds no resource: what its instructions do, without the
+// stack items of its pushes (which nothing outside them reads). The sequence that follows
+// where it left the position (1 + its index, 0 for none), or -1, with nothing done, when it
+// does not apply or its branch is the one that pumps the messages; the loop then runs the
+// instructions.
+// The forms on the double or the int32 on top of the stack, which must lie wholly inside it:
+// else the loop runs the instructions, which report what they meet.
+[[gnu::always_inline]] inline int32_t VM_FusedTopStep(const VMFusedOp& s, const TVMCodeView* f, uint8_t*& sp,
+                                                      TVMPosition& at)
+{
+    int32_t following = s.endOp;
+    if (s.second == VM_FUSED_INT) {
+        if (sp + 4 > f->m_callFrame) return -1;
+        const int32_t l = VM_Load<int32_t>(sp), c = int32_t(s.constant);
+        if (s.form == VM_FUSED_TOP) {
+            VM_Store<int32_t>(sp, s.op == VM_OP_ADD   ? CodeOp_Add32(l, c)
+                                  : s.op == VM_OP_SUB ? CodeOp_Sub32(l, c)
+                                                      : CodeOp_Mul32(l, c));
+            at.pc = s.endPc;
+            at.next = s.endNext;
+        } else {
+            if (((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
+            ++g_vmBranchCount;
+            sp += 4;
+            const bool taken = (VM_CompareByDiff(s.op, double(int64_t(l) - c)) != 0) == s.jumpOn;
+            at.pc = taken ? s.takenPc : s.endPc;
+            at.next = taken ? s.takenNext : s.endNext;
+            if (taken) following = s.takenOp;
         }
+        at.current = s.tail;
+        return following;
     }
-    const int32_t op = at.pc + 8 + second, tail = op + 4;
-    const uint32_t opWord = VM_Load<uint32_t>(f->m_code + op), tailWord = VM_Load<uint32_t>(f->m_code + tail);
-    if (kind & kVMFusedStore) {
-        const uint32_t bits = VM_Load<uint32_t>(f->m_code + tail + 4);
-        RValue* z = VM_RefIsPlainNamed(bits) ? VM_FastLocalSlot(f, int32_t(bits & kVMRefIdMask)) : nullptr;
-        if (!z || z->OwnsResource()) return kNotRun;
-        const int h = VM_WordHandler(opWord);
-        const double r = h == VM_OP_ADD ? x->m_real + y : h == VM_OP_SUB ? x->m_real - y : x->m_real * y;
+    if (sp + 8 > f->m_callFrame) return -1;
+    const double l = VM_Load<double>(sp);
+    if (s.form == VM_FUSED_TOP) {
+        VM_Store(sp, s.op == VM_OP_ADD   ? l + s.constant
+                     : s.op == VM_OP_SUB ? l - s.constant
+                                         : l * s.constant);
+        at.pc = s.endPc;
+        at.next = s.endNext;
+    } else {
+        // A NaN difference goes the long way, as does the branch that pumps the messages.
+        const double diff = l - s.constant;
+        if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
+        ++g_vmBranchCount;
+        sp += 8;
+        const bool taken = (VM_CompareByDiff(s.op, diff) != 0) == s.jumpOn;
+        at.pc = taken ? s.takenPc : s.endPc;
+        at.next = taken ? s.takenNext : s.endNext;
+        if (taken) following = s.takenOp;
+    }
+    at.current = s.tail;
+    return following;
+}
+
+[[gnu::always_inline]] inline int32_t VM_FusedStep(const VMFusedOp& s, TVMLocals locals, uint8_t*& sp,
+                                                   TVMPosition& at)
+{
+    const RValue* x = nullptr;
+    if (s.first != VM_FUSED_FROM_ARGUMENT)
+        x = locals.At(s.x);
+    else if (int32_t(s.x) < g_scriptArguments.m_count && g_scriptArguments.m_values)
+        x = &g_scriptArguments.m_values[s.x];
+    if (!x || x->m_kind != VALUE_REAL) return -1;
+    double y = s.constant;
+    if (s.second == VM_FUSED_LOCAL) {
+        const RValue* v = locals.At(s.y);
+        if (!v || v->m_kind != VALUE_REAL) return -1;
+        y = v->m_real;
+    }
+    int32_t following = s.endOp;
+    if (s.form == VM_FUSED_BRANCH) {
+        // A NaN difference goes the long way, as does the branch that pumps the messages.
+        const double diff = x->m_real - y;
+        if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
+        ++g_vmBranchCount;
+        const bool taken = (VM_CompareByDiff(s.op, diff) != 0) == s.jumpOn;
+        at.pc = taken ? s.takenPc : s.endPc;
+        at.next = taken ? s.takenNext : s.endNext;
+        if (taken) following = s.takenOp;
+    } else {
+        const double r = s.op == VM_OP_ADD   ? x->m_real + y
+                         : s.op == VM_OP_SUB ? x->m_real - y
+                                             : x->m_real * y;
+        if (s.form == VM_FUSED_STORE) {
+            RValue* z = locals.At(s.z);
+            if (!z || z->OwnsResource()) return -1;
+            g_arrayIndexError.m_set = false;
+            z->m_kind = VALUE_REAL;
+            z->m_flags = 0;
+            z->m_real = r;
+        } else {
+            sp -= 16;
+            VM_StoreRealItem(sp, r);
+        }
+        at.pc = s.endPc;
+        at.next = s.endNext;
+    }
+    // push.v clears the read's error records, as every read does.
+    if (s.first != VM_FUSED_FROM_LOCAL) {
         g_arrayIndexError.m_set = false;
-        z->m_kind = VALUE_REAL;
-        z->m_flags = 0;
-        z->m_real = r;
-        at.pc = tail + 8;
-        at.next += 4;
-        at.current = tail;
-        return at;
+        g_variableNoInstance = false;
     }
-    // A NaN difference goes the long way, as does the branch that pumps the messages.
-    const double diff = x->m_real - y;
-    if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return kNotRun;
-    ++g_vmBranchCount;
-    const bool condition = VM_CompareByDiff(VM_WordMode(opWord), diff) != 0;
-    at.current = tail;
-    if (condition != (VM_WordHandler(tailWord) == VM_OP_BT)) {
-        at.pc = tail + 4;
-        at.next += 4;
-        return at;
+    at.current = s.tail;
+    return following;
+}
+
+// Runs the decoded sequences from at, one after another while each applies and leaves the
+// stack as it was; false when the first does not apply. One that pushes ends the run, so that
+// the loop checks the stack's room before the next.
+[[gnu::always_inline]] inline bool VM_FusedRun(const TVMCodeView* f, uint8_t*& sp, TVMPosition& at)
+{
+    const VMFusedOp* s = &f->m_fusedOps[f->m_fused[at.next] - 1];
+    // A jump into an operand word finds the index of the instruction before it.
+    if (s->pc != at.pc) return false;
+    const ZVObjectBase* o = f->m_locals;
+    const TVMLocals locals{o ? o->m_slots : nullptr, o && o->m_slots ? o->m_slotCapacity : 0};
+    bool ran = false;
+    for (;;) {
+        const int32_t following =
+            s->form >= VM_FUSED_TOP ? VM_FusedTopStep(*s, f, sp, at) : VM_FusedStep(*s, locals, sp, at);
+        if (following < 0) break;
+        ran = true;
+        if (following == 0 || s->form == VM_FUSED_PUSH) break;
+        s = &f->m_fusedOps[following - 1];
     }
-    const int32_t target = tail + 4 * VM_WordBranchOffset(tailWord);
-    at.pc = target < 0 || target >= f->m_codeLength ? f->m_codeLength : target;
-    at.next = f->m_offsetMap[at.pc / 4];
-    return at;
+    return ran;
+}
+
+// A push done: past it, and nothing taken from the stack to check.
+[[gnu::always_inline]] inline TVMStep VM_Pushed(TVMPosition& at, int32_t end)
+{
+    at.pc = end;
+    ++at.next;
+    return VM_STEP_PUSHED;
 }
 
 [[gnu::always_inline]] inline TVMStep VM_PlainStep(uint32_t word, uint8_t*& sp, const uint8_t* operand,
-                                                   VMFrame* f, TVMPosition& at, int32_t end)
+                                                   const TVMCodeView* f, TVMPosition& at, int32_t end)
 {
     switch (VM_WordHandler(word)) {
-        case VM_OP_PUSHLOCAL:
-            // A marked sequence starts here; breakpoints may stand on its words.
-            if (const int kind = g_vmBreakpointsArmed ? 0 : f->m_fused[at.next]) {
-                const TVMPosition after = VM_FusedStep(kind, f, at);
-                if (after.pc >= 0) {
-                    at = after;
-                    return VM_STEP_PUSHED;  // nothing left on the stack, nothing to check
-                }
-            }
-            [[fallthrough]];
         case VM_OP_PUSHI:
+            sp -= 4;
+            VM_Store<int32_t>(sp, VM_WordImmediate(word));
+            return VM_Pushed(at, end);
         case VM_OP_PUSH:
-            if (!VM_PlainPush(word, sp, operand, f)) return VM_STEP_HANDLER;
-            at.pc = end;
-            ++at.next;
-            return VM_STEP_PUSHED;
+            if ((VM_WordType1(word) == VM_TYPE_DOUBLE || VM_WordType1(word) == VM_TYPE_INT) &&
+                !g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at))
+                return VM_STEP_PUSHED;
+            if (VM_PushConstant(word, sp, operand)) return VM_Pushed(at, end);
+            if (VM_WordType1(word) != VM_TYPE_VARIABLE) return VM_STEP_HANDLER;
+            // A decoded sequence starts here; breakpoints may stand on its words.
+            if (!g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
+            if (!VM_FastPushVariable(word, sp, operand, f)) return VM_STEP_HANDLER;
+            return VM_Pushed(at, end);
+        case VM_OP_PUSHLOCAL:
+            if (!g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
+            if (!VM_FastPushLocal(sp, operand, f)) return VM_STEP_HANDLER;
+            return VM_Pushed(at, end);
         case VM_OP_POP:
             if (!VM_FastPopLocal(word, sp, operand, f)) return VM_STEP_HANDLER;
             break;

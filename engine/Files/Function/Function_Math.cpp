@@ -17,8 +17,6 @@ constexpr double kMathPiSingle = 3.1415927410125732;
 constexpr float kMathSnap = 0.0000099999997f;
 constexpr float kMathFracSnap = 0.000099999997f;
 
-double Math_epsilon = kMathEpsilonDefault;
-
 // A single-precision result below the bound becomes 0.
 float Math_SnapSingle(float r)
 {
@@ -106,14 +104,12 @@ bool Math_ArcArg(RValue* args, const char* message, float* x)
 }
 }  // namespace
 
-double Math_GetEpsilon()
-{
-    return Math_epsilon;
-}
+double g_mathEpsilon = kMathEpsilonDefault;
+
 void Math_SetEpsilon(double x)
 {
     if (!(x >= 0 && x < 1)) return;
-    Math_epsilon = x == 0 ? 0.00000000001 : x;
+    g_mathEpsilon = x == 0 ? 0.00000000001 : x;
 }
 
 double Math_Abs(double x)
@@ -462,7 +458,7 @@ void F_median(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 
 void F_math_get_epsilon(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
-    Math_SetRealResult(r, Math_epsilon);
+    Math_SetRealResult(r, g_mathEpsilon);
 }
 void F_math_set_epsilon(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

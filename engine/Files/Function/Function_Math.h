@@ -22,7 +22,11 @@ extern const size_t kMathArrayBuiltinCount;
 
 // The maths epsilon that compiled comparisons and array_equals pass (initially 0.00001).
 constexpr double kMathEpsilonDefault = 0.00001;
-double Math_GetEpsilon();
+extern double g_mathEpsilon;
+inline double Math_GetEpsilon()
+{
+    return g_mathEpsilon;
+}
 // Accepts 0 <= x < 1 (0 is kept as 0.00000000001); anything else changes nothing.
 void Math_SetEpsilon(double x);
 

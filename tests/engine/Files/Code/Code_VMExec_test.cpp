@@ -31,7 +31,8 @@ protected:
     }
     // Runs the words at depth 0; result starts as the real 42. breakAt: byte offsets of
     // instructions that get a breakpoint, armed for the run (the code is an owned copy).
-    RValue Run(const std::vector<uint32_t>& words, const std::vector<uint32_t>& breakAt = {})
+    RValue Run(const std::vector<uint32_t>& words, const std::vector<uint32_t>& breakAt = {},
+               std::vector<RValue> args = {})
     {
         std::vector<uint8_t> bytes;
         for (uint32_t w : words)
@@ -47,7 +48,7 @@ protected:
         result.m_real = 42;
         result.m_flags = 0;
         result.m_kind = VALUE_REAL;
-        VM_ExecuteCode(&code, nullptr, nullptr, &result, 0);
+        VM_ExecuteCode(&code, nullptr, nullptr, &result, int(args.size()), args.data());
         // Still armed after the run: each instruction that had one holds the break word again.
         for (uint32_t at : breakAt) {
             uint32_t w = 0;
@@ -210,5 +211,98 @@ TEST_F(VMExecTest, ALoopOverRealLocalsGivesTheSameSumWithOrWithoutABreakpointInI
         const RValue r = Run(code, breakAt);
         EXPECT_EQ(r.Kind(), VALUE_REAL) << breakAt.size();
         EXPECT_EQ(r.m_real, 27.5) << (breakAt.empty() ? 0 : breakAt[0]);
+    }
+}
+
+TEST_F(VMExecTest, SequencesFromAnArgumentAndLocalsGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // t = a - 2; u = t * 0.5 + (t + 1); if (a == 5) u += 10; the result u. The sequences start
+    // with push.v of the argument and of a local; two leave their real on the stack for add.v.v.
+    constexpr uint32_t kPopV = 0x4555FFF9u, kPushL = 0xC105FFF9u, kPushV = 0xC005FFF9u;
+    constexpr uint32_t kPushArg = 0xC005FFF3u, kArg0 = 0xA0000000u, kT = 0xA00186A0u, kU = 0xA00186A1u;
+    const std::vector<uint32_t> code = {
+        kPushArg,    kArg0,       0x840F0002u, 0x0D520000u,  // 0: push.v arg0, push.i.e 2, sub.i.v,
+        kPopV,       kT,                                     //    pop.v.v t
+        kPushV,      kT,          0xC0000000u, 0,            // 24: push.v t, push.d 0.5, mul.d.v,
+        0x3FE00000u, 0x08500000u,                            //
+        kPushV,      kT,          0x840F0001u, 0x0C520000u,  // 48: push.v t, push.i.e 1, add.i.v,
+        0x0C550000u, kPopV,       kU,                        // 64: add.v.v, pop.v.v u
+        kPushArg,    kArg0,       0x840F0005u, 0x15520300u,  // 76: push.v arg0, push.i.e 5, set.i.v ==,
+        0x38000007u,                                         // 92: bf 120
+        kPushL,      kU,          0x840F000Au, 0x0C520000u,  // 96: push.l.v u, push.i.e 10, add.i.v,
+        kPopV,       kU,                                     //     pop.v.v u
+        kPushL,      kU,                                     // 120: push.l.v u
+    };
+    const auto real = [](double d) {
+        RValue v;
+        v.m_real = d;
+        v.m_flags = 0;
+        v.m_kind = VALUE_REAL;
+        return v;
+    };
+    struct
+    {
+        double a, want;
+    } const cases[] = {{5, 15.5}, {4, 4}, {2.5, 1.75}};
+    for (const auto& c : cases) {
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {0}, {8}, {24}, {32}, {44}, {56}, {64}, {76}, {92}, {96}}) {
+            const RValue r = Run(code, breakAt, {real(c.a)});
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << c.a;
+            EXPECT_EQ(r.m_real, c.want) << c.a << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
+    }
+}
+
+TEST_F(VMExecTest, ConstantsAppliedToTheDoubleOnTopGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // (1.5 + 2.25) * 3 = 11.25 compared with 11 by the kind: taken, 7 * 3; else 100 - 0.5.
+    for (const auto& [kind, want] : {std::pair<uint32_t, double>{1, 99.5}, {6, 21}, {3, 99.5}}) {
+        const std::vector<uint32_t> code = {
+            0xC0000000u, 0,           0x3FF80000u, 0xC0000000u,
+            0,           0x40020000u,  // 0: push.d 1.5, push.d 2.25
+            0x0C000000u, 0xC0000000u, 0,           0x40080000u,
+            0x08000000u,                                                     // 24: add.d.d, push.d 3, mul.d.d
+            0xC0000000u, 0,           0x40260000u, 0x15000000u | kind << 8,  // 44: push.d 11, set.d.d
+            0x37000009u,                                                     // 60: bt 96
+            0xC0000000u, 0,           0x40590000u, 0xC0000000u,
+            0,           0x3FE00000u,  // 64: push.d 100, push.d 0.5
+            0x0D000000u, 0xB6000008u,  // 88: sub.d.d, b 124
+            0xC0000000u, 0,           0x401C0000u, 0xC0000000u,
+            0,           0x40080000u,  // 96: push.d 7, push.d 3
+            0x08000000u, 0x07500000u,  // 120: mul.d.d, 124: conv.d.v
+        };
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {12}, {24}, {28}, {40}, {44}, {56}, {60}, {76}, {88}, {108}}) {
+            const RValue r = Run(code, breakAt);
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << kind;
+            EXPECT_EQ(r.m_real, want) << kind << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
+    }
+}
+
+TEST_F(VMExecTest, ConstantsAppliedToTheInt32OnTopGiveTheSameResultsWithOrWithoutBreakpoints)
+{
+    // (3 + 4) * 5 = 35 compared with 35 by the kind: taken, 7 * 3; else 100 - 1.
+    for (const auto& [kind, want] : {std::pair<uint32_t, double>{3, 21}, {1, 99}, {5, 21}}) {
+        const std::vector<uint32_t> code = {
+            0xC0020000u, 3,           0xC0020000u,
+            4,           0x0C220000u,                           // 0: push.i 3, push.i 4, add.i.i
+            0xC0020000u, 5,           0x08220000u,              // 20: push.i 5, mul.i.i
+            0xC0020000u, 35,          0x15220000u | kind << 8,  // 32: push.i 35, set.i.i
+            0x37000007u,                                        // 44: bt 72
+            0xC0020000u, 100,         0xC0020000u,
+            1,           0x0D220000u,  // 48: push.i 100, push.i 1, sub.i.i
+            0xB6000006u,               // 68: b 92
+            0xC0020000u, 7,           0xC0020000u,
+            3,           0x08220000u,  // 72: push.i 7, push.i 3, mul.i.i
+            0x07520000u,               // 92: conv.i.v
+        };
+        for (const std::vector<uint32_t>& breakAt :
+             {std::vector<uint32_t>{}, {8}, {16}, {20}, {28}, {32}, {40}, {44}, {56}, {64}, {80}}) {
+            const RValue r = Run(code, breakAt);
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << kind;
+            EXPECT_EQ(r.m_real, want) << kind << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
+        }
     }
 }
