@@ -10,11 +10,9 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "os/Clock.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
-
-#include <chrono>
-#include <thread>
 
 namespace {
 CAsyncEventCatcher* TestAsyncEvents_current = nullptr;
@@ -95,12 +93,20 @@ std::vector<CAsyncEventCatcher::TEvent> CAsyncEventCatcher::Results(int32_t subt
 
 bool CAsyncEventCatcher::PumpUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // Blocks on the workers' activity between phases instead of sleeping; the deadline only
+    // stops a test that would otherwise hang.
+    const int64_t deadline = Clock_MonotonicNanoseconds() + int64_t(timeoutMs) * 1000000;
     for (;;) {
+        const uint64_t seen = LoadSave_HttpActivity();
+        const size_t before = m_events.size();
         Event_Async();
         if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A phase that ran events may have left work for the next one: run it at once.
+        if (m_events.size() != before) continue;
+        if (!LoadSave_HttpWaitForActivity(seen, deadline)) {
+            Event_Async();
+            return done();
+        }
     }
 }
 

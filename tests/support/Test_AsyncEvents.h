@@ -35,8 +35,9 @@ public:
     const std::vector<TEvent>& Events() const { return m_events; }
     // The events of that subtype whose "status" is not 1 (no progress events), in order.
     std::vector<TEvent> Results(int32_t subtype) const;
-    // Runs the asynchronous phase until done() holds (checked after each phase) or the
-    // deadline passes (a transfer on the loopback takes far less): whether it held.
+    // Runs the asynchronous phase until done() holds (checked after each phase), blocking
+    // between phases until an HTTP worker moves; gives up when the deadline passes (a guard
+    // against a hang: a transfer on the loopback takes far less). Whether it held.
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
     // Runs the phase until n results of that subtype have come.
     bool PumpResults(int32_t subtype, size_t n, int timeoutMs = 10000);

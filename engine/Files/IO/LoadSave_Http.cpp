@@ -36,13 +36,42 @@ std::deque<HTTP_REQ_CONTEXT_FULL*> LoadSaveHttp_waiting;  // oldest first
 bool LoadSaveHttp_used = false;
 std::atomic<bool> LoadSaveHttp_failThreads{false};
 
+// What the workers have done so far: a count raised, under its mutex, at every step a main
+// thread may be waiting for (headers, bytes, the end of a transfer).
+struct TLoadSaveHttpActivity
+{
+    TLoadSaveHttpActivity()
+    {
+        OsMutex_Init(mutex);
+        OsCondition_Init(changed);
+    }
+    TOsMutex mutex;
+    TOsCondition changed;
+    uint64_t count = 0;
+};
+// Never destroyed: workers stopped at shutdown may still be on their way out.
+TLoadSaveHttpActivity& LoadSaveHttp_activity = *new TLoadSaveHttpActivity;
+
+void LoadSaveHttp_Signal()
+{
+    TLoadSaveHttpActivity& a = LoadSaveHttp_activity;
+    OsMutex_Lock(a.mutex);
+    ++a.count;
+    OsMutex_Unlock(a.mutex);
+    OsCondition_NotifyAll(a.changed);
+}
+
 const char* LoadSaveHttp_StepName(THttpFailure failure)
 {
     switch (failure) {
-        case THttpFailure::Setup: return "HttpOpenRequest";
-        case THttpFailure::Send: return "HttpSendRequest";
-        case THttpFailure::Receive: return "InternetReadFile";
-        case THttpFailure::None: break;
+        case THttpFailure::Setup:
+            return "HttpOpenRequest";
+        case THttpFailure::Send:
+            return "HttpSendRequest";
+        case THttpFailure::Receive:
+            return "InternetReadFile";
+        case THttpFailure::None:
+            break;
     }
     return "";
 }
@@ -146,6 +175,7 @@ void LoadSaveHttp_Finish(HTTP_REQ_CONTEXT_FULL* r, const std::string& error, boo
     if (!error.empty() && beforeResponse) r->m_httpStatus = 0;
     r->completed = error.empty();
     r->done.store(true, std::memory_order_release);
+    LoadSaveHttp_Signal();
 }
 
 std::vector<std::string> LoadSaveHttp_Lines(const std::string& text)
@@ -169,7 +199,9 @@ THttpRequest LoadSaveHttp_Request(const HTTP_REQ_CONTEXT_FULL& r)
     request.password = r.url.password;
     request.userAgent = "Quillborn HTTP";
     switch (r.kind) {
-        case THttpKind::Get: request.method = "GET"; break;
+        case THttpKind::Get:
+            request.method = "GET";
+            break;
         case THttpKind::Post:
             request.method = "POST";
             request.acceptAny = true;
@@ -208,9 +240,12 @@ void LoadSaveHttp_Worker(void* arg)
 int32_t LoadSaveHttp_WaitingState(const HTTP_REQ_CONTEXT_FULL& r)
 {
     switch (r.kind) {
-        case THttpKind::Get: return kAsyncStateWaitingGet;
-        case THttpKind::Post: return kAsyncStateWaitingPost;
-        case THttpKind::General: break;
+        case THttpKind::Get:
+            return kAsyncStateWaitingGet;
+        case THttpKind::Post:
+            return kAsyncStateWaitingPost;
+        case THttpKind::General:
+            break;
     }
     return kAsyncStateWaitingRequest;
 }
@@ -230,8 +265,10 @@ bool LoadSaveHttp_StartThread(HTTP_REQ_CONTEXT_FULL* r)
     TLoadSaveHttpThread entry{TOsThread{}, r};
     uint32_t error = 0;
     bool started = false;
-    if (LoadSaveHttp_failThreads.load()) error = EAGAIN;
-    else started = OsThread_Create(entry.thread, LoadSaveHttp_Worker, r, TOsThreadPriority::Normal, error);
+    if (LoadSaveHttp_failThreads.load())
+        error = EAGAIN;
+    else
+        started = OsThread_Create(entry.thread, LoadSaveHttp_Worker, r, TOsThreadPriority::Normal, error);
     if (!started) {
         const std::string text = std::string("Create Http Thread: ") + std::strerror(int(error)) + "\n";
         g_debugConsole->Output("%s", text.c_str());
@@ -305,12 +342,14 @@ void HTTP_REQ_CONTEXT_FULL::OnHeadersDone(int status, int64_t contentLength)
     m_contentLength.store(contentLength < 0 ? -1 : int32_t(std::min<int64_t>(contentLength, INT32_MAX)));
     const int64_t reserve = std::min(contentLength + 1, kLoadSaveHttp_MaxReserve);
     if (contentLength >= 0 && reserve > m_capacity) {
-        if (auto* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_block, size_t(reserve), __FILE__, __LINE__))) {
+        if (auto* grown =
+                static_cast<uint8_t*>(MemoryManager::ReAlloc(m_block, size_t(reserve), __FILE__, __LINE__))) {
             m_block = grown;
             m_capacity = int32_t(reserve);
         }
     }
     m_state = kAsyncStateProgress;
+    LoadSaveHttp_Signal();
 }
 
 bool HTTP_REQ_CONTEXT_FULL::OnBody(const uint8_t* data, size_t size)
@@ -321,14 +360,35 @@ bool HTTP_REQ_CONTEXT_FULL::OnBody(const uint8_t* data, size_t size)
     if (need > m_capacity) {
         int64_t capacity = std::max<int64_t>(m_capacity, 1);
         while (capacity < need) capacity = std::min<int64_t>(capacity * 3 / 2 + 1, kLoadSaveHttp_MaxBody);
-        auto* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(m_block, size_t(capacity), __FILE__, __LINE__));
+        auto* grown =
+            static_cast<uint8_t*>(MemoryManager::ReAlloc(m_block, size_t(capacity), __FILE__, __LINE__));
         if (!grown) return false;
         m_block = grown;
         m_capacity = int32_t(capacity);
     }
     std::memcpy(m_block + received, data, size);
     m_bytesDownloaded.store(int32_t(need));
+    LoadSaveHttp_Signal();
     return true;
+}
+
+uint64_t LoadSave_HttpActivity()
+{
+    TLoadSaveHttpActivity& a = LoadSaveHttp_activity;
+    OsMutex_Lock(a.mutex);
+    const uint64_t count = a.count;
+    OsMutex_Unlock(a.mutex);
+    return count;
+}
+
+bool LoadSave_HttpWaitForActivity(uint64_t seen, int64_t deadlineNs)
+{
+    TLoadSaveHttpActivity& a = LoadSaveHttp_activity;
+    OsMutex_Lock(a.mutex);
+    bool changed = a.count != seen;
+    while (!changed && OsCondition_WaitUntil(a.changed, a.mutex, deadlineNs)) changed = a.count != seen;
+    OsMutex_Unlock(a.mutex);
+    return changed;
 }
 
 // ---- URLs ----
@@ -414,7 +474,8 @@ void LoadSave_PollHttpThreads()
             continue;
         }
         OsThread_Join(entry.thread);
-        if (!r->error.empty() && LoadSaveHttp_used) g_debugConsole->Output("HttpError:%s\n", r->error.c_str());
+        if (!r->error.empty() && LoadSaveHttp_used)
+            g_debugConsole->Output("HttpError:%s\n", r->error.c_str());
         r->m_state = kAsyncStateFinished;
         entry = LoadSaveHttp_threads.back();
         LoadSaveHttp_threads.pop_back();
@@ -466,9 +527,9 @@ bool LoadSave_HttpCompleted(const HTTP_REQ_CONTEXT* record)
 int32_t LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* asyncMap)
 {
     const int32_t size = LoadSave_HttpCompleted(record) ? record->m_bytesDownloaded.load() : 0;
-    *asyncMap = DS_CreateMapWithEntries(4, "filename", 0.0, record->m_url ? record->m_url : "", "id", double(index),
-                                        nullptr, "http_status", double(record->m_httpStatus), nullptr, "status",
-                                        size > 0 ? 0.0 : -1.0, nullptr);
+    *asyncMap = DS_CreateMapWithEntries(4, "filename", 0.0, record->m_url ? record->m_url : "", "id",
+                                        double(index), nullptr, "http_status", double(record->m_httpStatus),
+                                        nullptr, "status", size > 0 ? 0.0 : -1.0, nullptr);
     return size;
 }
 

@@ -36,17 +36,17 @@ enum class THttpKind { Get, Post, General };
 struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT, IHttpSink
 {
     THttpKind kind = THttpKind::Get;
-    std::string method;              // the general request's verb
-    std::string headerText;          // the general request's header lines, each ending "\r\n"
-    std::vector<uint8_t> body;       // what is sent (a copy, taken at the start)
+    std::string method;         // the general request's verb
+    std::string headerText;     // the general request's header lines, each ending "\r\n"
+    std::vector<uint8_t> body;  // what is sent (a copy, taken at the start)
     bool hasBody = false;
-    THttpUrl url;                    // taken apart at the start
-    std::string urlError;            // why the URL could not be taken apart; empty when it could
+    THttpUrl url;          // taken apart at the start
+    std::string urlError;  // why the URL could not be taken apart; empty when it could
     CHttpTransfer transfer;
     // Written by the worker, read by the main thread once done is set.
-    std::string error;               // "<step>: <reason>\n", empty while all goes well
-    bool completed = false;          // the whole response arrived
-    std::atomic<bool> done{false};   // the worker has finished with the request
+    std::string error;              // "<step>: <reason>\n", empty while all goes well
+    bool completed = false;         // the whole response arrived
+    std::atomic<bool> done{false};  // the worker has finished with the request
 
     void OnResponseStart() override;
     void OnHeaderLine(const char* line, size_t size) override;
@@ -64,7 +64,8 @@ int32_t LoadSave_HttpGet(const char* url, AsyncEventHandler process, AsyncCallba
 int32_t LoadSave_HttpPost(const char* url, const char* text, AsyncEventHandler process, AsyncCallback cleanup,
                           void* data);
 int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
-                             int32_t bodyLength, AsyncEventHandler process, AsyncCallback cleanup, void* data);
+                             int32_t bodyLength, AsyncEventHandler process, AsyncCallback cleanup,
+                             void* data);
 
 // LoadSave_HttpGet with a copy of context as the user data, deleted after the event (at once
 // when nothing started).
@@ -72,10 +73,13 @@ template <typename T>
 int32_t LoadSave_HttpGetWith(const char* url, AsyncEventHandler process, const T& context)
 {
     auto* data = new T(context);
-    const int32_t id = LoadSave_HttpGet(url, process, [](HTTP_REQ_CONTEXT* r) {
-        delete static_cast<T*>(r->m_data);
-        r->m_data = nullptr;
-    }, data);
+    const int32_t id = LoadSave_HttpGet(
+        url, process,
+        [](HTTP_REQ_CONTEXT* r) {
+            delete static_cast<T*>(r->m_data);
+            r->m_data = nullptr;
+        },
+        data);
     if (id < 0) delete data;
     return id;
 }
@@ -106,6 +110,13 @@ bool LoadSave_HttpIsUrl(const char* name);
 // Whether an HTTP built-in or URL load has been used; its errors are printed from then on.
 bool LoadSave_HttpUsed();
 void LoadSave_SetHttpUsed(bool used);
+
+// A count of what the workers have done (headers seen, bytes received, transfers ended), so a
+// caller can block until a worker moves instead of polling: LoadSave_HttpWaitForActivity
+// returns once the count differs from seen (true) or at the deadline, a reading of
+// Clock_MonotonicNanoseconds (false). Any thread.
+uint64_t LoadSave_HttpActivity();
+bool LoadSave_HttpWaitForActivity(uint64_t seen, int64_t deadlineNs);
 
 // Tests only: makes the next worker threads fail to start, as when the system has none left.
 void LoadSave_HttpFailThreadStartsForTest(bool fail);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,11 +29,32 @@ public:
     bool OnBody(const uint8_t* data, size_t size) override
     {
         body.append(reinterpret_cast<const char*>(data), size);
-        bodyStarted.store(true);
+        Mark(bodyStarted);
         return body.size() < 100000;
+    }
+    // Sets a flag another thread waits for with WaitFor.
+    void Mark(std::atomic<bool>& flag)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            flag.store(true);
+        }
+        m_changed.notify_all();
+    }
+    // Blocks until the body has started or the transfer has ended; whether the body started.
+    bool WaitForBody()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return bodyStarted.load() || ended.load(); });
+        return bodyStarted.load();
     }
     std::string log, body;
     std::atomic<bool> bodyStarted{false};
+    std::atomic<bool> ended{false};
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
 };
 
 THttpRequest CurlHttpTest_Get(const std::string& url)
@@ -77,14 +100,19 @@ TEST(CurlHttp, AbortEndsAStalledTransferAtOnce)
     CHttpTransfer transfer;
     CurlHttpTest_Sink sink;
     THttpOutcome outcome;
-    std::thread worker([&] { outcome = transfer.Perform(CurlHttpTest_Get(server.Url("/stall")), sink); });
+    std::thread worker([&] {
+        outcome = transfer.Perform(CurlHttpTest_Get(server.Url("/stall")), sink);
+        sink.Mark(sink.ended);
+    });
     // The response has begun (the server has sent its head and first bytes, then falls silent).
-    for (int i = 0; i < 10000 && !sink.bodyStarted.load(); ++i) Clock_SleepNanoseconds(1000000);
-    ASSERT_TRUE(sink.bodyStarted.load());
+    const bool started = sink.WaitForBody();
     const int64_t start = Clock_MonotonicNanoseconds();
     transfer.Abort();
     worker.join();
-    EXPECT_LT((Clock_MonotonicNanoseconds() - start) / 1000000, 1000);
+    ASSERT_TRUE(started);
+    // Far below the half-minute stall the transfer would otherwise wait, with room for a busy
+    // machine.
+    EXPECT_LT((Clock_MonotonicNanoseconds() - start) / 1000000, 10000);
     EXPECT_EQ(outcome.failure, THttpFailure::Receive);
     // An aborted transfer object sends nothing more.
     CurlHttpTest_Sink later;

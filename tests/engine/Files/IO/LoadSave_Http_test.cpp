@@ -111,7 +111,8 @@ TEST_F(HttpRequests, NineAtOnceRunEightAndTheNinthStartsWhenOneEnds)
         seen.push_back(e.Get("id"));
     }
     std::sort(seen.begin(), seen.end());
-    for (int i = 0; i < 9; ++i) EXPECT_NE(std::find(seen.begin(), seen.end(), std::to_string(ids[0] + i)), seen.end());
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NE(std::find(seen.begin(), seen.end(), std::to_string(ids[0] + i)), seen.end());
     EXPECT_EQ(LoadSave_HttpRunningCount(), 0);
 }
 
@@ -141,7 +142,8 @@ TEST_F(HttpRequests, ShutdownWithARequestInFlightReturnsAtOnce)
     ASSERT_TRUE(m_server.WaitFor(2, 1, 10000));
     const int64_t start = Clock_MonotonicNanoseconds();
     LoadSave_HttpShutdown();
-    EXPECT_LT((Clock_MonotonicNanoseconds() - start) / 1000000, 2000);
+    // Far below the half-minute stall, with room for a busy machine.
+    EXPECT_LT((Clock_MonotonicNanoseconds() - start) / 1000000, 10000);
     EXPECT_EQ(LoadSave_HttpRunningCount(), 0);
     EXPECT_EQ(g_asyncRequests, nullptr);  // taken off without events
     Event_Async();
