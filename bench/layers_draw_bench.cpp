@@ -110,16 +110,7 @@ GLuint LayersDraw_RawTexture(const std::vector<uint32_t>& px, int side)
 
 void LayersDraw_SetUpRaw(LayersDrawRig& r)
 {
-    const char* vs =
-        "#version 330 core\n"
-        "layout(location=0) in vec2 aPos; layout(location=1) in vec2 aUV;\n"
-        "uniform vec2 uScreen; out vec2 vUV;\n"
-        "void main(){ vec2 n = aPos/uScreen*2.0-1.0; gl_Position = vec4(n.x,-n.y,0,1); vUV = aUV; }\n";
-    const char* fs =
-        "#version 330 core\n"
-        "in vec2 vUV; uniform sampler2D uTex; out vec4 oColor;\n"
-        "void main(){ oColor = texture(uTex, vUV); }\n";
-    r.program = BenchGl_Program(vs, fs);
+    r.program = BenchGl_TexturedProgram();
     glGenVertexArrays(1, &r.vao);
     glGenBuffers(1, &r.vbo);
     for (int k = 0; k < kLayersDrawBackgrounds; ++k)

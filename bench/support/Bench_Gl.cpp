@@ -79,6 +79,20 @@ unsigned BenchGl_Program(const char* vertexSource, const char* pixelSource)
     return p;
 }
 
+unsigned BenchGl_TexturedProgram()
+{
+    const char* vs =
+        "#version 330 core\n"
+        "layout(location=0) in vec2 aPos; layout(location=1) in vec2 aUV;\n"
+        "uniform vec2 uScreen; out vec2 vUV;\n"
+        "void main(){ vec2 n = aPos/uScreen*2.0-1.0; gl_Position = vec4(n.x,-n.y,0,1); vUV = aUV; }\n";
+    const char* fs =
+        "#version 330 core\n"
+        "in vec2 vUV; uniform sampler2D uTex; out vec4 oColor;\n"
+        "void main(){ oColor = texture(uTex, vUV); }\n";
+    return BenchGl_Program(vs, fs);
+}
+
 void BenchGl_Target(int width, int height, unsigned& framebuffer, unsigned& texture)
 {
     GLuint tex = 0, fbo = 0;

@@ -46,6 +46,9 @@ void BenchGl_Use(const TBenchGl& rig, bool engine);
 // Raw-loop helpers, in the current context: a linked program from two GLSL 330 sources, and
 // an RGBA8 colour target of that size (framebuffer and texture names out).
 unsigned BenchGl_Program(const char* vertexSource, const char* pixelSource);
+// The raw loops' textured-quad program: positions in pixels (attribute 0, mapped through the
+// uniform uScreen, y down) and texture coordinates (attribute 1), sampled from uTex.
+unsigned BenchGl_TexturedProgram();
 void BenchGl_Target(int width, int height, unsigned& framebuffer, unsigned& texture);
 // Blits the target to the window, swaps and waits for the GPU, as the back end's present does.
 void BenchGl_Present(const TBenchGl& rig, unsigned framebuffer, int width, int height);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ std::string LayerCli_Game(const std::string& pagePath)
            "glob\n"
            "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
            "tpag 0 0 32 16 0 0 32 16 32 16 0\n"
-           "txtr file=" + pagePath + "\n"
+           "txtr file=" +
+           pagePath +
+           "\n"
            "sprite checker width=16 height=16 frames=0 extended=1 speed=0\n"
            // Tile 1 is the page's right half; tile 2's frame-table entry is empty.
            "bgnd tiles tpag=1 tilever=2 tilew=16 tileh=16 columns=2 frames=1 count=3 table=0,1,0\n"
@@ -76,7 +79,8 @@ std::string LayerCli_Game(const std::string& pagePath)
            "instance 0 0 3 100005\n"
            "instance 0 0 4 100006\n"
            "instance 0 0 5 100007\n"
-           "layer Backdrop id=1 type=background depth=1000 sprite=0 htile=1 vtile=1 colour=0xFFFFFFFF speed=0\n"
+           "layer Backdrop id=1 type=background depth=1000 sprite=0 htile=1 vtile=1 colour=0xFFFFFFFF "
+           "speed=0\n"
            "layer Deck1 id=2 type=instances depth=100 instances=100001\n"
            "layer Deck2 id=3 type=instances depth=90 instances=100002\n"
            "layer Deck3 id=4 type=instances depth=80 instances=100003\n"
@@ -84,40 +88,49 @@ std::string LayerCli_Game(const std::string& pagePath)
            "layer Controls id=6 type=instances depth=0 instances=100005,100006,100007\n"
            "layer Floor id=7 type=tiles depth=50 visible=0 tileset=0 w=2 h=1 cells=1,0x10000001\n";
 }
+// Runs a game made around a page image (w x h) for 30 frames under the fixture runner: its log
+// holds every line given, and the grabbed 160 x 120 screen matches the stored image golden.
+void LayerCli_RunAgainstImage(const char* dirName, const std::vector<uint32_t>& page, int w, int h,
+                              std::string (*game)(const std::string& pagePath),
+                              std::initializer_list<const char*> lines, const char* golden)
+{
+    const std::string dir = Test_TempDir(dirName);
+    const std::string pagePath = dir + "/page.png";
+    ASSERT_TRUE(GpuGolden_WritePng(pagePath, page, w, h));
+    const std::string gamePath = dir + "/game.win";
+    const std::string grab = dir + "/screen.raw";
+    ASSERT_TRUE(Test_WriteFile(gamePath, Test_DataFile(Test_FixtureCompiledLine() + game(pagePath))));
+    const auto r = Test_RunProgram("fixture_runner", {"-game", gamePath},
+                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    int sw = 0, sh = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(LayerCli_ReadGrab(grab, sw, sh, pixels)) << r.output;
+    ASSERT_EQ(sw, 160);
+    ASSERT_EQ(sh, 120);
+    std::string message;
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", golden, pixels, sw, sh, 2, message))
+        << message;
+}
 }  // namespace
 
 TEST(LayerRunner, DecksAreFoundByNameHiddenScrolledAndScriptedAsTheReferenceImageShows)
 {
-    const std::string dir = Test_TempDir("layer_decks");
-    const std::string page = dir + "/page.png";
-    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_Page(), 32, 16));
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + LayerCli_Game(page))));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line : {
-             "deck1 2 deck2 3 deck9 -1\n",
-             "exists: deck2 1, id 99 0, name deck3 1\n",
-             "depths: deck1 100 deck2 90 backdrop 1000\n",
-             "visible: deck1 1 deck2 0 deck3 0\n",
-             // The scripts run in the Draw event (8) of the frame's layer drawing.
-             "step 1: layer begin script in event 8.0\n",
-             "step 1: layer end script in event 8.0\n",
-             "backdrop offset 6, 4\n",
-             "draw_tile() - tile index outside tile set count\n",
-             "screen grabbed at step 4\n",
-         })
-        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    int w = 0, h = 0;
-    std::vector<uint32_t> pixels;
-    ASSERT_TRUE(LayerCli_ReadGrab(grab, w, h, pixels)) << r.output;
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "deck_room", pixels, w, h, 2, message))
-        << message;
+    LayerCli_RunAgainstImage("layer_decks", LayerCli_Page(), 32, 16, LayerCli_Game,
+                             {
+                                 "deck1 2 deck2 3 deck9 -1\n",
+                                 "exists: deck2 1, id 99 0, name deck3 1\n",
+                                 "depths: deck1 100 deck2 90 backdrop 1000\n",
+                                 "visible: deck1 1 deck2 0 deck3 0\n",
+                                 // The scripts run in the Draw event (8) of the frame's layer drawing.
+                                 "step 1: layer begin script in event 8.0\n",
+                                 "step 1: layer end script in event 8.0\n",
+                                 "backdrop offset 6, 4\n",
+                                 "draw_tile() - tile index outside tile set count\n",
+                                 "screen grabbed at step 4\n",
+                             },
+                             "deck_room");
 }
 
 namespace {
@@ -197,34 +210,18 @@ std::string LayerCli_KindsGame(const std::string& pagePath)
 
 TEST(LayerRunner, EveryKindOfLayerDrawsAsTheReferenceImageShowsAndHiddenInstancesStillCollide)
 {
-    const std::string dir = Test_TempDir("layer_kinds");
-    const std::string page = dir + "/page.png";
-    ASSERT_TRUE(GpuGolden_WritePng(page, LayerCli_KindsPage(), 80, 16));
-    const std::string game = dir + "/game.win";
-    const std::string grab = dir + "/screen.raw";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() + LayerCli_KindsGame(page))));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game},
-                                   "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + grab + "'");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    for (const char* line : {
-             "step 0: strip x 2, tiles y 81, animated image 1\n",
-             "step 1: strip x 4, tiles y 82, animated image 0\n",
-             "step 2: strip x 6, tiles y 83, animated image 1\n",
-             // The walker on the hidden layer is not drawn but meets the other all the same.
-             "step 2: walker@100010 hits walker@100011 at 42,100\n",
-             "step 2: walker@100011 hits walker@100010 at 50,100\n",
-             "screen grabbed at step 4\n",
-         })
-        EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
-    int w = 0, h = 0;
-    std::vector<uint32_t> pixels;
-    ASSERT_TRUE(LayerCli_ReadGrab(grab, w, h, pixels)) << r.output;
-    ASSERT_EQ(w, 160);
-    ASSERT_EQ(h, 120);
-    std::string message;
-    EXPECT_TRUE(
-        GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "layers", "layer_kinds", pixels, w, h, 2, message))
-        << message;
+    LayerCli_RunAgainstImage("layer_kinds", LayerCli_KindsPage(), 80, 16, LayerCli_KindsGame,
+                             {
+                                 "step 0: strip x 2, tiles y 81, animated image 1\n",
+                                 "step 1: strip x 4, tiles y 82, animated image 0\n",
+                                 "step 2: strip x 6, tiles y 83, animated image 1\n",
+                                 // The walker on the hidden layer is not drawn but meets the other
+                                 // all the same.
+                                 "step 2: walker@100010 hits walker@100011 at 42,100\n",
+                                 "step 2: walker@100011 hits walker@100010 at 50,100\n",
+                                 "screen grabbed at step 4\n",
+                             },
+                             "layer_kinds");
 }
 
 // A background added to the room's template through the target room is not in the running
@@ -247,7 +244,8 @@ TEST(LayerRunner, TemplateChangesShowWhenTheRoomNextStarts)
                             "layer Floor id=2 type=tiles depth=10 tileset=-1 w=2 h=1 cells=1,1\n")));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("template background 3, in the running room 0, cell 2\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("template background 3, in the running room 0, cell 2\n"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("after the restart background 1, cell 1\n"), std::string::npos) << r.output;
 }
 
