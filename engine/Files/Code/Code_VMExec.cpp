@@ -9,6 +9,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_VMFast.h"
 #include "Files/Code/Code_VMMember.h"
+#include "Files/Code/Code_VMOperand.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Object/Instance_Class.h"
@@ -174,16 +175,6 @@ RValue VMExec_TakeTyped(int type, uint8_t*& sp)
             break;
     }
     return v;
-}
-
-void VMExec_PushReal(uint8_t*& sp, double d)
-{
-    RValue v;
-    v.m_real = d;
-    v.m_flags = 0;
-    v.m_kind = VALUE_REAL;
-    sp -= 16;
-    VM_Store(sp, v);
 }
 
 void VMExec_ReleaseItems(uint8_t* at, int count)
@@ -551,7 +542,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
         }
         if (f->m_depth == 0) return sp;
         sp = VM_PopCallFrame(f);
-        VMExec_PushReal(sp, 0.0);
+        sp = VM_PushRealValue(sp, 0.0);
     }
 }
 }  // namespace
@@ -787,6 +778,6 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMFrame* f)
         return sp;
     }
     sp = VM_PopCallFrame(f);
-    VMExec_PushReal(sp, 0.0);
+    sp = VM_PushRealValue(sp, 0.0);
     return sp;
 }
