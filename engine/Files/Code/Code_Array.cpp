@@ -4,13 +4,27 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
+#include <cstddef>
 #include <cstring>
 
 TArrayIndexError g_arrayIndexError{};
 
+namespace {
+// A record's block has room for a row table of one row right after it: most arrays have one
+// row, and then the record and its row table are one allocation. A longer table is a block of
+// its own; the first row moves out of the record's block into it.
+constexpr int32_t kCodeArrayInlineRows = 1;
+
+RefArrayRow* CodeArray_InlineRows(RefArray* record)
+{
+    return reinterpret_cast<RefArrayRow*>(record + 1);
+}
+}  // namespace
+
 RefArray* RefArray::Create(const RValue* owner)
 {
-    void* block = MemoryManager::Alloc(sizeof(RefArray), "Files/Code/Code_Main", __LINE__, true);
+    void* block = MemoryManager::Alloc(sizeof(RefArray) + sizeof(RefArrayRow) * kCodeArrayInlineRows,
+                                       "Files/Code/Code_Main", __LINE__, false);
     RefArray* record = new (block) RefArray;
     record->m_count.store(1, std::memory_order_relaxed);
     record->m_rows = nullptr;
@@ -26,8 +40,20 @@ namespace {
 void CodeArray_GrowRows(RefArray* record, int32_t rows)
 {
     if (rows <= record->m_rowCount) return;
-    MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows),
-                             "Files/Code/Code_Main", __LINE__);
+    RefArrayRow* inlineRows = CodeArray_InlineRows(record);
+    if (rows <= kCodeArrayInlineRows) {
+        record->m_rows = inlineRows;
+    } else if (!record->m_rows || record->m_rows == inlineRows) {
+        auto* table = static_cast<RefArrayRow*>(MemoryManager::Alloc(
+            sizeof(RefArrayRow) * static_cast<size_t>(rows), "Files/Code/Code_Main", __LINE__, false));
+        if (record->m_rowCount > 0)
+            std::memcpy(static_cast<void*>(table), record->m_rows,
+                        sizeof(RefArrayRow) * static_cast<size_t>(record->m_rowCount));
+        record->m_rows = table;
+    } else {
+        MemoryManager::SetLength(record->m_rows, sizeof(RefArrayRow) * static_cast<size_t>(rows),
+                                 "Files/Code/Code_Main", __LINE__);
+    }
     std::memset(static_cast<void*>(record->m_rows + record->m_rowCount), 0,
                 sizeof(RefArrayRow) * static_cast<size_t>(rows - record->m_rowCount));
     record->m_rowCount = rows;
@@ -93,6 +119,93 @@ RValue* CodeArray_At(const RefArray* record, int32_t row, int32_t column)
 }
 }  // namespace
 
+namespace {
+// Four 32-bit lanes: one element is its payload (lanes 0 and 1), its flags and its kind word.
+typedef uint32_t TCodeArrayLanes __attribute__((vector_size(16)));
+static_assert(sizeof(TCodeArrayLanes) == sizeof(RValue) && offsetof(RValue, m_kind) == 12,
+              "an element is four lanes with the kind word last");
+
+// The OR and the AND of a row's kinds (24 bits each): equal when every element has one kind,
+// and an OR of 0 means a row of reals. Either way no element needs looking at by itself.
+struct TCodeArrayKinds
+{
+    uint32_t any;
+    uint32_t all;
+    bool Uniform() const { return any == all; }
+};
+
+// Four elements a step, each lane of accumulators its own chain of ORs and ANDs, so the
+// sweep runs at the speed of the loads rather than of one chain.
+constexpr int32_t kCodeArrayLanesStep = 4;
+
+struct TCodeArrayKindSweep
+{
+    TCodeArrayLanes any[kCodeArrayLanesStep] = {};
+    TCodeArrayLanes all[kCodeArrayLanesStep] = {~TCodeArrayLanes{}, ~TCodeArrayLanes{}, ~TCodeArrayLanes{},
+                                                ~TCodeArrayLanes{}};
+
+    void Take(int32_t chain, const TCodeArrayLanes& lanes)
+    {
+        any[chain] |= lanes;
+        all[chain] &= lanes;
+    }
+    TCodeArrayKinds Kinds() const
+    {
+        const TCodeArrayLanes a = (any[0] | any[1]) | (any[2] | any[3]);
+        const TCodeArrayLanes b = (all[0] & all[1]) & (all[2] & all[3]);
+        return {a[3] & kValueKindMask, b[3] & kValueKindMask};
+    }
+};
+
+TCodeArrayLanes CodeArray_Load(const RValue* item)
+{
+    TCodeArrayLanes lanes;
+    std::memcpy(&lanes, item, sizeof lanes);
+    return lanes;
+}
+
+// Copies n elements byte for byte (one pass: the kinds are gathered as the bytes go by).
+TCodeArrayKinds CodeArray_CopyItems(RValue* to, const RValue* from, int32_t n)
+{
+    TCodeArrayKindSweep sweep;
+    int32_t c = 0;
+    for (; c + kCodeArrayLanesStep <= n; c += kCodeArrayLanesStep) {
+        for (int32_t k = 0; k < kCodeArrayLanesStep; ++k) {
+            const TCodeArrayLanes lanes = CodeArray_Load(&from[c + k]);
+            std::memcpy(static_cast<void*>(&to[c + k]), &lanes, sizeof lanes);
+            sweep.Take(k, lanes);
+        }
+    }
+    for (; c < n; ++c) {
+        const TCodeArrayLanes lanes = CodeArray_Load(&from[c]);
+        std::memcpy(static_cast<void*>(&to[c]), &lanes, sizeof lanes);
+        sweep.Take(0, lanes);
+    }
+    return sweep.Kinds();
+}
+
+TCodeArrayKinds CodeArray_ScanKinds(const RValue* items, int32_t n)
+{
+    TCodeArrayKindSweep sweep;
+    int32_t c = n;
+    for (; c >= kCodeArrayLanesStep; c -= kCodeArrayLanesStep) {
+        for (int32_t k = 1; k <= kCodeArrayLanesStep; ++k) sweep.Take(k - 1, CodeArray_Load(&items[c - k]));
+    }
+    for (; c > 0; --c) sweep.Take(0, CodeArray_Load(&items[c - 1]));
+    return sweep.Kinds();
+}
+
+// Kinds whose copies take a reference: strings and arrays count, objects pass the write barrier.
+bool CodeArray_KindIsReferenced(uint32_t kind)
+{
+    return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_OBJECT;
+}
+bool CodeArray_KindOwnsResource(uint32_t kind)
+{
+    return ((kind - 1) & kValueKindMask) < 4;
+}
+}  // namespace
+
 RefArray* Array_Copy(RefArray* record, const RValue* writer)
 {
     RefArray* copy = RefArray::Create(writer);
@@ -100,36 +213,55 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         const RefArrayRow& from = record->m_rows[r];
         if (from.m_length <= 0) continue;
-        // One block, uncleared since every byte is copied over, then one pass for the
-        // references the copies hold (as copy-construction takes them).
+        // One block, uncleared since every byte is copied over, then the references the copies
+        // hold (as copy-construction takes them), looked for one by one only in a row whose
+        // elements are not all of one kind.
         const size_t bytes = sizeof(RValue) * static_cast<size_t>(from.m_length);
         auto* items =
             static_cast<RValue*>(MemoryManager::Alloc(bytes, "Files/Code/Code_Main", __LINE__, false));
         if (!items) continue;
-        std::memcpy(static_cast<void*>(items), from.m_items, bytes);
+        const TCodeArrayKinds kinds = CodeArray_CopyItems(items, from.m_items, from.m_length);
         CodeArray_SetRow(copy, r, items, from.m_length);
-        // A row of plain values (reals, integers, undefined...) is told in one branch-free
-        // sweep over the kinds; only a row holding references walks them one by one.
+        if (kinds.Uniform() && !CodeArray_KindIsReferenced(kinds.any)) continue;
         const RValue* source = from.m_items;
-        const int32_t n = from.m_length;
-        uint32_t referenced = 0;
-        for (int32_t c = 0; c < n; ++c) {
-            const uint32_t kind = source[c].m_kind & kValueKindMask;
-            referenced |= uint32_t(kind == VALUE_STRING) | uint32_t(kind == VALUE_ARRAY) |
-                          uint32_t(kind == VALUE_OBJECT);
-        }
-        if (!referenced) continue;
-        for (int32_t c = 0; c < n; ++c) {
-            const uint32_t kind = source[c].Kind();
-            if (kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_OBJECT)
-                RValue::InitCopy(&items[c], &source[c]);
+        for (int32_t c = 0; c < from.m_length; ++c) {
+            if (CodeArray_KindIsReferenced(source[c].Kind())) RValue::InitCopy(&items[c], &source[c]);
         }
     }
     // The writer's reference moves to the copy. Mended: the old count drops under the lock,
-    // like every other decrement, so a release on the collector thread cannot be lost.
+    // like every other decrement, so a release on the collector thread cannot be lost; and
+    // when that release came first, this was the last reference and the old record goes.
     MutexLock lock(RefValue_Lock());
-    record->m_count.fetch_sub(1, std::memory_order_acq_rel);
+    if (record->m_count.fetch_sub(1, std::memory_order_acq_rel) <= 1) RefArray_FreeRecord(record);
     return copy;
+}
+
+void RefArray_FreeRecord(RefArray* record)
+{
+    for (int32_t r = 0; r < record->m_rowCount; ++r) {
+        RefArrayRow& row = record->m_rows[r];
+        RValue* items = row.m_items;
+        const int32_t n = row.m_length;
+        // Elements holding a resource are released and left undefined one by one (a release
+        // may run a destructor); the rest own nothing and go with the block as they are.
+        const TCodeArrayKinds kinds = CodeArray_ScanKinds(items, n);
+        if (kinds.Uniform() && !CodeArray_KindOwnsResource(kinds.any)) {
+            MemoryManager::Free(items);
+            continue;
+        }
+        for (int32_t c = 0; c < n; ++c) {
+            RValue& item = items[c];
+            if (!item.OwnsResource()) continue;
+            RValue_Free(&item);
+            item.m_i64 = 0;
+            item.m_flags = 0;
+            item.m_kind = VALUE_UNDEFINED;
+        }
+        MemoryManager::Free(items);
+    }
+    if (record->m_rows != CodeArray_InlineRows(record)) MemoryManager::Free(record->m_rows);
+    record->~RefArray();
+    MemoryManager::Free(record);
 }
 
 RValue* RValue::GetArrayElementRefSlow(RValue* value, int32_t index)

@@ -119,40 +119,6 @@ void RValue_InitUnset(RValue* value)
     value->m_kind = VALUE_UNSET;
 }
 
-namespace {
-void ValueArray_FreeRecord(RefArray* record)
-{
-    for (int32_t r = 0; r < record->m_rowCount; ++r) {
-        RefArrayRow& row = record->m_rows[r];
-        RValue* items = row.m_items;
-        const int32_t n = row.m_length;
-        // Elements holding a resource are released and left undefined one by one (a release
-        // may run a destructor), found by one branch-free sweep over the kinds first; then one
-        // sweep of stores leaves the rest undefined too.
-        uint32_t owning = 0;
-        for (int32_t c = 0; c < n; ++c) owning |= uint32_t(((items[c].m_kind - 1) & kValueKindMask) < 4);
-        for (int32_t c = 0; owning && c < n; ++c) {
-            RValue& item = items[c];
-            if (!item.OwnsResource()) continue;
-            RValue_Free(&item);
-            item.m_i64 = 0;
-            item.m_flags = 0;
-            item.m_kind = VALUE_UNDEFINED;
-        }
-        RValue undefined;
-        undefined.m_i64 = 0;
-        undefined.m_flags = 0;
-        undefined.m_kind = VALUE_UNDEFINED;
-        for (int32_t c = 0; c < n; ++c)
-            std::memcpy(static_cast<void*>(&items[c]), &undefined, sizeof undefined);
-        MemoryManager::Free(row.m_items);
-    }
-    MemoryManager::Free(record->m_rows);
-    record->~RefArray();
-    MemoryManager::Free(record);
-}
-}  // namespace
-
 void RValue_Free(RValue* value)
 {
     switch (value->Kind()) {
@@ -167,7 +133,7 @@ void RValue_Free(RValue* value)
             const int32_t before = record->m_count.fetch_sub(1, std::memory_order_acq_rel);
             if (record->m_owner == value) record->m_owner = nullptr;
             if (before <= 1) {
-                ValueArray_FreeRecord(record);
+                RefArray_FreeRecord(record);
                 value->m_arr = nullptr;
             }
             break;

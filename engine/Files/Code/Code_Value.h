@@ -202,6 +202,9 @@ void Array_SetElement(RValue* value, const RValue* src, int32_t index);
 void Variable_AssignWithIndex(RValue* slot, const RValue* src, int32_t index);
 // The copy made by copy-on-write; the writer's reference moves from record to the copy.
 RefArray* Array_Copy(RefArray* record, const RValue* writer);
+// Frees a record whose last reference has gone, releasing what its elements own. Under the
+// string-and-array lock.
+void RefArray_FreeRecord(RefArray* record);
 int32_t Array_Length(const RValue* value);
 // Grow a record to at least this many rows, or one row to at least this many elements
 // (new rows are empty, new elements the real 0); never shrink.
