@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <thread>
 
 TEST(ArrayWrite, FarIndexMakesEmptyRowsAndZeroElements)
@@ -162,4 +165,127 @@ TEST(ArrayCount, CopyOnWriteDropsTheOldCountUnderTheLock)
     EXPECT_EQ(shared->m_count.load(), 1);
     EXPECT_EQ(copy->m_count.load(), 1);
     EXPECT_EQ(copy->m_owner, b.Get());
+}
+
+namespace {
+// A row built from a pattern: 'r' real, 'i' int32, 'u' undefined, 's' the shared string, 'a' the
+// shared nested array.
+struct CopyRowCase
+{
+    const char* name;
+    int32_t row;
+    std::string pattern;
+};
+
+int32_t ArrayTest_Count(const std::string& pattern, char c)
+{
+    return static_cast<int32_t>(std::count(pattern.begin(), pattern.end(), c));
+}
+}  // namespace
+
+// A copy looks at the kinds of a row once as it copies it and a free once more; every mix of
+// kinds, row lengths that are not a multiple of the sweep's step, and a reference in its last
+// element, must still take and drop exactly one reference per element.
+TEST(ArrayCopy, EveryMixOfKindsTakesAndDropsItsReferences)
+{
+    const CopyRowCase cases[] = {
+        {"all strings", 0, "ssssssss"},
+        {"all strings, odd length", 0, "sssss"},
+        {"string last after reals", 0, "rrrrrrrrs"},
+        {"string first", 0, "srrrrrrr"},
+        {"nested array among others", 0, "rrarrrri"},
+        {"all int32", 0, "iiiiiii"},
+        {"undefined then one string", 0, "uuuuuuuus"},
+        {"long row, string at the end", 0, std::string(1000, 'r') + "s"},
+        {"second row only", 1, "asas"},
+    };
+    for (const CopyRowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValueHolder shared = Test_Str("shared");
+        CValueHolder nested = Test_Array({{Test_Real(7)}});
+        RefString* str = shared.Get()->m_str;
+        RefArray* inner = nested.Get()->m_arr;
+        const int32_t strings = ArrayTest_Count(c.pattern, 's');
+        const int32_t arrays = ArrayTest_Count(c.pattern, 'a');
+        CValueHolder a;
+        Array_GetWriteRef(a.Get(), 3)->m_real = 3;  // row 0 is never empty
+        const int32_t base = c.row * kArrayRowSplit;
+        for (size_t i = 0; i < c.pattern.size(); ++i) {
+            const char k = c.pattern[i];
+            CValueHolder item = k == 's'   ? CValueHolder(*shared.Get())
+                                : k == 'a' ? CValueHolder(*nested.Get())
+                                : k == 'i' ? Test_I32(static_cast<int32_t>(i))
+                                : k == 'u' ? Test_Undef()
+                                           : Test_Real(static_cast<double>(i));
+            RValue::Assign(Array_GetWriteRef(a.Get(), base + static_cast<int32_t>(i)), item.Get());
+        }
+        ASSERT_EQ(str->m_count.load(), 1 + strings);
+        ASSERT_EQ(inner->m_count.load(), 1 + arrays);
+
+        CValueHolder b;
+        RValue::Assign(b.Get(), a.Get());
+        // b's own copy, one element longer
+        Array_GetWriteRef(b.Get(), base + static_cast<int32_t>(c.pattern.size()))->m_real = -1;
+        ASSERT_NE(b.Get()->m_arr, a.Get()->m_arr);
+        EXPECT_EQ(str->m_count.load(), 1 + 2 * strings);
+        EXPECT_EQ(inner->m_count.load(), 1 + 2 * arrays);
+        for (size_t i = 0; i < c.pattern.size(); ++i) {
+            const RValue* x = Array_ElementPtr(a.Get(), base + static_cast<int32_t>(i));
+            const RValue* y = Array_ElementPtr(b.Get(), base + static_cast<int32_t>(i));
+            ASSERT_NE(y, nullptr);
+            EXPECT_EQ(std::memcmp(x, y, sizeof(RValue)), 0) << "element " << i;
+        }
+
+        RValue_Free(b.Get());
+        RValue_InitUnset(b.Get());
+        EXPECT_EQ(str->m_count.load(), 1 + strings);
+        EXPECT_EQ(inner->m_count.load(), 1 + arrays);
+        RValue_Free(a.Get());
+        RValue_InitUnset(a.Get());
+        EXPECT_EQ(str->m_count.load(), 1);
+        EXPECT_EQ(inner->m_count.load(), 1);
+    }
+}
+
+namespace {
+struct ArrayTestPointee : IValueOwned
+{
+    explicit ArrayTestPointee(int* deletes) : m_deletes(deletes) {}
+    ~ArrayTestPointee() override { ++*m_deletes; }
+    int* m_deletes;
+};
+}  // namespace
+
+TEST(ArrayFree, OwnedPointeesInARowOfThemOrAmongRealsAreDeletedOnce)
+{
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "among reals" : "a row of them");
+        int deletes = 0;
+        CValueHolder a;
+        constexpr int32_t kItems = 7;
+        for (int32_t i = 0; i < kItems; ++i) {
+            RValue* e = Array_GetWriteRef(a.Get(), i);
+            if (mixed && i % 2) continue;  // stays the real 0
+            e->m_ptr = new ArrayTestPointee(&deletes);
+            e->m_flags = kValueFlagOwnsPointee;
+            e->m_kind = VALUE_PTR;
+        }
+        RValue_Free(a.Get());
+        RValue_InitUnset(a.Get());
+        EXPECT_EQ(deletes, mixed ? (kItems + 1) / 2 : kItems);
+    }
+}
+
+// The copy-on-write check and the copy are not one step: when the collector thread drops the
+// other reference in between, the copy holds the last one, and the old record must go with it.
+TEST(ArrayCount, CopyAfterTheOtherReferenceWentFreesTheOldRecord)
+{
+    CValueHolder a = Test_Array({{Test_Str("kept"), Test_Real(2)}});
+    RefArray* old = a.Get()->m_arr;
+    RefString* str = old->m_rows[0].m_items[0].m_str;
+    ASSERT_EQ(old->m_count.load(), 1);
+    ASSERT_EQ(str->m_count.load(), 1);
+    a.Get()->m_arr = Array_Copy(old, a.Get());
+    EXPECT_EQ(str->m_count.load(), 1);  // only the copy holds it: the old record released it
+    EXPECT_STREQ(RValue_GetStringPtr(Array_ElementPtr(a.Get(), 0)), "kept");
 }
