@@ -184,6 +184,7 @@ TCodeArrayKinds CodeArray_CopyItems(RValue* to, const RValue* from, int32_t n)
     return sweep.Kinds();
 }
 
+// From the end: right after a copy, the part written last is the likeliest still in the cache.
 TCodeArrayKinds CodeArray_ScanKinds(const RValue* items, int32_t n)
 {
     TCodeArrayKindSweep sweep;
@@ -214,8 +215,8 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         const RefArrayRow& from = record->m_rows[r];
         if (from.m_length <= 0) continue;
         // One block, uncleared since every byte is copied over, then the references the copies
-        // hold (as copy-construction takes them), looked for one by one only in a row whose
-        // elements are not all of one kind.
+        // hold (as copy-construction takes them), taken one by one unless every element is of
+        // one kind that holds none.
         const size_t bytes = sizeof(RValue) * static_cast<size_t>(from.m_length);
         auto* items =
             static_cast<RValue*>(MemoryManager::Alloc(bytes, "Files/Code/Code_Main", __LINE__, false));
