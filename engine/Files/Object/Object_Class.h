@@ -146,6 +146,9 @@ public:
 private:
     CHashMap<int64_t, CEvent*> m_events{8};
     std::vector<std::unique_ptr<CEvent>> m_ownEvents;  // the events loaded for this object
+    // Set by every insert of the linking (inherited and expanded entries); cleared once they
+    // are taken out again.
+    bool m_mayHoldInherited = false;
 };
 
 // Set by an object record whose sprite word carries the marker bit; the information overlay
