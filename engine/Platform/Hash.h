@@ -61,7 +61,9 @@ public:
         uint32_t hash;  // 0: empty
     };
 
-    explicit CHashMap(int32_t capacity = 8) { Init(capacity); }
+    // The element array is made by the first insert: many maps (a room's layer maps, an
+    // object's children) stay empty for their whole life.
+    explicit CHashMap(int32_t capacity = 8) { Init(capacity, false); }
     ~CHashMap() { MemoryManager::Free(m_elements); }
     CHashMap(const CHashMap&) = delete;
     CHashMap& operator=(const CHashMap&) = delete;
@@ -73,6 +75,7 @@ public:
 
     void Insert(K key, V value)
     {
+        if (!m_elements) Init(m_capacity, true);
         if (m_threshold < m_count) Grow();
         ++m_count;
         Place(key, value, StoredHash(key));
@@ -80,6 +83,7 @@ public:
 
     int32_t FindIndex(K key) const
     {
+        if (!m_elements) return -1;
         const uint32_t h = StoredHash(key);
         int32_t i = static_cast<int32_t>(h & m_mask);
         for (int32_t p = 0; p <= m_capacity; ++p) {
@@ -122,6 +126,7 @@ public:
     // Iteration: *cursor starts at 0; false when no element is left.
     bool Next(int32_t* cursor, K* key, V* value, bool drain = false)
     {
+        if (!m_elements) return false;
         while (*cursor < m_capacity) {
             Element& e = m_elements[(*cursor)++];
             if (e.hash == 0) continue;
@@ -139,20 +144,23 @@ public:
     // The n-th occupied element in array order, or null.
     Element* NthEntry(int32_t n)
     {
+        if (!m_elements) return nullptr;
         for (int32_t i = 0; i < m_capacity; ++i) {
             if (m_elements[i].hash != 0 && n-- == 0) return &m_elements[i];
         }
         return nullptr;
     }
 
+    // Empties the map, keeping its capacity; the element array goes until the next insert.
     void Reset()
     {
         MemoryManager::Free(m_elements);
-        Init(m_capacity);
+        Init(m_capacity, false);
     }
 
 private:
-    void Init(int32_t capacity)
+    // allocate: the element array is made now; otherwise it is left for the first insert.
+    void Init(int32_t capacity, bool allocate)
     {
         int32_t c = 1;
         while (c < capacity) c <<= 1;
@@ -160,8 +168,10 @@ private:
         m_count = 0;
         m_mask = c - 1;
         m_threshold = static_cast<int32_t>(static_cast<float>(c) * 0.6f);
-        m_elements = static_cast<Element*>(
-            MemoryManager::Alloc(sizeof(Element) * static_cast<size_t>(c), "Platform/Hash", __LINE__, true));
+        m_elements = allocate
+                         ? static_cast<Element*>(MemoryManager::Alloc(
+                               sizeof(Element) * static_cast<size_t>(c), "Platform/Hash", __LINE__, true))
+                         : nullptr;
     }
 
     // Mended: a key whose hash masks to 0 would read as an empty element and be lost, so
@@ -214,7 +224,7 @@ private:
         Element* old = m_elements;
         const int32_t oldCapacity = m_capacity;
         const int32_t count = m_count;
-        Init(oldCapacity * 2);
+        Init(oldCapacity * 2, true);
         for (int32_t i = 0; i < oldCapacity; ++i) {
             if (old[i].hash != 0) Place(old[i].key, old[i].value, old[i].hash);
         }

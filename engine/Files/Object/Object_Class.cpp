@@ -63,6 +63,7 @@ void CObject::Clear()
     m_mask = -1;
     ClearInstanceLists();
     m_events.Reset();
+    m_mayHoldInherited = false;
 }
 
 void CObject::SetName(const char* text)
@@ -153,13 +154,20 @@ void CObject::InheritEvents()
         int64_t key = 0;
         CEvent* event = nullptr;
         while (ancestor->m_events.Next(&cursor, &key, &event))
-            if (!m_events.Find(key)) m_events.Insert(key, event);
+            if (!m_events.Find(key)) {
+                m_events.Insert(key, event);
+                m_mayHoldInherited = true;
+            }
         at = ancestor->m_parent;
     }
 }
 
 void CObject::RemoveInheritedEvents()
 {
+    // Only the linking puts other objects' events in the map: a map it never added to (a
+    // freshly loaded object's) holds none, and its events need not be visited.
+    if (!m_mayHoldInherited) return;
+    m_mayHoldInherited = false;
     // Keys first: a removal shifts later entries back, past the walk.
     std::vector<int64_t> keys;
     int32_t cursor = 0;
@@ -179,6 +187,7 @@ void CObject::AddCollisionEventForDescendants(const CObject* target, CEvent* eve
         const int64_t key = Object_EventKey(EVENT_COLLISION, childIndex);
         if (m_events.Find(key)) continue;
         m_events.Insert(key, event);
+        m_mayHoldInherited = true;
         AddCollisionEventForDescendants(child, event);
     }
 }
@@ -212,7 +221,10 @@ void CObject::ExpandCollisionEvents()
         cursor = 0;
         while (parent->m_events.Next(&cursor, &key, &event)) {
             if ((key >> 32) != EVENT_COLLISION || !Object_Exists(int32_t(key))) continue;
-            if (!m_events.Find(key)) m_events.Insert(key, event);
+            if (!m_events.Find(key)) {
+                m_events.Insert(key, event);
+                m_mayHoldInherited = true;
+            }
         }
     }
 }

@@ -91,6 +91,8 @@ public:
 
     // Takes an event of this object into the map under (kind, subtype), replacing any entry.
     void AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> event);
+    // Room for that many more events of its own (a record about to be read).
+    void ReserveEvents(size_t count) { m_ownEvents.reserve(m_ownEvents.size() + count); }
     // Own, inherited or expanded entry; null when there is none.
     CEvent* GetEvent(int32_t kind, int32_t subtype) const;
     // Only an entry that this object defined itself.
@@ -146,6 +148,9 @@ public:
 private:
     CHashMap<int64_t, CEvent*> m_events{8};
     std::vector<std::unique_ptr<CEvent>> m_ownEvents;  // the events loaded for this object
+    // Set by every insert of the linking (inherited and expanded entries); cleared once they
+    // are taken out again.
+    bool m_mayHoldInherited = false;
 };
 
 // Set by an object record whose sprite word carries the marker bit; the information overlay

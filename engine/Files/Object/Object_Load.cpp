@@ -13,6 +13,7 @@ namespace {
 // The sprite word's bit 31 is a marker when bits 28 to 30 are clear.
 constexpr uint32_t kObjectLoad_MarkerBit = 0x80000000u;
 constexpr uint32_t kObjectLoad_MarkerGuard = 0x70000000u;
+constexpr size_t kObjectLoad_ReservedEventsCap = 256;
 
 // An event entry {subtype, action count, action record offset}; the action record holds the
 // code index at +32.
@@ -26,6 +27,23 @@ bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c
     object.AddEvent(kind, int32_t(subtype),
                     std::make_unique<CEvent>(object.m_index, new CCode(int32_t(codeIndex), 0)));
     return true;
+}
+
+// Room for the events of the record's lists, counted without moving r; a list that cannot be
+// read is left to the reading itself to refuse. Lists may share entries, so a damaged file
+// could count far more events than it has bytes: the room made is capped.
+void ObjectLoad_ReserveEvents(CObject& object, const TObjectLoadContext& c, CByteReader r, uint32_t kinds)
+{
+    size_t total = 0;
+    for (uint32_t kind = 0; kind < kinds; ++kind) {
+        uint32_t list = 0, count = 0;
+        if (!r.ReadU32(list)) return;
+        if (list == 0) continue;
+        CByteReader l(c.image, c.size);
+        if (!l.Seek(list) || !l.ReadU32(count) || count > l.Remaining() / 4) return;
+        total += count;
+    }
+    object.ReserveEvents(total < kObjectLoad_ReservedEventsCap ? total : kObjectLoad_ReservedEventsCap);
 }
 
 bool ObjectLoad_Physics(CObject& o, CByteReader& r, int bv)
@@ -78,6 +96,7 @@ bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c)
 
     uint32_t kinds = 0;
     if (!r.ReadU32(kinds) || kinds > r.Remaining() / 4) return false;
+    ObjectLoad_ReserveEvents(*this, c, r, kinds);
     for (uint32_t kind = 0; kind < kinds; ++kind) {
         uint32_t list = 0;
         if (!r.ReadU32(list)) return false;

@@ -20,12 +20,22 @@ namespace {
 // The code entry an index of the file names (none for a negative index). False when the index
 // names no code this program has: such a room would run nothing and a headless run would end
 // at it as if its code had run.
-bool RoomLoad_Code(int32_t index, std::shared_ptr<CCode>& out, const char* what, std::string& why)
+bool RoomLoad_Code(int32_t index, std::shared_ptr<CCode>& out)
 {
-    out = index >= 0 ? std::make_shared<CCode>(index, 0) : nullptr;
+    if (index < 0) {
+        out.reset();
+        return true;
+    }
+    out = std::make_shared<CCode>(index, 0);
     if (!out || out->m_compiled || out->m_bytecode) return true;
-    why = std::string(what) + " " + std::to_string(index) + " names no code entry";
     out.reset();
+    return false;
+}
+
+// The reason for a code index that names no entry; what names the field.
+bool RoomLoad_NoCode(const std::string& what, int32_t index, std::string& why)
+{
+    why = what + " " + std::to_string(index) + " names no code entry";
     return false;
 }
 
@@ -46,10 +56,11 @@ bool RoomLoad_List(const uint8_t* image, size_t size, uint32_t at, std::vector<u
 // Reads n 32-bit words of an entry.
 bool RoomLoad_Words(const uint8_t* image, size_t size, uint32_t at, uint32_t* words, int n)
 {
-    CByteReader r(image, size);
-    if (!r.Seek(at)) return false;
-    for (int i = 0; i < n; ++i)
-        if (!r.ReadU32(words[i])) return false;
+    // The whole run is checked once: every room record, background, view and instance is one.
+    if (!image || at > size || size_t(n) * 4 > size - at) return false;
+    const uint8_t* p = image + at;
+    for (int i = 0; i < n; ++i, p += 4)
+        words[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
     return true;
 }
 
@@ -134,27 +145,35 @@ bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t
         uint32_t w[12];
         if (!RoomLoad_Words(image, size, entries[n], w, 12))
             return why = "instance " + std::to_string(n) + " lies outside the file", false;
-        TRoomInstance r;
-        r.x = int32_t(w[0]);
-        r.y = int32_t(w[1]);
-        r.objectIndex = int32_t(w[2]);
-        r.id = int32_t(w[3]);
+        const int32_t id = int32_t(w[3]);
         // New instances take ids above every record's: the last id would leave none for them.
-        if (r.id == INT32_MAX)
+        if (id == INT32_MAX)
             return why = "instance " + std::to_string(n) +
                          " has the id 2147483647, which leaves no ids for new instances",
                    false;
-        const std::string instance = "instance " + std::to_string(int32_t(w[3])) + ": its ";
-        if (!RoomLoad_Code(int32_t(w[4]), r.creationCode, (instance + "creation code").c_str(), why) ||
-            !RoomLoad_Code(int32_t(w[11]), r.preCreationCode, (instance + "pre-creation code").c_str(), why))
-            return false;
+        // Made in place; a refused record takes its entry back out. The reason names the
+        // instance by its id and is only put together for a refused record.
+        TRoomInstance& r = room.m_records.emplace_back();
+        if (!RoomLoad_Code(int32_t(w[4]), r.creationCode)) {
+            room.m_records.pop_back();
+            return RoomLoad_NoCode("instance " + std::to_string(id) + ": its creation code", int32_t(w[4]),
+                                   why);
+        }
+        if (!RoomLoad_Code(int32_t(w[11]), r.preCreationCode)) {
+            room.m_records.pop_back();
+            return RoomLoad_NoCode("instance " + std::to_string(id) + ": its pre-creation code",
+                                   int32_t(w[11]), why);
+        }
+        r.x = int32_t(w[0]);
+        r.y = int32_t(w[1]);
+        r.objectIndex = int32_t(w[2]);
+        r.id = id;
         r.xscale = RoomLoad_Float(w[5]);
         r.yscale = RoomLoad_Float(w[6]);
         r.imageSpeed = RoomLoad_Float(w[7]);
         r.imageIndex = int32_t(w[8]);
         r.colour = w[9];
         r.angle = RoomLoad_Float(w[10]);
-        room.m_records.push_back(std::move(r));
     }
     return true;
 }
@@ -219,7 +238,10 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
     m_persistent = w[5] != 0;
     m_colour = w[6];
     m_showColour = w[7] != 0;
-    if (!RoomLoad_Code(int32_t(w[8]), m_creationCode, "its creation code", why)) return RoomLoad_Named(image, size, w[0], why);
+    if (!RoomLoad_Code(int32_t(w[8]), m_creationCode)) {
+        RoomLoad_NoCode("its creation code", int32_t(w[8]), why);
+        return RoomLoad_Named(image, size, w[0], why);
+    }
     const uint16_t flags = uint16_t(w[9] & 0xFFFF);
     m_roomVersion = int16_t(w[9] >> 16);
     m_viewsEnabled = (flags & 1) != 0;

@@ -20,6 +20,7 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Registry.h"
@@ -241,6 +242,10 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
     g_loader.size = size;
     std::vector<TChunkRef> chunks;
     if (!Form_ReadDirectory(image, size, chunks, why)) return false;
+    // The built-in table is made for this file's header: which names exist and their argument
+    // counts depend on it. An earlier file's table would be kept in front (found first) and
+    // grow the table by every family at each load.
+    Code_Function_Free();
     bool sawHeader = false;
     // The program's own code is compiled; a file whose CODE entries hold bytecode is interpreted.
     g_codeIsCompiled = true;

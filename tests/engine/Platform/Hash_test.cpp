@@ -62,6 +62,36 @@ TEST(HashMap, GrowingKeepsEveryElement)
     EXPECT_EQ(map.Count(), 0);
 }
 
+// A map that was never inserted into, or was reset, holds no element array: every query
+// answers "none" and the next insert makes the array again.
+TEST(HashMap, AnUnusedOrResetMapAnswersEmptyThenTakesInserts)
+{
+    CHashMap<int32_t, int> map(6);
+    const auto expectEmpty = [&map] {
+        EXPECT_EQ(map.Count(), 0);
+        EXPECT_EQ(map.Find(3), nullptr);
+        EXPECT_EQ(map.FindIndex(3), -1);
+        EXPECT_FALSE(map.Remove(3));
+        EXPECT_EQ(map.NthEntry(0), nullptr);
+        int32_t cursor = 0, key = 0, value = 0;
+        EXPECT_FALSE(map.Next(&cursor, &key, &value, true));
+    };
+    EXPECT_EQ(map.Capacity(), 8);
+    expectEmpty();
+    map.Reset();
+    expectEmpty();
+    for (int round = 0; round < 2; ++round) {
+        for (int32_t k = 0; k < 20; ++k) map.Insert(k, k * 2 + round);
+        EXPECT_EQ(map.Count(), 20);
+        ASSERT_NE(map.Find(19), nullptr);
+        EXPECT_EQ(*map.Find(19), 38 + round);
+        ASSERT_NE(map.NthEntry(19), nullptr);
+        map.Reset();
+        EXPECT_EQ(map.Capacity(), 32);  // a reset keeps the grown capacity
+        expectEmpty();
+    }
+}
+
 TEST(HashMap, TextKeysLookUpByTheirBytes)
 {
     CHashMap<const char*, int> map(128);

@@ -2,6 +2,7 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
@@ -222,4 +223,25 @@ TEST_F(FormTest, TexturePastThePixelLimitFailsTheLoadNamingIt)
               std::string::npos)
         << log;
     EXPECT_EQ(TXTR_Count(), 0);
+}
+
+// The built-in table is made for each file's header: a second file loaded in the same process
+// neither keeps the first one's names in front nor grows the table.
+TEST_F(FormTest, EachLoadRegistersTheBuiltinsForItsOwnHeader)
+{
+    auto version2 = Test_DataFile("gen8 bv=15 major=2 rooms=0\noptn\n");
+    auto version1 = Test_DataFile("gen8 bv=15 major=1 rooms=0\noptn\n");
+    int32_t id = -1;
+    ASSERT_TRUE(FormTest_Load(version1));
+    const int32_t version1Count = g_builtinCount;
+    EXPECT_FALSE(Code_Function_Find("texture_prefetch", &id));
+    ASSERT_TRUE(FormTest_Load(version2));
+    EXPECT_TRUE(Code_Function_Find("texture_prefetch", &id));
+    const int32_t version2Count = g_builtinCount;
+    EXPECT_GT(version2Count, version1Count);
+    ASSERT_TRUE(FormTest_Load(version1));
+    EXPECT_FALSE(Code_Function_Find("texture_prefetch", &id));
+    EXPECT_EQ(g_builtinCount, version1Count);
+    ASSERT_TRUE(FormTest_Load(version2));
+    EXPECT_EQ(g_builtinCount, version2Count);
 }
