@@ -39,18 +39,19 @@ public:
 // waveName: a file in the manifest's folder.
 std::string LoadBench_Manifest(const std::string& waveName)
 {
-    std::string m = "gen8 bv=15 major=1 name=Load display=Load width=640 height=480 flags=0\n"
-                    "optn layout=new flags=0x10\nglob\n"
-                    "txtr flags=0 raw=64x64 fill=0xFF00FF00\n"
-                    "tpag 0 0 32 32 0 0 32 32 32 32 0\n";
+    std::string m =
+        "gen8 bv=15 major=1 name=Load display=Load width=640 height=480 flags=0\n"
+        "optn layout=new flags=0x10\nglob\n"
+        "txtr flags=0 raw=64x64 fill=0xFF00FF00\n"
+        "tpag 0 0 32 32 0 0 32 32 32 32 0\n";
     for (int i = 0; i < kLoadBench_Sprites; ++i)
         m += "sprite spr_" + std::to_string(i) +
              " width=32 height=32 bbox=0,0,31,31 collision=1 frames=0,0,0,0 masks=1\n";
     for (int i = 0; i < kLoadBench_Objects; ++i) {
         m += "object obj_" + std::to_string(i) + " sprite=" + std::to_string(i % kLoadBench_Sprites) +
              (i > 0 && i % 10 ? " parent=" + std::to_string(i - i % 10) : std::string()) + "\n";
-        m += "event 0 0 0\nevent 3 0 1\nevent 8 0 2\nevent 4 " + std::to_string((i + 1) % kLoadBench_Objects) +
-             " 3\n";
+        m += "event 0 0 0\nevent 3 0 1\nevent 8 0 2\nevent 4 " +
+             std::to_string((i + 1) % kLoadBench_Objects) + " 3\n";
     }
     for (int r = 0; r < kLoadBench_Rooms; ++r) {
         m += "room rm_" + std::to_string(r) + " width=1024 height=768\n";
@@ -127,6 +128,9 @@ void BM_LoadDataFile(benchmark::State& state)
         const bool ok = image && Loader_PreScan(image, size, why) && Loader_ProcessChunks(image, size);
         state.PauseTiming();
         g_loader.image = image;  // freed with the tables
+        // A first load finds the tables empty: what the walk would free of this run's load
+        // goes here, outside the timing, with the rest of the freeing.
+        Loader_ClearAssetTables();
         Loader_FreeTables();
         GR_Texture_FreeAll();
         state.ResumeTiming();

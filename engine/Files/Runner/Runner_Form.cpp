@@ -190,8 +190,10 @@ bool RunnerLoadGame()
     }
     if (name.empty()) {
         g_debugConsole->Output("No game file was named (use -game FILE)\n");
-        if (s.startedByAnotherGame) Game_EndGame();
-        else s.exitCode = 1;
+        if (s.startedByAnotherGame)
+            Game_EndGame();
+        else
+            s.exitCode = 1;
         return false;
     }
     // The data file the user named is taken as named (beside the program when a relative name
@@ -228,8 +230,10 @@ bool RunnerLoadGame()
         char text[1024];
         std::snprintf(text, sizeof text, "Unable to find game!!: %s", full.c_str());
         Support_ShowMessageBox(text);
-        if (s.startedByAnotherGame) Game_EndGame();
-        else s.exitCode = 1;
+        if (s.startedByAnotherGame)
+            Game_EndGame();
+        else
+            s.exitCode = 1;
         return false;
     }
     if (g_loader.rootGamePath.empty()) g_loader.rootGamePath = full;
@@ -257,7 +261,8 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             if (!Form_ReadHeader(image, size, c, h, why)) return false;
             Form_ApplyHeaderSize(h);
             if (h.bv >= 8) g_loader.gcOn = (h.infoFlags & 0x8000) != 0;
-            if ((h.infoFlags & 0x1000) || g_runnerSettings.startedByAnotherGame) g_runnerSettings.steamLock = true;
+            if ((h.infoFlags & 0x1000) || g_runnerSettings.startedByAnotherGame)
+                g_runnerSettings.steamLock = true;
             // The older header chunks register the older argument counts (the resource family's).
             g_loader.headerGeneration = c.tag == Form_Tag("GEN8") ? 800 : 700;
             g_loader.newFormats = h.bv >= 15;
@@ -303,9 +308,8 @@ bool LoadGameData()
     return Loader_ProcessChunks(g_loader.image, g_loader.size);
 }
 
-bool Loader_ProcessChunks(uint8_t* image, size_t size)
+void Loader_ClearAssetTables()
 {
-    g_startupConsole->Output("initialise everything!\n");
     Sound_Free();
     Sprite_Init();
     Background_Init();
@@ -316,6 +320,12 @@ bool Loader_ProcessChunks(uint8_t* image, size_t size)
     Object_Init();
     Room_Init();
     Option_Init();
+}
+
+bool Loader_ProcessChunks(uint8_t* image, size_t size)
+{
+    g_startupConsole->Output("initialise everything!\n");
+    Loader_ClearAssetTables();
     if (g_loader.version2) Camera_ResetForVersion2();
     Loader_BindCompiledVariables();
     if (!image) return false;
@@ -405,8 +415,8 @@ void DebugFile_Load(const uint8_t* image, size_t size)
         if (c.tag == Form_Tag("DBGI")) g_loader.debugInfo = payload + 4;
         if (c.tag == Form_Tag("SCPT")) g_loader.debugScripts = payload + 4;
         if (c.tag == Form_Tag("INST")) {
-            g_loader.debugInstanceCount = uint32_t(payload[0] | (payload[1] << 8) | (payload[2] << 16)) |
-                                          (uint32_t(payload[3]) << 24);
+            g_loader.debugInstanceCount =
+                uint32_t(payload[0] | (payload[1] << 8) | (payload[2] << 16)) | (uint32_t(payload[3]) << 24);
             g_loader.debugInstances = payload + 4;
         }
     }

@@ -49,6 +49,9 @@ bool RunnerLoadGame();
 // built-in families once the header is read. False, with the reason, on a malformed file.
 bool Loader_PreScan(uint8_t* image, size_t size, std::string& why);
 bool LoadGameData();
+// Empties the asset tables (sounds, sprites, backgrounds, paths, scripts, fonts, time lines,
+// objects, rooms, options) that a file's chunks fill; the chunk walk starts with it.
+void Loader_ClearAssetTables();
 bool Loader_ProcessChunks(uint8_t* image, size_t size);
 bool GEN8_Load(const TChunkRef& chunk, std::string& why);
 // The TXTR chunk: textures made on the device, then the page entries take their ids.
