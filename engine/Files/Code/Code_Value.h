@@ -267,14 +267,15 @@ void ArrayWriter_Release(RefArray* record) noexcept;
 // the writer holds a reference to it, so the record outlives whatever happens to the value
 // between writes and its fields may be read before the value's kind is known: a value that
 // lets go of the record (release, move, copy-on-write, new content) stops pointing to it or
-// stops being its owner. The extra reference is the only thing the writer changes (a holder
-// left alone with a record the writer still holds copies it on its next write, which no
-// script can tell apart); items and length are read live on every write, since other code
-// may grow the array in between.
+// stops being its owner. A held record's rows only grow, so the row 0 length seen at the last
+// call out is a floor for the live one: an index past it just goes out of line again. The
+// items are read live on every write, since other code may grow the array in between. The
+// extra reference is the only thing the writer changes (a holder left alone with a record
+// the writer still holds copies it on its next write, which no script can tell apart).
 class CArrayWriter
 {
 public:
-    explicit CArrayWriter(RValue* value) : m_value(value), m_record(&g_arrayWriterNone) {}
+    explicit CArrayWriter(RValue* value) : m_value(value), m_record(&g_arrayWriterNone), m_length(0) {}
     ~CArrayWriter()
     {
         if (m_record != &g_arrayWriterNone) ArrayWriter_Release(m_record);
@@ -285,19 +286,21 @@ public:
     RValue* Ref(int32_t index)
     {
         RefArray* r = m_record;
-        if (m_value->m_arr == r && r->m_owner == m_value &&
-            static_cast<uint32_t>(index) < static_cast<uint32_t>(r->m_length0)) [[likely]] {
+        if (static_cast<uint32_t>(index) < m_length && m_value->m_arr == r && r->m_owner == m_value)
+            [[likely]] {
             return &r->m_items0[index];
         }
         // By value in registers: the writer's own fields never leave them in the loop.
         const TArrayWriterStep step = ArrayWriter_Step(m_value, r, index);
         m_record = step.m_record;
+        m_length = static_cast<uint32_t>(step.m_record->m_length0);
         return step.m_element;
     }
 
 private:
     RValue* m_value;
     RefArray* m_record;
+    uint32_t m_length;  // row 0's length when last seen; 0 while no record is held
 };
 
 // Holds one script value for engine and test code: copies and moves keep the counts right.

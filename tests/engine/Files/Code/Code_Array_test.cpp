@@ -261,9 +261,12 @@ TEST(ArrayWriter, FollowsTheValueWhenItChangesBetweenWrites)
     RValue* before = moved.Get()->m_arr->m_items0;
     Array_GetWriteRef(moved.Get(), 5000)->m_real = 4;
     wm.Ref(1)->m_real = 8;
+    wm.Ref(4000)->m_real = 6;  // past the length the writer last saw, inside the live one
     EXPECT_NE(moved.Get()->m_arr->m_items0, before);
     EXPECT_EQ(Array_ElementPtr(moved.Get(), 1)->m_real, 8.0);
+    EXPECT_EQ(Array_ElementPtr(moved.Get(), 4000)->m_real, 6.0);
     EXPECT_EQ(Array_ElementPtr(moved.Get(), 5000)->m_real, 4.0);
+    EXPECT_EQ(Array_Length(moved.Get()), 5001);
 }
 
 TEST(ArrayWriter, AnArrayHeldAloneWithoutOwnerIsWrittenInPlaceAndKeepsNoOwner)
