@@ -148,7 +148,7 @@ BENCHMARK(BM_ArrayRead_Vector);
 
 // A loop of element writes as compiled game code makes them: through a writer, which checks
 // each write inline (same record, still the owner, in range) and calls out only when that
-// fails. The writer is made once per loop, outside the measured writes' inner loop.
+// fails. One writer per loop of writes, so taking and giving back its reference is timed too.
 void BM_ArrayWrite_Value(benchmark::State& state)
 {
     RValue a;
