@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Support/Support_Array.h"
 
 #include <benchmark/benchmark.h>
 
@@ -145,7 +146,27 @@ void BM_ArrayRead_Vector(benchmark::State& state)
 }
 BENCHMARK(BM_ArrayRead_Vector);
 
+// A loop of element writes as compiled game code makes them: through a writer, which checks
+// each write inline (same record, still the owner, in range) and calls out only when that
+// fails. One writer per loop of writes, so taking and giving back its reference is timed too.
 void BM_ArrayWrite_Value(benchmark::State& state)
+{
+    RValue a;
+    RValue_InitUnset(&a);
+    for (int i = 0; i < kValuesBench_ArraySize; ++i) *Array_GetWriteRef(&a, i) = ValuesBench_Real(0);
+    for (auto _ : state) {
+        CArrayWriter w(&a);
+        for (int i = 0; i < kValuesBench_ArraySize; ++i) w.Ref(i)->m_real = i;  // in place: a owns it
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kValuesBench_ArraySize);
+    RValue_Free(&a);
+}
+BENCHMARK(BM_ArrayWrite_Value);
+
+// The same writes one by one through Array_GetWriteRef, which checks the value's kind and
+// record afresh on every write.
+void BM_ArrayWrite_ValueGetWriteRef(benchmark::State& state)
 {
     RValue a;
     RValue_InitUnset(&a);
@@ -158,7 +179,23 @@ void BM_ArrayWrite_Value(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kValuesBench_ArraySize);
     RValue_Free(&a);
 }
-BENCHMARK(BM_ArrayWrite_Value);
+BENCHMARK(BM_ArrayWrite_ValueGetWriteRef);
+
+// array_create(n, value): a new array filled through the runtime's own write loop, at a
+// small size (where making the writer counts) and at the size of the rows above.
+void BM_ArrayWrite_Fill(benchmark::State& state)
+{
+    const RValue fill = ValuesBench_Real(2);
+    RValue a;
+    RValue_InitUnset(&a);
+    for (auto _ : state) {
+        Array_CreateFilled(&a, static_cast<int32_t>(state.range(0)), &fill);
+        benchmark::DoNotOptimize(a.m_arr);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    RValue_Free(&a);
+}
+BENCHMARK(BM_ArrayWrite_Fill)->Arg(4)->Arg(kValuesBench_ArraySize);
 
 // The baseline stores one element per step, as the script write does: left to itself the
 // compiler turns this loop into a few wide vector stores, which no element-by-element write

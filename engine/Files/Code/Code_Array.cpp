@@ -367,6 +367,30 @@ RValue* Array_GetWriteRefSlow(RValue* value, int32_t index)
     return &record->m_rows[row].m_items[column];
 }
 
+RefArray g_arrayWriterNone{};
+
+TArrayWriterStep ArrayWriter_Step(RValue* value, RefArray* held, int32_t index) noexcept
+{
+    RValue* element = Array_GetWriteRef(value, index);
+    RefArray* now = value->Kind() == VALUE_ARRAY ? value->m_arr : nullptr;
+    RefArray* keep = (now && now->m_owner == value) ? now : &g_arrayWriterNone;
+    if (keep != held) {
+        if (keep != &g_arrayWriterNone) keep->Inc();
+        // The element is in the value's record, so letting the old one go cannot free it.
+        if (held != &g_arrayWriterNone) ArrayWriter_Release(held);
+    }
+    return {element, keep};
+}
+
+void ArrayWriter_Release(RefArray* record) noexcept
+{
+    RValue reference;
+    reference.m_arr = record;
+    reference.m_flags = 0;
+    reference.m_kind = VALUE_ARRAY;
+    RValue_Free(&reference);
+}
+
 void Array_SetElement(RValue* value, const RValue* src, int32_t index)
 {
     g_arrayIndexError.m_set = false;

@@ -195,9 +195,10 @@ void Code_Free(void* block);
 bool Array_GetElement(RValue* out, RValue* value, int32_t index);
 RValue* Array_ElementPtr(const RValue* value, int32_t index);
 // Write access: creates, copies on write and grows; null for a negative index. Inline for
-// the common case (an element of the first row the value may write in place).
+// the common case (an element of the first row the value may write in place); the rest is
+// out of line and kept off the inline path's straight line.
 inline RValue* Array_GetWriteRef(RValue* value, int32_t index);
-RValue* Array_GetWriteRefSlow(RValue* value, int32_t index);
+[[gnu::cold]] RValue* Array_GetWriteRefSlow(RValue* value, int32_t index);
 void Array_SetElement(RValue* value, const RValue* src, int32_t index);
 void Variable_AssignWithIndex(RValue* slot, const RValue* src, int32_t index);
 // The copy made by copy-on-write; the writer's reference moves from record to the copy.
@@ -232,15 +233,78 @@ inline RValue* RValue::GetArrayElementRef(RValue* value, int32_t index)
     return GetArrayElementRefSlow(value, index);
 }
 
+// Ownership before the bounds: the owner compare is the common way through, and the count
+// is read only when the value is not the owner.
 inline RValue* Array_GetWriteRef(RValue* value, int32_t index)
 {
     RefArray* r = value->m_arr;
-    if (value->Kind() == VALUE_ARRAY && r && static_cast<uint32_t>(index) < static_cast<uint32_t>(r->m_length0) &&
-        (r->m_owner == value || r->m_count.load(std::memory_order_acquire) == 1)) {
-        return &r->m_items0[index];
+    if (value->Kind() == VALUE_ARRAY && r) [[likely]] {
+        if ((r->m_owner == value || r->m_count.load(std::memory_order_acquire) == 1) &&
+            static_cast<uint32_t>(index) < static_cast<uint32_t>(r->m_length0)) [[likely]] {
+            return &r->m_items0[index];
+        }
     }
     return Array_GetWriteRefSlow(value, index);
 }
+
+// The record a writer keeps while it holds none: zero length, and an owner (null) that is
+// never a value, so no write matches it.
+extern RefArray g_arrayWriterNone;
+struct TArrayWriterStep
+{
+    RValue* m_element;
+    RefArray* m_record;  // the record now held, or g_arrayWriterNone
+};
+// A write the inline check did not take, as Array_GetWriteRef; then the writer holds a
+// reference to the value's record if the value is its owner, and lets go of the one it held.
+// Neither throws (the allocator answers null), so a loop around a writer needs no clean-up
+// path that would take the writer's address and keep its fields out of registers.
+[[gnu::cold]] TArrayWriterStep ArrayWriter_Step(RValue* value, RefArray* held, int32_t index) noexcept;
+void ArrayWriter_Release(RefArray* record) noexcept;
+
+// Element writes to one array value from native code, for loops: each write is the same as
+// Array_GetWriteRef(value, index), and checks inline, without a call, that the value still
+// points to the record of the last write, is still its owner, and that the index is inside
+// row 0. Everything else (the first write, creation, copy-on-write, growth, other rows, an
+// array the value uses without owning it) goes out of line. While the value owns the record
+// the writer holds a reference to it, so the record outlives whatever happens to the value
+// between writes and its fields may be read before the value's kind is known: a value that
+// lets go of the record (release, move, copy-on-write, new content) stops pointing to it or
+// stops being its owner. A held record's rows only grow, so the row 0 length seen at the last
+// call out is a floor for the live one: an index past it just goes out of line again. The
+// items are read live on every write, since other code may grow the array in between. The
+// extra reference is the only thing the writer changes (a holder left alone with a record
+// the writer still holds copies it on its next write, which no script can tell apart).
+class CArrayWriter
+{
+public:
+    explicit CArrayWriter(RValue* value) : m_value(value), m_record(&g_arrayWriterNone), m_length(0) {}
+    ~CArrayWriter()
+    {
+        if (m_record != &g_arrayWriterNone) ArrayWriter_Release(m_record);
+    }
+    CArrayWriter(const CArrayWriter&) = delete;
+    CArrayWriter& operator=(const CArrayWriter&) = delete;
+
+    RValue* Ref(int32_t index)
+    {
+        RefArray* r = m_record;
+        if (static_cast<uint32_t>(index) < m_length && m_value->m_arr == r && r->m_owner == m_value)
+            [[likely]] {
+            return &r->m_items0[index];
+        }
+        // By value in registers: the writer's own fields never leave them in the loop.
+        const TArrayWriterStep step = ArrayWriter_Step(m_value, r, index);
+        m_record = step.m_record;
+        m_length = static_cast<uint32_t>(step.m_record->m_length0);
+        return step.m_element;
+    }
+
+private:
+    RValue* m_value;
+    RefArray* m_record;
+    uint32_t m_length;  // row 0's length when last seen; 0 while no record is held
+};
 
 // Holds one script value for engine and test code: copies and moves keep the counts right.
 class CValueHolder

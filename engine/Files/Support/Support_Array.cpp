@@ -18,7 +18,12 @@ void Array_CreateFilled(RValue* result, int32_t size, const RValue* fill)
         Array_SetElement(result, &zero, size - 1);
         return;
     }
-    for (int32_t i = size - 1; i >= 0; --i) Array_SetElement(result, fill, i);
+    // Last first, so each row is sized once; row 0 through a writer, one inline check a write.
+    int32_t i = size - 1;
+    for (; i >= kArrayRowSplit; --i) Array_SetElement(result, fill, i);
+    g_arrayIndexError.m_set = false;
+    CArrayWriter row0(result);
+    for (; i >= 0; --i) RValue::Assign(row0.Ref(i), fill);
 }
 
 void Array_CopyRange(RValue* dest, int32_t destIndex, const RValue* src, int32_t srcIndex, int32_t length)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 
 TEST(ArrayWrite, FarIndexMakesEmptyRowsAndZeroElements)
 {
@@ -288,4 +289,128 @@ TEST(ArrayCount, CopyAfterTheOtherReferenceWentFreesTheOldRecord)
     a.Get()->m_arr = Array_Copy(old, a.Get());
     EXPECT_EQ(str->m_count.load(), 1);  // only the copy holds it: the old record released it
     EXPECT_STREQ(RValue_GetStringPtr(Array_ElementPtr(a.Get(), 0)), "kept");
+}
+
+// The writer does what Array_GetWriteRef does on every write; the only trace it leaves is the
+// reference it holds while the value owns the record, given back when it ends.
+TEST(ArrayWriter, CreatesGrowsAndFollowsTheRowsAsGetWriteRefDoes)
+{
+    CValueHolder a;
+    {
+        CArrayWriter w(a.Get());
+        w.Ref(3)->m_real = 3;  // creates the array, a its owner
+        RefArray* record = a.Get()->m_arr;
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_owner, a.Get());
+        EXPECT_EQ(record->m_count.load(), 2);
+        for (int i = 0; i < 2000; ++i) w.Ref(i)->m_real = i;  // growth moves the items
+        w.Ref(kArrayRowSplit + 3)->m_real = -3;               // a second row
+        EXPECT_EQ(w.Ref(-1), nullptr);
+        EXPECT_EQ(a.Get()->m_arr, record);
+    }
+    EXPECT_EQ(a.Get()->m_arr->m_count.load(), 1);
+    EXPECT_EQ(Array_Length(a.Get()), 2000);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 1999)->m_real, 1999.0);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), kArrayRowSplit + 3)->m_real, -3.0);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), kArrayRowSplit + 2)->m_real, 0.0);
+}
+
+TEST(ArrayWriter, SharingBetweenWritesKeepsTheOwnerRule)
+{
+    CValueHolder a = Test_Array({{Test_Real(0), Test_Real(0), Test_Real(0)}});
+    ASSERT_EQ(a.Get()->m_arr->m_owner, a.Get());
+    RefArray* record = a.Get()->m_arr;
+    CValueHolder b;
+    CArrayWriter wa(a.Get());
+    wa.Ref(0)->m_real = 1;
+    RValue::Assign(b.Get(), a.Get());  // b = a between two writes
+    wa.Ref(1)->m_real = 2;             // the owner writes in place: b sees it
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 1)->m_real, 2.0);
+    {
+        CArrayWriter wb(b.Get());
+        wb.Ref(0)->m_real = 9;  // b is not the owner: its own copy
+        ASSERT_NE(b.Get()->m_arr, record);
+        wb.Ref(5)->m_real = 5;
+    }
+    wa.Ref(2)->m_real = 3;
+    EXPECT_EQ(a.Get()->m_arr, record);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 1.0);
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 0)->m_real, 9.0);
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 2)->m_real, 0.0);
+    EXPECT_EQ(Array_Length(a.Get()), 3);
+    EXPECT_EQ(b.Get()->m_arr->m_count.load(), 1);
+}
+
+TEST(ArrayWriter, OwnershipLostBetweenWritesCopiesOnTheNextWrite)
+{
+    CValueHolder a;
+    CArrayWriter w(a.Get());
+    w.Ref(0)->m_real = 1;
+    RefArray* record = a.Get()->m_arr;
+    CValueHolder b;
+    RValue::Assign(b.Get(), a.Get());
+    // a lets go and takes the array again as a copy of b: same record, b now its owner.
+    RValue_Free(a.Get());
+    RValue::InitCopy(a.Get(), b.Get());
+    ASSERT_EQ(a.Get()->m_arr, record);
+    ASSERT_EQ(record->m_owner, b.Get());
+    w.Ref(0)->m_real = 2;
+    EXPECT_NE(a.Get()->m_arr, record);
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 0)->m_real, 1.0);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 2.0);
+}
+
+TEST(ArrayWriter, FollowsTheValueWhenItChangesBetweenWrites)
+{
+    // Released and given new content: the next write makes a new array for it.
+    CValueHolder a;
+    CArrayWriter w(a.Get());
+    w.Ref(0)->m_real = 1;
+    RefArray* first = a.Get()->m_arr;
+    RValue_SetReal(a.Get(), 5);
+    w.Ref(1)->m_real = 2;
+    ASSERT_EQ(a.Get()->Kind(), VALUE_ARRAY);
+    EXPECT_NE(a.Get()->m_arr, first);
+    EXPECT_EQ(Array_Length(a.Get()), 2);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 0.0);
+
+    // Moved away: the array goes with the new holder, the old one starts afresh.
+    CValueHolder moved(std::move(a));
+    w.Ref(0)->m_real = 7;
+    EXPECT_EQ(Array_ElementPtr(moved.Get(), 0)->m_real, 0.0);
+    EXPECT_EQ(Array_ElementPtr(a.Get(), 0)->m_real, 7.0);
+    EXPECT_NE(a.Get()->m_arr, moved.Get()->m_arr);
+
+    // Grown by other code: the next write goes to the moved items.
+    CArrayWriter wm(moved.Get());
+    wm.Ref(0)->m_real = 1;
+    RValue* before = moved.Get()->m_arr->m_items0;
+    Array_GetWriteRef(moved.Get(), 5000)->m_real = 4;
+    wm.Ref(1)->m_real = 8;
+    wm.Ref(4000)->m_real = 6;  // past the length the writer last saw, inside the live one
+    EXPECT_NE(moved.Get()->m_arr->m_items0, before);
+    EXPECT_EQ(Array_ElementPtr(moved.Get(), 1)->m_real, 8.0);
+    EXPECT_EQ(Array_ElementPtr(moved.Get(), 4000)->m_real, 6.0);
+    EXPECT_EQ(Array_ElementPtr(moved.Get(), 5000)->m_real, 4.0);
+    EXPECT_EQ(Array_Length(moved.Get()), 5001);
+}
+
+TEST(ArrayWriter, AnArrayHeldAloneWithoutOwnerIsWrittenInPlaceAndKeepsNoOwner)
+{
+    CValueHolder a = Test_Array({{Test_Real(1), Test_Real(2)}});
+    CValueHolder b;
+    RValue::Assign(b.Get(), a.Get());
+    RValue_Free(a.Get());  // the owner goes: b holds it alone, with no owner
+    RValue_InitUnset(a.Get());
+    RefArray* record = b.Get()->m_arr;
+    ASSERT_EQ(record->m_owner, nullptr);
+    {
+        CArrayWriter w(b.Get());
+        w.Ref(0)->m_real = 10;
+        w.Ref(1)->m_real = 20;
+        EXPECT_EQ(record->m_count.load(), 1);  // no reference taken: not the owner
+    }
+    EXPECT_EQ(b.Get()->m_arr, record);
+    EXPECT_EQ(record->m_owner, nullptr);
+    EXPECT_EQ(Array_ElementPtr(b.Get(), 1)->m_real, 20.0);
 }
