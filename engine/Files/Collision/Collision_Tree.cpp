@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -162,6 +163,23 @@ void Collision_PrefetchInstance(const CInstance* instance)
     for (const char* at = from; at < to; at += 64) __builtin_prefetch(at);
 }
 
+namespace {
+// Asks for the fields Collision_PrefetchInstance names of the instance whose link is at, known
+// only by the link's address: every link of a list sits at the same place in its instance,
+// which the instance that owns known (a link of the same list) tells. A list walk thus starts
+// loading the instance after next before it reads the next one's link.
+void CollisionTree_PrefetchOwner(const TInstanceLink* at, const TInstanceLink& known)
+{
+    const auto* owner = static_cast<const CInstance*>(known.owner);
+    const auto base = reinterpret_cast<uintptr_t>(&known);
+    const auto from = reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base;
+    const auto to = reinterpret_cast<uintptr_t>(&owner->m_dirtyLink + 1) - base;
+    const auto link = reinterpret_cast<uintptr_t>(at);
+    for (uintptr_t offset = from; offset - from < to - from; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(link + offset));
+}
+}  // namespace
+
 void Collision_AddCandidate(CInstance* instance)
 {
     if (!Collision_TrackingOn()) return;
@@ -170,14 +188,31 @@ void Collision_AddCandidate(CInstance* instance)
     CollisionTree_PushFront(CollisionTree_State().candidates, instance->m_collisionLink, instance);
 }
 
-void Collision_TakeCandidates(std::vector<CInstance*>* out)
+void Collision_VisitCandidates(TCollisionVisit visit, void* context)
 {
     TInstanceLink& head = CollisionTree_State().candidates;
     while (CollisionTree_Linked(head)) {
         TInstanceLink* link = head.next;
-        if (out) out->push_back(static_cast<CInstance*>(link->owner));
+        // The next link's address is known now, its contents only once its line arrives: the
+        // next instance's fields load together with it, while this one is visited.
+        if (link->next != &head) CollisionTree_PrefetchOwner(link->next, *link);
+        auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
+        if (visit) visit(instance, context);
     }
+}
+
+void Collision_TakeCandidates(std::vector<CInstance*>* out)
+{
+    if (!out) {
+        Collision_VisitCandidates(nullptr, nullptr);
+        return;
+    }
+    Collision_VisitCandidates(
+        [](CInstance* instance, void* list) {
+            static_cast<std::vector<CInstance*>*>(list)->push_back(instance);
+        },
+        out);
 }
 
 void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4])
@@ -228,9 +263,17 @@ void Collision_UpdateDirty()
         auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
         // The list runs in the order boxes changed, not in memory order: the next instance's
-        // fields load while this box is updated.
-        if (CollisionTree_Linked(head))
-            Collision_PrefetchInstance(static_cast<const CInstance*>(head.next->owner));
+        // fields (and the one after's) load while this box is updated.
+        // Its leaf in the tree too: the next box update starts by taking it out of there.
+        if (CollisionTree_Linked(head)) {
+            const TInstanceLink& next = *head.next;
+            const auto* nextInstance = static_cast<const CInstance*>(next.owner);
+            Collision_PrefetchInstance(nextInstance);
+            if (next.next != &head) CollisionTree_PrefetchOwner(next.next, next);
+            const CCollisionTree* tree = CollisionTree_State().tree.get();
+            if (tree && (nextInstance->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlace(nextInstance->m_treePlace);
+        }
         if (!instance->IsActive()) continue;
         const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
         if (sprite && sprite->m_kind == kSpriteKindSkeletal) {

@@ -96,3 +96,41 @@ TEST(CollisionPass, EventsFollowTheCandidateListAtEverySize)
         }
     }
 }
+
+// The same when only some instances move each step, so that the searches also meet instances
+// that are not candidates, and when instances leave and others take their places in the tree.
+TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
+{
+    for (int count : {300, 3000}) {
+        SCOPED_TRACE(count);
+        CCollisionWorld w(true);
+        const int box = w.AddSprite(24, 24);
+        CObject* ship = w.AddObject("ship", box);
+        CObject* rock = w.AddObject("rock", box);
+        w.OnCollision(ship, rock->m_index);
+        w.OnCollision(rock, ship->m_index);
+        w.OnCollision(rock, rock->m_index);
+        w.Ready();
+        std::mt19937 random(11);
+        const float side = float(count) * 0.9f;
+        std::uniform_real_distribution<float> place(0, side), step(-6, 6);
+        std::vector<CInstance*> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(w.Add(i % 2 ? rock : ship, place(random), place(random)));
+        for (int pass = 0; pass < 5; ++pass) {
+            SCOPED_TRACE(pass);
+            const std::string expected = CollisionPassOrderTest_Expected();
+            w.Log().clear();
+            Collision_StepPass();
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(w.Log(), expected);
+            for (size_t i = size_t(pass) % 3; i < all.size(); i += 3)
+                all[i]->SetPosition(all[i]->m_x + step(random), all[i]->m_y + step(random));
+            for (int k = 0; k < 4; ++k) {
+                const size_t at = size_t(random()) % all.size();
+                w.Free(all[at]);
+                all[at] = w.Add(k % 2 ? rock : ship, place(random), place(random));
+            }
+        }
+    }
+}
