@@ -57,6 +57,8 @@ constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
 // How far ahead the walks over the candidates fetch instances: each step does little work, so
 // the loads must start several steps before they are needed.
 constexpr size_t kCollisionPass_Ahead = 8;
+// The same for the pairs, whose events take longer.
+constexpr size_t kCollisionPass_PairsAhead = 4;
 
 struct TCollisionPassSearch
 {
@@ -254,7 +256,14 @@ void CollisionPass_Tracked()
     for (CInstance* instance : keep) Collision_AddCandidate(instance);
     // Events may add pairs' members back as candidates, never new pairs to this pass.
     const std::vector<std::pair<CInstance*, CInstance*>> pairs = s.pairs;
-    for (const auto& [a, b] : pairs) CollisionPass_ProcessPair(a, b);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        // The pairs follow the list, not memory: fetch the instances of the pairs ahead.
+        if (k + kCollisionPass_PairsAhead < pairs.size()) {
+            Collision_PrefetchInstance(pairs[k + kCollisionPass_PairsAhead].first);
+            Collision_PrefetchInstance(pairs[k + kCollisionPass_PairsAhead].second);
+        }
+        CollisionPass_ProcessPair(pairs[k].first, pairs[k].second);
+    }
 }
 
 void CollisionPass_Untracked()

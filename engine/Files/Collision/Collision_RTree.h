@@ -122,31 +122,37 @@ public:
     // Visits every item whose rectangle overlaps the query; false when a callback stopped it.
     bool Search(const ElemType min[2], const ElemType max[2], int& counter, Callback callback, void* context)
     {
-        return SearchWith(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
+        return SearchWith<true>(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
             return !callback || callback(ItemOf(node, i), context);
         });
     }
 
     // The same search handing over the places of the items found (compact layout), in the
     // same order: a caller keeping its own data by place reads it without touching the items.
+    // The callback must leave the tree as it is.
     using PlaceCallback = bool (*)(uint32_t place, void* context);
     bool SearchPlaces(const ElemType min[2], const ElemType max[2], int& counter, PlaceCallback callback,
                       void* context) requires Compact
     {
-        return SearchWith(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
+        return SearchWith<false>(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
             return !callback || callback(node->ref[i], context);
         });
     }
-    // Asks for the memory RemoveAt reads first for the item at this place: its entry and its
-    // leaf. A caller that knows the next removals well ahead overlaps their loads with its work.
+    // Asks for the memory RemoveAt reads for the item at this place: its entry, its leaf and
+    // the leaf's ancestors, found through the small tables of leaves and parents without
+    // reading a node. A caller that knows the next removal ahead overlaps those loads with its
+    // work (compact layout).
     void PrefetchPlace(uint32_t place) const requires Compact
     {
         if (place >= m_items.size()) return;
         __builtin_prefetch(&m_items[place]);
-        const uint32_t leaf = m_itemLeaf[place];
-        if (leaf == kNoNode) return;
-        const auto* node = reinterpret_cast<const char*>(NodeAt(leaf));
-        for (size_t at = 0; at < sizeof(Node); at += 64) __builtin_prefetch(node + at);
+        uint32_t node = m_itemLeaf[place];
+        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < 64; ++depth) {
+            const auto* at = reinterpret_cast<const char*>(NodeAt(node));
+            for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(at + offset);
+            if (NodeAt(node) == m_root) break;
+            node = m_parent[node];
+        }
     }
     // The item at a place, or a default item when the place holds none (compact layout).
     DataType ItemAt(uint32_t place) const requires Compact
@@ -591,7 +597,7 @@ private:
 
     // The branches of node overlapping r, one bit each (compact layout): the sides sit in arrays
     // of their own, so the tests run side by side without a branch on each.
-    static unsigned OverlapMask(const Node* node, const Rect& r)
+    [[gnu::always_inline]] static unsigned OverlapMask(const Node* node, const Rect& r)
     {
         unsigned mask = 0;
         for (int32_t i = 0; i < TMAXNODES; ++i) {
@@ -603,28 +609,28 @@ private:
     }
 
     // Calls leaf(node, i) for every leaf entry overlapping r, in branch order; false when a leaf
-    // call stopped the search.
-    template <typename Leaf>
+    // call stopped the search. Recheck: the calls may change the tree, so the branches left are
+    // tested again after each.
+    template <bool Recheck, typename Leaf>
     bool SearchWith(const Node* node, const Rect& r, int& counter, const Leaf& leaf) const
     {
         if constexpr (Compact) {
-            // After each hit the rest are tested again: a callback may have changed the node.
             for (unsigned hits = OverlapMask(node, r); hits != 0;) {
                 const auto i = int32_t(__builtin_ctz(hits));
                 if (node->level > 0) {
-                    if (!SearchWith(ChildOf(node, i), r, counter, leaf)) return false;
+                    if (!SearchWith<Recheck>(ChildOf(node, i), r, counter, leaf)) return false;
                 } else {
                     ++counter;
                     if (!leaf(node, i)) return false;
                 }
-                hits = OverlapMask(node, r) & (~0u << (i + 1));
+                hits = (Recheck ? OverlapMask(node, r) : hits) & (~0u << (i + 1));
             }
             return true;
         } else {
             for (int32_t i = 0; i < node->count; ++i) {
                 if (!Overlaps(node, i, r)) continue;
                 if (node->level > 0) {
-                    if (!SearchWith(ChildOf(node, i), r, counter, leaf)) return false;
+                    if (!SearchWith<Recheck>(ChildOf(node, i), r, counter, leaf)) return false;
                 } else {
                     ++counter;
                     if (!leaf(node, i)) return false;
