@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 // The process-wide tracking state. The two lists are intrusive: their links live in the
@@ -18,11 +19,53 @@ struct TCollisionTreeState
     bool allTracked = false;
     TInstanceLink dirty;
     TInstanceLink candidates;
+    // The candidates in the order they were last added (null where one was added again later
+    // or left the list): backwards, the list's own order, in memory the pass can read ahead in
+    // where the list's links must be followed one instance after another.
+    std::vector<CInstance*> candidateOrder;
+    size_t candidatesListed = 0;
 };
 TCollisionTreeState& CollisionTree_State()
 {
     static TCollisionTreeState* state = new TCollisionTreeState();
     return *state;
+}
+
+void CollisionTree_ForgetEntry(TCollisionTreeState& s, CInstance* instance)
+{
+    const uint32_t entry = instance->m_candidateEntry;
+    instance->m_candidateEntry = ~0u;
+    if (entry >= s.candidateOrder.size() || s.candidateOrder[entry] != instance) return;
+    s.candidateOrder[entry] = nullptr;
+    --s.candidatesListed;
+}
+
+// A candidate added (again): its entry moves to the end. Entries left empty are squeezed out
+// once they outnumber the listed ones, which keeps the order's length in proportion.
+void CollisionTree_AddEntry(TCollisionTreeState& s, CInstance* instance)
+{
+    CollisionTree_ForgetEntry(s, instance);
+    std::vector<CInstance*>& order = s.candidateOrder;
+    if (order.size() >= 64 && order.size() >= 4 * s.candidatesListed) {
+        size_t kept = 0;
+        for (CInstance* listed : order)
+            if (listed) {
+                listed->m_candidateEntry = uint32_t(kept);
+                order[kept++] = listed;
+            }
+        order.resize(kept);
+    }
+    instance->m_candidateEntry = uint32_t(order.size());
+    order.push_back(instance);
+    ++s.candidatesListed;
+}
+
+void CollisionTree_ClearEntries(TCollisionTreeState& s)
+{
+    for (CInstance* listed : s.candidateOrder)
+        if (listed) listed->m_candidateEntry = ~0u;
+    s.candidateOrder.clear();
+    s.candidatesListed = 0;
 }
 
 bool CollisionTree_Linked(const TInstanceLink& link)
@@ -185,12 +228,31 @@ void Collision_AddCandidate(CInstance* instance)
     if (!Collision_TrackingOn()) return;
     const CObject* object = Object_Find(instance->m_objectIndex);
     if (!object || !(object->m_flags & kCollisionObjectPair)) return;
-    CollisionTree_PushFront(CollisionTree_State().candidates, instance->m_collisionLink, instance);
+    TCollisionTreeState& s = CollisionTree_State();
+    CollisionTree_PushFront(s.candidates, instance->m_collisionLink, instance);
+    CollisionTree_AddEntry(s, instance);
 }
 
 void Collision_VisitCandidates(TCollisionVisit visit, void* context)
 {
-    TInstanceLink& head = CollisionTree_State().candidates;
+    TCollisionTreeState& s = CollisionTree_State();
+    TInstanceLink& head = s.candidates;
+    std::vector<CInstance*>& order = s.candidateOrder;
+    // The order's entries from the back, fetching the instances a few entries ahead; each is
+    // the list's head when its turn comes.
+    constexpr size_t kAhead = 8;
+    for (size_t at = order.size(); at-- > 0;) {
+        if (at >= kAhead && order[at - kAhead]) Collision_PrefetchInstance(order[at - kAhead]);
+        CInstance* instance = order[at];
+        if (!instance) continue;
+        if (head.next != &instance->m_collisionLink) break;  // never: the two agree
+        CollisionTree_Unlink(instance->m_collisionLink);
+        instance->m_candidateEntry = ~0u;
+        order[at] = nullptr;
+        --s.candidatesListed;
+        if (visit) visit(instance, context);
+    }
+    // Whatever is left (nothing, while the two agree) is taken by following the links.
     while (CollisionTree_Linked(head)) {
         TInstanceLink* link = head.next;
         // The next link's address is known now, its contents only once its line arrives: the
@@ -200,6 +262,7 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
         CollisionTree_Unlink(*link);
         if (visit) visit(instance, context);
     }
+    CollisionTree_ClearEntries(s);
 }
 
 void Collision_TakeCandidates(std::vector<CInstance*>* out)
@@ -239,6 +302,7 @@ void Collision_RemoveInstance(CInstance* instance)
     TCollisionTreeState& s = CollisionTree_State();
     CollisionTree_Unlink(instance->m_dirtyLink);
     CollisionTree_Unlink(instance->m_collisionLink);
+    CollisionTree_ForgetEntry(s, instance);
     if ((instance->m_instanceFlags & kInstanceFlagInTree) && s.tree) {
         int min[2], max[2];
         Collision_InstanceRect(instance, min, max);
@@ -295,6 +359,7 @@ void Collision_ResetTree()
     s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
     CollisionTree_Clear(s.dirty);
     CollisionTree_Clear(s.candidates);
+    CollisionTree_ClearEntries(s);
 }
 
 void Collision_RebuildTree(bool clearObjectMarks)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -130,6 +131,53 @@ TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
                 const size_t at = size_t(random()) % all.size();
                 w.Free(all[at]);
                 all[at] = w.Add(k % 2 ? rock : ship, place(random), place(random));
+            }
+        }
+    }
+}
+
+// The candidate list hands its instances over last added first, however often they were
+// added again, whichever left it, and after it was emptied by a reset.
+TEST(CollisionPass, CandidatesLeaveLastAddedFirst)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* ship = w.AddObject("ship", box);
+    w.OnCollision(ship, ship->m_index);
+    w.Ready();
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 60; ++i) all.push_back(w.Add(ship, float(i * 10), 0));
+    std::vector<CInstance*> model(all.rbegin(), all.rend());  // the list's order, head first
+    auto add = [&](CInstance* instance) {
+        Collision_AddCandidate(instance);
+        model.erase(std::remove(model.begin(), model.end(), instance), model.end());
+        model.insert(model.begin(), instance);
+    };
+    std::mt19937 random(3);
+    // Hundreds of additions between takes: the order's empty entries are squeezed out meanwhile.
+    for (int round = 1; round <= 3000; ++round) {
+        const size_t at = size_t(random()) % all.size();
+        if (random() % 10 < 8) {
+            add(all[at]);
+        } else {
+            model.erase(std::remove(model.begin(), model.end(), all[at]), model.end());
+            w.Free(all[at]);
+            all[at] = w.Add(ship, float(at * 10), 0);
+            model.insert(model.begin(), all[at]);
+        }
+        if (round == 1500) {
+            Collision_ResetTree();
+            model.clear();
+        }
+        ASSERT_EQ(Collision_CandidateCount(), int(model.size())) << "round " << round;
+        if (round % 400 == 0) {
+            std::vector<CInstance*> list;
+            Collision_TakeCandidates(&list);
+            ASSERT_EQ(list, model) << "round " << round;
+            if (round % 800 == 0) {
+                model.clear();
+            } else {
+                for (auto it = list.rbegin(); it != list.rend(); ++it) Collision_AddCandidate(*it);
             }
         }
     }
