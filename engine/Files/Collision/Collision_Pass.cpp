@@ -25,8 +25,9 @@ struct TCollisionPassLive
 // for it: a search hands over places, and reads these here instead of in the instance.
 struct TCollisionPassMark
 {
-    int32_t stamp = -1;  // the pass that wrote the entry; older entries mean nothing
-    int32_t mark = 0;    // the instance's stamp field during that pass
+    CInstance* instance = nullptr;  // the tree's item at the place
+    int32_t stamp = -1;             // the pass that wrote the entry; older entries mean nothing
+    int32_t mark = 0;               // the instance's stamp field during that pass
     int32_t objectIndex = 0;
 };
 
@@ -80,13 +81,16 @@ bool CollisionPass_RecordPair(uint32_t place, void* context)
     const auto* search = static_cast<const TCollisionPassSearch*>(context);
     TCollisionPassState& s = CollisionPass_State();
     CInstance* a = search->instance;
-    CInstance* found = s.tree->ItemAt(place);
-    if (found == a || !found) return true;
+    CInstance* found;
     int32_t mark, objectIndex;
     if (place < s.marks.size() && s.marks[place].stamp == s.stamp) {
+        found = s.marks[place].instance;
+        if (found == a) return true;
         mark = s.marks[place].mark;
         objectIndex = s.marks[place].objectIndex;
     } else {
+        found = s.tree->ItemAt(place);
+        if (found == a || !found) return true;
         mark = found->m_collisionPass;
         objectIndex = found->m_objectIndex;
     }
@@ -203,7 +207,7 @@ void CollisionPass_TakeLive(CInstance* a, void*)
     a->m_collisionPass = mark;
     const uint32_t treePlace = a->m_treePlace;
     if (treePlace < s.marks.size() && s.tree->ItemAt(treePlace) == a)
-        s.marks[treePlace] = {s.stamp, mark, live.objectIndex};
+        s.marks[treePlace] = {a, s.stamp, mark, live.objectIndex};
 }
 
 // The pairs come out as if each live candidate searched the tree in list order, skipping
