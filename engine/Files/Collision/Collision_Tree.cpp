@@ -245,14 +245,14 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
         if (at >= kAhead && order[at - kAhead]) Collision_PrefetchInstance(order[at - kAhead]);
         CInstance* instance = order[at];
         if (!instance) continue;
-        if (head.next != &instance->m_collisionLink) break;  // never: the two agree
+        if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
         CollisionTree_Unlink(instance->m_collisionLink);
         instance->m_candidateEntry = ~0u;
         order[at] = nullptr;
         --s.candidatesListed;
         if (visit) visit(instance, context);
     }
-    // Whatever is left (nothing, while the two agree) is taken by following the links.
+    // Whatever is left (nothing, unless a visit added candidates) is taken along the links.
     while (CollisionTree_Linked(head)) {
         TInstanceLink* link = head.next;
         // The next link's address is known now, its contents only once its line arrives: the

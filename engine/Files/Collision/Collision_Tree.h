@@ -34,6 +34,7 @@ void Collision_AddCandidate(CInstance* instance);
 // Empties the candidate list, handing its instances over in list order when out is given.
 void Collision_TakeCandidates(std::vector<CInstance*>* out);
 // The same, calling visit (when given) on each instance in list order as it leaves the list.
+// A visit that adds candidates gets them visited too, by the slower walk along the links.
 using TCollisionVisit = void (*)(CInstance* instance, void* context);
 void Collision_VisitCandidates(TCollisionVisit visit, void* context);
 void Collision_AddNewInstance(CInstance* instance);

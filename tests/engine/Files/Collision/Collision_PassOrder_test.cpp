@@ -182,3 +182,38 @@ TEST(CollisionPass, CandidatesLeaveLastAddedFirst)
         }
     }
 }
+
+// A visit that adds an instance to the list has it visited next, as the list's new head.
+TEST(CollisionPass, ACandidateAddedDuringTheVisitsComesNext)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* ship = w.AddObject("ship", box);
+    w.OnCollision(ship, ship->m_index);
+    w.Ready();
+    CInstance* d = w.Add(ship, 30, 0);
+    Collision_TakeCandidates(nullptr);
+    CInstance* c = w.Add(ship, 20, 0);
+    CInstance* b = w.Add(ship, 10, 0);
+    CInstance* a = w.Add(ship, 0, 0);
+    struct TVisits
+    {
+        CInstance* first;
+        CInstance* added;
+        std::vector<CInstance*> seen;
+    } visits{a, d, {}};
+    Collision_VisitCandidates(
+        [](CInstance* instance, void* context) {
+            auto& v = *static_cast<TVisits*>(context);
+            v.seen.push_back(instance);
+            if (instance == v.first) Collision_AddCandidate(v.added);
+        },
+        &visits);
+    EXPECT_EQ(visits.seen, (std::vector<CInstance*>{a, d, b, c}));
+    EXPECT_EQ(Collision_CandidateCount(), 0);
+    Collision_AddCandidate(b);
+    Collision_AddCandidate(a);
+    std::vector<CInstance*> list;
+    Collision_TakeCandidates(&list);
+    EXPECT_EQ(list, (std::vector<CInstance*>{a, b}));
+}
