@@ -17,17 +17,30 @@ struct TCollisionPassLive
 {
     CInstance* instance;
     CCollisionTree::Rect rect;  // its search rectangle
+    int32_t objectIndex;
+    bool keep;  // a candidate again next step
+};
+
+// What the searches need of a live candidate that the tree holds, kept by the tree's place
+// for it: a search hands over places, and reads these here instead of in the instance.
+struct TCollisionPassMark
+{
+    CInstance* instance = nullptr;  // the tree's item at the place
+    int32_t stamp = -1;             // the pass that wrote the entry; older entries mean nothing
+    int32_t mark = 0;               // the instance's stamp field during that pass
+    int32_t objectIndex = 0;
 };
 
 struct TCollisionPassState
 {
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
     std::vector<std::pair<CInstance*, CInstance*>> found;  // in search order
-    std::vector<CInstance*> candidates;
-    std::vector<TCollisionPassLive> live;            // the live candidates, in list order
-    std::vector<uint64_t> order;                     // space key, then place in live
-    std::vector<uint64_t> scratch;                   // the sort's second buffer
-    std::vector<std::pair<int32_t, int32_t>> spans;  // of found, by place in live
+    std::vector<TCollisionPassLive> live;                  // the live candidates, in list order
+    std::vector<uint64_t> order;                           // space key, then place in live
+    std::vector<uint64_t> scratch;                         // the sort's second buffer
+    std::vector<std::pair<int32_t, int32_t>> spans;        // of found, by place in live
+    std::vector<TCollisionPassMark> marks;                 // by place in the tree
+    CCollisionTree* tree = nullptr;                        // during the pass
     int32_t stamp = 0;
 };
 TCollisionPassState& CollisionPass_State()
@@ -45,30 +58,46 @@ constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
 // How far ahead the walks over the candidates fetch instances: each step does little work, so
 // the loads must start several steps before they are needed.
 constexpr size_t kCollisionPass_Ahead = 8;
+// The same for the pairs, whose events take longer.
+constexpr size_t kCollisionPass_PairsAhead = 4;
 
 struct TCollisionPassSearch
 {
     CInstance* instance;
     int32_t mark;  // the instance's stamp field during the pass
+    int32_t objectIndex;
 };
 
-bool CollisionPass_HasEventFor(const CInstance* a, const CInstance* b)
+bool CollisionPass_HasEventFor(int32_t object, int32_t other)
 {
-    const CObject* object = Object_Find(a->m_objectIndex);
-    return object && object->GetEvent(EVENT_COLLISION, b->m_objectIndex) != nullptr;
+    const CObject* found = Object_Find(object);
+    return found && found->GetEvent(EVENT_COLLISION, other) != nullptr;
 }
 
 // Callback of the candidate search; context is the search. The pair is taken unless the
 // found instance is a live candidate before it in the list, which would have found it first.
-bool CollisionPass_RecordPair(CInstance* found, void* context)
+bool CollisionPass_RecordPair(uint32_t place, void* context)
 {
     const auto* search = static_cast<const TCollisionPassSearch*>(context);
+    TCollisionPassState& s = CollisionPass_State();
     CInstance* a = search->instance;
-    if (found == a) return true;
-    const int32_t mark = found->m_collisionPass;
+    CInstance* found;
+    int32_t mark, objectIndex;
+    if (place < s.marks.size() && s.marks[place].stamp == s.stamp) {
+        found = s.marks[place].instance;
+        if (found == a) return true;
+        mark = s.marks[place].mark;
+        objectIndex = s.marks[place].objectIndex;
+    } else {
+        found = s.tree->ItemAt(place);
+        if (found == a || !found) return true;
+        mark = found->m_collisionPass;
+        objectIndex = found->m_objectIndex;
+    }
     if (mark <= kCollisionPass_FirstRank && mark > search->mark) return true;
-    if (CollisionPass_HasEventFor(a, found) || CollisionPass_HasEventFor(found, a))
-        CollisionPass_State().found.emplace_back(a, found);
+    if (CollisionPass_HasEventFor(search->objectIndex, objectIndex) ||
+        CollisionPass_HasEventFor(objectIndex, search->objectIndex))
+        s.found.emplace_back(a, found);
     return true;
 }
 
@@ -160,6 +189,27 @@ bool CollisionPass_AnimatedPrecise(const CInstance* instance)
     return sprite && sprite->m_numFrames > 1;
 }
 
+// Takes one candidate off the list into the pass: the live ones get their place in the list,
+// their rectangle and, when the tree holds them, their entry by tree place.
+void CollisionPass_TakeLive(CInstance* a, void*)
+{
+    if (!a->IsActive()) return;
+    TCollisionPassState& s = CollisionPass_State();
+    const auto place = uint32_t(s.live.size());
+    TCollisionPassLive& live = s.live.emplace_back();
+    live.instance = a;
+    Collision_InstanceRect(a, live.rect.min, live.rect.max);
+    live.objectIndex = a->m_objectIndex;
+    // Nothing the searches do changes what makes an instance a candidate again.
+    live.keep = CollisionPass_AnimatedPrecise(a);
+    s.order.push_back(uint64_t(CollisionPass_SpaceKey(live.rect.min)) << 32 | place);
+    const int32_t mark = kCollisionPass_FirstRank - int32_t(place);
+    a->m_collisionPass = mark;
+    const uint32_t treePlace = a->m_treePlace;
+    if (treePlace < s.marks.size() && s.tree->ItemAt(treePlace) == a)
+        s.marks[treePlace] = {a, s.stamp, mark, live.objectIndex};
+}
+
 // The pairs come out as if each live candidate searched the tree in list order, skipping
 // the candidates already searched: the searches themselves run in space order, and the
 // pairs each found are put back in list order afterwards.
@@ -168,28 +218,15 @@ void CollisionPass_Tracked()
     TCollisionPassState& s = CollisionPass_State();
     s.pairs.clear();
     s.found.clear();
-    s.candidates.clear();
     s.live.clear();
     s.order.clear();
     std::vector<CInstance*> keep;
     if (CCollisionTree* tree = Collision_Tree()) {
         Collision_UpdateDirty();
-        // Each candidate leaves the list before its search; the events run only afterwards. The
-        // vector keeps its room from pass to pass: counting the list first would walk it twice.
-        Collision_TakeCandidates(&s.candidates);
-        const size_t n = s.candidates.size();
-        for (size_t i = 0; i < n; ++i) {
-            CInstance* a = s.candidates[i];
-            if (i + kCollisionPass_Ahead < n)
-                Collision_PrefetchInstance(s.candidates[i + kCollisionPass_Ahead]);
-            if (!a->IsActive()) continue;
-            const auto place = uint32_t(s.live.size());
-            TCollisionPassLive& live = s.live.emplace_back();
-            live.instance = a;
-            Collision_InstanceRect(a, live.rect.min, live.rect.max);
-            s.order.push_back(uint64_t(CollisionPass_SpaceKey(live.rect.min)) << 32 | place);
-            a->m_collisionPass = kCollisionPass_FirstRank - int32_t(place);
-        }
+        s.tree = tree;
+        if (s.marks.size() < tree->PlaceCount()) s.marks.resize(tree->PlaceCount());
+        // Each candidate leaves the list before its search; the events run only afterwards.
+        Collision_VisitCandidates(CollisionPass_TakeLive, nullptr);
         // A tree this small stays in the cache whatever the order: the list's order saves the sort.
         if (s.live.size() >= kCollisionPass_SpaceOrderFrom) CollisionPass_SortBySpace(s.order, s.scratch);
         s.spans.resize(s.live.size());
@@ -198,30 +235,39 @@ void CollisionPass_Tracked()
             if (k + kCollisionPass_Ahead < s.order.size())
                 __builtin_prefetch(&s.live[uint32_t(s.order[k + kCollisionPass_Ahead])]);
             const auto place = uint32_t(s.order[k]);
-            TCollisionPassSearch search{s.live[place].instance, kCollisionPass_FirstRank - int32_t(place)};
-            const CCollisionTree::Rect& rect = s.live[place].rect;
+            const TCollisionPassLive& live = s.live[place];
+            TCollisionPassSearch search{live.instance, kCollisionPass_FirstRank - int32_t(place),
+                                        live.objectIndex};
             const auto first = int32_t(s.found.size());
             int counter = 0;
-            tree->Search(rect.min, rect.max, counter, CollisionPass_RecordPair, &search);
+            tree->SearchPlaces(live.rect.min, live.rect.max, counter, CollisionPass_RecordPair, &search);
             s.spans[place] = {first, int32_t(s.found.size()) - first};
         }
         s.pairs.reserve(std::max<size_t>(32, s.found.size()));
         for (size_t place = 0; place < s.live.size(); ++place) {
             CInstance* a = s.live[place].instance;
             if (place + kCollisionPass_Ahead < s.live.size())
-                Collision_PrefetchInstance(s.live[place + kCollisionPass_Ahead].instance);
+                __builtin_prefetch(&s.live[place + kCollisionPass_Ahead].instance->m_collisionPass, 1);
             const auto [first, count] = s.spans[place];
             s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
-            if (CollisionPass_AnimatedPrecise(a)) keep.push_back(a);
+            if (s.live[place].keep) keep.push_back(a);
             a->m_collisionPass = s.stamp;
         }
+        s.tree = nullptr;
     }
     ++s.stamp;
     Collision_TakeCandidates(nullptr);
     for (CInstance* instance : keep) Collision_AddCandidate(instance);
     // Events may add pairs' members back as candidates, never new pairs to this pass.
     const std::vector<std::pair<CInstance*, CInstance*>> pairs = s.pairs;
-    for (const auto& [a, b] : pairs) CollisionPass_ProcessPair(a, b);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        // The pairs follow the list, not memory: fetch the instances of the pairs ahead.
+        if (k + kCollisionPass_PairsAhead < pairs.size()) {
+            Collision_PrefetchInstance(pairs[k + kCollisionPass_PairsAhead].first);
+            Collision_PrefetchInstance(pairs[k + kCollisionPass_PairsAhead].second);
+        }
+        CollisionPass_ProcessPair(pairs[k].first, pairs[k].second);
+    }
 }
 
 void CollisionPass_Untracked()

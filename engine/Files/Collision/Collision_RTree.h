@@ -14,7 +14,9 @@
 // branch's rectangle beside its child pointer or item. The compact one (Compact = true) keeps
 // the rectangles' sides in arrays of their own and the children and items as 32-bit indices:
 // children into the pool, items into a table of the tree's own; a node of 6 int branches is
-// then two cache lines, where the wide one spans three or four.
+// then two cache lines, where the wide one spans three or four. The compact one also tests a
+// node's branches side by side, in its searches and its choice of branch, where the wide one
+// keeps the plain loops: comparing the two trees checks those as well.
 template <typename DataType, typename ElemType, typename ElemTypeReal, int TMAXNODES, int TMINNODES,
           bool Compact = false>
 class RTree
@@ -120,8 +122,45 @@ public:
     // Visits every item whose rectangle overlaps the query; false when a callback stopped it.
     bool Search(const ElemType min[2], const ElemType max[2], int& counter, Callback callback, void* context)
     {
-        return SearchIn(m_root, MakeRect(min, max), counter, callback, context);
+        return SearchWith<true>(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
+            return !callback || callback(ItemOf(node, i), context);
+        });
     }
+
+    // The same search handing over the places of the items found (compact layout), in the
+    // same order: a caller keeping its own data by place reads it without touching the items.
+    // The callback must leave the tree as it is.
+    using PlaceCallback = bool (*)(uint32_t place, void* context);
+    bool SearchPlaces(const ElemType min[2], const ElemType max[2], int& counter, PlaceCallback callback,
+                      void* context) requires Compact
+    {
+        return SearchWith<false>(m_root, MakeRect(min, max), counter, [&](const Node* node, int32_t i) {
+            return !callback || callback(node->ref[i], context);
+        });
+    }
+    // Asks for the memory RemoveAt reads for the item at this place: its entry, its leaf and
+    // the leaf's ancestors, found through the small tables of leaves and parents without
+    // reading a node. A caller that knows the next removal ahead overlaps those loads with its
+    // work (compact layout).
+    void PrefetchPlace(uint32_t place) const requires Compact
+    {
+        if (place >= m_items.size()) return;
+        __builtin_prefetch(&m_items[place]);
+        uint32_t node = m_itemLeaf[place];
+        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < 64; ++depth) {
+            const auto* at = reinterpret_cast<const char*>(NodeAt(node));
+            for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(at + offset);
+            if (NodeAt(node) == m_root) break;
+            node = m_parent[node];
+        }
+    }
+    // The item at a place, or a default item when the place holds none (compact layout).
+    DataType ItemAt(uint32_t place) const requires Compact
+    {
+        return place < m_items.size() ? m_items[place] : DataType{};
+    }
+    // One more than the highest place handed out so far (compact layout).
+    uint32_t PlaceCount() const requires Compact { return uint32_t(m_items.size()); }
 
     // Visits every item whose rectangle the pixel line from (x1, y1) to (x2, y2) may cross.
     bool SearchLine(double x1, double y1, double x2, double y2, int& counter, Callback callback,
@@ -396,17 +435,43 @@ private:
     // The branch needing the least growth; ties go to the smaller, then the first.
     static int32_t PickBranch(const Rect& r, const Node* node)
     {
-        int32_t best = 0;
-        ElemTypeReal bestGrowth = 0, bestArea = 0;
-        for (int32_t i = 0; i < node->count; ++i) {
-            const Rect own = RectOf(node, i);
-            const ElemTypeReal area = Area(own);
-            const ElemTypeReal growth = Area(Combine(r, own)) - area;
-            if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
-                best = i;
-                bestGrowth = growth;
-                bestArea = area;
+        if constexpr (Compact) {
+            return PickBranchCompact(r, node);
+        } else {
+            int32_t best = 0;
+            ElemTypeReal bestGrowth = 0, bestArea = 0;
+            for (int32_t i = 0; i < node->count; ++i) {
+                const Rect own = RectOf(node, i);
+                const ElemTypeReal area = Area(own);
+                const ElemTypeReal growth = Area(Combine(r, own)) - area;
+                if (i == 0 || growth < bestGrowth || (growth == bestGrowth && area < bestArea)) {
+                    best = i;
+                    bestGrowth = growth;
+                    bestArea = area;
+                }
             }
+            return best;
+        }
+    }
+    // The same choice over the compact layout's side arrays: every branch's sums first, side by
+    // side, then the choice without a branch on each comparison. Unused branches hold old or
+    // zero sides: summed, never chosen.
+    static int32_t PickBranchCompact(const Rect& r, const Node* node)
+    {
+        ElemTypeReal areas[TMAXNODES], growths[TMAXNODES];
+        for (int32_t i = 0; i < TMAXNODES; ++i) {
+            const Rect own = RectOf(node, i);
+            areas[i] = Area(own);
+            growths[i] = Area(Combine(r, own)) - areas[i];
+        }
+        int32_t best = 0;
+        ElemTypeReal bestGrowth = growths[0], bestArea = areas[0];
+        for (int32_t i = 1; i < node->count; ++i) {
+            const bool better =
+                (growths[i] < bestGrowth) | ((growths[i] == bestGrowth) & (areas[i] < bestArea));
+            best = better ? i : best;
+            bestGrowth = better ? growths[i] : bestGrowth;
+            bestArea = better ? areas[i] : bestArea;
         }
         return best;
     }
@@ -530,18 +595,49 @@ private:
         return true;
     }
 
-    bool SearchIn(const Node* node, const Rect& r, int& counter, Callback callback, void* context) const
+    // The branches of node overlapping r, one bit each (compact layout): the sides sit in arrays
+    // of their own, so the tests run side by side without a branch on each.
+    [[gnu::always_inline]] static unsigned OverlapMask(const Node* node, const Rect& r)
     {
-        for (int32_t i = 0; i < node->count; ++i) {
-            if (!Overlaps(node, i, r)) continue;
-            if (node->level > 0) {
-                if (!SearchIn(ChildOf(node, i), r, counter, callback, context)) return false;
-            } else {
-                ++counter;
-                if (callback && !callback(ItemOf(node, i), context)) return false;
-            }
+        unsigned mask = 0;
+        for (int32_t i = 0; i < TMAXNODES; ++i) {
+            const bool hit = (r.min[0] <= node->hi[0][i]) & (node->lo[0][i] <= r.max[0]) &
+                             (r.min[1] <= node->hi[1][i]) & (node->lo[1][i] <= r.max[1]);
+            mask |= unsigned(hit) << i;
         }
-        return true;
+        return mask & ((1u << node->count) - 1u);
+    }
+
+    // Calls leaf(node, i) for every leaf entry overlapping r, in branch order; false when a leaf
+    // call stopped the search. Recheck: the calls may change the tree, so the branches left are
+    // tested again after each.
+    template <bool Recheck, typename Leaf>
+    bool SearchWith(const Node* node, const Rect& r, int& counter, const Leaf& leaf) const
+    {
+        if constexpr (Compact) {
+            for (unsigned hits = OverlapMask(node, r); hits != 0;) {
+                const auto i = int32_t(__builtin_ctz(hits));
+                if (node->level > 0) {
+                    if (!SearchWith<Recheck>(ChildOf(node, i), r, counter, leaf)) return false;
+                } else {
+                    ++counter;
+                    if (!leaf(node, i)) return false;
+                }
+                hits = (Recheck ? OverlapMask(node, r) : hits) & (~0u << (i + 1));
+            }
+            return true;
+        } else {
+            for (int32_t i = 0; i < node->count; ++i) {
+                if (!Overlaps(node, i, r)) continue;
+                if (node->level > 0) {
+                    if (!SearchWith<Recheck>(ChildOf(node, i), r, counter, leaf)) return false;
+                } else {
+                    ++counter;
+                    if (!leaf(node, i)) return false;
+                }
+            }
+            return true;
+        }
     }
 
     // Whether the line may cross the pixels of the rectangle; the slope counts pixels

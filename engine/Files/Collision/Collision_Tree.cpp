@@ -6,7 +6,9 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Class.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 // The process-wide tracking state. The two lists are intrusive: their links live in the
@@ -17,11 +19,53 @@ struct TCollisionTreeState
     bool allTracked = false;
     TInstanceLink dirty;
     TInstanceLink candidates;
+    // The candidates in the order they were last added (null where one was added again later
+    // or left the list): backwards, the list's own order, in memory the pass can read ahead in
+    // where the list's links must be followed one instance after another.
+    std::vector<CInstance*> candidateOrder;
+    size_t candidatesListed = 0;
 };
 TCollisionTreeState& CollisionTree_State()
 {
     static TCollisionTreeState* state = new TCollisionTreeState();
     return *state;
+}
+
+void CollisionTree_ForgetEntry(TCollisionTreeState& s, CInstance* instance)
+{
+    const uint32_t entry = instance->m_candidateEntry;
+    instance->m_candidateEntry = ~0u;
+    if (entry >= s.candidateOrder.size() || s.candidateOrder[entry] != instance) return;
+    s.candidateOrder[entry] = nullptr;
+    --s.candidatesListed;
+}
+
+// A candidate added (again): its entry moves to the end. Entries left empty are squeezed out
+// once they outnumber the listed ones, which keeps the order's length in proportion.
+void CollisionTree_AddEntry(TCollisionTreeState& s, CInstance* instance)
+{
+    CollisionTree_ForgetEntry(s, instance);
+    std::vector<CInstance*>& order = s.candidateOrder;
+    if (order.size() >= 64 && order.size() >= 4 * s.candidatesListed) {
+        size_t kept = 0;
+        for (CInstance* listed : order)
+            if (listed) {
+                listed->m_candidateEntry = uint32_t(kept);
+                order[kept++] = listed;
+            }
+        order.resize(kept);
+    }
+    instance->m_candidateEntry = uint32_t(order.size());
+    order.push_back(instance);
+    ++s.candidatesListed;
+}
+
+void CollisionTree_ClearEntries(TCollisionTreeState& s)
+{
+    for (CInstance* listed : s.candidateOrder)
+        if (listed) listed->m_candidateEntry = ~0u;
+    s.candidateOrder.clear();
+    s.candidatesListed = 0;
 }
 
 bool CollisionTree_Linked(const TInstanceLink& link)
@@ -162,22 +206,76 @@ void Collision_PrefetchInstance(const CInstance* instance)
     for (const char* at = from; at < to; at += 64) __builtin_prefetch(at);
 }
 
+namespace {
+// Asks for the fields Collision_PrefetchInstance names of the instance whose link is at, known
+// only by the link's address: every link of a list sits at the same place in its instance,
+// which the instance that owns known (a link of the same list) tells. A list walk thus starts
+// loading the instance after next before it reads the next one's link.
+void CollisionTree_PrefetchOwner(const TInstanceLink* at, const TInstanceLink& known)
+{
+    const auto* owner = static_cast<const CInstance*>(known.owner);
+    const auto base = reinterpret_cast<uintptr_t>(&known);
+    const auto from = reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base;
+    const auto to = reinterpret_cast<uintptr_t>(&owner->m_dirtyLink + 1) - base;
+    const auto link = reinterpret_cast<uintptr_t>(at);
+    for (uintptr_t offset = from; offset - from < to - from; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(link + offset));
+}
+}  // namespace
+
 void Collision_AddCandidate(CInstance* instance)
 {
     if (!Collision_TrackingOn()) return;
     const CObject* object = Object_Find(instance->m_objectIndex);
     if (!object || !(object->m_flags & kCollisionObjectPair)) return;
-    CollisionTree_PushFront(CollisionTree_State().candidates, instance->m_collisionLink, instance);
+    TCollisionTreeState& s = CollisionTree_State();
+    CollisionTree_PushFront(s.candidates, instance->m_collisionLink, instance);
+    CollisionTree_AddEntry(s, instance);
+}
+
+void Collision_VisitCandidates(TCollisionVisit visit, void* context)
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    TInstanceLink& head = s.candidates;
+    std::vector<CInstance*>& order = s.candidateOrder;
+    // The order's entries from the back, fetching the instances a few entries ahead; each is
+    // the list's head when its turn comes.
+    constexpr size_t kAhead = 8;
+    for (size_t at = order.size(); at-- > 0;) {
+        if (at >= kAhead && order[at - kAhead]) Collision_PrefetchInstance(order[at - kAhead]);
+        CInstance* instance = order[at];
+        if (!instance) continue;
+        if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
+        CollisionTree_Unlink(instance->m_collisionLink);
+        instance->m_candidateEntry = ~0u;
+        order[at] = nullptr;
+        --s.candidatesListed;
+        if (visit) visit(instance, context);
+    }
+    // Whatever is left (nothing, unless a visit added candidates) is taken along the links.
+    while (CollisionTree_Linked(head)) {
+        TInstanceLink* link = head.next;
+        // The next link's address is known now, its contents only once its line arrives: the
+        // next instance's fields load together with it, while this one is visited.
+        if (link->next != &head) CollisionTree_PrefetchOwner(link->next, *link);
+        auto* instance = static_cast<CInstance*>(link->owner);
+        CollisionTree_Unlink(*link);
+        if (visit) visit(instance, context);
+    }
+    CollisionTree_ClearEntries(s);
 }
 
 void Collision_TakeCandidates(std::vector<CInstance*>* out)
 {
-    TInstanceLink& head = CollisionTree_State().candidates;
-    while (CollisionTree_Linked(head)) {
-        TInstanceLink* link = head.next;
-        if (out) out->push_back(static_cast<CInstance*>(link->owner));
-        CollisionTree_Unlink(*link);
+    if (!out) {
+        Collision_VisitCandidates(nullptr, nullptr);
+        return;
     }
+    Collision_VisitCandidates(
+        [](CInstance* instance, void* list) {
+            static_cast<std::vector<CInstance*>*>(list)->push_back(instance);
+        },
+        out);
 }
 
 void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4])
@@ -204,6 +302,7 @@ void Collision_RemoveInstance(CInstance* instance)
     TCollisionTreeState& s = CollisionTree_State();
     CollisionTree_Unlink(instance->m_dirtyLink);
     CollisionTree_Unlink(instance->m_collisionLink);
+    CollisionTree_ForgetEntry(s, instance);
     if ((instance->m_instanceFlags & kInstanceFlagInTree) && s.tree) {
         int min[2], max[2];
         Collision_InstanceRect(instance, min, max);
@@ -228,9 +327,17 @@ void Collision_UpdateDirty()
         auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
         // The list runs in the order boxes changed, not in memory order: the next instance's
-        // fields load while this box is updated.
-        if (CollisionTree_Linked(head))
-            Collision_PrefetchInstance(static_cast<const CInstance*>(head.next->owner));
+        // fields (and the one after's) load while this box is updated.
+        // Its leaf in the tree too: the next box update starts by taking it out of there.
+        if (CollisionTree_Linked(head)) {
+            const TInstanceLink& next = *head.next;
+            const auto* nextInstance = static_cast<const CInstance*>(next.owner);
+            Collision_PrefetchInstance(nextInstance);
+            if (next.next != &head) CollisionTree_PrefetchOwner(next.next, next);
+            const CCollisionTree* tree = CollisionTree_State().tree.get();
+            if (tree && (nextInstance->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlace(nextInstance->m_treePlace);
+        }
         if (!instance->IsActive()) continue;
         const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
         if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
@@ -252,6 +359,7 @@ void Collision_ResetTree()
     s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
     CollisionTree_Clear(s.dirty);
     CollisionTree_Clear(s.candidates);
+    CollisionTree_ClearEntries(s);
 }
 
 void Collision_RebuildTree(bool clearObjectMarks)

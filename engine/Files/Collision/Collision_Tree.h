@@ -33,6 +33,10 @@ void Collision_PrefetchInstance(const CInstance* instance);
 void Collision_AddCandidate(CInstance* instance);
 // Empties the candidate list, handing its instances over in list order when out is given.
 void Collision_TakeCandidates(std::vector<CInstance*>* out);
+// The same, calling visit (when given) on each instance in list order as it leaves the list.
+// A visit that adds candidates gets them visited too, by the slower walk along the links.
+using TCollisionVisit = void (*)(CInstance* instance, void* context);
+void Collision_VisitCandidates(TCollisionVisit visit, void* context);
 void Collision_AddNewInstance(CInstance* instance);
 // Recomputes every changed box, bringing the tree up to date; the changed list is empty after.
 void Collision_UpdateDirty();

@@ -176,9 +176,10 @@ public:
     // The collision pass reads these with the box: kept beside it, so it touches few cache lines.
     int32_t m_maskIndex = -1;
     int32_t m_collisionPass = -1;
-    uint32_t m_treePlace = ~0u;     // the collision tree's place for it, while it is in the tree
-    TInstanceLink m_collisionLink;  // the collision pass's candidates
-    TInstanceLink m_dirtyLink;      // the collision tree's changed boxes
+    uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
+    uint32_t m_candidateEntry = ~0u;  // its entry in the candidate list's order, while listed
+    TInstanceLink m_collisionLink;    // the collision pass's candidates
+    TInstanceLink m_dirtyLink;        // the collision tree's changed boxes
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     PathTimelineState* m_pathTimeline = nullptr;
     int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none

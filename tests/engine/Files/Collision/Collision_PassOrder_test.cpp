@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -95,4 +96,124 @@ TEST(CollisionPass, EventsFollowTheCandidateListAtEverySize)
                 instance->SetPosition(instance->m_x + step(random), instance->m_y + step(random));
         }
     }
+}
+
+// The same when only some instances move each step, so that the searches also meet instances
+// that are not candidates, and when instances leave and others take their places in the tree.
+TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
+{
+    for (int count : {300, 3000}) {
+        SCOPED_TRACE(count);
+        CCollisionWorld w(true);
+        const int box = w.AddSprite(24, 24);
+        CObject* ship = w.AddObject("ship", box);
+        CObject* rock = w.AddObject("rock", box);
+        w.OnCollision(ship, rock->m_index);
+        w.OnCollision(rock, ship->m_index);
+        w.OnCollision(rock, rock->m_index);
+        w.Ready();
+        std::mt19937 random(11);
+        const float side = float(count) * 0.9f;
+        std::uniform_real_distribution<float> place(0, side), step(-6, 6);
+        std::vector<CInstance*> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(w.Add(i % 2 ? rock : ship, place(random), place(random)));
+        for (int pass = 0; pass < 5; ++pass) {
+            SCOPED_TRACE(pass);
+            const std::string expected = CollisionPassOrderTest_Expected();
+            w.Log().clear();
+            Collision_StepPass();
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(w.Log(), expected);
+            for (size_t i = size_t(pass) % 3; i < all.size(); i += 3)
+                all[i]->SetPosition(all[i]->m_x + step(random), all[i]->m_y + step(random));
+            for (int k = 0; k < 4; ++k) {
+                const size_t at = size_t(random()) % all.size();
+                w.Free(all[at]);
+                all[at] = w.Add(k % 2 ? rock : ship, place(random), place(random));
+            }
+        }
+    }
+}
+
+// The candidate list hands its instances over last added first, however often they were
+// added again, whichever left it, and after it was emptied by a reset.
+TEST(CollisionPass, CandidatesLeaveLastAddedFirst)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* ship = w.AddObject("ship", box);
+    w.OnCollision(ship, ship->m_index);
+    w.Ready();
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 60; ++i) all.push_back(w.Add(ship, float(i * 10), 0));
+    std::vector<CInstance*> model(all.rbegin(), all.rend());  // the list's order, head first
+    auto add = [&](CInstance* instance) {
+        Collision_AddCandidate(instance);
+        model.erase(std::remove(model.begin(), model.end(), instance), model.end());
+        model.insert(model.begin(), instance);
+    };
+    std::mt19937 random(3);
+    // Hundreds of additions between takes: the order's empty entries are squeezed out meanwhile.
+    for (int round = 1; round <= 3000; ++round) {
+        const size_t at = size_t(random()) % all.size();
+        if (random() % 10 < 8) {
+            add(all[at]);
+        } else {
+            model.erase(std::remove(model.begin(), model.end(), all[at]), model.end());
+            w.Free(all[at]);
+            all[at] = w.Add(ship, float(at * 10), 0);
+            model.insert(model.begin(), all[at]);
+        }
+        if (round == 1500) {
+            Collision_ResetTree();
+            model.clear();
+        }
+        ASSERT_EQ(Collision_CandidateCount(), int(model.size())) << "round " << round;
+        if (round % 400 == 0) {
+            std::vector<CInstance*> list;
+            Collision_TakeCandidates(&list);
+            ASSERT_EQ(list, model) << "round " << round;
+            if (round % 800 == 0) {
+                model.clear();
+            } else {
+                for (auto it = list.rbegin(); it != list.rend(); ++it) Collision_AddCandidate(*it);
+            }
+        }
+    }
+}
+
+// A visit that adds an instance to the list has it visited next, as the list's new head.
+TEST(CollisionPass, ACandidateAddedDuringTheVisitsComesNext)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* ship = w.AddObject("ship", box);
+    w.OnCollision(ship, ship->m_index);
+    w.Ready();
+    CInstance* d = w.Add(ship, 30, 0);
+    Collision_TakeCandidates(nullptr);
+    CInstance* c = w.Add(ship, 20, 0);
+    CInstance* b = w.Add(ship, 10, 0);
+    CInstance* a = w.Add(ship, 0, 0);
+    struct TVisits
+    {
+        CInstance* first;
+        CInstance* added;
+        std::vector<CInstance*> seen;
+    } visits{a, d, {}};
+    Collision_VisitCandidates(
+        [](CInstance* instance, void* context) {
+            auto& v = *static_cast<TVisits*>(context);
+            v.seen.push_back(instance);
+            if (instance == v.first) Collision_AddCandidate(v.added);
+        },
+        &visits);
+    EXPECT_EQ(visits.seen, (std::vector<CInstance*>{a, d, b, c}));
+    EXPECT_EQ(Collision_CandidateCount(), 0);
+    Collision_AddCandidate(b);
+    Collision_AddCandidate(a);
+    std::vector<CInstance*> list;
+    Collision_TakeCandidates(&list);
+    EXPECT_EQ(list, (std::vector<CInstance*>{a, b}));
 }

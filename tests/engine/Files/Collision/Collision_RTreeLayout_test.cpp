@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,6 +135,38 @@ TEST(RTreeLayout, CompactNodesBuildTheSameTreeAsWideOnes)
             }
         EXPECT_EQ(compact.Root()->count, 0);
         EXPECT_EQ(compact.NodesInUse(), 1);
+    }
+}
+// Boxes on a coarse grid, of two sizes, moving by whole cells: many branches grow alike and
+// have equal areas, so the trees agree only if the ties go the same way.
+TEST(RTreeLayout, CompactNodesBreakTiesAsWideOnes)
+{
+    std::mt19937 random(5), queries(6);
+    CRTreeLayoutWide wide(32);
+    CRTreeLayoutCompact compact(32);
+    std::vector<std::array<int, 4>> boxes(400);
+    auto place = [&](int i) {
+        auto& b = boxes[size_t(i)];
+        const int x = int(random() % 24) * 16, y = int(random() % 24) * 16, side = random() % 2 ? 16 : 0;
+        b = {x, y, x + side, y + side};
+        wide.Insert(&b[0], &b[2], i);
+        compact.Insert(&b[0], &b[2], i);
+    };
+    for (int i = 0; i < int(boxes.size()); ++i) place(i);
+    for (int round = 0; round < 3000; ++round) {
+        const int i = int(random() % boxes.size());
+        ASSERT_FALSE(wide.Remove(&boxes[size_t(i)][0], &boxes[size_t(i)][2], i));
+        ASSERT_FALSE(compact.Remove(&boxes[size_t(i)][0], &boxes[size_t(i)][2], i));
+        place(i);
+        if (round % 25 == 0) {
+            const int all[2][2] = {{-1, -1}, {1000, 1000}};
+            int wideCount = 0, compactCount = 0;
+            ASSERT_EQ(RTreeLayoutTest_Walk(wide, all[0], all[1], wideCount),
+                      RTreeLayoutTest_Walk(compact, all[0], all[1], compactCount))
+                << "round " << round;
+            RTreeLayoutTest_Expect(wide, compact, queries, round);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 }  // namespace
