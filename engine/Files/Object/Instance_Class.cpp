@@ -209,7 +209,10 @@ void CInstance::CopyFrom(const CInstance& source, bool joinObjectLists)
             if (value->Kind() == VALUE_OBJECT && value->m_obj) GC_WriteBarrier(this, value->m_obj);
         }
     }
-    m_instanceFlags = source.m_instanceFlags;
+    // Whether this instance is in the collision tree is its own state, not the source's: a
+    // copy flagged as in it would never be entered and would answer no query.
+    m_instanceFlags =
+        (source.m_instanceFlags & ~kInstanceFlagInTree) | (m_instanceFlags & kInstanceFlagInTree);
     if (source.m_pathTimeline) {
         PathState() = *source.m_pathTimeline;
         m_pathTimeline->pathPosition = std::clamp(m_pathTimeline->pathPosition, 0.0f, 1.0f);

@@ -4,6 +4,7 @@
 #include "support/Test_Buffer.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Command/Command_Game.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/IO/IO_GameSave.h"
 #include "Files/Object/Instance_Class.h"
@@ -56,12 +57,14 @@ void TreeLifeTest_Agree()
 // The id of the first instance of the target whose box meets the 4 x 4 square at (x, y), or 0.
 int32_t TreeLifeTest_At(float x, float y, int32_t target)
 {
-    const CInstance* found = Command_CollisionRectangle(nullptr, x, y, x + 3, y + 3, target, false, false, nullptr);
+    const CInstance* found =
+        Command_CollisionRectangle(nullptr, x, y, x + 3, y + 3, target, false, false, nullptr);
     return found ? found->m_id : 0;
 }
 
 // Rooms placing instances {x, y, object, id}, in the room order.
-void TreeLifeTest_AddRoom(const char* name, bool persistent, std::initializer_list<std::array<int32_t, 4>> records)
+void TreeLifeTest_AddRoom(const char* name, bool persistent,
+                          std::initializer_list<std::array<int32_t, 4>> records)
 {
     auto room = std::make_unique<CRoom>();
     room->m_name = name;
@@ -95,8 +98,9 @@ protected:
     void TearDown() override { g_pendingRoomCode = kRoomNone; }
     void Rooms(bool firstPersistent)
     {
-        TreeLifeTest_AddRoom("first", firstPersistent,
-                             {{0, 0, 0, 100001}, {100, 0, 1, 100002}, {200, 0, 2, 100003}, {300, 0, 3, 100004}});
+        TreeLifeTest_AddRoom(
+            "first", firstPersistent,
+            {{0, 0, 0, 100001}, {100, 0, 1, 100002}, {200, 0, 2, 100003}, {300, 0, 3, 100004}});
         TreeLifeTest_AddRoom("second", false, {{0, 100, 1, 100005}, {300, 100, 3, 100006}});
     }
 
@@ -196,6 +200,25 @@ TEST_F(TreeLife, ClearingTheRunningRoomEmptiesTheTree)
     Game_End();
 }
 
+// A copy made by instance_copy starts outside the tree whatever its source's state, and
+// enters it under its own box, so it answers after its source has moved away.
+TEST_F(TreeLife, ACopiedInstanceAnswersFromItsOwnPlace)
+{
+    Rooms(false);
+    Game_Start();
+    CInstance* wall = Instance_FindById(100002);
+    EXPECT_EQ(TreeLifeTest_At(100, 0, 1), 100002);
+    ASSERT_TRUE(wall->m_instanceFlags & kInstanceFlagInTree);
+    const CInstance* copy = Command_InstanceCopy(wall, false);
+    ASSERT_NE(copy, nullptr);
+    TreeLifeTest_Agree();
+    wall->SetPosition(100, 50);
+    EXPECT_EQ(TreeLifeTest_At(100, 0, 1), copy->m_id);
+    EXPECT_EQ(TreeLifeTest_At(100, 50, 1), 100002);
+    TreeLifeTest_Agree();
+    Game_End();
+}
+
 // Hundreds destroyed and as many made in one step, below and above the count at which the
 // room throws the tree away and rebuilds it: the pass and the queries then see the survivors
 // and the newcomers, and nothing of the dead.
@@ -209,8 +232,10 @@ TEST_F(TreeLife, ManyDeathsAndBirthsInOneStepKeepTheTreeRight)
         // A row of walls 20 apart, with a ball on every fourth; the rest of the row dies.
         std::vector<CInstance*> walls, balls;
         const int count = deaths + 100;
-        for (int i = 0; i < count; ++i) walls.push_back(Command_CreateInstance(m_wall->m_index, float(i * 20), 0));
-        for (int i = 0; i < count; i += 4) balls.push_back(Command_CreateInstance(m_ball->m_index, float(i * 20), 0));
+        for (int i = 0; i < count; ++i)
+            walls.push_back(Command_CreateInstance(m_wall->m_index, float(i * 20), 0));
+        for (int i = 0; i < count; i += 4)
+            balls.push_back(Command_CreateInstance(m_ball->m_index, float(i * 20), 0));
         Collision_StepPass();
         EXPECT_EQ(m_world.Log().size(), balls.size() * std::string("100001-100002 ").size());
         for (int i = 0; i < deaths; ++i) Command_DestroyInstance(walls[size_t(i)]);
@@ -237,7 +262,8 @@ TEST_F(TreeLife, ManyDeathsAndBirthsInOneStepKeepTheTreeRight)
         while (at < log.size()) {
             const size_t dash = log.find('-', at), space = log.find(' ', at);
             const int32_t self = std::stoi(log.substr(at, dash - at));
-            if (Instance_FindById(self)->m_objectIndex == m_ball->m_index) EXPECT_TRUE(met.insert(self).second) << self;
+            if (Instance_FindById(self)->m_objectIndex == m_ball->m_index)
+                EXPECT_TRUE(met.insert(self).second) << self;
             at = space + 1;
         }
         EXPECT_EQ(met, expected);
