@@ -1,8 +1,9 @@
 #include "Files/Graphics/PNG_Writer.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Main/Quillborn.h"
-#include "os/Process.h"
+#include "Main/QuillbornM.h"
 #include "support/GpuEngine.h"
+#include "support/Support_Runner.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,28 @@ std::string SplashTest_Png(int w, int h)
     return std::string(png.begin(), png.end());
 }
 
+// The picture lies beside a game file in a folder of the test's own: tests of this suite run
+// side by side in separate processes, and one beside the test program would be shared.
 class SplashTest : public GpuNullEngineTest
 {
 protected:
+    void SetUp() override
+    {
+        GpuNullEngineTest::SetUp();
+        m_savedGame = g_runnerSettings.gameFileName;
+        const std::string folder = Test_TempDir("game");
+        g_runnerSettings.gameFileName = folder + "/game.win";
+        m_path = folder + "/splash.png";
+    }
     void TearDown() override
     {
         Splash_Draw(-1);
         std::remove(m_path.c_str());
+        g_runnerSettings.gameFileName = m_savedGame;
         GpuNullEngineTest::TearDown();
     }
-    std::string m_path = Process_ExecutableFolder() + "splash.png";
+    std::string m_path;
+    std::string m_savedGame;
 };
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -61,6 +63,21 @@ std::string CollisionPassOrderTest_Expected()
     }
     return log;
 }
+
+// Runs passes, each checked against the plain list-order searches, calling moved(pass) after
+// each to change the world for the next.
+void CollisionPassOrderTest_Passes(CCollisionWorld& w, int passes, const std::function<void(int)>& moved)
+{
+    for (int pass = 0; pass < passes; ++pass) {
+        SCOPED_TRACE(pass);
+        const std::string expected = CollisionPassOrderTest_Expected();
+        w.Log().clear();
+        Collision_StepPass();
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(w.Log(), expected);
+        moved(pass);
+    }
+}
 }  // namespace
 
 // However the pass orders its own searches, the events come out in the order the candidate
@@ -85,16 +102,10 @@ TEST(CollisionPass, EventsFollowTheCandidateListAtEverySize)
         CObject* kinds[] = {ship, rock, dust};
         std::vector<CInstance*> all;
         for (int i = 0; i < count; ++i) all.push_back(w.Add(kinds[i % 3], place(random), place(random)));
-        for (int pass = 0; pass < 4; ++pass) {
-            SCOPED_TRACE(pass);
-            const std::string expected = CollisionPassOrderTest_Expected();
-            w.Log().clear();
-            Collision_StepPass();
-            EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(w.Log(), expected);
+        CollisionPassOrderTest_Passes(w, 4, [&](int) {
             for (CInstance* instance : all)
                 instance->SetPosition(instance->m_x + step(random), instance->m_y + step(random));
-        }
+        });
     }
 }
 
@@ -118,13 +129,7 @@ TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
         std::vector<CInstance*> all;
         for (int i = 0; i < count; ++i)
             all.push_back(w.Add(i % 2 ? rock : ship, place(random), place(random)));
-        for (int pass = 0; pass < 5; ++pass) {
-            SCOPED_TRACE(pass);
-            const std::string expected = CollisionPassOrderTest_Expected();
-            w.Log().clear();
-            Collision_StepPass();
-            EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(w.Log(), expected);
+        CollisionPassOrderTest_Passes(w, 5, [&](int pass) {
             for (size_t i = size_t(pass) % 3; i < all.size(); i += 3)
                 all[i]->SetPosition(all[i]->m_x + step(random), all[i]->m_y + step(random));
             for (int k = 0; k < 4; ++k) {
@@ -132,7 +137,7 @@ TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
                 w.Free(all[at]);
                 all[at] = w.Add(k % 2 ? rock : ship, place(random), place(random));
             }
-        }
+        });
     }
 }
 
