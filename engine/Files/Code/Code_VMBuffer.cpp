@@ -125,6 +125,36 @@ void VMBuffer::BuildHandlerTable()
     }
 }
 
+namespace {
+// set.<cmp> then bt/bf, the branch one word long: a compare that only feeds a jump.
+bool VMBuffer_IsCompareBranch(int op, int mode, int tail, uint32_t branchWord)
+{
+    return op == VM_OP_SET && mode >= 1 && mode <= 6 && (tail == VM_OP_BT || tail == VM_OP_BF) &&
+           VM_InstructionLength(branchWord) == 4;
+}
+
+// The fused compare's jump, as the branch at branchPc makes it: a target outside the code ends it.
+void VMBuffer_SetBranch(VMFusedOp& s, int mode, int tail, uint32_t branchWord, int32_t branchPc, int32_t size,
+                        const int32_t* offsetMap)
+{
+    s.op = uint8_t(mode);
+    s.jumpOn = tail == VM_OP_BT;
+    const int64_t target = int64_t(branchPc) + 4 * int64_t(VM_WordBranchOffset(branchWord));
+    s.takenPc = target < 0 || target >= size ? size : int32_t(target);
+    s.takenNext = offsetMap[s.takenPc / 4];
+}
+
+// A sequence of n instructions decoded: its last one, where it ends, and the next one's index.
+bool VMBuffer_Decoded(VMFusedOp& s, const int32_t* at, int n, VMFusedOp& out)
+{
+    s.tail = at[n - 1];
+    s.endPc = at[n];
+    s.endNext = n;
+    out = s;
+    return true;
+}
+}  // namespace
+
 bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t* offsetMap, VMFusedOp& out)
 {
     // The sequence lies wholly inside the code: each instruction ends by the code's end.
@@ -151,27 +181,13 @@ bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t
         s.op = uint8_t(op);
         if ((op == VM_OP_ADD || op == VM_OP_SUB || op == VM_OP_MUL) && mode == 0) {
             s.form = VM_FUSED_TOP;
-            s.tail = at[1];
-            s.endPc = at[2];
-            s.endNext = 2;
-            out = s;
-            return true;
+            return VMBuffer_Decoded(s, at, 2, out);
         }
         const int tail = count >= 3 ? VM_WordHandler(w[2]) : -1;
-        if (op != VM_OP_SET || mode < 1 || mode > 6 || (tail != VM_OP_BT && tail != VM_OP_BF) ||
-            VM_InstructionLength(w[2]) != 4)
-            return false;
+        if (!VMBuffer_IsCompareBranch(op, mode, tail, w[2])) return false;
         s.form = VM_FUSED_TOP_BRANCH;
-        s.op = uint8_t(mode);
-        s.jumpOn = tail == VM_OP_BT;
-        const int64_t target = int64_t(at[2]) + 4 * int64_t(VM_WordBranchOffset(w[2]));
-        s.takenPc = target < 0 || target >= size ? size : int32_t(target);
-        s.takenNext = offsetMap[s.takenPc / 4];
-        s.tail = at[2];
-        s.endPc = at[3];
-        s.endNext = 3;
-        out = s;
-        return true;
+        VMBuffer_SetBranch(s, mode, tail, w[2], at[2], size, offsetMap);
+        return VMBuffer_Decoded(s, at, 3, out);
     }
     if (count < 3) return false;
     const uint32_t bits = VM_Load<uint32_t>(code + pc + 4);
@@ -229,30 +245,16 @@ bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t
         int32_t(zbits & kVMRefIdMask) >= kVariableUserBase) {
         s.form = VM_FUSED_STORE;
         s.z = uint32_t(int32_t(zbits & kVMRefIdMask) - kVariableUserBase);
-    } else if (op == VM_OP_SET && mode >= 1 && mode <= 6 && (tail == VM_OP_BT || tail == VM_OP_BF) &&
-               VM_InstructionLength(w[3]) == 4) {
+    } else if (VMBuffer_IsCompareBranch(op, mode, tail, w[3])) {
         s.form = VM_FUSED_BRANCH;
-        s.op = uint8_t(mode);
-        s.jumpOn = tail == VM_OP_BT;
-        // As a jump: a target outside the code ends it.
-        const int64_t target = int64_t(at[3]) + 4 * int64_t(VM_WordBranchOffset(w[3]));
-        s.takenPc = target < 0 || target >= size ? size : int32_t(target);
-        s.takenNext = offsetMap[s.takenPc / 4];
+        VMBuffer_SetBranch(s, mode, tail, w[3], at[3], size, offsetMap);
     } else if (arithmetic) {
         s.form = VM_FUSED_PUSH;
-        s.tail = at[2];
-        s.endPc = at[3];
-        s.endNext = 3;
-        out = s;
-        return true;
+        return VMBuffer_Decoded(s, at, 3, out);
     } else {
         return false;
     }
-    s.tail = at[3];
-    s.endPc = at[4];
-    s.endNext = 4;
-    out = s;
-    return true;
+    return VMBuffer_Decoded(s, at, 4, out);
 }
 
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why)

@@ -57,11 +57,8 @@ bool RoomLoad_List(const uint8_t* image, size_t size, uint32_t at, std::vector<u
 bool RoomLoad_Words(const uint8_t* image, size_t size, uint32_t at, uint32_t* words, int n)
 {
     // The whole run is checked once: every room record, background, view and instance is one.
-    if (!image || at > size || size_t(n) * 4 > size - at) return false;
-    const uint8_t* p = image + at;
-    for (int i = 0; i < n; ++i, p += 4)
-        words[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    return true;
+    CByteReader r(image, size);
+    return r.Seek(at) && r.ReadU32s(words, size_t(n));
 }
 
 float RoomLoad_Float(uint32_t word)
@@ -83,7 +80,8 @@ int32_t RoomLoad_Truncate(float f)
 bool RoomLoad_Backgrounds(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
 {
     std::vector<uint32_t> entries;
-    if (!RoomLoad_List(image, size, at, entries)) return why = "its background list lies outside the file", false;
+    if (!RoomLoad_List(image, size, at, entries))
+        return why = "its background list lies outside the file", false;
     // Only the first eight entries are meaningful; the rest are ignored.
     for (size_t n = 0; n < entries.size() && n < size_t(kRoomBackgrounds); ++n) {
         uint32_t w[10];
@@ -139,7 +137,8 @@ bool RoomLoad_Views(CRoom& room, const uint8_t* image, size_t size, uint32_t at,
 bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t at, std::string& why)
 {
     std::vector<uint32_t> entries;
-    if (!RoomLoad_List(image, size, at, entries)) return why = "its instance list lies outside the file", false;
+    if (!RoomLoad_List(image, size, at, entries))
+        return why = "its instance list lies outside the file", false;
     room.m_records.reserve(entries.size());
     for (size_t n = 0; n < entries.size(); ++n) {
         uint32_t w[12];
@@ -248,19 +247,24 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
     m_clearViewBackground = (flags & 2) != 0;
     m_clearDisplay = (flags & 4) == 0;
     if (g_loader.header.bv >= 6) {
-        if (!RoomLoad_Words(image, size, at, w, 22)) return why = "its physics fields lie outside the file", false;
+        if (!RoomLoad_Words(image, size, at, w, 22))
+            return why = "its physics fields lie outside the file", false;
         m_hasPhysicsWorld = w[14] != 0;
         m_gravityX = RoomLoad_Truncate(RoomLoad_Float(w[19]));
         m_gravityY = RoomLoad_Truncate(RoomLoad_Float(w[20]));
         m_pixelsToMetres = RoomLoad_Float(w[21]);
         // TODO(physics issue): a room with physics on makes its world here.
     }
-    if (!RoomLoad_Backgrounds(*this, image, size, w[10], why) || !RoomLoad_Views(*this, image, size, w[11], why) ||
-        !RoomLoad_Instances(*this, image, size, w[12], why) || !RoomLoad_Tiles(*this, image, size, w[13], why))
+    if (!RoomLoad_Backgrounds(*this, image, size, w[10], why) ||
+        !RoomLoad_Views(*this, image, size, w[11], why) ||
+        !RoomLoad_Instances(*this, image, size, w[12], why) ||
+        !RoomLoad_Tiles(*this, image, size, w[13], why))
         return RoomLoad_Named(image, size, w[0], why);
     if (m_roomVersion > 1) {
-        if (!RoomLoad_Words(image, size, at, w, 23)) return why = "its layer list lies outside the file", false;
-        if (!Layer_BuildFromRoomRecord(this, image, size, w[22], why)) return RoomLoad_Named(image, size, w[0], why);
+        if (!RoomLoad_Words(image, size, at, w, 23))
+            return why = "its layer list lies outside the file", false;
+        if (!Layer_BuildFromRoomRecord(this, image, size, w[22], why))
+            return RoomLoad_Named(image, size, w[0], why);
     }
     return true;
 }

@@ -32,9 +32,16 @@ public:
     }
     bool ReadU32(uint32_t& out)
     {
-        uint8_t b[4];
-        if (!ReadRaw(b, 4)) return false;
-        out = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+        if (Remaining() < 4) return false;
+        out = DecodeU32(m_data + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    // n words with one check of the bytes left: all of them are read, or none.
+    bool ReadU32s(uint32_t* out, size_t n)
+    {
+        if (n > Remaining() / 4) return false;
+        for (size_t i = 0; i < n; ++i, m_pos += 4) out[i] = DecodeU32(m_data + m_pos);
         return true;
     }
     bool ReadI32(int32_t& out)
@@ -59,6 +66,12 @@ public:
         std::memcpy(&out, &v, 4);
         return true;
     }
+    // The little-endian word at b (four bytes the caller has checked).
+    static uint32_t DecodeU32(const uint8_t* b)
+    {
+        return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    }
+
     bool ReadRaw(void* out, size_t n)
     {
         if (n > Remaining()) return false;
