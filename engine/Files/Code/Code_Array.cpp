@@ -33,6 +33,7 @@ RefArray* RefArray::Create(const RValue* owner)
     record->m_rowCount = 0;
     record->m_items0 = nullptr;
     record->m_length0 = 0;
+    record->m_untouched = kArrayTouched;
     return record;
 }
 
@@ -70,7 +71,26 @@ void CodeArray_SetRow(RefArray* record, int32_t r, RValue* items, int32_t length
         // A row read from a file may be longer than the split; the fast paths stop at it.
         record->m_items0 = items;
         record->m_length0 = length < kArrayRowSplit ? length : kArrayRowSplit;
+        if (record->m_untouched != kArrayTouched) record->m_length0 = 0;
     }
+}
+
+// Out-of-line code hands out element (row, column) for writing, or writes it. An untouched
+// record stays so for its first element (row 0's columns past the split share flat indices
+// with later rows, so they do not count as one).
+void CodeArray_Touch(RefArray* record, int32_t row, int32_t column)
+{
+    if (record->m_untouched == kArrayTouched) [[likely]]
+        return;
+    const int64_t flat = int64_t(row) * kArrayRowSplit + column;
+    if (column < kArrayRowSplit && flat <= INT32_MAX &&
+        (record->m_untouched == kArrayUntouched || record->m_untouched == flat)) {
+        record->m_untouched = static_cast<int32_t>(flat);
+        return;
+    }
+    record->m_untouched = kArrayTouched;
+    const RefArrayRow& first = record->m_rows[0];  // an element was handed out: there are rows
+    CodeArray_SetRow(record, 0, first.m_items, first.m_length);
 }
 
 // Rows only grow, and only here and in the copy.
@@ -211,6 +231,7 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
 {
     RefArray* copy = RefArray::Create(writer);
     CodeArray_GrowRows(copy, record->m_rowCount);
+    bool ownsNothing = true;
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         const RefArrayRow& from = record->m_rows[r];
         if (from.m_length <= 0) continue;
@@ -223,11 +244,16 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         if (!items) continue;
         const TCodeArrayKinds kinds = CodeArray_CopyItems(items, from.m_items, from.m_length);
         CodeArray_SetRow(copy, r, items, from.m_length);
+        if (!kinds.Uniform() || CodeArray_KindOwnsResource(kinds.any)) ownsNothing = false;
         if (kinds.Uniform() && !CodeArray_KindIsReferenced(kinds.any)) continue;
         const RValue* source = from.m_items;
         for (int32_t c = 0; c < from.m_length; ++c) {
             if (CodeArray_KindIsReferenced(source[c].Kind())) RValue::InitCopy(&items[c], &source[c]);
         }
+    }
+    if (ownsNothing) {
+        copy->m_untouched = kArrayUntouched;
+        copy->m_length0 = 0;
     }
     // The writer's reference moves to the copy. Mended: the old count drops under the lock,
     // like every other decrement, so a release on the collector thread cannot be lost; and
@@ -237,26 +263,38 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     return copy;
 }
 
+namespace {
+// Releases what the element holds and leaves it undefined (a release may run a destructor).
+void CodeArray_ReleaseItem(RValue& item)
+{
+    RValue_Free(&item);
+    item.m_i64 = 0;
+    item.m_flags = 0;
+    item.m_kind = VALUE_UNDEFINED;
+}
+}  // namespace
+
 void RefArray_FreeRecord(RefArray* record)
 {
+    // An untouched record's elements own nothing, but for the one it handed out.
+    const int32_t handed = record->m_untouched;
+    if (handed >= 0) {
+        RValue* item = CodeArray_At(record, handed / kArrayRowSplit, handed % kArrayRowSplit);
+        if (item && item->OwnsResource()) CodeArray_ReleaseItem(*item);
+    }
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         RefArrayRow& row = record->m_rows[r];
         RValue* items = row.m_items;
         const int32_t n = row.m_length;
-        // Elements holding a resource are released and left undefined one by one (a release
-        // may run a destructor); the rest own nothing and go with the block as they are.
-        const TCodeArrayKinds kinds = CodeArray_ScanKinds(items, n);
-        if (kinds.Uniform() && !CodeArray_KindOwnsResource(kinds.any)) {
-            MemoryManager::Free(items);
-            continue;
-        }
-        for (int32_t c = 0; c < n; ++c) {
-            RValue& item = items[c];
-            if (!item.OwnsResource()) continue;
-            RValue_Free(&item);
-            item.m_i64 = 0;
-            item.m_flags = 0;
-            item.m_kind = VALUE_UNDEFINED;
+        // Elements holding a resource are released one by one; the rest own nothing and go
+        // with the block as they are.
+        if (record->m_untouched == kArrayTouched) {
+            const TCodeArrayKinds kinds = CodeArray_ScanKinds(items, n);
+            if (!kinds.Uniform() || CodeArray_KindOwnsResource(kinds.any)) {
+                for (int32_t c = 0; c < n; ++c) {
+                    if (items[c].OwnsResource()) CodeArray_ReleaseItem(items[c]);
+                }
+            }
         }
         MemoryManager::Free(items);
     }
@@ -284,6 +322,7 @@ RValue* RValue::GetArrayElementRefSlow(RValue* value, int32_t index)
         Runtime_Error("second index out of bounds request %d,%d maximum size is %d", row, column, r.m_length);
         return nullptr;
     }
+    CodeArray_Touch(record, row, column);
     return &r.m_items[column];
 }
 
@@ -326,7 +365,11 @@ RValue* Array_ElementPtr(const RValue* value, int32_t index)
         return nullptr;
     }
     if (value->Kind() != VALUE_ARRAY) return nullptr;
-    return CodeArray_At(value->m_arr, index / kArrayRowSplit, index % kArrayRowSplit);
+    const int32_t row = index / kArrayRowSplit;
+    const int32_t column = index % kArrayRowSplit;
+    RValue* item = CodeArray_At(value->m_arr, row, column);
+    if (item) CodeArray_Touch(value->m_arr, row, column);  // the caller may write through it
+    return item;
 }
 
 int32_t Array_Length(const RValue* value)
@@ -364,6 +407,7 @@ RValue* Array_GetWriteRefSlow(RValue* value, int32_t index)
     CodeArray_GrowRows(record, row + 1);
     if (column < 0) return nullptr;
     CodeArray_GrowRow(record, row, column + 1);
+    CodeArray_Touch(record, row, column);
     return &record->m_rows[row].m_items[column];
 }
 
@@ -403,6 +447,7 @@ void Array_SetElement(RValue* value, const RValue* src, int32_t index)
     }
     CodeArray_GrowRows(record, row + 1);
     CodeArray_GrowRow(record, row, column + 1);
+    CodeArray_Touch(record, row, column);
     RValue::Assign(&record->m_rows[row].m_items[column], src);
 }
 

@@ -125,6 +125,9 @@ struct RefArrayRow
     RValue* m_items;  // null while the length is 0
 };
 
+constexpr int32_t kArrayTouched = -2;
+constexpr int32_t kArrayUntouched = -1;
+
 // A two-dimensional array: flat index i is row i / 32000, column i % 32000.
 struct RefArray
 {
@@ -134,9 +137,16 @@ struct RefArray
     uint32_t m_mark;        // visit mark of the printer; 0 when new
     int32_t m_rowCount;
     // Row 0's items and its length (at most one row's split) again, kept in step by the row
-    // growth, so the element fast paths do not go through the row table.
+    // growth, so the element fast paths do not go through the row table. The length is 0 while
+    // the record is untouched (below), which keeps the inline writes out.
     RValue* m_items0;
     int32_t m_length0;
+    // A copy-on-write copy of elements that owned nothing is untouched until out-of-line code
+    // hands out a second element for writing (the inline write paths, which would hand them out
+    // unseen, stay out meanwhile). Freeing an untouched record then looks only at the one element
+    // handed out, instead of reading every element's kind again. kArrayTouched for every other
+    // record; kArrayUntouched while none was handed out; else the flat index of that element.
+    int32_t m_untouched = kArrayTouched;
 
     static RefArray* Create(const RValue* owner);
     void Inc() { m_count.fetch_add(1, std::memory_order_relaxed); }

@@ -414,3 +414,57 @@ TEST(ArrayWriter, AnArrayHeldAloneWithoutOwnerIsWrittenInPlaceAndKeepsNoOwner)
     EXPECT_EQ(record->m_owner, nullptr);
     EXPECT_EQ(Array_ElementPtr(b.Get(), 1)->m_real, 20.0);
 }
+
+// A copy of an array that owned nothing frees without reading its elements again while out-
+// of-line code handed out only one of them. However a second element is then written, what
+// each written element holds goes with the copy; so does what a copy of the copy took.
+TEST(ArrayCopy, AFreshCopyReleasesWhatItsWrittenElementsHoldHoweverTheyWereWritten)
+{
+    using TWrite = void (*)(RValue * array, int32_t index, const RValue* value);
+    const struct
+    {
+        const char* name;
+        TWrite write;
+    } kWays[] = {
+        {"inline", [](RValue* a, int32_t i, const RValue* v) { RValue::Assign(Array_GetWriteRef(a, i), v); }},
+        {"writer",
+         [](RValue* a, int32_t i, const RValue* v) {
+             CArrayWriter w(a);
+             RValue::Assign(w.Ref(i), v);
+         }},
+        {"set", [](RValue* a, int32_t i, const RValue* v) { Array_SetElement(a, v, i); }},
+        {"assign with index",
+         [](RValue* a, int32_t i, const RValue* v) { Variable_AssignWithIndex(a, v, i); }},
+        {"element pointer",
+         [](RValue* a, int32_t i, const RValue* v) { RValue::Assign(Array_ElementPtr(a, i), v); }},
+        {"element ref",
+         [](RValue* a, int32_t i, const RValue* v) { RValue::Assign(RValue::GetArrayElementRef(a, i), v); }},
+    };
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.name);
+        CValueHolder first = Test_Str("first"), second = Test_Str("second");
+        CValueHolder a = Test_Array({{Test_Real(1), Test_Real(2), Test_Real(3)}});
+        {
+            CValueHolder b(*a.Get());
+            RValue::Assign(Array_GetWriteRef(b.Get(), 0), first.Get());  // b's own copy
+            ASSERT_NE(b.Get()->m_arr, a.Get()->m_arr);
+            way.write(b.Get(), 2, second.Get());
+            EXPECT_EQ(first.Get()->m_str->m_count.load(), 2);
+            EXPECT_EQ(second.Get()->m_str->m_count.load(), 2);
+        }
+        EXPECT_EQ(first.Get()->m_str->m_count.load(), 1);
+        EXPECT_EQ(second.Get()->m_str->m_count.load(), 1);
+        EXPECT_EQ(Array_ElementPtr(a.Get(), 2)->m_real, 3.0);
+    }
+
+    CValueHolder first = Test_Str("first");
+    CValueHolder a = Test_Array({{Test_Real(1), Test_Real(2)}});
+    {
+        CValueHolder b(*a.Get());
+        RValue::Assign(Array_GetWriteRef(b.Get(), 0), first.Get());
+        CValueHolder c(*b.Get());
+        Array_GetWriteRef(c.Get(), 1)->m_real = 5;  // c copies b and takes the string too
+        EXPECT_EQ(first.Get()->m_str->m_count.load(), 3);
+    }
+    EXPECT_EQ(first.Get()->m_str->m_count.load(), 1);
+}
