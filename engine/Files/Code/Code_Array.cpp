@@ -76,15 +76,15 @@ void CodeArray_SetRow(RefArray* record, int32_t r, RValue* items, int32_t length
 }
 
 // Out-of-line code hands out element (row, column) for writing, or writes it. An untouched
-// record stays so for its first element (row 0's columns past the split share flat indices
-// with later rows, so they do not count as one).
+// record stays so for its first element only: after that the inline writes take over again,
+// so an element written over and over does not keep them out (row 0's columns past the split
+// share flat indices with later rows, so they end it at once).
 void CodeArray_Touch(RefArray* record, int32_t row, int32_t column)
 {
     if (record->m_untouched == kArrayTouched) [[likely]]
         return;
     const int64_t flat = int64_t(row) * kArrayRowSplit + column;
-    if (column < kArrayRowSplit && flat <= INT32_MAX &&
-        (record->m_untouched == kArrayUntouched || record->m_untouched == flat)) {
+    if (record->m_untouched == kArrayUntouched && column < kArrayRowSplit && flat <= INT32_MAX) {
         record->m_untouched = static_cast<int32_t>(flat);
         return;
     }

@@ -142,10 +142,11 @@ struct RefArray
     RValue* m_items0;
     int32_t m_length0;
     // A copy-on-write copy of elements that owned nothing is untouched until out-of-line code
-    // hands out a second element for writing (the inline write paths, which would hand them out
-    // unseen, stay out meanwhile). Freeing an untouched record then looks only at the one element
-    // handed out, instead of reading every element's kind again. kArrayTouched for every other
-    // record; kArrayUntouched while none was handed out; else the flat index of that element.
+    // hands out a second element for writing, or the first one again (the inline write paths,
+    // which would hand them out unseen, stay out meanwhile). Freeing an untouched record then
+    // looks only at the one element handed out, instead of reading every element's kind again.
+    // kArrayTouched for every other record; kArrayUntouched while none was handed out; else the
+    // flat index of that element.
     int32_t m_untouched = kArrayTouched;
 
     static RefArray* Create(const RValue* owner);

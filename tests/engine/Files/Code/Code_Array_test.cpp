@@ -416,7 +416,7 @@ TEST(ArrayWriter, AnArrayHeldAloneWithoutOwnerIsWrittenInPlaceAndKeepsNoOwner)
 }
 
 // A copy of an array that owned nothing frees without reading its elements again while out-
-// of-line code handed out only one of them. However a second element is then written, what
+// of-line code handed out only one of them. However an element is then written, what
 // each written element holds goes with the copy; so does what a copy of the copy took.
 TEST(ArrayCopy, AFreshCopyReleasesWhatItsWrittenElementsHoldHoweverTheyWereWritten)
 {
