@@ -199,14 +199,31 @@ void Collision_MarkDirty(CInstance* instance)
     Collision_AddCandidate(instance);
 }
 
+namespace {
+// Asks for the cache lines from the first byte up to the end.
+void CollisionTree_PrefetchSpan(uintptr_t first, uintptr_t end)
+{
+    for (uintptr_t at = first & ~uintptr_t(63); at < end; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+}  // namespace
+
 void Collision_PrefetchInstance(const CInstance* instance)
 {
-    const char* from = reinterpret_cast<const char*>(&instance->m_instanceFlags);
-    const char* to = reinterpret_cast<const char*>(&instance->m_dirtyLink + 1);
-    for (const char* at = from; at < to; at += 64) __builtin_prefetch(at);
+    // The flags up to the position: what the box update reads, and the pairs' tests.
+    CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
+                               reinterpret_cast<uintptr_t>(&instance->m_y + 1));
 }
 
 namespace {
+// What the pass takes of each candidate as it leaves the list (flags, object, box, tree place
+// and the list's links): two cache lines.
+void CollisionTree_PrefetchCandidate(const CInstance* instance)
+{
+    CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
+                               reinterpret_cast<uintptr_t>(&instance->m_collisionLink + 1));
+}
+
 // Asks for the fields Collision_PrefetchInstance names of the instance whose link is at, known
 // only by the link's address: every link of a list sits at the same place in its instance,
 // which the instance that owns known (a link of the same list) tells. A list walk thus starts
@@ -215,11 +232,9 @@ void CollisionTree_PrefetchOwner(const TInstanceLink* at, const TInstanceLink& k
 {
     const auto* owner = static_cast<const CInstance*>(known.owner);
     const auto base = reinterpret_cast<uintptr_t>(&known);
-    const auto from = reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base;
-    const auto to = reinterpret_cast<uintptr_t>(&owner->m_dirtyLink + 1) - base;
     const auto link = reinterpret_cast<uintptr_t>(at);
-    for (uintptr_t offset = from; offset - from < to - from; offset += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(link + offset));
+    CollisionTree_PrefetchSpan(link + (reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base),
+                               link + (reinterpret_cast<uintptr_t>(&owner->m_y + 1) - base));
 }
 }  // namespace
 
@@ -242,7 +257,7 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
     // the list's head when its turn comes.
     constexpr size_t kAhead = 8;
     for (size_t at = order.size(); at-- > 0;) {
-        if (at >= kAhead && order[at - kAhead]) Collision_PrefetchInstance(order[at - kAhead]);
+        if (at >= kAhead && order[at - kAhead]) CollisionTree_PrefetchCandidate(order[at - kAhead]);
         CInstance* instance = order[at];
         if (!instance) continue;
         if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
