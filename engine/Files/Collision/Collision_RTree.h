@@ -108,7 +108,12 @@ public:
             int32_t branch = 0;
             while (parent->ref[branch] != node->self) ++branch;
             if (node->count >= TMINNODES) {
-                SetRect(parent, branch, NodeCover(node));
+                // A branch's rectangle is always its child's cover, and every node below the
+                // root keeps at least the minimum count: when this cover stands, nothing above
+                // changes, and the walk up would only write back what is there.
+                const Rect cover = NodeCover(node);
+                if (SameRect(cover, RectOf(parent, branch))) break;
+                SetRect(parent, branch, cover);
             } else {
                 orphans.push_back(node);
                 Disconnect(parent, branch);
@@ -185,6 +190,9 @@ public:
     // The rectangle covering every item (all zero for an empty tree).
     Rect Cover() const { return NodeCover(m_root); }
     const Node* Root() const { return m_root; }
+    // An inner node's child and a node's branch rectangle, for walks over the tree's shape.
+    const Node* Child(const Node* node, int32_t i) const { return ChildOf(node, i); }
+    static Rect BranchRect(const Node* node, int32_t i) { return RectOf(node, i); }
     // Nodes handed out and not returned (the root included).
     int32_t NodesInUse() const { return m_inUse; }
 
@@ -251,6 +259,10 @@ private:
             r.max[k] = a.max[k] > b.max[k] ? a.max[k] : b.max[k];
         }
         return r;
+    }
+    static bool SameRect(const Rect& a, const Rect& b)
+    {
+        return a.min[0] == b.min[0] && a.min[1] == b.min[1] && a.max[0] == b.max[0] && a.max[1] == b.max[1];
     }
     static bool Overlap(const Rect& a, const Rect& b)
     {
