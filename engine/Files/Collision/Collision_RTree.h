@@ -74,6 +74,7 @@ public:
     uint32_t Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
     {
         const Loose b = ItemBranch(MakeRect(min, max), item);
+        m_narrow = m_narrow && Narrow(b.rect);
         InsertBranch(b, 0);
         if constexpr (Compact)
             return b.ref;
@@ -433,7 +434,7 @@ private:
     {
         if (node->level == level) return AddBranch(b, node, split);
         if (node->level < level) return false;
-        const int32_t at = PickBranch(b.rect, node);
+        const int32_t at = PickBranch(b.rect, node, m_narrow);
         Node* child = ChildOf(node, at);
         Node* childSplit = nullptr;
         if (!InsertInto(b, child, childSplit, level)) {
@@ -445,10 +446,10 @@ private:
     }
 
     // The branch needing the least growth; ties go to the smaller, then the first.
-    static int32_t PickBranch(const Rect& r, const Node* node)
+    static int32_t PickBranch(const Rect& r, const Node* node, bool narrow)
     {
         if constexpr (Compact) {
-            return PickBranchCompact(r, node);
+            return PickBranchCompact(r, node, narrow);
         } else {
             int32_t best = 0;
             ElemTypeReal bestGrowth = 0, bestArea = 0;
@@ -465,16 +466,47 @@ private:
             return best;
         }
     }
+    // 32-bit integer sides and real areas: the choice of branch may take the sides' differences
+    // in 32 bits while every side entered lies within a quarter of the range around zero.
+    static constexpr bool kNarrowSides =
+        std::is_integral_v<ElemType> && sizeof(ElemType) == 4 && std::is_floating_point_v<ElemTypeReal>;
+    static bool Narrow(const Rect& r)
+    {
+        if constexpr (!kNarrowSides) {
+            return false;
+        } else {
+            auto outside = [](ElemType v) { return (uint32_t(v) + (1u << 30)) >> 31; };
+            return (outside(r.min[0]) | outside(r.min[1]) | outside(r.max[0]) | outside(r.max[1])) == 0;
+        }
+    }
     // The same choice over the compact layout's side arrays: every branch's sums first, side by
     // side, then the choice without a branch on each comparison. Unused branches hold old or
     // zero sides: summed, never chosen.
-    static int32_t PickBranchCompact(const Rect& r, const Node* node)
+    static int32_t PickBranchCompact(const Rect& r, const Node* node, bool narrow)
     {
         ElemTypeReal areas[TMAXNODES], growths[TMAXNODES];
-        for (int32_t i = 0; i < TMAXNODES; ++i) {
-            const Rect own = RectOf(node, i);
-            areas[i] = Area(own);
-            growths[i] = Area(Combine(r, own)) - areas[i];
+        if (!narrow) {
+            for (int32_t i = 0; i < TMAXNODES; ++i) {
+                const Rect own = RectOf(node, i);
+                areas[i] = Area(own);
+                growths[i] = Area(Combine(r, own)) - areas[i];
+            }
+        } else if constexpr (kNarrowSides) {
+            // Every side (of the rectangles entered, so of their covers, and of the unused
+            // branches, which hold old sides or zero) lies within a quarter of the 32-bit range:
+            // the sides' differences are exact in 32 bits, and each converts to the same value
+            // as through a double.
+            for (int32_t i = 0; i < TMAXNODES; ++i) {
+                const int32_t w = int32_t(node->hi[0][i]) - int32_t(node->lo[0][i]);
+                const int32_t h = int32_t(node->hi[1][i]) - int32_t(node->lo[1][i]);
+                const int32_t lx = node->lo[0][i] < r.min[0] ? node->lo[0][i] : r.min[0];
+                const int32_t hx = node->hi[0][i] > r.max[0] ? node->hi[0][i] : r.max[0];
+                const int32_t ly = node->lo[1][i] < r.min[1] ? node->lo[1][i] : r.min[1];
+                const int32_t hy = node->hi[1][i] > r.max[1] ? node->hi[1][i] : r.max[1];
+                areas[i] = ElemTypeReal(w) * ElemTypeReal(h);
+                const ElemTypeReal grown = ElemTypeReal(hx - lx) * ElemTypeReal(hy - ly);
+                growths[i] = grown - areas[i];
+            }
         }
         int32_t best = 0;
         ElemTypeReal bestGrowth = growths[0], bestArea = areas[0];
@@ -702,4 +734,5 @@ private:
     std::vector<uint32_t> m_freeItems;  // compact layout: places free for the next insertions
     std::vector<uint32_t> m_itemLeaf;   // compact layout: the leaf holding each item, by place
     std::vector<uint32_t> m_parent;     // compact layout: each node's parent, by pool index
+    bool m_narrow = kNarrowSides;       // every side entered so far lies near enough to zero
 };

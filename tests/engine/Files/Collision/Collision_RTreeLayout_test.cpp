@@ -245,3 +245,25 @@ TEST(RTreeLayout, RemovalFromThePlaceLeavesTheSameShape)
         if (HasFatalFailure()) return;
     }
 }
+
+// Far-flung boxes, whose areas round in floats, near the edge of the range the compact choice
+// of branch takes in 32 bits; then boxes beyond it, after which the choice goes the long way.
+TEST(RTreeLayout, CompactNodesChooseAsWideOnesAtEveryScale)
+{
+    std::mt19937 random(13);
+    CRTreeLayoutWide wide(32);
+    CRTreeLayoutCompact compact(32);
+    std::vector<std::array<int, 4>> boxes;
+    auto add = [&](int reach) {
+        std::uniform_int_distribution<int> coordinate(-reach, reach - (reach >> 4));
+        std::uniform_int_distribution<int> size(0, reach >> 4);
+        const int x = coordinate(random), y = coordinate(random);
+        boxes.push_back({x, y, x + size(random), y + size(random)});
+        wide.Insert(&boxes.back()[0], &boxes.back()[2], int(boxes.size()));
+        compact.Insert(&boxes.back()[0], &boxes.back()[2], int(boxes.size()));
+    };
+    for (const int reach : {1 << 30, 2000000000}) {
+        for (int i = 0; i < 400; ++i) add(reach);
+        ASSERT_EQ(RTreeLayoutTest_Shape(wide), RTreeLayoutTest_Shape(compact)) << "reach " << reach;
+    }
+}
