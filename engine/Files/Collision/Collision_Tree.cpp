@@ -253,12 +253,17 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
     TCollisionTreeState& s = CollisionTree_State();
     TInstanceLink& head = s.candidates;
     std::vector<CInstance*>& order = s.candidateOrder;
-    // The order's entries from the back, fetching the instances a few entries ahead; each is
-    // the list's head when its turn comes.
+    // The order's entries from the back, each the list's head when its turn comes, fetching the
+    // instances a few entries ahead where they lie apart in memory: a walk through neighbouring
+    // instances the processor follows by itself, and fetches asked for on top only crowd it.
     constexpr size_t kAhead = 8;
+    constexpr uintptr_t kNear = kAhead * 2 * sizeof(CInstance);
     for (size_t at = order.size(); at-- > 0;) {
-        if (at >= kAhead && order[at - kAhead]) CollisionTree_PrefetchCandidate(order[at - kAhead]);
         CInstance* instance = order[at];
+        if (at >= kAhead && order[at - kAhead] && instance &&
+            reinterpret_cast<uintptr_t>(order[at - kAhead]) - reinterpret_cast<uintptr_t>(instance) + kNear >
+                2 * kNear)
+            CollisionTree_PrefetchCandidate(order[at - kAhead]);
         if (!instance) continue;
         if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
         CollisionTree_Unlink(instance->m_collisionLink);
