@@ -145,7 +145,7 @@ public:
         });
     }
     // Asks for the memory RemoveAt reads for the item at this place: its entry, its leaf and
-    // the leaf's ancestors, found through the small tables of leaves and parents without
+    // the leaf's nearest ancestors, found through the small tables of leaves and parents without
     // reading a node. A caller that knows the next removal ahead overlaps those loads with its
     // work (compact layout).
     void PrefetchPlace(uint32_t place) const requires Compact
@@ -153,7 +153,8 @@ public:
         if (place >= m_items.size()) return;
         __builtin_prefetch(&m_items[place]);
         uint32_t node = m_itemLeaf[place];
-        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < 64; ++depth) {
+        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < kPrefetchDepth;
+             ++depth) {
             const auto* at = reinterpret_cast<const char*>(NodeAt(node));
             for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(at + offset);
             if (NodeAt(node) == m_root) break;
@@ -211,6 +212,9 @@ private:
     using Loose = std::conditional_t<Compact, CompactBranch, Branch>;
 
     static constexpr uint32_t kNoNode = ~0u;
+    // How many nodes up from a leaf a removal usually reads: it stops where a cover stands, and
+    // the nodes near the root are in the cache anyway.
+    static constexpr int32_t kPrefetchDepth = 3;
 
     // The end of a removal: every entry of the nodes taken out goes back at its node's level,
     // and a root left with one child gives way to it.

@@ -353,7 +353,12 @@ void Collision_UpdateDirty()
             const TInstanceLink& next = *head.next;
             const auto* nextInstance = static_cast<const CInstance*>(next.owner);
             Collision_PrefetchInstance(nextInstance);
-            if (next.next != &head) CollisionTree_PrefetchOwner(next.next, next);
+            // The one after, unless it is a neighbour in memory, which the processor fetches.
+            constexpr uintptr_t kNear = 2 * sizeof(CInstance);
+            if (next.next != &head &&
+                reinterpret_cast<uintptr_t>(next.next) - reinterpret_cast<uintptr_t>(&next) + kNear >
+                    2 * kNear)
+                CollisionTree_PrefetchOwner(next.next, next);
             const CCollisionTree* tree = CollisionTree_State().tree.get();
             if (tree && (nextInstance->m_instanceFlags & kInstanceFlagInTree))
                 tree->PrefetchPlace(nextInstance->m_treePlace);
