@@ -339,6 +339,24 @@ void Collision_AddNewInstance(CInstance* instance)
     Collision_AddCandidate(instance);
 }
 
+namespace {
+void CollisionTree_UpdateBox(CInstance* instance)
+{
+    if (!instance->IsActive()) return;
+    const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
+    if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
+        // The posed skeleton gives the box; without bounding boxes (or with a mask of another
+        // sprite) the sprite's box does.
+        const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                                instance->m_bboxBottom};
+        if (!Skeleton_UpdateInstanceBox(instance)) instance->ComputeBoundingBox(false);
+        Collision_UpdateInstance(instance, old);
+    } else {
+        instance->ComputeBoundingBox(true);
+    }
+}
+}  // namespace
+
 void Collision_UpdateDirty()
 {
     TInstanceLink& head = CollisionTree_State().dirty;
@@ -347,33 +365,26 @@ void Collision_UpdateDirty()
         auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
         // The list runs in the order boxes changed, not in memory order: the next instance's
-        // fields (and the one after's) load while this box is updated.
-        // Its leaf in the tree too: the next box update starts by taking it out of there.
-        if (CollisionTree_Linked(head)) {
-            const TInstanceLink& next = *head.next;
-            const auto* nextInstance = static_cast<const CInstance*>(next.owner);
-            Collision_PrefetchInstance(nextInstance);
-            // The one after, unless it is a neighbour in memory, which the processor fetches.
+        // fields (and the one after's, unless it is a neighbour in memory, which the processor
+        // fetches by itself) load while this box is updated.
+        const TInstanceLink* next = head.next;
+        if (next != &head) {
+            Collision_PrefetchInstance(static_cast<const CInstance*>(next->owner));
             constexpr uintptr_t kNear = 2 * sizeof(CInstance);
-            if (next.next != &head &&
-                reinterpret_cast<uintptr_t>(next.next) - reinterpret_cast<uintptr_t>(&next) + kNear >
+            if (next->next != &head &&
+                reinterpret_cast<uintptr_t>(next->next) - reinterpret_cast<uintptr_t>(next) + kNear >
                     2 * kNear)
-                CollisionTree_PrefetchOwner(next.next, next);
-            const CCollisionTree* tree = CollisionTree_State().tree.get();
-            if (tree && (nextInstance->m_instanceFlags & kInstanceFlagInTree))
-                tree->PrefetchPlace(nextInstance->m_treePlace);
+                CollisionTree_PrefetchOwner(next->next, *next);
         }
-        if (!instance->IsActive()) continue;
-        const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
-        if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
-            // The posed skeleton gives the box; without bounding boxes (or with a mask of
-            // another sprite) the sprite's box does.
-            const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
-                                    instance->m_bboxBottom};
-            if (!Skeleton_UpdateInstanceBox(instance)) instance->ComputeBoundingBox(false);
-            Collision_UpdateInstance(instance, old);
-        } else {
-            instance->ComputeBoundingBox(true);
+        CollisionTree_UpdateBox(instance);
+        // The one after next has had this update's time to arrive: its leaf in the tree and the
+        // leaf's ancestors load now, for its box update to start by taking it out of there.
+        next = head.next;
+        if (next != &head && next->next != &head) {
+            const auto* after = static_cast<const CInstance*>(next->next->owner);
+            const CCollisionTree* tree = CollisionTree_State().tree.get();
+            if (tree && (after->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlace(after->m_treePlace);
         }
     }
 }
