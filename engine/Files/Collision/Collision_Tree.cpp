@@ -216,6 +216,13 @@ void Collision_PrefetchInstance(const CInstance* instance)
 }
 
 namespace {
+// Whether a and b lie further apart in memory than the given number of instances.
+bool CollisionTree_Apart(const void* a, const void* b, uintptr_t instances)
+{
+    const uintptr_t near = instances * sizeof(CInstance);
+    return reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b) + near > 2 * near;
+}
+
 // What the pass takes of each candidate as it leaves the list (flags, object, box, tree place
 // and the list's links): two cache lines.
 void CollisionTree_PrefetchCandidate(const CInstance* instance)
@@ -257,12 +264,10 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
     // instances a few entries ahead where they lie apart in memory: a walk through neighbouring
     // instances the processor follows by itself, and fetches asked for on top only crowd it.
     constexpr size_t kAhead = 8;
-    constexpr uintptr_t kNear = kAhead * 2 * sizeof(CInstance);
     for (size_t at = order.size(); at-- > 0;) {
         CInstance* instance = order[at];
         if (at >= kAhead && order[at - kAhead] && instance &&
-            reinterpret_cast<uintptr_t>(order[at - kAhead]) - reinterpret_cast<uintptr_t>(instance) + kNear >
-                2 * kNear)
+            CollisionTree_Apart(order[at - kAhead], instance, 2 * kAhead))
             CollisionTree_PrefetchCandidate(order[at - kAhead]);
         if (!instance) continue;
         if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
@@ -370,10 +375,7 @@ void Collision_UpdateDirty()
         const TInstanceLink* next = head.next;
         if (next != &head) {
             Collision_PrefetchInstance(static_cast<const CInstance*>(next->owner));
-            constexpr uintptr_t kNear = 2 * sizeof(CInstance);
-            if (next->next != &head &&
-                reinterpret_cast<uintptr_t>(next->next) - reinterpret_cast<uintptr_t>(next) + kNear >
-                    2 * kNear)
+            if (next->next != &head && CollisionTree_Apart(next->next, next, 2))
                 CollisionTree_PrefetchOwner(next->next, *next);
         }
         CollisionTree_UpdateBox(instance);
