@@ -18,7 +18,7 @@ struct TCollisionPassLive
     CInstance* instance;
     CCollisionTree::Rect rect;  // its search rectangle
     int32_t objectIndex;
-    bool keep;  // a candidate again next step
+    uint32_t treePlace;  // where the tree holds it, or ~0u when its entry by place was not made
 };
 
 // What the searches need of a live candidate that the tree holds, kept by the tree's place
@@ -40,6 +40,8 @@ struct TCollisionPassState
     std::vector<uint64_t> scratch;                         // the sort's second buffer
     std::vector<std::pair<int32_t, int32_t>> spans;        // of found, by place in live
     std::vector<TCollisionPassMark> marks;                 // by place in the tree
+    std::vector<CInstance*> keep;                          // candidates again next step, in list order
+    std::vector<CInstance*> ranked;                        // live ones marked in their stamp field
     CCollisionTree* tree = nullptr;                        // during the pass
     int32_t stamp = 0;
 };
@@ -49,8 +51,10 @@ TCollisionPassState& CollisionPass_State()
     return *state;
 }
 
-// While the pass searches, a live candidate's stamp field holds -2 minus its place in the
-// candidate list; every other instance holds -1 or the stamp of an earlier pass.
+// A live candidate's mark is -2 minus its place in the candidate list. The searches read it
+// in the entry by tree place; a live candidate without one (not found at the place the tree
+// gave it) holds it in its stamp field while the pass searches, and every other instance holds
+// -1 or the stamp of an earlier pass there, so that the pass writes into few instances.
 constexpr int32_t kCollisionPass_FirstRank = -2;
 // From this many live candidates on, the searches run in space order (below that the nodes
 // and instances they read fit in a core's own cache).
@@ -64,8 +68,9 @@ constexpr size_t kCollisionPass_PairsAhead = 4;
 struct TCollisionPassSearch
 {
     CInstance* instance;
-    int32_t mark;  // the instance's stamp field during the pass
+    int32_t mark;
     int32_t objectIndex;
+    uint32_t treePlace;  // the instance's own place, once checked to hold it (else ~0u)
 };
 
 bool CollisionPass_HasEventFor(int32_t object, int32_t other)
@@ -79,6 +84,8 @@ bool CollisionPass_HasEventFor(int32_t object, int32_t other)
 bool CollisionPass_RecordPair(uint32_t place, void* context)
 {
     const auto* search = static_cast<const TCollisionPassSearch*>(context);
+    // Every search finds its own instance: known by its place, without reading the entry.
+    if (place == search->treePlace) return true;
     TCollisionPassState& s = CollisionPass_State();
     CInstance* a = search->instance;
     CInstance* found;
@@ -91,7 +98,11 @@ bool CollisionPass_RecordPair(uint32_t place, void* context)
     } else {
         found = s.tree->ItemAt(place);
         if (found == a || !found) return true;
-        mark = found->m_collisionPass;
+        // A live candidate has its mark in its entry at its own place or else in its field.
+        const uint32_t own = found->m_treePlace;
+        const bool entered =
+            own < s.marks.size() && s.marks[own].stamp == s.stamp && s.marks[own].instance == found;
+        mark = entered ? s.marks[own].mark : found->m_collisionPass;
         objectIndex = found->m_objectIndex;
     }
     if (mark <= kCollisionPass_FirstRank && mark > search->mark) return true;
@@ -190,7 +201,8 @@ bool CollisionPass_AnimatedPrecise(const CInstance* instance)
 }
 
 // Takes one candidate off the list into the pass: the live ones get their place in the list,
-// their rectangle and, when the tree holds them, their entry by tree place.
+// their rectangle and, when the tree holds them, their entry by tree place (else their mark in
+// the stamp field).
 void CollisionPass_TakeLive(CInstance* a, void*)
 {
     if (!a->IsActive()) return;
@@ -201,13 +213,18 @@ void CollisionPass_TakeLive(CInstance* a, void*)
     Collision_InstanceRect(a, live.rect.min, live.rect.max);
     live.objectIndex = a->m_objectIndex;
     // Nothing the searches do changes what makes an instance a candidate again.
-    live.keep = CollisionPass_AnimatedPrecise(a);
+    if (CollisionPass_AnimatedPrecise(a)) s.keep.push_back(a);
     s.order.push_back(uint64_t(CollisionPass_SpaceKey(live.rect.min)) << 32 | place);
     const int32_t mark = kCollisionPass_FirstRank - int32_t(place);
-    a->m_collisionPass = mark;
     const uint32_t treePlace = a->m_treePlace;
-    if (treePlace < s.marks.size() && s.tree->ItemAt(treePlace) == a)
+    if (treePlace < s.marks.size() && s.tree->ItemAt(treePlace) == a) {
         s.marks[treePlace] = {a, s.stamp, mark, live.objectIndex};
+        live.treePlace = treePlace;
+    } else {
+        a->m_collisionPass = mark;
+        s.ranked.push_back(a);
+        live.treePlace = ~0u;
+    }
 }
 
 // The pairs come out as if each live candidate searched the tree in list order, skipping
@@ -220,7 +237,8 @@ void CollisionPass_Tracked()
     s.found.clear();
     s.live.clear();
     s.order.clear();
-    std::vector<CInstance*> keep;
+    s.keep.clear();
+    s.ranked.clear();
     if (CCollisionTree* tree = Collision_Tree()) {
         Collision_UpdateDirty();
         s.tree = tree;
@@ -237,27 +255,21 @@ void CollisionPass_Tracked()
             const auto place = uint32_t(s.order[k]);
             const TCollisionPassLive& live = s.live[place];
             TCollisionPassSearch search{live.instance, kCollisionPass_FirstRank - int32_t(place),
-                                        live.objectIndex};
+                                        live.objectIndex, live.treePlace};
             const auto first = int32_t(s.found.size());
             int counter = 0;
             tree->SearchPlaces(live.rect.min, live.rect.max, counter, CollisionPass_RecordPair, &search);
             s.spans[place] = {first, int32_t(s.found.size()) - first};
         }
         s.pairs.reserve(std::max<size_t>(32, s.found.size()));
-        for (size_t place = 0; place < s.live.size(); ++place) {
-            CInstance* a = s.live[place].instance;
-            if (place + kCollisionPass_Ahead < s.live.size())
-                __builtin_prefetch(&s.live[place + kCollisionPass_Ahead].instance->m_collisionPass, 1);
-            const auto [first, count] = s.spans[place];
+        for (const auto& [first, count] : s.spans)
             s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
-            if (s.live[place].keep) keep.push_back(a);
-            a->m_collisionPass = s.stamp;
-        }
+        for (CInstance* a : s.ranked) a->m_collisionPass = s.stamp;
         s.tree = nullptr;
     }
     ++s.stamp;
     Collision_TakeCandidates(nullptr);
-    for (CInstance* instance : keep) Collision_AddCandidate(instance);
+    for (CInstance* instance : s.keep) Collision_AddCandidate(instance);
     // Events may add pairs' members back as candidates, never new pairs to this pass.
     const std::vector<std::pair<CInstance*, CInstance*>> pairs = s.pairs;
     for (size_t k = 0; k < pairs.size(); ++k) {

@@ -74,6 +74,7 @@ public:
     uint32_t Insert(const ElemType min[2], const ElemType max[2], const DataType& item)
     {
         const Loose b = ItemBranch(MakeRect(min, max), item);
+        m_narrow = m_narrow && Narrow(b.rect);
         InsertBranch(b, 0);
         if constexpr (Compact)
             return b.ref;
@@ -108,7 +109,12 @@ public:
             int32_t branch = 0;
             while (parent->ref[branch] != node->self) ++branch;
             if (node->count >= TMINNODES) {
-                SetRect(parent, branch, NodeCover(node));
+                // A branch's rectangle is always its child's cover, and every node below the
+                // root keeps at least the minimum count: when this cover stands, nothing above
+                // changes, and the walk up would only write back what is there.
+                const Rect cover = NodeCover(node);
+                if (SameRect(cover, RectOf(parent, branch))) break;
+                SetRect(parent, branch, cover);
             } else {
                 orphans.push_back(node);
                 Disconnect(parent, branch);
@@ -139,7 +145,7 @@ public:
         });
     }
     // Asks for the memory RemoveAt reads for the item at this place: its entry, its leaf and
-    // the leaf's ancestors, found through the small tables of leaves and parents without
+    // the leaf's nearest ancestors, found through the small tables of leaves and parents without
     // reading a node. A caller that knows the next removal ahead overlaps those loads with its
     // work (compact layout).
     void PrefetchPlace(uint32_t place) const requires Compact
@@ -147,7 +153,8 @@ public:
         if (place >= m_items.size()) return;
         __builtin_prefetch(&m_items[place]);
         uint32_t node = m_itemLeaf[place];
-        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < 64; ++depth) {
+        for (int32_t depth = 0; node != kNoNode && node < m_parent.size() && depth < kPrefetchDepth;
+             ++depth) {
             const auto* at = reinterpret_cast<const char*>(NodeAt(node));
             for (size_t offset = 0; offset < sizeof(Node); offset += 64) __builtin_prefetch(at + offset);
             if (NodeAt(node) == m_root) break;
@@ -185,6 +192,9 @@ public:
     // The rectangle covering every item (all zero for an empty tree).
     Rect Cover() const { return NodeCover(m_root); }
     const Node* Root() const { return m_root; }
+    // An inner node's child and a node's branch rectangle, for walks over the tree's shape.
+    const Node* Child(const Node* node, int32_t i) const { return ChildOf(node, i); }
+    static Rect BranchRect(const Node* node, int32_t i) { return RectOf(node, i); }
     // Nodes handed out and not returned (the root included).
     int32_t NodesInUse() const { return m_inUse; }
 
@@ -202,6 +212,9 @@ private:
     using Loose = std::conditional_t<Compact, CompactBranch, Branch>;
 
     static constexpr uint32_t kNoNode = ~0u;
+    // How many nodes up from a leaf a removal usually reads: it stops where a cover stands, and
+    // the nodes near the root are in the cache anyway.
+    static constexpr int32_t kPrefetchDepth = 3;
 
     // The end of a removal: every entry of the nodes taken out goes back at its node's level,
     // and a root left with one child gives way to it.
@@ -251,6 +264,10 @@ private:
             r.max[k] = a.max[k] > b.max[k] ? a.max[k] : b.max[k];
         }
         return r;
+    }
+    static bool SameRect(const Rect& a, const Rect& b)
+    {
+        return a.min[0] == b.min[0] && a.min[1] == b.min[1] && a.max[0] == b.max[0] && a.max[1] == b.max[1];
     }
     static bool Overlap(const Rect& a, const Rect& b)
     {
@@ -421,7 +438,7 @@ private:
     {
         if (node->level == level) return AddBranch(b, node, split);
         if (node->level < level) return false;
-        const int32_t at = PickBranch(b.rect, node);
+        const int32_t at = PickBranch(b.rect, node, m_narrow);
         Node* child = ChildOf(node, at);
         Node* childSplit = nullptr;
         if (!InsertInto(b, child, childSplit, level)) {
@@ -433,10 +450,10 @@ private:
     }
 
     // The branch needing the least growth; ties go to the smaller, then the first.
-    static int32_t PickBranch(const Rect& r, const Node* node)
+    static int32_t PickBranch(const Rect& r, const Node* node, bool narrow)
     {
         if constexpr (Compact) {
-            return PickBranchCompact(r, node);
+            return PickBranchCompact(r, node, narrow);
         } else {
             int32_t best = 0;
             ElemTypeReal bestGrowth = 0, bestArea = 0;
@@ -453,16 +470,47 @@ private:
             return best;
         }
     }
+    // 32-bit integer sides and real areas: the choice of branch may take the sides' differences
+    // in 32 bits while every side entered lies within a quarter of the range around zero.
+    static constexpr bool kNarrowSides =
+        std::is_integral_v<ElemType> && sizeof(ElemType) == 4 && std::is_floating_point_v<ElemTypeReal>;
+    static bool Narrow(const Rect& r)
+    {
+        if constexpr (!kNarrowSides) {
+            return false;
+        } else {
+            auto outside = [](ElemType v) { return (uint32_t(v) + (1u << 30)) >> 31; };
+            return (outside(r.min[0]) | outside(r.min[1]) | outside(r.max[0]) | outside(r.max[1])) == 0;
+        }
+    }
     // The same choice over the compact layout's side arrays: every branch's sums first, side by
     // side, then the choice without a branch on each comparison. Unused branches hold old or
     // zero sides: summed, never chosen.
-    static int32_t PickBranchCompact(const Rect& r, const Node* node)
+    static int32_t PickBranchCompact(const Rect& r, const Node* node, bool narrow)
     {
         ElemTypeReal areas[TMAXNODES], growths[TMAXNODES];
-        for (int32_t i = 0; i < TMAXNODES; ++i) {
-            const Rect own = RectOf(node, i);
-            areas[i] = Area(own);
-            growths[i] = Area(Combine(r, own)) - areas[i];
+        if (!narrow) {
+            for (int32_t i = 0; i < TMAXNODES; ++i) {
+                const Rect own = RectOf(node, i);
+                areas[i] = Area(own);
+                growths[i] = Area(Combine(r, own)) - areas[i];
+            }
+        } else if constexpr (kNarrowSides) {
+            // Every side (of the rectangles entered, so of their covers, and of the unused
+            // branches, which hold old sides or zero) lies within a quarter of the 32-bit range:
+            // the sides' differences are exact in 32 bits, and each converts to the same value
+            // as through a double.
+            for (int32_t i = 0; i < TMAXNODES; ++i) {
+                const int32_t w = int32_t(node->hi[0][i]) - int32_t(node->lo[0][i]);
+                const int32_t h = int32_t(node->hi[1][i]) - int32_t(node->lo[1][i]);
+                const int32_t lx = node->lo[0][i] < r.min[0] ? node->lo[0][i] : r.min[0];
+                const int32_t hx = node->hi[0][i] > r.max[0] ? node->hi[0][i] : r.max[0];
+                const int32_t ly = node->lo[1][i] < r.min[1] ? node->lo[1][i] : r.min[1];
+                const int32_t hy = node->hi[1][i] > r.max[1] ? node->hi[1][i] : r.max[1];
+                areas[i] = ElemTypeReal(w) * ElemTypeReal(h);
+                const ElemTypeReal grown = ElemTypeReal(hx - lx) * ElemTypeReal(hy - ly);
+                growths[i] = grown - areas[i];
+            }
         }
         int32_t best = 0;
         ElemTypeReal bestGrowth = growths[0], bestArea = areas[0];
@@ -690,4 +738,5 @@ private:
     std::vector<uint32_t> m_freeItems;  // compact layout: places free for the next insertions
     std::vector<uint32_t> m_itemLeaf;   // compact layout: the leaf holding each item, by place
     std::vector<uint32_t> m_parent;     // compact layout: each node's parent, by pool index
+    bool m_narrow = kNarrowSides;       // every side entered so far lies near enough to zero
 };

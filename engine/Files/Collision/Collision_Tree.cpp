@@ -199,14 +199,38 @@ void Collision_MarkDirty(CInstance* instance)
     Collision_AddCandidate(instance);
 }
 
+namespace {
+// Asks for the cache lines from the first byte up to the end.
+void CollisionTree_PrefetchSpan(uintptr_t first, uintptr_t end)
+{
+    for (uintptr_t at = first & ~uintptr_t(63); at < end; at += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
+}  // namespace
+
 void Collision_PrefetchInstance(const CInstance* instance)
 {
-    const char* from = reinterpret_cast<const char*>(&instance->m_instanceFlags);
-    const char* to = reinterpret_cast<const char*>(&instance->m_dirtyLink + 1);
-    for (const char* at = from; at < to; at += 64) __builtin_prefetch(at);
+    // The flags up to the position: what the box update reads, and the pairs' tests.
+    CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
+                               reinterpret_cast<uintptr_t>(&instance->m_y + 1));
 }
 
 namespace {
+// Whether a and b lie further apart in memory than the given number of instances.
+bool CollisionTree_Apart(const void* a, const void* b, uintptr_t instances)
+{
+    const uintptr_t near = instances * sizeof(CInstance);
+    return reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b) + near > 2 * near;
+}
+
+// What the pass takes of each candidate as it leaves the list (flags, object, box, tree place
+// and the list's links): two cache lines.
+void CollisionTree_PrefetchCandidate(const CInstance* instance)
+{
+    CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
+                               reinterpret_cast<uintptr_t>(&instance->m_collisionLink + 1));
+}
+
 // Asks for the fields Collision_PrefetchInstance names of the instance whose link is at, known
 // only by the link's address: every link of a list sits at the same place in its instance,
 // which the instance that owns known (a link of the same list) tells. A list walk thus starts
@@ -215,11 +239,9 @@ void CollisionTree_PrefetchOwner(const TInstanceLink* at, const TInstanceLink& k
 {
     const auto* owner = static_cast<const CInstance*>(known.owner);
     const auto base = reinterpret_cast<uintptr_t>(&known);
-    const auto from = reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base;
-    const auto to = reinterpret_cast<uintptr_t>(&owner->m_dirtyLink + 1) - base;
     const auto link = reinterpret_cast<uintptr_t>(at);
-    for (uintptr_t offset = from; offset - from < to - from; offset += 64)
-        __builtin_prefetch(reinterpret_cast<const void*>(link + offset));
+    CollisionTree_PrefetchSpan(link + (reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base),
+                               link + (reinterpret_cast<uintptr_t>(&owner->m_y + 1) - base));
 }
 }  // namespace
 
@@ -238,12 +260,15 @@ void Collision_VisitCandidates(TCollisionVisit visit, void* context)
     TCollisionTreeState& s = CollisionTree_State();
     TInstanceLink& head = s.candidates;
     std::vector<CInstance*>& order = s.candidateOrder;
-    // The order's entries from the back, fetching the instances a few entries ahead; each is
-    // the list's head when its turn comes.
+    // The order's entries from the back, each the list's head when its turn comes, fetching the
+    // instances a few entries ahead where they lie apart in memory: a walk through neighbouring
+    // instances the processor follows by itself, and fetches asked for on top only crowd it.
     constexpr size_t kAhead = 8;
     for (size_t at = order.size(); at-- > 0;) {
-        if (at >= kAhead && order[at - kAhead]) Collision_PrefetchInstance(order[at - kAhead]);
         CInstance* instance = order[at];
+        if (at >= kAhead && order[at - kAhead] && instance &&
+            CollisionTree_Apart(order[at - kAhead], instance, 2 * kAhead))
+            CollisionTree_PrefetchCandidate(order[at - kAhead]);
         if (!instance) continue;
         if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
         CollisionTree_Unlink(instance->m_collisionLink);
@@ -319,6 +344,24 @@ void Collision_AddNewInstance(CInstance* instance)
     Collision_AddCandidate(instance);
 }
 
+namespace {
+void CollisionTree_UpdateBox(CInstance* instance)
+{
+    if (!instance->IsActive()) return;
+    const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
+    if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
+        // The posed skeleton gives the box; without bounding boxes (or with a mask of another
+        // sprite) the sprite's box does.
+        const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                                instance->m_bboxBottom};
+        if (!Skeleton_UpdateInstanceBox(instance)) instance->ComputeBoundingBox(false);
+        Collision_UpdateInstance(instance, old);
+    } else {
+        instance->ComputeBoundingBox(true);
+    }
+}
+}  // namespace
+
 void Collision_UpdateDirty()
 {
     TInstanceLink& head = CollisionTree_State().dirty;
@@ -327,28 +370,23 @@ void Collision_UpdateDirty()
         auto* instance = static_cast<CInstance*>(link->owner);
         CollisionTree_Unlink(*link);
         // The list runs in the order boxes changed, not in memory order: the next instance's
-        // fields (and the one after's) load while this box is updated.
-        // Its leaf in the tree too: the next box update starts by taking it out of there.
-        if (CollisionTree_Linked(head)) {
-            const TInstanceLink& next = *head.next;
-            const auto* nextInstance = static_cast<const CInstance*>(next.owner);
-            Collision_PrefetchInstance(nextInstance);
-            if (next.next != &head) CollisionTree_PrefetchOwner(next.next, next);
-            const CCollisionTree* tree = CollisionTree_State().tree.get();
-            if (tree && (nextInstance->m_instanceFlags & kInstanceFlagInTree))
-                tree->PrefetchPlace(nextInstance->m_treePlace);
+        // fields (and the one after's, unless it is a neighbour in memory, which the processor
+        // fetches by itself) load while this box is updated.
+        const TInstanceLink* next = head.next;
+        if (next != &head) {
+            Collision_PrefetchInstance(static_cast<const CInstance*>(next->owner));
+            if (next->next != &head && CollisionTree_Apart(next->next, next, 2))
+                CollisionTree_PrefetchOwner(next->next, *next);
         }
-        if (!instance->IsActive()) continue;
-        const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
-        if (sprite && sprite->m_kind == kSpriteKindSkeletal) {
-            // The posed skeleton gives the box; without bounding boxes (or with a mask of
-            // another sprite) the sprite's box does.
-            const int32_t old[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
-                                    instance->m_bboxBottom};
-            if (!Skeleton_UpdateInstanceBox(instance)) instance->ComputeBoundingBox(false);
-            Collision_UpdateInstance(instance, old);
-        } else {
-            instance->ComputeBoundingBox(true);
+        CollisionTree_UpdateBox(instance);
+        // The one after next has had this update's time to arrive: its leaf in the tree and the
+        // leaf's ancestors load now, for its box update to start by taking it out of there.
+        next = head.next;
+        if (next != &head && next->next != &head) {
+            const auto* after = static_cast<const CInstance*>(next->next->owner);
+            const CCollisionTree* tree = CollisionTree_State().tree.get();
+            if (tree && (after->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlace(after->m_treePlace);
         }
     }
 }

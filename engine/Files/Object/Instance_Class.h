@@ -162,6 +162,15 @@ public:
     int32_t m_id = 0;
     int32_t m_objectIndex = 0;
     int32_t m_spriteIndex = -1;
+    // The collision pass and the box updates read these with the flags and the object: kept
+    // together, the walks over the candidates read two cache lines of each instance.
+    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
+    int32_t m_maskIndex = -1;
+    int32_t m_collisionPass = -1;
+    uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
+    uint32_t m_candidateEntry = ~0u;  // its entry in the candidate list's order, while listed
+    TInstanceLink m_collisionLink;    // the collision pass's candidates
+    TInstanceLink m_dirtyLink;        // the collision tree's changed boxes
     float m_imageIndex = 0, m_imageSpeed = 1;
     float m_imageXScale = 1, m_imageYScale = 1;
     float m_imageAngle = 0, m_imageAlpha = 1;
@@ -172,14 +181,6 @@ public:
     float m_direction = 0, m_speed = 0, m_friction = 0;
     float m_gravityDirection = 270, m_gravity = 0;
     float m_hspeed = 0, m_vspeed = 0;
-    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
-    // The collision pass reads these with the box: kept beside it, so it touches few cache lines.
-    int32_t m_maskIndex = -1;
-    int32_t m_collisionPass = -1;
-    uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
-    uint32_t m_candidateEntry = ~0u;  // its entry in the candidate list's order, while listed
-    TInstanceLink m_collisionLink;    // the collision pass's candidates
-    TInstanceLink m_dirtyLink;        // the collision tree's changed boxes
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     PathTimelineState* m_pathTimeline = nullptr;
     int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none

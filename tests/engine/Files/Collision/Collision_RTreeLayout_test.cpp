@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -170,3 +171,99 @@ TEST(RTreeLayout, CompactNodesBreakTiesAsWideOnes)
     }
 }
 }  // namespace
+
+namespace {
+// The whole shape below node, depth first: each node's level and count and every branch's
+// rectangle. On the way it checks that an inner branch's rectangle is its child's cover and
+// that no node below the root holds fewer than the minimum.
+template <typename Tree>
+void RTreeLayoutTest_Shape(const Tree& tree, const typename Tree::Node* node, bool root,
+                           std::vector<int>& out)
+{
+    out.push_back(node->level);
+    out.push_back(node->count);
+    if (!root) EXPECT_GE(node->count, 2);
+    for (int32_t i = 0; i < node->count; ++i) {
+        const auto r = Tree::BranchRect(node, i);
+        out.insert(out.end(), {r.min[0], r.min[1], r.max[0], r.max[1]});
+        if (node->level == 0) continue;
+        const auto* child = tree.Child(node, i);
+        auto cover = Tree::BranchRect(child, 0);
+        for (int32_t k = 1; k < child->count; ++k) {
+            const auto c = Tree::BranchRect(child, k);
+            cover = {{std::min(cover.min[0], c.min[0]), std::min(cover.min[1], c.min[1])},
+                     {std::max(cover.max[0], c.max[0]), std::max(cover.max[1], c.max[1])}};
+        }
+        EXPECT_EQ(std::vector<int>({r.min[0], r.min[1], r.max[0], r.max[1]}),
+                  std::vector<int>({cover.min[0], cover.min[1], cover.max[0], cover.max[1]}));
+        RTreeLayoutTest_Shape(tree, child, false, out);
+    }
+}
+
+template <typename Tree>
+std::vector<int> RTreeLayoutTest_Shape(const Tree& tree)
+{
+    std::vector<int> out;
+    RTreeLayoutTest_Shape(tree, tree.Root(), true, out);
+    return out;
+}
+}  // namespace
+
+// Items moving a little, each taken from the place its insertion gave (the walk up from its
+// leaf) in the compact tree and from under its rectangle in the wide one, some staying out a
+// while: the two trees stay alike node by node, every cover tight.
+TEST(RTreeLayout, RemovalFromThePlaceLeavesTheSameShape)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(0, 600), size(0, 30), shift(-3, 3);
+    CRTreeLayoutWide wide(32);
+    CRTreeLayoutCompact compact(32);
+    std::vector<std::array<int, 4>> boxes(500);
+    std::vector<uint32_t> places(boxes.size());
+    std::vector<bool> present(boxes.size(), true);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const int x = coordinate(random), y = coordinate(random);
+        boxes[i] = {x, y, x + size(random), y + size(random)};
+        wide.Insert(&boxes[i][0], &boxes[i][2], int(i));
+        places[i] = compact.Insert(&boxes[i][0], &boxes[i][2], int(i));
+    }
+    for (int round = 0; round < 4000; ++round) {
+        const size_t i = random() % boxes.size();
+        auto& b = boxes[i];
+        if (present[i]) {
+            ASSERT_FALSE(wide.Remove(&b[0], &b[2], int(i)));
+            ASSERT_FALSE(compact.RemoveAt(places[i], int(i)));
+        }
+        present[i] = random() % 8 != 0;
+        if (present[i]) {
+            const int dx = shift(random), dy = shift(random);
+            b = {b[0] + dx, b[1] + dy, b[2] + dx, b[3] + dy};
+            wide.Insert(&b[0], &b[2], int(i));
+            places[i] = compact.Insert(&b[0], &b[2], int(i));
+        }
+        ASSERT_EQ(RTreeLayoutTest_Shape(wide), RTreeLayoutTest_Shape(compact)) << "round " << round;
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Far-flung boxes, whose areas round in floats, near the edge of the range the compact choice
+// of branch takes in 32 bits; then boxes beyond it, after which the choice goes the long way.
+TEST(RTreeLayout, CompactNodesChooseAsWideOnesAtEveryScale)
+{
+    std::mt19937 random(13);
+    CRTreeLayoutWide wide(32);
+    CRTreeLayoutCompact compact(32);
+    std::vector<std::array<int, 4>> boxes;
+    auto add = [&](int reach) {
+        std::uniform_int_distribution<int> coordinate(-reach, reach - (reach >> 4));
+        std::uniform_int_distribution<int> size(0, reach >> 4);
+        const int x = coordinate(random), y = coordinate(random);
+        boxes.push_back({x, y, x + size(random), y + size(random)});
+        wide.Insert(&boxes.back()[0], &boxes.back()[2], int(boxes.size()));
+        compact.Insert(&boxes.back()[0], &boxes.back()[2], int(boxes.size()));
+    };
+    for (const int reach : {1 << 30, 2000000000}) {
+        for (int i = 0; i < 400; ++i) add(reach);
+        ASSERT_EQ(RTreeLayoutTest_Shape(wide), RTreeLayoutTest_Shape(compact)) << "reach " << reach;
+    }
+}
