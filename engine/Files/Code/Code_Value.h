@@ -300,7 +300,7 @@ public:
     RValue* Ref(int32_t index)
     {
         RefArray* r = m_record;
-        if (static_cast<uint32_t>(index) < m_length && m_value->m_arr == r && r->m_owner == m_value)
+        if (uint64_t(static_cast<uint32_t>(index)) < m_length && m_value->m_arr == r && r->m_owner == m_value)
             [[likely]] {
             return &r->m_items0[index];
         }
@@ -314,7 +314,9 @@ public:
 private:
     RValue* m_value;
     RefArray* m_record;
-    uint32_t m_length;  // row 0's length when last seen; 0 while no record is held
+    // Row 0's length when last seen; 0 while no record is held. 64 bits wide, so the compare
+    // with the index needs no widening of its own on every write.
+    uint64_t m_length;
 };
 
 // Holds one script value for engine and test code: copies and moves keep the counts right.
