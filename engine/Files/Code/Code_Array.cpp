@@ -221,10 +221,6 @@ bool CodeArray_KindIsReferenced(uint32_t kind)
 {
     return kind == VALUE_STRING || kind == VALUE_ARRAY || kind == VALUE_OBJECT;
 }
-bool CodeArray_KindOwnsResource(uint32_t kind)
-{
-    return ((kind - 1) & kValueKindMask) < 4;
-}
 }  // namespace
 
 RefArray* Array_Copy(RefArray* record, const RValue* writer)
@@ -244,7 +240,7 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
         if (!items) continue;
         const TCodeArrayKinds kinds = CodeArray_CopyItems(items, from.m_items, from.m_length);
         CodeArray_SetRow(copy, r, items, from.m_length);
-        if (!kinds.Uniform() || CodeArray_KindOwnsResource(kinds.any)) ownsNothing = false;
+        if (!kinds.Uniform() || RValue::KindOwnsResource(kinds.any)) ownsNothing = false;
         if (kinds.Uniform() && !CodeArray_KindIsReferenced(kinds.any)) continue;
         const RValue* source = from.m_items;
         for (int32_t c = 0; c < from.m_length; ++c) {
@@ -263,36 +259,25 @@ RefArray* Array_Copy(RefArray* record, const RValue* writer)
     return copy;
 }
 
-namespace {
-// Releases what the element holds and leaves it undefined (a release may run a destructor).
-void CodeArray_ReleaseItem(RValue& item)
-{
-    RValue_Free(&item);
-    item.m_i64 = 0;
-    item.m_flags = 0;
-    item.m_kind = VALUE_UNDEFINED;
-}
-}  // namespace
-
 void RefArray_FreeRecord(RefArray* record)
 {
     // An untouched record's elements own nothing, but for the one it handed out.
     const int32_t handed = record->m_untouched;
     if (handed >= 0) {
         RValue* item = CodeArray_At(record, handed / kArrayRowSplit, handed % kArrayRowSplit);
-        if (item && item->OwnsResource()) CodeArray_ReleaseItem(*item);
+        if (item) RValue_SetUndefined(item);
     }
     for (int32_t r = 0; r < record->m_rowCount; ++r) {
         RefArrayRow& row = record->m_rows[r];
         RValue* items = row.m_items;
         const int32_t n = row.m_length;
-        // Elements holding a resource are released one by one; the rest own nothing and go
-        // with the block as they are.
+        // Elements holding a resource are released one by one and left undefined (a release
+        // may run a destructor); the rest own nothing and go with the block as they are.
         if (record->m_untouched == kArrayTouched) {
             const TCodeArrayKinds kinds = CodeArray_ScanKinds(items, n);
-            if (!kinds.Uniform() || CodeArray_KindOwnsResource(kinds.any)) {
+            if (!kinds.Uniform() || RValue::KindOwnsResource(kinds.any)) {
                 for (int32_t c = 0; c < n; ++c) {
-                    if (items[c].OwnsResource()) CodeArray_ReleaseItem(items[c]);
+                    if (items[c].OwnsResource()) RValue_SetUndefined(&items[c]);
                 }
             }
         }

@@ -63,7 +63,9 @@ struct RValue
 
     uint32_t Kind() const { return m_kind & kValueKindMask; }
     // Kinds 1 to 4 own a resource and are released before being overwritten.
-    bool OwnsResource() const { return ((m_kind - 1) & kValueKindMask) < 4; }
+    // Kinds 1 to 4 (string, array, pointer, object) hold what a release must let go of.
+    static bool KindOwnsResource(uint32_t kind) { return ((kind - 1) & kValueKindMask) < 4; }
+    bool OwnsResource() const { return KindOwnsResource(m_kind); }
 
     // Copy-construction: dst is raw memory and is not released first.
     static void InitCopy(RValue* dst, const RValue* src);

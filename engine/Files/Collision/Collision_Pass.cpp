@@ -27,7 +27,7 @@ struct TCollisionPassMark
 {
     CInstance* instance = nullptr;  // the tree's item at the place
     int32_t stamp = -1;             // the pass that wrote the entry; older entries mean nothing
-    int32_t mark = 0;               // the instance's stamp field during that pass
+    int32_t mark = 0;               // the candidate's mark during that pass
     int32_t objectIndex = 0;
 };
 

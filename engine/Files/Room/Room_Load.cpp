@@ -153,16 +153,12 @@ bool RoomLoad_Instances(CRoom& room, const uint8_t* image, size_t size, uint32_t
         // Made in place; a refused record takes its entry back out. The reason names the
         // instance by its id and is only put together for a refused record.
         TRoomInstance& r = room.m_records.emplace_back();
-        if (!RoomLoad_Code(int32_t(w[4]), r.creationCode)) {
+        const auto refuse = [&](const char* field, uint32_t index) {
             room.m_records.pop_back();
-            return RoomLoad_NoCode("instance " + std::to_string(id) + ": its creation code", int32_t(w[4]),
-                                   why);
-        }
-        if (!RoomLoad_Code(int32_t(w[11]), r.preCreationCode)) {
-            room.m_records.pop_back();
-            return RoomLoad_NoCode("instance " + std::to_string(id) + ": its pre-creation code",
-                                   int32_t(w[11]), why);
-        }
+            return RoomLoad_NoCode("instance " + std::to_string(id) + ": its " + field, int32_t(index), why);
+        };
+        if (!RoomLoad_Code(int32_t(w[4]), r.creationCode)) return refuse("creation code", w[4]);
+        if (!RoomLoad_Code(int32_t(w[11]), r.preCreationCode)) return refuse("pre-creation code", w[11]);
         r.x = int32_t(w[0]);
         r.y = int32_t(w[1]);
         r.objectIndex = int32_t(w[2]);

@@ -15,6 +15,7 @@
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_Common.h"
+#include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Support/Support_File.h"
 #include "Main/Quillborn.h"
@@ -415,8 +416,7 @@ void DebugFile_Load(const uint8_t* image, size_t size)
         if (c.tag == Form_Tag("DBGI")) g_loader.debugInfo = payload + 4;
         if (c.tag == Form_Tag("SCPT")) g_loader.debugScripts = payload + 4;
         if (c.tag == Form_Tag("INST")) {
-            g_loader.debugInstanceCount =
-                uint32_t(payload[0] | (payload[1] << 8) | (payload[2] << 16)) | (uint32_t(payload[3]) << 24);
+            g_loader.debugInstanceCount = CByteReader::DecodeU32(payload);
             g_loader.debugInstances = payload + 4;
         }
     }

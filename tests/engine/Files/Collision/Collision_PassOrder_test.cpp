@@ -78,6 +78,18 @@ void CollisionPassOrderTest_Passes(CCollisionWorld& w, int passes, const std::fu
         moved(pass);
     }
 }
+
+// count instances of the kinds in turn, at places drawn from place.
+std::vector<CInstance*> CollisionPassOrderTest_Scatter(CCollisionWorld& w, int count,
+                                                       const std::vector<CObject*>& kinds,
+                                                       std::mt19937& random,
+                                                       std::uniform_real_distribution<float>& place)
+{
+    std::vector<CInstance*> all;
+    for (int i = 0; i < count; ++i)
+        all.push_back(w.Add(kinds[size_t(i) % kinds.size()], place(random), place(random)));
+    return all;
+}
 }  // namespace
 
 // However the pass orders its own searches, the events come out in the order the candidate
@@ -99,9 +111,8 @@ TEST(CollisionPass, EventsFollowTheCandidateListAtEverySize)
         std::mt19937 random(7);
         const float side = float(count) * 0.9f;  // dense enough for many pairs a step
         std::uniform_real_distribution<float> place(0, side), step(-6, 6);
-        CObject* kinds[] = {ship, rock, dust};
-        std::vector<CInstance*> all;
-        for (int i = 0; i < count; ++i) all.push_back(w.Add(kinds[i % 3], place(random), place(random)));
+        const std::vector<CInstance*> all =
+            CollisionPassOrderTest_Scatter(w, count, {ship, rock, dust}, random, place);
         CollisionPassOrderTest_Passes(w, 4, [&](int) {
             for (CInstance* instance : all)
                 instance->SetPosition(instance->m_x + step(random), instance->m_y + step(random));
@@ -126,9 +137,7 @@ TEST(CollisionPass, EventsFollowTheCandidateListWhenFewMove)
         std::mt19937 random(11);
         const float side = float(count) * 0.9f;
         std::uniform_real_distribution<float> place(0, side), step(-6, 6);
-        std::vector<CInstance*> all;
-        for (int i = 0; i < count; ++i)
-            all.push_back(w.Add(i % 2 ? rock : ship, place(random), place(random)));
+        std::vector<CInstance*> all = CollisionPassOrderTest_Scatter(w, count, {ship, rock}, random, place);
         CollisionPassOrderTest_Passes(w, 5, [&](int pass) {
             for (size_t i = size_t(pass) % 3; i < all.size(); i += 3)
                 all[i]->SetPosition(all[i]->m_x + step(random), all[i]->m_y + step(random));
