@@ -33,6 +33,11 @@ std::string Folders_FullPath(const std::string& path);
 bool Folders_IsRegularFile(const std::string& path);
 // Whether path names a folder, symbolic links followed. Never opens it.
 bool Folders_IsFolder(const std::string& path);
+// Whether anything has the name path: a file, a folder, a FIFO, a device or a symbolic link
+// (not followed, so a dangling link counts). Never opens it.
+bool Folders_Exists(const std::string& path);
+// Whether path itself is a symbolic link. Never follows or opens it.
+bool Folders_IsLink(const std::string& path);
 // Makes one folder (mode 0755 before the umask); false with the reason when it cannot, also
 // when something already has the name.
 bool Folders_CreateFolder(const std::string& path, std::string& why);

@@ -99,7 +99,7 @@ bool Runner_InitSubsystems()
     Particle_ResetSystems();
     Caption_Create();
     Variable_BuiltIn_Init();
-    HighScore_Clear();
+    HighScore_Reset();
     Common_Init();
     Timing_SetMessagePump([] {
         if (Runner_IsMainThread()) Runner_ProcessMessages();

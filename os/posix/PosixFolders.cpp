@@ -179,6 +179,18 @@ bool Folders_IsFolder(const std::string& path)
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool Folders_Exists(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && lstat(path.c_str(), &info) == 0;
+}
+
+bool Folders_IsLink(const std::string& path)
+{
+    struct stat info{};
+    return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 bool Folders_CreateFolder(const std::string& path, std::string& why)
 {
     if (path.empty()) {

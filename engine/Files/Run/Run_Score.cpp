@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "os/Folders.h"
 
 #include <cstring>
 
@@ -16,6 +17,9 @@ struct THighScoreEntry
 
 THighScoreEntry RunScore_table[kHighScoreEntries];
 bool RunScore_changed = false;
+// The save-area path of "hiscore.dat" that this run read (or found missing); empty until then.
+// Only that file is ever written: a run that never read its table must not wipe the player's.
+std::string RunScore_readFrom;
 THighScoreDisplay RunScore_display;
 
 constexpr uint32_t kRunScoreMagic = 0x43534948;  // "HISC"
@@ -134,21 +138,39 @@ bool HighScore_Decode(const uint8_t* data, size_t size)
     return true;
 }
 
+void HighScore_Reset()
+{
+    HighScore_Clear();
+    RunScore_changed = false;
+    RunScore_readFrom.clear();
+}
+
 void HighScore_Load()
 {
+    RunScore_changed = false;
+    RunScore_readFrom.clear();
+    const std::string path = LoadSave_MakeSavePath(kRunScoreFile);
+    if (path.empty()) return;
     size_t size = 0;
-    char* block = LoadSave_ReadSaveFile(kRunScoreFile, &size);
+    char* block = LoadSave_ReadWholeFile(path, &size);
     if (block) {
         HighScore_Decode(reinterpret_cast<const uint8_t*>(block), size);
         MemoryManager::Free(block);
+    } else if (Folders_Exists(path)) {
+        // There but unreadable: the file may hold scores this run cannot see, so it is kept.
+        g_debugConsole->Output("The high-score table %s cannot be read: it will not be rewritten\n", path.c_str());
+        return;
     }
-    RunScore_changed = false;
+    RunScore_readFrom = path;
 }
 
 void HighScore_SaveIfChanged()
 {
     if (!RunScore_changed) return;
     RunScore_changed = false;
+    // Written only over the file this run read: a run that failed before reading it (a data
+    // file refused after its header) or whose save area has changed since leaves it alone.
+    if (RunScore_readFrom.empty() || RunScore_readFrom != LoadSave_MakeSavePath(kRunScoreFile)) return;
     const std::vector<uint8_t> bytes = HighScore_Encode();
     std::string why;
     if (!LoadSave_WriteSaveFile(kRunScoreFile, bytes.data(), bytes.size(), why))

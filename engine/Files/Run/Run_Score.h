@@ -23,11 +23,16 @@ const char* HighScore_GetName(int place);
 int32_t HighScore_GetValue(int place);
 bool HighScore_Changed();
 
+// The start of a run: the table is cleared and unchanged, and no file has been read, so
+// nothing is written until HighScore_Load has read this game's file.
+void HighScore_Reset();
 // Reads "hiscore.dat" from the save area; a missing, foreign or damaged file leaves the table
-// as it is. The table counts as unchanged afterwards.
+// as it is. The table counts as unchanged afterwards. A file that is there but cannot be read
+// (or a name the save area refuses) is never written over in this run.
 void HighScore_Load();
-// Writes "hiscore.dat" when the table changed (whole, or not at all: the old file stays when
-// the write fails); unchanged afterwards either way.
+// Writes "hiscore.dat" when the table changed since HighScore_Load read this game's file
+// (whole, or not at all: the old file stays when the write fails); unchanged afterwards
+// either way. Without such a read nothing is written.
 void HighScore_SaveIfChanged();
 
 // The file's bytes for the current table, and the table from such bytes (false, table

@@ -1,11 +1,13 @@
 #include "Files/Run/Run_Score.h"
 
 #include "os/FileWrite.h"
+#include "support/Support_Runner.h"
 #include "support/Test_SaveArea.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,7 @@ TEST_F(HighScoreTable, LongNamesAreCutSoTheFileReadsBack)
 TEST_F(HighScoreTable, ClearedTablesAreSavedAndTheFileIsReadBack)
 {
     CTestSaveArea files("ScoreGame");
+    HighScore_Load();  // no file yet: the first table is written at the end
     HighScore_Add("first", 30);
     HighScore_SaveIfChanged();
     const std::string saved = CTestSaveArea::Slurp(files.Area() + "hiscore.dat");
@@ -136,6 +139,7 @@ TEST_F(HighScoreTable, ClearedTablesAreSavedAndTheFileIsReadBack)
 TEST_F(HighScoreTable, AWriteThatFailsLeavesTheOldFileWhole)
 {
     CTestSaveArea files("ScoreFailGame");
+    HighScore_Load();
     HighScore_Add("first", 30);
     HighScore_SaveIfChanged();
     const std::string saved = CTestSaveArea::Slurp(files.Area() + "hiscore.dat");
@@ -144,4 +148,39 @@ TEST_F(HighScoreTable, AWriteThatFailsLeavesTheOldFileWhole)
     HighScore_SaveIfChanged();
     FileWrite_SetFailAfterBytesForTest(-1);
     EXPECT_EQ(CTestSaveArea::Slurp(files.Area() + "hiscore.dat"), saved);
+}
+
+TEST_F(HighScoreTable, OnlyTheFileThisRunReadIsWritten)
+{
+    CTestSaveArea files("ScoreReadGame");
+    HighScore_Add("player", 70);
+    const std::vector<uint8_t> table = HighScore_Encode();
+    const std::string path = files.Area() + "hiscore.dat";
+    const std::string saved(table.begin(), table.end());
+    CTestSaveArea::Put(path, saved);
+    // A run whose data file was refused after its header: the start-up cleared the table but
+    // never read the file, so the player's table stays.
+    HighScore_Reset();
+    HighScore_Clear();
+    HighScore_Add("other", 5);
+    HighScore_SaveIfChanged();
+    EXPECT_EQ(CTestSaveArea::Slurp(path), saved);
+    // After a read, a change is written over that file.
+    HighScore_Reset();
+    HighScore_Clear();
+    HighScore_Load();
+    EXPECT_STREQ(HighScore_GetName(1), "player");
+    HighScore_Add("other", 5);
+    HighScore_SaveIfChanged();
+    HighScore_Clear();
+    HighScore_Load();
+    EXPECT_STREQ(HighScore_GetName(2), "other");
+    // A name that is there but cannot be read (a FIFO here) is never written over.
+    std::filesystem::remove(path);
+    ASSERT_TRUE(Test_MakeFifo(path));
+    HighScore_Reset();
+    HighScore_Load();
+    HighScore_Add("third", 9);
+    HighScore_SaveIfChanged();
+    EXPECT_TRUE(std::filesystem::is_fifo(path));
 }
