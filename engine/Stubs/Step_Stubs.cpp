@@ -1,7 +1,5 @@
 #include "Stubs/Step_Stubs.h"
 
-// TODO(extensions): the platform services' frame hook.
-void Platform_FrameHook() {}
 // TODO(networking): socket events.
 void Network_ProcessEvents() {}
 // TODO(Steam): its callbacks.

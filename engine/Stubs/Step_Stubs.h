@@ -2,10 +2,9 @@
 
 class CRoom;
 
-// What the frame step asks of input, networking, Steam, the platform services, particles,
+// What the frame step asks of input, networking, Steam, particles,
 // physics and the room layers, until those subsystems exist.
 
-void Platform_FrameHook();      // TODO(extensions): the platform services' frame hook
 void Network_ProcessEvents();   // TODO(networking)
 void Steam_ProcessCallbacks();  // TODO(Steam)
 // TODO(particles): the particle systems advance one step; the two effect systems lose their particles.

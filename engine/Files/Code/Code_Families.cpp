@@ -18,6 +18,7 @@
 #include "Files/Function/Function_Layer.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Function/Function_Zuvo.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/javascript/Javascript_Std.h"
 
@@ -46,7 +47,8 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {nullptr, VertexFormat_RegisterFunctions},
     {nullptr, Camera_RegisterFunctions},
     {nullptr, RoomLayers_RegisterFunctions},
-    {"Zuvo..", JS_RegisterCompilerHelpers},
+    {"Zuvo..", Zuvo_RegisterFunctions},
+    {nullptr, JS_RegisterCompilerHelpers},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];
 

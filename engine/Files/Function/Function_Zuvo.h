@@ -1,6 +1,9 @@
 #pragma once
 
-// The platform services' parts of the start-up tables.
+// The platform-service family and its parts of the start-up tables.
+
+// Registers the platform-service built-ins, in start-up order.
+void Zuvo_RegisterFunctions();
 
 // Registers the read-only platform variables os_type, os_device, os_version, os_browser,
 // browser_width and browser_height; called last by the game-wide variable registration.

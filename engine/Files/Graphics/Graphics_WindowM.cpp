@@ -11,6 +11,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Support/Support_UTF8.h"
+#include "Files/Support/Support_Zuvo.h"
 #include "Main/QuillbornM.h"
 #include "Files/Function/Function_Game.h"
 #include "os/Window.h"
@@ -95,7 +96,7 @@ void WindowM_OnActivate(bool gained)
     s.shiftHeld[0] = s.shiftHeld[1] = false;
     IO_SetShiftHeld(false, false);
     s.focus = gained;
-    // TODO(platform services): losing the focus registers the OS pause event.
+    if (!gained) Zuvo_RegisterPauseEvent();
     // A full-screen game gets out of the way while another program is in front, and comes
     // back when it is chosen again.
     if (IWindow* window = Window_Get(); window && s.fullscreenRequested) {

@@ -30,6 +30,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_Random.h"
+#include "Files/Support/Support_Zuvo.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"
@@ -480,7 +481,7 @@ void Main_Step()
 
     Timing_PushMarker("IO&Zuvo", 0xff00ff00u);
     IO_StartFrame();
-    Platform_FrameHook();
+    Zuvo_PauseEventStep();
     Timing_PopMarker();
     if (g_options.freezeInactive && !Window_GetFocusFlag()) return;
 
