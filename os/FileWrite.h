@@ -34,14 +34,43 @@ private:
     std::string m_name;  // the file's name in that folder
 };
 
-// Replaces the whole file root/relative with size bytes of data so that it is never seen half
-// written: the bytes go to a new temporary file in the same folder (created exclusively,
-// never through a link), are flushed to the disk, and the temporary file is then renamed over
-// the target. A symbolic link at the target is itself replaced, never followed. The missing
-// folders of relative are made; a folder part of relative that is a symbolic link is refused
-// (root itself is followed as given). '/' separates; "." and ".." are resolved and may not
-// climb above root. False with the reason on any failure; the target is then as it was and
-// no temporary file stays. Any thread.
+// A whole file root/relative replaced so that it is never seen half written: the bytes go to a
+// new temporary file in the same folder (created exclusively, never through a link) and, once
+// all are there, are flushed to the disk and the temporary file is renamed over the target. A
+// symbolic link at the target is itself replaced, never followed. The missing folders of
+// relative are made; a folder part of relative that is a symbolic link is refused (root itself
+// is followed as given). '/' separates; "." and ".." are resolved and may not climb above
+// root. Until Commit succeeds the target is as it was. Any thread, one at a time per object;
+// every call blocks on the file system.
+class CFileReplacer
+{
+public:
+    CFileReplacer() = default;
+    ~CFileReplacer();  // discards what was not committed
+    CFileReplacer(const CFileReplacer&) = delete;
+    CFileReplacer& operator=(const CFileReplacer&) = delete;
+
+    // Makes the temporary file; false with the reason when the target's folder cannot be
+    // reached or the file cannot be made (nothing stays then).
+    bool Begin(const std::string& root, const std::string& relative, std::string& why);
+    // Appends data to the temporary file; false with the reason when it cannot.
+    bool Write(const void* data, size_t size, std::string& why);
+    // Flushes the temporary file and renames it over the target; false with the reason when
+    // that fails, and the temporary file is then gone.
+    bool Commit(std::string& why);
+    // Closes and deletes the temporary file; the target stays as it was.
+    void Discard();
+    bool IsOpen() const { return m_file >= 0; }
+
+private:
+    int m_folder = -1;  // the target's folder, held open so that the name cannot be redirected
+    int m_file = -1;
+    std::string m_name, m_temp;  // the target's and the temporary file's names in that folder
+};
+
+// Replaces the whole file root/relative with size bytes of data, as CFileReplacer does. False
+// with the reason on any failure; the target is then as it was and no temporary file stays.
+// Any thread.
 bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
                             std::string& why);
 // Tests only: makes the next writes of FileWrite_ReplaceWhole fail once this many bytes of a

@@ -65,6 +65,9 @@ public:
     // Any thread, never blocks: a running Perform returns at once as failed, and a later one
     // fails without sending anything.
     void Abort();
+    // Any thread, never blocks: the bytes this object's transfers have sent and received so far
+    // (request and response, headers and bodies), for a caller that watches their pace.
+    int64_t BytesMoved() const;
 
 private:
     void* m_impl;  // owned; the backend's state

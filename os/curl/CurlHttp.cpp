@@ -41,6 +41,7 @@ struct TCurlHttpState
 {
     CURLM* multi = nullptr;
     std::atomic<bool> aborted{false};
+    std::atomic<int64_t> moved{0};
 };
 
 // One run of Perform, shared with the callbacks (all on the performing thread).
@@ -48,6 +49,7 @@ struct TCurlHttpRun
 {
     IHttpSink* sink = nullptr;
     CURL* easy = nullptr;
+    std::atomic<int64_t>* moved = nullptr;
     int64_t lastByteNs = 0;
     curl_off_t uploaded = 0;
     bool inHeaders = false;
@@ -59,6 +61,7 @@ size_t CurlHttp_Header(char* data, size_t size, size_t count, void* user)
     auto* run = static_cast<TCurlHttpRun*>(user);
     const size_t bytes = size * count;
     run->lastByteNs = Clock_MonotonicNanoseconds();
+    run->moved->fetch_add(int64_t(bytes));
     size_t length = bytes;
     while (length > 0 && (data[length - 1] == '\r' || data[length - 1] == '\n')) --length;
     if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
@@ -84,6 +87,7 @@ size_t CurlHttp_Body(char* data, size_t size, size_t count, void* user)
     auto* run = static_cast<TCurlHttpRun*>(user);
     const size_t bytes = size * count;
     run->lastByteNs = Clock_MonotonicNanoseconds();
+    run->moved->fetch_add(int64_t(bytes));
     // A short count makes the library end the transfer with a write error.
     return run->sink->OnBody(reinterpret_cast<const uint8_t*>(data), bytes) ? bytes : 0;
 }
@@ -93,6 +97,7 @@ int CurlHttp_Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 {
     auto* run = static_cast<TCurlHttpRun*>(user);
     if (sent != run->uploaded) {
+        run->moved->fetch_add(int64_t(sent - run->uploaded));
         run->uploaded = sent;
         run->lastByteNs = Clock_MonotonicNanoseconds();
     }
@@ -210,6 +215,11 @@ void CHttpTransfer::Abort()
     if (state->multi) curl_multi_wakeup(state->multi);
 }
 
+int64_t CHttpTransfer::BytesMoved() const
+{
+    return static_cast<const TCurlHttpState*>(m_impl)->moved.load();
+}
+
 THttpOutcome CHttpTransfer::Perform(const THttpRequest& request, IHttpSink& sink)
 {
     auto* state = static_cast<TCurlHttpState*>(m_impl);
@@ -223,6 +233,7 @@ THttpOutcome CHttpTransfer::Perform(const THttpRequest& request, IHttpSink& sink
     TCurlHttpRun run;
     run.sink = &sink;
     run.easy = easy;
+    run.moved = &state->moved;
     run.lastByteNs = Clock_MonotonicNanoseconds();
     curl_slist* headers = CurlHttp_Headers(request);
     CurlHttp_Configure(easy, request, headers, run);

@@ -106,9 +106,11 @@ bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std:
 
 void FileWrite_SetFailAfterBytesForTest(long long bytes) { g_posixFileWriteFailAfter.store(bytes); }
 
-bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
-                            std::string& why)
+CFileReplacer::~CFileReplacer() { Discard(); }
+
+bool CFileReplacer::Begin(const std::string& root, const std::string& relative, std::string& why)
 {
+    Discard();
     std::vector<std::string> parts;
     if (!PosixFileWrite_Split(relative, parts)) {
         why = "\"" + relative + "\" names no file inside the folder";
@@ -132,22 +134,66 @@ bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative
         close(folder);
         return false;
     }
-    bool ok = PosixFileWrite_WriteAll(file, data, size, name, why);
-    if (ok && fsync(file) != 0) {
-        why = PosixFileWrite_Error("cannot flush", name, errno);
+    m_folder = folder;
+    m_file = file;
+    m_name = name;
+    m_temp = temp;
+    return true;
+}
+
+bool CFileReplacer::Write(const void* data, size_t size, std::string& why)
+{
+    if (m_file < 0) {
+        why = "no file is open";
+        return false;
+    }
+    return PosixFileWrite_WriteAll(m_file, data, size, m_name, why);
+}
+
+bool CFileReplacer::Commit(std::string& why)
+{
+    if (m_file < 0) {
+        why = "no file is open";
+        return false;
+    }
+    bool ok = true;
+    if (fsync(m_file) != 0) {
+        why = PosixFileWrite_Error("cannot flush", m_name, errno);
         ok = false;
     }
-    if (close(file) != 0 && ok) {
-        why = PosixFileWrite_Error("cannot finish", name, errno);
+    if (close(m_file) != 0 && ok) {
+        why = PosixFileWrite_Error("cannot finish", m_name, errno);
         ok = false;
     }
-    if (ok && renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
-        why = PosixFileWrite_Error("cannot replace", name, errno);
+    m_file = -1;
+    if (ok && renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) != 0) {
+        why = PosixFileWrite_Error("cannot replace", m_name, errno);
         ok = false;
     }
-    if (!ok) unlinkat(folder, temp.c_str(), 0);
-    close(folder);
+    if (ok) m_temp.clear();
+    Discard();
     return ok;
+}
+
+void CFileReplacer::Discard()
+{
+    if (m_file >= 0) close(m_file);
+    if (m_folder >= 0) {
+        if (!m_temp.empty()) unlinkat(m_folder, m_temp.c_str(), 0);
+        close(m_folder);
+    }
+    m_file = m_folder = -1;
+    m_name.clear();
+    m_temp.clear();
+}
+
+bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
+                            std::string& why)
+{
+    CFileReplacer file;
+    if (!file.Begin(root, relative, why)) return false;
+    if (!file.Write(data, size, why)) return false;
+    return file.Commit(why);
 }
 
 CFolderFileWriter::~CFolderFileWriter()

@@ -10,12 +10,16 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Platform/Timing.h"
 #include "os/Clock.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
+#include <atomic>
+
 namespace {
 CAsyncEventCatcher* TestAsyncEvents_current = nullptr;
+std::atomic<int64_t> TestAsyncEvents_now{0};
 
 void TestAsyncEvents_Event(CInstance* self, CInstance*, RValue*, int, RValue**)
 {
@@ -113,4 +117,20 @@ bool CAsyncEventCatcher::PumpUntil(const std::function<bool()>& done, int timeou
 bool CAsyncEventCatcher::PumpResults(int32_t subtype, size_t n, int timeoutMs)
 {
     return PumpUntil([&] { return Results(subtype).size() >= n; }, timeoutMs);
+}
+
+CTestPinnedClock::CTestPinnedClock()
+{
+    TestAsyncEvents_now.store(0);
+    Timing_SetTestClock([] { return TestAsyncEvents_now.load(); }, nullptr);
+}
+
+CTestPinnedClock::~CTestPinnedClock()
+{
+    Timing_SetTestClock(nullptr, nullptr);
+}
+
+void CTestPinnedClock::Advance(int64_t microseconds)
+{
+    TestAsyncEvents_now.fetch_add(microseconds);
 }

@@ -49,3 +49,15 @@ private:
     std::vector<std::unique_ptr<CInstance>> m_instances;
     std::vector<TEvent> m_events;
 };
+
+// Pins the runtime's clock (Timing_NowMicroseconds) for its life: it stands still until the test
+// moves it, so bounds measured on it (the HTTP watch) never depend on how busy the machine is.
+class CTestPinnedClock
+{
+public:
+    CTestPinnedClock();
+    ~CTestPinnedClock();  // the real clock again
+    CTestPinnedClock(const CTestPinnedClock&) = delete;
+    CTestPinnedClock& operator=(const CTestPinnedClock&) = delete;
+    void Advance(int64_t microseconds);
+};

@@ -218,6 +218,12 @@ bool CTestHttpServer::ReadRequest(int fd, TRequest& request)
     return true;
 }
 
+bool CTestHttpServer::Stopping() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stopping;
+}
+
 bool CTestHttpServer::WaitForRelease()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -261,6 +267,19 @@ void CTestHttpServer::Reply(int fd, const TRequest& request)
             if (::poll(&p, 1, 20) > 0) break;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopping) break;
+        }
+    } else if (path == "/endless") {
+        // No length: the body goes on until the client closes its end or the server stops.
+        const std::string chunk(65536, 'e');
+        bool sent = TestHttp_SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+        while (sent && !Stopping()) sent = TestHttp_SendAll(fd, chunk);
+    } else if (path == "/drip") {
+        // A byte every 10 ms of a body that never ends, until either side gives up.
+        bool sent = TestHttp_SendAll(fd, TestHttp_Head(200, 1000000, {}));
+        while (sent && !Stopping()) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) break;
+            sent = TestHttp_SendAll(fd, "d");
         }
     } else if (path == "/hold") {
         if (WaitForRelease()) TestHttp_SendAll(fd, TestHttp_Head(200, 4, {}) + "held");

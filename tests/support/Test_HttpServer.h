@@ -18,6 +18,8 @@
 // - "/truncate": 100 bytes announced, 10 sent, then the connection closes;
 // - "/stall": headers and 5 bytes of 100, then nothing until the client or the server gives up;
 // - "/hold": nothing until released, then 200 "held";
+// - "/endless": 200 with no length and a body of 'e' that goes on until the client closes;
+// - "/drip": 200 announcing a million bytes, then one 'd' every 10 ms until either side stops;
 // - anything else: 404 with the body "no such page".
 class CTestHttpServer
 {
@@ -66,6 +68,7 @@ private:
     bool ReadRequest(int fd, TRequest& request);
     void Reply(int fd, const TRequest& request);
     bool WaitForRelease();
+    bool Stopping() const;
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};

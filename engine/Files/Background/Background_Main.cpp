@@ -130,17 +130,21 @@ struct TBackgroundFetch
     bool transparent = false, smooth = false, preload = false, keepAlpha = false;
 };
 
-// The download's end, on the main thread: the image-loaded event's map, then the image decoded
-// into the background when the answer was a whole 200 with a body and the slot still holds one.
+// The download's end, on the main thread: the image decoded into the background when the answer
+// was a whole 200 with a body and the slot still holds one, then the image-loaded event's map.
 int32_t BackgroundMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap)
 {
     const auto* fetch = static_cast<const TBackgroundFetch*>(data);
-    const int32_t size = LoadSave_HttpImageMap(record, fetch->index, asyncMap);
+    size_t size = 0;
+    const uint8_t* body = LoadSave_HttpImageBody(record, &size);
     CBackground* b = Background_Data(fetch->index);
-    if (record->m_httpStatus == 200 && size > 0 && b &&
-        !b->DecodeImage(nullptr, record->m_block, size_t(size), fetch->transparent, fetch->smooth, fetch->preload,
-                        fetch->keepAlpha))
-        g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
+    bool loaded = false;
+    if (body && b) {
+        loaded = b->DecodeImage(nullptr, body, size, fetch->transparent, fetch->smooth, fetch->preload,
+                                fetch->keepAlpha);
+        if (!loaded) g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
+    }
+    LoadSave_HttpImageMap(record, fetch->index, loaded, asyncMap);
     return kAsyncImageLoaded;
 }
 

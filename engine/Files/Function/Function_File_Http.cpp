@@ -77,11 +77,9 @@ int32_t File_HttpResultAsString(HTTP_REQ_CONTEXT* r, void*, int32_t* asyncMap)
 int32_t File_HttpResultToFile(HTTP_REQ_CONTEXT* r, void* data, int32_t* asyncMap)
 {
     const char* path = static_cast<const char*>(data);
-    std::string why;
-    // A transfer cut short writes nothing, so a good file from before is never replaced by a
-    // part of the new one.
-    const bool written = path && *path && LoadSave_HttpCompleted(r) &&
-                         LoadSave_WriteSaveFile(path, r->m_block, size_t(r->m_bytesDownloaded.load()), why);
+    // The body streamed to a file beside the target, which it replaces only once whole: a
+    // transfer cut short leaves a good file from before as it was.
+    const bool written = LoadSave_HttpFileWritten(r);
     *asyncMap = DS_CreateMapWithEntries(6, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
                                         "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus),
                                         nullptr, "response_headers", double(r->m_headerMap), nullptr, "status",
@@ -163,8 +161,9 @@ void F_http_get_file(RValue& result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(&result, -1);
     const char* url = Arg_GetString(args, 0);
     if (!LoadSave_HttpIsUrl(url)) return;
-    char* path = VM_StrDup(LoadSave_MakeSavePath(std::string(Arg_GetString(args, 1))).c_str());
-    const int32_t id = LoadSave_HttpGet(url, File_HttpResultToFile, FileHttp_FreePath, path);
+    const char* name = Arg_GetString(args, 1);
+    char* path = VM_StrDup(LoadSave_MakeSavePath(std::string(name)).c_str());
+    const int32_t id = LoadSave_HttpGetFile(url, name, File_HttpResultToFile, FileHttp_FreePath, path);
     if (id < 0) VM_Free(path);
     RValue_SetReal(&result, id);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class CFileReplacer;
+
 // Every file name that game code or the runner hands to the file layer is resolved first, on
 // the text alone ('\\' counts as '/', "." and ".." are applied, links are never followed):
 // - for writing, a name under the current folder or the data file's folder is re-rooted into
@@ -82,6 +84,11 @@ void LoadSave_FinishAsyncJobs();
 // was written; false, with the reason, when the name is refused (nothing is written) or the
 // file cannot be written whole.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why);
+// The start of such a write made in steps (a download): the name is resolved and checked, its
+// folders made and the temporary file begun in file, and path is the file's full path; the
+// caller writes, then commits or discards (any thread may do that). False, with the reason,
+// when refused or not begun.
+bool LoadSave_BeginSaveFile(const char* name, CFileReplacer& file, std::string& path, std::string& why);
 
 // Opens a C stream on a file that the runner or game code names, with a C mode ("rb", "w+b",
 // "a+"). A mode that writes resolves the name into the save area (LoadSave_MakeSavePath) and

@@ -6,6 +6,8 @@
 #include "Files/Support/Support_DS_Map.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
+#include "Platform/Timing.h"
+#include "Files/IO/LoadSave.h"
 #include "os/Thread.h"
 
 #include <algorithm>
@@ -15,13 +17,14 @@
 #include <vector>
 
 namespace {
-constexpr size_t kLoadSaveHttp_MaxThreads = 8;
+// Places among the transfers that move: a ninth request waits for one.
+constexpr size_t kLoadSaveHttp_Places = 8;
 constexpr int32_t kLoadSaveHttp_BlockSize = 131072;
 constexpr size_t kLoadSaveHttp_MaxUrl = 2048;
 // An announced length reserves at most this much at once: the rest grows as bytes arrive, so
 // a peer cannot make the runner allocate what it never sends.
 constexpr int64_t kLoadSaveHttp_MaxReserve = 16 * 1024 * 1024;
-// The block's capacity is an int32 count; a larger response fails instead of overflowing it.
+// The received count is an int32; no bound may go past it.
 constexpr int64_t kLoadSaveHttp_MaxBody = INT32_MAX - 1;
 
 struct TLoadSaveHttpThread
@@ -35,6 +38,7 @@ std::vector<TLoadSaveHttpThread> LoadSaveHttp_threads;
 std::deque<HTTP_REQ_CONTEXT_FULL*> LoadSaveHttp_waiting;  // oldest first
 bool LoadSaveHttp_used = false;
 std::atomic<bool> LoadSaveHttp_failThreads{false};
+THttpLimits LoadSaveHttp_limits;  // for requests made from now on
 
 // What the workers have done so far: a count raised, under its mutex, at every step a main
 // thread may be waiting for (headers, bytes, the end of a transfer).
@@ -168,12 +172,16 @@ bool LoadSaveHttp_SplitHost(const std::string& hostPort, THttpUrl& out, std::str
     return true;
 }
 
-void LoadSaveHttp_Finish(HTTP_REQ_CONTEXT_FULL* r, const std::string& error, bool beforeResponse)
+// The end of a request: failed at step for why (none when why is empty), or completed (the whole
+// response arrived; a file may still have failed to be written).
+void LoadSaveHttp_Finish(HTTP_REQ_CONTEXT_FULL* r, const char* step, const std::string& why, bool beforeResponse,
+                         bool completed = false)
 {
-    r->error = error;
+    r->errorStep = step;
+    r->error = why.empty() ? std::string() : std::string(step) + ": " + why + "\n";
     // A request that never saw a response has no HTTP status: 0, never the initial 200.
-    if (!error.empty() && beforeResponse) r->m_httpStatus = 0;
-    r->completed = error.empty();
+    if (!completed && beforeResponse) r->m_httpStatus = 0;
+    r->completed = completed;
     r->done.store(true, std::memory_order_release);
     LoadSaveHttp_Signal();
 }
@@ -224,16 +232,24 @@ void LoadSaveHttp_Worker(void* arg)
 {
     auto* r = static_cast<HTTP_REQ_CONTEXT_FULL*>(arg);
     if (!r->urlError.empty()) {
-        LoadSaveHttp_Finish(r, "InternetConnect: " + r->urlError + "\n", true);
+        LoadSaveHttp_Finish(r, "InternetConnect", r->urlError, true);
+        return;
+    }
+    if (!r->fileError.empty()) {
+        LoadSaveHttp_Finish(r, "http_get_file", r->fileError, true);
         return;
     }
     const THttpRequest request = LoadSaveHttp_Request(*r);
     const THttpOutcome outcome = r->transfer.Perform(request, *r);
     if (outcome.failure == THttpFailure::None) {
-        LoadSaveHttp_Finish(r, std::string(), false);
+        std::string why;
+        r->fileWritten = r->toFile && r->file.Commit(why);
+        LoadSaveHttp_Finish(r, "http_get_file", why, false, true);
         return;
     }
-    LoadSaveHttp_Finish(r, std::string(LoadSaveHttp_StepName(outcome.failure)) + ": " + outcome.why + "\n",
+    r->file.Discard();
+    // A body the request itself refused says why, in place of the library's write error.
+    LoadSaveHttp_Finish(r, LoadSaveHttp_StepName(outcome.failure), r->bodyError.empty() ? outcome.why : r->bodyError,
                         outcome.failure != THttpFailure::Receive);
 }
 
@@ -256,12 +272,29 @@ int32_t LoadSaveHttp_SendingState(const HTTP_REQ_CONTEXT_FULL& r)
     return r.method == "POST" ? kAsyncStateSendingPost : kAsyncStateCreated;
 }
 
-// False when all eight threads run. A thread that cannot be made still ends its request: the
+size_t LoadSaveHttp_PlacesTaken()
+{
+    size_t n = 0;
+    for (const TLoadSaveHttpThread& entry : LoadSaveHttp_threads) n += !entry.request->aside;
+    return n;
+}
+
+// Whether a waiting request may start now: a place among the eight is free, and the threads in
+// all stay within their bound.
+bool LoadSaveHttp_CanStart()
+{
+    return LoadSaveHttp_PlacesTaken() < kLoadSaveHttp_Places &&
+           LoadSaveHttp_threads.size() < size_t(std::max(LoadSaveHttp_limits.maxThreads, 1));
+}
+
+// False when no thread may start. A thread that cannot be made still ends its request: the
 // request fails at the next phase with its event, so the id the script holds gets an answer.
 bool LoadSaveHttp_StartThread(HTTP_REQ_CONTEXT_FULL* r)
 {
-    if (LoadSaveHttp_threads.size() >= kLoadSaveHttp_MaxThreads) return false;
+    if (!LoadSaveHttp_CanStart()) return false;
     r->m_state = LoadSaveHttp_SendingState(*r);
+    r->startUs = r->speedSpanUs = r->placeSpanUs = Timing_NowMicroseconds();
+    r->speedSpanBytes = r->placeSpanBytes = r->transfer.BytesMoved();
     TLoadSaveHttpThread entry{TOsThread{}, r};
     uint32_t error = 0;
     bool started = false;
@@ -270,9 +303,8 @@ bool LoadSaveHttp_StartThread(HTTP_REQ_CONTEXT_FULL* r)
     else
         started = OsThread_Create(entry.thread, LoadSaveHttp_Worker, r, TOsThreadPriority::Normal, error);
     if (!started) {
-        const std::string text = std::string("Create Http Thread: ") + std::strerror(int(error)) + "\n";
-        g_debugConsole->Output("%s", text.c_str());
-        LoadSaveHttp_Finish(r, text, true);
+        g_debugConsole->Output("Create Http Thread: %s\n", std::strerror(int(error)));
+        LoadSaveHttp_Finish(r, "Create Http Thread", std::strerror(int(error)), true);
         r->m_state = kAsyncStateFinished;
         return true;
     }
@@ -313,7 +345,37 @@ HTTP_REQ_CONTEXT_FULL* LoadSaveHttp_New(THttpKind kind)
     }
     auto* r = new HTTP_REQ_CONTEXT_FULL();
     r->kind = kind;
+    r->limits = LoadSaveHttp_limits;
     return r;
+}
+
+// The main thread's watch over one running transfer, at each phase: one past its total time or
+// below the low speed for a whole span is stopped; one that barely moved over the last span
+// gives its place to a waiting request and runs on beside the eight.
+void LoadSaveHttp_Watch(HTTP_REQ_CONTEXT_FULL* r, int64_t now)
+{
+    if (!r->stopReason.empty()) return;
+    const THttpLimits& l = r->limits;
+    const int64_t moved = r->transfer.BytesMoved();
+    if (now - r->startUs >= l.totalUs) {
+        r->stopReason = "the transfer ran longer than " + std::to_string(l.totalUs / 1000000) + " s";
+    } else if (now - r->speedSpanUs >= l.lowSpeedUs) {
+        const double need = double(l.lowSpeedBytes) * double(now - r->speedSpanUs) / 1e6;
+        if (double(moved - r->speedSpanBytes) < need)
+            r->stopReason = "the transfer moved fewer than " + std::to_string(l.lowSpeedBytes) +
+                            " bytes a second for " + std::to_string(l.lowSpeedUs / 1000000) + " s";
+        r->speedSpanUs = now;
+        r->speedSpanBytes = moved;
+    }
+    if (!r->stopReason.empty()) {
+        r->transfer.Abort();
+        return;
+    }
+    if (!r->aside && now - r->placeSpanUs >= l.placeSpanUs) {
+        r->aside = moved - r->placeSpanBytes < l.placeBytes;
+        r->placeSpanUs = now;
+        r->placeSpanBytes = moved;
+    }
 }
 }  // namespace
 
@@ -341,7 +403,7 @@ void HTTP_REQ_CONTEXT_FULL::OnHeadersDone(int status, int64_t contentLength)
     m_httpStatus = status;
     m_contentLength.store(contentLength < 0 ? -1 : int32_t(std::min<int64_t>(contentLength, INT32_MAX)));
     const int64_t reserve = std::min(contentLength + 1, kLoadSaveHttp_MaxReserve);
-    if (contentLength >= 0 && reserve > m_capacity) {
+    if (!toFile && contentLength >= 0 && reserve > m_capacity) {
         if (auto* grown =
                 static_cast<uint8_t*>(MemoryManager::ReAlloc(m_block, size_t(reserve), __FILE__, __LINE__))) {
             m_block = grown;
@@ -355,8 +417,18 @@ void HTTP_REQ_CONTEXT_FULL::OnHeadersDone(int status, int64_t contentLength)
 bool HTTP_REQ_CONTEXT_FULL::OnBody(const uint8_t* data, size_t size)
 {
     const int32_t received = m_bytesDownloaded.load();
-    if (int64_t(received) + int64_t(size) > kLoadSaveHttp_MaxBody) return false;
     const int64_t need = int64_t(received) + int64_t(size);
+    const int64_t bound = std::min(toFile ? limits.maxFileBytes : limits.maxMemoryBytes, kLoadSaveHttp_MaxBody);
+    if (need > bound) {
+        bodyError = "the response is longer than " + std::to_string(bound) + " bytes";
+        return false;
+    }
+    if (toFile) {
+        if (!file.Write(data, size, bodyError)) return false;
+        m_bytesDownloaded.store(int32_t(need));
+        LoadSaveHttp_Signal();
+        return true;
+    }
     if (need > m_capacity) {
         int64_t capacity = std::max<int64_t>(m_capacity, 1);
         while (capacity < need) capacity = std::min<int64_t>(capacity * 3 / 2 + 1, kLoadSaveHttp_MaxBody);
@@ -437,6 +509,18 @@ int32_t LoadSave_HttpGet(const char* url, AsyncEventHandler process, AsyncCallba
     return r ? LoadSaveHttp_Start(r, url, process, cleanup, data) : -1;
 }
 
+int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process, AsyncCallback cleanup,
+                             void* data)
+{
+    HTTP_REQ_CONTEXT_FULL* r = LoadSaveHttp_New(THttpKind::Get);
+    if (!r) return -1;
+    r->toFile = true;
+    std::string path;
+    if (!LoadSave_BeginSaveFile(name, r->file, path, r->fileError) && r->fileError.empty())
+        r->fileError = "the file cannot be written";
+    return LoadSaveHttp_Start(r, url, process, cleanup, data);
+}
+
 int32_t LoadSave_HttpPost(const char* url, const char* text, AsyncEventHandler process, AsyncCallback cleanup,
                           void* data)
 {
@@ -466,21 +550,25 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
 
 void LoadSave_PollHttpThreads()
 {
+    const int64_t now = Timing_NowMicroseconds();
     for (size_t i = 0; i < LoadSaveHttp_threads.size();) {
         TLoadSaveHttpThread& entry = LoadSaveHttp_threads[i];
         HTTP_REQ_CONTEXT_FULL* r = entry.request;
         if (!r->done.load(std::memory_order_acquire)) {
+            LoadSaveHttp_Watch(r, now);
             ++i;
             continue;
         }
         OsThread_Join(entry.thread);
+        // Stopped by the watch: its reason in place of the stop the library reports.
+        if (!r->stopReason.empty() && !r->completed) r->error = std::string(r->errorStep) + ": " + r->stopReason + "\n";
         if (!r->error.empty() && LoadSaveHttp_used)
             g_debugConsole->Output("HttpError:%s\n", r->error.c_str());
         r->m_state = kAsyncStateFinished;
         entry = LoadSaveHttp_threads.back();
         LoadSaveHttp_threads.pop_back();
     }
-    while (!LoadSaveHttp_waiting.empty() && LoadSaveHttp_threads.size() < kLoadSaveHttp_MaxThreads) {
+    while (!LoadSaveHttp_waiting.empty() && LoadSaveHttp_CanStart()) {
         HTTP_REQ_CONTEXT_FULL* r = LoadSaveHttp_waiting.front();
         LoadSaveHttp_waiting.pop_front();
         r->m_state = kAsyncStateCreated;
@@ -518,19 +606,37 @@ int32_t LoadSave_HttpRunningCount()
     return int32_t(LoadSaveHttp_threads.size());
 }
 
+int32_t LoadSave_HttpPlacesTaken()
+{
+    return int32_t(LoadSaveHttp_PlacesTaken());
+}
+
 bool LoadSave_HttpCompleted(const HTTP_REQ_CONTEXT* record)
 {
     const auto* r = dynamic_cast<const HTTP_REQ_CONTEXT_FULL*>(record);
     return r && r->done.load(std::memory_order_acquire) && r->completed;
 }
 
-int32_t LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* asyncMap)
+bool LoadSave_HttpFileWritten(const HTTP_REQ_CONTEXT* record)
 {
-    const int32_t size = LoadSave_HttpCompleted(record) ? record->m_bytesDownloaded.load() : 0;
+    const auto* r = dynamic_cast<const HTTP_REQ_CONTEXT_FULL*>(record);
+    return r && r->done.load(std::memory_order_acquire) && r->fileWritten;
+}
+
+const uint8_t* LoadSave_HttpImageBody(const HTTP_REQ_CONTEXT* record, size_t* size)
+{
+    const int32_t received = LoadSave_HttpCompleted(record) ? record->m_bytesDownloaded.load() : 0;
+    const bool usable = record->m_httpStatus == 200 && received > 0;
+    *size = usable ? size_t(received) : 0;
+    return usable ? record->m_block : nullptr;
+}
+
+void LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, bool loaded, int32_t* asyncMap)
+{
+    // Mended: 0 only for an image really loaded; an answer that was not one must not look like one.
     *asyncMap = DS_CreateMapWithEntries(4, "filename", 0.0, record->m_url ? record->m_url : "", "id",
                                         double(index), nullptr, "http_status", double(record->m_httpStatus),
-                                        nullptr, "status", size > 0 ? 0.0 : -1.0, nullptr);
-    return size;
+                                        nullptr, "status", loaded ? 0.0 : -1.0, nullptr);
 }
 
 bool LoadSave_HttpIsUrl(const char* name)
@@ -551,4 +657,9 @@ void LoadSave_SetHttpUsed(bool used)
 void LoadSave_HttpFailThreadStartsForTest(bool fail)
 {
     LoadSaveHttp_failThreads.store(fail);
+}
+
+void LoadSave_HttpSetLimitsForTest(const THttpLimits* limits)
+{
+    LoadSaveHttp_limits = limits ? *limits : THttpLimits();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Files/Run/Run_Async.h"
+#include "os/FileWrite.h"
 #include "os/Http.h"
 
 #include <atomic>
@@ -8,11 +9,13 @@
 #include <string>
 #include <vector>
 
-// HTTP requests: each transfer runs on a worker thread of its own, at most eight at once; later
-// requests wait and start oldest first. A request is an entry of the asynchronous request list:
-// while its response arrives the phase fires progress events, and once its thread has ended the
-// process function given at the start builds the event's map on the main thread. The worker
-// touches nothing but its own request (and, under the data-structure lock, its header map).
+// HTTP requests: each transfer runs on a worker thread of its own, at most eight moving at once;
+// later requests wait and start oldest first. A transfer that barely moves gives its place up
+// (it runs on), and every transfer is held to the bounds of THttpLimits. A request is an entry
+// of the asynchronous request list: while its response arrives the phase fires progress events,
+// and once its thread has ended the process function given at the start builds the event's map
+// on the main thread. The worker touches nothing but its own request (and, under the
+// data-structure lock, its header map).
 
 // A URL taken apart the way requests use it: escaped, split, and with TLS chosen when the
 // scheme is https or the port is 443.
@@ -29,6 +32,19 @@ struct THttpUrl
 // no host or a bad port, or is too long.
 bool LoadSave_HttpSplitUrl(const char* url, THttpUrl& out, std::string& why);
 
+// The bounds every request is held to (docs/http.md names them).
+struct THttpLimits
+{
+    int64_t maxMemoryBytes = 64 << 20;   // a body kept in memory (a text or buffer result)
+    int64_t maxFileBytes = 1 << 30;      // a body streamed to a file (http_get_file)
+    int64_t lowSpeedBytes = 100;         // a transfer moving fewer bytes a second than this ...
+    int64_t lowSpeedUs = 30000000;       // ... over a span this long is ended
+    int64_t totalUs = 600000000;         // and so is one that runs longer than this in all
+    int64_t placeSpanUs = 5000000;       // one moving fewer bytes than placeBytes in such a span
+    int64_t placeBytes = 4096;           // gives up its place among the eight
+    int32_t maxThreads = 64;             // worker threads in all, places or not
+};
+
 // What a request sends: a plain get, a form post, or a general request.
 enum class THttpKind { Get, Post, General };
 
@@ -43,10 +59,22 @@ struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT, IHttpSink
     THttpUrl url;          // taken apart at the start
     std::string urlError;  // why the URL could not be taken apart; empty when it could
     CHttpTransfer transfer;
+    THttpLimits limits;  // taken at the start
+    // The file a body streams to (http_get_file), begun at the start; closed when not used.
+    CFileReplacer file;
+    bool toFile = false;
+    std::string fileError;  // why the file could not be begun; empty when it was
     // Written by the worker, read by the main thread once done is set.
     std::string error;              // "<step>: <reason>\n", empty while all goes well
+    const char* errorStep = "";     // the step of error
+    std::string bodyError;          // why the body was refused (a bound, the file), empty if not
     bool completed = false;         // the whole response arrived
+    bool fileWritten = false;       // the whole body is in its file
     std::atomic<bool> done{false};  // the worker has finished with the request
+    // The main thread's watch on a running transfer (times from Timing_NowMicroseconds).
+    int64_t startUs = 0, speedSpanUs = 0, speedSpanBytes = 0, placeSpanUs = 0, placeSpanBytes = 0;
+    bool aside = false;       // gave its place up
+    std::string stopReason;   // why the watch stopped it; empty while it may run
 
     void OnResponseStart() override;
     void OnHeaderLine(const char* line, size_t size) override;
@@ -65,6 +93,12 @@ int32_t LoadSave_HttpPost(const char* url, const char* text, AsyncEventHandler p
                           void* data);
 int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* headers, const void* body,
                              int32_t bodyLength, AsyncEventHandler process, AsyncCallback cleanup,
+                             void* data);
+
+// A GET whose body streams into the save-area file that name resolves to, replacing it only once
+// the whole body is there (LoadSave_HttpFileWritten tells). A name that is refused or cannot be
+// begun sends nothing: the request fails at the next phase. As LoadSave_HttpGet otherwise.
+int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process, AsyncCallback cleanup,
                              void* data);
 
 // LoadSave_HttpGet with a copy of context as the user data, deleted after the event (at once
@@ -91,17 +125,23 @@ void LoadSave_PollHttpThreads();
 // Stops every running transfer, joins the workers at once and takes every HTTP request off
 // the list without an event (their clean-up runs). Main thread; the runner's shutdown.
 void LoadSave_HttpShutdown();
-// How many worker threads run now (at most eight).
+// How many worker threads run now, and how many of them hold one of the eight places.
 int32_t LoadSave_HttpRunningCount();
+int32_t LoadSave_HttpPlacesTaken();
 
 // Whether a finished request received its whole response (a request that failed, before or
 // during the response, did not).
 bool LoadSave_HttpCompleted(const HTTP_REQ_CONTEXT* record);
+// Whether a finished LoadSave_HttpGetFile request wrote its whole body to its file.
+bool LoadSave_HttpFileWritten(const HTTP_REQ_CONTEXT* record);
 
-// For images fetched from URLs: the image-loaded event's map {"filename" (the URL), "id" (the
-// asset's index), "http_status", "status" (0 when a body came, -1 when none)} in *asyncMap, and
-// the body's size in bytes (0 when the download did not complete). Main thread.
-int32_t LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, int32_t* asyncMap);
+// For images fetched from URLs: the body to decode, its size in bytes in *size (null and 0 when
+// the download did not complete as a 200 with a body). Main thread.
+const uint8_t* LoadSave_HttpImageBody(const HTTP_REQ_CONTEXT* record, size_t* size);
+// The image-loaded event's map {"filename" (the URL), "id" (the asset's index), "http_status",
+// "status" (0 when the image was loaded into the asset, -1 when it was not: the download failed,
+// answered no image or did not decode)} in *asyncMap. Main thread.
+void LoadSave_HttpImageMap(const HTTP_REQ_CONTEXT* record, int32_t index, bool loaded, int32_t* asyncMap);
 
 // Whether a name is fetched rather than read: it starts "http://" or "https://" exactly (a
 // scheme in capitals is a file name).
@@ -120,3 +160,5 @@ bool LoadSave_HttpWaitForActivity(uint64_t seen, int64_t deadlineNs);
 
 // Tests only: makes the next worker threads fail to start, as when the system has none left.
 void LoadSave_HttpFailThreadStartsForTest(bool fail);
+// Tests only: the bounds for requests made afterwards; null restores the defaults. Main thread.
+void LoadSave_HttpSetLimitsForTest(const THttpLimits* limits);

@@ -245,8 +245,9 @@ bool LoadSave_DeleteSaveFile(const char* name)
     return !path.empty() && Folders_IsRegularFile(path) && std::remove(path.c_str()) == 0;
 }
 
-bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why)
+bool LoadSave_BeginSaveFile(const char* name, CFileReplacer& file, std::string& path, std::string& why)
 {
+    path.clear();
     if (!name || !*name) {
         why = "no file name";
         return false;
@@ -268,9 +269,22 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
         return false;
     }
     if (!Folders_CreateTree(root, why)) return false;
+    path = root + rest;
     std::string reason;
-    if (!FileWrite_ReplaceWhole(root, rest, data, size, reason)) {
-        why = "cannot write \"" + root + rest + "\": " + reason;
+    if (!file.Begin(root, rest, reason)) {
+        why = "cannot write \"" + path + "\": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std::string& why)
+{
+    CFileReplacer file;
+    std::string path, reason;
+    if (!LoadSave_BeginSaveFile(name, file, path, why)) return false;
+    if (!file.Write(data, size, reason) || !file.Commit(reason)) {
+        why = "cannot write \"" + path + "\": " + reason;
         return false;
     }
     return true;

@@ -68,19 +68,23 @@ struct TSpriteFetch
     bool precise = false, transparent = false, smooth = false;
 };
 
-// The download's end, on the main thread: the image-loaded event's map, then the image decoded
-// into the sprite when the answer was a whole 200 with a body and the sprite still exists.
+// The download's end, on the main thread: the image decoded into the sprite when the answer was
+// a whole 200 with a body and the sprite still exists, then the image-loaded event's map.
 int32_t SpriteMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap)
 {
     const auto* fetch = static_cast<const TSpriteFetch*>(data);
-    const int32_t size = LoadSave_HttpImageMap(record, fetch->index, asyncMap);
+    size_t size = 0;
+    const uint8_t* body = LoadSave_HttpImageBody(record, &size);
     CSprite* sprite = Sprite_Data(fetch->index);
-    if (record->m_httpStatus != 200 || size <= 0 || !sprite) return kAsyncImageLoaded;
-    if (!sprite->LoadFromImageBytes(record->m_block, size_t(size), fetch->frames, fetch->precise, fetch->transparent,
-                                    fetch->smooth, fetch->xorigin, fetch->yorigin, !fetch->transparent))
-        g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
-    SpriteMain_Stamp(fetch->index);
-    Resource_InvalidateSpriteBBoxes(fetch->index);
+    bool loaded = false;
+    if (body && sprite) {
+        loaded = sprite->LoadFromImageBytes(body, size, fetch->frames, fetch->precise, fetch->transparent,
+                                            fetch->smooth, fetch->xorigin, fetch->yorigin, !fetch->transparent);
+        if (!loaded) g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
+        SpriteMain_Stamp(fetch->index);
+        Resource_InvalidateSpriteBBoxes(fetch->index);
+    }
+    LoadSave_HttpImageMap(record, fetch->index, loaded, asyncMap);
     return kAsyncImageLoaded;
 }
 

@@ -283,7 +283,8 @@ TEST_F(BackgroundRunTime, FilesThatCannotBeFoundAddNothing)
 }
 
 // A URL gives an empty background at once; its image comes with the download's image-loaded
-// event. Only a 200 with a body is decoded; one that does not decode says so.
+// event. Only a 200 with a body is decoded; one that does not decode says so and reports the
+// failure status.
 TEST_F(BackgroundRunTime, AUrlFillsTheBackgroundWhenItsDownloadEnds)
 {
     CTestHttpServer server;
@@ -303,6 +304,7 @@ TEST_F(BackgroundRunTime, AUrlFillsTheBackgroundWhenItsDownloadEnds)
     m_console.m_text.clear();
     EXPECT_FALSE(Background_Replace(fetched, server.Url("/junk.png").c_str(), false, false, false));
     ASSERT_TRUE(events.PumpResults(kAsyncImageLoaded, 2));
+    EXPECT_EQ(events.Results(kAsyncImageLoaded)[1].Get("status"), "-1");
     EXPECT_EQ(m_console.m_text, "Failed to decode data in Sprite_Add " + server.Url("/junk.png") + "\n");
     ExpectOwnImage(*Background_Data(fetched), 5, 4);
 }

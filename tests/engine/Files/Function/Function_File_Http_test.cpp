@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 double FileHttpTest_Call(const char* name, std::initializer_list<CValueHolder> args)
@@ -53,6 +56,7 @@ protected:
                 return &e;
         return nullptr;
     }
+    CTestPinnedClock m_clock;
     CTestHttpServer m_server;
     CConsoleRecorder m_console;
     CAsyncEventCatcher m_events{kAsyncHttp};
@@ -240,6 +244,32 @@ TEST_F(HttpBuiltins, GetFileWritesTheSaveAreaFileOnlyForAWholeResponse)
                                                                Test_Str("cut.txt")}));
     EXPECT_EQ(cut.Get("status"), "-1");
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "cut.txt"), "old");
+}
+
+// The file form streams to its file with a bound of its own, not the one on memory: a body past
+// it fails, and neither the old file nor any temporary file is touched or left.
+TEST_F(HttpBuiltins, GetFileStreamsWithItsOwnBound)
+{
+    CTestSaveArea area("httpbound");
+    THttpLimits limits;
+    limits.maxMemoryBytes = 4;
+    limits.maxFileBytes = 1 << 20;
+    LoadSave_HttpSetLimitsForTest(&limits);
+    const auto whole = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/final").c_str()),
+                                                                 Test_Str("whole.txt")}));
+    EXPECT_EQ(whole.Get("status"), "0");
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "whole.txt"), "final");
+    CTestSaveArea::Put(area.Area() + "big.bin", "old");
+    const auto big = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/endless").c_str()),
+                                                               Test_Str("big.bin")}));
+    LoadSave_HttpSetLimitsForTest(nullptr);
+    EXPECT_EQ(big.Get("status"), "-1");
+    EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "big.bin"), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(area.Area()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "whole.txt"}));
 }
 
 // While the body arrives each phase fires the progress form; the result comes after.

@@ -63,7 +63,20 @@ int LoadSaveHttpTest_Waiting()
 class HttpRequests : public ::testing::Test
 {
 protected:
-    void TearDown() override { Http_SetTimeoutsForTest(0, 0); }
+    void TearDown() override
+    {
+        Http_SetTimeoutsForTest(0, 0);
+        LoadSave_HttpShutdown();
+        LoadSave_HttpSetLimitsForTest(nullptr);
+    }
+    // The first of events that has the key's value, or null.
+    const CAsyncEventCatcher::TEvent* Result(const std::string& key, const std::string& value) const
+    {
+        for (const auto& e : m_events.Events())
+            if (e.Get("status") != "1" && e.Get(key) == value) return &e;
+        return nullptr;
+    }
+    CTestPinnedClock m_clock;
     CTestHttpServer m_server;
     CConsoleRecorder m_console;
     CAsyncEventCatcher m_events{kAsyncHttp};
@@ -165,6 +178,80 @@ TEST_F(HttpRequests, AThreadThatCannotStartStillGivesTheFailedEvent)
     EXPECT_EQ(results[0].Get("status"), "-1");
     EXPECT_EQ(results[0].Get("http_status"), "0");
     EXPECT_TRUE(m_server.Requests().empty());
+}
+
+// An endless body is cut at the bound on what is kept in memory: the request fails with the
+// reason, and no more than the bound was ever held.
+TEST_F(HttpRequests, AnEndlessBodyStopsAtTheMemoryBound)
+{
+    THttpLimits limits;
+    limits.maxMemoryBytes = 1 << 20;
+    LoadSave_HttpSetLimitsForTest(&limits);
+    LoadSave_SetHttpUsed(true);
+    LoadSaveHttpTest_Get(m_server.Url("/endless"));
+    ASSERT_TRUE(m_events.PumpResults(kAsyncHttp, 1));
+    const auto e = m_events.Results(kAsyncHttp)[0];
+    EXPECT_EQ(e.Get("status"), "-1");
+    EXPECT_EQ(e.Get("http_status"), "200");
+    EXPECT_LE(e.Get("result").size(), size_t(1 << 20));
+    EXPECT_NE(m_console.Text().find("HttpError:InternetReadFile: the response is longer than 1048576 bytes\n"),
+              std::string::npos)
+        << m_console.Text();
+}
+
+// Eight bodies that drip: once a span passes with next to nothing moved they give their places
+// up, so a request behind them runs at once; a whole low-speed span later they are ended. The
+// pinned clock stands in for the minutes this takes.
+TEST_F(HttpRequests, DrippingBodiesGiveTheirPlacesUpAndEndAtTheLowSpeedLimit)
+{
+    LoadSave_SetHttpUsed(true);
+    std::vector<int32_t> drips;
+    for (int i = 0; i < 8; ++i) drips.push_back(LoadSaveHttpTest_Get(m_server.Url("/drip")));
+    const int32_t healthy = LoadSaveHttpTest_Get(m_server.Url("/final"));
+    EXPECT_EQ(LoadSaveHttpTest_Waiting(), 1);
+    ASSERT_TRUE(m_server.WaitFor(8, 0, 10000));
+    m_clock.Advance(4000000);
+    Event_Async();
+    EXPECT_EQ(LoadSaveHttpTest_Waiting(), 1);  // not yet a whole span
+    m_clock.Advance(1000000);
+    ASSERT_TRUE(m_events.PumpUntil([&] { return Result("id", std::to_string(healthy)) != nullptr; }));
+    EXPECT_EQ(Result("id", std::to_string(healthy))->Get("result"), "final");
+    EXPECT_EQ(LoadSave_HttpRunningCount(), 8);
+    EXPECT_EQ(LoadSave_HttpPlacesTaken(), 0);
+    EXPECT_EQ(m_events.Results(kAsyncHttp).size(), 1u);  // the drips still run
+    m_clock.Advance(25000000);
+    ASSERT_TRUE(m_events.PumpResults(kAsyncHttp, 9));
+    for (int32_t id : drips) {
+        const auto* e = Result("id", std::to_string(id));
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Get("status"), "-1");
+        EXPECT_EQ(e->Get("result").find_first_not_of('d'), std::string::npos);
+    }
+    EXPECT_NE(m_console.Text().find(
+                  "HttpError:InternetReadFile: the transfer moved fewer than 100 bytes a second for 30 s\n"),
+              std::string::npos)
+        << m_console.Text();
+}
+
+// A transfer fast enough for the low-speed bound still ends at the total time.
+TEST_F(HttpRequests, ATransferEndsAtTheTotalTime)
+{
+    THttpLimits limits;
+    limits.lowSpeedBytes = 0;
+    limits.totalUs = 60000000;
+    LoadSave_HttpSetLimitsForTest(&limits);
+    LoadSave_SetHttpUsed(true);
+    LoadSaveHttpTest_Get(m_server.Url("/drip"));
+    ASSERT_TRUE(m_server.WaitFor(1, 0, 10000));
+    m_clock.Advance(59000000);
+    Event_Async();
+    EXPECT_EQ(LoadSave_HttpRunningCount(), 1);
+    m_clock.Advance(1000000);
+    ASSERT_TRUE(m_events.PumpResults(kAsyncHttp, 1));
+    EXPECT_EQ(m_events.Results(kAsyncHttp)[0].Get("status"), "-1");
+    EXPECT_NE(m_console.Text().find("HttpError:InternetReadFile: the transfer ran longer than 60 s\n"),
+              std::string::npos)
+        << m_console.Text();
 }
 
 // The record a request starts with: no content length yet, and a header map of its own that

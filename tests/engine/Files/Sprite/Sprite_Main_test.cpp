@@ -239,7 +239,8 @@ protected:
 }  // namespace
 
 // A URL gives the sprite's index at once; the image and its image-loaded event come with the
-// download. An answer other than 200 leaves the sprite empty.
+// download. An answer other than 200, or one that does not decode, leaves the sprite empty and
+// reports the failure status.
 TEST_F(SpriteDownload, AUrlFillsTheSpriteWhenItsDownloadEnds)
 {
     const std::vector<uint32_t> px(6 * 3, 0xFF00FF00u);
@@ -261,13 +262,13 @@ TEST_F(SpriteDownload, AUrlFillsTheSpriteWhenItsDownloadEnds)
     EXPECT_FALSE(Sprite_Replace(index, m_server.Url("/gone.png").c_str(), 1, false, false, false, false, 0, 0));
     e = Loaded(2);
     EXPECT_EQ(e.Get("http_status"), "404");
-    EXPECT_EQ(e.Get("status"), "0");  // a body came, but it is not decoded
+    EXPECT_EQ(e.Get("status"), "-1");  // a body came, but no image was loaded
     EXPECT_EQ(Sprite_Data(index)->m_width, 6);
 
     m_console.m_text.clear();
     const int junk = Sprite_Add(m_server.Url("/junk.png").c_str(), 1, false, false, false, false, 0, 0);
     e = Loaded(3);
-    EXPECT_EQ(e.Get("status"), "0");
+    EXPECT_EQ(e.Get("status"), "-1");  // mended: an image that does not decode is a failure
     EXPECT_EQ(Sprite_Data(junk)->m_numFrames, 0);
     EXPECT_NE(m_console.m_text.find("Failed to decode data in Sprite_Add " + m_server.Url("/junk.png") + "\n"),
               std::string::npos)
