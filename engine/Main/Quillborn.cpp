@@ -120,7 +120,17 @@ void Runner_Start()
         1, 0, 999, 32908);
     Runner_MarkMainThread();
     Skeleton_ResetLoadErrors();
-    if (!RunnerLoadGame()) return Quillborn_FailStart();
+    const bool loaded = RunnerLoadGame();
+    // A quit during the load (options.ini can be long) ends the run through the normal
+    // shutdown, not as a failed start.
+    if (Window_QuitPending()) {
+        Window_TakePostedQuit();
+        Quillborn_quitReceived = true;
+        g_runnerSettings.runState = 0;
+        g_debugConsole->Output("Quit requested during start-up\n");
+        return;
+    }
+    if (!loaded) return Quillborn_FailStart();
     // Each data file loaded is a run of its own: its game-end scripts have not run yet. A game
     // restart stays within the run and does not come here.
     Command_ResetGameEnd();

@@ -4,10 +4,12 @@
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "os/Folders.h"
+#include "os/Window.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 bool IniFile_IsBlank(char c)
@@ -99,6 +101,16 @@ struct TIniFileReader
     }
 };
 
+// Entries and sections read between two looks for a quit request.
+constexpr unsigned kIniFileCheckEvery = 4096;
+void (*IniFile_checkpointHook)() = nullptr;
+
+bool IniFile_QuitRequested()
+{
+    if (IniFile_checkpointHook) IniFile_checkpointHook();
+    return Window_QuitPending();
+}
+
 std::string IniFile_NoLineEnds(const char* text)
 {
     std::string out;
@@ -129,6 +141,12 @@ void IniFile::InitEmpty()
     m_fileName.clear();
     m_sections.clear();
     m_dirty = false;
+    m_cutShort = false;
+}
+
+void IniFile_SetParseCheckpointForTest(void (*hook)())
+{
+    IniFile_checkpointHook = hook;
 }
 
 void IniFile::OpenFromString(const char* text, size_t size)
@@ -139,18 +157,27 @@ void IniFile::OpenFromString(const char* text, size_t size)
 
 void IniFile::Parse(const std::string& text)
 {
+    m_cutShort = false;
     TIniFileReader reader{text};
     if (text.size() > 2 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) reader.pos = 3;
     std::string name;
     if (!reader.Section(name)) return;
-    m_sections.insert(m_sections.begin(), TSection{name, {}});
+    m_sections.push_back(TSection{name, {}});
+    unsigned sinceCheck = 0;
     while (!reader.AtEnd()) {
+        // The quit is left pending for the caller's pump: only this read stops here.
+        if (++sinceCheck == kIniFileCheckEvery) {
+            sinceCheck = 0;
+            if (IniFile_QuitRequested()) {
+                m_cutShort = true;
+                break;
+            }
+        }
         TEntry entry;
         if (reader.Entry(entry)) {
-            auto& keys = m_sections.front().keys;
-            keys.insert(keys.begin(), std::move(entry));
+            m_sections.back().keys.push_back(std::move(entry));
         } else if (!reader.AtEnd() && reader.At() == '[' && reader.Section(name)) {
-            m_sections.insert(m_sections.begin(), TSection{name, {}});
+            m_sections.push_back(TSection{name, {}});
         }
     }
 }
@@ -158,8 +185,8 @@ void IniFile::Parse(const std::string& text)
 IniFile::TSection* IniFile::FindSection(const char* section)
 {
     if (!section) return nullptr;
-    for (TSection& s : m_sections)
-        if (s.name == section) return &s;
+    for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it)
+        if (it->name == section) return &*it;
     return nullptr;
 }
 
@@ -172,8 +199,8 @@ const char* IniFile::FindKey(const char* section, const char* key) const
 {
     const TSection* s = FindSection(section);
     if (!s || !key) return nullptr;
-    for (const TEntry& e : s->keys)
-        if (e.key == key) return e.value.c_str();
+    for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it)
+        if (it->key == key) return it->value.c_str();
     return nullptr;
 }
 
@@ -200,15 +227,15 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
     const std::string sectionName = IniFile_NoLineEnds(section), keyName = IniFile_NoLineEnds(key);
     TSection* s = FindSection(sectionName.c_str());
     if (!s) {
-        m_sections.insert(m_sections.begin(), TSection{sectionName, {}});
-        s = &m_sections.front();
+        m_sections.push_back(TSection{sectionName, {}});
+        s = &m_sections.back();
     }
-    for (TEntry& e : s->keys)
-        if (e.key == keyName) {
-            e.value = IniFile_NoLineEnds(value);
+    for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it)
+        if (it->key == keyName) {
+            it->value = IniFile_NoLineEnds(value);
             return true;
         }
-    s->keys.insert(s->keys.begin(), TEntry{keyName, IniFile_NoLineEnds(value)});
+    s->keys.push_back(TEntry{keyName, IniFile_NoLineEnds(value)});
     return true;
 }
 
@@ -216,9 +243,9 @@ bool IniFile::DeleteKey(const char* section, const char* key)
 {
     TSection* s = FindSection(section);
     if (!s || !key) return false;
-    for (auto it = s->keys.begin(); it != s->keys.end(); ++it)
+    for (auto it = s->keys.rbegin(); it != s->keys.rend(); ++it)
         if (it->key == key) {
-            s->keys.erase(it);
+            s->keys.erase(std::next(it).base());
             m_dirty = true;
             return true;
         }
@@ -228,9 +255,9 @@ bool IniFile::DeleteKey(const char* section, const char* key)
 bool IniFile::DeleteSection(const char* section)
 {
     if (!section) return false;
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it)
+    for (auto it = m_sections.rbegin(); it != m_sections.rend(); ++it)
         if (it->name == section) {
-            m_sections.erase(it);
+            m_sections.erase(std::next(it).base());
             m_dirty = true;
             return true;
         }
@@ -241,12 +268,12 @@ std::string IniFile::Text() const
 {
     std::string out;
     out.reserve(TextSize());
-    for (const TSection& s : m_sections) {
-        out += "[" + s.name + "]\r\n";
-        for (const TEntry& e : s.keys) {
+    for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
+        out += "[" + section->name + "]\r\n";
+        for (auto e = section->keys.rbegin(); e != section->keys.rend(); ++e) {
             // The quote the value does not hold, so that it reads back whole.
-            const char quote = (e.value.find('"') != std::string::npos && e.value.find('\'') == std::string::npos) ? '\'' : '"';
-            out += e.key + "=" + quote + e.value + quote + "\r\n";
+            const char quote = (e->value.find('"') != std::string::npos && e->value.find('\'') == std::string::npos) ? '\'' : '"';
+            out.append(e->key).append(1, '=').append(1, quote).append(e->value).append(1, quote).append("\r\n");
         }
     }
     return out;
@@ -265,7 +292,10 @@ size_t IniFile::TextSize() const
 std::string IniFile::Serialize()
 {
     std::string text = Text();
-    if (m_dirty && !m_fileName.empty()) {
+    if (m_dirty && !m_fileName.empty() && m_cutShort) {
+        g_debugConsole->Output("INI file %s was not written: its reading was cut short by a quit\n", m_fileName.c_str());
+        m_dirty = false;
+    } else if (m_dirty && !m_fileName.empty()) {
         std::string why;
         if (!LoadSave_WriteSaveFile(m_fileName.c_str(), text.data(), text.size(), why))
             g_debugConsole->Output("INI file %s was not written: %s\n", m_fileName.c_str(), why.c_str());

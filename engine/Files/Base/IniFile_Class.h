@@ -6,9 +6,10 @@
 
 // An INI document: "[section]" headers and "key=value" lines read into memory, changed there
 // and written back whole. Names and values are byte strings compared exactly (case counts).
-// Sections and keys are kept newest first, and lookups take the first match, so a document
+// Sections and keys count newest first, and lookups take the first match, so a document
 // read and written back lists its sections and keys in the reverse of the file's order.
-// Comments start at '#' or ';' and run to the end of their line. Main thread only.
+// Comments start at '#' or ';' and run to the end of their line. Reading is linear in the
+// text, and a quit request (SIGINT, SIGTERM) cuts a long read short. Main thread only.
 class IniFile
 {
 public:
@@ -21,7 +22,7 @@ public:
     struct TSection
     {
         std::string name;
-        std::vector<TEntry> keys;  // newest first
+        std::vector<TEntry> keys;  // oldest first: the newest is at the back
     };
 
     // An empty document with no name (never written).
@@ -57,16 +58,26 @@ public:
     size_t TextSize() const;
     bool Dirty() const { return m_dirty; }
     const std::string& FileName() const { return m_fileName; }
-    const std::vector<TSection>& Sections() const { return m_sections; }
+    size_t SectionCount() const { return m_sections.size(); }
+    // Whether the last read stopped early for a quit request: such a document is never
+    // written back, since it may lack most of its file.
+    bool CutShort() const { return m_cutShort; }
 
 private:
     void Parse(const std::string& text);
     std::string Text() const;
 
     std::string m_fileName;
-    std::vector<TSection> m_sections;  // newest first
+    // Oldest first, so reading and adding append; every walk that counts newest first goes
+    // from the back.
+    std::vector<TSection> m_sections;
     bool m_dirty = false;
+    bool m_cutShort = false;
 };
+
+// Tests only: called at each point where a read looks for a quit request (every few thousand
+// lines), before it looks; null (the start value) for none.
+void IniFile_SetParseCheckpointForTest(void (*hook)());
 
 // An ini file is read up to this size; the rest is refused with a console line.
 constexpr size_t kIniFileMaxBytes = 4 * 1024 * 1024;

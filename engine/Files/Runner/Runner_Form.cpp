@@ -38,6 +38,7 @@
 #include "Files/Sound/Audio_Main.h"
 #include "os/Folders.h"
 #include "os/Process.h"
+#include "os/Window.h"
 
 #include <cmath>
 #include <cstring>
@@ -206,6 +207,9 @@ bool RunnerLoadGame()
     Variable_BuiltIn_SetWorkingDirectory(full.c_str());
     g_startupConsole->Output("ZVG Game launching. Game file: %s\n", full.c_str());
     Form_ReadOptionsIni(full);
+    // A quit that came while options.ini was read: the data file is not read at all, and the
+    // caller ends the start-up as the quit asks.
+    if (Window_QuitPending()) return false;
     Form_ReadDebugFile(full);
 
     g_startupConsole->Output("Reading File %s\n", full.c_str());

@@ -43,7 +43,8 @@ extern TLoaderState g_loader;
 size_t Loader_ImageSize(const uint8_t* image);
 
 // Finds and reads the game file, "options.ini" and the debug file beside it. False when no
-// image could be read (the message box has been shown); the caller ends the start-up.
+// image could be read (the message box has been shown), or when a quit request came while
+// "options.ini" was read (left pending, and no data file read); the caller ends the start-up.
 bool RunnerLoadGame();
 // Checks the container and reads the header, code, string and variable chunks; registers the
 // built-in families once the header is read. False, with the reason, on a malformed file.

@@ -1,10 +1,17 @@
 #include "Main/Quillborn.h"
 
+#include "Files/Base/IniFile_Class.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Runner/Runner_Form.h"
 #include "Main/QuillbornM.h"
+#include "os/Process.h"
+#include "os/Window.h"
 #include "support/Support_Runner.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
 
 namespace {
 struct RelaunchTest : ::testing::Test
@@ -64,4 +71,45 @@ TEST_F(RelaunchTest, ReturningToTheParentClearsTheSavePrefix)
     Runner_PrepareRelaunch();
     EXPECT_FALSE(g_runnerSettings.restart);
     EXPECT_FALSE(g_relaunch.pending);
+}
+
+namespace {
+int QuillbornTest_checkpoints = 0;
+}  // namespace
+
+TEST(StartupQuit, ASigtermWhileOptionsIniIsReadEndsTheRun)
+{
+    // One SIGTERM used to wait for the whole parse, and the start-up then went on.
+    const std::string dir = Test_TempDir("quit_ini");
+    ASSERT_TRUE(Test_WriteFile(dir + "/g.win", Test_DataFile(Test_MinimalManifest())));
+    std::string ini;
+    for (int i = 0; i < 50000; ++i) ini += "[s" + std::to_string(i) + "]\nk=v\n";
+    ASSERT_TRUE(Test_WriteText(dir + "/options.ini", ini));
+    Process_InstallQuitSignals();
+    QuillbornTest_checkpoints = 0;
+    // The signal comes at the parse's first look for a quit, as if sent while it reads.
+    IniFile_SetParseCheckpointForTest([] {
+        if (QuillbornTest_checkpoints++ == 0) std::raise(SIGTERM);
+    });
+    g_runnerSettings.gameFileName = dir + "/g.win";
+    {
+        CConsoleCapture capture;
+        Runner_Start();
+        EXPECT_NE(capture.Text().find("Quit requested during start-up\n"), std::string::npos);
+    }
+    IniFile_SetParseCheckpointForTest(nullptr);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    EXPECT_EQ(QuillbornTest_checkpoints, 1);  // the parse stopped at once
+    ASSERT_NE(g_loader.ini, nullptr);
+    EXPECT_TRUE(g_loader.ini->CutShort());
+    EXPECT_EQ(g_loader.image, nullptr);  // the data file was never read
+    EXPECT_FALSE(Runner_GameStarted());
+    EXPECT_EQ(g_runnerSettings.runState, 0);
+    EXPECT_EQ(g_runnerSettings.exitCode, 0);  // a quit, not a failed start
+    EXPECT_FALSE(Window_QuitPending());       // taken by the start-up
+    delete g_loader.ini;
+    g_loader.ini = nullptr;
+    Test_ResetLoader();
+    g_runnerSettings = TRunnerSettings();
 }

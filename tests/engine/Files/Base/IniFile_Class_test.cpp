@@ -1,6 +1,7 @@
 #include "Files/Base/IniFile_Class.h"
 
 #include "os/FileWrite.h"
+#include "os/Window.h"
 #include "support/Test_SaveArea.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@ namespace {
 std::string IniTest_Text(IniFile& ini)
 {
     return ini.Serialize();
+}
+
+// count sections "[sN]" holding "k=N", then one more "[s0]" holding "k=last".
+std::string IniTest_Long(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[s" + std::to_string(i) + "]\r\nk=" + std::to_string(i) + "\r\n";
+    return text + "[s0]\r\nk=last\r\n";
 }
 }  // namespace
 
@@ -111,4 +120,43 @@ TEST(IniFileDocument, AWriteThatFailsLeavesTheOldFileWhole)
     ini.Serialize();
     FileWrite_SetFailAfterBytesForTest(-1);
     EXPECT_EQ(CTestSaveArea::Slurp(files.Area() + "keep.ini"), "[old]\r\nk=\"1\"\r\n");
+}
+
+TEST(IniFileDocument, NewestFirstHoldsForLookupsChangesAndDeletes)
+{
+    const std::string text = IniTest_Long(20000) + "k=newer\r\n";
+    IniFile ini(text.data(), text.size());
+    EXPECT_EQ(ini.SectionCount(), 20001u);
+    EXPECT_STREQ(ini.FindKey("s0", "k"), "newer");  // the later "[s0]" and its later key
+    EXPECT_STREQ(ini.FindKey("s19999", "k"), "19999");
+    ini.WriteString("s0", "k", "changed");  // the newest entry of the newest section
+    ini.WriteString("added", "a", "1");
+    EXPECT_TRUE(ini.DeleteKey("s0", "k"));
+    EXPECT_STREQ(ini.FindKey("s0", "k"), "last");
+    EXPECT_TRUE(ini.DeleteSection("s0"));
+    EXPECT_STREQ(ini.FindKey("s0", "k"), "0");
+    const std::string out = IniTest_Text(ini);
+    EXPECT_EQ(out.substr(0, 35), "[added]\r\na=\"1\"\r\n[s19999]\r\nk=\"19999\"");
+    EXPECT_EQ(out.substr(out.size() - 13), "[s0]\r\nk=\"0\"\r\n");
+}
+
+TEST(IniFileDocument, AQuitRequestCutsALongReadShortAndKeepsTheFile)
+{
+    CTestSaveArea files("IniQuitGame");
+    const std::string text = IniTest_Long(20000);
+    CTestSaveArea::Put(files.Area() + "long.ini", text);
+    Window_PostQuit();
+    {
+        IniFile ini("long.ini", true);
+        EXPECT_TRUE(ini.CutShort());
+        EXPECT_LT(ini.SectionCount(), 20000u);
+        // Its file holds far more than was read: it is never written back.
+        ini.WriteString("s", "k", "v");
+        ini.Serialize();
+    }
+    EXPECT_TRUE(Window_TakePostedQuit());  // left for the pump
+    EXPECT_EQ(CTestSaveArea::Slurp(files.Area() + "long.ini"), text);
+    IniFile whole("long.ini", true);
+    EXPECT_FALSE(whole.CutShort());
+    EXPECT_EQ(whole.SectionCount(), 20001u);
 }
