@@ -107,16 +107,26 @@ void LayerMain_GiveBlocks(CLayerOldTilemapElement* e)
     }
 }
 
-// Frees a layer's elements outright, by the list's mode.
+// Back to its pool with its kind's defaults.
+void LayerMain_GiveElement(CLayerElement* element)
+{
+    LayerMain_ByKind(element, [](auto* typed, auto& pool) {
+        if constexpr (requires { typed->blocks; }) LayerMain_GiveBlocks(typed);
+        using T = std::remove_pointer_t<decltype(typed)>;
+        *typed = T();
+        pool.Give(typed);
+    });
+}
+
+// Gives a layer's elements back to their pools, by the list's mode. Back, not deleted: a pool
+// refills in ever larger batches, so nodes it never sees again would make every room that is
+// built and freed (a refused data file, a room deleted) cost more memory than the last.
 void LayerMain_FreeElements(CLayer* layer)
 {
     if (layer->elements.mode != 0) {
         for (CLayerElement* e = layer->elements.first; e;) {
             CLayerElement* next = e->next;
-            LayerMain_ByKind(e, [](auto* typed, auto&) {
-                if constexpr (requires { typed->blocks; }) LayerMain_GiveBlocks(typed);
-                delete typed;
-            });
+            LayerMain_GiveElement(e);
             e = next;
         }
     }
@@ -181,15 +191,15 @@ void LayerMain_Merge(TRoomDrawState& state, CLayer* moving, CLayer* into)
     LayerMain_Drop(state, moving);
 }
 
-// The room is freed outright: its layers and elements are deleted, not pooled, and no
-// instance is touched (the room's instances have gone first).
+// The room is freed outright: its layers and elements go back to the pools without being
+// taken out of its maps one by one, and no instance is touched (the room's instances have gone
+// first).
 void LayerMain_FreeOutright(TRoomDrawState& state)
 {
     if (state.layers.mode != 0)
         for (CLayer* layer = state.layers.first; layer;) {
             CLayer* next = layer->next;
-            LayerMain_FreeElements(layer);
-            delete layer;
+            LayerMain_GiveLayer(layer);
             layer = next;
         }
     state.layers.Forget();
@@ -308,13 +318,7 @@ CLayerElement* Layer_NewElementOfKind(int32_t kind)
 
 void Layer_FreeElement(CLayerElement* element)
 {
-    if (!element) return;
-    LayerMain_ByKind(element, [](auto* typed, auto& pool) {
-        if constexpr (requires { typed->blocks; }) LayerMain_GiveBlocks(typed);
-        using T = std::remove_pointer_t<decltype(typed)>;
-        *typed = T();
-        pool.Give(typed);
-    });
+    if (element) LayerMain_GiveElement(element);
 }
 
 CLayer* Layer_Create(CRoom* room, int32_t depth, const char* name)

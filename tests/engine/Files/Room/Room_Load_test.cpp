@@ -5,15 +5,20 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
+#include "fuzz/Fuzz_DataFile.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
+#include "support/Test_Heap.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 bool RoomLoadTest_Load(CLoadedFile& file, uint8_t bv)
@@ -192,6 +197,40 @@ TEST(RoomLoad, ACodeIndexWithNoCodeEntryFailsTheChunkNamingTheRoom)
         EXPECT_NE(capture.Text().find(c.line), std::string::npos) << capture.Text();
         EXPECT_EQ(Room_Count(), 0);
     }
+}
+
+// Mended: a room whose layers were built, refused with the chunk, gave its layers and elements
+// to no pool, so each load made the pools refill in larger batches. Loads of the same refused
+// chunk, and of the input that found it, now run flat.
+TEST(RoomLoad, ARefusedChunkGivesBackWhatItsRoomsBuilt)
+{
+    CObjectWorld world(false);
+    CLoadedFile file("gen8 bv=15\n"
+                     "room built version=2\n"
+                     "layer tiles type=tiles w=4 h=4 cells=1,2,3,4\n"
+                     "layer assets type=assets\n"
+                     "layertile 0 0 0 0 0 8 8 0 1\n"
+                     "layersprite s 0 1 2\n"
+                     "layer things type=instances instances=1,2,3\n"
+                     "room refused code=999999\n");
+    std::ifstream seed(ZV_SOURCE_DIR "/tests/fuzz/seeds/fuzz_room_chunks/oom-6c62a8355801be16c0116401f71c2f180d32eff6",
+                       std::ios::binary);
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(input.empty());
+    CConsoleRecorder console;
+    const auto load = [&] {
+        EXPECT_FALSE(RoomLoadTest_Load(file, 15));
+        Fuzz_WalkDataFile(input.data(), input.size(), [](const std::string& tag, const uint8_t* chunk,
+                                                          uint32_t length, const uint8_t* image) {
+            if (tag == "ROOM") EXPECT_FALSE(Room_Load(chunk, length, image));
+        });
+        EXPECT_EQ(Room_Count(), 0);
+    };
+    load();
+    const size_t before = Test_HeapInUse();
+    for (int i = 0; i < 100; ++i) load();
+    // Each load used to keep about 10 KB; a little room is left for the allocator's own use.
+    EXPECT_LT(Test_HeapInUse(), before + 64 * 1024);
 }
 
 // Mended: a record holding the last id would leave no ids for the instances or tiles made later.
