@@ -50,4 +50,12 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt ${ZV_GAME_INSTRUCTIONS}
   DEPENDS ${CMAKE_SOURCE_DIR}/game/assets/instructions.txt
   VERBATIM)
-add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA} ${ZV_GAME_INSTRUCTIONS})
+# The desktop-capture library the game's extension package names goes beside data.win too.
+include(${CMAKE_SOURCE_DIR}/game/extension/display_capture.cmake)
+set(ZV_GAME_CAPTURE ${CMAKE_BINARY_DIR}/display_capture.so)
+add_custom_command(
+  OUTPUT ${ZV_GAME_CAPTURE}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:display_capture> ${ZV_GAME_CAPTURE}
+  DEPENDS display_capture
+  VERBATIM)
+add_custom_target(game_data ALL DEPENDS ${ZV_GAME_DATA} ${ZV_GAME_INSTRUCTIONS} ${ZV_GAME_CAPTURE})

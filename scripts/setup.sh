@@ -7,7 +7,7 @@ packages=(
   # toolchain
   clang lld g++ cmake ninja-build ccache pkg-config libclang-rt-14-dev
   # platform layer
-  libsdl2-dev libgl-dev libegl-dev libepoxy-dev
+  libsdl2-dev libgl-dev libegl-dev libepoxy-dev libx11-dev
   libsdl2-2.0-0 libgl1-mesa-dri libegl1 libegl-mesa0 libopengl0 libglvnd0 libgl1 libglx-mesa0
   # formats and services
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev

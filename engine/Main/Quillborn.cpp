@@ -46,7 +46,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 #include "Stubs/Graphics_Stubs.h"
-#include "Stubs/Room_Stubs.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Folders.h"

@@ -32,7 +32,5 @@ bool Profiler_IsOn()
 }
 void Profiler_EnterSection(int, int32_t) {}
 void Profiler_LeaveSection() {}
-// TODO(extensions): the packages' finalisers.
-void Extension_RunFinalisers() {}
 // TODO(networking): the platform services, sockets and servers are released.
 void Platform_Free() {}

@@ -5,7 +5,7 @@
 
 struct RValue;
 
-// Files, particles, the debugger and profiler, extensions and platform services as the runner
+// Files, particles, the debugger and profiler and platform services as the runner
 // core calls them, until those subsystems exist.
 
 void Particle_ResetSystems();  // TODO(particles)
@@ -30,5 +30,4 @@ void Profiler_EndRun();
 bool Profiler_IsOn();
 void Profiler_EnterSection(int kind, int32_t id);
 void Profiler_LeaveSection();
-void Extension_RunFinalisers();  // TODO(extensions)
 void Platform_Free();            // TODO(networking): the platform services, sockets and servers

@@ -24,8 +24,23 @@ TEST(GameDataCli, DataFileLoadsAndRunsHeadless)
     EXPECT_EQ(r.output.find("nknown Chunk"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Unable to find"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
+    // The desktop-capture library the game's package names lies beside it and loads.
+    EXPECT_EQ(r.output.find("LoadLibraryA failed"), std::string::npos) << r.output;
     // The instructions the game opens lie beside the data file and the runner.
     EXPECT_NE(Test_ReadText(Test_BinaryDir() + "/instructions.txt").find("ZUVO"), std::string::npos);
+}
+
+TEST(GameDataCli, WithoutTheCaptureLibraryTheStartGoesOn)
+{
+    const std::string dir = Test_TempDir("game_alone");
+    ASSERT_TRUE(Test_WriteText(dir + "/data.win", Test_ReadText(GameDataCli_DataFile())));
+    const TRunResult r = Test_RunRunner({"-game", dir + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=30");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("LoadLibraryA failed with error code 2\n" + dir +
+                            "/display_capture.so: cannot open shared object file: No such file or directory\n"),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
 }
 
 TEST(GameDataCli, ListingShowsEveryChunkAndTheGamesAssets)
@@ -66,6 +81,7 @@ TEST(GameDataCli, DeckRoomRunsAndItsViewHasACameraOfItsOwn)
     const std::string dir = Test_TempDir("game_deck");
     const std::string deckFirst = dir + "/deck.win";
     ASSERT_TRUE(Test_WriteText(deckFirst, bytes));
+    ASSERT_TRUE(Test_WriteText(dir + "/display_capture.so", Test_ReadText(Test_BinaryDir() + "/display_capture.so")));
     const TRunResult r = Test_RunRunner({"-game", deckFirst, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;

@@ -16,7 +16,6 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
-#include "Stubs/Room_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Process.h"
 

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Overlay.h"
@@ -364,7 +365,7 @@ void Game_Start()
     g_common.cursorSprite = -1;
     g_common.roomTransition = 0;
     g_stepCounter = 0;
-    // TODO(extensions issue): extension initialisers.
+    if (!Extension_RunInitFunctions()) return;
     Window_SetCursor(g_options.showCursor ? 0 : -1);
     RunStep_FreeKept();
     RunStep_kept.resize(size_t(g_rooms.Count()), nullptr);
@@ -383,7 +384,7 @@ void Game_End()
     RunStep_FreeKept();
     RoomInstances_SetCurrent(nullptr);
     RoomInstances_SetCurrentIndex(-1);
-    // TODO(extensions issue): finalisers.
+    if (!Extension_RunFinalFunctions()) return;
     Window_SetCursor(0);
     Audio_StopAll(true);
     g_GPUState.SetDefaults();

@@ -33,7 +33,7 @@
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Stubs/Graphics_Stubs.h"
 #include "Files/Function/Function_Game.h"
-#include "Stubs/Room_Stubs.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Stubs/Services_Stubs.h"
 #include "Files/Sound/Audio_Main.h"
 #include "os/Folders.h"
