@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace {
+using DLLBridge_ThunkFnR = double (*)(void* proc, const double* reals, const char* const* texts);
+using DLLBridge_ThunkFnS = const char* (*)(void* proc, const double* reals, const char* const* texts);
+
 // One defined function. The index in the table is the id the scripts use.
 struct SExternalFunction
 {
@@ -31,6 +35,9 @@ struct SExternalFunction
     // The callback hand-over takes four pointers whatever the definition says: a script's call
     // of it would hand over whatever lies in the registers, so it is never called again.
     bool registersCallbacks = false;
+    // The thunk of the definition's signature: one of the two, by the result's kind.
+    DLLBridge_ThunkFnR realThunk = nullptr;
+    DLLBridge_ThunkFnS textThunk = nullptr;
 };
 std::vector<SExternalFunction> DLLBridge_table;
 
@@ -97,26 +104,45 @@ void* DLLBridge_FindProc(TLibrary* library, const char* name, int32_t argCount, 
 }
 
 // ---- the call thunks: one machine signature per combination of argument and result kinds ----
+// A definition picks its thunk once; a call then only unpacks the values and makes two jumps.
 
-template <typename R, typename... A>
-R DLLBridge_Invoke(void* proc, A... args)
+template <typename R>
+using DLLBridge_ThunkFn = R (*)(void* proc, const double* reals, const char* const* texts);
+
+template <typename T>
+T DLLBridge_Pick(size_t i, const double* reals, const char* const* texts)
 {
-    return reinterpret_cast<R (*)(A...)>(proc)(args...);
+    if constexpr (std::is_same_v<T, double>)
+        return reals[i];
+    else
+        return texts[i];
 }
 
-// Up to four arguments, each a double or a text pointer as declared: the pack grows by one
-// argument of the declared kind per level, so every combination has its own call.
+template <typename R, typename... A, size_t... I>
+R DLLBridge_CallAt(void* proc, const double* reals, const char* const* texts, std::index_sequence<I...>)
+{
+    return reinterpret_cast<R (*)(A...)>(proc)(DLLBridge_Pick<A>(I, reals, texts)...);
+}
+
+// Each argument is passed by value as declared: a real as a double, a text as a pointer.
 template <typename R, typename... A>
-R DLLBridge_CallMixed(void* proc, int32_t count, const bool* isText, const double* reals,
-                      const char* const* texts, A... got)
+R DLLBridge_Call(void* proc, const double* reals, const char* const* texts)
+{
+    return DLLBridge_CallAt<R, A...>(proc, reals, texts, std::index_sequence_for<A...>());
+}
+
+// Up to four arguments, each a double or a text: the pack grows by one argument of the
+// declared kind per level, so every combination has a thunk of its own.
+template <typename R, typename... A>
+DLLBridge_ThunkFn<R> DLLBridge_SelectMixed(int32_t count, const bool* isText)
 {
     constexpr int32_t i = int32_t(sizeof...(A));
     if constexpr (i >= 4) {
-        return DLLBridge_Invoke<R>(proc, got...);
+        return &DLLBridge_Call<R, A...>;
     } else {
-        if (i == count) return DLLBridge_Invoke<R>(proc, got...);
-        if (isText[i]) return DLLBridge_CallMixed<R>(proc, count, isText, reals, texts, got..., texts[i]);
-        return DLLBridge_CallMixed<R>(proc, count, isText, reals, texts, got..., reals[i]);
+        if (i == count) return &DLLBridge_Call<R, A...>;
+        if (isText[i]) return DLLBridge_SelectMixed<R, A..., const char*>(count, isText);
+        return DLLBridge_SelectMixed<R, A..., double>(count, isText);
     }
 }
 
@@ -124,36 +150,35 @@ template <size_t>
 using DLLBridge_Double = double;
 
 template <typename R, size_t... I>
-R DLLBridge_CallRealsOf(void* proc, const double* reals, std::index_sequence<I...>)
+DLLBridge_ThunkFn<R> DLLBridge_RealsOf(std::index_sequence<I...>)
 {
-    return reinterpret_cast<R (*)(DLLBridge_Double<I>...)>(proc)(reals[I]...);
+    return &DLLBridge_Call<R, DLLBridge_Double<I>...>;
 }
 
 // Five to sixteen arguments, all doubles.
 template <typename R>
-R DLLBridge_CallReals(void* proc, int32_t count, const double* reals)
+DLLBridge_ThunkFn<R> DLLBridge_SelectReals(int32_t count)
 {
     switch (count) {
-        case 5: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<5>());
-        case 6: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<6>());
-        case 7: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<7>());
-        case 8: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<8>());
-        case 9: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<9>());
-        case 10: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<10>());
-        case 11: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<11>());
-        case 12: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<12>());
-        case 13: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<13>());
-        case 14: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<14>());
-        case 15: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<15>());
-        default: return DLLBridge_CallRealsOf<R>(proc, reals, std::make_index_sequence<16>());
+        case 5: return DLLBridge_RealsOf<R>(std::make_index_sequence<5>());
+        case 6: return DLLBridge_RealsOf<R>(std::make_index_sequence<6>());
+        case 7: return DLLBridge_RealsOf<R>(std::make_index_sequence<7>());
+        case 8: return DLLBridge_RealsOf<R>(std::make_index_sequence<8>());
+        case 9: return DLLBridge_RealsOf<R>(std::make_index_sequence<9>());
+        case 10: return DLLBridge_RealsOf<R>(std::make_index_sequence<10>());
+        case 11: return DLLBridge_RealsOf<R>(std::make_index_sequence<11>());
+        case 12: return DLLBridge_RealsOf<R>(std::make_index_sequence<12>());
+        case 13: return DLLBridge_RealsOf<R>(std::make_index_sequence<13>());
+        case 14: return DLLBridge_RealsOf<R>(std::make_index_sequence<14>());
+        case 15: return DLLBridge_RealsOf<R>(std::make_index_sequence<15>());
+        default: return DLLBridge_RealsOf<R>(std::make_index_sequence<16>());
     }
 }
 
 template <typename R>
-R DLLBridge_Dispatch(const SExternalFunction& e, const double* reals, const char* const* texts)
+DLLBridge_ThunkFn<R> DLLBridge_Select(int32_t count, const bool* isText)
 {
-    if (e.argCount <= 4) return DLLBridge_CallMixed<R>(e.proc, e.argCount, e.argIsString, reals, texts);
-    return DLLBridge_CallReals<R>(e.proc, e.argCount, reals);
+    return count <= 4 ? DLLBridge_SelectMixed<R>(count, isText) : DLLBridge_SelectReals<R>(count);
 }
 }  // namespace
 
@@ -214,6 +239,10 @@ int32_t DLL_Define(const char* name, const char* proc, bool, int32_t argCount, c
     std::memcpy(e.argIsString, kinds, sizeof kinds);
     e.resultIsString = resultIsString;
     e.registersCallbacks = std::strstr(proc, "RegisterCallbacks") != nullptr;
+    if (resultIsString)
+        e.textThunk = DLLBridge_Select<const char*>(argCount, kinds);
+    else
+        e.realThunk = DLLBridge_Select<double>(argCount, kinds);
     DLLBridge_table.push_back(std::move(e));
     if (DLLBridge_table.back().registersCallbacks) DLLBridge_RegisterCallbacks(DLLBridge_table.back().proc);
     return int32_t(DLLBridge_table.size() - 1);
@@ -226,15 +255,19 @@ void DLL_Call(int32_t id, int32_t count, const RValue* args, RValue* result)
     if (id < 0 || size_t(id) >= DLLBridge_table.size()) return;
     const SExternalFunction& e = DLLBridge_table[size_t(id)];
     if (count != e.argCount || !e.module || e.registersCallbacks || g_runnerSettings.extSkip) return;
-    double reals[kDLLMaxArguments + 1] = {};
-    const char* texts[kDLLMaxArguments + 1] = {};
+    double reals[kDLLMaxArguments];
+    const char* texts[kDLLMaxArguments];
     for (int32_t i = 0; i < count; ++i) {
         const RValue& v = args[i];
+        reals[i] = 0;
+        texts[i] = nullptr;
         switch (v.Kind()) {
             case VALUE_REAL:
+            case VALUE_BOOL:
+                reals[i] = v.m_real;
+                break;
             case VALUE_INT32:
             case VALUE_INT64:
-            case VALUE_BOOL:
                 reals[i] = Arg_GetReal(args, i);
                 break;
             case VALUE_STRING:
@@ -247,12 +280,12 @@ void DLL_Call(int32_t id, int32_t count, const RValue* args, RValue* result)
                 break;
         }
     }
-    if (!e.resultIsString) {
-        RValue_SetReal(result, DLLBridge_Dispatch<double>(e, reals, texts));
+    if (e.realThunk) {
+        result->m_real = e.realThunk(e.proc, reals, texts);
         return;
     }
     // The library owns the text it returns: it is copied at once. A null text is the empty one.
-    const char* text = DLLBridge_Dispatch<const char*>(e, reals, texts);
+    const char* text = e.textThunk(e.proc, reals, texts);
     RValue_AssignString(result, text ? text : "");
 }
 
