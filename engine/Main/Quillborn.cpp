@@ -333,6 +333,8 @@ void Runner_Shutdown()
     Code_Constant_Free();
     Code_Function_Free();
     Registries_Free();
+    // A next data file may have no EXTN chunk: none of this one's packages may stay.
+    Extension_Free();
     Sound_Free();
     GR_Text_Shutdown();
     GR_Texture_FreeAll();

@@ -126,9 +126,12 @@ std::string ExtensionCli_Calls()
     code += ExtensionCli_Say("#500005", 0);
     code += ExtensionCli_Say("#500006", 0);
     code += ExtensionCli_Real(4) + ExtensionCli_Real(3) + ExtensionCli_Say("#500007", 2);
+    code += ExtensionCli_Text("seven") + ExtensionCli_Real(1) + ExtensionCli_Say("#500008", 2);
     code += ExtensionCli_Real(2.5) + ExtensionCli_Text("b") + ExtensionCli_Say("#500009", 2);
     for (int i = 5; i >= 1; --i) code += ExtensionCli_Real(i * 10);
     code += ExtensionCli_Say("#500011", 5);
+    for (int i = 16; i >= 1; --i) code += ExtensionCli_Real(1);
+    code += ExtensionCli_Say("#500012", 16);
     code += ExtensionCli_Real(5) + ExtensionCli_Say("zvt_is_null", 1);   // a number for a text
     code += ExtensionCli_Text("9") + ExtensionCli_Say("zvt_real_seen", 1);  // a text for a real
     code += ExtensionCli_Real(1) + ExtensionCli_Say("zvt_rr", 1);        // one argument short
@@ -160,7 +163,7 @@ TEST(ExtensionRunner, PackagesRunTheirFunctionsAcrossARestart)
         "> boot script\n"  // the script of the init name ran, not the export
         "1\n0\n"           // init ran once before the first room, final not yet
         "42\ntext from the library\n12\n7\na:2.5\np1q2\n1,2,3,4,5\n1496\n"
-        "42\ntext from the library\n34\nb:2.5\n10,20,30,40,50\n"
+        "42\ntext from the library\n34\n6\nb:2.5\n10,20,30,40,50\n136\n"
         "1\n0\n0\n"  // null for the number, 0 for the text, nothing for the short call
         "1\n2\n0\n"  // the first package's zvt_dup; the second's by its id; the missing library
         "0\n"        // the map the library's thread made

@@ -25,8 +25,9 @@ bool DLL_ResolvePath(const char* name, std::string& path);
 int32_t DLL_Define(const char* name, const char* proc, bool stdcall, int32_t argCount, const bool* argKinds,
                    bool resultIsString);
 // Calls definition id with count values; result becomes the real 0 first. Nothing is called for
-// an unknown id, a count that differs from the definition's, a freed library, or while "-ext"
-// is on. A text result is copied before the call returns.
+// an unknown id, a count that differs from the definition's, a freed library, a definition of
+// the callback hand-over ("RegisterCallbacks", called once when defined), or while "-ext" is
+// on. A text result is copied before the call returns; a null one is the empty text.
 void DLL_Call(int32_t id, int32_t count, const RValue* args, RValue* result);
 // Frees the library of that name (resolved as for DLL_Define, or a path as stored): the first
 // definition that holds it unloads it, and every definition of the path loses its handle.

@@ -212,6 +212,7 @@ CExtensionFunction* CExtensionPackage::Find(const char* name) const
 
 void Extension_Free()
 {
+    ExtensionMain_started = false;
     ExtensionMain_packages.clear();
     ExtensionMain_ids = TExtensionMain_Ids();
 }
