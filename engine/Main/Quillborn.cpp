@@ -26,6 +26,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Http.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -330,6 +331,7 @@ void Runner_Shutdown()
     GC_Shutdown();
     Platform_Free();
     HighScore_SaveIfChanged();
+    Motion_FreeAllGrids();
     Code_Constant_Free();
     Code_Function_Free();
     Registries_Free();

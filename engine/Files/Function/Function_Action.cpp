@@ -7,6 +7,7 @@
 #include "Files/Command/Command_Layer.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -199,15 +200,17 @@ void F_action_bounce(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const bool precise = Arg_GetBool(a, 0), all = Arg_GetBool(a, 1);
     if (self) Command_Bounce(self, precise, all);
 }
-// TODO(the game built-ins issue): the motion-planning steps; the arguments are read and self
-// stays where it is until they exist.
 void F_action_linear_step(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
-    ActionMotion_X(self, a, 0), ActionMotion_Y(self, a, 1), Arg_GetFloat(a, 2), Arg_GetBool(a, 3);
+    const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1), speed = Arg_GetFloat(a, 2);
+    const bool all = Arg_GetBool(a, 3);
+    if (self) Motion_LinearStep(self, x, y, speed, -3, all);
 }
 void F_action_potential_step(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
-    ActionMotion_X(self, a, 0), ActionMotion_Y(self, a, 1), Arg_GetFloat(a, 2), Arg_GetInt32(a, 3);
+    const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1), speed = Arg_GetFloat(a, 2);
+    const bool all = Arg_GetInt32(a, 3) > 0;
+    if (self) Motion_PotentialStep(self, x, y, speed, -3, all);
 }
 
 // ---- instances ----

@@ -286,8 +286,7 @@ void F_mp_grid_draw(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_mp_grid_to_ds_grid(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!MPGrid_ToDSGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1)))
-        Error_ReportFatal("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+    MPGrid_ToDSGrid(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
 const TBuiltinReg kGameMotionBuiltins[] = {

@@ -256,10 +256,17 @@ void F_draw_healthbar(RValue&, CInstance*, CInstance*, int, RValue* a)
         FunctionGraphicsDraw_F(a, 3), FunctionGraphicsDraw_F(a, 4), FunctionGraphicsDraw_C(a, 5), low,
         Colour_Merge(low, high, 0.5f), high, Arg_GetInt32(a, 8), Arg_GetBool(a, 9), Arg_GetBool(a, 10));
 }
-// TODO(paths): CPath::Draw draws the path; until then nothing is drawn.
 void F_draw_path(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    if (!Path_Data(Arg_GetInt32(a, 0))) Error_ReportFatal("Trying to drawn non-existing path.", false);
+    const CPath* path = Path_Data(Arg_GetInt32(a, 0));
+    const float x = FunctionGraphicsDraw_F(a, 1), y = FunctionGraphicsDraw_F(a, 2);
+    const bool absolute = Arg_GetBool(a, 3);
+    if (!path)
+        Error_ReportFatal("Trying to drawn non-existing path.", false);
+    else if (absolute)
+        path->Draw(0, 0, true);
+    else
+        path->Draw(x, y, false);
 }
 void F_draw_point_colour(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

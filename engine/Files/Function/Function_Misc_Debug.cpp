@@ -17,6 +17,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
 #include "Files/Runner/Runner_Form.h"
@@ -94,8 +95,7 @@ void MiscDebug_ResourceCounts()
     c->Output("DS Grids: %d\n", DS_CountGrids());
     c->Output("DS Priority: %d\n", DS_CountPriorities());
     c->Output("DS Stacks: %d\n", DS_CountStacks());
-    // TODO(paths and motion planning): the planning grids are counted once they exist.
-    c->Output("MP Grids: %d\n", 0);
+    c->Output("MP Grids: %d\n", Motion_GridCount());
     c->Output("Instances: %d\n", room ? room->m_active.count : 0);
     c->Output("Sprites: %d\n", Sprite_Count());
     c->Output("Surfaces: %d\n", 0);

@@ -1,5 +1,9 @@
 #include "Files/Path/Path_Class.h"
 
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Runner/Runner_ByteReader.h"
 
 #include <algorithm>
@@ -22,6 +26,10 @@ int PathClass_Depth(int precision)
 {
     return std::clamp(precision, 0, 8);
 }
+
+// A drawing keeps one vertex per 4 pixels up to this many vertices; a longer path is drawn
+// with its vertices spread wider, so an absurd length cannot stall the frame.
+constexpr int kPathClass_MaxDrawVerts = 1 << 16;
 }  // namespace
 
 bool CPath::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
@@ -65,6 +73,12 @@ void CPath::Append(const CPath* other)
 void CPath::Clear()
 {
     m_points.clear();
+    Recompute();
+}
+
+void CPath::SetPoints(const PathPoint* points, int count)
+{
+    m_points.assign(points, points + std::max(count, 0));
     Recompute();
 }
 
@@ -239,7 +253,7 @@ void CPath::ComputeLength()
     for (size_t i = 1; i < m_internal.size(); ++i) {
         const PathInternalPoint& p = m_internal[i - 1];
         PathInternalPoint& q = m_internal[i];
-        const float d = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
+        const float d = Path_SegmentLength(p.x, p.y, q.x, q.y);
         m_length += d;
         q.distance = m_length;
         // Two zero speeds make the time follow floating-point rules, as they always have.
@@ -292,4 +306,45 @@ float CPath::GetSpeed(float t) const
     float x, y, speed;
     GetPosition(t, x, y, speed);
     return speed;
+}
+
+void CPath::Draw(float x, float y, bool absolute) const
+{
+    float x0, y0, speed;
+    GetPosition(0, x0, y0, speed);
+    const float dx = absolute ? x : x - x0, dy = absolute ? y : y - y0;
+    // Halves round to even: a path of length 2 has no segment. A length that overflowed has
+    // no points to draw either.
+    const float segments = std::nearbyint(m_length * 0.25f);
+    if (!(segments >= 1) || std::isinf(segments)) return;
+    const int closed = m_closed ? 1 : 0;
+    const int count = int(std::min(segments, float(kPathClass_MaxDrawVerts - closed))) + closed;
+    const float step = 1.0f / float(count);
+    const uint32_t colour = GR_Draw_GetColour();
+    const float z = GR_Draw_GetDepth();
+    // A strip longer than one batch request goes in pieces, each starting at the last vertex
+    // of the one before.
+    float f = 0;
+    VertexPosColour last{};
+    for (int done = 0; done < count;) {
+        const int first = done == 0 ? 0 : done - 1;
+        const int piece = std::min(count - first, GR_D3D_GetMaxBatchVerts());
+        auto* v = static_cast<VertexPosColour*>(
+            GR_D3D_AllocVerts(kPrimLineStrip, GR_D3D_GetWhiteTexture(), kVertexFormatPosColour, piece));
+        if (!v) return;
+        int k = 0;
+        if (done > 0) {
+            v[0] = last;
+            k = 1;
+        }
+        for (; k < piece; ++k, f += step) {
+            GetPosition(f, v[k].x, v[k].y, speed);
+            v[k].x += dx;
+            v[k].y += dy;
+            v[k].z = z;
+            v[k].colour = colour;
+        }
+        last = v[piece - 1];
+        done = first + piece;
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,9 @@ public:
     // Appends copies of the other path's control points (a path appended to itself doubles).
     void Append(const CPath* other);
     void Clear();
+    // Replaces the control points with count points in one recompute (kind and closed flag
+    // stay): the planners write long results this way instead of point by point.
+    void SetPoints(const PathPoint* points, int count);
 
     int AddPoint(float x, float y, float speed);  // the new point's index
     void InsertPoint(int n, float x, float y, float speed);  // ignored outside 0..count
@@ -70,6 +74,11 @@ public:
     float GetY(float t) const;
     float GetSpeed(float t) const;
 
+    // Draws the path as a line strip in the draw colour and alpha at the drawing depth, one
+    // vertex per 4 pixels of length (a path of 2 pixels or less draws nothing): moved by
+    // (x, y) when absolute, else with its start at (x, y).
+    void Draw(float x, float y, bool absolute) const;
+
 private:
     void Recompute();
     void ComputeStraight();
@@ -86,6 +95,12 @@ private:
     int32_t m_precision = 4;
     float m_length = 0, m_time = 0;
 };
+
+// The length of the segment between two points, exactly as a path adds it to its length.
+inline float Path_SegmentLength(float x1, float y1, float x2, float y2)
+{
+    return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
+}
 
 // The path at an index, or null outside the table or for an empty slot.
 CPath* Path_Data(int index);
