@@ -18,7 +18,9 @@ endfunction()
 # the code under test. Engine sources named among the target's sources come from one
 # coverage build of the engine that every fuzz target links (built once, file by file, so it
 # also shows that each engine file compiles on its own); the others are the target's own.
-# Runs for a bounded time as a CTest test.
+# Runs for a bounded time as a CTest test, over the checked-in seeds (tests/fuzz/seeds/NAME)
+# and, when MADE_SEEDS is among the arguments, the seeds the seed maker writes for the target
+# at build time (build/fuzz_seeds/NAME, see tests/fuzz/fuzz_seeds.cmake).
 set(ZV_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 
 function(zv_add_fuzz name seconds)
@@ -35,14 +37,46 @@ function(zv_add_fuzz name seconds)
       PkgConfig::LIBZIP PkgConfig::OGG PkgConfig::TREMOR PkgConfig::PCRE2 PkgConfig::MPG123 PkgConfig::UTF8PROC)
   endif()
   set(own ${ARGN})
+  set(made OFF)
+  if("MADE_SEEDS" IN_LIST own)
+    list(REMOVE_ITEM own MADE_SEEDS)
+    set(made ON)
+  endif()
   list(REMOVE_ITEM own ${ENGINE_SOURCES})
   add_executable(${name} ${own})
   target_link_libraries(${name} PRIVATE zv_engine_fuzz)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
   file(MAKE_DIRECTORY ${corpus})
+  set(seeds)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+    list(APPEND seeds ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+  endif()
+  if(made)
+    zv_fuzz_made_seeds(${name} folder)
+    add_dependencies(${name} ${name}_seeds)
+    list(APPEND seeds ${folder})
+  endif()
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${seconds} -rss_limit_mb=2048 -print_final_stats=0 ${corpus}
-                   ${CMAKE_SOURCE_DIR}/tests/fuzz/seeds/${name})
+           COMMAND ${name} -max_total_time=${seconds} -rss_limit_mb=2048 -print_final_stats=0 ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
+endfunction()
+
+# The seeds the seed maker (tools/fuzzseeds) writes for a fuzz target into build/fuzz_seeds/NAME,
+# remade when the maker or the target's manifests (tests/fuzz/manifests/NAME) change. The
+# folder goes to out; the target NAME_seeds makes it, and other rules may add files to it.
+function(zv_fuzz_made_seeds name out)
+  set(folder ${CMAKE_BINARY_DIR}/fuzz_seeds/${name})
+  set(stamp ${CMAKE_BINARY_DIR}/fuzz_seeds/${name}.made)
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/manifests/${name}/*)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND zvfuzzseeds ${CMAKE_SOURCE_DIR} ${name} ${folder}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS zvfuzzseeds ${inputs}
+    COMMENT "Making the fuzz seeds of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_seeds DEPENDS ${stamp})
+  set(${out} ${folder} PARENT_SCOPE)
 endfunction()

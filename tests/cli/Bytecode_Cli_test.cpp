@@ -296,6 +296,20 @@ TEST(BytecodeRunner, MembersOfObjectsAreReadWrittenAndDeletedByNameAndByKey)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, ReentryWithoutEndThroughANativeMethodStopsWithAStackOverflowError)
+{
+    // An array's forEach calls a function that calls the same forEach again; this overflowed
+    // the native stack and the runner died of the signal.
+    const auto r = BytecodeCli_Run("reentry", BytecodeCli_Source("reentry.asm"),
+                                   std::string("script lib lib\nscript say say\nscript visit visit\n") +
+                                       kBytecodeCli_Controller,
+                                   kBytecodeCli_ObjectHeader);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Stack overflow detected - visit\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not reached"), std::string::npos);
+    EXPECT_EQ(r.output.find("Exception happened"), std::string::npos) << r.output;
+}
+
 TEST(BytecodeRunner, FunctionValuesCloseOverTheirMakerAndTakeBoundArguments)
 {
     const auto r = BytecodeCli_Run("closures", BytecodeCli_Source("closures.asm"),

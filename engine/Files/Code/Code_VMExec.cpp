@@ -29,10 +29,23 @@ VMFrame* g_vmCurrentFrame = nullptr;
 uint32_t g_vmBranchCount = 0;
 
 namespace {
+int64_t VMExec_branchBound = -1;  // branches left before running code is stopped; -1: no bound
+int32_t VMExec_nesting = 0;       // VM_ExecuteCode runs in progress
+
+struct TVMExecNesting
+{
+    TVMExecNesting() { ++VMExec_nesting; }
+    ~TVMExecNesting() { --VMExec_nesting; }
+    TVMExecNesting(const TVMExecNesting&) = delete;
+    TVMExecNesting& operator=(const TVMExecNesting&) = delete;
+};
 constexpr int32_t kVMExec_CellSize = 32768;
 constexpr int32_t kVMExec_Growth = 16384;
 // A script that recurses without end stops here instead of taking all memory.
 constexpr int32_t kVMExec_MaxStack = 16 * 1024 * 1024;
+// Runs of the interpreter inside one another: code that re-enters it through a built-in (an
+// accessor, an array's forEach, script_execute) nests on the native stack, which this bounds.
+constexpr int32_t kVMExec_MaxNesting = 256;
 constexpr int32_t kVMExec_ScriptExecuteId = 499999;
 // Room kept below the stack pointer before every instruction. One instruction pushes at most
 // a dup of 256 values or a call record, so no push can cross the block's start.
@@ -130,7 +143,13 @@ void VMExec_SearchPop(TVMErrorContext* context)
 
 void VMExec_CountBranch()
 {
-    if ((++g_vmBranchCount & 0xFFF) == 0) Runner_ProcessMessages();
+    if ((++g_vmBranchCount & 0xFFF) != 0) return;
+    Runner_ProcessMessages();
+    if (VMExec_branchBound < 0) return;
+    VMExec_branchBound = std::max<int64_t>(VMExec_branchBound - 0x1000, 0);
+    if (VMExec_branchBound == 0 && g_vmCurrentFrame)
+        VM_Error(g_vmCurrentFrame, "Execution Error - the branch bound was reached in %s",
+                 g_vmCurrentFrame->m_codeName ? g_vmCurrentFrame->m_codeName : "<unknown>");
 }
 
 // The value of a typed item at sp as a 16-byte value (the item's references move into it).
@@ -547,6 +566,11 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
 }
 }  // namespace
 
+void VM_SetBranchBoundForTest(int64_t branches)
+{
+    VMExec_branchBound = branches < 0 ? -1 : std::max<int64_t>(branches, 1);
+}
+
 void VM_EndCode(VMFrame* f)
 {
     f->m_pc = f->m_codeLength;
@@ -647,6 +671,16 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
                     ZVObjectBase* locals, ZVObjectBase* argumentsObject)
 {
     if (!code || !code->m_bytecode) return false;
+    // Mended: re-entry without end overflowed the native stack and crashed the runner; it
+    // now stops the code that made the call with the error a deep recursion gives.
+    if (VMExec_nesting >= kVMExec_MaxNesting) {
+        VM_Error(g_vmCurrentFrame, "Stack overflow detected - %s", code->m_name ? code->m_name : "<unknown>");
+        return false;
+    }
+    // Code whose run a reported error has stopped calls nothing more (a built-in that calls
+    // back, such as an array's forEach, would otherwise go on calling for every element).
+    if (g_vmCurrentFrame && g_vmCurrentFrame->m_aborted) return false;
+    const TVMExecNesting nesting;
     if (argc < 0 || !args) argc = 0;
     if (g_runnerSettings.traceFlag) g_debugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     VMFrame f;
@@ -685,6 +719,11 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     VM_PopContext(&f);
     VM_DropWithRecords(&f, -1);
     g_vmCurrentFrame = f.m_previous;
+    // A reported error stops every run it is nested in, not just the innermost one.
+    if (f.m_aborted && !g_errorSilence && f.m_previous) {
+        f.m_previous->m_pc = f.m_previous->m_codeLength;
+        f.m_previous->m_aborted = true;
+    }
     g_scriptArguments = saved;
     uint8_t* base = reinterpret_cast<uint8_t*>(f.m_callFrame);
     if (result && sp && sp + 16 <= base) {

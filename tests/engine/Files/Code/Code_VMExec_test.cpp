@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -119,6 +120,68 @@ TEST_F(VMExecTest, TheFourThousandNinetySixthBranchPumpsWindowMessages)
     EXPECT_FALSE(Window_TakeSyntheticEvent(taken)) << "the 4,096th branch did not pump";
     Window_Destroy();
     Window_SetBackendName("");
+}
+
+TEST_F(VMExecTest, ABranchBoundStopsAnEndlessLoopAndNoBoundLetsLongLoopsFinish)
+{
+    // A branch to itself, for ever; then 20,000 branches that each fall through.
+    const auto run = [](const std::vector<uint32_t>& words) {
+        std::vector<uint8_t> bytes(words.size() * 4);
+        std::memcpy(bytes.data(), words.data(), bytes.size());
+        CCode code(-1, 0);
+        code.m_name = "vm_bound";
+        code.m_bytecode = new VMBuffer(bytes.data(), int32_t(bytes.size()), true);
+        return VM_ExecuteCode(&code, nullptr, nullptr, nullptr, 0, nullptr);
+    };
+    VM_SetBranchBoundForTest(100000);
+    EXPECT_FALSE(run({0xB6000000u}));
+    VM_SetBranchBoundForTest(-1);
+    EXPECT_TRUE(run(std::vector<uint32_t>(20000, 0xB6000001u)));
+}
+
+namespace {
+// A built-in that calls back into the interpreter three times, as an array's forEach does for
+// each element; the code it calls calls the built-in again.
+CCode* VMExecTest_callback = nullptr;
+int VMExecTest_callbacks = 0;
+void VMExecTest_FanOut(RValue&, CInstance* self, CInstance* other, int, RValue*)
+{
+    for (int i = 0; i < 3; ++i) {
+        ++VMExecTest_callbacks;
+        VM_ExecuteCode(VMExecTest_callback, self, other, nullptr, 0, nullptr);
+    }
+}
+}  // namespace
+
+TEST_F(VMExecTest, AnErrorInReentredCodeStopsEveryRunItIsNestedIn)
+{
+    // Mended: the nesting limit stopped only the innermost run; each level above went on
+    // calling back for its remaining elements, 3^256 runs that never finished.
+    Code_Function_Register("vm_test_fan_out", VMExecTest_FanOut, 0, 0);
+    const int32_t fanOut = Builtin("vm_test_fan_out");
+    const uint32_t words[] = {kVMExecTest_CallI, uint32_t(fanOut), kVMExecTest_PopzV};
+    CCode code(-1, 0);
+    code.m_name = "vm_fan_out";
+    code.m_bytecode = new VMBuffer(reinterpret_cast<const uint8_t*>(words), int32_t(sizeof words), true);
+    VMExecTest_callback = &code;
+    VMExecTest_callbacks = 0;
+    std::string reported;
+    const ErrorTrapFn trap = Error_GetTrap();
+    static std::string* into = nullptr;
+    into = &reported;
+    Error_SetTrap([](const char* text, bool) {
+        if (into->empty()) *into = text;
+    });
+    EXPECT_FALSE(VM_ExecuteCode(&code, nullptr, nullptr, nullptr, 0, nullptr));
+    Error_SetTrap(trap);
+    Error_ClearAborting();
+    EXPECT_NE(reported.find("Stack overflow detected - vm_fan_out"), std::string::npos) << reported;
+    // Each level's built-in still goes through its three calls, which return at once.
+    EXPECT_LE(VMExecTest_callbacks, 3 * 256);
+    // Once the error has been dealt with, code runs again.
+    VMExecTest_callback = nullptr;
+    const int32_t epsilon = Builtin("math_get_epsilon");
+    EXPECT_LT(Run({kVMExecTest_CallI, uint32_t(epsilon)}).m_real, 0.01);
 }
 
 TEST_F(VMExecTest, ABreakpointRunsTheInstructionItStandsOnAndStaysArmed)

@@ -1,0 +1,110 @@
+// Arbitrary bytes as a data file whose code is bytecode, loaded as start-up loads it; then
+// every code entry is run by the interpreter with two arguments and a scratch instance as
+// self, each run stopped once it has taken a bound number of branches. Built-ins outside a
+// list that only compute (strings, numbers, arrays, structures, the interpreter's helpers)
+// do nothing, so that the code cannot reach files, the network or dialogs. Nothing may crash,
+// hang or read outside the code, the stack or the file.
+#include "Fuzz_Console.h"
+#include "Fuzz_Loader.h"
+
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Record.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/timeline/TimeLine_Main.h"
+#include "Main/QuillbornM.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+void BytecodeRunFuzz_Trap(const char*, bool) {}
+void BytecodeRunFuzz_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// Built-ins that only compute on their arguments and the runtime's values.
+bool BytecodeRunFuzz_Allowed(const char* name)
+{
+    static const char* const kRefused[] = {"save", "load", "file",  "async",
+                                           "http", "url",  "shell", "network"};
+    for (const char* word : kRefused)
+        if (std::strstr(name, word)) return false;
+    static const char* const kPrefixes[] = {
+        "@@",          "$",        "string",      "real",    "chr",      "ord",
+        "array_",      "ds_",      "variable_",   "is_",     "typeof",   "instanceof",
+        "method",      "script_",  "struct_",     "json_",   "base64_",  "md5_",
+        "sha1_",       "math_",    "lengthdir_",  "point_",  "int64",    "bool",
+        "ptr",         "weak_ref", "debug_event", "abs",     "sign",     "floor",
+        "ceil",        "round",    "frac",        "min",     "max",      "clamp",
+        "lerp",        "mean",     "median",      "sqr",     "power",    "exp",
+        "ln",          "log",      "sin",         "cos",     "tan",      "arc",
+        "dsin",        "dcos",     "dtan",        "darc",    "degtorad", "radtodeg",
+        "dot_product", "choose",   "random",      "irandom", "buffer_",  "show_debug_message",
+    };
+    for (const char* prefix : kPrefixes)
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+void BytecodeRunFuzz_RestrictBuiltins()
+{
+    for (int32_t i = 0; i < g_builtinCount; ++i)
+        if (!BytecodeRunFuzz_Allowed(g_builtinTable[i].m_name))
+            g_builtinTable[i].m_function = BytecodeRunFuzz_Nothing;
+}
+
+void BytecodeRunFuzz_RunEveryEntry()
+{
+    CInstance self(0.0f, 0.0f, 100001, 0, false);
+    for (int32_t i = 0; i < g_codeChunkCount; ++i) {
+        CCode code(i, 0);
+        if (!code.m_bytecode) continue;
+        CValueHolder args[2], result;
+        RValue_SetReal(args[0].Get(), 3);
+        RValue_CreateString(args[1].Get(), "two");
+        RValue plain[2] = {*args[0].Get(), *args[1].Get()};
+        VM_SetBranchBoundForTest(1 << 16);
+        VM_ExecuteCode(&code, &self, &self, result.Get(), 2, plain);
+        Error_ClearAborting();
+    }
+    VM_SetBranchBoundForTest(-1);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = [] {
+        Fuzz_QuietConsoles();
+        Error_SetTrap(BytecodeRunFuzz_Trap);
+        GC_SetThreadMode(false);
+        g_runnerSettings.headless = true;
+        Variable_BuiltIn_Init();
+        Code_Constant_Init();
+        return true;
+    }();
+    (void)ready;
+    // A copy of exactly the bytes given (the readers patch it), so reading one past the end is caught.
+    std::vector<uint8_t> image(data, data + size);
+    uint8_t* p = image.empty() ? nullptr : image.data();
+    std::string why;
+    if (Loader_PreScan(p, size, why) && !g_codeIsCompiled) {
+        BytecodeRunFuzz_RestrictBuiltins();
+        if (Loader_ProcessChunks(p, size) && Code_Constant_Prepare() && Script_Prepare() &&
+            TimeLine_Prepare() && Object_Prepare())
+            BytecodeRunFuzz_RunEveryEntry();
+    }
+    Fuzz_ForgetLoadedGame();
+    g_codeIsCompiled = true;
+    return 0;
+}
