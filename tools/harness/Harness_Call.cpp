@@ -431,16 +431,48 @@ THarnessResult Harness_ReadName(const std::string& text)
     int32_t index = kArrayNoIndex;
     const size_t open = text.find('[');
     if (open != std::string::npos) {
-        int64_t i = 0;
         name = text.substr(0, open);
-        if (text.back() != ']' || !Harness_ParseCount(text.substr(open + 1, text.size() - open - 2), &i) ||
-            i < 0 || i > INT32_MAX) {
+        // [I], or [ROW,COLUMN] for an element of a two-dimensional array.
+        const std::string inside = text.back() == ']' ? text.substr(open + 1, text.size() - open - 2) : "";
+        const size_t comma = inside.find(',');
+        int64_t i = 0, column = 0;
+        const bool ok = comma == std::string::npos
+                            ? Harness_ParseCount(inside, &i)
+                            : Harness_ParseCount(inside.substr(0, comma), &i) &&
+                                  Harness_ParseCount(inside.substr(comma + 1), &column) &&
+                                  column < kArrayRowSplit;
+        if (ok && comma != std::string::npos) i = i * kArrayRowSplit + column;
+        if (!ok || i < 0 || i > INT32_MAX) {
             out.line = "unknown";
             out.fatal = true;
             out.errors.push_back("zvcall: bad index in '=" + text + "'");
             return out;
         }
         index = static_cast<int32_t>(i);
+    }
+    // A variable of the game's compiled code: of self, or of the global object ("global.").
+    const bool global = name.compare(0, 7, "global.") == 0;
+    if (global) name = name.substr(7);
+    const int32_t slot = Harness_gameLoaded ? Variable_FindInstanceVarId(name.c_str()) : -1;
+    if (slot >= 0 && Variable_BuiltIn_Find(name.c_str()) < 0) {
+        CInstance* self = Harness_Self();
+        RValue value;
+        RValue_InitUnset(&value);
+        if (global || !Harness_SelfIsInstance(self))
+            Variable_GetGlobal(kVariableUserBase + slot, index, &value);
+        else
+            Variable_GetValue_Direct(self, kVariableUserBase + slot, index, &value);
+        out.line = value.Kind() == VALUE_UNSET ? "unset" : Harness_ResultText(&value);
+        RValue_Free(&value);
+        Harness_EndCollect(out);
+        return out;
+    }
+    if (global) {
+        out.line = "unknown";
+        out.fatal = true;
+        out.errors.push_back("zvcall: '" + name + "' is not a variable of the game's code");
+        Harness_EndCollect(out);
+        return out;
     }
     if (index == kArrayNoIndex) {
         if (const RValue* constant = Code_Constant_Find(name.c_str())) {
@@ -509,6 +541,20 @@ THarnessResult Harness_Run(const std::vector<std::string>& words)
         }
         return Harness_ReadName(first.substr(1));
     }
+    if (first == "@env") {
+        // @env NAME WORD: sets a variable of the process's environment to the text of an
+        // argument word (s:TEXT, or s"TEXT" for blanks), for switches read at each use.
+        THarnessResult out;
+        out.hasLine = false;
+        RValue value;
+        RValue_InitUnset(&value);
+        std::string why;
+        if (words.size() != 3 || !Harness_ParseArg(words[2], &value, why) || value.Kind() != VALUE_STRING)
+            return Harness_Usage("@env takes a name and a text word (s:TEXT or s\"TEXT\")");
+        Process_SetEnv(words[1].c_str(), RValue_GetStringPtr(&value));
+        RValue_Free(&value);
+        return out;
+    }
     if (first == "@step" || first == "@self") {
         int64_t n = 0;
         if (words.size() != 2 || !Harness_ParseCount(words[1], &n))
@@ -522,7 +568,8 @@ THarnessResult Harness_Run(const std::vector<std::string>& words)
         }
         return out;
     }
-    if (first[0] == '@') return Harness_Usage("unknown directive '" + first + "' (@step N, @self ID)");
+    if (first[0] == '@')
+        return Harness_Usage("unknown directive '" + first + "' (@step N, @self ID, @env NAME TEXT)");
     return Harness_Call(words);
 }
 

@@ -51,6 +51,12 @@ if(DEFINED SAVE_HOME)
   file(REMOVE_RECURSE ${SAVE_HOME})
   file(MAKE_DIRECTORY ${SAVE_HOME})
   set(ENV{XDG_DATA_HOME} ${SAVE_HOME})
+  # -DSAVE_FILES=DIR: when DIR exists, its tree is copied into the empty DIR first (a file a
+  # game left in its save area: DIR/<game name>/FILE).
+  if(DEFINED SAVE_FILES AND IS_DIRECTORY ${SAVE_FILES})
+    file(GLOB save_files ${SAVE_FILES}/*)
+    file(COPY ${save_files} DESTINATION ${SAVE_HOME})
+  endif()
 endif()
 # -DPROGRAM_FILES=DIR: when DIR exists, its files are copied beside the game first.
 if(DEFINED PROGRAM_FILES AND DEFINED GAME AND IS_DIRECTORY ${PROGRAM_FILES})

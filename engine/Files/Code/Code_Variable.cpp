@@ -333,6 +333,12 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t index, RValue* value)
     return false;
 }
 
+void Variable_SetValueQuiet(int32_t target, int32_t id, int32_t index, RValue* value)
+{
+    TVariableWrite w{id, index, value, false, 0};
+    Variable_WalkTarget(target, false, true, VariableWrite_ById, &w);
+}
+
 bool Variable_GetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* out)
 {
     CInstance* instance = Variable_FirstOfTarget(target, true);

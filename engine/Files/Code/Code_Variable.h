@@ -47,6 +47,9 @@ bool Variable_SetValue_Direct(CInstance* instance, int32_t id, int32_t index, RV
 // reports "Unable to find any instance for object index ..." when there is none.
 bool Variable_GetValue(int32_t target, int32_t id, int32_t index, RValue* out);
 bool Variable_SetValue(int32_t target, int32_t id, int32_t index, RValue* value);
+// The same write where a target without instances takes it silently (compiled game code
+// writing through an object's name).
+void Variable_SetValueQuiet(int32_t target, int32_t id, int32_t index, RValue* value);
 bool Variable_GetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* out);
 bool Variable_SetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* value);
 

@@ -1,6 +1,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_DrawView.h"
@@ -317,6 +318,8 @@ void GR_DrawScreen()
     GR_Set3DMode(saved3DPost);
     Screen_SetCurrentView(0);
     GR_D3D_SetPerspective(savedPerspective);
+    // The frame is complete and not yet presented: the test switches may capture it.
+    Command_TestScreenshot(int64_t(g_stepCounter) + 1);
 }
 
 void GR_UpdateViews()

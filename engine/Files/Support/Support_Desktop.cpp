@@ -220,7 +220,9 @@ int32_t Platform_GetVideoAdapterInfo()
 {
     DS_Lock lock;
     const IGpu* gpu = GR_D3D_Device();
-    const std::string name = gpu ? gpu->RendererName() : std::string();
+    // Tests name the adapter (ZV_TEST_VIDEO_ADAPTER), read at each call.
+    std::string name = gpu ? gpu->RendererName() : std::string();
+    if (Process_HasEnv("ZV_TEST_VIDEO_ADAPTER")) name = Process_GetEnv("ZV_TEST_VIDEO_ADAPTER");
     // The device keeps no vendor, device or memory figures to give; they read as 0.
     const int32_t id = DS_CreateMapWithEntries(
         8, "video_adapter_description", 0.0, name.c_str(), "video_adapter_vendorid", 0.0, nullptr,

@@ -2,6 +2,11 @@
 
 #include "Platform/Timing.h"
 #include "os/Clock.h"
+#include "os/Process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
 
 namespace {
 constexpr uint32_t kRandomMask = 0xDA442D24u;
@@ -101,8 +106,39 @@ void Random_SetOldVersion(bool on)
     Random_state.mask = on ? kRandomOldMask : kRandomMask;
 }
 
+namespace {
+// Test runs (ZV_TEST_SEED=N): the clock seeds are N, N + 1, ... in the order they are taken
+// since start, so a game that reseeds from the clock repeats. False when the switch is unset
+// or is no whole number.
+bool Random_TestSeed(uint32_t* seed)
+{
+    static const struct TRandomTestSeed
+    {
+        bool on = false;
+        uint32_t first = 0;
+        TRandomTestSeed()
+        {
+            const std::string text = Process_GetEnv("ZV_TEST_SEED");
+            if (text.empty()) return;
+            char* end = nullptr;
+            errno = 0;
+            const long long n = std::strtoll(text.c_str(), &end, 10);
+            if (errno != 0 || *end != '\0') return;
+            on = true;
+            first = static_cast<uint32_t>(n);
+        }
+    } pin;
+    static uint32_t taken = 0;
+    if (!pin.on) return false;
+    *seed = pin.first + taken++;
+    return true;
+}
+}  // namespace
+
 uint32_t Random_ClockSeed()
 {
+    uint32_t pinned = 0;
+    if (Random_TestSeed(&pinned)) return pinned;
     const uint64_t t = static_cast<uint64_t>(Timing_NowMicroseconds() + Random_ClockBase());
     const uint32_t lo = static_cast<uint32_t>(t);
     const uint32_t hi = static_cast<uint32_t>(t >> 32);

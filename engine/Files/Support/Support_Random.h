@@ -17,5 +17,6 @@ int32_t Random_Int(int32_t n);
 int64_t Random_Int64(int64_t m);
 // The old-version mode swaps the tempering mask; it takes effect from the next output.
 void Random_SetOldVersion(bool on);
-// The seed randomize uses: the microsecond clock plus the timer's start value, folded.
+// The seed randomize uses: the microsecond clock plus the timer's start value, folded; with
+// ZV_TEST_SEED=N set, N, N + 1, ... one per call since start.
 uint32_t Random_ClockSeed();

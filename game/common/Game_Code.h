@@ -1,0 +1,242 @@
+#pragma once
+
+// What every compiled function of the game uses to reach the runtime: built-ins, scripts and
+// extension functions called with script values, variables read and written with the game's
+// rules, comparisons at the runtime's tolerance, and with-loops. Names are template arguments
+// (Game_Builtin<"show_debug_message">), so each name's id is looked up once, on first use.
+// Main thread only, like all compiled code.
+#include "Files/Code/Code_Call.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_With.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+class CInstance;
+
+// A name as a template argument.
+template <size_t N>
+struct TGameName
+{
+    char text[N];
+    constexpr TGameName(const char (&s)[N])
+    {
+        for (size_t i = 0; i < N; ++i) text[i] = s[i];
+    }
+};
+
+// One argument of a call or one side of a comparison: a real, a text, or a value (borrowed
+// for the call, never copied).
+struct TGameArg
+{
+    enum Kind { Real, Text, Value } kind;
+    double real = 0;
+    const char* text = nullptr;
+    const RValue* value = nullptr;
+    TGameArg(double d) : kind(Real), real(d) {}
+    TGameArg(int n) : kind(Real), real(n) {}
+    TGameArg(int64_t n) : kind(Real), real(double(n)) {}
+    TGameArg(const char* s) : kind(Text), text(s) {}
+    TGameArg(const std::string& s) : kind(Text), text(s.c_str()) {}
+    TGameArg(const RValue* v) : kind(Value), value(v) {}
+    TGameArg(const CValueHolder& v) : kind(Value), value(v.Get()) {}
+};
+using TGameArgs = std::initializer_list<TGameArg>;
+
+// The runtime's comparison tolerance: two numbers closer than this are equal.
+constexpr double kGameEpsilon = 1e-05;
+// The constant "no instance".
+constexpr int32_t kGameNoone = -4;
+// with-targets besides objects and instance ids.
+constexpr int32_t kGameSelf = -1;
+constexpr int32_t kGameOther = -2;
+constexpr int32_t kGameAll = -3;
+
+// ---- ids by name ----
+
+// The built-in's id, or -1 (the call then reports the unknown id).
+int32_t Game_FindBuiltin(const char* name);
+// Whether id still names that built-in (a second game in one run registers the table anew).
+bool Game_BuiltinNamed(int32_t id, const char* name);
+// The variable's id: a built-in variable's table index, else 100000 + the slot of the game's
+// variable of that name. A name that is neither ends the game with a report (the variable is
+// missing from the game's list of compiled variables).
+int32_t Game_FindVariable(const char* name);
+// The object's index, or -1 (reported) when the game has no object of that name.
+int32_t Game_FindObject(const char* name);
+
+template <TGameName N>
+int32_t Game_BuiltinId()
+{
+    static int32_t id = -1;
+    if (id < 0 || !Game_BuiltinNamed(id, N.text)) id = Game_FindBuiltin(N.text);
+    return id;
+}
+
+template <TGameName N>
+int32_t Game_VarId()
+{
+    static int32_t id = -1;
+    if (id < 0) id = Game_FindVariable(N.text);
+    return id;
+}
+
+template <TGameName N>
+int32_t Game_Obj()
+{
+    static int32_t index = -1;
+    if (index < 0) index = Game_FindObject(N.text);
+    return index;
+}
+
+// ---- calls ----
+
+CValueHolder Game_CallBuiltin(CInstance* self, CInstance* other, int32_t id, TGameArgs args);
+// A script of the game, called directly: its result starts as the real 0.
+CValueHolder Game_CallScript(TCompiledFn script, CInstance* self, CInstance* other, TGameArgs args = {});
+// An extension function by name (its id is 500000 + its index); a name no package declares
+// gives the real 0, as a function of a library that failed to load does.
+CValueHolder Game_CallExtension(CInstance* self, CInstance* other, const char* name, TGameArgs args);
+
+template <TGameName N>
+CValueHolder Game_Builtin(CInstance* self, CInstance* other, TGameArgs args = {})
+{
+    return Game_CallBuiltin(self, other, Game_BuiltinId<N>(), args);
+}
+
+// ---- script arguments and results ----
+
+// Argument i of a script; a missing one ends the game with "referencing argument index out of
+// range %d" (and reads as undefined while an error trap is on).
+const RValue* Game_Arg(int argc, RValue** args, int i);
+// Argument i when it was passed, else -1.
+CValueHolder Game_ArgOr(int argc, RValue** args, int i);
+void Game_Return(RValue* result, const TGameArg& value);
+
+// ---- values ----
+
+// Reports a kind that is no number, as compiled arithmetic does.
+double Game_Real(const TGameArg& v);
+// A condition: a real above 0.5 (the runtime's truth rule).
+bool Game_True(const TGameArg& v);
+// The text of a string value; empty for any other kind.
+std::string Game_Text(const TGameArg& v);
+// The text the built-in string gives for the value (numbers without needless decimals).
+std::string Game_String(CInstance* self, CInstance* other, const TGameArg& v);
+// show_debug_message of a text.
+void Game_Debug(CInstance* self, CInstance* other, const std::string& text);
+// The value an argument stands for, as a value of its own.
+CValueHolder Game_Value(const TGameArg& v);
+// Element index of an array value (a [row, column] pair through Game_Index2); reported as
+// the runtime reports a read outside an array.
+CValueHolder Game_Element(const TGameArg& array, int32_t index);
+// The flat index of [row, column] in a two-dimensional array.
+constexpr int32_t Game_Index2(int32_t row, int32_t column)
+{
+    return row * kArrayRowSplit + column;
+}
+// a + b with the runtime's operator rules (a number plus a text reads the text as a number; a
+// text plus a number is fatal).
+CValueHolder Game_Add(const TGameArg& a, const TGameArg& b);
+
+// ---- comparisons at the runtime's tolerance ----
+
+// -1, 0 or 1 as DS_CompareValues gives them; ordering tests report conversion errors.
+int Game_Compare(const TGameArg& a, const TGameArg& b, bool ordering);
+inline bool Game_Eq(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, false) == 0;
+}
+inline bool Game_Ne(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, false) != 0;
+}
+inline bool Game_Lt(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, true) < 0;
+}
+inline bool Game_Le(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, true) <= 0;
+}
+inline bool Game_Gt(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, true) > 0;
+}
+inline bool Game_Ge(const TGameArg& a, const TGameArg& b)
+{
+    return Game_Compare(a, b, true) >= 0;
+}
+
+// ---- variables ----
+// A variable is named by its id (Game_VarId): built-in variables and the game's own ones
+// share these calls. index is an array index, kArrayNoIndex for the whole value.
+
+// Of one instance (self, or any instance the code holds).
+CValueHolder Game_GetVar(CInstance* instance, int32_t id, int32_t index = kArrayNoIndex);
+void Game_SetVar(CInstance* instance, int32_t id, const TGameArg& value, int32_t index = kArrayNoIndex);
+// Through a target (an object index, covering its descendants, or an instance id): the first
+// instance's value. With no instance a game variable reads as the real 0 and a built-in one
+// ends the game ("Unable to find any instance for object index ...").
+CValueHolder Game_GetVarOf(int32_t target, int32_t id, int32_t index = kArrayNoIndex);
+// Written to every instance of the target, those created earlier in the step included; with
+// none the write goes nowhere, silently.
+void Game_SetVarOf(int32_t target, int32_t id, const TGameArg& value, int32_t index = kArrayNoIndex);
+// Members of the global object.
+CValueHolder Game_GetGlobalVar(int32_t id, int32_t index = kArrayNoIndex);
+void Game_SetGlobalVar(int32_t id, const TGameArg& value, int32_t index = kArrayNoIndex);
+
+template <TGameName N>
+CValueHolder Game_Get(CInstance* instance, int32_t index = kArrayNoIndex)
+{
+    return Game_GetVar(instance, Game_VarId<N>(), index);
+}
+template <TGameName N>
+void Game_Set(CInstance* instance, const TGameArg& value, int32_t index = kArrayNoIndex)
+{
+    Game_SetVar(instance, Game_VarId<N>(), value, index);
+}
+template <TGameName N>
+CValueHolder Game_GetOf(int32_t target, int32_t index = kArrayNoIndex)
+{
+    return Game_GetVarOf(target, Game_VarId<N>(), index);
+}
+template <TGameName N>
+void Game_SetOf(int32_t target, const TGameArg& value, int32_t index = kArrayNoIndex)
+{
+    Game_SetVarOf(target, Game_VarId<N>(), value, index);
+}
+template <TGameName N>
+CValueHolder Game_GetGlobal(int32_t index = kArrayNoIndex)
+{
+    return Game_GetGlobalVar(Game_VarId<N>(), index);
+}
+template <TGameName N>
+void Game_SetGlobal(const TGameArg& value, int32_t index = kArrayNoIndex)
+{
+    Game_SetGlobalVar(Game_VarId<N>(), value, index);
+}
+
+// ---- with ----
+
+// Runs body once for every instance of target (kGameSelf, kGameOther, kGameAll, an object
+// with its descendants, or an instance id), with self as that instance and other as the self
+// the loop started with; both are given back afterwards. body may return false to leave.
+template <class F>
+void Game_With(CInstance*& self, CInstance*& other, int32_t target, F&& body)
+{
+    WithIterator it;
+    if (WithIterator_Begin(&it, &self, &other, target) > 0) {
+        do {
+            if constexpr (std::is_same_v<decltype(body()), bool>) {
+                if (!body()) break;
+            } else {
+                body();
+            }
+        } while (WithIterator_Next(&it, &self));
+    }
+    WithIterator_End(&it, &self, &other);
+}
