@@ -34,6 +34,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Support_Achievement.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Main.h"
@@ -329,6 +330,8 @@ void Runner_Shutdown()
     // touch is freed.
     LoadSave_HttpShutdown();
     GC_Shutdown();
+    AchievementCache_Flush();
+    AchievementQueue_Free();
     Platform_Free();
     HighScore_SaveIfChanged();
     Motion_FreeAllGrids();

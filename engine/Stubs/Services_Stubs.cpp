@@ -32,5 +32,5 @@ bool Profiler_IsOn()
 }
 void Profiler_EnterSection(int, int32_t) {}
 void Profiler_LeaveSection() {}
-// TODO(networking): the platform services, sockets and servers are released.
+// TODO(networking): sockets and servers are released.
 void Platform_Free() {}

@@ -30,4 +30,4 @@ void Profiler_EndRun();
 bool Profiler_IsOn();
 void Profiler_EnterSection(int kind, int32_t id);
 void Profiler_LeaveSection();
-void Platform_Free();            // TODO(networking): the platform services, sockets and servers
+void Platform_Free();            // TODO(networking): sockets and servers

@@ -43,7 +43,7 @@ TEST(RunnerCli, StartsUpInOrderAndWritesTheConsoleFiles)
                                   "Get Resolution\n",
                                   "Get Header Information\n",
                                   "HighScore..Game..Math..",
-                                  "Zuvo..Fini\n",
+                                  "InitPushFunctions...Zuvo..Fini\n",
                                   "Create Window\n",
                                   "Init Graphics\n",
                                   "GR_D3D_Init()\n",

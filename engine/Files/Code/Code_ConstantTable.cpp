@@ -399,7 +399,6 @@ const TBuiltinConstant kBuiltinConstants[] = {
     {"os_win32", 0},
     {"os_windows", 0},
     {"os_macosx", 1},
-    {"os_psp", 2},
     {"os_ios", 3},
     {"os_android", 4},
     {"os_symbian", 5},

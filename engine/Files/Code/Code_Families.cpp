@@ -47,7 +47,9 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {nullptr, VertexFormat_RegisterFunctions},
     {nullptr, Camera_RegisterFunctions},
     {nullptr, RoomLayers_RegisterFunctions},
+    {nullptr, Push_RegisterFunctions},
     {"Zuvo..", Zuvo_RegisterFunctions},
+    {nullptr, Win8_RegisterFunctions},
     {nullptr, JS_RegisterCompilerHelpers},
 };
 const size_t kBuiltinFamilyCount = sizeof kBuiltinFamilies / sizeof kBuiltinFamilies[0];

@@ -61,8 +61,10 @@ bool Code_Function_Find(const char* name, int32_t* id)
         *id = extension + kFunctionIdExtensionBase;
         return true;
     }
+    // A name longer than the 63 characters an entry keeps was cut at registration: it is
+    // found by the same cut.
     for (int32_t i = 0; i < g_builtinCount; ++i) {
-        if (std::strcmp(g_builtinTable[i].m_name, name) == 0) {
+        if (std::strncmp(g_builtinTable[i].m_name, name, kBuiltinNameSize - 1) == 0) {
             *id = i;
             return true;
         }

@@ -38,7 +38,7 @@ extern int32_t g_builtinCount;
 extern int32_t g_builtinCapacity;
 
 // Appends an entry. flag (0 or 1) is passed by every registration and not kept. A name
-// longer than 63 characters is cut.
+// longer than 63 characters is cut (and Code_Function_Find cuts a name it looks up alike).
 void Code_Function_Register(const char* name, TBuiltinFn function, int argCount, int flag);
 // Registers every row of a family table in order.
 void Code_Function_RegisterTable(const TBuiltinReg* rows, size_t count);

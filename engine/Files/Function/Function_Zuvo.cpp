@@ -17,6 +17,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Support/Support_Achievement.h"
 #include "Files/Support/Support_Base64.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
@@ -132,19 +133,9 @@ void F_get_timer(RValue& result, CInstance*, CInstance*, int, RValue*)
     RValue_SetReal(&result, double(Timing_NowMicroseconds()));
 }
 
-void F_Zuvo_GetPlatform(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    RValue_SetReal(&result, 0);
-}
-
 void F_Zuvo_GetDevice(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     RValue_SetReal(&result, -1);
-}
-
-void F_Zuvo_GetCPUDetails(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    RValue_SetReal(&result, 0);
 }
 
 void F_os_get_config(RValue& result, CInstance*, CInstance*, int, RValue*)
@@ -260,12 +251,6 @@ void F_device_mouse_y_to_gui(RValue& result, CInstance*, CInstance*, int, RValue
     if (Zuvo_DeviceToGUI(args, x, y)) RValue_SetReal(&result, std::floor(y));
 }
 
-// No sensor or keypad on this platform.
-void F_device_get_tilt(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    RValue_SetReal(&result, 0);
-}
-
 // ---- pause and focus ----
 
 void F_os_is_paused(RValue& result, CInstance*, CInstance*, int, RValue*)
@@ -375,7 +360,9 @@ void F_zvg_player_launch_args(RValue& result, CInstance*, CInstance*, int, RValu
     Zuvo_SetString(result, g_runnerSettings.launchArgs);
 }
 
-void F_extension_stubfunc_real(RValue& result, CInstance*, CInstance*, int, RValue*)
+void F_Zuvo_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_Zuvo_Zero(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     RValue_SetReal(&result, 0);
 }
@@ -409,15 +396,17 @@ const TBuiltinReg kZuvoUrlBuiltins[] = {
 
 const TBuiltinReg kZuvoQueryBuiltins[] = {
     {"Zuvo_GetTimer", F_get_timer, 0},
-    {"Zuvo_GetPlatform", F_Zuvo_GetPlatform, 0},
+    {"Zuvo_GetPlatform", F_Zuvo_Zero, 0},
     {"Zuvo_GetDevice", F_Zuvo_GetDevice, 0},
-    {"Zuvo_GetCPUDetails", F_Zuvo_GetCPUDetails, 0},
+    {"Zuvo_GetCPUDetails", F_Zuvo_Zero, 0},
     {"Zuvo_GetConfig", F_os_get_config, 0},
     {"get_timer", F_get_timer, 0},
     {"os_get_config", F_os_get_config, 0},
     {"os_get_info", F_os_get_info, 0},
     {"os_get_language", F_os_get_language, 0},
     {"os_get_region", F_os_get_region, 0},
+    {"os_check_permission", F_Zuvo_Zero, 1},
+    {"os_request_permission", F_Zuvo_Zero, 1},
     {"code_is_compiled", F_code_is_compiled, 0},
     {"display_get_dpi_x", F_display_get_dpi_x, 0},
     {"display_get_dpi_y", F_display_get_dpi_y, 0},
@@ -436,10 +425,10 @@ const TBuiltinReg kZuvoDeviceBuiltins[] = {
     {"Zuvo_MouseY", F_device_mouse_y, 1},
     {"Zuvo_MouseXRaw", F_device_mouse_raw_x, 1},
     {"Zuvo_MouseYRaw", F_device_mouse_raw_y, 1},
-    {"Zuvo_GetTiltX", F_device_get_tilt, 0},
-    {"Zuvo_GetTiltY", F_device_get_tilt, 0},
-    {"Zuvo_GetTiltZ", F_device_get_tilt, 0},
-    {"Zuvo_IsKeypadOpen", F_device_get_tilt, 0},
+    {"Zuvo_GetTiltX", F_Zuvo_Zero, 0},
+    {"Zuvo_GetTiltY", F_Zuvo_Zero, 0},
+    {"Zuvo_GetTiltZ", F_Zuvo_Zero, 0},
+    {"Zuvo_IsKeypadOpen", F_Zuvo_Zero, 0},
     {"device_mouse_check_button", F_device_mouse_check_button, 2},
     {"device_mouse_check_button_pressed", F_device_mouse_check_button_pressed, 2},
     {"device_mouse_check_button_released", F_device_mouse_check_button_released, 2},
@@ -449,10 +438,11 @@ const TBuiltinReg kZuvoDeviceBuiltins[] = {
     {"device_mouse_raw_y", F_device_mouse_raw_y, 1},
     {"device_mouse_x_to_gui", F_device_mouse_x_to_gui, 1},
     {"device_mouse_y_to_gui", F_device_mouse_y_to_gui, 1},
-    {"device_get_tilt_x", F_device_get_tilt, 0},
-    {"device_get_tilt_y", F_device_get_tilt, 0},
-    {"device_get_tilt_z", F_device_get_tilt, 0},
-    {"device_is_keypad_open", F_device_get_tilt, 0},
+    // No sensor or keypad on this platform.
+    {"device_get_tilt_x", F_Zuvo_Zero, 0},
+    {"device_get_tilt_y", F_Zuvo_Zero, 0},
+    {"device_get_tilt_z", F_Zuvo_Zero, 0},
+    {"device_is_keypad_open", F_Zuvo_Zero, 0},
     {"Zuvo_OSPauseEvent", F_os_is_paused, 0},
     {"os_is_paused", F_os_is_paused, 0},
     {"window_has_focus", F_window_has_focus, 0},
@@ -476,7 +466,7 @@ const TBuiltinReg kZuvoApplicationBuiltins[] = {
     {"zvg_player_run", F_zvg_player_run, 4},
     {"zvg_player_restarted", F_zvg_player_restarted, 0},
     {"zvg_player_launch_args", F_zvg_player_launch_args, 0},
-    {"extension_stubfunc_real", F_extension_stubfunc_real, 0},
+    {"extension_stubfunc_real", F_Zuvo_Zero, 0},
     {"extension_stubfunc_string", F_extension_stubfunc_string, 0},
 };
 
@@ -494,9 +484,27 @@ constexpr TZuvoGroup Zuvo_Group(const TBuiltinReg (&rows)[N])
 
 void Zuvo_RegisterFunctions()
 {
+    // A game without a save area has no cache to read.
+    if (!Runner_GetSavePrePend().empty()) AchievementCache_Load();
+    Achievements_SetAvailable(false);
     const TZuvoGroup groups[] = {
-        Zuvo_Group(kZuvoVirtualKeyBuiltins), Zuvo_Group(kZuvoUrlBuiltins),         Zuvo_Group(kZuvoQueryBuiltins),
-        Zuvo_Group(kZuvoDeviceBuiltins),     Zuvo_Group(kZuvoApplicationBuiltins),
+        Zuvo_Group(kZuvoVirtualKeyBuiltins),
+        {kZuvoAchievementBuiltins, kZuvoAchievementBuiltinCount},
+        {kZuvoCloudBuiltins, kZuvoCloudBuiltinCount},
+        Zuvo_Group(kZuvoUrlBuiltins),
+        {kZuvoAdsBuiltins, kZuvoAdsBuiltinCount},
+        Zuvo_Group(kZuvoQueryBuiltins),
+        {kZuvoSocialBuiltins, kZuvoSocialBuiltinCount},
+        Zuvo_Group(kZuvoDeviceBuiltins),
+        {kZuvoAnalyticsBuiltins, kZuvoAnalyticsBuiltinCount},
     };
     for (const TZuvoGroup& g : groups) Code_Function_RegisterTable(g.rows, g.count);
+    Zuvo_RegisterWinphoneTiles();
+    Code_Function_RegisterTable(kZuvoApplicationBuiltins, sizeof kZuvoApplicationBuiltins / sizeof kZuvoApplicationBuiltins[0]);
+    Zuvo_RegisterCommonStubs();
+}
+
+void Zuvo_FinishRequests()
+{
+    ScriptCallbackQueue_Process();
 }

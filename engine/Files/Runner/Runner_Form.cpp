@@ -3,6 +3,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Zuvo.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -277,6 +278,7 @@ bool Loader_PreScan(uint8_t* image, size_t size, std::string& why)
             g_GR_Version2Project = g_loader.version2;
             Console_SetVersion2Project(g_loader.version2);
             Runner_RegisterBuiltinFamilies();
+            Platform_AddLayerConstants(g_loader.version2);
             sawHeader = true;
         } else if (c.tag == Form_Tag("CODE")) {
             g_startupConsole->Output("Code_Load()\n");

@@ -1,7 +1,9 @@
 #include "Files/Support/Support_Zuvo.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/IO/IO_VirtualButtons.h"
@@ -18,8 +20,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
+TAnalyticsService Zuvo_analytics;
 bool Zuvo_pauseRequested = false;
 bool Zuvo_paused = false;
 
@@ -258,4 +262,40 @@ bool Zuvo_IsPaused()
 void Zuvo_ResetPauseEvent()
 {
     Zuvo_pauseRequested = Zuvo_paused = false;
+}
+
+bool Zuvo_IsNumber(const RValue& value)
+{
+    const uint32_t kind = value.Kind();
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+TAnalyticsService& Analytics_Service()
+{
+    return Zuvo_analytics;
+}
+
+void Zuvo_AnalyticsEventExt(int argc, const RValue* args)
+{
+    if (argc < 1) return;
+    const std::string name = Arg_GetString(args, 0);
+    const int pairs = (argc - 1) / 2;
+    std::vector<const char*> keys;
+    std::vector<double> values;
+    for (int i = 0; i < pairs; ++i) {
+        const RValue& key = args[1 + 2 * i];
+        const RValue& value = args[2 + 2 * i];
+        if (key.Kind() != VALUE_STRING || !Zuvo_IsNumber(value)) {
+            Error_ReportFatal("malformed analytics parameter must be string, number pair", false);
+            return;
+        }
+        keys.push_back(RValue_GetStringPtr(&key));
+        values.push_back(Arg_GetReal(args, 2 + 2 * i));
+    }
+    const TAnalyticsService& s = Zuvo_analytics;
+    if (pairs == 0) {
+        if (s.event) s.event(name.c_str());
+    } else if (s.eventExt) {
+        s.eventExt(name.c_str(), pairs, keys.data(), values.data());
+    }
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct RValue;
+
 // The platform services behind the platform built-ins: the operating-system code, opening
 // addresses and documents, digests of texts and files, the GUI size, virtual keys and the
 // pause event of a deactivated window. Main thread.
@@ -75,3 +77,19 @@ void Zuvo_PauseEventStep();
 bool Zuvo_IsPaused();
 // Both pause flags cleared (a new game).
 void Zuvo_ResetPauseEvent();
+
+// A value script code counts as a number (a real, an integer or a truth value).
+bool Zuvo_IsNumber(const RValue& value);
+
+// The analytics back end's side, empty on this platform: an event by name, and an event
+// with count (key, value) pairs.
+struct TAnalyticsService
+{
+    void (*event)(const char* name) = nullptr;
+    void (*eventExt)(const char* name, int count, const char* const* keys, const double* values) = nullptr;
+};
+TAnalyticsService& Analytics_Service();
+// analytics_event_ext over its arguments (the name, then string-number pairs; a last
+// unpaired argument is ignored). A pair that is not a string and a number reports
+// "malformed analytics parameter must be string, number pair" (non-fatal) and sends nothing.
+void Zuvo_AnalyticsEventExt(int argc, const RValue* args);

@@ -32,14 +32,16 @@ protected:
 
 TEST_F(Constants, BuiltInDefinitions)
 {
-    EXPECT_EQ(g_constantCount, 514);
+    // 513 of the runtime's own, then 87 of the platform's (os_psp comes with the header).
+    EXPECT_EQ(g_constantCount, 600);
     std::set<std::string> names;
     for (int32_t i = 0; i < g_constantCount; ++i) {
         names.insert(Code_Constant_Name(i));
         EXPECT_EQ(Code_Constant_Value(i)->m_kind, VALUE_REAL) << Code_Constant_Name(i);
     }
-    // The audio family is defined twice; every other name once.
-    EXPECT_EQ(names.size(), 502u);
+    // The audio family and the platform's first twenty os_* names are defined twice; every
+    // other name once.
+    EXPECT_EQ(names.size(), 568u);
     struct Case
     {
         const char* name;

@@ -84,15 +84,69 @@ private:
 TEST(ZuvoFamily, RegistersItsNamesInOrder)
 {
     Harness_Start();
-    const auto names = ZuvoTest_Names("Function_Zuvo.names");
+    // The push names, the family's own names, the common stub's, then the Windows 8 and UWP
+    // names, one run of the table. A name over 63 characters is kept cut.
+    std::vector<std::pair<std::string, int>> names = {
+        {"push_local_notification", 4},          {"push_get_first_local_notification", 1},
+        {"push_get_next_local_notification", 1}, {"push_cancel_local_notification", 1},
+        {"push_get_application_badge_number", 0}, {"push_set_application_badge_number", 1},
+    };
+    for (const char* file : {"Function_Zuvo.names", "Function_Zuvo_Stubs.names", "Function_Zuvo_Win8.names"}) {
+        const auto more = ZuvoTest_Names(file);
+        names.insert(names.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(names.size(), 6u + 174u + 323u + 54u);
     int32_t first = -1;
     ASSERT_TRUE(Code_Function_Find(names.at(0).first.c_str(), &first));
     ASSERT_LE(first + int32_t(names.size()), g_builtinCount);
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i].first);
         const BuiltinFunctionEntry& e = g_builtinTable[first + int32_t(i)];
-        EXPECT_EQ(e.m_name, names[i].first);
+        EXPECT_EQ(e.m_name, names[i].first.substr(0, kBuiltinNameSize - 1));
         EXPECT_EQ(e.m_argCount, names[i].second);
+    }
+    // The compiler helpers follow.
+    EXPECT_STREQ(g_builtinTable[first + int32_t(names.size())].m_name, "$PRINT");
+}
+
+TEST(ZuvoFamily, CycleImagesTakesOneToNineNames)
+{
+    Harness_Start();
+    CConsoleRecorder console;
+    CErrorRecorder errors;
+    const char* const unsupported = "Windows Phone functionality not supported on this platform\n";
+    const char* const incorrect =
+        "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n";
+    struct Case
+    {
+        const char* name;
+        std::vector<CValueHolder> args;
+        const char* line;
+        const char* error;
+    };
+    std::vector<CValueHolder> ten;
+    for (int i = 0; i < 10; ++i) ten.push_back(Test_Str("a.png"));
+    std::vector<CValueHolder> nine(ten.begin(), ten.begin() + 9);
+    const Case cases[] = {
+        {"nine names", nine, unsupported, ""},
+        {"ten names", ten, incorrect, "Illegal argument count"},
+        {"a number first", {Test_Real(1)}, incorrect, "Illegal argument count"},
+        {"nothing", {}, incorrect, "Illegal argument count"},
+    };
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find("winphone_tile_cycle_images", &id));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console.Clear();
+        errors.Clear();
+        std::vector<RValue> args(c.args.size());
+        for (size_t i = 0; i < args.size(); ++i) RValue::InitCopy(&args[i], c.args[i].Get());
+        CValueHolder result;
+        g_builtinTable[id].m_function(*result.Get(), nullptr, nullptr, int(args.size()), args.data());
+        for (RValue& a : args) RValue_Free(&a);
+        EXPECT_EQ(Test_Print(result.Get()), "0");
+        EXPECT_EQ(console.Text(), c.line);
+        EXPECT_EQ(errors.Text(), c.error);
     }
 }
 
