@@ -206,6 +206,19 @@ void AchievementQueue_Answer(bool delivered)
         Achievement_queue.state = delivered ? kAchievementDelivered : kAchievementFailed;
 }
 
+std::string AchievementCache_Encode(const std::vector<TAchievementRequest>& records)
+{
+    std::string block;
+    for (const TAchievementRequest& r : records) {
+        const uint32_t kind = uint32_t(r.kind);
+        const char word[4] = {char(kind & 0xFF), char(kind >> 8 & 0xFF), char(kind >> 16 & 0xFF), char(kind >> 24)};
+        block.append(word, 4);
+        block.append(r.name.c_str(), Achievement_RecordSize(r) - 8);
+        block.append(reinterpret_cast<const char*>(r.value), 4);
+    }
+    return block;
+}
+
 bool AchievementCache_Parse(const uint8_t* data, size_t size, std::vector<TAchievementRequest>& out)
 {
     if (size > kAchievementCacheMaxBytes) return false;
@@ -263,15 +276,8 @@ bool AchievementCache_Write()
     if (Runner_GetSavePrePend().empty()) return false;
     bool ok = true;
     if (!q.requests.empty()) {
-        std::string block;
-        for (const TAchievementRequest& r : q.requests) {
-            const uint32_t kind = uint32_t(r.kind);
-            const char word[4] = {char(kind & 0xFF), char(kind >> 8 & 0xFF), char(kind >> 16 & 0xFF),
-                                  char(kind >> 24)};
-            block.append(word, 4);
-            block.append(r.name.c_str(), Achievement_RecordSize(r) - 8);
-            block.append(reinterpret_cast<const char*>(r.value), 4);
-        }
+        const std::string block =
+            AchievementCache_Encode(std::vector<TAchievementRequest>(q.requests.begin(), q.requests.end()));
         std::string why;
         ok = LoadSave_WriteSaveFile(kAchievementCacheFile, block.data(), block.size(), why);
         if (!ok) g_debugConsole->Output("The achievement cache could not be written: %s\n", why.c_str());

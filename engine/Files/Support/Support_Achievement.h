@@ -71,7 +71,9 @@ void AchievementCache_Load();
 bool AchievementCache_Write();
 // Shutdown: the cache written once more when it holds anything or has changed.
 void AchievementCache_Flush();
-// The records of a cache file's bytes, or false (out untouched) when they break a rule.
+// The file's bytes for the records, and the records of a file's bytes (false, out untouched,
+// when they break a rule); Parse gives back what Encode was given.
+std::string AchievementCache_Encode(const std::vector<TAchievementRequest>& records);
 bool AchievementCache_Parse(const uint8_t* data, size_t size, std::vector<TAchievementRequest>& out);
 
 // The result of a finished cloud request, as a cloud back end hands it over: the request
