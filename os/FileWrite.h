@@ -73,6 +73,15 @@ private:
 // Any thread.
 bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
                             std::string& why);
+// The temporary files of CFileReplacer and FileWrite_ReplaceWhole are named
+// ".zvtmp-<process id>-<count>". Whether name (a last part, no folder) is such a name.
+bool FileWrite_IsTemporaryName(const std::string& name);
+// Removes, in folder and in every folder below it (links never followed, at most 256 levels),
+// the temporary files that a process killed during a replacing write left:
+// those whose process no longer runs. The files of a process that still runs (another copy of
+// the game writing now) stay, and so does every other file. The number removed. Any thread;
+// blocks on the file system.
+int FileWrite_RemoveStaleTemporaries(const std::string& folder);
 // Tests only: makes the next writes of FileWrite_ReplaceWhole fail once this many bytes of a
 // file have been written, as a full disk would; a negative count (the start value) turns it off.
 void FileWrite_SetFailAfterBytesForTest(long long bytes);

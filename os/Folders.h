@@ -38,6 +38,18 @@ bool Folders_IsFolder(const std::string& path);
 bool Folders_Exists(const std::string& path);
 // Whether path itself is a symbolic link. Never follows or opens it.
 bool Folders_IsLink(const std::string& path);
+// Whether root/relative is reached from the folder root without passing through a symbolic
+// link: no folder part of relative may be one, nor its last part unless lastMayBeLink (for a
+// write that replaces a link rather than following it) ('/' separates; empty and
+// "." parts are skipped, and ".." is refused as a way out of root). root itself is followed as
+// given. A part that does not exist ends the walk, since nothing below it can be a link, as
+// does a folder that cannot be searched (the operation after fails there too). Uses openat2
+// with RESOLVE_BENEATH and RESOLVE_NO_SYMLINKS where the kernel has it, else walks part by
+// part with O_NOFOLLOW. True when no link is on the way; false, with the reason, when one is.
+bool Folders_IsLinkFreeBelow(const std::string& root, const std::string& relative, bool lastMayBeLink,
+                             std::string& why);
+// Tests only: walks part by part even where openat2 is there (true), or uses it again (false).
+void Folders_SetPartWalkForTest(bool on);
 // Makes one folder (mode 0755 before the umask); false with the reason when it cannot, also
 // when something already has the name.
 bool Folders_CreateFolder(const std::string& path, std::string& why);

@@ -207,7 +207,9 @@ bool Runner_DoTheWork()
         return false;
     }
     Variable_ResetFlagTable(10000);
-    // The save area is known once the game is loaded: the table starts clear, then its file is read.
+    // The save area is known once the game is loaded: what killed writes left there goes, the
+    // table starts clear, then its file is read.
+    LoadSave_RemoveStaleTemporaries();
     HighScore_Clear();
     HighScore_Load();
     g_startupConsole->Output("PrepareGame()\n");

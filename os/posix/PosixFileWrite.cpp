@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,57 @@ bool PosixFileWrite_IsLink(int folder, const std::string& name)
 std::string PosixFileWrite_Error(const char* what, const std::string& name, int error)
 {
     return std::string(what) + " \"" + name + "\": " + std::strerror(error);
+}
+
+constexpr char kPosixFileWriteTempPrefix[] = ".zvtmp-";
+constexpr int kPosixFileWriteMaxDepth = 256;
+
+// The process id of a temporary name, or 0 when name is not one.
+pid_t PosixFileWrite_TempOwner(const std::string& name)
+{
+    const size_t prefix = sizeof kPosixFileWriteTempPrefix - 1;
+    if (name.compare(0, prefix, kPosixFileWriteTempPrefix) != 0) return 0;
+    const size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix || dash + 1 == name.size() || dash - prefix > 9) return 0;
+    for (size_t i = prefix; i < name.size(); ++i)
+        if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
+    return pid_t(std::stol(name.substr(prefix, dash - prefix)));
+}
+
+// Empties folder dir of stale temporaries, then each folder in it; dir stays open.
+int PosixFileWrite_RemoveStaleIn(int dir, int depth)
+{
+    if (depth > kPosixFileWriteMaxDepth) return 0;
+    std::vector<std::string> names;
+    {
+        const int listFd = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+        DIR* list = listFd < 0 ? nullptr : fdopendir(listFd);
+        if (!list) {
+            if (listFd >= 0) close(listFd);
+            return 0;
+        }
+        while (const dirent* entry = readdir(list))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        closedir(list);
+    }
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat info;
+        if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(info.st_mode)) {
+            const int child = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child < 0) continue;
+            removed += PosixFileWrite_RemoveStaleIn(child, depth + 1);
+            close(child);
+            continue;
+        }
+        const pid_t owner = S_ISREG(info.st_mode) ? PosixFileWrite_TempOwner(name) : 0;
+        // kill with signal 0 only asks whether the process is there; EPERM means it is.
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (unlinkat(dir, name.c_str(), 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::atomic<long long> g_posixFileWriteFailAfter{-1};
@@ -106,6 +159,21 @@ bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std:
 
 void FileWrite_SetFailAfterBytesForTest(long long bytes) { g_posixFileWriteFailAfter.store(bytes); }
 
+bool FileWrite_IsTemporaryName(const std::string& name)
+{
+    return PosixFileWrite_TempOwner(name) > 0;
+}
+
+int FileWrite_RemoveStaleTemporaries(const std::string& folder)
+{
+    if (folder.empty()) return 0;
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
+    const int removed = PosixFileWrite_RemoveStaleIn(dir, 0);
+    close(dir);
+    return removed;
+}
+
 CFileReplacer::~CFileReplacer() { Discard(); }
 
 bool CFileReplacer::Begin(const std::string& root, const std::string& relative, std::string& why)
@@ -125,7 +193,7 @@ bool CFileReplacer::Begin(const std::string& root, const std::string& relative, 
     std::string temp;
     int file = -1;
     for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
-        temp = ".zvtmp-" + std::to_string(getpid()) + "-" + std::to_string(g_posixFileWriteTempCount.fetch_add(1));
+        temp = kPosixFileWriteTempPrefix + std::to_string(getpid()) + "-" + std::to_string(g_posixFileWriteTempCount.fetch_add(1));
         file = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file < 0 && errno != EEXIST) break;
     }

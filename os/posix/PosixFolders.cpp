@@ -3,6 +3,7 @@
 #include "os/Process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -89,7 +92,105 @@ bool PosixFolders_EmptyFolder(int dir, const std::string& path, int depth, std::
     return true;
 }
 
+std::atomic<bool> PosixFolders_partWalk{false};
+
+// Closes a descriptor when it goes.
+struct TPosixFoldersFd
+{
+    int fd = -1;
+    explicit TPosixFoldersFd(int f) : fd(f) {}
+    ~TPosixFoldersFd()
+    {
+        if (fd >= 0) close(fd);
+    }
+    TPosixFoldersFd(const TPosixFoldersFd&) = delete;
+    TPosixFoldersFd& operator=(const TPosixFoldersFd&) = delete;
+    void Reset(int f)
+    {
+        if (fd >= 0) close(fd);
+        fd = f;
+    }
+};
+
+enum class TPosixFoldersWalk { Clear, Link, Unsupported };
+
+// Opens the folder parts[0..count) below root in one call that refuses every link on the way.
+// Clear with folder set (or -1 when a part is missing or not a folder), Link, or Unsupported
+// when the kernel (or a filter in front of it) does not offer openat2.
+TPosixFoldersWalk PosixFolders_OpenBeneath(int root, const std::string& inner, int& folder)
+{
+    folder = -1;
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, root, inner.c_str(), &how, sizeof how);
+    if (fd >= 0) {
+        folder = int(fd);
+        return TPosixFoldersWalk::Clear;
+    }
+    if (errno == ELOOP) return TPosixFoldersWalk::Link;
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) return TPosixFoldersWalk::Unsupported;
+    return TPosixFoldersWalk::Clear;  // missing, not a folder, not searchable: no link below
+}
+
+// The same, part by part: each part is examined without following it, then opened with
+// O_NOFOLLOW, so a link swapped in between is refused by the open.
+TPosixFoldersWalk PosixFolders_WalkParts(int root, const std::vector<std::string>& parts, size_t count, int& folder)
+{
+    folder = -1;
+    TPosixFoldersFd at(fcntl(root, F_DUPFD_CLOEXEC, 0));
+    if (at.fd < 0) return TPosixFoldersWalk::Clear;
+    for (size_t i = 0; i < count; ++i) {
+        struct stat info{};
+        if (fstatat(at.fd, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return TPosixFoldersWalk::Clear;
+        if (S_ISLNK(info.st_mode)) return TPosixFoldersWalk::Link;
+        if (!S_ISDIR(info.st_mode)) return TPosixFoldersWalk::Clear;
+        const int next = openat(at.fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return errno == ELOOP || errno == ENOTDIR ? TPosixFoldersWalk::Link : TPosixFoldersWalk::Clear;
+        at.Reset(next);
+    }
+    folder = at.fd;
+    at.fd = -1;
+    return TPosixFoldersWalk::Clear;
+}
 }  // namespace
+
+void Folders_SetPartWalkForTest(bool on) { PosixFolders_partWalk.store(on); }
+
+bool Folders_IsLinkFreeBelow(const std::string& root, const std::string& relative, bool lastMayBeLink,
+                             std::string& why)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0; at <= relative.size();) {
+        size_t end = relative.find('/', at);
+        if (end == std::string::npos) end = relative.size();
+        const std::string part = relative.substr(at, end - at);
+        if (part == "..") {
+            why = "\"" + relative + "\" climbs out of " + root;
+            return false;
+        }
+        if (!part.empty() && part != ".") parts.push_back(part);
+        at = end + 1;
+    }
+    if (parts.empty()) return true;
+    TPosixFoldersFd top(open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (top.fd < 0) return true;  // no root: nothing below it exists
+    std::string inner;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) inner += (i ? "/" : "") + parts[i];
+    int folder = -1;
+    TPosixFoldersWalk walk = TPosixFoldersWalk::Unsupported;
+    if (inner.empty()) folder = fcntl(top.fd, F_DUPFD_CLOEXEC, 0), walk = TPosixFoldersWalk::Clear;
+    else if (!PosixFolders_partWalk.load()) walk = PosixFolders_OpenBeneath(top.fd, inner, folder);
+    if (walk == TPosixFoldersWalk::Unsupported) walk = PosixFolders_WalkParts(top.fd, parts, parts.size() - 1, folder);
+    TPosixFoldersFd last(folder);
+    struct stat info{};
+    if (walk == TPosixFoldersWalk::Clear && !lastMayBeLink && last.fd >= 0 &&
+        fstatat(last.fd, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        walk = TPosixFoldersWalk::Link;
+    if (walk != TPosixFoldersWalk::Link) return true;
+    why = "a symbolic link is on the way to " + PosixFolders_WithSlash(root) + relative;
+    return false;
+}
 
 std::string Folders_Home()
 {

@@ -189,3 +189,29 @@ TEST(StartupCli, ARoomCodeIndexWithNoCodeFailsTheLoad)
     EXPECT_NE(r.out.find("Failed to load the game\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Entering main loop."), std::string::npos);
 }
+
+TEST(StartupCli, StaleTemporaryFilesAreRemovedFromTheSaveArea)
+{
+    // A write killed before its end used to leave its temporary file for ever.
+    namespace fs = std::filesystem;
+    const std::string dir = Test_TempDir("stale_temps");
+    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest());
+    const std::string area = dir + "/data/Test/";
+    fs::create_directories(area + "sub");
+    fs::create_directories(dir + "/elsewhere");
+    // No process has an id this large; process 1 always runs.
+    for (const char* name : {".zvtmp-99999999-0", "sub/.zvtmp-99999999-7", ".zvtmp-1-0", ".zvtmp-notours", "keep.txt"})
+        ASSERT_TRUE(Test_WriteText(area + name, "x"));
+    ASSERT_TRUE(Test_WriteText(dir + "/elsewhere/.zvtmp-99999999-9", "x"));
+    fs::create_symlink(dir + "/elsewhere", area + "link");  // never followed
+    const auto r = StartupCli_Run(dir, {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=1 XDG_DATA_HOME=" +
+                                                                          StartupCli_Quote(dir + "/data"));
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(area + ".zvtmp-99999999-0"));
+    EXPECT_FALSE(fs::exists(area + "sub/.zvtmp-99999999-7"));
+    for (const char* name : {".zvtmp-1-0", ".zvtmp-notours", "keep.txt", "link/.zvtmp-99999999-9"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(fs::exists(area + name));
+    }
+    EXPECT_NE(r.out.find("Removed 2 temporary files left in " + area), std::string::npos) << r.out;
+}

@@ -9,6 +9,7 @@
 #include "Files/Support/Support_File.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
+#include "os/FileWrite.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 
@@ -84,8 +85,9 @@ int FileSystem_Attributes(const std::string& folder, const std::string& name)
     return bits;
 }
 
-// Adds the entries of the folder of path (a resolved mask) that match its last part. Names
-// come in byte order, since the order a folder is read in means nothing.
+// Adds the entries of the folder of path (a resolved mask) that match its last part, leaving
+// out symbolic links and the file layer's temporary files. Names come in byte order, since the order a folder is read in means
+// nothing.
 void FileSystem_ListMatches(const std::string& path, int attributes)
 {
     if (path.empty()) return;
@@ -94,6 +96,9 @@ void FileSystem_ListMatches(const std::string& path, int attributes)
     const std::string mask = path.substr(cut + 1);
     for (const std::string& name : Folders_ListNames(folder)) {
         if (!FileSystem_Match(mask.c_str(), name.c_str())) continue;
+        // A link is never followed by the file built-ins, so it is not shown as a file either;
+        // nor is a temporary file of a write under way (or cut short), which is no file of the game's.
+        if (FileWrite_IsTemporaryName(name) || Folders_IsLink(folder + name)) continue;
         const int bits = FileSystem_Attributes(folder, name);
         if (bits & kFileSystemFolder) {
             if (!(attributes & kFileSystemFolder)) continue;

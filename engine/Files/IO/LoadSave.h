@@ -17,7 +17,11 @@ class CFileReplacer;
 // - for reading, a name under the current folder or the data file's folder is re-rooted into
 //   the program folder (a name already inside it stays itself), and any other absolute path
 //   is refused silently unless access is unrestricted or the read whitelist allows it.
-// With no save area (no game name) nothing resolves for writing. Main thread only.
+// Below the save area and the program folder no symbolic link is followed: a name whose way
+// passes through one, or that names one, is refused (on the save-area side with "Error! not
+// allowing file operation through a symbolic link: '%s'.\n"), so a link planted there cannot
+// lead any file built-in outside. With no save area (no game name) nothing resolves for
+// writing. Main thread only.
 
 // While this game runs as a child started by another game, that game's save area (the parent
 // save area): names inside it resolve for writing to themselves. Empty otherwise.
@@ -74,6 +78,10 @@ bool LoadSave_WhitelistHasPrefixOf(const TWhitelist& list, const std::string& pa
 
 // The file layer's start for the data file: nothing to set up on this platform.
 void LoadSave_InitStub();
+// Removes the temporary files that writes cut short by a kill left in the save area (and the
+// folders below it), once the game's save area is known at start-up; a line on the debug
+// console says how many went. Temporaries of a copy of the game still running stay.
+void LoadSave_RemoveStaleTemporaries();
 // Completes the asynchronous save and load jobs that finished since the last step, firing
 // their events (the asynchronous phase calls it).
 void LoadSave_FinishAsyncJobs();

@@ -73,10 +73,36 @@ bool LoadSavePath_SameNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
+// Whether root + rest is reached without a symbolic link below root (a link planted in the
+// save area or the program folder must not lead a name outside them); lastMayBeLink for a
+// write that replaces the last part whatever it is. Paths allowed outside the roots (root
+// empty) are taken as the user gave them.
+bool LoadSavePath_LinkFree(const std::string& root, const std::string& rest, bool lastMayBeLink, std::string& why)
+{
+    return root.empty() || Folders_IsLinkFreeBelow(root, rest, lastMayBeLink, why);
+}
+
+bool LoadSavePath_LinkFree(const std::string& root, const std::string& rest)
+{
+    std::string why;
+    return LoadSavePath_LinkFree(root, rest, false, why);
+}
+
+// Refuses root + rest on the save-area side when a link is on its way, saying so.
+bool LoadSavePath_SaveLinkFree(const std::string& root, const std::string& rest, bool lastMayBeLink,
+                               std::string& why)
+{
+    if (LoadSavePath_LinkFree(root, rest, lastMayBeLink, why)) return true;
+    g_debugConsole->Output("Error! not allowing file operation through a symbolic link: '%s'.\n", (root + rest).c_str());
+    return false;
+}
+
 // The save-area resolution, split into the root the file lies under and the rest below it
 // (for writes that must not leave the root); root is empty for an allowed path elsewhere,
-// rest then the full path. False when refused.
-bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::string& rest)
+// rest then the full path. False when refused; why is then set when a link was the reason.
+// lastMayBeLink: the caller replaces the last part (a link there is replaced, not followed).
+bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::string& rest, bool lastMayBeLink,
+                              std::string& why)
 {
     const std::string full = Folders_FullPath(name);
     if (full.empty()) return false;
@@ -88,6 +114,7 @@ bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::s
         (LoadSavePath_Under(full, area, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
          LoadSavePath_Under(full, LoadSavePath_Working(), rest))) {
         root = area;
+        if (!LoadSavePath_SaveLinkFree(root, rest, lastMayBeLink, why)) return false;
         if (whitelisted)
             g_debugConsole->Output("Warning! Save location - redirected to: '%s'\n", (area + rest).c_str());
         return true;
@@ -96,6 +123,7 @@ bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::s
     const std::string parent = LoadSavePath_Folder(LoadSavePath_parentArea);
     if (!parent.empty() && LoadSavePath_Under(full, parent, rest)) {
         root = parent;
+        if (!LoadSavePath_SaveLinkFree(root, rest, lastMayBeLink, why)) return false;
         if (whitelisted)
             g_debugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n",
                                    area.c_str());
@@ -147,7 +175,11 @@ std::string LoadSavePath_BundleForReading(const std::string& name)
     const std::string program = LoadSavePath_ProgramFolder();
     std::string rest;
     if (path.empty() || !LoadSavePath_Under(path, program, rest)) return path;
-    return LoadSavePath_FindNoCase(program, rest);
+    const std::string found = LoadSavePath_FindNoCase(program, rest);
+    // The letter-case match is another path: it gets the same test for links.
+    if (found != path && (!LoadSavePath_Under(found, program, rest) || !LoadSavePath_LinkFree(program, rest)))
+        return std::string();
+    return found;
 }
 
 int LoadSavePath_Copy(char* dest, size_t size, const char* name, bool save)
@@ -163,8 +195,8 @@ int LoadSavePath_Copy(char* dest, size_t size, const char* name, bool save)
 
 std::string LoadSave_MakeSavePath(const std::string& name)
 {
-    std::string root, rest;
-    if (!LoadSavePath_ResolveSave(name, root, rest)) return std::string();
+    std::string root, rest, why;
+    if (!LoadSavePath_ResolveSave(name, root, rest, false, why)) return std::string();
     return root + rest;
 }
 
@@ -176,7 +208,7 @@ std::string LoadSave_MakeBundlePath(const std::string& name)
     std::string rest;
     if (LoadSavePath_Under(full, program, rest) || LoadSavePath_Under(full, LoadSavePath_Current(), rest) ||
         LoadSavePath_Under(full, LoadSavePath_Working(), rest))
-        return program.empty() ? std::string() : program + rest;
+        return program.empty() || !LoadSavePath_LinkFree(program, rest) ? std::string() : program + rest;
     if (g_options.fileAccessOutsideSandbox || LoadSave_WhitelistAllows(LoadSave_ReadWhitelist, full))
         return full;
     return std::string();
@@ -252,10 +284,11 @@ bool LoadSave_BeginSaveFile(const char* name, CFileReplacer& file, std::string& 
         why = "no file name";
         return false;
     }
-    std::string root, rest;
-    if (!LoadSavePath_ResolveSave(name, root, rest)) {
-        why = Runner_GetSavePrePend().empty() ? std::string("there is no save area (the game has no name)")
-                                              : std::string("\"") + name + "\" lies outside the save area";
+    std::string root, rest, linkWhy;
+    if (!LoadSavePath_ResolveSave(name, root, rest, true, linkWhy)) {
+        why = !linkWhy.empty()                ? linkWhy
+              : Runner_GetSavePrePend().empty() ? std::string("there is no save area (the game has no name)")
+                                                : std::string("\"") + name + "\" lies outside the save area";
         return false;
     }
     if (root.empty()) {
@@ -342,6 +375,15 @@ bool LoadSave_WhitelistHasPrefixOf(const TWhitelist& list, const std::string& pa
     for (const TWhitelistEntry& entry : list)
         if (entry.prefix && path.compare(0, entry.path.size(), entry.path) == 0) return true;
     return false;
+}
+
+void LoadSave_RemoveStaleTemporaries()
+{
+    const std::string area = LoadSavePath_SaveArea();
+    const int removed = area.empty() ? 0 : FileWrite_RemoveStaleTemporaries(area);
+    if (removed > 0)
+        g_debugConsole->Output("Removed %d temporary file%s left in %s by writes that were cut short\n", removed,
+                               removed == 1 ? "" : "s", area.c_str());
 }
 
 void LoadSave_SetParentSaveArea(const std::string& folder)

@@ -129,3 +129,53 @@ TEST(Folders, DeleteTreeNeverFollowsALinkOut)
     EXPECT_FALSE(Folders_DeleteTree(dir + "/missing", why));
     EXPECT_FALSE(Folders_DeleteTree(outside + "/keep.txt", why));
 }
+
+TEST(Folders, LinkFreeBelowRefusesEveryLinkOnTheWay)
+{
+    namespace fs = std::filesystem;
+    const std::string dir = Test_TempDir("linkfree");
+    const std::string root = dir + "/root";
+    fs::create_directories(root + "/a/b");
+    fs::create_directories(dir + "/elsewhere/x");
+    Test_WriteText(root + "/a/file", "f");
+    fs::create_symlink(dir + "/elsewhere", root + "/link");
+    fs::create_symlink(dir + "/elsewhere", root + "/a/b/deep");
+    fs::create_symlink("file", root + "/a/filelink");
+    fs::create_symlink(dir + "/none", root + "/dangling");
+    // The root itself may be reached through a link: only what lies below it counts.
+    fs::create_symlink(root, dir + "/rootlink");
+    struct Case
+    {
+        const char* relative;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"", true},          {"a", true},           {"a/file", true},      {"a/b/", true},
+        {"missing/x/y", true}, {"a/file/x", true},  {"./a//b", true},      {"link", false},
+        {"link/x", false},   {"a/b/deep", false},   {"a/b/deep/x/y", false}, {"a/filelink", false},
+        {"dangling", false}, {"a/../link", false},
+    };
+    for (const bool partWalk : {false, true}) {
+        Folders_SetPartWalkForTest(partWalk);
+        for (const std::string& top : {root, dir + "/rootlink/"}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(top + " " + c.relative + (partWalk ? " part by part" : " openat2"));
+                std::string why;
+                EXPECT_EQ(Folders_IsLinkFreeBelow(top, c.relative, false, why), c.clear) << why;
+                if (!c.clear) EXPECT_FALSE(why.empty());
+            }
+            // A write that replaces its last part may find a link there, never on the way.
+            for (const char* relative : {"link", "a/filelink", "dangling"}) {
+                std::string why;
+                EXPECT_TRUE(Folders_IsLinkFreeBelow(top, relative, true, why)) << relative;
+            }
+            for (const char* relative : {"link/x", "a/b/deep/x"}) {
+                std::string why;
+                EXPECT_FALSE(Folders_IsLinkFreeBelow(top, relative, true, why)) << relative;
+            }
+        }
+    }
+    Folders_SetPartWalkForTest(false);
+    std::string why;
+    EXPECT_TRUE(Folders_IsLinkFreeBelow(dir + "/no_root", "link/x", false, why));  // nothing below a missing root
+}
