@@ -259,11 +259,6 @@ bool Zuvo_IsPaused()
     return Zuvo_paused;
 }
 
-void Zuvo_ResetPauseEvent()
-{
-    Zuvo_pauseRequested = Zuvo_paused = false;
-}
-
 bool Zuvo_IsNumber(const RValue& value)
 {
     const uint32_t kind = value.Kind();

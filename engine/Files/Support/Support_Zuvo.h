@@ -75,8 +75,6 @@ void Zuvo_RegisterPauseEvent();
 void Zuvo_PauseEventStep();
 // Whether this frame follows a pause event (os_is_paused).
 bool Zuvo_IsPaused();
-// Both pause flags cleared (a new game).
-void Zuvo_ResetPauseEvent();
 
 // A value script code counts as a number (a real, an integer or a truth value).
 bool Zuvo_IsNumber(const RValue& value);
