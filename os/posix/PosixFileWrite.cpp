@@ -193,7 +193,8 @@ bool CFileReplacer::Begin(const std::string& root, const std::string& relative, 
     std::string temp;
     int file = -1;
     for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
-        temp = kPosixFileWriteTempPrefix + std::to_string(getpid()) + "-" + std::to_string(g_posixFileWriteTempCount.fetch_add(1));
+        temp = kPosixFileWriteTempPrefix + std::to_string(getpid()) + "-" +
+               std::to_string(g_posixFileWriteTempCount.fetch_add(1));
         file = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file < 0 && errno != EEXIST) break;
     }
@@ -255,8 +256,8 @@ void CFileReplacer::Discard()
     m_temp.clear();
 }
 
-bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
-                            std::string& why)
+bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data,
+                            size_t size, std::string& why)
 {
     CFileReplacer file;
     if (!file.Begin(root, relative, why)) return false;

@@ -129,24 +129,28 @@ TPosixFoldersWalk PosixFolders_OpenBeneath(int root, const std::string& inner, i
         return TPosixFoldersWalk::Clear;
     }
     if (errno == ELOOP) return TPosixFoldersWalk::Link;
-    if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) return TPosixFoldersWalk::Unsupported;
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG)
+        return TPosixFoldersWalk::Unsupported;
     return TPosixFoldersWalk::Clear;  // missing, not a folder, not searchable: no link below
 }
 
 // The same, part by part: each part is examined without following it, then opened with
 // O_NOFOLLOW, so a link swapped in between is refused by the open.
-TPosixFoldersWalk PosixFolders_WalkParts(int root, const std::vector<std::string>& parts, size_t count, int& folder)
+TPosixFoldersWalk PosixFolders_WalkParts(int root, const std::vector<std::string>& parts, size_t count,
+                                         int& folder)
 {
     folder = -1;
     TPosixFoldersFd at(fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (at.fd < 0) return TPosixFoldersWalk::Clear;
     for (size_t i = 0; i < count; ++i) {
         struct stat info{};
-        if (fstatat(at.fd, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return TPosixFoldersWalk::Clear;
+        if (fstatat(at.fd, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return TPosixFoldersWalk::Clear;
         if (S_ISLNK(info.st_mode)) return TPosixFoldersWalk::Link;
         if (!S_ISDIR(info.st_mode)) return TPosixFoldersWalk::Clear;
         const int next = openat(at.fd, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return errno == ELOOP || errno == ENOTDIR ? TPosixFoldersWalk::Link : TPosixFoldersWalk::Clear;
+        if (next < 0)
+            return errno == ELOOP || errno == ENOTDIR ? TPosixFoldersWalk::Link : TPosixFoldersWalk::Clear;
         at.Reset(next);
     }
     folder = at.fd;
@@ -155,7 +159,10 @@ TPosixFoldersWalk PosixFolders_WalkParts(int root, const std::vector<std::string
 }
 }  // namespace
 
-void Folders_SetPartWalkForTest(bool on) { PosixFolders_partWalk.store(on); }
+void Folders_SetPartWalkForTest(bool on)
+{
+    PosixFolders_partWalk.store(on);
+}
 
 bool Folders_IsLinkFreeBelow(const std::string& root, const std::string& relative, bool lastMayBeLink,
                              std::string& why)
@@ -179,9 +186,12 @@ bool Folders_IsLinkFreeBelow(const std::string& root, const std::string& relativ
     for (size_t i = 0; i + 1 < parts.size(); ++i) inner += (i ? "/" : "") + parts[i];
     int folder = -1;
     TPosixFoldersWalk walk = TPosixFoldersWalk::Unsupported;
-    if (inner.empty()) folder = fcntl(top.fd, F_DUPFD_CLOEXEC, 0), walk = TPosixFoldersWalk::Clear;
-    else if (!PosixFolders_partWalk.load()) walk = PosixFolders_OpenBeneath(top.fd, inner, folder);
-    if (walk == TPosixFoldersWalk::Unsupported) walk = PosixFolders_WalkParts(top.fd, parts, parts.size() - 1, folder);
+    if (inner.empty())
+        folder = fcntl(top.fd, F_DUPFD_CLOEXEC, 0), walk = TPosixFoldersWalk::Clear;
+    else if (!PosixFolders_partWalk.load())
+        walk = PosixFolders_OpenBeneath(top.fd, inner, folder);
+    if (walk == TPosixFoldersWalk::Unsupported)
+        walk = PosixFolders_WalkParts(top.fd, parts, parts.size() - 1, folder);
     TPosixFoldersFd last(folder);
     struct stat info{};
     if (walk == TPosixFoldersWalk::Clear && !lastMayBeLink && last.fd >= 0 &&

@@ -200,12 +200,13 @@ TEST(StartupCli, StaleTemporaryFilesAreRemovedFromTheSaveArea)
     fs::create_directories(area + "sub");
     fs::create_directories(dir + "/elsewhere");
     // No process has an id this large; process 1 always runs.
-    for (const char* name : {".zvtmp-99999999-0", "sub/.zvtmp-99999999-7", ".zvtmp-1-0", ".zvtmp-notours", "keep.txt"})
+    for (const char* name :
+         {".zvtmp-99999999-0", "sub/.zvtmp-99999999-7", ".zvtmp-1-0", ".zvtmp-notours", "keep.txt"})
         ASSERT_TRUE(Test_WriteText(area + name, "x"));
     ASSERT_TRUE(Test_WriteText(dir + "/elsewhere/.zvtmp-99999999-9", "x"));
     fs::create_symlink(dir + "/elsewhere", area + "link");  // never followed
-    const auto r = StartupCli_Run(dir, {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=1 XDG_DATA_HOME=" +
-                                                                          StartupCli_Quote(dir + "/data"));
+    const auto r = StartupCli_Run(dir, {"-game", game, "-headless"},
+                                  "ZV_TEST_MAX_FRAMES=1 XDG_DATA_HOME=" + StartupCli_Quote(dir + "/data"));
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_FALSE(fs::exists(area + ".zvtmp-99999999-0"));
     EXPECT_FALSE(fs::exists(area + "sub/.zvtmp-99999999-7"));

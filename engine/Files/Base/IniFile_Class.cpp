@@ -272,8 +272,11 @@ std::string IniFile::Text() const
         out += "[" + section->name + "]\r\n";
         for (auto e = section->keys.rbegin(); e != section->keys.rend(); ++e) {
             // The quote the value does not hold, so that it reads back whole.
-            const char quote = (e->value.find('"') != std::string::npos && e->value.find('\'') == std::string::npos) ? '\'' : '"';
-            out.append(e->key).append(1, '=').append(1, quote).append(e->value).append(1, quote).append("\r\n");
+            const char quote =
+                (e->value.find('"') != std::string::npos && e->value.find('\'') == std::string::npos) ? '\''
+                                                                                                      : '"';
+            out.append(e->key).append(1, '=').append(1, quote).append(e->value).append(1, quote).append(
+                "\r\n");
         }
     }
     return out;
@@ -293,12 +296,11 @@ std::string IniFile::Serialize()
 {
     std::string text = Text();
     if (m_dirty && !m_fileName.empty() && m_cutShort) {
-        g_debugConsole->Output("INI file %s was not written: its reading was cut short by a quit\n", m_fileName.c_str());
+        g_debugConsole->Output("INI file %s was not written: its reading was cut short by a quit\n",
+                               m_fileName.c_str());
         m_dirty = false;
     } else if (m_dirty && !m_fileName.empty()) {
-        std::string why;
-        if (!LoadSave_WriteSaveFile(m_fileName.c_str(), text.data(), text.size(), why))
-            g_debugConsole->Output("INI file %s was not written: %s\n", m_fileName.c_str(), why.c_str());
+        LoadSave_WriteSaveFileOrSay("INI file", m_fileName.c_str(), text.data(), text.size());
         m_dirty = false;
     }
     return text;

@@ -74,8 +74,7 @@ bool IBuffer::SaveToFile(const char* name, int32_t offset, int32_t count)
     uint8_t* block = nullptr;
     int32_t n = 0;
     GetData(&block, &n, offset, count, false);
-    std::string why;
-    const bool ok = LoadSave_WriteSaveFile(name, block, size_t(n), why);
+    const bool ok = LoadSave_WriteSaveFileOrSay("File", name, block, size_t(n));
     if (block) MemoryManager::Free(block);
     return ok;
 }

@@ -72,6 +72,8 @@ public:
     virtual void Peek(int32_t offset, int type, RValue* out);
     virtual void Poke(int32_t offset, int type, const RValue* value);
     // File, encoding, digest, compression and surface operations (Buffer_File.cpp).
+    // SaveToFile writes the bytes as the save-area file name, whole or not at all; when it
+    // cannot, "File <name> was not written: <reason>" goes to the debug console and it is false.
     virtual bool SaveToFile(const char* name, int32_t offset, int32_t count);
     virtual int LoadFromFile(const char* name, int32_t sourceOffset, int32_t count, int32_t destinationOffset);
     virtual void Base64Encode(RValue* out, int32_t offset, int32_t count);

@@ -86,8 +86,8 @@ int FileSystem_Attributes(const std::string& folder, const std::string& name)
 }
 
 // Adds the entries of the folder of path (a resolved mask) that match its last part, leaving
-// out symbolic links and the file layer's temporary files. Names come in byte order, since the order a folder is read in means
-// nothing.
+// out symbolic links and the file layer's temporary files. Names come in byte order, since the order a folder
+// is read in means nothing.
 void FileSystem_ListMatches(const std::string& path, int attributes)
 {
     if (path.empty()) return;

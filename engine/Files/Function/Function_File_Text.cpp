@@ -84,6 +84,18 @@ void FileText_CloseSlot(TFileTextSlot& s)
     s.state = kFileTextClosed;
 }
 
+// Whether path (a resolved save-area name) can be written when its file is closed; when not,
+// failLine (the open's own failure line, with name) and the reason go to the debug console.
+// A name the save area refused (empty path) has had its reason printed by the refusal.
+bool FileText_Writable(const std::string& name, const std::string& path, const char* failLine)
+{
+    std::string why;
+    if (!path.empty() && LoadSave_CanWriteSaveFile(path.c_str(), why)) return true;
+    g_debugConsole->Output(failLine, name.c_str());
+    if (!why.empty()) g_debugConsole->Output("File %s cannot be written: %s\n", name.c_str(), why.c_str());
+    return false;
+}
+
 TFileBinSlot* FileText_Bin(const RValue* args, const char* error)
 {
     const int32_t slot = Arg_GetInt32(args, 0);
@@ -162,6 +174,8 @@ void F_file_bin_open(RValue& result, CInstance*, CInstance*, int, RValue* args)
     const std::string path = LoadSave_SaveFileExists(name)     ? LoadSave_MakeSavePath(name)
                              : LoadSave_BundleFileExists(name) ? LoadSave_MakeBundlePath(name)
                                                                : LoadSave_MakeSavePath(name);
+    // A mode that writes fails here, not silently at the close, when the file cannot be written.
+    if (mode != 0 && !FileText_Writable(name, path, "Error opening binary file %s\n")) return;
     OpenFile* file = path.empty() ? nullptr : LoadSave_FileOpen(path.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
     if (!file) return g_debugConsole->Output("Error opening binary file %s\n", name.c_str());
     FileText_bins[slot] = {path, mode == 0 ? 0 : mode == 1 ? 1 : 2, file, true};
@@ -257,7 +271,8 @@ void F_file_text_open_write(RValue& result, CInstance*, CInstance*, int, RValue*
     if (slot < 0) return;
     const std::string name = Arg_GetString(args, 0);
     const std::string path = LoadSave_MakeSavePath(name);
-    OpenFile* file = path.empty() ? nullptr : LoadSave_FileOpen(path.c_str(), "w");
+    if (!FileText_Writable(name, path, "ERROR!!! :: Failed to open file: %s\n")) return;
+    OpenFile* file = LoadSave_FileOpen(path.c_str(), "w");
     if (!file) return g_debugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name.c_str());
     FileText_Take(result, slot, path, file, kFileTextWriting);
 }
@@ -269,7 +284,7 @@ void F_file_text_open_append(RValue& result, CInstance*, CInstance*, int, RValue
     if (slot < 0) return;
     const std::string name = Arg_GetString(args, 0);
     const std::string path = LoadSave_MakeSavePath(name);
-    if (path.empty()) return g_debugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name.c_str());
+    if (!FileText_Writable(name, path, "ERROR!!! :: Failed to open file: %s\n")) return;
     // A file only the program folder has is copied into the save area first; the program
     // folder's file stays as it was.
     if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {

@@ -97,6 +97,14 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
 // caller writes, then commits or discards (any thread may do that). False, with the reason,
 // when refused or not begun.
 bool LoadSave_BeginSaveFile(const char* name, CFileReplacer& file, std::string& path, std::string& why);
+// LoadSave_WriteSaveFile that says why on the debug console when it fails:
+// "<what> <name> was not written: <reason>\n" (what such as "File" or "INI file").
+bool LoadSave_WriteSaveFileOrSay(const char* what, const char* name, const void* data, size_t size);
+// Whether a whole-file write of name could be made now: as LoadSave_BeginSaveFile, whose
+// temporary file is made and deleted again, and the name must not be a folder. A file opened
+// for writing in memory asks this first, so that a refused name, a read-only area or a link in
+// the way fails the open instead of its close. False with the reason.
+bool LoadSave_CanWriteSaveFile(const char* name, std::string& why);
 
 // Opens a C stream on a file that the runner or game code names, with a C mode ("rb", "w+b",
 // "a+"). A mode that writes resolves the name into the save area (LoadSave_MakeSavePath) and

@@ -77,7 +77,8 @@ bool LoadSavePath_SameNoCase(const std::string& a, const std::string& b)
 // save area or the program folder must not lead a name outside them); lastMayBeLink for a
 // write that replaces the last part whatever it is. Paths allowed outside the roots (root
 // empty) are taken as the user gave them.
-bool LoadSavePath_LinkFree(const std::string& root, const std::string& rest, bool lastMayBeLink, std::string& why)
+bool LoadSavePath_LinkFree(const std::string& root, const std::string& rest, bool lastMayBeLink,
+                           std::string& why)
 {
     return root.empty() || Folders_IsLinkFreeBelow(root, rest, lastMayBeLink, why);
 }
@@ -93,7 +94,8 @@ bool LoadSavePath_SaveLinkFree(const std::string& root, const std::string& rest,
                                std::string& why)
 {
     if (LoadSavePath_LinkFree(root, rest, lastMayBeLink, why)) return true;
-    g_debugConsole->Output("Error! not allowing file operation through a symbolic link: '%s'.\n", (root + rest).c_str());
+    g_debugConsole->Output("Error! not allowing file operation through a symbolic link: '%s'.\n",
+                           (root + rest).c_str());
     return false;
 }
 
@@ -101,8 +103,8 @@ bool LoadSavePath_SaveLinkFree(const std::string& root, const std::string& rest,
 // (for writes that must not leave the root); root is empty for an allowed path elsewhere,
 // rest then the full path. False when refused; why is then set when a link was the reason.
 // lastMayBeLink: the caller replaces the last part (a link there is replaced, not followed).
-bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::string& rest, bool lastMayBeLink,
-                              std::string& why)
+bool LoadSavePath_ResolveSave(const std::string& name, std::string& root, std::string& rest,
+                              bool lastMayBeLink, std::string& why)
 {
     const std::string full = Folders_FullPath(name);
     if (full.empty()) return false;
@@ -286,7 +288,7 @@ bool LoadSave_BeginSaveFile(const char* name, CFileReplacer& file, std::string& 
     }
     std::string root, rest, linkWhy;
     if (!LoadSavePath_ResolveSave(name, root, rest, true, linkWhy)) {
-        why = !linkWhy.empty()                ? linkWhy
+        why = !linkWhy.empty()                  ? linkWhy
               : Runner_GetSavePrePend().empty() ? std::string("there is no save area (the game has no name)")
                                                 : std::string("\"") + name + "\" lies outside the save area";
         return false;
@@ -318,6 +320,27 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size, std
     if (!LoadSave_BeginSaveFile(name, file, path, why)) return false;
     if (!file.Write(data, size, reason) || !file.Commit(reason)) {
         why = "cannot write \"" + path + "\": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool LoadSave_WriteSaveFileOrSay(const char* what, const char* name, const void* data, size_t size)
+{
+    std::string why;
+    if (LoadSave_WriteSaveFile(name, data, size, why)) return true;
+    g_debugConsole->Output("%s %s was not written: %s\n", what, name ? name : "", why.c_str());
+    return false;
+}
+
+bool LoadSave_CanWriteSaveFile(const char* name, std::string& why)
+{
+    CFileReplacer probe;
+    std::string path;
+    if (!LoadSave_BeginSaveFile(name, probe, path, why)) return false;
+    probe.Discard();
+    if (Folders_IsFolder(path)) {
+        why = "\"" + path + "\" names a folder, not a file";
         return false;
     }
     return true;
@@ -382,8 +405,8 @@ void LoadSave_RemoveStaleTemporaries()
     const std::string area = LoadSavePath_SaveArea();
     const int removed = area.empty() ? 0 : FileWrite_RemoveStaleTemporaries(area);
     if (removed > 0)
-        g_debugConsole->Output("Removed %d temporary file%s left in %s by writes that were cut short\n", removed,
-                               removed == 1 ? "" : "s", area.c_str());
+        g_debugConsole->Output("Removed %d temporary file%s left in %s by writes that were cut short\n",
+                               removed, removed == 1 ? "" : "s", area.c_str());
 }
 
 void LoadSave_SetParentSaveArea(const std::string& folder)

@@ -158,7 +158,8 @@ void HighScore_Load()
         MemoryManager::Free(block);
     } else if (Folders_Exists(path)) {
         // There but unreadable: the file may hold scores this run cannot see, so it is kept.
-        g_debugConsole->Output("The high-score table %s cannot be read: it will not be rewritten\n", path.c_str());
+        g_debugConsole->Output("The high-score table %s cannot be read: it will not be rewritten\n",
+                               path.c_str());
         return;
     }
     RunScore_readFrom = path;

@@ -150,10 +150,20 @@ TEST(Folders, LinkFreeBelowRefusesEveryLinkOnTheWay)
         bool clear;
     };
     const Case cases[] = {
-        {"", true},          {"a", true},           {"a/file", true},      {"a/b/", true},
-        {"missing/x/y", true}, {"a/file/x", true},  {"./a//b", true},      {"link", false},
-        {"link/x", false},   {"a/b/deep", false},   {"a/b/deep/x/y", false}, {"a/filelink", false},
-        {"dangling", false}, {"a/../link", false},
+        {"", true},
+        {"a", true},
+        {"a/file", true},
+        {"a/b/", true},
+        {"missing/x/y", true},
+        {"a/file/x", true},
+        {"./a//b", true},
+        {"link", false},
+        {"link/x", false},
+        {"a/b/deep", false},
+        {"a/b/deep/x/y", false},
+        {"a/filelink", false},
+        {"dangling", false},
+        {"a/../link", false},
     };
     for (const bool partWalk : {false, true}) {
         Folders_SetPartWalkForTest(partWalk);
@@ -177,5 +187,6 @@ TEST(Folders, LinkFreeBelowRefusesEveryLinkOnTheWay)
     }
     Folders_SetPartWalkForTest(false);
     std::string why;
-    EXPECT_TRUE(Folders_IsLinkFreeBelow(dir + "/no_root", "link/x", false, why));  // nothing below a missing root
+    EXPECT_TRUE(
+        Folders_IsLinkFreeBelow(dir + "/no_root", "link/x", false, why));  // nothing below a missing root
 }

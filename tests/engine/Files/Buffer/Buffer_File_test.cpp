@@ -74,12 +74,14 @@ TEST_F(BufferFiles, SavesWriteOnlyTheUsedPart)
     EXPECT_EQ(Slurp(m_area + "part.bin"), "3456");
     Test_CallBuiltin("buffer_save_ext", {Test_Real(b), Test_Str("tail.bin"), Test_Real(8), Test_Real(50)});
     EXPECT_EQ(Slurp(m_area + "tail.bin"), "89");
-    // A name outside the save area is refused and nothing is written there.
+    // A name outside the save area is refused, nothing is written there, and the save says so.
     const std::string outside = m_base + "outside.bin";
     CConsoleRecorder debug;
     Test_CallBuiltin("buffer_save", {Test_Real(b), Test_Str(outside.c_str())});
     EXPECT_FALSE(std::filesystem::exists(outside));
-    EXPECT_EQ(debug.Text(), "Error! not allowing file operation with filename '" + outside + "'.\n");
+    EXPECT_EQ(debug.Text(), "Error! not allowing file operation with filename '" + outside + "'.\nFile " +
+                                outside + " was not written: \"" + outside +
+                                "\" lies outside the save area\n");
 }
 
 TEST_F(BufferFiles, LoadsCopyFromTheSaveAreaOrTheProgramFolder)

@@ -102,39 +102,65 @@ TEST_F(FileLinks, NoBuiltinReachesOutsideThroughAPlantedLink)
         const char* want;
     };
     const Case cases[] = {
-        {"file_exists through a folder link", [] { return Call("file_exists", {Test_Str("out/secret.txt")}); }, "0"},
+        {"file_exists through a folder link",
+         [] { return Call("file_exists", {Test_Str("out/secret.txt")}); }, "0"},
         {"file_exists of a file link", [] { return Call("file_exists", {Test_Str("file.txt")}); }, "0"},
-        {"file_exists in the program folder", [] { return Call("file_exists", {Test_Str("pout/secret.txt")}); }, "0"},
+        {"file_exists in the program folder",
+         [] { return Call("file_exists", {Test_Str("pout/secret.txt")}); }, "0"},
         {"file_delete", [] { return Call("file_delete", {Test_Str("out/secret.txt")}); }, "0"},
-        {"file_rename from outside", [] { return Call("file_rename", {Test_Str("out/secret.txt"), Test_Str("m.txt")}); },
+        {"file_rename from outside",
+         [] {
+             return Call("file_rename", {Test_Str("out/secret.txt"), Test_Str("m.txt")});
+         },
          "0"},
-        {"file_rename to outside", [] { return Call("file_rename", {Test_Str("plain.txt"), Test_Str("out/p.txt")}); },
+        {"file_rename to outside",
+         [] {
+             return Call("file_rename", {Test_Str("plain.txt"), Test_Str("out/p.txt")});
+         },
          "0"},
         {"directory_create", [] { return Call("directory_create", {Test_Str("out/made")}); }, "0"},
-        {"directory_create below a deeper link", [] { return Call("directory_create", {Test_Str("sub/deep/made")}); },
-         "0"},
+        {"directory_create below a deeper link",
+         [] { return Call("directory_create", {Test_Str("sub/deep/made")}); }, "0"},
         {"directory_destroy", [] { return Call("directory_destroy", {Test_Str("out/dir")}); }, "undefined"},
-        {"zip_unzip into a link", [] { return Call("zip_unzip", {Test_Str("a.zip"), Test_Str("out")}); }, "0"},
-        {"file_text_open_read", [] { return Call("file_text_open_read", {Test_Str("out/secret.txt")}); }, "-1"},
-        {"file_text_open_read of a file link", [] { return Call("file_text_open_read", {Test_Str("file.txt")}); }, "-1"},
+        {"zip_unzip into a link",
+         [] {
+             return Call("zip_unzip", {Test_Str("a.zip"), Test_Str("out")});
+         },
+         "0"},
+        {"file_text_open_read", [] { return Call("file_text_open_read", {Test_Str("out/secret.txt")}); },
+         "-1"},
+        {"file_text_open_read of a file link",
+         [] { return Call("file_text_open_read", {Test_Str("file.txt")}); }, "-1"},
         {"buffer_load", [] { return Call("buffer_load", {Test_Str("sub/deep/secret.txt")}); }, "-1"},
         {"ini_open reads and writes nothing",
          [] {
              Call("ini_open", {Test_Str("out/secret.ini")});
-             const std::string value = Call("ini_read_string", {Test_Str("s"), Test_Str("k"), Test_Str("none")});
+             const std::string value =
+                 Call("ini_read_string", {Test_Str("s"), Test_Str("k"), Test_Str("none")});
              Call("ini_write_string", {Test_Str("s"), Test_Str("k"), Test_Str("changed")});
              Call("ini_close", {});
              return value;
          },
          "none"},
-        {"file_copy from outside", [] { return Call("file_copy", {Test_Str("out/secret.txt"), Test_Str("c.txt")}); },
+        {"file_copy from outside",
+         [] {
+             return Call("file_copy", {Test_Str("out/secret.txt"), Test_Str("c.txt")});
+         },
          "-1"},
-        {"file_copy to outside", [] { return Call("file_copy", {Test_Str("plain.txt"), Test_Str("out/c.txt")}); }, "-1"},
+        {"file_copy to outside",
+         [] {
+             return Call("file_copy", {Test_Str("plain.txt"), Test_Str("out/c.txt")});
+         },
+         "-1"},
         {"file_find_first through a link", [] { return FileLinks_Find("out/*", 16); }, ""},
         {"file_find_first lists no link", [] { return FileLinks_Find("*", 16); }, "a.zip plain.txt sub "},
         {"file_text_open_write through a dangling link",
          [] { return Call("file_text_open_write", {Test_Str("gone.txt")}); }, "-1"},
-        {"file_bin_open for writing", [] { return Call("file_bin_open", {Test_Str("out/b.bin"), Test_Real(1)}); }, "-1"},
+        {"file_bin_open for writing",
+         [] {
+             return Call("file_bin_open", {Test_Str("out/b.bin"), Test_Real(1)});
+         },
+         "-1"},
         {"buffer_save",
          [] {
              const int32_t b = Buffer_Create(4, BUFFER_GROW, 1);
