@@ -30,7 +30,6 @@
 #include <vector>
 
 namespace {
-void BytecodeRunFuzz_Trap(const char*, bool) {}
 void BytecodeRunFuzz_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
 
 // Built-ins that only compute on their arguments and the runtime's values.
@@ -85,8 +84,7 @@ void BytecodeRunFuzz_RunEveryEntry()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        Fuzz_QuietConsoles();
-        Error_SetTrap(BytecodeRunFuzz_Trap);
+        Fuzz_Quiet();
         GC_SetThreadMode(false);
         g_runnerSettings.headless = true;
         Variable_BuiltIn_Init();

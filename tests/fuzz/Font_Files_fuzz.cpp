@@ -6,19 +6,13 @@
 #include "Fuzz_Graphics.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Code/Code_Error.h"
 
 #include <cstdint>
-
-namespace {
-void FontFilesFuzz_Trap(const char*, bool) {}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        Fuzz_QuietConsoles();
-        Error_SetTrap(FontFilesFuzz_Trap);
+        Fuzz_Quiet();
         Fuzz_NullGraphics();
         return true;
     }();

@@ -5,7 +5,6 @@
 #include "Fuzz_Console.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Code/Code_Error.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/IO/Gamepad_Slots.h"
@@ -17,7 +16,6 @@
 #include <string>
 
 namespace {
-void GamepadMappingsFuzz_Trap(const char*, bool) {}
 
 // The vendor and product a GUID's text names in its first four bytes (little-endian pairs).
 TPadVirtualDesc GamepadMappingsFuzz_Device(const GamepadMapping* m)
@@ -40,8 +38,7 @@ TPadVirtualDesc GamepadMappingsFuzz_Device(const GamepadMapping* m)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        Fuzz_QuietConsoles();
-        Error_SetTrap(GamepadMappingsFuzz_Trap);
+        Fuzz_Quiet();
         Gamepad_CreatePads();
         return true;
     }();

@@ -7,7 +7,6 @@
 #include "Fuzz_Builtins.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Buffer/Buffer_Manager.h"
 #include "Files/IO/LoadSave_Http.h"
 #include "Files/Run/Run_Async.h"
@@ -29,7 +28,6 @@
 #include <thread>
 
 namespace {
-void HttpResponsesFuzz_Trap(const char*, bool) {}
 
 // One connection at a time: the request is read to its blank line, the current reply sent
 // whole, and the connection closed.
@@ -95,8 +93,7 @@ private:
 
 CHttpResponsesFuzz_Server& HttpResponsesFuzz_Start()
 {
-    Fuzz_QuietConsoles();
-    Error_SetTrap(HttpResponsesFuzz_Trap);
+    Fuzz_Quiet();
     Runner_MarkMainThread();
     // Never destroyed: its thread serves for the life of the process.
     auto* server = new CHttpResponsesFuzz_Server;

@@ -6,7 +6,6 @@
 #include "Fuzz_Loader.h"
 
 #include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_TextureGroup.h"
@@ -26,12 +25,10 @@
 #include <vector>
 
 namespace {
-void LoadSequenceFuzz_Trap(const char*, bool) {}
 
 void LoadSequenceFuzz_Start()
 {
-    Fuzz_QuietConsoles();
-    Error_SetTrap(LoadSequenceFuzz_Trap);
+    Fuzz_Quiet();
     // Unreachable objects are freed on this thread: no collector thread to race the next input.
     GC_SetThreadMode(false);
     g_runnerSettings.headless = true;

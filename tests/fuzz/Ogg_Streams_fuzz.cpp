@@ -6,7 +6,6 @@
 #include "Fuzz_Builtins.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
@@ -20,7 +19,6 @@
 #include <vector>
 
 namespace {
-void OggStreamsFuzz_Trap(const char*, bool) {}
 
 int64_t OggStreamsFuzz_now = 1000;
 int64_t OggStreamsFuzz_Clock()
@@ -30,8 +28,7 @@ int64_t OggStreamsFuzz_Clock()
 
 ALCdevice_struct* OggStreamsFuzz_Start()
 {
-    Fuzz_QuietConsoles();
-    Error_SetTrap(OggStreamsFuzz_Trap);
+    Fuzz_Quiet();
     Timing_SetTestClock(OggStreamsFuzz_Clock, nullptr);
     ALu_SetClock(OggStreamsFuzz_Clock);
     auto* device = new ALCdevice_struct;

@@ -5,20 +5,14 @@
 #include "Fuzz_DataFile.h"
 
 #include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Runner/Runner_Options.h"
 
 #include <cstdint>
 #include <string>
 
-namespace {
-void OptionsChunkFuzz_Trap(const char*, bool) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Fuzz_QuietConsoles();
-    Error_SetTrap(OptionsChunkFuzz_Trap);
+    Fuzz_Quiet();
     Fuzz_WalkDataFile(
         data, size,
         [size](const std::string& tag, const uint8_t* payload, uint32_t length, const uint8_t* image) {

@@ -9,14 +9,12 @@
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_VirtualButtons.h"
 
 #include <cstdint>
 
 namespace {
-void VirtualButtonsFuzz_Trap(const char*, bool) {}
 
 // Touches inside the window, on its edges and outside it.
 void VirtualButtonsFuzz_Touch()
@@ -37,8 +35,7 @@ void VirtualButtonsFuzz_Touch()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        Fuzz_QuietConsoles();
-        Error_SetTrap(VirtualButtonsFuzz_Trap);
+        Fuzz_Quiet();
         Code_Constant_Init();
         Fuzz_NullGraphics();
         return true;

@@ -5,22 +5,16 @@
 #include "Fuzz_Builtins.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Command/Command_Unzip.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-namespace {
-void ZipArchivesFuzz_Trap(const char*, bool) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = [] {
-        Fuzz_QuietConsoles();
-        Error_SetTrap(ZipArchivesFuzz_Trap);
+        Fuzz_Quiet();
         TUnzipLimits limits;
         limits.entryBytes = 1 << 20;
         limits.totalBytes = 4 << 20;

@@ -31,6 +31,7 @@ uint32_t g_vmBranchCount = 0;
 namespace {
 int64_t VMExec_branchBound = -1;  // branches left before running code is stopped; -1: no bound
 int32_t VMExec_nesting = 0;       // VM_ExecuteCode runs in progress
+uintptr_t VMExec_outerFrame = 0;  // the native frame of the outermost run in progress
 
 struct TVMExecNesting
 {
@@ -44,8 +45,11 @@ constexpr int32_t kVMExec_Growth = 16384;
 // A script that recurses without end stops here instead of taking all memory.
 constexpr int32_t kVMExec_MaxStack = 16 * 1024 * 1024;
 // Runs of the interpreter inside one another: code that re-enters it through a built-in (an
-// accessor, an array's forEach, script_execute) nests on the native stack, which this bounds.
+// accessor, an array's forEach, script_execute) nests on the native stack, which these bound:
+// the number of runs, and the native stack they may take below the outermost one (a build
+// with large frames reaches it first).
 constexpr int32_t kVMExec_MaxNesting = 256;
+constexpr uintptr_t kVMExec_MaxNativeStack = 4u << 20;
 constexpr int32_t kVMExec_ScriptExecuteId = 499999;
 // Room kept below the stack pointer before every instruction. One instruction pushes at most
 // a dup of 256 values or a call record, so no push can cross the block's start.
@@ -673,7 +677,10 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (!code || !code->m_bytecode) return false;
     // Mended: re-entry without end overflowed the native stack and crashed the runner; it
     // now stops the code that made the call with the error a deep recursion gives.
-    if (VMExec_nesting >= kVMExec_MaxNesting) {
+    const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (VMExec_nesting == 0) VMExec_outerFrame = frame;
+    if (VMExec_nesting >= kVMExec_MaxNesting ||
+        (frame < VMExec_outerFrame && VMExec_outerFrame - frame > kVMExec_MaxNativeStack)) {
         VM_Error(g_vmCurrentFrame, "Stack overflow detected - %s", code->m_name ? code->m_name : "<unknown>");
         return false;
     }
