@@ -8,7 +8,7 @@
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/IO/Gamepad_Slots.h"
-#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_Events.h"
 #include "os/Gamepad.h"
 
 #include <cstdint>
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         source.DetachVirtual(id);
         IO_PollGamepads();
     }
-    Async_FreeRequests();
+    // The "gamepad discovered" and "gamepad lost" events fire as a frame would fire them.
+    Event_Async();
     GamepadMapping_FreeDatabase();
     return 0;
 }
