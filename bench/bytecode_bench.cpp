@@ -7,17 +7,14 @@
 // The operator instructions: 1,000 add, multiply and compare triples on reals and on int32s
 // against the compiled-code operators doing the same work, and the sum of 1 to 10,000,000 in a
 // local against the compiled loop on the runtime's values.
-#include "datafile/DataFile_Manifest.h"
-#include "datafile/DataFile_Writer.h"
-#include "Files/Base/Console.h"
+#include "support/Bench_Bytecode.h"
+
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Convert.h"
 #include "Files/Code/Code_Operators.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Math.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 
@@ -26,20 +23,11 @@
 #include <lua.hpp>
 #endif
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 #include <string>
 
 namespace {
 constexpr int kBytecodeBench_Calls = 1000;
-
-class CBytecodeBenchQuiet : public tagIConsole
-{
-public:
-    void Output(const char*, ...) override {}
-};
 
 constexpr int kBytecodeBench_Triples = 1000;
 constexpr int kBytecodeBench_LoopCount = 10000000;
@@ -115,41 +103,16 @@ struct TBytecodeBenchGame
 
     TBytecodeBenchGame()
     {
-        std::random_device seed;
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("zv-bytecode-bench-" + std::to_string(seed()));
-        std::filesystem::create_directories(folder);
-        std::ofstream((folder / "bench.asm").string()) << BytecodeBench_Source();
-        std::vector<uint8_t> image;
-        const bool built = DataFile_BuildFromManifest(
-            "gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n"
-            "bytecode bench.asm\nscript callee callee\nscript caller caller\n" +
-                BytecodeBench_ScriptLines(),
-            folder.string(), image, why);
-        const std::string path = (folder / "bench.win").string();
-        if (built && DataFile_WriteFile(path, image, why)) Load(path);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    void Load(const std::string& path)
-    {
-        CBytecodeBenchQuiet quiet;
-        tagIConsole* saved[3] = {g_startupConsole, g_debugConsole, g_outputConsole};
-        g_startupConsole = g_debugConsole = g_outputConsole = &quiet;
-        size_t size = 0;
-        auto* bytes = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(path, &size));
-        if (bytes && Loader_PreScan(bytes, size, why) && Loader_ProcessChunks(bytes, size) &&
-            Script_Prepare()) {
+        if (Bench_LoadBytecodeGame("gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n",
+                                   BytecodeBench_Source(),
+                                   "script callee callee\nscript caller caller\n" + BytecodeBench_ScriptLines(),
+                                   why)) {
             const CScript* script = Script_Data(Script_Find("caller"));
             caller = script ? script->GetCode() : nullptr;
             for (const char* name : kBytecodeBench_Entries)
                 if (const CScript* entry = Script_Data(Script_Find(name))) entries[name] = entry->GetCode();
         }
         if (!caller && why.empty()) why = "the loader refused the file";
-        g_startupConsole = saved[0];
-        g_debugConsole = saved[1];
-        g_outputConsole = saved[2];
     }
 };
 

@@ -13,6 +13,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -272,7 +273,9 @@ void Run_Start()
     g_outputConsole->Output("Entering main loop.\n");
     g_outputConsole->Output("**********************************.\n");
     Main_MarkStepStart();
-    if (g_loader.header.debuggerOff == 0) Profiler_Start(s.profileDumpFile, s.profileFrames);
+    // A headless run profiles only when asked for a report: there is no debugger to switch it on.
+    if (g_loader.header.debuggerOff == 0 && (!s.headless || !s.profileDumpFile.empty()))
+        Profiler::Init(s.profileDumpFile, s.profileSeconds);
     if (Debug_WaitForConnection()) {
         g_common.debuggerPaused = true;
         g_outputConsole->Output("...Waiting for debugger to connect...\n");
@@ -302,6 +305,7 @@ void Runner_ShowSplash()
 
 void Runner_ProcessMessages()
 {
+    CProfileSection section(kPhaseProcessMessages);
     if (!Runner_IsMainThread()) return;
     InputQuery_Service();
     IWindow* window = Window_Get();
@@ -323,7 +327,7 @@ void Runner_EndRun()
     Gesture_Clear();
     IO_End();
     Sound_Quit();
-    Profiler_EndRun();
+    Profiler::EndRun();
 }
 
 void Runner_Shutdown()
@@ -349,6 +353,7 @@ void Runner_Shutdown()
     Files_Free();
     Buffer_FreeAll();
     Loader_FreeTables();
+    Profiler::Free();
     GR_D3D_Shutdown();
     Window_Destroy();
     Quillborn_errorForm = Quillborn_scoreForm = false;

@@ -94,7 +94,7 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
         Dialog_SetHeadless(true);
     } else if (t == "-profiledump") {
         s.profileDumpFile = value();
-        s.profileFrames = QuillbornM_Int(value());
+        s.profileSeconds = QuillbornM_Int(value());
     } else if (t.rfind("qbplayer:", 0) == 0) {
         std::string arg = t;
         if (!arg.empty() && arg.back() == '/') arg.pop_back();
@@ -345,7 +345,7 @@ const char* Runner_UsageText()
            "  -steam             no external-library built-ins\n"
            "  -record FILE       record input to FILE\n"
            "  -playback FILE     play input back from FILE\n"
-           "  -profiledump FILE N  write a profile of N frames to FILE\n"
+           "  -profiledump FILE N  write a profile to FILE every N seconds and at exit\n"
            "  -nodirectinput     accepted (no effect on this system)\n"
            "  -multivb, -novb, -manualvsync  vertex-buffer and sync choices (no effect)\n"
            "  -dir PATH, -zvdebugpath PATH   accepted (no effect)\n"

@@ -39,7 +39,7 @@ struct TRunnerSettings
     std::string dirPath;
     std::string debugPath;
     std::string profileDumpFile;
-    int32_t profileFrames = 0;
+    int32_t profileSeconds = 0;  // "-profiledump": the report is rewritten this often, and at exit
     std::string launchArgs;
     bool sleepMarginGiven = false;
     bool vertexBufferMethodGiven = false;

@@ -24,13 +24,5 @@ bool Debug_EvaluateCondition(const uint8_t*, uint32_t, RValue*)
 {
     return false;
 }
-void Profiler_Start(const std::string&, int) {}
-void Profiler_EndRun() {}
-bool Profiler_IsOn()
-{
-    return false;
-}
-void Profiler_EnterSection(int, int32_t) {}
-void Profiler_LeaveSection() {}
 // TODO(networking): sockets and servers are released.
 void Platform_Free() {}

@@ -24,10 +24,4 @@ void Debug_AddMessage(int category, const char* format, ...);
 // condition cannot be evaluated (false; the breakpoint then stops).
 int Debug_WaitWhilePaused();
 bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* out);
-void Profiler_Start(const std::string& dumpFile, int frames);
-void Profiler_EndRun();
-// Sections around script bodies (kind 1: a script, by its code id); never on without the profiler.
-bool Profiler_IsOn();
-void Profiler_EnterSection(int kind, int32_t id);
-void Profiler_LeaveSection();
 void Platform_Free();            // TODO(networking): sockets and servers

@@ -3,9 +3,9 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Debug/Profiler.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <cstring>
 #include <memory>
@@ -117,10 +117,10 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
         if (code->m_compiled && code->m_compiled->m_function) {
             code->m_compiled->m_function(self, other, result, 0, nullptr);
         } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
-            const bool profiled = Profiler_IsOn();
-            if (profiled) Profiler_EnterSection(1, code->m_index);
+            const bool profiled = g_profilerActive;
+            if (profiled) Profiler::EnterSection(1, code->m_index);
             VM_ExecuteCode(code, self, other, result, argc);
-            if (profiled) Profiler_LeaveSection();
+            if (profiled) Profiler::LeaveSection();
         }
     } else if (code->m_kind == CODE_KIND_CONSTANT && result) {
         RValue::Assign(result, &code->m_constant);

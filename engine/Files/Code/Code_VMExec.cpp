@@ -11,6 +11,7 @@
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_VMOperand.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Class.h"
@@ -19,7 +20,6 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -232,10 +232,10 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     result.m_i64 = 0;
     result.m_flags = 0;
     result.m_kind = VALUE_UNDEFINED;
-    const bool profiled = Profiler_IsOn();
-    if (profiled) Profiler_EnterSection(kVMExec_SectionBuiltin, id);
+    const bool profiled = g_profilerActive;
+    if (profiled) Profiler::EnterSection(kVMExec_SectionBuiltin, id);
     Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
-    if (profiled) Profiler_LeaveSection();
+    if (profiled) Profiler::LeaveSection();
     g_vmCurrentFrame = current;
     g_stackTraceHead = trace.m_previous;
     if (!aligned.empty()) std::memcpy(sp, static_cast<void*>(aligned.data()), 16 * size_t(argc));
@@ -491,7 +491,7 @@ uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObj
     VMExec_Enter(f, code);
     VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
-    if (Profiler_IsOn()) Profiler_EnterSection(kVMExec_SectionCode, code->m_index);
+    if (g_profilerActive) Profiler::EnterSection(kVMExec_SectionCode, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -639,7 +639,7 @@ uint8_t* VM_PopCallFrame(VMFrame* f)
     VMCallFrame* r = f->m_callFrame;
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
-    if (Profiler_IsOn()) Profiler_LeaveSection();
+    if (g_profilerActive) Profiler::LeaveSection();
     if (!f->m_with.empty()) VM_DropWithRecords(f, INT64_MAX);
     if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);

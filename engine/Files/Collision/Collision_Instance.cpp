@@ -4,6 +4,7 @@
 
 #include "Files/Animation/SkeletonInstance_Class.h"
 #include "Files/Animation/Skeleton_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Options.h"
@@ -325,6 +326,7 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
 
 bool CInstance::CollideInstance(CInstance* other, bool precise)
 {
+    CProfileSection section(kPhaseCollisionInstance);
     if (!other || other == this || IsDestroyed() || other->IsDestroyed()) return false;
     if (Skeleton_ForCollision(this)) return CollideSkeleton(this, other, precise);
     if (Skeleton_ForCollision(other)) return CollideSkeleton(other, this, precise);

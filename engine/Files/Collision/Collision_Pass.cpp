@@ -2,6 +2,7 @@
 // pushed back to where they were.
 #include "Files/Collision/Collision_Tree.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Events.h"
@@ -310,6 +311,7 @@ void CollisionPass_Untracked()
 
 void Collision_StepPass()
 {
+    CProfileSection section(kPhaseHandleCollision);
     if (Collision_TrackingOn())
         CollisionPass_Tracked();
     else

@@ -2,6 +2,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Command/Command_Layer.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_DrawView.h"
@@ -105,6 +106,7 @@ bool Screen_AppSurfaceUsable()
 // Draws the visible views of the room, each into its surface or its port.
 void Screen_DrawViews(CRoom& room)
 {
+    CProfileSection section(kPhaseDrawTheRoom);
     if (room.m_clearViewBackground) Screen_ClearWithWindowColour();
     for (int i = 0; i < 8; ++i) {
         TRoomView* view = &room.m_views[i];
@@ -226,6 +228,7 @@ void GR_AddDrawingTime(int64_t us)
 
 void GR_DrawScreen()
 {
+    CProfileSection section(kPhaseDrawRoom);
     // Without a device there is nothing to draw into (the null window of tests and tools).
     if (!GR_D3D_Device()) return;
     const int ww = GR_Window_GetWidth(), wh = GR_Window_GetHeight();

@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/GPUState_Class.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/StateManagerM.h"
 
@@ -89,6 +90,7 @@ uint32_t CGPUState::GetAppliedSamplerState(int stage, int kind) const
 
 void CGPUState::Flush()
 {
+    CProfileSection section(kPhaseGraphicsFlush);
     if (m_renderDirty) {
         for (int i = 0; i < kGPURenderStates; ++i) {
             if (!(m_renderDirty & (uint64_t(1) << i))) continue;

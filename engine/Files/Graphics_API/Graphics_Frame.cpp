@@ -1,4 +1,5 @@
 #include "Files/Base/Console.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -58,6 +59,7 @@ void GR_D3D_EndScene()
 
 bool GR_D3D_StartFrame()
 {
+    CProfileSection section(kPhaseStartFrame);
     if (!GR_D3D_Device()) return false;
     GR_D3D_BeginScene();
     return true;
@@ -65,6 +67,7 @@ bool GR_D3D_StartFrame()
 
 bool GR_D3D_EndFrame(bool present)
 {
+    CProfileSection section(kPhaseEndFrame);
     if (!GR_D3D_Device()) return false;
     if (g_framePacing.sceneOpen) Common_DrawOverlay();
     GR_D3D_EndScene();

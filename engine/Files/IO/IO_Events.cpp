@@ -1,5 +1,6 @@
 #include "Files/IO/IO_Events.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Gesture.h"
 #include "Files/IO/IO_Input.h"
@@ -99,7 +100,7 @@ void Event_Keyboard()
 
 void Event_Mouse()
 {
-    // TODO(debugger): the phase's timing section.
+    CProfileSection section(kPhaseHandleMouse);
     if (g_loader.version2) Gesture_Update();
     if (!Window_GetVisible()) return;
     const int x = int(Window_GetMouseX(0)), y = int(Window_GetMouseY(0));

@@ -1,5 +1,6 @@
 // Motion, the bounding box and path following of an instance. Angles are degrees, 0 to the
 // right and 90 up (screen y grows downwards); the arithmetic is in 32-bit floats.
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Path/Path_Class.h"
@@ -94,6 +95,7 @@ void CInstance::ApplyFrictionGravity()
 
 void CInstance::ComputeBoundingBox(bool updateTree)
 {
+    CProfileSection section(kPhaseComputeBoundingBox);
     const int32_t oldBox[4] = {m_bboxLeft, m_bboxTop, m_bboxRight, m_bboxBottom};
     const CSprite* sprite = Sprite_Data(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex);
     const bool truncate = InstanceMotion_TruncateBoxes();

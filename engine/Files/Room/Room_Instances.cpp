@@ -1,5 +1,6 @@
 #include "Files/Room/Room_Instances.h"
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -260,6 +261,7 @@ void Room_AddPendingParticleDepth(void* system)
 
 void Room_ProcessPendingLists()
 {
+    CProfileSection section(kPhaseUpdateActiveLists);
     TRoomInstancesState& s = RoomInstances_State();
     if (!s.activation.order.empty()) {
         if (s.current) s.current->ApplyActivationChanges();

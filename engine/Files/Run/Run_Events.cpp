@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Events.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Math/Math_Convert.h"
@@ -206,11 +207,13 @@ const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype)
 
 void Event_Step(int32_t subtype)
 {
+    CProfileSection section(kPhaseHandleStep);
     RunEvents_Sweep(EVENT_STEP, subtype, [](CInstance*) { return true; });
 }
 
 void Event_Alarms()
 {
+    CProfileSection section(kPhaseHandleAlarm);
     for (int32_t n = 0; n < kInstanceAlarms; ++n) {
         RunEvents_Sweep(EVENT_ALARM, n, [n](CInstance* instance) {
             int32_t& alarm = instance->m_alarm[n];
@@ -364,6 +367,7 @@ bool RunEvents_OnViewBoundary(CInstance* i, const TRunEventsView& v)
 
 void Event_OtherChecks()
 {
+    CProfileSection section(kPhaseHandleOther);
     const CRoom* room = Room_Current();
     if (!room) return;
     const float width = float(room->m_width), height = float(room->m_height);

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
@@ -127,8 +128,11 @@ void Main_ApplyVsync(const TDisplayPacing& pacing, bool timingOn, int targetRate
 
 int Main_Tick()
 {
-    MemoryManager::NewFrame();
     Arg_ResetArena();
+    // A game paused for the debugger runs no step: its passes are not profiled frames.
+    Profiler::SetSuspended(g_common.debuggerPaused);
+    Profiler::FrameStart();
+    MemoryManager::NewFrame();
     TLoopTiming& t = g_loopTiming;
     int64_t now = Timing_NowMicroseconds();
     if (now < t.frameStart) t.frameStart = now;
@@ -145,15 +149,21 @@ int Main_Tick()
     g_TargetFrameRate = target;
 
     t.wallClockSeconds = int64_t(std::time(nullptr));
-    const int64_t elapsed = now - t.frameStart;
+    const int64_t elapsed = now - t.frameStart - (g_profilerActive ? g_profilerLastOverhead : 0);
     int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
     const TDisplayPacing pacing = GR_D3D_GetPacing();
     Main_ApplyVsync(pacing, timingOn, target, sleep, g_SyncInterval);
     // The present's own wait paces the frame in place of the sleep only while vsync is on.
     g_framePacing.targetFrameRate = target;
     g_framePacing.vblanksPerFrame = pacing.vsync ? g_SyncInterval : 0;
-    if (MainLoop_paced) Timing_SleepMicroseconds(sleep);
-    if (g_runnerSettings.runState == 0) return 60;
+    if (MainLoop_paced) {
+        CProfileSection wait(kPhaseRoomSpeedSync);
+        Timing_SleepMicroseconds(sleep);
+    }
+    if (g_runnerSettings.runState == 0) {
+        Profiler::FrameEnd();
+        return 60;
+    }
 
     now = Timing_NowMicroseconds();
     t.frameStart = now;
@@ -170,7 +180,13 @@ int Main_Tick()
     if (!g_common.debuggerPaused) {
         GR_D3D_ServiceResetCountdown();
         GR_D3D_StartFrame();
-        Main_Step();
+        if (g_profilerActive) {
+            Profiler::StepStart();
+            Main_Step();
+            Profiler::StepEnd();
+        } else {
+            Main_Step();
+        }
         IO_DrawVirtualButtons();
         GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled);
         if (g_nextGameRequest.requested) g_pendingRoomCode = kRoomStop;
@@ -178,6 +194,7 @@ int Main_Tick()
         const int32_t code = g_pendingRoomCode;
         if (code == kRoomEndGame || code == kRoomStop) {
             g_runnerSettings.runState = 0;
+            Profiler::FrameEnd();
             return 60;
         }
         if (code == kRoomRestart) {
@@ -192,6 +209,10 @@ int Main_Tick()
             Room_SwitchRoom(code);
         }
     }
-    Debug_Service();
+    Profiler::FrameEnd();
+    {
+        CProfileSection tick(kPhaseTickDebugger);
+        Debug_Service();
+    }
     return g_loader.version2 ? MainLoop_TimerRate(g_FrameTimer.GetFPS()) : MainLoop_RoomRate();
 }

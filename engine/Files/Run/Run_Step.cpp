@@ -1,5 +1,6 @@
 // The frame step and the room and game flow: rooms start and end, persistent instances travel
 // between them, and each step runs the event phases in their fixed order.
+#include "Files/Debug/Profiler.h"
 #include "Files/IO/Gamepad_Slots.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
@@ -446,10 +447,12 @@ void Instance_Animate(CInstance* instance)
 
 bool Motion_Step(bool anyPath)
 {
+    CProfileSection section(kPhaseHandleInstanceMovement);
     CRoom* room = Room_Current();
     if (!room) return false;
     if (room->m_hasPhysicsWorld) {
         const int rate = g_loader.version2 ? int(g_FrameTimer.GetFPS()) : room->m_speed;
+        CProfileSection physics(kPhasePhysicsWorldUpdate);
         if (Physics_WorldStep(room, rate, anyPath)) return true;
     }
     const int64_t counter = g_eventCounter++;
@@ -531,7 +534,10 @@ void Main_Step()
         Timing_PopMarker();
         return;
     }
-    Particle_UpdateAll();
+    {
+        CProfileSection particles(kPhaseParticleSystemUpdateAll);
+        Particle_UpdateAll();
+    }
     Timing_PopMarker();
 
     Timing_PushMarker("Draw", 0xff00ffffu);

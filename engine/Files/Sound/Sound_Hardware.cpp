@@ -1,6 +1,7 @@
 #include "Files/Sound/Sound_Hardware.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
@@ -207,6 +208,7 @@ void Sound_InitHardware()
 
 void Sound_Tick()
 {
+    CProfileSection section(kPhaseSoundTick);
     if (g_runnerSettings.noAudio) return;
     AL_SetAudioTickTime(Timing_NowMicroseconds());
     AL_FlushThreadMessages();

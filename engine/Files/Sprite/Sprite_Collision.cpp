@@ -1,5 +1,6 @@
 // Bounding boxes, collision masks and the per-pixel tests the instance collision code calls
 // once two boxes overlap.
+#include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 #include "Files/Graphics/Graphics_Texture.h"
@@ -265,6 +266,7 @@ bool CSprite::CollideInstance(int frame, const int32_t box[4], float x, float y,
                               float angle, const CSprite* other, int otherFrame, const int32_t otherBox[4],
                               float otherX, float otherY, float otherXScale, float otherYScale, float otherAngle) const
 {
+    CProfileSection section(kPhasePreciseCollision);
     if (!other || m_numFrames <= 0 || other->m_numFrames <= 0) return false;
     if (xscale == 0 || yscale == 0 || otherXScale == 0 || otherYScale == 0) return false;
     UnpackMasks();

@@ -1,5 +1,6 @@
 // Putting sprite frames on the screen: frame choice, culling against the view, and the
 // texture-page (or texture) drawing of bitmap frames.
+#include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 #include "Files/Animation/SkeletonInstance_Class.h"
@@ -72,6 +73,7 @@ bool CSprite::DrawFrame(int frame, float x, float y, float xscale, float yscale,
 
 void CSprite::Draw(int frame, float x, float y)
 {
+    CProfileSection section(kPhaseSpriteDrawSimple);
     if (m_numFrames <= 0) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
     if (m_kind == kSpriteKindSkeletal) {
@@ -92,6 +94,7 @@ void CSprite::Draw(int frame, float x, float y)
 void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                       float alpha)
 {
+    CProfileSection section(kPhaseSpriteDraw);
     if (m_numFrames <= 0) return;
     if (m_kind == kSpriteKindSkeletal) {
         if (!m_skeleton) return;
@@ -118,6 +121,7 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
 // Instance draws truncate the image index toward zero before wrapping it.
 void CSprite::DrawInstance(CInstance* instance)
 {
+    CProfileSection section(kPhaseSpriteDraw);
     if (!instance || m_numFrames <= 0) return;
     if (m_kind == kSpriteKindSkeletal) {
         if (!m_skeleton) return;
@@ -146,6 +150,7 @@ void CSprite::DrawInstance(CInstance* instance)
 
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
+    CProfileSection section(kPhaseSpriteDrawSimple);
     if (!instance || m_numFrames <= 0) return;
     // A skeleton drawn here is the instance's own.
     const TSkeletonCurrent current(m_kind == kSpriteKindSkeletal ? instance : Skeleton_CurrentInstance());

@@ -1,4 +1,5 @@
 #include "Files/javascript/Javascript.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/javascript/Javascript_Std.h"
 
 #include "Files/Code/Code_Compiled.h"
@@ -8,7 +9,6 @@
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Class.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <cstring>
 #include <vector>
@@ -65,8 +65,8 @@ void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int
     ZVObjectBase* savedArguments = JSFunction_currentArguments;
     JSFunction_currentArguments = argumentsObject;
     CCode* code = f->m_code;
-    const bool profiling = Profiler_IsOn();
-    if (profiling) Profiler_EnterSection(1, code ? code->m_index : (f->m_script ? f->m_script->CodeIndex() : -1));
+    const bool profiling = g_profilerActive;
+    if (profiling) Profiler::EnterSection(1, code ? code->m_index : (f->m_script ? f->m_script->CodeIndex() : -1));
     CInstance* as = JSFunction_AsInstance(self);
     const TCompiledFunction* compiled = f->m_script ? f->m_script->CompiledEntry() : nullptr;
     if (!compiled && code) compiled = code->m_compiled;
@@ -85,7 +85,7 @@ void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int
         // A body that ends without returning a value gives its caller undefined.
         if (result->Kind() == VALUE_UNSET) JSFunction_SetUndefined(result);
     }
-    if (profiling) Profiler_LeaveSection();
+    if (profiling) Profiler::LeaveSection();
     JSFunction_currentArguments = savedArguments;
 }
 

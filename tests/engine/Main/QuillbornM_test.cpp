@@ -82,7 +82,7 @@ TEST_F(CommandLineTest, OptionsAndTheirValues)
     EXPECT_TRUE(s.inAWindow);
     EXPECT_EQ(s.launchArgs, "level3");
     EXPECT_EQ(s.profileDumpFile, "prof.txt");
-    EXPECT_EQ(s.profileFrames, 25);
+    EXPECT_EQ(s.profileSeconds, 25);
     EXPECT_TRUE(s.noAudio);
     EXPECT_EQ(s.exitGameName, "");  // a value at the end of the line is empty
     EXPECT_EQ(Runner_ParameterCount(), 14);
