@@ -132,13 +132,15 @@ TEST_F(HttpRequests, NineAtOnceRunEightAndTheNinthStartsWhenOneEnds)
 // No byte for the (shortened) stall timeout ends a request as failed, with the Part's line.
 TEST_F(HttpRequests, AStalledReplyFailsAtTheStallTimeout)
 {
-    Http_SetTimeoutsForTest(2000, 150);
+    // Long enough that a loaded machine still answers the request line and the first bytes
+    // before it runs out; the total bound stays far beyond it.
+    Http_SetTimeoutsForTest(20000, 1000);
     LoadSave_SetHttpUsed(true);
     const int64_t start = Clock_MonotonicNanoseconds();
     LoadSaveHttpTest_Get(m_server.Url("/stall"));
     ASSERT_TRUE(m_events.PumpResults(kAsyncHttp, 1));
     const int64_t ms = (Clock_MonotonicNanoseconds() - start) / 1000000;
-    EXPECT_GE(ms, 150);
+    EXPECT_GE(ms, 1000);
     const auto e = m_events.Results(kAsyncHttp)[0];
     EXPECT_EQ(e.Get("status"), "-1");
     EXPECT_EQ(e.Get("http_status"), "200");  // the response had begun
