@@ -357,8 +357,14 @@ bool Variable_SetSlotValue(int32_t target, int32_t slot, int32_t index, RValue* 
 bool Variable_GetGlobal(int32_t id, int32_t index, RValue* out)
 {
     ZVObjectBase* g = g_globalObject;
-    if (!g || g->m_slotCount == 0) return false;
-    const bool read = Array_GetElement(out, g->GetSlot(id - kVariableUserBase), index);
+    if (!g) return false;
+    // Mended: a global object made without slots keeps its variables in its map, where the
+    // setter puts them; they are read there too. A variable never set reads as unset and is
+    // not made by the read.
+    RValue unset;
+    RValue_InitUnset(&unset);
+    RValue* slot = Variable_PeekSlot(g, id - kVariableUserBase);
+    const bool read = Array_GetElement(out, slot ? slot : &unset, index);
     if (out->Kind() != VALUE_UNSET) return read;
     const char* name = Variable_GetName(nullptr, kScopeGlobal, id);
     int32_t function = -1;

@@ -91,6 +91,7 @@ void F_action_set_relative(RValue&, CInstance*, CInstance*, int, RValue* a)
 
 void F_action_move(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const char* text = Arg_GetString(a, 0);
     if (!text || std::strlen(text) != 9) {
         Error_ReportFatal("Wrong argument to action_move().", false);
@@ -107,6 +108,7 @@ void F_action_move(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_set_motion(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float direction = Arg_GetFloat(a, 0), speed = Arg_GetFloat(a, 1);
     if (!self) return;
     if (g_actionRelative) {
@@ -118,46 +120,56 @@ void F_action_set_motion(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_set_hspeed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (self) self->SetHSpeed(ActionMotion_Value(self->m_hspeed, a, 0));
 }
 void F_action_set_vspeed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (self) self->SetVSpeed(ActionMotion_Value(self->m_vspeed, a, 0));
 }
 void F_action_set_gravity(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     self->m_gravityDirection = ActionMotion_Value(self->m_gravityDirection, a, 0);
     self->m_gravity = ActionMotion_Value(self->m_gravity, a, 1);
 }
 void F_action_set_friction(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (self) self->m_friction = ActionMotion_Value(self->m_friction, a, 0);
 }
 void F_action_reverse_xdir(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->SetHSpeed(-self->m_hspeed);
 }
 void F_action_reverse_ydir(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->SetVSpeed(-self->m_vspeed);
 }
 void F_action_move_point(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1), speed = Arg_GetFloat(a, 2);
     if (self) Command_MoveTowardsPoint(self, x, y, speed);
 }
 void F_action_move_to(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1);
     if (self) self->SetPosition(x, y);
 }
 void F_action_move_start(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->SetPosition(self->m_xstart, self->m_ystart);
 }
 void F_action_move_random(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float hsnap = Arg_GetFloat(a, 0), vsnap = Arg_GetFloat(a, 1);
     const CRoom* room = Room_Current();
     if (!self || !room) return;
@@ -181,33 +193,39 @@ void F_action_move_random(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_snap(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float h = Arg_GetFloat(a, 0), v = Arg_GetFloat(a, 1);
     if (self) Command_MoveSnap(self, h, v);
 }
 void F_action_wrap(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int direction = Arg_GetInt32(a, 0);
     if (self) Command_Wrap(self, direction == 0 || direction == 2, direction == 1 || direction == 2);
 }
 void F_action_move_contact(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float direction = Arg_GetFloat(a, 0), maximum = Arg_GetFloat(a, 1);
     const bool all = Arg_GetBool(a, 2);
     if (self) Command_MoveContact(self, direction, maximum, all);
 }
 void F_action_bounce(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const bool precise = Arg_GetBool(a, 0), all = Arg_GetBool(a, 1);
     if (self) Command_Bounce(self, precise, all);
 }
 void F_action_linear_step(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1), speed = Arg_GetFloat(a, 2);
     const bool all = Arg_GetBool(a, 3);
     if (self) Motion_LinearStep(self, x, y, speed, -3, all);
 }
 void F_action_potential_step(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionMotion_X(self, a, 0), y = ActionMotion_Y(self, a, 1), speed = Arg_GetFloat(a, 2);
     const bool all = Arg_GetInt32(a, 3) > 0;
     if (self) Motion_PotentialStep(self, x, y, speed, -3, all);
@@ -217,17 +235,20 @@ void F_action_potential_step(RValue&, CInstance* self, CInstance*, int, RValue* 
 
 void F_action_create_object(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t object = Arg_GetInt32(a, 0);
     Action_CreateInstance(object, ActionMotion_X(self, a, 1), ActionMotion_Y(self, a, 2));
 }
 void F_action_create_object_motion(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t object = Arg_GetInt32(a, 0);
     const float x = ActionMotion_X(self, a, 1), y = ActionMotion_Y(self, a, 2);
     Action_CreateInstanceMotion(object, x, y, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4));
 }
 void F_action_create_object_random(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t objects[4] = {Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3)};
     const float x = ActionMotion_X(self, a, 4), y = ActionMotion_Y(self, a, 5);
     bool any = false;
@@ -239,16 +260,19 @@ void F_action_create_object_random(RValue&, CInstance* self, CInstance*, int, RV
 }
 void F_action_change_object(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t object = Arg_GetInt32(a, 0);
     const bool perform = Arg_GetBool(a, 1);
     if (self) Command_ChangeInstance(self, object, perform);
 }
 void F_action_kill_object(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     Command_DestroyInstance(self);
 }
 void F_action_kill_position(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     Command_PositionDestroy(ActionMotion_X(self, a, 0), ActionMotion_Y(self, a, 1));
 }
 void F_action_inherited(RValue&, CInstance* self, CInstance* other, int, RValue*)
@@ -260,6 +284,7 @@ void F_action_inherited(RValue&, CInstance* self, CInstance* other, int, RValue*
 
 void F_action_path(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t path = Arg_GetInt32(a, 0);
     const float speed = Arg_GetFloat(a, 1);
     const int32_t end = Arg_GetInt32(a, 2);
@@ -268,16 +293,19 @@ void F_action_path(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_path_end(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->StartPath(-1, 0, 1, 0, false, 0);
 }
 void F_action_path_position(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     const PathTimelineState* state = self->PathStateIfAny();
     self->SetPathPosition(ActionMotion_Value(state ? state->pathPosition : 0, a, 0));
 }
 void F_action_path_speed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     const PathTimelineState* state = self->PathStateIfAny();
     self->SetPathSpeed(ActionMotion_Value(state ? state->pathSpeed : 0, a, 0));
@@ -287,6 +315,7 @@ void F_action_path_speed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 
 void F_action_set_alarm(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     int32_t value = Arg_GetInt32(a, 0);
     const int n = Arg_GetInt32(a, 1);
     if (!self) return;
@@ -305,6 +334,7 @@ void ActionMotion_SetTimeline(CInstance* self, int32_t timeline, float position,
 }
 void F_action_set_timeline(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t timeline = Arg_GetInt32(a, 0);
     const float position = Arg_GetFloat(a, 1);
     if (!self) return;
@@ -313,6 +343,7 @@ void F_action_set_timeline(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_timeline_set(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t timeline = Arg_GetInt32(a, 0);
     const float position = Arg_GetFloat(a, 1);
     const int32_t noStart = Arg_GetInt32(a, 2), loop = Arg_GetInt32(a, 3);
@@ -320,26 +351,31 @@ void F_action_timeline_set(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_set_timeline_position(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     PathTimelineState& state = self->PathState();
     state.timelinePosition = ActionMotion_Value(state.timelinePosition, a, 0);
 }
 void F_action_set_timeline_speed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     PathTimelineState& state = self->PathState();
     state.timelineSpeed = ActionMotion_Value(state.timelineSpeed, a, 0);
 }
 void F_action_timeline_start(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->m_instanceFlags |= kInstanceFlagTimelineRunning;
 }
 void F_action_timeline_pause(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (self) self->m_instanceFlags &= ~kInstanceFlagTimelineRunning;
 }
 void F_action_timeline_stop(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
+    self = Instance_OfSelf(self);
     if (!self) return;
     self->PathState().timelinePosition = 0;
     self->m_instanceFlags &= ~kInstanceFlagTimelineRunning;
@@ -349,6 +385,7 @@ void F_action_timeline_stop(RValue&, CInstance* self, CInstance*, int, RValue*)
 
 void F_action_set_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t sprite = Arg_GetInt32(a, 0);
     const float scale = Arg_GetFloat(a, 1);
     if (!self) return;
@@ -360,6 +397,7 @@ void F_action_set_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_sprite_set(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t sprite = Arg_GetInt32(a, 0);
     const float subimage = Arg_GetFloat(a, 1), speed = Arg_GetFloat(a, 2);
     if (!self) return;
@@ -369,6 +407,7 @@ void F_action_sprite_set(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_sprite_transform(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     float xscale = Arg_GetFloat(a, 0), yscale = Arg_GetFloat(a, 1);
     const float angle = Arg_GetFloat(a, 2);
     const int32_t mirror = Arg_GetInt32(a, 3);
@@ -381,6 +420,7 @@ void F_action_sprite_transform(RValue&, CInstance* self, CInstance*, int, RValue
 }
 void F_action_sprite_color(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const uint32_t colour = Arg_GetUInt32(a, 0);
     const float alpha = Arg_GetFloat(a, 1);
     if (!self) return;

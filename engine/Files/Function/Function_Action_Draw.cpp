@@ -149,6 +149,7 @@ void Action_ResetParticles()
 
 void F_action_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t sprite = Arg_GetInt32(a, 0);
     const float x = ActionDraw_X(self, a, 1), y = ActionDraw_Y(self, a, 2);
     float frame = Arg_GetFloat(a, 3);
@@ -161,6 +162,7 @@ void F_action_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_draw_background(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const int32_t background = Arg_GetInt32(a, 0);
     const float x = ActionDraw_X(self, a, 1), y = ActionDraw_Y(self, a, 2);
     const bool tiled = Arg_GetInt32(a, 3) > 0;
@@ -174,34 +176,40 @@ void F_action_draw_background(RValue&, CInstance* self, CInstance*, int, RValue*
 }
 void F_action_draw_text(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const std::string text = ActionDraw_Text(&a[0], true);
     GR_Text_Draw(ActionDraw_X(self, a, 1), ActionDraw_Y(self, a, 2), text.c_str(), -1, -1);
 }
 void F_action_draw_text_transformed(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const std::string text = ActionDraw_Text(&a[0], true);
     const float x = ActionDraw_X(self, a, 1), y = ActionDraw_Y(self, a, 2);
     GR_Text_DrawTransformed(x, y, text.c_str(), -1, -1, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5));
 }
 void F_action_draw_variable(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const std::string text = ActionDraw_Text(&a[0], false);
     GR_Text_Draw(ActionDraw_X(self, a, 1), ActionDraw_Y(self, a, 2), text.c_str(), -1, -1);
 }
 void F_action_draw_score(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionDraw_X(self, a, 0), y = ActionDraw_Y(self, a, 1);
     const std::string text = ActionDraw_Caption(Arg_GetString(a, 2), (long long)g_common.score);
     GR_Text_Draw(x, y, text.c_str(), -1, -1);
 }
 void F_action_draw_life(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionDraw_X(self, a, 0), y = ActionDraw_Y(self, a, 1);
     const std::string text = ActionDraw_Caption(Arg_GetString(a, 2), g_common.lives);
     GR_Text_Draw(x, y, text.c_str(), -1, -1);
 }
 void F_action_draw_life_images(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x = ActionDraw_X(self, a, 0), y = ActionDraw_Y(self, a, 1);
     const int32_t sprite = Arg_GetInt32(a, 2);
     const CSprite* s = Sprite_Data(sprite);
@@ -211,6 +219,7 @@ void F_action_draw_life_images(RValue&, CInstance* self, CInstance*, int, RValue
 }
 void F_action_draw_health(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     const int32_t backChoice = Arg_GetInt32(a, 4), barChoice = Arg_GetInt32(a, 5);
@@ -220,24 +229,28 @@ void F_action_draw_health(RValue&, CInstance* self, CInstance*, int, RValue* a)
 }
 void F_action_draw_rectangle(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     GR_Draw_Rectangle(x1, y1, x2, y2, Arg_GetInt32(a, 4) > 0);
 }
 void F_action_draw_ellipse(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     GR_Draw_Ellipse(x1, y1, x2, y2, Arg_GetBool(a, 4));
 }
 void F_action_draw_ellipse_gradient(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     GR_Draw_EllipseColour(x1, y1, x2, y2, Arg_GetUInt32(a, 4), Arg_GetUInt32(a, 5), false);
 }
 void F_action_draw_gradient_hor(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     const uint32_t c1 = Arg_GetUInt32(a, 4), c2 = Arg_GetUInt32(a, 5);
@@ -245,6 +258,7 @@ void F_action_draw_gradient_hor(RValue&, CInstance* self, CInstance*, int, RValu
 }
 void F_action_draw_gradient_vert(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     const uint32_t c1 = Arg_GetUInt32(a, 4), c2 = Arg_GetUInt32(a, 5);
@@ -252,12 +266,14 @@ void F_action_draw_gradient_vert(RValue&, CInstance* self, CInstance*, int, RVal
 }
 void F_action_draw_line(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     GR_Draw_Line(x1, y1, x2, y2);
 }
 void F_action_draw_arrow(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     GR_Draw_Arrow(x1, y1, x2, y2, Arg_GetFloat(a, 4));
@@ -412,6 +428,7 @@ void F_action_replace_background(RValue&, CInstance*, CInstance*, int, RValue* a
 // TODO(particles): effects are created by the particle system.
 void F_action_effect(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
+    self = Instance_OfSelf(self);
     Arg_GetInt32(a, 0), ActionDraw_X(self, a, 1), ActionDraw_Y(self, a, 2), Arg_GetInt32(a, 3);
     Arg_GetUInt32(a, 4), Arg_GetBool(a, 5);
 }

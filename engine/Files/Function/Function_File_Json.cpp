@@ -252,12 +252,13 @@ int32_t File_JsonDecode(const char* source)
     json_object* parsed = FileJson_ParseObject(text);
     DS_Lock lock;
     if (!parsed) {
-        // Text that does not parse is kept whole as a string, quotes and backslashes included.
+        // Text that does not parse is kept whole as a string, quotes and backslashes included:
+        // the text as it was passed, never the wrapping made above.
         const int32_t id = DS_AllocMapSlot();
         g_dsMaps.items[id] = new CDS_Map();
         RValue key, value;
         RValue_CreateString(&key, "default");
-        RValue_CreateString(&value, text.c_str());
+        RValue_CreateString(&value, source ? source : "");
         g_dsMaps.items[id]->Add(&key, &value);
         RValue_Free(&key);
         RValue_Free(&value);

@@ -10,12 +10,6 @@
 #include "Files/javascript/Javascript.h"
 
 namespace {
-// Self as an instance of the room, or null (the global object runs code outside any instance).
-CInstance* GameInstance_Self(CInstance* self)
-{
-    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
 void GameInstance_SetId(RValue& result, const CInstance* instance)
 {
     RValue_SetReal(&result, instance ? double(instance->m_id) : -4.0);
@@ -101,7 +95,7 @@ int Game_InstanceNumber(CInstance* self, CInstance* other, int32_t target)
 
 void Game_InstanceChange(CInstance* instance, int32_t object, bool performEvents)
 {
-    Command_ChangeInstance(GameInstance_Self(instance), object, performEvents);
+    Command_ChangeInstance(Instance_OfSelf(instance), object, performEvents);
 }
 
 // ---- built-ins ----
@@ -130,7 +124,7 @@ void F_instance_create_layer(RValue& result, CInstance*, CInstance*, int, RValue
 
 void F_instance_copy(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameInstance_SetId(result, Command_InstanceCopy(GameInstance_Self(self), Arg_GetBool(args, 0)));
+    GameInstance_SetId(result, Command_InstanceCopy(Instance_OfSelf(self), Arg_GetBool(args, 0)));
 }
 
 void F_instance_change(RValue&, CInstance* self, CInstance*, int, RValue* args)
@@ -195,7 +189,7 @@ void F_instance_activate_region(RValue&, CInstance*, CInstance*, int, RValue* ar
 
 void F_instance_deactivate_all(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    Command_DeactivateAll(GameInstance_Self(self), Arg_GetBool(args, 0));
+    Command_DeactivateAll(Instance_OfSelf(self), Arg_GetBool(args, 0));
 }
 
 void F_instance_deactivate_object(RValue&, CInstance* self, CInstance* other, int, RValue* args)
@@ -205,7 +199,7 @@ void F_instance_deactivate_object(RValue&, CInstance* self, CInstance* other, in
 
 void F_instance_deactivate_region(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    Command_DeactivateRegion(GameInstance_Self(self), GameInstance_Region(args), Arg_GetBool(args, 5));
+    Command_DeactivateRegion(Instance_OfSelf(self), GameInstance_Region(args), Arg_GetBool(args, 5));
 }
 
 void F_instance_deactivate_region_special(RValue&, CInstance* self, CInstance*, int, RValue* args)
@@ -214,7 +208,7 @@ void F_instance_deactivate_region_special(RValue&, CInstance* self, CInstance*, 
     region.special = true;
     region.keep = GameInstance_List(&args[6]);
     region.always = GameInstance_List(&args[7]);
-    Command_DeactivateRegion(GameInstance_Self(self), region, Arg_GetBool(args, 5));
+    Command_DeactivateRegion(Instance_OfSelf(self), region, Arg_GetBool(args, 5));
 }
 
 // The order is behaviour: a built-in's id is its index in the global table.

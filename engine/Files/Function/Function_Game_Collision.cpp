@@ -19,11 +19,6 @@
 #include <vector>
 
 namespace {
-CInstance* GameCollision_Self(CInstance* self)
-{
-    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
 void GameCollision_SetId(RValue& result, const CInstance* instance)
 {
     RValue_SetReal(&result, instance ? double(instance->m_id) : -4.0);
@@ -92,7 +87,7 @@ int32_t GameCollision_NamedTarget(CInstance* self, CInstance* other, int32_t tar
 
 bool Game_PositionMeeting(CInstance* self, CInstance* other, float x, float y, int32_t target)
 {
-    target = GameCollision_NamedTarget(GameCollision_Self(self), other, target);
+    target = GameCollision_NamedTarget(Instance_OfSelf(self), other, target);
     // The tree serves the target: the point is taken in whole pixels, towards zero.
     if (Collision_PrepareTree(target, nullptr) == 1) {
         x = std::trunc(x);
@@ -105,7 +100,7 @@ bool Game_PositionMeeting(CInstance* self, CInstance* other, float x, float y, i
 
 void F_collision_point(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_SetId(result, Command_CollisionPoint(GameCollision_Self(self), Arg_GetFloat(args, 0),
+    GameCollision_SetId(result, Command_CollisionPoint(Instance_OfSelf(self), Arg_GetFloat(args, 0),
                                                        Arg_GetFloat(args, 1), Game_ArgTarget(args, 2),
                                                        Arg_GetBool(args, 3), Arg_GetBool(args, 4), nullptr));
 }
@@ -113,7 +108,7 @@ void F_collision_point(RValue& result, CInstance* self, CInstance*, int, RValue*
 void F_collision_rectangle(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameCollision_SetId(result, Command_CollisionRectangle(
-                                    GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                    Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
                                     Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
@@ -122,7 +117,7 @@ void F_collision_circle(RValue& result, CInstance* self, CInstance*, int, RValue
 {
     float b[4];
     GameCollision_CircleBox(args, b);
-    GameCollision_SetId(result, Command_CollisionEllipse(GameCollision_Self(self), b[0], b[1], b[2], b[3],
+    GameCollision_SetId(result, Command_CollisionEllipse(Instance_OfSelf(self), b[0], b[1], b[2], b[3],
                                                          Game_ArgTarget(args, 3), Arg_GetBool(args, 4),
                                                          Arg_GetBool(args, 5), nullptr));
 }
@@ -130,7 +125,7 @@ void F_collision_circle(RValue& result, CInstance* self, CInstance*, int, RValue
 void F_collision_ellipse(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameCollision_SetId(result, Command_CollisionEllipse(
-                                    GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                                    Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
                                     Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
@@ -138,7 +133,7 @@ void F_collision_ellipse(RValue& result, CInstance* self, CInstance*, int, RValu
 void F_collision_line(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameCollision_SetId(
-        result, Command_CollisionLine(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+        result, Command_CollisionLine(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                       Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), Game_ArgTarget(args, 4),
                                       Arg_GetBool(args, 5), Arg_GetBool(args, 6), nullptr));
 }
@@ -147,7 +142,7 @@ void F_collision_line(RValue& result, CInstance* self, CInstance*, int, RValue* 
 
 void F_collision_point_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 5, Arg_GetFloat(args, 0),
+    GameCollision_ListForm(result, Instance_OfSelf(self), args, 5, Arg_GetFloat(args, 0),
                            Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
                                Command_CollisionPoint(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
                                                       Game_ArgTarget(a, 2), Arg_GetBool(a, 3),
@@ -159,7 +154,7 @@ void F_collision_rectangle_list(RValue& result, CInstance* self, CInstance*, int
 {
     const float cx = (Arg_GetFloat(args, 0) + Arg_GetFloat(args, 2)) / 2;
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 7, cx, cy,
+    GameCollision_ListForm(result, Instance_OfSelf(self), args, 7, cx, cy,
                            [](CInstance* s, const RValue* a, CDS_List* found) {
                                Command_CollisionRectangle(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
                                                           Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
@@ -170,7 +165,7 @@ void F_collision_rectangle_list(RValue& result, CInstance* self, CInstance*, int
 
 void F_collision_circle_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 6, Arg_GetFloat(args, 0),
+    GameCollision_ListForm(result, Instance_OfSelf(self), args, 6, Arg_GetFloat(args, 0),
                            Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
                                float b[4];
                                GameCollision_CircleBox(a, b);
@@ -183,7 +178,7 @@ void F_collision_ellipse_list(RValue& result, CInstance* self, CInstance*, int, 
 {
     const float cx = (Arg_GetFloat(args, 0) + Arg_GetFloat(args, 2)) / 2;
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 7, cx, cy,
+    GameCollision_ListForm(result, Instance_OfSelf(self), args, 7, cx, cy,
                            [](CInstance* s, const RValue* a, CDS_List* found) {
                                Command_CollisionEllipse(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
                                                         Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
@@ -194,7 +189,7 @@ void F_collision_ellipse_list(RValue& result, CInstance* self, CInstance*, int, 
 
 void F_collision_line_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    GameCollision_ListForm(result, GameCollision_Self(self), args, 7, Arg_GetFloat(args, 0),
+    GameCollision_ListForm(result, Instance_OfSelf(self), args, 7, Arg_GetFloat(args, 0),
                            Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
                                Command_CollisionLine(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
                                                      Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
@@ -207,7 +202,7 @@ void F_collision_line_list(RValue& result, CInstance* self, CInstance*, int, RVa
 
 void F_instance_place(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    CInstance* me = GameCollision_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     const bool live = me && !me->IsDestroyed();
     GameCollision_SetId(result, live ? Command_InstancePlace(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                                              Game_ArgTarget(args, 2), nullptr)
@@ -216,7 +211,7 @@ void F_instance_place(RValue& result, CInstance* self, CInstance*, int, RValue* 
 
 void F_instance_place_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    CInstance* me = GameCollision_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     GameCollision_ListForm(result, me && !me->IsDestroyed() ? me : nullptr, args, 3, Arg_GetFloat(args, 0),
                            Arg_GetFloat(args, 1), [](CInstance* s, const RValue* a, CDS_List* found) {
                                if (s)
@@ -242,7 +237,7 @@ void F_instance_position_list(RValue& result, CInstance* self, CInstance*, int, 
 
 void F_place_meeting(RValue& result, CInstance* self, CInstance* other, int, RValue* args)
 {
-    CInstance* me = GameCollision_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     const float x = Arg_GetFloat(args, 0), y = Arg_GetFloat(args, 1);
     const int32_t target = GameCollision_NamedTarget(me, other, Game_ArgTarget(args, 2));
     const bool meets = target != -4 && me && !me->IsDestroyed() && Command_PlaceMeeting(me, x, y, target);
@@ -256,7 +251,7 @@ void F_place_free(RValue& result, CInstance* self, CInstance*, int, RValue* args
 
 void F_place_empty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
-    CInstance* me = GameCollision_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     const int32_t target = argc > 2 ? Game_ArgTarget(args, 2) : -3;
     const bool empty = !me || me->IsDestroyed() ||
                        Command_PlaceEmpty(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), target);
@@ -266,7 +261,7 @@ void F_place_empty(RValue& result, CInstance* self, CInstance*, int argc, RValue
 void F_place_snapped(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameCollision_SetBool(
-        result, Command_PlaceSnapped(GameCollision_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
+        result, Command_PlaceSnapped(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1)));
 }
 
 // ---- positions ----
@@ -300,12 +295,12 @@ void F_position_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_distance_to_object(RValue& result, CInstance* self, CInstance* other, int, RValue* args)
 {
     RValue_SetReal(&result,
-                   Command_DistanceToObject(GameCollision_Self(self), other, Game_ArgTarget(args, 0)));
+                   Command_DistanceToObject(Instance_OfSelf(self), other, Game_ArgTarget(args, 0)));
 }
 
 void F_distance_to_point(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, Command_DistanceToPoint(GameCollision_Self(self), Arg_GetFloat(args, 0),
+    RValue_SetReal(&result, Command_DistanceToPoint(Instance_OfSelf(self), Arg_GetFloat(args, 0),
                                                     Arg_GetFloat(args, 1)));
 }
 

@@ -13,11 +13,6 @@
 #include "Files/Path/Path_Motion.h"
 
 namespace {
-CInstance* GameMotion_Self(CInstance* self)
-{
-    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
-
 void GameMotion_SetBool(RValue& result, bool on)
 {
     RValue_SetReal(&result, on ? 1.0 : 0.0);
@@ -34,25 +29,25 @@ bool GameMotion_PathExists(int32_t path)
 
 void Game_MotionSet(CInstance* instance, float direction, float speed)
 {
-    if (!(instance = GameMotion_Self(instance))) return;
+    if (!(instance = Instance_OfSelf(instance))) return;
     instance->SetDirection(direction);
     instance->SetSpeed(speed);
 }
 
 void Game_MoveSnap(CInstance* instance, float hsnap, float vsnap)
 {
-    if ((instance = GameMotion_Self(instance))) Command_MoveSnap(instance, hsnap, vsnap);
+    if ((instance = Instance_OfSelf(instance))) Command_MoveSnap(instance, hsnap, vsnap);
 }
 
 bool Game_PlaceFree(CInstance* instance, float x, float y)
 {
-    instance = GameMotion_Self(instance);
+    instance = Instance_OfSelf(instance);
     return !instance || instance->IsDestroyed() || Command_PlaceFree(instance, x, y);
 }
 
 void F_motion_add(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self)) me->AddMotion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
+    if (CInstance* me = Instance_OfSelf(self)) me->AddMotion(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1));
 }
 
 void F_motion_set(RValue&, CInstance* self, CInstance*, int, RValue* args)
@@ -62,47 +57,47 @@ void F_motion_set(RValue&, CInstance* self, CInstance*, int, RValue* args)
 
 void F_move_towards_point(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self))
+    if (CInstance* me = Instance_OfSelf(self))
         Command_MoveTowardsPoint(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 void F_move_bounce_solid(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self)) Command_Bounce(me, Arg_GetBool(args, 0), false);
+    if (CInstance* me = Instance_OfSelf(self)) Command_Bounce(me, Arg_GetBool(args, 0), false);
 }
 
 void F_move_bounce_all(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self)) Command_Bounce(me, Arg_GetBool(args, 0), true);
+    if (CInstance* me = Instance_OfSelf(self)) Command_Bounce(me, Arg_GetBool(args, 0), true);
 }
 
 void F_move_contact_solid(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self))
+    if (CInstance* me = Instance_OfSelf(self))
         Command_MoveContact(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), false);
 }
 
 void F_move_contact_all(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self))
+    if (CInstance* me = Instance_OfSelf(self))
         Command_MoveContact(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), true);
 }
 
 void F_move_outside_solid(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self))
+    if (CInstance* me = Instance_OfSelf(self))
         Command_MoveOutside(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), false);
 }
 
 void F_move_outside_all(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    if (CInstance* me = GameMotion_Self(self))
+    if (CInstance* me = Instance_OfSelf(self))
         Command_MoveOutside(me, Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), true);
 }
 
 void F_move_contact(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    CInstance* me = GameMotion_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     if (!me) return;
     const float direction = Arg_GetFloat(args, 0);
     if (Command_PlaceFree(me, me->m_x, me->m_y))
@@ -118,18 +113,18 @@ void F_move_snap(RValue&, CInstance* self, CInstance*, int, RValue* args)
 
 void F_move_random(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    Command_MoveRandom(GameMotion_Self(self), Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
+    Command_MoveRandom(Instance_OfSelf(self), Arg_GetInt32(args, 0), Arg_GetInt32(args, 1));
 }
 
 void F_move_wrap(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    Command_MoveWrap(GameMotion_Self(self), Arg_GetBool(args, 0), Arg_GetBool(args, 1),
+    Command_MoveWrap(Instance_OfSelf(self), Arg_GetBool(args, 0), Arg_GetBool(args, 1),
                      Arg_GetFloat(args, 2));
 }
 
 void F_path_start(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    CInstance* me = GameMotion_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     if (!me) return;
     const int32_t path = Arg_GetInt32(args, 0);
     const float speed = Arg_GetFloat(args, 1);
@@ -139,7 +134,7 @@ void F_path_start(RValue&, CInstance* self, CInstance*, int, RValue* args)
 
 void F_path_end(RValue&, CInstance* self, CInstance*, int, RValue*)
 {
-    if (CInstance* me = GameMotion_Self(self)) me->StartPath(-1, 0, 1, 0, false, 0);
+    if (CInstance* me = Instance_OfSelf(self)) me->StartPath(-1, 0, 1, 0, false, 0);
 }
 
 // ---- motion planning ----
@@ -147,28 +142,28 @@ void F_path_end(RValue&, CInstance* self, CInstance*, int, RValue*)
 void F_mp_linear_step(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameMotion_SetBool(result,
-                       Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                       Motion_LinearStep(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                          Arg_GetFloat(args, 2), -3, Arg_GetBool(args, 3)));
 }
 
 void F_mp_linear_step_object(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameMotion_SetBool(result,
-                       Motion_LinearStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+                       Motion_LinearStep(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                          Arg_GetFloat(args, 2), Game_ArgTarget(args, 3), true));
 }
 
 void F_mp_potential_step(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameMotion_SetBool(
-        result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+        result, Motion_PotentialStep(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                      Arg_GetFloat(args, 2), -3, Arg_GetBool(args, 3)));
 }
 
 void F_mp_potential_step_object(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
     GameMotion_SetBool(
-        result, Motion_PotentialStep(GameMotion_Self(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
+        result, Motion_PotentialStep(Instance_OfSelf(self), Arg_GetFloat(args, 0), Arg_GetFloat(args, 1),
                                      Arg_GetFloat(args, 2), Game_ArgTarget(args, 3), true));
 }
 
@@ -183,7 +178,7 @@ void F_mp_linear_path(RValue& result, CInstance* self, CInstance*, int, RValue* 
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
     GameMotion_SetBool(
-        result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+        result, Motion_LinearPath(Instance_OfSelf(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                   Arg_GetFloat(args, 3), -3, Arg_GetBool(args, 4)));
 }
 
@@ -192,7 +187,7 @@ void F_mp_linear_path_object(RValue& result, CInstance* self, CInstance*, int, R
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
     GameMotion_SetBool(
-        result, Motion_LinearPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
+        result, Motion_LinearPath(Instance_OfSelf(self), path, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2),
                                   Arg_GetFloat(args, 3), Game_ArgTarget(args, 4), true));
 }
 
@@ -200,7 +195,7 @@ void F_mp_potential_path(RValue& result, CInstance* self, CInstance*, int, RValu
 {
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
-    GameMotion_SetBool(result, Motion_PotentialPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1),
+    GameMotion_SetBool(result, Motion_PotentialPath(Instance_OfSelf(self), path, Arg_GetFloat(args, 1),
                                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                                     Arg_GetFloat(args, 4), -3, Arg_GetBool(args, 5)));
 }
@@ -209,7 +204,7 @@ void F_mp_potential_path_object(RValue& result, CInstance* self, CInstance*, int
 {
     const int32_t path = Arg_GetInt32(args, 0);
     if (!GameMotion_PathExists(path)) return;
-    GameMotion_SetBool(result, Motion_PotentialPath(GameMotion_Self(self), path, Arg_GetFloat(args, 1),
+    GameMotion_SetBool(result, Motion_PotentialPath(Instance_OfSelf(self), path, Arg_GetFloat(args, 1),
                                                     Arg_GetFloat(args, 2), Arg_GetFloat(args, 3),
                                                     Arg_GetFloat(args, 4), Game_ArgTarget(args, 5), true));
 }

@@ -10,11 +10,6 @@
 
 namespace {
 constexpr double kMiscAlarm_MicrosecondsPerSecond = 1000000.0;
-
-CInstance* MiscAlarm_Self(CInstance* self)
-{
-    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
 }  // namespace
 
 double Misc_GameGetSpeed(int32_t type)
@@ -42,14 +37,14 @@ void Misc_GameSetSpeed(double value, int32_t type)
 
 void F_alarm_get(RValue& result, CInstance* self, CInstance*, int, RValue* args)
 {
-    const CInstance* me = MiscAlarm_Self(self);
+    const CInstance* me = Instance_OfSelf(self);
     const int32_t n = Arg_GetInt32(args, 0);
     RValue_SetReal(&result, me ? me->GetAlarm(n) : -1);
 }
 
 void F_alarm_set(RValue&, CInstance* self, CInstance*, int, RValue* args)
 {
-    CInstance* me = MiscAlarm_Self(self);
+    CInstance* me = Instance_OfSelf(self);
     const int32_t n = Arg_GetInt32(args, 0), value = Arg_GetInt32(args, 1);
     if (me) me->SetAlarm(n, value);
 }

@@ -228,9 +228,12 @@ void F_variable_global_exists(RValue& result, CInstance*, CInstance*, int, RValu
         MiscDebug_SetBool(result, true);
         return;
     }
+    // Read as variable_global_get reads it, so the two agree (a global object without slots
+    // included).
     CValueHolder value;
-    const bool read =
-        id >= 0 && Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get());
+    const bool read = id >= kVariableUserBase ? Variable_GetGlobal(id, kArrayNoIndex, value.Get())
+                      : id >= 0 ? Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get())
+                                : false;
     MiscDebug_SetBool(result, read && value.Get()->Kind() != VALUE_UNSET);
 }
 

@@ -10,11 +10,6 @@
 namespace {
 constexpr int32_t kMiscEvent_UserBase = 10;  // user event n is Other subtype n + 10
 
-// The global object runs code outside any instance: it has no object of its own.
-CInstance* MiscEvent_Instance(CInstance* self)
-{
-    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
-}
 }  // namespace
 
 void Misc_EventInherited(CInstance* self, CInstance* other)
@@ -29,13 +24,13 @@ void Misc_EventPerformObject(CInstance* self, CInstance* other, int32_t object, 
 
 void Misc_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
 {
-    PerformEvent_Instance(MiscEvent_Instance(self), other, type, subtype);
+    PerformEvent_Instance(Instance_OfSelf(self), other, type, subtype);
 }
 
 void Misc_EventUser(CInstance* self, CInstance* other, int32_t n)
 {
     // Kept on purpose: no range check, so event_user(20) runs Other subtype 30.
-    PerformEvent_Instance(MiscEvent_Instance(self), other, EVENT_OTHER, n + kMiscEvent_UserBase);
+    PerformEvent_Instance(Instance_OfSelf(self), other, EVENT_OTHER, n + kMiscEvent_UserBase);
 }
 
 void F_event_inherited(RValue&, CInstance* self, CInstance* other, int, RValue*)

@@ -209,6 +209,12 @@ using TInstanceVisit = bool (*)(CInstance* instance, void* user);
 void Instance_VisitList(TInstanceList list, int32_t objectIndex, TInstanceVisit visit, void* user);
 // The instance with that id, destroyed ones included; null when there is none.
 CInstance* Instance_FindById(int32_t id);
+// Self as an instance of the room, or null when the code runs outside any instance: with the
+// global object as self (a room's creation code, the game's start) or a struct's method.
+inline CInstance* Instance_OfSelf(CInstance* self)
+{
+    return self && self->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
+}
 // Whether the instance's object is objectIndex or has it as an ancestor.
 bool Instance_IsOfObject(const CInstance* instance, int32_t objectIndex);
 // The object's name, or null when there is no such object.

@@ -133,6 +133,8 @@ float Audio_GetPitch(int32_t id);
 // ---- voices ----
 void Audio_Init();
 void Audio_CreateSources(int n);
+// The most sources a channel count makes (a multiple of four, so rounding keeps it).
+constexpr int kAudioMaxChannels = 1024;
 void Audio_SetChannelCount(int n);
 int Audio_SourceCount();
 // Source name of a pool slot, 0 outside the pool.

@@ -139,8 +139,11 @@ void Audio_CreateSources(int n)
 void Audio_SetChannelCount(int n)
 {
     if (!Audio_Active()) return;
-    n = std::max(2, n);
-    n += n % 4;  // kept as it has always been: 2 becomes 4, 3 and 5 become 6, 7 becomes 10
+    // Mended: a count from a script is bounded before it is rounded, which would overflow near
+    // the top of the range, and before as many sources are made.
+    n = std::clamp(n, 2, kAudioMaxChannels);
+    // Kept as it has always been: 2 becomes 4, 3 and 5 become 6, 7 becomes 10.
+    n = std::min(n + n % 4, kAudioMaxChannels);
     TAudioState& s = Audio_State();
     if (n == int(s.sources.size())) return;
     g_debugConsole->Output("Audio setting channel count to %d\n", n);

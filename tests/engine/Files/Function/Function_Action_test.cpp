@@ -3,13 +3,20 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_VMMember.h"
+#include "Files/Room/Room_Class.h"
 #include "harness/Harness_Call.h"
+#include "support/Test_Console.h"
+#include "support/Test_Objects.h"
+#include "support/Test_Room.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 TEST(ActionFamily, RegistersEachActionOnceFromSetRelativeOn)
 {
@@ -59,4 +66,37 @@ TEST(ActionParticles, SlotsFillOnUseAndEmptyWithTheSystem)
     Test_CallBuiltin("action_parttype_life", {Test_Real(3), Test_Real(1), Test_Real(2)});
     Test_CallBuiltin("action_partsyst_create", {Test_Real(0)});
     EXPECT_EQ(Action_ParticleTypeSlot(3), -1);
+}
+
+// Mended: with the global object as self, as in a room's creation code, every action that acts
+// on self acts on none instead of reading an instance that is not there (the sanitizer build
+// catches such a read). Each action runs with numbers, and again with texts, as its arguments.
+TEST(ActionFamily, NoActionReadsAnInstanceWhenSelfIsTheGlobalObject)
+{
+    Harness_Start();
+    CObjectWorld world(false);
+    CTestRoom room;
+    CConsoleRecorder console;
+    // These reach outside the process (a dialog, a browser, a wait, files) and never read self.
+    const std::set<std::string> outside = {"action_message", "action_webpage", "action_sleep", "action_snapshot",
+                                           "action_save_game", "action_load_game"};
+    CInstance* self = VM_ObjectAsSelf(world.Globals());
+    for (TActionTable table : {ActionMotion_Table(), ActionGame_Table(), ActionDraw_Table()})
+        for (size_t i = 0; i < table.count; ++i) {
+            const char* name = table.rows[i].name;
+            if (outside.count(name)) continue;
+            SCOPED_TRACE(name);
+            int32_t id = -1;
+            ASSERT_TRUE(Code_Function_Find(name, &id));
+            for (const char* kind : {"number", "text"}) {
+                std::vector<CValueHolder> values;
+                for (int n = 0; n < 12; ++n) values.push_back(std::strcmp(kind, "text") == 0 ? Test_Str("1") : Test_Real(1));
+                std::vector<RValue*> args;
+                for (CValueHolder& v : values) args.push_back(v.Get());
+                CValueHolder result;
+                VM_CallBuiltin(self, self, result.Get(), int(args.size()), id, args.data());
+            }
+            Test_CallBuiltin("action_set_relative", {Test_Real(i % 2)});
+        }
+    Test_CallBuiltin("action_set_relative", {Test_Real(0)});
 }

@@ -2,10 +2,12 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
 #include "Main/QuillbornM.h"
 #include "harness/Harness_Call.h"
+#include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,20 @@ void FunctionMiscTest_ExpectTables(const std::vector<TFamilyTable>& tables)
     }
 }
 }  // namespace
+
+// Mended: a global object made without slots (a data file that declares no globals) keeps what
+// variable_global_set writes in its map; the getter and the existence test read it there.
+TEST(VariableGlobal, ReadsWhatWasSetWhenTheGlobalObjectHasNoSlots)
+{
+    Harness_Start();
+    CObjectWorld world(false, 0, 0);
+    ASSERT_EQ(world.Globals()->m_slotCount, 0);
+    Test_CallBuiltin("variable_global_set", {Test_Str("vg_score"), Test_Real(12)});
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_get", {Test_Str("vg_score")}).Get()), "12");
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_exists", {Test_Str("vg_score")}).Get()), "1");
+    EXPECT_EQ(Test_CallBuiltin("variable_global_get", {Test_Str("vg_never_set")}).Get()->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_exists", {Test_Str("vg_never_set")}).Get()), "0");
+}
 
 TEST(ShowDebugMessage, LongTextsGoOutInPiecesOf1023Bytes)
 {

@@ -106,7 +106,9 @@ TEST_F(AudioVoiceTest, ChannelCountRounding)
     };
     // Kept as it always was: n + n mod 4, after a floor of 2 (so 1 and 2 both give 4).
     CConsoleRecorder console;
-    for (const Case& c : {Case{3, 6}, Case{5, 6}, Case{7, 10}, Case{1, 4}, Case{8, 8}}) {
+    // Mended: a count past the bound is the bound, never an overflow or a huge allocation.
+    for (const Case& c : {Case{3, 6}, Case{5, 6}, Case{7, 10}, Case{1, 4}, Case{8, 8}, Case{2147483647, 1024},
+                          Case{-2147483647 - 1, 4}, Case{1023, 1024}}) {
         SCOPED_TRACE(c.asked);
         console.m_text.clear();
         Audio_SetChannelCount(c.asked);
