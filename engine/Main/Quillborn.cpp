@@ -67,6 +67,8 @@ namespace {
 uint64_t Quillborn_mainThread = 0;  // no thread until marked
 bool Quillborn_errorForm = false, Quillborn_scoreForm = false, Quillborn_gameStarted = false;
 bool Quillborn_quitReceived = false;
+// From a quit taken until the frame loop has ended: the code running then is cut short.
+bool Quillborn_cutCode = false;
 
 // Start-up stops here: the pass ends without a frame loop and the process reports failure.
 void Quillborn_FailStart()
@@ -115,6 +117,7 @@ void Runner_Start()
 {
     Quillborn_gameStarted = false;
     Quillborn_quitReceived = false;
+    Quillborn_cutCode = false;
     g_startupConsole->Output("Create Error Form\n");
     Quillborn_errorForm = true;
     g_startupConsole->Output(
@@ -316,11 +319,15 @@ void Runner_ProcessMessages()
         if (event.kind == TWindowEvent::Quit) {
             g_runnerSettings.runState = 0;
             Quillborn_quitReceived = true;
+            Quillborn_cutCode = true;
             return;
         }
         Window_HandleEvent(event);
     }
 }
+
+bool Runner_QuitCutsCode() { return Quillborn_cutCode; }
+void Runner_EndCodeCut() { Quillborn_cutCode = false; }
 
 void Runner_EndRun()
 {

@@ -29,6 +29,12 @@ bool Splash_IsWanted();
 void Splash_Draw(int frame);
 void Runner_ShowSplash();
 void Runner_ProcessMessages();
+// Whether code that runs now is to be cut short: a quit (a signal, the window closed) has been
+// taken and the frame loop has not ended yet, so a script that would loop for ever lets the game
+// end. Runner_EndCodeCut, once the loop has ended, lets the shutdown's own events run whole
+// (until another quit). Main thread.
+bool Runner_QuitCutsCode();
+void Runner_EndCodeCut();
 void Runner_EndRun();
 void Runner_Shutdown();
 // Ends the process at once with the exit code, from anywhere in a pass (a fatal error). Only

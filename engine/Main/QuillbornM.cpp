@@ -393,6 +393,7 @@ int WinMain(int argc, char** argv)
             Main_Tick();
             Runner_ProcessMessages();
         }
+        Runner_EndCodeCut();
         if (s.runState == 0 && Runner_GameStarted()) Game_End();
         Runner_EndRun();
         Runner_PostQuit();

@@ -1,6 +1,7 @@
 // The runner on damaged files and command lines: it ends by itself (or after one SIGTERM)
 // with a message, never hangs. Each run is guarded by `timeout`; exit status 124 means a hang.
 #include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,46 @@ TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
         EXPECT_EQ(StartupCli_TermOnce(dir, args, "Entering main loop."), 0) << Test_ReadText(dir + "/out.txt");
         EXPECT_NE(Test_ReadText(dir + "/out.txt").find("Entering main loop.\n"), std::string::npos);
     }
+}
+
+// Mended: the pump the interpreter runs every so many branches took the quit, and the loop went
+// on for ever. One SIGTERM now cuts the looping Step event short and the game ends through its
+// normal shutdown: its Game End event runs, whole, and the runner exits with 0.
+TEST(StartupCli, OneSigtermEndsABytecodeLoopThroughTheNormalShutdown)
+{
+    const std::string dir = Test_TempDir("endless_loop");
+    const std::string game = StartupCli_Game(
+        dir, "g.win",
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+        "bytecode " + Test_SourceDir() + "/tests/cli/bytecode/endless.asm\n"
+        "script say say\nobject looper\nevent 3 0 obj_step\nevent 7 3 obj_end\n"
+        "room only width=64 height=64 speed=30\ninstance 0 0 0 100001\n");
+    EXPECT_EQ(StartupCli_TermOnce(dir, {"-game", game, "-debugoutput", dir + "/log.txt"}, "> looping"), 0)
+        << Test_ReadText(dir + "/out.txt");
+    const std::string log = Test_ReadText(dir + "/log.txt");
+    const size_t looping = log.find("> looping\n"), end = log.find("> game end\n");
+    EXPECT_NE(looping, std::string::npos) << log;
+    EXPECT_NE(end, std::string::npos) << log;
+    EXPECT_LT(looping, end);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+// Mended: with no display the runner went on with the null window, unseen until killed. It now
+// says so on standard error with the way to run under Xvfb and exits 1; -headless still runs.
+TEST(StartupCli, NoDisplayEndsTheStartWithTheXvfbHint)
+{
+    const std::string dir = Test_TempDir("no_display");
+    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest());
+    // A video driver SDL does not have stands for a machine with no display.
+    const std::string noDisplay = "SDL_VIDEODRIVER=no_such_driver ZV_TEST_MAX_FRAMES=2";
+    const auto windowed = StartupCli_Run(dir, {"-game", game}, noDisplay);
+    EXPECT_EQ(windowed.exitCode, 1) << windowed.out << windowed.err;
+    EXPECT_NE(windowed.err.find("No window could be opened ("), std::string::npos) << windowed.err;
+    EXPECT_NE(windowed.err.find("xvfb-run -a -s \"-screen 0 1280x1024x24\""), std::string::npos) << windowed.err;
+    EXPECT_EQ(windowed.out.find("Entering main loop."), std::string::npos) << windowed.out;
+    const auto headless = StartupCli_Run(dir, {"-game", game, "-headless"}, noDisplay);
+    EXPECT_EQ(headless.exitCode, 0) << headless.out << headless.err;
+    EXPECT_EQ(headless.err.find("No window could be opened"), std::string::npos) << headless.err;
 }
 
 TEST(StartupCli, FilesThatAreNotRegularNeverBlockStartUp)

@@ -145,10 +145,19 @@ void VMExec_SearchPop(TVMErrorContext* context)
     VM_PopCallFrame(static_cast<VMFrame*>(context));
 }
 
-void VMExec_CountBranch()
+// Every so many branches the window's messages are pumped. A quit taken there, or earlier in
+// the frame, ends the code at once, however long it would loop: the game then ends through its
+// normal shutdown. Such an end is no error. Where a bound on branches is set, reaching it ends
+// the code with an error.
+void VMExec_CountBranch(VMFrame* f)
 {
     if ((++g_vmBranchCount & 0xFFF) != 0) return;
     Runner_ProcessMessages();
+    if (Runner_QuitCutsCode()) {
+        f->m_pc = f->m_codeLength;
+        f->m_aborted = f->m_quitCut = true;
+        return;
+    }
     if (VMExec_branchBound < 0) return;
     VMExec_branchBound = std::max<int64_t>(VMExec_branchBound - 0x1000, 0);
     if (VMExec_branchBound == 0 && g_vmCurrentFrame)
@@ -743,19 +752,19 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     VMExec_ReleaseItems(reinterpret_cast<uint8_t*>(f.m_args), argc);
     if (!f.m_localsProvided) VM_FreeFrameLocals(f.m_locals);
     VMExec_FreeBlock(f.m_stack, f.m_stackPooled);
-    return !f.m_aborted;
+    return !f.m_aborted || f.m_quitCut;
 }
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    VMExec_CountBranch();
+    VMExec_CountBranch(f);
     VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
     return sp;
 }
 
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    VMExec_CountBranch();
+    VMExec_CountBranch(f);
     const int32_t condition = VM_Load<int32_t>(sp);
     if (condition != 0) VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
     return sp + 4;
@@ -763,7 +772,7 @@ uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* f)
 {
-    VMExec_CountBranch();
+    VMExec_CountBranch(f);
     const int32_t condition = VM_Load<int32_t>(sp);
     if (condition == 0) VM_Jump(f, f->m_currentOffset + 4 * VM_WordBranchOffset(word));
     return sp + 4;

@@ -35,6 +35,7 @@ struct TVMErrorContext
     void (*m_popCallFrame)(TVMErrorContext* context) = nullptr;
     // Set by the error routine when it returns: the context's code must end at once.
     bool m_aborted = false;
+    bool m_quitCut = false;  // the abort is a quit's, not an error's
 };
 // The innermost running context; null when none runs.
 extern TVMErrorContext* g_vmInnermostContext;

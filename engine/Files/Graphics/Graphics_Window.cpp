@@ -6,12 +6,19 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Main/QuillbornM.h"
+#include "os/Process.h"
 #include "os/Window.h"
 
 #include <memory>
 #include <string>
 
 namespace {
+constexpr const char* kGraphicsWindow_NoDisplayHint =
+    "With no display, run the game under a virtual X server:\n"
+    "    xvfb-run -a -s \"-screen 0 1280x1024x24\" bash scripts/run-game.sh\n"
+    "or without a window:\n"
+    "    SDL_VIDEODRIVER=offscreen bash scripts/run-game.sh -headless\n";
+
 std::unique_ptr<IWindow> GraphicsWindow_window;
 bool GraphicsWindow_visible = false;
 }  // namespace
@@ -21,6 +28,13 @@ bool Window_Create(int width, int height)
     Window_Destroy();
     std::string why;
     std::unique_ptr<IWindow> window = Window_CreateBackend(why);
+    // Mended: with no display the null window stood in, and the game ran unseen until killed.
+    // It stands in only when asked for (a backend named null, as tests do) or with -headless.
+    if (window && window->DriverName() == "null" && !why.empty() && !g_runnerSettings.headless) {
+        Process_WriteRaw(2, ("No window could be opened (" + why + ").\n" + kGraphicsWindow_NoDisplayHint).c_str());
+        g_debugConsole->Output("Failed to create mainwindow\n");
+        return false;
+    }
     uint32_t flags = g_loader.infoFlags;
     if (g_runnerSettings.inAWindow) flags &= ~1u;
     TWindowDesc desc;
