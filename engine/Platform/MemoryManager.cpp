@@ -5,6 +5,7 @@
 #include "os/Dialog.h"
 #include "os/Process.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -198,10 +199,14 @@ void MemoryManager_ReportFailure(size_t size)
     MemoryFailureCallback(text, 1);
 }
 
+// Failed object allocations the replacement below does not see (aligned ones) come here; the
+// runtime does not say how much they asked for.
 void MemoryManager_NewHandler()
 {
     OutOfMemoryHandler(0);
-}  // the runtime does not say how much
+}
+
+std::atomic<int> MemoryManager_reportFd{1};
 
 void MemoryManager_InstallHandlers()
 {
@@ -224,9 +229,38 @@ void OutOfMemoryHandler(size_t size)
     char text[96];
     std::snprintf(text, sizeof text, "Out of Memory allocating %zu bytes\n", size);
     std::fflush(stdout);
-    Process_WriteRaw(1, text);
+    Process_WriteRaw(MemoryManager_reportFd.load(), text);
     Process_ExitNow(-1);
 }
+
+void OutOfMemory_SetReportStream(int fd)
+{
+    MemoryManager_reportFd.store(fd == 2 ? 2 : 1);
+}
+
+// Object allocations report the size they asked for. Sanitizer builds keep their own
+// allocator, which reports a failure itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_MEMORY_MANAGER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_MEMORY_MANAGER_SANITIZED 1
+#endif
+#endif
+#ifndef ZV_MEMORY_MANAGER_SANITIZED
+void* operator new(size_t size)
+{
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    OutOfMemoryHandler(size);
+}
+
+void* operator new[](size_t size)
+{
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    OutOfMemoryHandler(size);
+}
+#endif
+#undef ZV_MEMORY_MANAGER_SANITIZED
 
 // ---- cell pools ----
 

@@ -53,10 +53,13 @@ inline constexpr uint32_t kMemAlignedMarker = 0x1234ABCD;
 inline constexpr uint32_t kMemAlignedOffsetFlag = 0x80000000;
 static_assert(sizeof(MemBlockHeader) == 32, "heap block header is 32 bytes");
 
-// Ends the process: a message box unless headless, "Out of Memory allocating %zu bytes\n" on
-// standard output, exit code -1. Installed for failed object and heap allocations before any
-// global constructor runs.
+// Ends the process: a message box unless headless, "Out of Memory allocating %zu bytes\n" (the
+// size asked for) on standard output, exit code -1. Installed for failed object and heap
+// allocations before any global constructor runs.
 [[noreturn]] void OutOfMemoryHandler(size_t size);
+// Where that line goes: 1, standard output (the default), or 2, standard error (a tool whose
+// standard output holds nothing but its results). Any thread.
+void OutOfMemory_SetReportStream(int fd);
 
 // A pool of equal cells, carved from pages of the system heap that are never given back
 // while the pool lives. A registered pool enters its pages in the allocator's page table,

@@ -12,11 +12,12 @@ if(TARGET zvharness)
     set_tests_properties(${name} PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
   endfunction()
 
-  # The command line itself: usage, unknown names and bad argument words.
-  add_test(NAME zvcall_usage COMMAND zvcall --bogus)
-  set_tests_properties(zvcall_usage PROPERTIES WILL_FAIL TRUE)
-  add_test(NAME zvcall_unknown_name COMMAND zvcall no_such_builtin r:1)
-  set_tests_properties(zvcall_unknown_name PROPERTIES WILL_FAIL TRUE)
+  # The command line itself: the usage asked for and not, unknown names, and what goes to
+  # which stream with which status; bad argument words are in the table below.
+  add_test(NAME zvcall_command_line
+           COMMAND ${CMAKE_COMMAND} -DZVCALL=$<TARGET_FILE:zvcall> -DSANITIZED=${ZV_SANITIZE}
+                   -P ${CMAKE_SOURCE_DIR}/tools/harness/zvcall_cli.cmake)
+  set_tests_properties(zvcall_command_line PROPERTIES TIMEOUT 60 ENVIRONMENT "${ZV_TEST_ENV}")
   zv_add_zvcall_table(zvcall_table_errors ${CMAKE_SOURCE_DIR}/tests/harness/zvcall_errors.cases)
 
   file(GLOB ZV_ZVCALL_CASES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/harness/cases/*.cases)

@@ -417,6 +417,7 @@ THarnessResult Harness_Call(const std::vector<std::string>& words)
         RValue_Free(&result);
     } else {
         out.line = "unknown";
+        out.ran = false;
     }
     for (size_t i = 0; i < made; ++i) RValue_Free(&args[i]);
     Harness_EndCollect(out);
@@ -444,6 +445,7 @@ THarnessResult Harness_ReadName(const std::string& text)
         if (ok && comma != std::string::npos) i = i * kArrayRowSplit + column;
         if (!ok || i < 0 || i > INT32_MAX) {
             out.line = "unknown";
+            out.ran = false;
             out.fatal = true;
             out.errors.push_back("zvcall: bad index in '=" + text + "'");
             return out;
@@ -498,6 +500,7 @@ THarnessResult Harness_ReadName(const std::string& text)
         return out;
     }
     out.line = "unknown";
+    out.ran = false;
     out.fatal = true;
     Harness_EndCollect(out);
     return out;
@@ -537,6 +540,7 @@ THarnessResult Harness_Run(const std::vector<std::string>& words)
             THarnessResult out = Harness_Usage("'=NAME' takes a name and nothing else");
             out.hasLine = true;
             out.line = "unknown";
+            out.ran = false;
             return out;
         }
         return Harness_ReadName(first.substr(1));

@@ -17,6 +17,9 @@ struct THarnessResult
     std::vector<std::string> errors;  // texts of the runtime errors the call reported
     bool fatal = false;               // one of them was fatal
     bool unknown = false;             // no built-in of that name
+    // false when the line could not be run (an unknown name, a bad word); its line is then
+    // "unknown", the place a table keeps for it
+    bool ran = true;
 };
 
 // Starts the runtime (built-in variables, constants, every built-in family) once and

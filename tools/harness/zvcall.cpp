@@ -3,6 +3,8 @@
 // inside that game.
 #include "harness/Harness_Call.h"
 
+#include "Platform/MemoryManager.h"
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -23,18 +25,23 @@ void Zvcall_Print(const THarnessResult& r)
     std::fflush(stdout);
 }
 
-int Zvcall_Usage()
+// The usage text: on standard output when asked for (status 0), on standard error after a
+// command line zvcall does not take (status 2).
+int Zvcall_Usage(bool asked)
 {
     std::fprintf(
-        stderr,
+        asked ? stdout : stderr,
         "usage: zvcall [--game FILE] [NAME [ARG ...] | =NAME]\n"
+        "       zvcall --help | -h\n"
         "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, s\"TEXT\" string\n"
         "       (escapes \\\" \\\\ \\n \\t), u undefined, n null,\n"
         "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
         "  =NAME prints a built-in constant or built-in variable (NAME[INDEX] for an array one)\n"
         "  with no NAME, one line at a time is read from standard input: a call, =NAME,\n"
-        "  \"@step N\" (N frame steps of the game) or \"@self ID\" (self becomes that instance)\n");
-    return 2;
+        "  \"@step N\" (N frame steps of the game) or \"@self ID\" (self becomes that instance)\n"
+        "  results go to standard output, one line a call (\"unknown\" for a line of a table that\n"
+        "  could not run); errors and the runtime's console text go to standard error\n");
+    return asked ? 0 : 2;
 }
 
 // Ends the loaded game; its errors are reported like a call's. True when one was fatal.
@@ -48,15 +55,25 @@ bool Zvcall_End()
 
 int main(int argc, char** argv)
 {
+    // Standard output holds the result lines only, even when memory runs out.
+    OutOfMemory_SetReportStream(2);
     int first = 1;
     const char* game = nullptr;
-    while (first < argc && argv[first][0] == '-' && argv[first][1] == '-') {
-        if (std::strcmp(argv[first], "--game") == 0 && first + 1 < argc) {
-            game = argv[first + 1];
-            first += 2;
-        } else {
-            return Zvcall_Usage();
+    // No built-in name starts with '-': every such word is an option.
+    while (first < argc && argv[first][0] == '-') {
+        const char* option = argv[first];
+        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-help") == 0 || std::strcmp(option, "-h") == 0)
+            return Zvcall_Usage(true);
+        if (std::strcmp(option, "--game") != 0) {
+            std::fprintf(stderr, "zvcall: unknown option '%s'\n", option);
+            return Zvcall_Usage(false);
         }
+        if (first + 1 >= argc) {
+            std::fprintf(stderr, "zvcall: --game needs a file\n");
+            return Zvcall_Usage(false);
+        }
+        game = argv[first + 1];
+        first += 2;
     }
     // Standard output holds the result lines only.
     Harness_ConsoleToStderr();
@@ -76,7 +93,10 @@ int main(int argc, char** argv)
     Harness_Start();
     if (first < argc) {
         std::vector<std::string> words(argv + first, argv + argc);
-        const THarnessResult r = Harness_Run(words);
+        THarnessResult r = Harness_Run(words);
+        // One call on the command line: a call that could not run says why on standard error
+        // only.
+        r.hasLine = r.hasLine && r.ran;
         Zvcall_Print(r);
         anyFatal = anyFatal || r.fatal;
     } else {

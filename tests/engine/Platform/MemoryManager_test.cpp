@@ -250,6 +250,42 @@ TEST(MemoryManagerOutOfMemoryDeathTest, HeadlessPrintsTheSizeAndExitsMinusOne)
         testing::ExitedWithCode(255), "Out of Memory allocating 12345 bytes");
 }
 
+// Mended: a failed object allocation reported 0 bytes; it reports the size asked for. The
+// sanitizer build keeps its own allocator, which reports such a failure itself.
+TEST(MemoryManagerOutOfMemoryDeathTest, AFailedObjectAllocationReportsTheSizeAskedFor)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator reports failed allocations";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's allocator reports failed allocations";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            MemoryManagerTest_OutputToErrors();
+            Dialog_SetHeadless(true);
+            volatile size_t huge = size_t(1) << 60;
+            static_cast<void>(::operator new(huge));
+        },
+        testing::ExitedWithCode(255), "Out of Memory allocating 1152921504606846976 bytes");
+}
+
+// A tool whose standard output holds only its results sends the report to standard error (the
+// death test sees standard error alone).
+TEST(MemoryManagerOutOfMemoryDeathTest, TheReportCanGoToStandardError)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Dialog_SetHeadless(true);
+            OutOfMemory_SetReportStream(2);
+            OutOfMemoryHandler(77);
+        },
+        testing::ExitedWithCode(255), "Out of Memory allocating 77 bytes");
+}
+
 TEST(MemoryManagerThreads, ConcurrentAllocationKeepsTheTotals)
 {
     const int64_t bytes = MemoryManager::TotalHeapBytes();
