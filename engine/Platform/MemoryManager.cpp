@@ -238,30 +238,6 @@ void OutOfMemory_SetReportStream(int fd)
     MemoryManager_reportFd.store(fd == 2 ? 2 : 1);
 }
 
-// Object allocations report the size they asked for. Sanitizer builds keep their own
-// allocator, which reports a failure itself.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZV_MEMORY_MANAGER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZV_MEMORY_MANAGER_SANITIZED 1
-#endif
-#endif
-#ifndef ZV_MEMORY_MANAGER_SANITIZED
-void* operator new(size_t size)
-{
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    OutOfMemoryHandler(size);
-}
-
-void* operator new[](size_t size)
-{
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    OutOfMemoryHandler(size);
-}
-#endif
-#undef ZV_MEMORY_MANAGER_SANITIZED
-
 // ---- cell pools ----
 
 CBucketBase::~CBucketBase()

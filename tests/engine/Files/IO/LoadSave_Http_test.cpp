@@ -60,6 +60,14 @@ int LoadSaveHttpTest_Waiting()
     return n;
 }
 
+// Requests whose body has begun to come (their headers are in).
+int LoadSaveHttpTest_Receiving()
+{
+    int n = 0;
+    for (HTTP_REQ_CONTEXT* r = g_asyncRequests; r; r = r->m_next) n += r->m_bytesDownloaded.load() > 0;
+    return n;
+}
+
 class HttpRequests : public ::testing::Test
 {
 protected:
@@ -212,6 +220,7 @@ TEST_F(HttpRequests, DrippingBodiesGiveTheirPlacesUpAndEndAtTheLowSpeedLimit)
     const int32_t healthy = LoadSaveHttpTest_Get(m_server.Url("/final"));
     EXPECT_EQ(LoadSaveHttpTest_Waiting(), 1);
     ASSERT_TRUE(m_server.WaitFor(8, 0, 10000));
+    ASSERT_TRUE(m_events.PumpUntil([] { return LoadSaveHttpTest_Receiving() == 8; }));
     m_clock.Advance(4000000);
     Event_Async();
     EXPECT_EQ(LoadSaveHttpTest_Waiting(), 1);  // not yet a whole span
@@ -245,6 +254,7 @@ TEST_F(HttpRequests, ATransferEndsAtTheTotalTime)
     LoadSave_SetHttpUsed(true);
     LoadSaveHttpTest_Get(m_server.Url("/drip"));
     ASSERT_TRUE(m_server.WaitFor(1, 0, 10000));
+    ASSERT_TRUE(m_events.PumpUntil([] { return LoadSaveHttpTest_Receiving() == 1; }));
     m_clock.Advance(59000000);
     Event_Async();
     EXPECT_EQ(LoadSave_HttpRunningCount(), 1);
