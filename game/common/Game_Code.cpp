@@ -285,3 +285,12 @@ void Game_SetGlobalVar(int32_t id, const TGameArg& value, int32_t index)
     else
         Variable_SetGlobal(id, index, v);
 }
+
+// ---- events every object shares ----
+
+void Game_PreCreate(CInstance* self, CInstance* other, const char* function)
+{
+    CStackFrameScope frame(function);
+    frame.SetLine(1);
+    Game_Builtin<"event_inherited">(self, other);
+}

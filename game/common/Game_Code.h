@@ -50,6 +50,11 @@ using TGameArgs = std::initializer_list<TGameArg>;
 constexpr double kGameEpsilon = 1e-05;
 // The constant "no instance".
 constexpr int32_t kGameNoone = -4;
+// A colour word as make_colour_rgb makes it: red in the low byte.
+constexpr double Game_Rgb(int red, int green, int blue)
+{
+    return double(red + green * 256 + blue * 65536);
+}
 // with-targets besides objects and instance ids.
 constexpr int32_t kGameSelf = -1;
 constexpr int32_t kGameOther = -2;
@@ -240,3 +245,9 @@ void Game_With(CInstance*& self, CInstance*& other, int32_t target, F&& body)
     }
     WithIterator_End(&it, &self, &other);
 }
+
+// ---- events every object shares ----
+
+// The PreCreate event of every object of the game: the parent's PreCreate runs, nothing else.
+// function is the event's compiled name, for the script stack.
+void Game_PreCreate(CInstance* self, CInstance* other, const char* function);

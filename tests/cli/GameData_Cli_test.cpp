@@ -72,30 +72,24 @@ TEST(GameDataCli, SameSourcesBuildTheSameBytes)
 
 TEST(GameDataCli, DeckRoomRunsAndItsViewHasACameraOfItsOwn)
 {
-    // The same file with the deck room first in the room order.
-    std::string bytes = Test_ReadText(GameDataCli_DataFile());
-    const std::string order("\x04\0\0\0\0\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0", 20);
-    const size_t at = bytes.find(order);
-    ASSERT_NE(at, std::string::npos);
-    bytes.replace(at + 4, 8, std::string("\x01\0\0\0\0\0\0\0", 8));
+    // The deck room entered from the intro room, as the intro hands over, and run for 30 frames.
+    // Its ship needs the controller the intro room makes, so the room is never run on its own.
     const std::string dir = Test_TempDir("game_deck");
-    const std::string deckFirst = dir + "/deck.win";
-    ASSERT_TRUE(Test_WriteText(deckFirst, bytes));
-    ASSERT_TRUE(Test_WriteText(dir + "/display_capture.so", Test_ReadText(Test_BinaryDir() + "/display_capture.so")));
-    const TRunResult r = Test_RunRunner({"-game", deckFirst, "-headless"}, "ZV_TEST_MAX_FRAMES=30");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("rror"), std::string::npos) << r.output;
-    // Camera 0 stays the default camera at the origin: the GUI code adds its position.
     const std::string calls = dir + "/calls.txt";
-    ASSERT_TRUE(Test_WriteText(calls, "@step 2\nview_get_camera r:0\ncamera_get_view_x r:0\nview_get_wport r:0\n"));
+    ASSERT_TRUE(Test_WriteText(calls, "@step 1\nroom_goto r:1\n@step 30\n=room\nview_get_camera r:0\n"
+                                      "camera_get_view_x r:0\nview_get_wport r:0\n"));
     // zvcall reads its calls from standard input; the console goes to the same output.
-    const TRunResult c = Test_RunProgram("tools/harness/zvcall", {"--game", deckFirst}, "", "<'" + calls + "'");
+    const TRunResult c = Test_RunProgram("tools/harness/zvcall", {"--game", GameDataCli_DataFile()},
+                                         "XDG_DATA_HOME=" + dir + "/save", "<'" + calls + "'");
+    EXPECT_EQ(c.exitCode, 0) << c.output;
+    EXPECT_EQ(c.output.find("rror"), std::string::npos) << c.output;
     std::vector<std::string> results;
     for (size_t from = 0, end; (end = c.output.find('\n', from)) != std::string::npos; from = end + 1)
         if (c.output.compare(from, 7, "number ") == 0) results.push_back(c.output.substr(from, end - from));
-    ASSERT_EQ(results.size(), 3u) << c.output;
-    EXPECT_NE(results[0], "number 0") << "view 0 is on a camera of its own";
-    EXPECT_EQ(results[1], "number 0");
-    EXPECT_EQ(results[2], "number 800");
+    ASSERT_EQ(results.size(), 4u) << c.output;
+    EXPECT_EQ(results[0], "number 1");
+    // Camera 0 stays the default camera at the origin: the GUI code adds its position.
+    EXPECT_NE(results[1], "number 0") << "view 0 is on a camera of its own";
+    EXPECT_EQ(results[2], "number 0");
+    EXPECT_EQ(results[3], "number 800");
 }

@@ -198,6 +198,22 @@ TEST_F(GameData, EveryEventAndScriptHasItsCompiledFunction)
     EXPECT_EQ(used.size(), C().compiled.functions.size()) << "a compiled function no event or script runs";
 }
 
+// Objects that make data structures free them in a Clean Up event (kind 12), which runs when
+// the instance goes, its room ends or the game ends: each new ship makes a new panel.
+TEST_F(GameData, ListOwnersFreeTheirListsInCleanUp)
+{
+    for (const char* owner : {"obj_info_panel"}) {
+        SCOPED_TRACE(owner);
+        const int o = Object(owner);
+        ASSERT_GE(o, 0);
+        bool cleanUp = false;
+        for (size_t e = 0; e < C().objects[size_t(o)].events.size(); ++e)
+            if (C().objects[size_t(o)].events[e].kind == 12 && C().objects[size_t(o)].events[e].subtype == 0)
+                cleanUp = C().eventCodes[size_t(o)][e] == "qbs_Object_" + std::string(owner) + "_CleanUp_0";
+        EXPECT_TRUE(cleanUp);
+    }
+}
+
 TEST_F(GameData, ParentRelationsTheBehaviourDependsOn)
 {
     const std::pair<const char*, const char*> chains[] = {
