@@ -1,5 +1,6 @@
 #include "support/Test_PlainGridSearch.h"
 
+#include <cstddef>
 #include <deque>
 
 namespace {

@@ -1,6 +1,6 @@
-// The deck palette in the real game: the deck room drawn with the controller's current_pal 1
-// shows every pixel of a column-0 colour of the palette sprite (193) in the same row's
-// column-1 colour; with 0 the frame keeps the art's own colours.
+// The deck palette in the real game: with the ship on deck 2 (the controller's current_pal 1)
+// the deck room shows every pixel of a column-0 colour of the palette sprite (193) in the same
+// row's column-1 colour; with the ship on deck 1 the frame keeps the art's own colours.
 #include "support/GpuGolden.h"
 #include "support/Support_Runner.h"
 
@@ -40,12 +40,22 @@ TEST(DecksPalette, DeckRoomIsRecolouredByTheControllersPalette)
 {
     const std::string dir = Test_TempDir("deck_palette");
     const std::string calls = dir + "/calls.txt";
-    // The room change takes a tick of its own: step 3 is the deck room's first frame, drawn with
-    // palette 0; step 5 is drawn with palette 1, step 7 with palette 0 again.
-    ASSERT_TRUE(Test_WriteText(calls,
-                               "@step 1\nroom_goto r:1\n@step 3\n"
-                               "variable_instance_set r:100001 s:current_pal r:1\n@step 2\n"
-                               "variable_instance_set r:100001 s:current_pal r:0\n@step 2\n"));
+    // The palette follows the ship's height. View 0's camera is held over deck 2's art while
+    // the ship, out of view, flies on deck 1 (frames 3 and 7, palette 0) and on deck 2 (frame 5,
+    // palette 1), so the three frames show the same art.
+    ASSERT_TRUE(Test_WriteText(calls, "@step 1\nroom_goto r:1\n@step 1\nview_get_camera r:0\n"));
+    const TRunResult c = Test_RunProgram("tools/harness/zvcall", {"--game", Test_BinaryDir() + "/data.win"},
+                                         "XDG_DATA_HOME=" + dir + "/save", "<'" + calls + "'");
+    const size_t at = c.output.find("number ");
+    ASSERT_NE(at, std::string::npos) << c.output;
+    const std::string camera = c.output.substr(at + 7, c.output.find('\n', at) - at - 7);
+    ASSERT_TRUE(Test_WriteText(calls, "@step 1\nroom_goto r:1\n@step 1\n"
+                                      "camera_set_view_target r:" + camera + " r:-4\n"
+                                      "camera_set_view_pos r:" + camera + " r:200 r:2150\n"
+                                      "variable_instance_set r:100190 s:x r:6000\n"
+                                      "variable_instance_set r:100190 s:y r:1000\n@step 2\n"
+                                      "variable_instance_set r:100190 s:y r:2400\n@step 2\n"
+                                      "variable_instance_set r:100190 s:y r:1000\n@step 2\n"));
     const TRunResult r = Test_RunProgram(
         "tools/harness/zvcall", {"--game", Test_BinaryDir() + "/data.win"},
         "ZV_TEST_SCREENSHOTS=3,5,7 ZV_TEST_SCREENSHOT_DIR=" + dir + " XDG_DATA_HOME=" + dir + "/save",
