@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -37,11 +38,16 @@ TEST(ShipHud, PanelGaugesDeckScoreMachineAndLettersStandWhereTheyShould)
                               "variable_instance_set r:100001 s:machine_on s:Laptop\n@step 1\n"
                               "variable_instance_set r:100001 s:temp_hide_text r:0\n@step 1\n"
                               "variable_instance_set r:100001 s:temp_hide_text r:1\n"
-                              "variable_instance_set r:100190 s:y r:2400\n@step 2\n";
+                              "variable_instance_set r:100190 s:y r:2400\n@step 2\nwindow_get_caption\n";
     TGameFrames run;
     std::string why;
     ASSERT_TRUE(Test_RunGameFrames("ship_hud", calls, {3, 4, 6}, run, why)) << why;
     const TGameFrame& f = run.frames[3];
+    // The flight step puts the title and the frame rate into the caption.
+    const std::string caption = "string Skyrondo Clone [V22] ";
+    const size_t at = run.output.find(caption);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(run.output[at + caption.size()]))) << run.output;
 
     ShipHud_ExpectSprite(f, "spr_hud_panel", 1, 0, 0, 504, 20);
     ShipHud_ExpectSprite(f, "spr_height_gauge", 11, 5, 57, 515);
