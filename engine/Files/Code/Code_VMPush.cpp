@@ -71,6 +71,17 @@ uint8_t* VMPush_TakeRef(uint32_t word, const uint8_t* operand, uint8_t* sp, TVMR
     return sp;
 }
 
+// Mended: an id from the code's operand names a slot of the locals, the globals or an
+// instance; one past every name table grew that slot array to it (up to 4 GiB from one
+// instruction). It is reported and the instruction does nothing.
+bool VMPush_IdInRange(VMFrame* f, int32_t id)
+{
+    if (id - kVariableUserBase <= kVariableMaxNameIndex) return true;
+    VM_Error(f, "Execution Error - variable id %d lies outside every variable table in %s", id,
+             f->m_codeName ? f->m_codeName : "<unknown>");
+    return false;
+}
+
 int32_t VMPush_ObjectOf(const CInstance* instance)
 {
     return instance ? instance->m_objectIndex : -1;
@@ -206,6 +217,13 @@ uint8_t* VMPush_ReadVariable(uint32_t word, uint8_t* sp, const uint8_t* operand,
     TVMRef r;
     sp = VMPush_TakeRef(word, operand, sp, r);
     RValue out = VMPush_Unset();
+    if (!VMPush_IdInRange(f, r.id)) {
+        RValue_Free(&r.container);
+        RValue_Free(&r.key);
+        sp -= 16;
+        VM_Store(sp, out);
+        return sp;
+    }
     g_arrayIndexError.m_set = false;
     g_variableNoInstance = false;
     bool ok;
@@ -456,6 +474,11 @@ uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame
 {
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
     RValue out = VMPush_Unset();
+    if (!VMPush_IdInRange(f, id)) {
+        sp -= 16;
+        VM_Store(sp, out);
+        return sp;
+    }
     if (RValue* slot = VMPush_LocalSlot(f, id)) RValue::InitCopy(&out, slot);
     if (out.Kind() == VALUE_UNSET)
         VM_Error(f, "local variable %s(%d, %d) not set before reading it.",
@@ -470,6 +493,11 @@ uint8_t* DoPushGlobal(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f)
 {
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
     RValue out = VMPush_Unset();
+    if (!VMPush_IdInRange(f, id)) {
+        sp -= 16;
+        VM_Store(sp, out);
+        return sp;
+    }
     if (g_globalObject && id >= kVariableUserBase) {
         if (RValue* slot = g_globalObject->GetSlot(id - kVariableUserBase)) RValue::InitCopy(&out, slot);
     }
@@ -520,8 +548,19 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
             return sp;
         }
         sp = VMPush_TakeRef(word, operand, sp, r);
+        if (!VMPush_IdInRange(f, r.id)) {
+            RValue_Free(&value);
+            RValue_Free(&r.container);
+            RValue_Free(&r.key);
+            return sp;
+        }
     } else {
         sp = VMPush_TakeRef(word, operand, sp, r);
+        if (!VMPush_IdInRange(f, r.id)) {
+            RValue_Free(&r.container);
+            RValue_Free(&r.key);
+            return sp;
+        }
         if (second == VM_TYPE_DELETE) return VMPush_Delete(f, r, sp);
         if (second == VM_TYPE_UNDEFINED) {
             if (r.scope == -12 && r.id > kVariableUserBase)

@@ -21,8 +21,6 @@ bool g_variableNoInstance = false;
 namespace {
 constexpr const char* kVariableUnknown = "<unknown variable>";
 constexpr const char* kVariableUnknownObject = "<unknown_object>";
-// A name-table position from the data file beyond this is refused, not allocated.
-constexpr int32_t kVariableMaxNameIndex = 1 << 20;
 
 // A list of owned name copies with a used count.
 struct TVariableNames

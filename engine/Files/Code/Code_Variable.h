@@ -12,6 +12,9 @@ class CInstance;
 // variables start at 100000 (slot index = id - 100000). Main thread only.
 constexpr int32_t kVariableBuiltinMax = 9999;
 constexpr int32_t kVariableUserBase = 100000;
+// No name table holds a position past this: one from the data file beyond it is refused, not
+// allocated, and no variable id from code names a slot past it.
+constexpr int32_t kVariableMaxNameIndex = 1 << 20;
 // Targets: -3 every active instance, 0..99999 an object index, 100000 and up an instance id.
 constexpr int32_t kTargetAll = -3;
 constexpr int32_t kTargetInstanceBase = 100000;

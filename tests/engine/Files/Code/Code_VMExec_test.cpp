@@ -241,6 +241,42 @@ TEST_F(VMExecTest, LocalsKeepWhatWasLastStoredWhateverTheyHeldBefore)
     }
 }
 
+TEST_F(VMExecTest, AVariableIdPastEveryNameTableIsReportedWithoutGrowingASlotArray)
+{
+    // Mended: the slot arrays of the locals and the globals grew to whatever id the operand
+    // held, 4 GiB for the largest. Ids just inside the tables still work.
+    constexpr uint32_t kPushV = 0xC005FFF9u, kPushL = 0xC105FFF9u, kPushG = 0xC205FFFBu, kPopD = 0x4505FFF9u;
+    constexpr uint32_t kFar = 0xA0000000u | 0x0FFFFFF0u, kLast = 0xA0000000u | (100000u + (1u << 20));
+    const std::vector<uint32_t> pushReal = {0xC0000000u, 0, 0x3FF80000u};  // push.d 1.5
+    const struct
+    {
+        const char* what;
+        std::vector<uint32_t> code;
+    } cases[] = {
+        {"push.v of a local", {kPushV, kFar}},
+        {"push.l.v", {kPushL, kFar}},
+        {"push.g.v", {kPushG, kFar}},
+        {"pop.v.d into a local", {pushReal[0], pushReal[1], pushReal[2], kPopD, kFar}},
+    };
+    static std::string reported;
+    const ErrorTrapFn trap = Error_GetTrap();
+    Error_SetTrap([](const char* text, bool) { reported += text; });
+    for (const auto& c : cases) {
+        reported.clear();
+        Run(c.code);
+        Error_ClearAborting();
+        EXPECT_NE(reported.find("variable id 268435440 lies outside every variable table in vm_test"),
+                  std::string::npos)
+            << c.what << ": " << reported;
+    }
+    reported.clear();
+    const RValue r = Run({pushReal[0], pushReal[1], pushReal[2], kPopD, kLast, kPushL, kLast});
+    Error_SetTrap(trap);
+    EXPECT_EQ(reported, "");
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.m_real, 1.5);
+}
+
 TEST_F(VMExecTest, ALoopOverRealLocalsGivesTheSameSumWithOrWithoutABreakpointInIt)
 {
     // s = 0; i = 0; do { s += i; i += 1 } while (i <= 10); s *= 0.5: the loop's steps are the
