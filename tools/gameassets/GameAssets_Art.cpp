@@ -237,8 +237,10 @@ std::vector<TArtSprite> Art_Table()
     add(60, "spr_alien_idle", 16, 24, 1, 8, 12, false, [](TArtCanvas& c, int, int x) {
         Art_Walker(c, 2, x, 1, Art_Rgb(90, 200, 90), Art_Rgb(120, 240, 120));
     });
-    add(61, "spr_copyright", 24, 24, 1, 12, 12, false, [](TArtCanvas& c, int, int x) {
-        c.Disc(x + 12, 12, 11, white, 9), Art_Text(c, x + 8, 9, "C", 1, white);
+    // The sign of the high-score room, in deck colours: the room's palettes recolour it.
+    add(61, "spr_copyright", 32, 32, 1, 16, 16, false, [](TArtCanvas& c, int, int x) {
+        c.Disc(x + 16, 16, 15, kArtDeck[4]), c.Disc(x + 16, 16, 12, kArtDeck[2]);
+        Art_Text(c, x + 11, 9, "C", 2, kArtDeck[6]);
     });
     add(62, "spr_dot", 2, 2, 1, 1, 1, false, [](TArtCanvas& c, int, int x) { c.Rect(x, 0, x + 1, 1, white); });
     add(63, "spr_wall_side", 32, 32, 1, 0, 0, false, [](TArtCanvas& c, int, int x) {

@@ -9,7 +9,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Command/Command_Game.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -572,8 +574,30 @@ THarnessResult Harness_Run(const std::vector<std::string>& words)
         }
         return out;
     }
+    if (first == "@instance") {
+        // @instance OBJECT N: the N-th instance of the object (named, or by index), counted as
+        // instance_find counts, becomes self: for instances the game makes while it runs.
+        THarnessResult out;
+        out.hasLine = false;
+        int64_t index = -1, n = 0;
+        if (words.size() != 3 || !Harness_ParseCount(words[2], &n))
+            return Harness_Usage("@instance takes an object and a whole number");
+        if (!Harness_ParseCount(words[1], &index)) index = Object_Find(words[1].c_str());
+        CInstance* self = Harness_Self();
+        CInstance* found = index >= 0 && index <= INT32_MAX && n <= INT32_MAX
+                               ? Command_InstanceFind(self, self, int32_t(index), int32_t(n))
+                               : nullptr;
+        if (!found) {
+            out.fatal = true;
+            out.errors.push_back("zvcall: no instance " + words[2] + " of " + words[1]);
+            return out;
+        }
+        Harness_selfId = found->m_id;
+        return out;
+    }
     if (first[0] == '@')
-        return Harness_Usage("unknown directive '" + first + "' (@step N, @self ID, @env NAME TEXT)");
+        return Harness_Usage("unknown directive '" + first +
+                             "' (@step N, @self ID, @instance OBJECT N, @env NAME TEXT)");
     return Harness_Call(words);
 }
 

@@ -38,7 +38,8 @@ int Zvcall_Usage(bool asked)
         "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
         "  =NAME prints a built-in constant or built-in variable (NAME[INDEX] for an array one)\n"
         "  with no NAME, one line at a time is read from standard input: a call, =NAME,\n"
-        "  \"@step N\" (N frame steps of the game) or \"@self ID\" (self becomes that instance)\n"
+        "  \"@step N\" (N frame steps of the game), \"@self ID\" (self becomes that instance),\n"
+        "  \"@instance OBJECT N\" (self becomes the object's N-th instance) or \"@env NAME TEXT\"\n"
         "  results go to standard output, one line a call (\"unknown\" for a line of a table that\n"
         "  could not run); errors and the runtime's console text go to standard error\n");
     return asked ? 0 : 2;
