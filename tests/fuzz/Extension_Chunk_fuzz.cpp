@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Extension_FindFunction("fn");
             Extension_Prepare();
             RValue result;
+            RValue_InitUnset(&result);
             RValue_SetReal(&result, 0);
             for (int id = 0; id < Extension_FunctionCount() && id < 64; ++id) Extension_Call(id, 0, nullptr, &result);
+            RValue_Free(&result);
         });
     Extension_Free();
     DLL_FreeTable();
