@@ -2,22 +2,18 @@
 // whose colours stream outward every second step, with the ship drawn at twice its size over
 // them. It lives 105 steps, then hands the controls back and signals the gates that the warp
 // is over.
+#include "game/common/Game_Bands.h"
 #include "game/common/Game_Code.h"
 
 namespace {
-constexpr int kTunnelBands = 13;
+constexpr int kTunnelBands = kGameBands;
 constexpr double kTunnelAqua = 16776960, kTunnelWhite = 16777215;
 // The last step after which the instance ends (the closing count must exceed this).
 constexpr int kTunnelClosingSteps = 30;
 constexpr int kTunnelShipSprite = 128;
 
-// Band k's rows from the middle: nearest, farthest above, farthest below (band 0 is the
-// middle row itself).
-struct TTunnelBand
-{
-    int nearRow, farAbove, farBelow;
-};
-constexpr TTunnelBand kTunnelBandRows[kTunnelBands] = {
+// Band k's rows from the middle: nearest, farthest above, farthest below.
+constexpr TGameBand kTunnelBandRows[kTunnelBands] = {
     {0, 0, 0},     {1, 2, 2},       {3, 4, 4},       {5, 5, 5},       {6, 8, 8},       {9, 10, 10},     {11, 15, 15},
     {16, 30, 30},  {31, 50, 50},    {51, 100, 100},  {101, 140, 140}, {141, 190, 190}, {191, 300, 205},
 };
@@ -135,24 +131,8 @@ void qbs_Object_obj_warp_lines_Draw_64(CInstance* self, CInstance* other, RValue
     const double left = Game_Real(Game_Get<"ofsetx">(self));
     const double right = left + Game_Real(Game_Get<"sw">(self));
     const double middle = Game_Real(Game_Get<"ofsety">(self)) + Game_Real(Game_Get<"sh">(self)) / 2;
-    const int32_t lines[kTunnelBands] = {
-        Game_VarId<"line0">(), Game_VarId<"line1">(), Game_VarId<"line2">(),  Game_VarId<"line3">(),
-        Game_VarId<"line4">(), Game_VarId<"line5">(), Game_VarId<"line6">(),  Game_VarId<"line7">(),
-        Game_VarId<"line8">(), Game_VarId<"line9">(), Game_VarId<"line10">(), Game_VarId<"line11">(),
-        Game_VarId<"line12">(),
-    };
     frame.SetLine(2);
-    for (int k = 0; k < kTunnelBands; ++k) {
-        Game_SetVar(self, lines[k], Tunnel_Band(self, k));
-        Game_Builtin<"draw_set_colour">(self, other, {Game_GetVar(self, lines[k])});
-        const TTunnelBand& b = kTunnelBandRows[k];
-        if (k == 0) {
-            Game_Builtin<"draw_rectangle">(self, other, {left, middle, right, middle, 0});
-            continue;
-        }
-        Game_Builtin<"draw_rectangle">(self, other, {left, middle - b.farAbove, right, middle - b.nearRow, 0});
-        Game_Builtin<"draw_rectangle">(self, other, {left, middle + b.farBelow, right, middle + b.nearRow, 0});
-    }
+    Game_DrawBands(self, other, kTunnelBandRows, left, right, middle);
 }
 
 // The ship over the bands, turned to the heading it entered the gate with.

@@ -2,13 +2,14 @@
 // colour-band tunnel with the title music, the title letters and the credit line, today's best
 // score between two tunnel cycles, and on Space the fade into the game. It draws the tunnel
 // itself; everything else on screen belongs to the objects it creates and destroys.
+#include "game/common/Game_Bands.h"
 #include "game/common/Game_Code.h"
 #include "game/common/Game_Instructions.h"
 
 #include <cstdint>
 
 namespace {
-constexpr int kIntroBands = 13;
+constexpr int kIntroBands = kGameBands;
 constexpr int kIntroLetters = 8;
 constexpr double kIntroCreditDepth = -500;
 constexpr double kIntroBackdropDepth = -400;
@@ -27,14 +28,11 @@ constexpr double kIntroInject[kIntroBands] = {
 constexpr double kIntroAqua = 16776960;
 constexpr double kIntroWhite = 16777215;
 
-// Band k covers the rows a to b away from the middle row, above and below it.
-struct TIntroBand
-{
-    int a, b;
+// The bands' rows from the middle, the same above and below.
+constexpr TGameBand kIntroBandRows[kIntroBands] = {
+    {0, 0, 0},    {1, 2, 2},       {3, 4, 4},       {5, 5, 5},       {6, 8, 8},       {9, 10, 10},     {11, 15, 15},
+    {16, 30, 30}, {31, 50, 50},    {51, 100, 100},  {101, 140, 140}, {141, 190, 190}, {191, 240, 240},
 };
-constexpr TIntroBand kIntroBandRows[kIntroBands] = {{0, 0},    {1, 2},     {3, 4},     {5, 5},    {6, 8},
-                                                    {9, 10},   {11, 15},   {16, 30},   {31, 50},  {51, 100},
-                                                    {101, 140}, {141, 190}, {191, 240}};
 
 int32_t IntroController_Me()
 {
@@ -367,18 +365,7 @@ void qbs_Object_obj_intro_startup_Draw_0(CInstance* self, CInstance* other, RVal
     frame.SetLine(1);
     const double sw = Game_Real(Game_GetOf<"sw">(me));
     const double middle = Game_Real(Game_GetOf<"sh">(me)) / 2;
-    const int32_t lines[kIntroBands] = {
-        Game_VarId<"line0">(), Game_VarId<"line1">(),  Game_VarId<"line2">(),  Game_VarId<"line3">(),
-        Game_VarId<"line4">(), Game_VarId<"line5">(),  Game_VarId<"line6">(),  Game_VarId<"line7">(),
-        Game_VarId<"line8">(), Game_VarId<"line9">(),  Game_VarId<"line10">(), Game_VarId<"line11">(),
-        Game_VarId<"line12">()};
-    for (int k = 0; k < kIntroBands; ++k) {
-        Game_SetVar(self, lines[k], Game_Get<"colour_bars">(self, k));
-        Game_Builtin<"draw_set_colour">(self, other, {Game_GetVar(self, lines[k])});
-        const TIntroBand& band = kIntroBandRows[k];
-        Game_Builtin<"draw_rectangle">(self, other, {0, middle - band.b, sw, middle - band.a, 0});
-        if (k > 0) Game_Builtin<"draw_rectangle">(self, other, {0, middle + band.b, sw, middle + band.a, 0});
-    }
+    Game_DrawBands(self, other, kIntroBandRows, 0, sw, middle);
     frame.SetLine(2);
     if (Game_Eq(Game_Get<"drawing_zoomer_text">(self), 1)) {
         Game_Builtin<"draw_set_colour">(self, other, {0});
