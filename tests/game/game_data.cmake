@@ -22,7 +22,8 @@ if(TARGET zvcall)
 
   set(ZV_GAME_TABLE_ENV "${ZV_TEST_ENV};TZ=UTC;ZV_TEST_CLOCK=1709294400;ZV_TEST_SEED=7")
   foreach(n data_calls data_assets game_controller game_decks game_capture game_ship game_flight game_panel game_warp
-            game_intro game_intro_fast game_intro_fade game_highscore game_cipher game_palette_layers)
+            game_intro game_intro_fast game_intro_fade game_highscore game_cipher game_palette_layers
+            game_keys game_enemies)
     set(game ${CMAKE_BINARY_DIR}/data.win)
     if(n STREQUAL "game_capture")
       set(game ${ZV_GAME_COPY})
