@@ -1,10 +1,13 @@
 // The game controller myglobal: its start-up. One persistent instance holds the game's state
 // in its variables; its Create event sets the switches, seeds the generator, prepares the
 // palette swapper and the deck layers, learns the machine and measures the desktop.
+#include "game/controller/Controller_Create.h"
+
 #include "game/common/Game_Code.h"
 #include "game/common/Game_Scripts.h"
 
 #include <string>
+#include <string_view>
 
 namespace {
 struct TControllerStart
@@ -52,8 +55,38 @@ constexpr TControllerStart kControllerPlayState[] = {
     {"my_pal_sprite", 193},
 };
 
+// The overlays' switches, set before the generator is seeded.
+constexpr TControllerStart kControllerSwitches[] = {
+    {"show_hide_debug_text", 0},
+    {"show_hide_hut_text", 1},
+};
+
+// What a new game takes back from the start-up's values besides the switches and the letters.
+constexpr const char* kControllerNewGame[] = {
+    "levelon",
+    "walkingplayer_oxygen",
+    "walkingplayer_stun_guns",
+    "walkingplayer_ammo",
+    "walkingplayer_drugs",
+    "walkingplayer_scientist",
+    "have_scientist_walking",
+    "have_scientist_on_ship",
+};
+
 constexpr int kControllerDecks = 5;
 constexpr int kControllerLetters = 5;
+
+void Controller_SetStart(int32_t controller, const TControllerStart& s)
+{
+    Game_SetVarOf(controller, Game_FindVariable(s.name), s.value);
+}
+
+// No letter of any deck's password collected.
+void Controller_ClearLetters(int32_t controller)
+{
+    for (int l = 0; l < kControllerDecks; ++l)
+        for (int i = 0; i < kControllerLetters; ++i) Game_SetOf<"col_pw_level">(controller, "_", Game_Index2(l, i));
+}
 
 // Measures the desktop and prints what the game knows of it. When the measurement fails the
 // rectangle is the one the capture set-up left (the display at the origin), so the lines below
@@ -102,8 +135,8 @@ void qbs_Object_myglobal_Create_0(CInstance* self, CInstance* other, RValue*, in
     Game_Set<"debugging">(self, 0);
     Game_Set<"first_hut">(self, "random");
     frame.SetLine(4);
-    Game_Set<"show_hide_debug_text">(self, 0);
-    Game_Set<"show_hide_hut_text">(self, 1);
+    const int32_t me = static_cast<int32_t>(Game_Real(Game_Get<"id">(self)));
+    for (const TControllerStart& s : kControllerSwitches) Controller_SetStart(me, s);
 
     frame.SetLine(5);
     Game_Set<"rr">(self, Game_CallScript(qbs_Script_random_randomize, self, other));
@@ -142,11 +175,19 @@ void qbs_Object_myglobal_Create_0(CInstance* self, CInstance* other, RValue*, in
     Controller_MeasureDesktop(self, other, frame);
 
     frame.SetLine(16);
-    for (int l = 0; l < kControllerDecks; ++l)
-        for (int i = 0; i < kControllerLetters; ++i) Game_Set<"col_pw_level">(self, "_", Game_Index2(l, i));
+    Controller_ClearLetters(me);
     frame.SetLine(17);
     Game_Set<"inside">(self, 0);
     Game_Set<"outside">(self, 1);
+}
+
+void Controller_ResetPlayState(int32_t controller)
+{
+    for (const char* name : kControllerNewGame)
+        for (const TControllerStart& s : kControllerPlayState)
+            if (std::string_view(s.name) == name) Controller_SetStart(controller, s);
+    for (const TControllerStart& s : kControllerSwitches) Controller_SetStart(controller, s);
+    Controller_ClearLetters(controller);
 }
 
 void qbs_Object_myglobal_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**)

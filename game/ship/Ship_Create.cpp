@@ -1,41 +1,11 @@
 // The ship obj_player: its creation. It sets the ship's supplies and flight state, deals the
 // game's kards, arms its timers, shows the background, and makes its shadow and the
-// information panel. It also puts back the play state a previous game left in the controller.
+// information panel. A game begun after another starts from the controller's start values.
 #include "game/common/Game_Code.h"
 #include "game/common/Game_Scripts.h"
+#include "game/controller/Controller_Create.h"
 
 namespace {
-// What a new game starts from in the controller; the controller's start-up sets the same once
-// per run, so without this a second game would show the first one's letters and kit.
-struct TShipPlayStart
-{
-    const char* name;
-    double value;
-};
-constexpr TShipPlayStart kShipPlayStart[] = {
-    {"levelon", 1},
-    {"walkingplayer_oxygen", 0},
-    {"walkingplayer_stun_guns", 0},
-    {"walkingplayer_ammo", 0},
-    {"walkingplayer_drugs", 0},
-    {"walkingplayer_scientist", 0},
-    {"have_scientist_walking", 0},
-    {"have_scientist_on_ship", 0},
-    {"show_hide_debug_text", 0},
-    {"show_hide_hut_text", 1},
-};
-constexpr int kShipDecks = 5;
-constexpr int kShipLetters = 5;
-
-void Ship_ResetPlayState(CStackFrameScope& frame)
-{
-    frame.SetLine(1);
-    const int32_t controller = Game_Obj<"myglobal">();
-    for (const TShipPlayStart& s : kShipPlayStart) Game_SetVarOf(controller, Game_FindVariable(s.name), s.value);
-    for (int d = 0; d < kShipDecks; ++d)
-        for (int p = 0; p < kShipLetters; ++p) Game_SetOf<"col_pw_level">(controller, "_", Game_Index2(d, p));
-}
-
 // Steps 7 to 10: the spawn timing and the first spawn's draws, which later spawns replace.
 void Ship_SpawnTiming(CInstance* self, CInstance* other, CStackFrameScope& frame)
 {
@@ -97,8 +67,9 @@ void qbs_Object_obj_player_Create_0(CInstance* self, CInstance* other, RValue*, 
 {
     CStackFrameScope frame("qbs_Object_obj_player_Create_0");
     const int32_t controller = Game_Obj<"myglobal">();
-    Ship_ResetPlayState(frame);
     frame.SetLine(1);
+    // A new game starts from the controller's start values, not from what the last one left.
+    Controller_ResetPlayState(controller);
     Game_Set<"launched">(self, 0);
     frame.SetLine(2);
     const int32_t intro = Game_Obj<"obj_intro_startup">();
