@@ -21,9 +21,11 @@ if(TARGET zvcall)
   add_dependencies(zv_tests game_data_alone)
 
   set(ZV_GAME_TABLE_ENV "${ZV_TEST_ENV};TZ=UTC;ZV_TEST_CLOCK=1709294400;ZV_TEST_SEED=7")
-  foreach(n data_calls data_assets game_controller game_decks game_capture game_ship game_flight game_panel game_warp
-            game_intro game_intro_fast game_intro_fade game_highscore game_cipher game_palette_layers
-            game_keys game_enemies)
+  # Every NAME.cases file of this folder is a table (a folder NAME.save/ beside it, if any,
+  # seeds its save area).
+  file(GLOB ZV_GAME_TABLES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/game/*.cases)
+  foreach(path ${ZV_GAME_TABLES})
+    get_filename_component(n ${path} NAME_WE)
     set(game ${CMAKE_BINARY_DIR}/data.win)
     if(n STREQUAL "game_capture")
       set(game ${ZV_GAME_COPY})
