@@ -9,3 +9,8 @@ int64_t Clock_MonotonicNanoseconds();
 // Blocks the calling thread for at least ns nanoseconds (signals do not cut it short);
 // returns at once for ns <= 0.
 void Clock_SleepNanoseconds(int64_t ns);
+// Nanoseconds on a clock that is cheap to read, for timing short sections: the processor's
+// time-stamp counter scaled to the monotonic clock when the kernel itself keeps time by it
+// (constant, in step on every core), else the monotonic clock. Only differences between two
+// readings mean anything. The first call measures the counter's rate (about 2 ms).
+int64_t Clock_FastNanoseconds();

@@ -75,6 +75,12 @@ int64_t Timing_NowMicroseconds()
     return (Clock_MonotonicNanoseconds() - Timing_startNs.load()) / 1000;
 }
 
+int64_t Timing_FastMicroseconds()
+{
+    if (const Timing_ClockFn clock = Timing_testClock.load(std::memory_order_relaxed)) return clock();
+    return Clock_FastNanoseconds() / 1000;
+}
+
 int64_t Timing_TimerMilliseconds(int64_t us, int32_t margin)
 {
     // Clamped here too: a negative margin would add to the wait instead of taking from it.

@@ -35,6 +35,11 @@ void Timing_SetMessagePump(Timing_PumpFn pump);
 // The pump set there (it pumps only on the main thread), or null before start-up.
 Timing_PumpFn Timing_GetMessagePump();
 
+// Microseconds on a clock that is cheaper to read than Timing_NowMicroseconds but measures the
+// same time (the test clock when one is set): for timing short sections. Only differences between
+// two readings mean anything. Any thread.
+int64_t Timing_FastMicroseconds();
+
 // Test seam: the clock (microseconds, as Timing_NowMicroseconds answers) and the system timer
 // (milliseconds) that the clock reading, the waits and Thread_Sleep use; null restores the real ones. Any
 // thread may read the clock, so the functions must be safe to call from any thread.

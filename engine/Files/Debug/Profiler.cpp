@@ -64,7 +64,7 @@ TProfilerState Profiler_state;
 
 uint64_t Profiler_Now()
 {
-    return uint64_t(Timing_NowMicroseconds());
+    return uint64_t(Timing_FastMicroseconds());
 }
 
 void Profiler_AddRoot()

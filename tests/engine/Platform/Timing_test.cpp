@@ -145,6 +145,27 @@ TEST(TimingClock, RealWaitsNeverEndEarly)
     EXPECT_GE(Timing_SleepMicroseconds(12000) - start, 12000);
 }
 
+TEST(TimingClock, TheFastClockMeasuresWhatTheClockMeasures)
+{
+    // The fast readings lie inside the plain ones, so the fast interval can be no longer (but for
+    // the rounding of both to microseconds) and no shorter than the sleep between them.
+    const int64_t outerStart = Timing_NowMicroseconds();
+    const int64_t fastStart = Timing_FastMicroseconds();
+    Thread_Sleep(3);
+    const int64_t fastEnd = Timing_FastMicroseconds();
+    const int64_t outerEnd = Timing_NowMicroseconds();
+    EXPECT_GE(fastEnd - fastStart, 2990);
+    EXPECT_LE(fastEnd - fastStart, outerEnd - outerStart + 10);
+}
+
+TEST_F(TimingTestClock, TheFastClockReadsTheTestClock)
+{
+    // The test clock steps by kTimingTestStep on each reading.
+    EXPECT_EQ(Timing_FastMicroseconds(), 5000000);
+    g_timingTestNow += 17;
+    EXPECT_EQ(Timing_FastMicroseconds(), 5000017 + kTimingTestStep);
+}
+
 TEST_F(TimingTestClock, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)
 {
     // A quit posted (as a signal handler does) before the main thread's wait: the three-second
