@@ -38,6 +38,13 @@ void RunEventsTest_Recurse(CInstance* self, CInstance* other, RValue*, int, RVal
 const TCompiledFunction kRunEventsTest_LogFn = {"qbs_Object_log", RunEventsTest_Log};
 const TCompiledFunction kRunEventsTest_InheritFn = {"qbs_Object_inherit", RunEventsTest_Inherit};
 const TCompiledFunction kRunEventsTest_RecurseFn = {"qbs_Object_recurse", RunEventsTest_Recurse};
+// Alarm 0 arms alarm 1, alarm 2 arms alarm 0, each with 3 steps.
+void RunEventsTest_ArmAnother(CInstance* self, CInstance* other, RValue* r, int n, RValue** a)
+{
+    RunEventsTest_Log(self, other, r, n, a);
+    self->m_alarm[Event_CurrentContext().eventSubtype == 0 ? 1 : 0] = 3;
+}
+const TCompiledFunction kRunEventsTest_ArmFn = {"qbs_Object_arm", RunEventsTest_ArmAnother};
 
 void RunEventsTest_Bind(CObject* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
 {
@@ -152,6 +159,35 @@ TEST_F(RunEvents, AlarmsCountDownAndFireWhenTheyReachZero)
     Event_Alarms();
     EXPECT_EQ(a->m_alarm[1], -1);
     EXPECT_EQ(RunEventsTest_log, "0:2.1@100001 ");
+}
+
+// The alarm numbers are swept in order within one phase: an alarm armed by the event of a
+// lower-numbered one is counted down in that same phase and fires a step early, one armed by a
+// higher-numbered one is counted from the next phase.
+TEST_F(RunEvents, AnAlarmArmedByALowerAlarmIsCountedInTheSamePhase)
+{
+    RunEventsTest_Bind(base, EVENT_ALARM, 0, &kRunEventsTest_ArmFn);
+    RunEventsTest_Bind(base, EVENT_ALARM, 2, &kRunEventsTest_ArmFn);
+    Object_BuildEventLists();
+    CInstance* a = Make(100001, 0);
+    a->m_alarm[0] = 1;
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.0@100001 ");
+    EXPECT_EQ(a->m_alarm[1], 2);
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.0@100001 ");
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.0@100001 0:2.1@100001 ");
+
+    RunEventsTest_log.clear();
+    a->m_alarm[2] = 1;
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.2@100001 ");
+    EXPECT_EQ(a->m_alarm[0], 3);
+    for (int i = 0; i < 2; ++i) Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.2@100001 ");
+    Event_Alarms();
+    EXPECT_EQ(RunEventsTest_log, "0:2.2@100001 0:2.0@100001 ");
 }
 
 TEST_F(RunEvents, SweepsSkipDestroyedDeactivatedAndNewerInstances)
