@@ -9,6 +9,8 @@ packages=(
   # platform layer
   libsdl2-dev libgl-dev libegl-dev libepoxy-dev libx11-dev
   libsdl2-2.0-0 libgl1-mesa-dri libegl1 libegl-mesa0 libopengl0 libglvnd0 libgl1 libglx-mesa0
+  # the desktop opener url_open starts (without it every open is reported as an error)
+  xdg-utils
   # formats and services
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev
   libjson-c-dev libzip-dev libogg-dev libvorbisidec-dev libpcre2-dev
