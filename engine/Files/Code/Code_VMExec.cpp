@@ -335,7 +335,7 @@ uint8_t* VMExec_PadToLength(VMFrame* f, CScriptRef* function, uint8_t* args, int
     uint8_t* start = f->AtPos(endPos) - 16 * length;
     std::memmove(start, args, 16 * size_t(argc));
     for (int i = argc; i < length; ++i) {
-        RValue undefined;
+        RValue undefined{};
         RValue_SetUndefined(&undefined);
         VM_Store(start + 16 * i, undefined);
     }
@@ -422,7 +422,7 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
     if (function->m_native) {
         std::vector<RValue> values(static_cast<size_t>(argc));
         if (argc) std::memcpy(static_cast<void*>(values.data()), args, 16 * size_t(argc));
-        RValue result;
+        RValue result{};
         RValue_SetUndefined(&result);
         {
             CContextScope context(nullptr);

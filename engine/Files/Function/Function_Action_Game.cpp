@@ -253,7 +253,7 @@ void F_action_highscore_show(RValue&, CInstance* self, CInstance* other, int, RV
     Action_HighscoreBox(room ? room->m_width : 0, room ? room->m_height : 0, box);
     RValue corners[4];
     for (int i = 0; i < 4; ++i) RValue_SetReal(&corners[i], box[i]);
-    RValue ignored;
+    RValue ignored{};
     RValue_SetUndefined(&ignored);
     F_draw_highscore(ignored, self, other, 4, corners);
     RValue_Free(&ignored);

@@ -66,7 +66,7 @@ int32_t GameSave_Clamp(double d)
 
 void GameSave_WriteF64(IBuffer* buffer, double d)
 {
-    RValue v;
+    RValue v{};
     RValue_SetReal(&v, d);
     buffer->Write(BUFFER_F64, &v);
 }

@@ -82,7 +82,7 @@ int16_t IOVirtual_ReadS16(IBuffer* buffer, bool& ok)
 
 void IOVirtual_WriteS16(IBuffer* buffer, int16_t value)
 {
-    RValue v;
+    RValue v{};
     RValue_SetReal(&v, value);
     buffer->Write(BUFFER_S16, &v);
 }

@@ -1,4 +1,0 @@
-#pragma once
-
-// Texture set-up steps of start-up.
-void Particle_CreateTextures();  // TODO(particles)
