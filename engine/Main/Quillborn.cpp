@@ -27,6 +27,8 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Http.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Class.h"
+#include "Files/Particle/Particle_Draw.h"
 #include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
@@ -48,7 +50,6 @@
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
-#include "Stubs/Graphics_Stubs.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Stubs/Services_Stubs.h"
@@ -101,7 +102,7 @@ bool Runner_InitSubsystems()
     Support_InitTempDirectory();
     Code_Constant_Init();
     Window_ResetState();
-    Particle_ResetSystems();
+    Particle_Reset();
     Caption_Create();
     Variable_BuiltIn_Init();
     HighScore_Reset();
@@ -162,7 +163,7 @@ void Runner_Start()
     g_startupConsole->Output("Start Frame\n");
     GR_D3D_StartFrame();
     g_startupConsole->Output("Part Create Textures\n");
-    Particle_CreateTextures();
+    Particle_CreateDefaultTextures();
     g_startupConsole->Output("Debug Init Remote Interface\n");
     Debug_InitRemoteInterface();
     g_startupConsole->Output("VM Init\n");
@@ -348,6 +349,7 @@ void Runner_Shutdown()
     Platform_Free();
     HighScore_SaveIfChanged();
     Motion_FreeAllGrids();
+    Particle_Shutdown();
     Code_Constant_Free();
     Code_Function_Free();
     Registries_Free();

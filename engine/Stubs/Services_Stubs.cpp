@@ -1,7 +1,5 @@
 #include "Stubs/Services_Stubs.h"
 
-// TODO(particles): the particle systems.
-void Particle_ResetSystems() {}
 // TODO(the debugger): the remote-debugger link and the profiler.
 void Debug_InitRemoteInterface() {}
 void Debug_Service() {}

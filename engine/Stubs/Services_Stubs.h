@@ -8,7 +8,6 @@ struct RValue;
 // Files, particles, the debugger and profiler and platform services as the runner
 // core calls them, until those subsystems exist.
 
-void Particle_ResetSystems();  // TODO(particles)
 // TODO(the debugger): the remote-debugger link and the profiler.
 void Debug_InitRemoteInterface();
 void Debug_Service();

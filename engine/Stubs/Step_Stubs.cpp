@@ -4,9 +4,6 @@
 void Network_ProcessEvents() {}
 // TODO(Steam): its callbacks.
 void Steam_ProcessCallbacks() {}
-// TODO(particles): particle systems.
-void Particle_UpdateAll() {}
-void Particle_ClearEffects() {}
 // TODO(physics): the room's physics world.
 bool Physics_WorldStep(CRoom*, int, bool)
 {

@@ -7,8 +7,5 @@ class CRoom;
 
 void Network_ProcessEvents();   // TODO(networking)
 void Steam_ProcessCallbacks();  // TODO(Steam)
-// TODO(particles): the particle systems advance one step; the two effect systems lose their particles.
-void Particle_UpdateAll();
-void Particle_ClearEffects();
 // TODO(physics): the room's physics world steps by rate steps per second; false when the room has none.
 bool Physics_WorldStep(CRoom* room, int rate, bool anyPath);

@@ -133,6 +133,7 @@ struct TManifestState
     TAssetManifest assets;
     TPackedImages packed;
     std::vector<TShaderDesc> shaders;
+    std::vector<TEmbeddedImageDesc> embedded;
     std::vector<TExtensionDesc> extensions;
     std::map<std::string, std::string> values;
     int includeDepth = 0;
@@ -242,6 +243,22 @@ bool Manifest_KeyValues(const std::vector<std::string>& tokens, size_t from,
     return true;
 }
 
+// The bytes of an image given as a file (PATH relative to the manifest unless absolute) or as
+// a "RAW " image of one colour (WxH); nothing when neither is given.
+bool Manifest_ImageBytes(const std::string& file, const std::string& raw, uint32_t fill, const std::string& baseDir,
+                         std::vector<uint8_t>& out)
+{
+    if (!file.empty()) return DataFile_ReadInput(file[0] == '/' ? file : baseDir + "/" + file, out);
+    if (raw.empty()) return true;
+    const size_t x = raw.find('x');
+    uint64_t w = 0, h = 0;
+    if (x == std::string::npos || !Manifest_Number(raw.substr(0, x), w) || !Manifest_Number(raw.substr(x + 1), h) ||
+        w * h > (1u << 24))
+        return false;
+    out = DataFile_MakeRawImage(uint32_t(w), uint32_t(h), fill);
+    return true;
+}
+
 bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
 {
     TTextureDesc tex;
@@ -265,19 +282,34 @@ bool Manifest_Texture(TManifestState& s, const std::vector<std::string>& t, cons
             return false;
         return true;
     });
-    if (!ok) return false;
-    if (!file.empty()) {
-        // An absolute path is read as it is.
-        if (!DataFile_ReadInput(file[0] == '/' ? file : baseDir + "/" + file, tex.data)) return false;
-    } else if (!raw.empty()) {
-        const size_t x = raw.find('x');
-        uint64_t w = 0, h = 0;
-        if (x == std::string::npos || !Manifest_Number(raw.substr(0, x), w) ||
-            !Manifest_Number(raw.substr(x + 1), h) || w * h > (1u << 24))
-            return false;
-        tex.data = DataFile_MakeRawImage(uint32_t(w), uint32_t(h), fill);
-    }
+    if (!ok || !Manifest_ImageBytes(file, raw, fill, baseDir, tex.data)) return false;
     s.textures.push_back(std::move(tex));
+    return true;
+}
+
+// embi NAME (file=PATH | raw=WxH fill=0xAABBGGRR)
+bool Manifest_EmbeddedImage(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+{
+    if (t.size() < 2) return false;
+    TEmbeddedImageDesc image;
+    image.name = t[1];
+    std::string file, raw;
+    uint32_t fill = 0xffffffff;
+    const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+        uint64_t n = 0;
+        if (k == "file")
+            file = v;
+        else if (k == "raw")
+            raw = v;
+        else if (k == "fill" && Manifest_Number(v, n))
+            fill = uint32_t(n);
+        else
+            return false;
+        return true;
+    });
+    if (!ok || (file.empty() && raw.empty()) || !Manifest_ImageBytes(file, raw, fill, baseDir, image.image))
+        return false;
+    s.embedded.push_back(std::move(image));
     return true;
 }
 
@@ -390,6 +422,10 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
     if (d == "txtr") {
         s.Use(DataFile_Tag("TXTR"));
         return Manifest_Texture(s, t, baseDir);
+    }
+    if (d == "embi") {
+        s.Use(DataFile_Tag("EMBI"));
+        return Manifest_EmbeddedImage(s, t, baseDir);
     }
     if (d == "chunk" && t.size() == 2 && DataFile_TagFromText(t[1], tag)) {
         s.Use(tag);
@@ -803,6 +839,8 @@ bool Manifest_WriteChunks(TManifestState& s, std::string& why)
             DataFile_WriteEXTN(s.file, s.extensions);
         } else if (tag == DataFile_Tag("SHDR") && !s.shaders.empty()) {
             DataFile_WriteSHDR(s.file, s.shaders);
+        } else if (tag == DataFile_Tag("EMBI") && !s.embedded.empty()) {
+            DataFile_WriteEMBI(s.file, s.embedded);
         } else {
             DataFile_WriteEmpty(s.file, tag);
         }

@@ -95,6 +95,8 @@
 //                                   ("audiogroup%d.dat": the container and one AUDO chunk
 //                                   whose blob offsets count from the file's start)
 //   txtr flags=N [extra=N] (file=PATH | raw=WxH fill=0xAABBGGRR)   one texture
+//   embi NAME (file=PATH | raw=WxH fill=0xAABBGGRR)   a named image of the EMBI chunk (a PNG
+//                                   file or a "RAW " image of one colour)
 //   chunk TAG               the empty form of any chunk
 //   raw TAG HEXBYTES        a chunk with exactly these payload bytes
 //   patch OFFSET HEXBYTES   after building, overwrite bytes at a file offset (for broken fixtures)

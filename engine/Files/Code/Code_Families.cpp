@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
@@ -34,7 +35,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Resource..", Resource_RegisterFunctions},
     {"Interaction..", Interaction_RegisterFunctions},
     {"3D..", D3D_RegisterFunctions},
-    {"Particle..", nullptr},
+    {"Particle..", Particle_RegisterFunctions},
     {"Misc..", Function_Misc_Init},
     {nullptr, Gif_RegisterFunctions},
     {"DS..", DS_RegisterFunctions},

@@ -9,6 +9,8 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Particle/Particle_Class.h"
+#include "Files/Particle/Particle_Effects.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Sound/Audio_Main.h"
@@ -58,14 +60,6 @@ std::string ActionDraw_Caption(const char* caption, long long number)
 }
 
 // ---- the action particle state ----
-//
-// TODO(particles): the particle systems, types and emitters. Until they exist the ids below
-// are handed out by the least bodies of the particle service and nothing is simulated or drawn.
-int32_t g_actionDrawNextParticleId = 0;
-int32_t ActionDraw_NewParticleId()
-{
-    return g_actionDrawNextParticleId++;
-}
 
 struct TActionParticles
 {
@@ -80,9 +74,10 @@ struct TActionParticles
 };
 TActionParticles g_actionParticles;
 
+// The actions' system, made (persistent, at depth 0) when there is none.
 int32_t ActionDraw_System()
 {
-    if (g_actionParticles.system < 0) g_actionParticles.system = ActionDraw_NewParticleId();
+    if (g_actionParticles.system < 0) g_actionParticles.system = ParticleSystem_Create(-1, true);
     return g_actionParticles.system;
 }
 
@@ -103,7 +98,7 @@ int32_t ActionDraw_Type(const RValue* a, int i)
     const int slot = Arg_GetInt32(a, i);
     ActionDraw_System();
     if (!ActionDraw_SlotInRange(slot, "type")) return -1;
-    if (g_actionParticles.types[slot] < 0) g_actionParticles.types[slot] = ActionDraw_NewParticleId();
+    if (g_actionParticles.types[slot] < 0) g_actionParticles.types[slot] = ParticleType_Create();
     return g_actionParticles.types[slot];
 }
 
@@ -332,56 +327,122 @@ void F_action_cd_zero(RValue& r, CInstance*, CInstance*, int, RValue*)
 
 void F_action_partsyst_create(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    Arg_GetReal(a, 0);  // the depth: TODO(particles)
-    ActionDraw_System();
+    const float depth = Arg_GetFloat(a, 0);
+    const int32_t system = ActionDraw_System();
+    ParticleSystem_Clear(system);
+    ParticleSystem_SetDepth(system, depth);
     g_actionParticles.EmptySlots();
 }
 // Destroying the system also empties its slots: their ids named the system's types and emitters.
 void F_action_partsyst_destroy(RValue&, CInstance*, CInstance*, int, RValue*)
 {
     if (g_actionParticles.system < 0) return;
+    ParticleSystem_Destroy(g_actionParticles.system);
     g_actionParticles.system = -1;
     g_actionParticles.EmptySlots();
 }
-void F_action_partsyst_clear(RValue&, CInstance*, CInstance*, int, RValue*) {}
-// The type actions: the type of the slot is made when missing; its settings wait for the
-// particle system (TODO(particles)).
-void F_action_parttype(RValue&, CInstance*, CInstance*, int, RValue* a)
+void F_action_partsyst_clear(RValue&, CInstance*, CInstance*, int, RValue*)
 {
-    ActionDraw_Type(a, 0);
+    if (g_actionParticles.system >= 0) Particles_Clear(g_actionParticles.system);
+}
+// The type actions: each sets its part of the slot's type, made (with the system) when the
+// slot is empty.
+void F_action_parttype_create(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type < 0) return;
+    ParticleType_SetShape(type, Arg_GetInt32(a, 1));
+    ParticleType_SetSprite(type, Arg_GetInt32(a, 2), true, false, false);
+    ParticleType_SetSize(type, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5), 0);
+}
+void F_action_parttype_create_old(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type < 0) return;
+    ParticleType_SetShape(type, Arg_GetInt32(a, 1));
+    ParticleType_SetSize(type, Arg_GetFloat(a, 2), Arg_GetFloat(a, 3), 0, 0);
+    ParticleType_SetColour2(type, Arg_GetInt32(a, 4), Arg_GetInt32(a, 5));
+}
+void F_action_parttype_color(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type < 0) return;
+    const int32_t c1 = Arg_GetInt32(a, 2), c2 = Arg_GetInt32(a, 3);
+    if (Arg_GetInt32(a, 1) != 0)
+        ParticleType_SetColour2(type, c1, c2);
+    else
+        ParticleType_SetColourMix(type, c1, c2);
+    ParticleType_SetAlpha2(type, Arg_GetFloat(a, 4), Arg_GetFloat(a, 5));
+}
+void F_action_parttype_life(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type >= 0) ParticleType_SetLife(type, Arg_GetInt32(a, 1), Arg_GetInt32(a, 2));
+}
+void F_action_parttype_speed(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type < 0) return;
+    ParticleType_SetSpeed(type, Arg_GetFloat(a, 1), Arg_GetFloat(a, 2), -Arg_GetFloat(a, 5), 0);
+    ParticleType_SetDirection(type, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), 0, 0);
+}
+void F_action_parttype_gravity(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type >= 0) ParticleType_SetGravity(type, Arg_GetFloat(a, 1), Arg_GetFloat(a, 2));
 }
 void F_action_parttype_secondary(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    if (ActionDraw_Type(a, 0) < 0) return;
+    const int32_t type = ActionDraw_Type(a, 0);
+    if (type < 0) return;
     const int step = Arg_GetInt32(a, 1), death = Arg_GetInt32(a, 3);
-    if (ActionDraw_SlotInRange(step, "type") && ActionDraw_SlotInRange(death, "type")) {
-        ActionDraw_Type(a, 1);
-        ActionDraw_Type(a, 3);
-    }
+    if (!ActionDraw_SlotInRange(step, "type") || !ActionDraw_SlotInRange(death, "type")) return;
+    ParticleType_SetStep(type, Arg_GetInt32(a, 2), ActionDraw_Type(a, 1));
+    ParticleType_SetDeath(type, Arg_GetInt32(a, 4), ActionDraw_Type(a, 3));
 }
 void F_action_partemit_create(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int slot = Arg_GetInt32(a, 0);
-    ActionDraw_System();
+    const int32_t system = ActionDraw_System();
     if (!ActionDraw_SlotInRange(slot, "emitter")) return;
-    if (g_actionParticles.emitters[slot] < 0) g_actionParticles.emitters[slot] = ActionDraw_NewParticleId();
+    int32_t& emitter = g_actionParticles.emitters[slot];
+    if (emitter < 0) emitter = ParticleEmitter_Create(system);
+    ParticleEmitter_SetRegion(system, emitter, Arg_GetFloat(a, 2), Arg_GetFloat(a, 3), Arg_GetFloat(a, 4),
+                              Arg_GetFloat(a, 5), Arg_GetInt32(a, 1), 0);
 }
 void F_action_partemit_destroy(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int slot = Arg_GetInt32(a, 0);
-    ActionDraw_System();
-    if (ActionDraw_SlotInRange(slot, "emitter")) g_actionParticles.emitters[slot] = -1;
+    const int32_t system = ActionDraw_System();
+    if (!ActionDraw_SlotInRange(slot, "emitter")) return;
+    int32_t& emitter = g_actionParticles.emitters[slot];
+    if (emitter >= 0) ParticleEmitter_Destroy(system, emitter);
+    emitter = -1;
 }
-void F_action_partemit_burst(RValue&, CInstance*, CInstance*, int, RValue* a)
+namespace {
+// The slot's emitter, or -1 after the report that it must be made first.
+int32_t ActionDraw_Emitter(const RValue* a)
 {
     const int slot = Arg_GetInt32(a, 0);
     ActionDraw_System();
-    if (!ActionDraw_SlotInRange(slot, "emitter")) return;
-    if (g_actionParticles.emitters[slot] < 0) {
-        Error_ReportFatal("The particle emitter must first be created.", false);
-        return;
-    }
-    ActionDraw_Type(a, 1);
+    if (!ActionDraw_SlotInRange(slot, "emitter")) return -1;
+    if (g_actionParticles.emitters[slot] < 0) Error_ReportFatal("The particle emitter must first be created.", false);
+    return g_actionParticles.emitters[slot];
+}
+}  // namespace
+void F_action_partemit_burst(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t emitter = ActionDraw_Emitter(a);
+    if (emitter < 0) return;
+    const int32_t type = ActionDraw_Type(a, 1);
+    if (type >= 0) ParticleEmitter_Burst(g_actionParticles.system, emitter, type, Arg_GetInt32(a, 2));
+}
+void F_action_partemit_stream(RValue&, CInstance*, CInstance*, int, RValue* a)
+{
+    const int32_t emitter = ActionDraw_Emitter(a);
+    if (emitter < 0) return;
+    const int32_t type = ActionDraw_Type(a, 1);
+    if (type >= 0) ParticleEmitter_SetStream(g_actionParticles.system, emitter, type, Arg_GetInt32(a, 2));
 }
 
 // ---- resources and effects ----
@@ -425,12 +486,14 @@ void F_action_replace_background(RValue&, CInstance*, CInstance*, int, RValue* a
     if (!ActionDraw_ReplaceChecks(b != nullptr, file)) return;
     Background_Replace(index, file, b->GetTransparent(), b->GetSmooth(), b->GetPreload());
 }
-// TODO(particles): effects are created by the particle system.
 void F_action_effect(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     self = Instance_OfSelf(self);
-    Arg_GetInt32(a, 0), ActionDraw_X(self, a, 1), ActionDraw_Y(self, a, 2), Arg_GetInt32(a, 3);
-    Arg_GetUInt32(a, 4), Arg_GetBool(a, 5);
+    const int32_t kind = Arg_GetInt32(a, 0);
+    const float x = ActionDraw_X(self, a, 1), y = ActionDraw_Y(self, a, 2);
+    const int32_t size = Arg_GetInt32(a, 3);
+    const uint32_t colour = Arg_GetUInt32(a, 4);
+    Effect_Create(Arg_GetBool(a, 5), kind, x, y, size, colour);
 }
 // Accepted for old projects; does nothing.
 void F_action_nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
@@ -467,18 +530,18 @@ const TBuiltinReg kActionDrawBuiltins[] = {
     {"action_partsyst_create", F_action_partsyst_create, 1},
     {"action_partsyst_destroy", F_action_partsyst_destroy, 0},
     {"action_partsyst_clear", F_action_partsyst_clear, 0},
-    {"action_parttype_create", F_action_parttype, 6},
-    {"action_parttype_create_old", F_action_parttype, 6},
-    {"action_parttype_color", F_action_parttype, 6},
-    {"action_parttype_colour", F_action_parttype, 6},
-    {"action_parttype_life", F_action_parttype, 3},
-    {"action_parttype_speed", F_action_parttype, 6},
-    {"action_parttype_gravity", F_action_parttype, 3},
+    {"action_parttype_create", F_action_parttype_create, 6},
+    {"action_parttype_create_old", F_action_parttype_create_old, 6},
+    {"action_parttype_color", F_action_parttype_color, 6},
+    {"action_parttype_colour", F_action_parttype_color, 6},
+    {"action_parttype_life", F_action_parttype_life, 3},
+    {"action_parttype_speed", F_action_parttype_speed, 6},
+    {"action_parttype_gravity", F_action_parttype_gravity, 3},
     {"action_parttype_secondary", F_action_parttype_secondary, 5},
     {"action_partemit_create", F_action_partemit_create, 6},
     {"action_partemit_destroy", F_action_partemit_destroy, 1},
     {"action_partemit_burst", F_action_partemit_burst, 3},
-    {"action_partemit_stream", F_action_partemit_burst, 3},
+    {"action_partemit_stream", F_action_partemit_stream, 3},
     {"action_replace_sprite", F_action_replace_sprite, 3},
     {"action_replace_sound", F_action_replace_sound, 2},
     {"action_replace_background", F_action_replace_background, 2},

@@ -11,7 +11,6 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/IO/IO_Input.h"
 #include "Platform/Timing.h"
-#include "Stubs/Graphics_Stubs.h"
 #include "os/Window.h"
 
 #include <algorithm>

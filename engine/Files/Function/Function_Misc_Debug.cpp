@@ -16,11 +16,13 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -104,11 +106,10 @@ void MiscDebug_ResourceCounts()
     c->Output("Fonts: %d\n", Font_Count());
     c->Output("Rooms: %d\n", Room_Count());
     c->Output("Timelines: %d\n", TimeLine_Count());
-    // TODO(particles): emitters, particle systems, types and emitters are counted once they exist.
-    c->Output("Audio Emitters: %d\n", 0);
-    c->Output("Particle Systems: %d\n", 0);
-    c->Output("Particle Types: %d\n", 0);
-    c->Output("Particle Emitters: %d\n", 0);
+    c->Output("Audio Emitters: %d\n", Audio_EmitterCount());
+    c->Output("Particle Systems: %d\n", ParticleSystem_CountLive());
+    c->Output("Particle Types: %d\n", ParticleType_CountLive());
+    c->Output("Particle Emitters: %d\n", ParticleEmitter_CountLive());
 }
 }  // namespace
 

@@ -17,13 +17,13 @@
 #include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Draw.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Timing.h"
 #include "Files/Background/Background_Main.h"
-#include "Stubs/Layer_Stubs.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>
@@ -191,7 +191,7 @@ void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
 {
     const std::vector<CInstance*> instances = DrawView_DrawList(room);
     const std::vector<TRoomTile>& tiles = room->m_tiles;
-    float particles = Particle_NextDepth(1e30f);
+    float particles = ParticleSystem_GetMaxDepth();
     const bool depthAlways = !tiles.empty();
     auto setDepth = [&](float d) {
         if (depthAlways || g_GR_3DMode) GR_Draw_SetDepth(std::min(d, 11000.0f));
@@ -202,8 +202,8 @@ void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
         if (particles > -1e8f && (!instanceLeft || particles > instances[i]->m_depth) &&
             (!tileLeft || particles >= tiles[t].depth)) {
             setDepth(particles);
-            Particle_DrawAtDepth(particles);
-            particles = Particle_NextDepth(particles);
+            ParticleSystem_DrawAtDepth(particles);
+            particles = ParticleSystem_GetNextDepthBelow(particles);
             continue;
         }
         if (!instanceLeft && !tileLeft) break;
@@ -373,7 +373,7 @@ void DrawView_LayerElements(CRoom* room, TRoomDrawState& state, CLayer* layer, c
                                       GR_Draw_GetDepth());
                 break;
             case kLayerElementParticles:
-                Particle_DrawSystem(static_cast<CLayerParticleElement*>(e)->particleSystem);
+                ParticleSystem_DrawIfAuto(static_cast<CLayerParticleElement*>(e)->particleSystem);
                 break;
             case kLayerElementTile:
                 DrawView_TileElement(*layer, *static_cast<CLayerTileElement*>(e), b);

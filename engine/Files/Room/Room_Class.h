@@ -307,7 +307,6 @@ bool Motion_Step(bool anyPath);
 void Room_AddPendingDepth(CInstance* instance);
 // An instance waiting to be added to the room (with-loops and variable access see it).
 void Room_AddPendingCreate(CInstance* instance);
-void Room_AddPendingParticleDepth(void* system);
 void Room_ProcessPendingLists();
 // Empties the object-change and depth-change lists.
 void Room_ClearPendingLists();

@@ -4,6 +4,7 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Layers.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
 
@@ -56,7 +57,6 @@ struct TRoomInstancesState
     // Instances waiting to be added to the room; the room's own creation links them at once,
     // so only code that defers an addition fills it.
     TRoomPendingList created;
-    std::vector<void*> particleDepth;
 };
 // Never destroyed: instances freed at process exit still reach it.
 TRoomInstancesState& RoomInstances_State()
@@ -65,7 +65,6 @@ TRoomInstancesState& RoomInstances_State()
         auto* s = new TRoomInstancesState();
         s->ids.reserve(512);
         for (auto* list : {&s->activation, &s->objectChange, &s->depth}) list->order.reserve(32);
-        s->particleDepth.reserve(32);
         return s;
     }();
     return *state;
@@ -253,12 +252,6 @@ void Room_AddPendingDepth(CInstance* instance)
     RoomInstances_State().depth.Add(instance);
 }
 
-void Room_AddPendingParticleDepth(void* system)
-{
-    auto& list = RoomInstances_State().particleDepth;
-    if (system && std::find(list.begin(), list.end(), system) == list.end()) list.push_back(system);
-}
-
 void Room_ProcessPendingLists()
 {
     CProfileSection section(kPhaseUpdateActiveLists);
@@ -279,8 +272,7 @@ void Room_ProcessPendingLists()
         if (s.current && g_loader.version2)
             for (CInstance* instance : batch) Layer_InstanceDepthChanged(s.current, instance);
     }
-    // TODO(particles issue): each system's layer element moves to its new depth.
-    s.particleDepth.clear();
+    ParticleSystem_ApplyPendingDepths();
 }
 
 void Room_ClearPendingLists()

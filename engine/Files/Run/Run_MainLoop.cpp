@@ -16,7 +16,6 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_VirtualButtons.h"
-#include "Stubs/Graphics_Stubs.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Process.h"
 

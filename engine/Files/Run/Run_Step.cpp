@@ -20,6 +20,9 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Effects.h"
+#include "Files/Particle/Particle_Layers.h"
+#include "Files/Particle/Particle_Update.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/FrameTimer_Class.h"
@@ -241,7 +244,7 @@ void Room_StartRoom(int32_t room, bool first)
 {
     g_pendingRoomCode = kRoomNone;
     if (first) IO_ClearInput();
-    Particle_ClearEffects();
+    Effect_Clear();
     CRoom* source = g_rooms.Data(room);
     if (!source) return;
     if (RunStep_kept.size() < size_t(room) + 1) RunStep_kept.resize(size_t(room) + 1, nullptr);
@@ -260,6 +263,7 @@ void Room_StartRoom(int32_t room, bool first)
     if (g_loader.version2) {
         g_CM.BeginRoom();
         Layer_SetUpRoom(current);
+        ParticleSystem_RoomStart();
     }
     GR_FitRenderSizeToRoom();
     RunStep_PlaceCarried(current);
@@ -298,7 +302,10 @@ void Room_EndRoom(bool gameEnding)
         room->RemoveDeadInstances();
     }
     g_pendingRoomCode = pending;
-    if (g_loader.version2) IO_ClearVirtualButtons();
+    if (g_loader.version2) {
+        ParticleSystem_RoomEnd();
+        IO_ClearVirtualButtons();
+    }
 
     // Persistent instances (neither destroyed nor deactivated) leave with the player.
     RunStep_FreeCarried();
@@ -534,10 +541,7 @@ void Main_Step()
         Timing_PopMarker();
         return;
     }
-    {
-        CProfileSection particles(kPhaseParticleSystemUpdateAll);
-        Particle_UpdateAll();
-    }
+    ParticleSystem_UpdateAll();
     Timing_PopMarker();
 
     Timing_PushMarker("Draw", 0xff00ffffu);

@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Draw.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
@@ -32,7 +33,6 @@
 #include "Files/javascript/JS_Runtime.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/IO/IO_VirtualButtons.h"
-#include "Stubs/Graphics_Stubs.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Stubs/Services_Stubs.h"
@@ -113,7 +113,7 @@ FormDispatch Form_Dispatch(const TChunkRef& c, std::string& why)
         ok = Form_ReadList(c, g_loader.gameEndScripts, why);
     } else if (tag == Form_Tag("EMBI")) {
         ok = EMBI_Load(payload, c.length, g_loader.image);
-        if (ok) Particle_CreateTextures();
+        if (ok) Particle_CreateShapeTextures();
     } else if (tag == Form_Tag("TPAG")) {
         ok = TPAG_Load(payload, c.length, g_loader.image, g_loader.size);
         if (!ok) why = "TPAG: the texture-page table is damaged";

@@ -17,7 +17,8 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Background/Background_Main.h"
-#include "Stubs/Layer_Stubs.h"
+#include "Files/Particle/Particle_Class.h"
+#include "Files/Particle/Particle_Draw.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Objects.h"
 
@@ -172,6 +173,16 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     hidden->visible = false;
     Add<CLayerSpriteElement>(hidden)->spriteIndex = element;
     Layer_AddInstanceToLayer(room, behind, instance);
+    // A particle system with one square of 8 x 8 at (100, 50), and a second element naming a
+    // system that does not exist.
+    Particle_Reset();
+    Particle_CreateDefaultTextures();
+    const int32_t square = ParticleType_Create();
+    ParticleType_SetShape(square, 2);
+    ParticleType_SetSize(square, 0.125f, 0.125f, 0, 0);
+    const int32_t system = ParticleSystem_Create(-1, true);
+    Particles_Create(system, 100, 50, square, 1);
+    Add<CLayerParticleElement>(behind)->particleSystem = system;
     Add<CLayerParticleElement>(behind)->particleSystem = 7;
     auto* background = Add<CLayerBackgroundElement>(behind);
     background->background.spriteIndex = back;
@@ -179,9 +190,14 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     GR_DrawView(Bounds());
     // The deepest layer first: the front layer's sprite (moved by the layer, about its origin)
     // and tile; nothing of the hidden layer; the instance; the background stretched over the
-    // room from the room's corner, its origin ignored.
-    EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{
-                           {10, 1, 14, 7}, {10, 0, 18, 8}, {30, 40, 32, 42}, {0, 0, 320, 240}}));
+    // room from the room's corner, its origin ignored; the particle between the instance and
+    // the background, as its element stands on the layer.
+    EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{{10, 1, 14, 7},
+                                                       {10, 0, 18, 8},
+                                                       {30, 40, 32, 42},
+                                                       {96, 46, 104, 54},
+                                                       {0, 0, 320, 240}}));
+    Particle_Shutdown();
     int32_t ox = 0, oy = 0;
     Sprite_GetOrigin(back, ox, oy);
     EXPECT_EQ(ox, 4);  // put back after the draw

@@ -16,11 +16,12 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Class.h"
+#include "Files/Particle/Particle_Draw.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Stubs/Layer_Stubs.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
@@ -358,11 +359,24 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     State().m_backgrounds[1].index = bg;
     State().m_backgrounds[1].x = 7;
     for (int n : {0, 1}) State().m_backgrounds[n].tileH = State().m_backgrounds[n].tileV = false;
+    // Particle systems of one 4 x 4 square each: one at the depth of the deepest instance and
+    // tile, one in front of every instance.
+    Particle_Reset();
+    Particle_CreateDefaultTextures();
+    const int32_t square = ParticleType_Create();
+    ParticleType_SetShape(square, 2);
+    ParticleType_SetSize(square, 0.0625f, 0.0625f, 0, 0);
+    for (const float depth : {10.0f, -20.0f}) {
+        const int32_t system = ParticleSystem_Create(-1, true);
+        ParticleSystem_SetDepth(system, depth);
+        Particles_Create(system, depth > 0 ? 50 : 70, 60, square, 1);
+    }
     GR_DrawScreen();
     GR_D3D_FlushBatch();
     // Each image drawn (two triangles from its top-left corner), as the left, top, right and
     // bottom of what it covers. The background (drawn once, untiled) comes first and the
-    // foreground last; at equal depth the instance comes before the tile.
+    // foreground last; at equal depth the instance comes before the particles and they before
+    // the tile.
     // Images are textured quads (bottom-right corner third), flat ones have it fifth.
     std::vector<std::vector<float>> drawn;
     for (const TNullGpuDraw& d : m_gpu->m_draws) {
@@ -380,13 +394,16 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
     }
     EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 8, 8},
                                                        {0, 0, 20, 20},
+                                                       {48, 58, 52, 62},
                                                        {2, 0, 10, 8},
                                                        {3, 0, 11, 8},
                                                        {0, 0, 10, 10},
                                                        {1, 0, 9, 8},
                                                        {0, 0, 5, 5},
+                                                       {68, 58, 72, 62},
                                                        {7, 0, 15, 8},
                                                        {0, 0, 640, 480}}));  // the application surface
+    Particle_Shutdown();
 }
 
 TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)
