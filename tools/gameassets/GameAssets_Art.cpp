@@ -209,12 +209,16 @@ std::vector<TArtSprite> Art_Table()
         for (int y = 0; y < 480; ++y) c.Rect(x, y, x + 639, y, Art_Rgb(0, 0, 20 + y / 12));
         for (int i = 0; i < 300; ++i) c.Set(x + (i * 7919) % 640, (i * 104729) % 480, Art_Rgb(200, 200, 255));
     });
-    // The hut room: its box is the walkable floor, and covers the interior's key points.
+    // The hut room: its mask is the walkable floor and covers the interior's key points. A
+    // walker keeps on it while its own box still meets it, so the mask is drawn in from the
+    // picture's edges by about a walker's size (its box is 8 by 23 pixels; the room is drawn at
+    // 1.5) to keep the walkers on the picture; at the bottom it still holds the inhabitant's
+    // starting point.
     add(51, "spr_blankroom", 120, 100, 1, 60, 50, false, [](TArtCanvas& c, int, int x) {
         c.Rect(x, 0, x + 119, 99, Art_Rgb(60, 56, 48));
         for (int i = 0; i < 120; i += 12) c.Rect(x + i, 0, x + i, 99, Art_Rgb(80, 74, 64));
         c.Frame(x, 0, x + 119, 99, 2, Art_Rgb(140, 130, 110));
-    });
+    }, "bbox=5,15,114,90");
     add(52, "spr_door", 24, 24, 1, 12, 12, false, [](TArtCanvas& c, int, int x) {
         c.Rect(x + 2, 0, x + 21, 23, Art_Rgb(120, 80, 40)), c.Rect(x + 16, 11, x + 18, 13, Art_Rgb(230, 200, 60));
     });
