@@ -49,6 +49,15 @@ void Pilot_OpenTerminal(CInstance* self, CInstance* other, const THutsWay& way)
     }
 }
 
+// The panel shows the kard offer, or the pilot's on-foot lines.
+void Pilot_Panel(bool offer)
+{
+    const int32_t panel = Game_Obj<"obj_info_panel">();
+    Game_SetOf<"generic_text">(panel, 0);
+    Game_SetOf<"display_card">(panel, offer ? 1 : 0);
+    Game_SetOf<"exited_ship">(panel, offer ? 0 : 1);
+}
+
 void Pilot_Walk(CInstance* self, CInstance* other, int w)
 {
     const THutsWay& way = kHutsWays[w];
@@ -105,19 +114,14 @@ void qbs_Object_obj_player_walk_hut_Collision_a1103c85_7540_405a_bffe_f5834c4072
     CStackFrameScope frame("qbs_Object_obj_player_walk_hut_Collision_a1103c85_7540_405a_bffe_f5834c4072f6");
     frame.SetLine(1);
     const int32_t controller = Game_Obj<"myglobal">();
-    const int32_t panel = Game_Obj<"obj_info_panel">();
     const int32_t hut = int32_t(Game_Real(Game_GetOf<"hut_in_id">(controller)));
     if (Game_Eq(Game_GetOf<"kard_number">(hut), kTakenKard)) {
         frame.SetLine(2);
-        Game_SetOf<"generic_text">(panel, 0);
-        Game_SetOf<"display_card">(panel, 0);
-        Game_SetOf<"exited_ship">(panel, 1);
+        Pilot_Panel(false);
         return;
     }
     frame.SetLine(3);
-    Game_SetOf<"generic_text">(panel, 0);
-    Game_SetOf<"display_card">(panel, 1);
-    Game_SetOf<"exited_ship">(panel, 0);
+    Pilot_Panel(true);
     Game_SetOf<"walking_player_can_move">(controller, 0);
     frame.SetLine(4);
     const int32_t question = Game_Obj<"obj_allow_move_and_question">();
