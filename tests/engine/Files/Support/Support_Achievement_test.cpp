@@ -8,6 +8,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "harness/Harness_Call.h"
+#include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_SaveArea.h"
