@@ -12,6 +12,7 @@
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"
 #include "Files/Function/Function_Action.h"
+#include "Files/Physics/Physics_Check.h"
 #include "Stubs/Services_Stubs.h"
 #include "os/Dialog.h"
 #include "os/Process.h"
@@ -47,7 +48,7 @@ void QuillbornM_SetDebug()
 {
     g_runnerSettings.debugFlag = true;
     g_runnerSettings.debugOutputFlags = 2;
-    // TODO(physics issue): the physics library's assertion handler is installed here.
+    Physics_InstallAssertHandler();
 }
 
 // Applies one option; i moves past the values it takes. An unknown token is ignored.

@@ -7,5 +7,3 @@ class CRoom;
 
 void Network_ProcessEvents();   // TODO(networking)
 void Steam_ProcessCallbacks();  // TODO(Steam)
-// TODO(physics): the room's physics world steps by rate steps per second; false when the room has none.
-bool Physics_WorldStep(CRoom* room, int rate, bool anyPath);

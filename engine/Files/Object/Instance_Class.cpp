@@ -5,6 +5,8 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Path/Path_Class.h"
+#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
@@ -87,7 +89,7 @@ CInstance::~CInstance()
     if (m_object) m_object->RemoveInstance(this);
     Skeleton_Destroy(m_skeleton);
     m_skeleton = nullptr;
-    Physics_DestroyObject(m_physicsObject);
+    delete m_physicsObject;
     m_physicsObject = nullptr;
     if (GC_IsEnabled()) GC_RemoveFromRememberedSets(this);
     GC_UnregisterObject(this);
@@ -147,9 +149,7 @@ void CInstance::ChangeObject(int32_t index)
     InstanceClass_SetFlag(*this, kInstanceFlagPersistent, object->m_persistent);
     SetSpriteIndex(object->m_sprite);
     if (!g_loader.version2) Room_AddActivationChange(this);
-    Physics_DestroyObject(m_physicsObject);
-    m_physicsObject = nullptr;
-    if (object->m_usesPhysics) m_physicsObject = Physics_CreateForInstance(this);
+    RecreatePhysics(Room_Current());
     MarkBoxDirty();
 }
 
@@ -222,13 +222,6 @@ void CInstance::CopyFrom(const CInstance& source, bool joinObjectLists)
     Skeleton_Destroy(m_skeleton);
     m_skeleton = Skeleton_Copy(source.m_skeleton);
     m_layerId = source.m_layerId;
-}
-
-void CInstance::RecreatePhysics(CRoom*)
-{
-    Physics_DestroyObject(m_physicsObject);
-    m_physicsObject = nullptr;
-    if (m_object && m_object->m_usesPhysics) m_physicsObject = Physics_CreateForInstance(this);
 }
 
 // ---- setters ----

@@ -78,6 +78,11 @@ public:
     void ApplyObjectChange();
     // instance_copy: this instance becomes a copy of source.
     void CopyFrom(const CInstance& source, bool joinObjectLists);
+    // ---- physics body ----
+    // An instance of an object that uses physics gets its body in the room's world from the
+    // object's shape and the instance's scales; nothing without a sprite or a world.
+    void CreatePhysicsObject(CRoom* room);
+    // The body goes, and a new one is made when the object uses physics.
     void RecreatePhysics(CRoom* room);
 
     // ---- setters with side effects ----
@@ -243,12 +248,10 @@ void Room_AddActivationChange(CInstance* instance);
 // Unlinks the instance from the running room's active list and inserts it again at its depth.
 void Room_ReinsertByDepth(CInstance* instance);
 
-// The skeletal animation and physics body of an instance (null when there is none).
+// The skeletal animation of an instance (null when there is none).
 CSkeletonInstance* Skeleton_Create(const CSprite* sprite);
 CSkeletonInstance* Skeleton_Copy(const CSkeletonInstance* skeleton);
 void Skeleton_Destroy(CSkeletonInstance* skeleton);
 // Frames of the skeleton's animation on track 0 at the sprite's frame rate.
 float Skeleton_FrameCount(CSkeletonInstance* skeleton, const CSprite* sprite);
 void Skeleton_SetFrame(CSkeletonInstance* skeleton, float frame);
-CPhysicsObject* Physics_CreateForInstance(CInstance* instance);
-void Physics_DestroyObject(CPhysicsObject* body);

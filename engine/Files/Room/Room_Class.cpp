@@ -9,6 +9,7 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
@@ -173,8 +174,17 @@ CRoom::~CRoom()
         RoomInstances_SetCurrent(saved);
         g_pendingRoomCode = pending;
     }
+    // The world goes first: its instances let go of their bodies with it.
+    SetPhysicsWorld(nullptr);
     DeleteActiveInstances();
     DeleteInactiveInstances();
+}
+
+void CRoom::SetPhysicsWorld(CPhysicsWorld* world)
+{
+    if (world == m_physicsWorld) return;
+    delete m_physicsWorld;
+    m_physicsWorld = world;
 }
 
 void CRoom::Clear()
@@ -191,6 +201,7 @@ void CRoom::Clear()
     m_hasPhysicsWorld = false;
     m_gravityX = m_gravityY = 0;
     m_pixelsToMetres = 0.1f;
+    SetPhysicsWorld(nullptr);
     m_viewsEnabled = false;
     m_clearViewBackground = false;
     m_clearDisplay = false;
@@ -240,6 +251,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
     m_gravityX = source->m_gravityX;
     m_gravityY = source->m_gravityY;
     m_pixelsToMetres = source->m_pixelsToMetres;
+    if (source->m_physicsWorld) SetPhysicsWorld(new CPhysicsWorld(*source->m_physicsWorld));
     m_roomVersion = source->m_roomVersion;
     m_viewsEnabled = source->m_viewsEnabled;
     m_clearViewBackground = source->m_clearViewBackground;
@@ -281,6 +293,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             instance->m_imageAngle = r.angle;
             instance->m_creationCode = r.creationCode ? 1 : 0;
             instance->m_preCreationCode = r.preCreationCode ? 1 : 0;
+            instance->CreatePhysicsObject(this);
             PlaceNewInstance(instance);
             // Only the running room attaches them: a template's elements keep naming ids only.
             if (g_loader.version2 && this == Room_Current())
@@ -312,6 +325,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
     const int32_t id = RoomClass_TakeId(RoomClass_lastInstanceId, "instance");
     if (id < 0) return nullptr;
     CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
+    instance->CreatePhysicsObject(this);
     PlaceNewInstance(instance);
     if (g_loader.version2 && this == Room_Current()) Layer_AddInstance(this, instance);
     return instance;
@@ -330,6 +344,7 @@ CInstance* CRoom::NewInstanceAtDepth(float x, float y, float depth, int32_t obje
     if (id < 0) return nullptr;
     CInstance* instance = RoomInstances_New(x, y, id, objectIndex);
     instance->m_depth = depth;
+    instance->CreatePhysicsObject(this);
     PlaceNewInstance(instance);
     return instance;
 }

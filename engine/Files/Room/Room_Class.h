@@ -197,6 +197,7 @@ public:
     // Ids of the instances made from records by the last CopyFrom, in record order, with the
     // record each came from.
     std::vector<std::pair<int32_t, size_t>> m_newInstances;
+    // The room's physics world, owned by the room (SetPhysicsWorld replaces it).
     CPhysicsWorld* m_physicsWorld = nullptr;
     std::vector<TRoomTile> m_tiles;
     std::vector<TRoomTileRecord> m_tileRecords;
@@ -205,6 +206,9 @@ public:
     bool m_ownsRecord = false;
     // The room's layers (Files/Layer/Layer_Main.h); never null.
     std::unique_ptr<TRoomDrawState> m_layerState;
+
+    // Takes world as the room's physics world (null: none), freeing the one it had.
+    void SetPhysicsWorld(CPhysicsWorld* world);
 
 private:
     void PlaceNewInstance(CInstance* instance);

@@ -4,13 +4,16 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Layer/Layer_Main.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_API.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -215,6 +218,23 @@ bool RoomLoad_Named(const uint8_t* image, size_t size, uint32_t nameOffset, std:
     why = std::string("room ") + (name ? name : "<unnamed>") + ": " + why;
     return false;
 }
+// The room's physics world, at the room's scale, stepped as often a second as the game (in
+// version-2 projects) or the room runs. A scale that is not a positive number would turn every
+// length into nothing or infinity: 0.1 is taken instead, with a line on the debug console.
+void RoomLoad_MakeWorld(CRoom& room, const uint8_t* image, size_t size, uint32_t nameOffset)
+{
+    if (!(std::isfinite(room.m_pixelsToMetres) && room.m_pixelsToMetres > 0)) {
+        const char* name = RoomLoad_String(image, size, nameOffset);
+        g_debugConsole->Output("ROOM: room %s: physics scale %g is not a positive number; 0.1 is used\n",
+                               name ? name : "<unnamed>", double(room.m_pixelsToMetres));
+        room.m_pixelsToMetres = 0.1f;
+    }
+    const double fps = std::min(g_FrameTimer.GetFPS(), double(INT32_MAX));
+    const int32_t speed = g_loader.version2 ? (fps > 0 ? int32_t(fps) : 0) : room.m_speed;
+    auto* world = new CPhysicsWorld(room.m_pixelsToMetres, speed);
+    world->SetGravity(float(room.m_gravityX), float(room.m_gravityY));
+    room.SetPhysicsWorld(world);
+}
 }  // namespace
 
 bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why)
@@ -249,7 +269,7 @@ bool CRoom::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::s
         m_gravityX = RoomLoad_Truncate(RoomLoad_Float(w[19]));
         m_gravityY = RoomLoad_Truncate(RoomLoad_Float(w[20]));
         m_pixelsToMetres = RoomLoad_Float(w[21]);
-        // TODO(physics issue): a room with physics on makes its world here.
+        if (m_hasPhysicsWorld) RoomLoad_MakeWorld(*this, image, size, w[0]);
     }
     if (!RoomLoad_Backgrounds(*this, image, size, w[10], why) ||
         !RoomLoad_Views(*this, image, size, w[11], why) ||

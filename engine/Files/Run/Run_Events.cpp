@@ -163,10 +163,14 @@ void Object_BuildEventLists()
     // The collision pair table: one entry per unordered pair of objects with a collision event
     // between them, when the game tracks collisions by pairs; both objects are marked either way.
     g_collisionPairs.clear();
-    const bool pairs = (g_loader.header.usedFeatures >> 57 & 1) != 0 || !g_options.collisionTracking;
+    const int32_t count = g_objects.Count();
+    // The physics world takes its collision categories from the pairs.
+    bool anyPhysics = false;
+    for (int32_t i = 0; i < count && !anyPhysics; ++i)
+        if (const CObject* o = Object_Find(i)) anyPhysics = o->m_usesPhysics;
+    const bool pairs = (g_loader.header.usedFeatures >> 57 & 1) != 0 || anyPhysics || !g_options.collisionTracking;
     std::unordered_set<uint64_t> known;
     std::vector<int32_t> targets;
-    const int32_t count = g_objects.Count();
     // Each object's own event map once (own, inherited and expanded entries), objects in
     // ascending order: every list comes out ascending, and the work is objects times events.
     for (int32_t i = 0; i < count; ++i) {

@@ -23,6 +23,7 @@
 #include "Files/Particle/Particle_Effects.h"
 #include "Files/Particle/Particle_Layers.h"
 #include "Files/Particle/Particle_Update.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/FrameTimer_Class.h"
@@ -129,6 +130,7 @@ void RunStep_PlaceCarried(CRoom* room)
         Room_MapInstance(carried);
         RoomInstances_JoinObject(carried);
         RoomInstances_MarkCollisionUse(carried);
+        carried->RecreatePhysics(room);
         carried->m_instanceFlags &= ~(kInstanceFlagOnLayer | kInstanceFlagInTree);
         carried->m_instanceFlags |= kInstanceFlagRoomCreated;
         Collision_MarkDirty(carried);
@@ -457,10 +459,11 @@ bool Motion_Step(bool anyPath)
     CProfileSection section(kPhaseHandleInstanceMovement);
     CRoom* room = Room_Current();
     if (!room) return false;
-    if (room->m_hasPhysicsWorld) {
+    if (CPhysicsWorld* world = room->m_physicsWorld) {
         const int rate = g_loader.version2 ? int(g_FrameTimer.GetFPS()) : room->m_speed;
         CProfileSection physics(kPhasePhysicsWorldUpdate);
-        if (Physics_WorldStep(room, rate, anyPath)) return true;
+        world->Update(rate, anyPath);
+        return true;
     }
     const int64_t counter = g_eventCounter++;
     for (CInstance* i = room->m_active.head; i;) {

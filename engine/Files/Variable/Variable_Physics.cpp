@@ -2,7 +2,8 @@
 // shown in pixels (world units divided by the world's scale) and angles in degrees.
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_Form.h"

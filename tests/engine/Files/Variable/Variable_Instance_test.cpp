@@ -2,7 +2,9 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -58,7 +60,6 @@ protected:
     }
     void TearDown() override
     {
-        if (self) self->m_physicsObject = nullptr;
         Room_FreeAll();
         Object_FreeAll();
         Sprite_Free();
@@ -284,19 +285,27 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
     EXPECT_FALSE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(1)));
     EXPECT_EQ(errors.Text(), "Can not set any physics properties as physics has not been in this room.");
 
-    CPhysicsObject body;
-    self->m_physicsObject = &body;
-    body.SetMassProperties(2.5f, 0, 0, 1);
-    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_mass"), 2.5);
-    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
-    EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
-    errors.Clear();
-    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
-    EXPECT_TRUE(errors.Texts().empty());
-    EXPECT_FLOAT_EQ(body.GetAngle(), 3.1415927f / 2);
-    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_rotation")), 90.0f);
-    EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_bullet", Test_Real(0.6)));
-    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_bullet"), 1);
+    // A body in a world that is not the room's: what needs the room's world stays undefined.
+    {
+        CPhysicsWorld elsewhere(0.1f, 60);
+        CPhysicsFixture* box = PhysicsFixture_Create();
+        box->SetBox(1, 1);
+        box->m_density = 0.5f;
+        ASSERT_EQ(elsewhere.BindFixture(box, self, 0, 0), 0);
+        PhysicsFixture_Delete(box->Id());
+        EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_mass")), 2.0f);  // 2 x 2 m at 0.5
+        EXPECT_EQ(VariableInstanceTest_Get(self, "phy_position_x").Get()->Kind(), VALUE_UNDEFINED);
+        EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_points").Get()->Kind(), VALUE_UNDEFINED);
+        errors.Clear();
+        EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
+        EXPECT_TRUE(errors.Texts().empty());
+        EXPECT_FLOAT_EQ(self->m_physicsObject->GetAngle(), 3.1415927f / 2);
+        EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_rotation")), 90.0f);
+        EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_bullet", Test_Real(0.6)));
+        EXPECT_EQ(VariableInstanceTest_Real(self, "phy_bullet"), 1);
+    }
+    // The world let go of the body as it went.
+    EXPECT_EQ(self->m_physicsObject, nullptr);
 }
 
 TEST_F(InstanceVariables, LayerWrites)
@@ -314,32 +323,34 @@ TEST_F(InstanceVariables, LayerWrites)
 
 TEST_F(InstanceVariables, PhysicsLengthsAndSpeedsUseTheWorldsScale)
 {
-    CPhysicsWorld world(0.5f, 60);
-    m_room->m_physicsWorld = &world;
+    m_room->SetPhysicsWorld(new CPhysicsWorld(0.5f, 60));
     m_room->m_speed = 10;  // the steps a speed is measured against
-    CPhysicsObject body;
-    self->m_physicsObject = &body;
-    body.SetPosition(5, 3);
-    body.SetLinearVelocity(30, 40);
-    body.SetMassProperties(2, 1, 0, 0.5f);
+    CPhysicsFixture* box = PhysicsFixture_Create();
+    box->SetBox(1, 1);
+    box->m_density = 0.5f;
+    ASSERT_EQ(m_room->m_physicsWorld->BindFixture(box, self, 0, 0), 0);
+    PhysicsFixture_Delete(box->Id());
+    CPhysicsObject* body = self->m_physicsObject;
+    EXPECT_FLOAT_EQ(body->GetX(), 10.25f * 0.5f);  // made where the instance is
+    body->SetPosition(5, 3);
+    body->SetLinearVelocity(30, 40);
+    // Mass 2, centre (1, 0) in the body, inertia 2.5 about the body origin (0.5 about the centre).
+    body->SetMassProperties(2, 1, 0, 2.5f);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_position_x"), 10);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_linear_velocity_x"), 60);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed_x"), 6);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_speed"), 10);
+    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_mass"), 2);
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_com_x"), 12);  // (5 + 1) / 0.5
-    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_inertia"), 2.5);  // 0.5 + 2 * 1 * 1
+    EXPECT_FLOAT_EQ(float(VariableInstanceTest_Real(self, "phy_inertia")), 2.5f);
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(4)));
-    EXPECT_EQ(body.GetX(), 2.0f);
-    EXPECT_EQ(body.GetY(), 3.0f);
+    EXPECT_EQ(body->GetX(), 2.0f);
+    EXPECT_EQ(body->GetY(), 3.0f);
     EXPECT_TRUE(VariableInstanceTest_Set(self, "phy_speed_y", Test_Real(1)));
-    EXPECT_EQ(body.GetLinearVelocityY(), 5.0f);
-    EXPECT_EQ(body.GetLinearVelocityX(), 30.0f);
-    // Contact points: none yet leaves the value unset; then the point in pixels.
+    EXPECT_EQ(body->GetLinearVelocityY(), 5.0f);
+    EXPECT_EQ(body->GetLinearVelocityX(), 30.0f);
+    // Outside a Collision event there is no contact: no points, and the values stay unset.
     EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_points"), 0);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_collision_x", 0).Get()->Kind(), VALUE_UNSET);
-    const float pointX[] = {7}, pointY[] = {9};
-    world.RecordContact(self, 1, pointX, pointY, false, 0, 0);
-    EXPECT_EQ(VariableInstanceTest_Real(self, "phy_collision_x", 0), 7);
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_col_normal_x", 0).Get()->Kind(), VALUE_UNSET);
-    m_room->m_physicsWorld = nullptr;
 }

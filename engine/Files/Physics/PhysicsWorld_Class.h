@@ -1,0 +1,124 @@
+#pragma once
+
+#include "Files/Physics/PhysicsContact_Class.h"
+
+#include <cstdint>
+#include <memory>
+
+class CInstance;
+class CPhysicsDebugRender;
+class CPhysicsFixture;
+class CPhysicsObject;
+class b2World;
+
+// A collision category slot: the object that owns it (-1 free), its bit (slot i has 1 << i)
+// and the categories it collides with.
+struct CollisionCategory
+{
+    int32_t objectIndex = -1;
+    uint32_t categoryBits = 0;
+    uint32_t maskBits = 0;
+};
+
+constexpr int32_t kPhysicsCategories = 32;
+constexpr int32_t kPhysicsIterations = 10;
+
+// A room's physics world. Script lengths are pixels, the library's metres: pixel values are
+// multiplied by the scale (metres per pixel) on the way in and divided by it on the way out.
+// An instance's image_angle is the negated body angle in degrees.
+class CPhysicsWorld
+{
+public:
+    // A world of scale metres per pixel stepped updateSpeed times a second, gravity (0, 10).
+    CPhysicsWorld(float scale, int32_t updateSpeed);
+    // A world with another's update speed, iterations, scale and gravity (a room's copy).
+    CPhysicsWorld(const CPhysicsWorld& other);
+    // Lets go of the instances' bodies first, so no instance keeps a body of a freed world.
+    ~CPhysicsWorld();
+    CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
+
+    float GetPixelToMetre() const { return m_scale; }
+    b2World* Library() const { return m_world.get(); }
+    int32_t GetUpdateSpeed() const { return m_updateSpeed; }
+    void SetUpdateSpeed(int32_t speed) { m_updateSpeed = speed; }
+    int32_t GetIterations() const { return m_iterations; }
+    void SetIterations(int32_t iterations) { m_iterations = iterations; }
+    bool IsPaused() const { return m_paused; }
+    void SetPaused(bool paused) { m_paused = paused; }
+    // Metres per second squared; a non-zero gravity wakes every sleeping dynamic body.
+    void SetGravity(float gx, float gy);
+
+    // The frame's step: paths of non-dynamic bodies, then updateSpeed / roomSpeed sub-steps of
+    // 1 / updateSpeed seconds (the last one a part of it), the instances moved to their
+    // bodies, and the contacts turned into Collision events.
+    void Update(int32_t roomSpeed, bool pathsActive);
+
+    // ---- collision categories ----
+    int32_t AssignCategory(int32_t objectIndex);
+    int32_t GetObjectCategory(int32_t objectIndex);
+    int32_t FindCategoryOwner(int32_t objectIndex, int32_t pairCount) const;
+    void RefreshFilters();
+    const CollisionCategory& Category(int32_t slot) const { return m_categories[slot]; }
+
+    // ---- bodies ----
+    // Binds a fixture definition to an instance with an offset in pixels: the instance's
+    // first bind makes its body. The fixture's id on that body, or -1.
+    int32_t BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY);
+    int32_t CreateBodyForInstance(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
+    {
+        return BindFixture(fixture, instance, offsetX, offsetY);
+    }
+    // Destroys the object's body (its joints go with it); the contact records forget its
+    // fixtures first.
+    void DestroyBody(CPhysicsObject* object);
+    // Whether self's shapes, placed at (x, y) metres turned by angle radians, overlap other's
+    // where it is.
+    bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle) const;
+
+    // ---- contacts ----
+    void OnContact(b2Contact* contact) { m_contacts.Push(contact); }
+    void ForgetFixture(const b2Fixture* fixture);
+    void ProcessContacts();
+    const PhysicsContactStack& Contacts() const { return m_contacts; }
+    // The points and normals of the contact whose Collision events run, for one of its two
+    // instances; 0 or false otherwise. Points in pixels, normals unit vectors.
+    int GetCollisionPointCount(CInstance* instance) const;
+    bool GetCollisionPoint(CInstance* instance, int index, float* x, float* y) const;
+    bool GetCollisionNormal(CInstance* instance, int index, float* x, float* y) const;
+
+    // ---- debug drawing ----
+    // flags: 1 shapes, 2 joints, 4 centres of mass, 8 bounding boxes, 64 collision pairs (16
+    // and 32 draw nothing).
+    void DrawDebug(int32_t flags);
+
+private:
+    void Init();
+    void ReleaseInstanceBodies();
+    void PreStep();
+    void UpdatePaths();
+    void UpdateInstances();
+    // The number of pairs of the pair list the object takes part in.
+    int32_t PairCount(int32_t objectIndex) const;
+
+    PhysicsContactStack m_contacts;
+    // The record whose events are running, with its two instances; null otherwise.
+    const PhysicsContact* m_current = nullptr;
+    CInstance* m_currentA = nullptr;
+    CInstance* m_currentB = nullptr;
+    std::unique_ptr<b2World> m_world;
+    std::unique_ptr<CPhysicsDebugRender> m_debugRender;
+    std::unique_ptr<CRunnerContactListener> m_listener;
+    CPhysicsContactFilter m_filter;
+    int32_t m_updateSpeed;
+    int32_t m_iterations = kPhysicsIterations;
+    float m_scale;
+    bool m_paused = false;
+    bool m_stepping = false;
+    // Set when a slot's mask changed: the bodies' fixtures take their slots' words again.
+    bool m_filtersStale = false;
+    CollisionCategory m_categories[kPhysicsCategories];
+};
+
+// The most sub-steps one frame takes. The count comes from the update speed and the room
+// speed, both of which games set; past this many a frame would never end.
+constexpr int32_t kPhysicsMaxSubSteps = 10000;
