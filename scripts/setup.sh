@@ -19,6 +19,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
   # test data and display for manual runs; xwininfo (x11-utils) reads window titles back in tests
   fonts-dejavu-core vorbis-tools xvfb xauth locales zenity x11-utils
+  # independent network peers for the socket tests
+  python3 python3-websockets
 )
 
 missing=()

@@ -26,6 +26,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Http.h"
+#include "Files/Networking/Network_Table.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Class.h"
 #include "Files/Particle/Particle_Draw.h"
@@ -345,6 +346,7 @@ void Runner_Shutdown()
     LoadSave_HttpShutdown();
     GC_Shutdown();
     AchievementCache_Flush();
+    Network_Shutdown();
     AchievementQueue_Free();
     Platform_Free();
     HighScore_SaveIfChanged();

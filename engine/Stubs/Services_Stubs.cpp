@@ -22,5 +22,5 @@ bool Debug_EvaluateCondition(const uint8_t*, uint32_t, RValue*)
 {
     return false;
 }
-// TODO(networking): sockets and servers are released.
+// TODO(platform services): the platform services are released.
 void Platform_Free() {}

@@ -23,4 +23,4 @@ void Debug_AddMessage(int category, const char* format, ...);
 // condition cannot be evaluated (false; the breakpoint then stops).
 int Debug_WaitWhilePaused();
 bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* out);
-void Platform_Free();            // TODO(networking): sockets and servers
+void Platform_Free();            // TODO(platform services)

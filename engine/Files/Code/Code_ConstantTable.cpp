@@ -525,6 +525,19 @@ const TBuiltinConstant kBuiltinConstants[] = {
     // Time zones
     {"timezone_local", 0},
     {"timezone_utc", 1},
+    // Networking
+    {"network_socket_tcp", 0},
+    {"network_socket_udp", 1},
+    {"network_socket_bluetooth", 2},
+    {"network_socket_ws", 6},
+    {"network_type_connect", 1},
+    {"network_type_disconnect", 2},
+    {"network_type_data", 3},
+    {"network_type_non_blocking_connect", 4},
+    {"network_config_connect_timeout", 0},
+    {"network_config_use_non_blocking_socket", 1},
+    {"network_config_enable_reliable_udp", 2},
+    {"network_config_disable_reliable_udp", 3},
     // Buffers
     {"buffer_fixed", 0},
     {"buffer_grow", 1},

@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Buffer.h"
@@ -43,7 +44,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {"Physics..", nullptr},
     {"Gamepad..", Gamepad_RegisterFunctions},
     {"Buffers..", Buffer_RegisterBuiltins},
-    {"Networking..", nullptr},
+    {"Networking..", Network_Register},
     {"Shaders..", Shader_RegisterFunctions},
     {nullptr, VertexFormat_RegisterFunctions},
     {nullptr, Camera_RegisterFunctions},

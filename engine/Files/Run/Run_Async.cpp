@@ -162,7 +162,11 @@ int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap
 void Event_AsyncPerform(int32_t subtype)
 {
     const bool dispatched = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
-    if (!dispatched) return;
+    if (dispatched) Event_AsyncDispatch(subtype);
+}
+
+void Event_AsyncDispatch(int32_t subtype)
+{
     const int64_t counter = g_eventCounter++;
     // Copies: the events may create instances and change the lists while they run.
     const std::vector<int32_t> objects = Object_EventList(EVENT_OTHER, subtype);

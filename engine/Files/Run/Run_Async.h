@@ -76,6 +76,9 @@ extern int32_t g_asyncLoadMap;
 // Fires one asynchronous event on every instance whose object handles it; subtypes the phase
 // does not dispatch (65, 68, and anything outside 60..75) do nothing.
 void Event_AsyncPerform(int32_t subtype);
+// The same for any subtype, at once: networking events (68) are dispatched this way from the
+// network phase and from the built-ins that cause them.
+void Event_AsyncDispatch(int32_t subtype);
 // The HTTP progress map {"id", "status" 1, "url", "contentLength", "sizeDownloaded"}; answers 62.
 int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void* data, int32_t* asyncMap);
 

@@ -18,6 +18,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Files/Layer/Layer_Main.h"
+#include "Files/Networking/Network_Table.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Effects.h"
@@ -525,7 +526,7 @@ void Main_Step()
     };
     phase([] { Event_Step(kStepBegin); });
     phase([] {
-        Network_ProcessEvents();
+        Network_Poll();
         Steam_ProcessCallbacks();
     });
     if (anyTimeline) phase([] { Event_TimeLines(); });

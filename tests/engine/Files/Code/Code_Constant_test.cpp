@@ -32,8 +32,9 @@ protected:
 
 TEST_F(Constants, BuiltInDefinitions)
 {
-    // 513 of the runtime's own, then 87 of the platform's (os_psp comes with the header).
-    EXPECT_EQ(g_constantCount, 600);
+    // 525 of the runtime's own (the twelve network_* names among them), then 87 of the
+    // platform's (os_psp comes with the header).
+    EXPECT_EQ(g_constantCount, 612);
     std::set<std::string> names;
     for (int32_t i = 0; i < g_constantCount; ++i) {
         names.insert(Code_Constant_Name(i));
@@ -41,7 +42,7 @@ TEST_F(Constants, BuiltInDefinitions)
     }
     // The audio family and the platform's first twenty os_* names are defined twice; every
     // other name once.
-    EXPECT_EQ(names.size(), 568u);
+    EXPECT_EQ(names.size(), 580u);
     struct Case
     {
         const char* name;
@@ -61,6 +62,8 @@ TEST_F(Constants, BuiltInDefinitions)
         {"cr_size_all", -22},
         {"pt_shape_snow", 13},
         {"os_linux", 6},
+        {"network_socket_ws", 6},
+        {"network_config_disable_reliable_udp", 3},
         {"os_tvos", 20},
         {"phy_joint_angle", 8},
         {"ugc_match_ControllerBindings", 11},
