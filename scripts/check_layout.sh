@@ -14,6 +14,7 @@ gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_
 posix_users='tests/os/posix/PosixProcess_test\.cpp|tests/support/Test_HttpServer\.cpp'  # reads back the signal handlers and loads a library; the tests' HTTP server on 127.0.0.1 (the engine has no server sockets to lend it)
 posix_users+='|tests/fuzz/Http_Responses_fuzz\.cpp'  # the HTTP fuzz target's server on 127.0.0.1, which sends the input as the response
 posix_users+='|tests/support/Test_Heap\.cpp'  # the heap in use, read from the C library's allocator (mallinfo2)
+posix_users+='|bench/network_bench\.cpp'  # the plain socket pair and the one poll() the network phase is measured against
 
 gl_users+='|bench/layers_draw_bench\.cpp'  # the layer drawing benchmark's raw loop
 

@@ -5,6 +5,7 @@ A peer runs one of the agents of agent.asm headless, on the driven clock, and re
 it prints as they come. Every wait is bounded, so a runner that stops answering fails the
 test instead of hanging it.
 """
+import hashlib
 import os
 import queue
 import re
@@ -101,15 +102,14 @@ class Capture:
 
     def __init__(self, folder):
         self.folder = folder
-        self.count = 0
 
     def keep(self, target, data):
         if not self.folder:
             return
         path = os.path.join(self.folder, target)
         os.makedirs(path, exist_ok=True)
-        self.count += 1
-        with open(os.path.join(path, "capture_%03d" % self.count), "wb") as f:
+        # Named by content, as libFuzzer names its inputs: runs add to the folder.
+        with open(os.path.join(path, hashlib.sha1(data).hexdigest()), "wb") as f:
             f.write(data)
 
 

@@ -68,7 +68,7 @@ def raw_login(runner, port, args=None, request=None, split=None):
                           "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n" % (port, KEY))
     data = request.encode()
     if args:
-        args.keep.keep("fuzz_net_upgrade_request", data)
+        args.keep.keep("fuzz_net_upgrade", data)
     if split:
         c.sendall(data[:split])
         time.sleep(0.2)  # the runner reads the first part on its own
@@ -76,7 +76,7 @@ def raw_login(runner, port, args=None, request=None, split=None):
     c.sendall(data)
     reply = read_header(c)
     if args:
-        args.keep.keep("fuzz_net_upgrade_reply", reply.encode())
+        args.keep.keep("fuzz_net_upgrade", reply.encode())
     check(reply.startswith("HTTP/1.1 101 Switching Protocols\r\n"), "the reply %r" % reply)
     check("Sec-WebSocket-Accept: %s\r\n" % ACCEPT in reply, "the accept value in %r" % reply)
     greeting = recv_exact(c, 20)
@@ -159,7 +159,7 @@ def case_bad_request(args):
                          ("POST / HTTP/1.1\r\n\r\n", "first packet isn't a HTTP request"),
                          ("GET / HTTP/1.1\r\nUpgrade: h2c\r\nConnection: Upgrade\r\nSec-WebSocket-Key: %s\r\n\r\n" % KEY,
                           "'Upgrade' is not 'websocket'")):
-        args.keep.keep("fuzz_net_upgrade_request", request.encode())
+        args.keep.keep("fuzz_net_upgrade", request.encode())
         c = connect(port)
         c.sendall(request.encode())
         check(recv_until_closed(c) == b"", "refused: " + why)
@@ -226,11 +226,11 @@ def case_bad_accept(args):
     listener.settimeout(20)
     s, _ = listener.accept()
     request = read_header(s)
-    args.keep.keep("fuzz_net_upgrade_request", request.encode())
+    args.keep.keep("fuzz_net_upgrade", request.encode())
     check("\r\nHost: localhost:%d\r\n" % port in request, "Host in %r" % request)
     reply = ("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
              "Sec-WebSocket-Accept: %s\r\n\r\n" % ACCEPT)
-    args.keep.keep("fuzz_net_upgrade_reply", reply.encode())
+    args.keep.keep("fuzz_net_upgrade", reply.encode())
     s.sendall(reply.encode())
     runner.wait_line(r"WebSocket upgrade refused \('Sec-WebSocket-Accept' does not match the key\)")
     runner.wait_line(r"^connect 0 -1$")

@@ -287,7 +287,10 @@ void zvServer::OnData(zvSocket* client, const uint8_t* data, size_t length)
 void zvServer::AcceptWebSocket(zvSocket* client, const uint8_t* data, size_t length)
 {
     std::vector<uint8_t>& request = client->m_request;
-    request.insert(request.end(), data, data + std::min(length, kNetWsMaxHeader + 1));
+    // Kept to one byte past the limit: enough to know the limit was passed.
+    const size_t room = kNetWsMaxHeader + 1 - std::min(request.size(), kNetWsMaxHeader + 1);
+    request.insert(request.end(), data, data + std::min(length, room));
+    if (request.empty()) return;
     std::string why, key;
     const size_t start = std::min<size_t>(request.size(), 3);
     const size_t end = NetWs_HeaderEnd(request.data(), request.size());

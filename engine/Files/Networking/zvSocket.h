@@ -131,7 +131,8 @@ public:
     std::vector<uint8_t> m_request;  // a server's client: the upgrade request so far
 
 private:
-    int ReadAvailable(int limit);
+    // Up to limit bytes into the receive buffer; pending, when known, saves asking again.
+    int ReadAvailable(int limit, int pending = -1);
     int ReadSyncOnce(int count, const uint8_t** data);
     // Drops the connection after a peer broke the framing (the line says why); false.
     bool Drop(const std::string& why, int closeCode);

@@ -111,13 +111,12 @@ private:
 };
 }  // namespace
 
-int zvSocket::ReadAvailable(int limit)
+int zvSocket::ReadAvailable(int limit, int pending)
 {
     if (m_handle == kSocketNone || limit <= 0) return 0;
     int read = 0;
-    while (read < limit) {
-        const int pending = BytesPending();
-        if (pending <= 0) break;
+    if (pending < 0) pending = BytesPending();
+    while (read < limit && pending > 0) {
         const int want = pending < limit - read ? pending : limit - read;
         if (m_receive.size() < size_t(read) + size_t(want))
             m_receive.resize(m_receive.size() + (size_t(read) + size_t(want) - m_receive.size()) + 16384);
@@ -125,6 +124,8 @@ int zvSocket::ReadAvailable(int limit)
         const int64_t n = Socket_Receive(m_handle, m_receive.data() + read, size_t(want), error);
         if (n <= 0) break;
         read += int(n);
+        if (n < want || read >= limit) break;
+        pending = BytesPending();
     }
     return read;
 }
@@ -136,7 +137,7 @@ bool zvSocket::ReadStream(zvServer* server)
     const int pending = BytesPending();
     if (pending <= 0) return false;
     CNetRead_Guard guard(m_reading);
-    const int n = ReadAvailable(pending);
+    const int n = ReadAvailable(pending, pending);
     if (n <= 0) return false;
     return FeedStream(m_receive.data(), size_t(n), server);
 }
