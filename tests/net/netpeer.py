@@ -7,12 +7,10 @@ test instead of hanging it.
 """
 import hashlib
 import os
-import queue
 import re
 import socket
 import struct
 import subprocess
-import sys
 import threading
 import time
 import zlib
@@ -117,13 +115,13 @@ class Runner:
     """The runner on one agent: started headless on the driven clock, its lines read as
     they come."""
 
-    def __init__(self, args, game, params, frames=200000, extra_env=None):
+    def __init__(self, args, game, params, frames=200000, extra_env=None, options=()):
         env = dict(os.environ)
         env.update({"SDL_VIDEODRIVER": "offscreen", "SDL_AUDIODRIVER": "dummy", "ZV_TEST_VIRTUAL_TIME": "1",
                     "ZV_TEST_MAX_FRAMES": str(frames)})
         env.update(extra_env or {})
         path = os.path.join(args.games, game)
-        command = [args.runner, "-game", path, "-headless"] + [str(p) for p in params] + ["-sleepmargin", "0"]
+        command = [args.runner, "-game", path, "-headless"] + [str(p) for p in params] + ["-sleepmargin", "0"] + list(options)
         self.lines = []
         self._new = threading.Condition()
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)

@@ -2,18 +2,19 @@
 confirmation and refusal, the login, echoed packets however TCP cuts them, raw servers, the
 runner as a client, the socket table's limits, hostile peers, and events that destroy their
 own socket."""
+import re
 import socket
 import struct
 import sys
 import time
 
-from netpeer import (ANSWER, CONFIRMATION, DEBUG_MAGIC, GREETING, PACKET_MAGIC, REFUSAL, check, connect,
+from netpeer import (ANSWER, CONFIRMATION, DEBUG_MAGIC, GREETING, PACKET_MAGIC, REFUSAL, check, connect, crc,
                      free_port, main, packet, recv_exact, recv_until_closed)
 
 
-def start_server(args, kind=0, maximum=8, raw=0, destroy_on_connect=0):
+def start_server(args, kind=0, maximum=8, raw=0, destroy_on_connect=0, options=()):
     port = free_port()
-    runner = args.start("agent_srv.win", [kind, port, maximum, raw, destroy_on_connect])
+    runner = args.start("agent_srv.win", [kind, port, maximum, raw, destroy_on_connect], options=options)
     runner.wait_line(r"^server (\d+)$")
     return runner, port
 
@@ -102,11 +103,15 @@ def case_login(args):
 
 
 def case_raw(args):
-    runner, port = start_server(args, raw=1)
+    runner, port = start_server(args, raw=1, options=["-networkdebug"])
     c = connect(port)
     runner.wait_line(r"^net 1 id=\d+ socket=\d+ port=%d other_port=%d ip=127\.0\.0\.1$" % (port, c.getsockname()[1]))
     # No greeting: the first bytes that come are the echo.
     echo(c, b"raw")
+    # -networkdebug dumps the packet received and the payload written.
+    dump = "00000000 ::  de c0 ad de 0c 00 00 00 03 00 00 00 72 61 77\t . . . . . . . . . . . . r a w"
+    runner.wait_line(r"^RCV : %s$" % re.escape(dump), after=0)
+    runner.wait_line(r"^WRI : %s$" % re.escape("00000000 ::  72 61 77\t r a w"), after=0)
     quit_runner(runner, c)
 
 
@@ -163,7 +168,6 @@ def case_limits(args):
     udp.settimeout(20)
     data, _ = udp.recvfrom(100)
     # A reliable packet of no payload: 12 bytes, type 1, its CRC right.
-    from netpeer import crc
     check(len(data) == 12 and data[4:8] == b"\x01\x00\x00\x00", "an empty reliable packet %s" % data.hex())
     check(struct.unpack("<I", data[:4])[0] == crc(data[4:]), "its CRC")
     args.keep.keep("fuzz_net_datagram", data)
