@@ -35,7 +35,10 @@ TEST(HutsInterior, TheInteriorStandsOverABlackViewWithItsTerminalsByRowFour)
     // Layout 0 would put the terminals off the view: the frame after the first Step shows them
     // by row 4 all the same. The doors' and the room image's scales are those their own Create
     // events give them.
+    // The ship's deal goes on from the start-up's seed ("random" would take a clock seed), so the
+    // interior's clock seed and the pilot's starting spot stay those the start-up leaves.
     const std::string calls =
+        "variable_instance_set r:100001 s:first_hut s:none\n"
         "@step 1\nroom_goto r:1\n@step 2\n"
         "instance_create_depth r:556 r:979 r:-100 r:2\n"
         "camera_set_view_target r:33 r:2\n"
