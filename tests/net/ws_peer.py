@@ -170,7 +170,7 @@ def case_bad_request(args):
     runner.finish()
 
 
-def case_library_server(args):
+def case_library_server(args, non_blocking=0):
     seen = []
 
     async def handler(ws, path=None):
@@ -206,15 +206,25 @@ def case_library_server(args):
     thread = threading.Thread(target=serve, daemon=True)
     thread.start()
     ready.wait(20)
-    runner = args.start("agent_cli.win", [6, "127.0.0.1", port, 0, 0, 2])
-    runner.wait_line(r"^connect 0 0$")
-    runner.wait_line(r"^hello 23$")
-    runner.wait_line(r"^connect 1 0$")
+    runner = args.start("agent_cli.win", [6, "127.0.0.1", port, 0, non_blocking, 2])
+    if non_blocking:
+        # Both connect at once; each event comes once its upgrade and handshake are done.
+        runner.wait_line(r"^connect 1 0$")
+        for sid in (0, 1):
+            runner.wait_line(r"^net 4 socket=%d succeeded=1 ip=127\.0\.0\.1 port=%d$" % (sid, port), after=0)
+    else:
+        runner.wait_line(r"^connect 0 0$")
+        runner.wait_line(r"^hello 23$")
+        runner.wait_line(r"^connect 1 0$")
     runner.wait_line(r"^quitting$")
     runner.finish()
     check(len(seen) == 2, "two connections")
     check(all(host == "127.0.0.1:%d" % port for host, _ in seen), "Host names host and port: %r" % seen)
     check(seen[0][1] != seen[1][1] and all(len(k) == 24 for _, k in seen), "two different keys: %r" % seen)
+
+
+def case_library_server_nb(args):
+    case_library_server(args, non_blocking=1)
 
 
 def case_bad_accept(args):

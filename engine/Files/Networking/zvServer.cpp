@@ -143,6 +143,9 @@ void zvServer::ProcessDatagrams()
 
 void zvServer::ProcessStreams()
 {
+    // Each handle as it is now: one closed behind the set's back is not waited on by its old number.
+    for (size_t i = 0; i < m_master.sockets.size(); ++i)
+        m_master.polls[i].handle = m_master.sockets[i]->m_handle;
     ESocketError error = ESocketError::None;
     const int ready = Socket_Poll(m_master.polls.data(), m_master.polls.size(), 0, error);
     if (ready == 0) return;
