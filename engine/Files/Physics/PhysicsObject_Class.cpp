@@ -158,7 +158,16 @@ void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy)
     if (!m_body || !PhysicsCheck_Vec(b2Vec2(px, py), "impulse point") ||
         !PhysicsCheck_Vec(b2Vec2(ix, iy), "impulse"))
         return;
-    m_body->ApplyLinearImpulse(b2Vec2(ix, iy), b2Vec2(px, py), true);
+    if (m_body->GetType() != b2_dynamicBody) return;
+    // The velocities it leaves must stay numbers, as a new body's must.
+    const b2Vec2 impulse(ix, iy);
+    const float mass = m_body->GetMass(), inertia = m_body->GetInertia() -
+                                                    mass * m_body->GetLocalCenter().LengthSquared();
+    const b2Vec2 v = m_body->GetLinearVelocity() + (mass > 0 ? 1.0f / mass : 0.0f) * impulse;
+    const float w = m_body->GetAngularVelocity() +
+                    (inertia > 0 ? 1.0f / inertia : 0.0f) * b2Cross(b2Vec2(px, py) - m_body->GetWorldCenter(), impulse);
+    if (!PhysicsCheck_Vec(v, "linear velocity") || !PhysicsCheck_Finite(w, "angular velocity")) return;
+    m_body->ApplyLinearImpulse(impulse, b2Vec2(px, py), true);
 }
 
 void CPhysicsObject::ApplyLocalForce(float px, float py, float fx, float fy)
@@ -184,7 +193,12 @@ void CPhysicsObject::ApplyTorque(float torque)
 
 void CPhysicsObject::ApplyAngularImpulse(float impulse)
 {
-    if (m_body && PhysicsCheck_Finite(impulse, "angular impulse")) m_body->ApplyAngularImpulse(impulse, true);
+    if (!m_body || !PhysicsCheck_Finite(impulse, "angular impulse") || m_body->GetType() != b2_dynamicBody) return;
+    const float mass = m_body->GetMass(), inertia = m_body->GetInertia() -
+                                                    mass * m_body->GetLocalCenter().LengthSquared();
+    const float w = m_body->GetAngularVelocity() + (inertia > 0 ? 1.0f / inertia : 0.0f) * impulse;
+    if (!PhysicsCheck_Finite(w, "angular velocity")) return;
+    m_body->ApplyAngularImpulse(impulse, true);
 }
 
 // ---- fixtures ----

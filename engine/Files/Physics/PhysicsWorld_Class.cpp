@@ -117,7 +117,11 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pathsActive)
     if (pathsActive) UpdatePaths();
     if (m_paused) return;
     // Events run after the step, so nothing should start one inside it; refused if it does.
-    if (m_stepping || !PhysicsCheck_Unlocked(m_world.get())) return;
+    if (!PhysicsCheck_Unlocked(m_world.get())) return;
+    if (m_stepping) {
+        Physics_AssertHandler(false, "physics world: IsLocked() == false");
+        return;
+    }
     m_stepping = true;
     PreStep();
     const float dt = 1.0f / float(m_updateSpeed);
