@@ -113,14 +113,19 @@ void CPhysicsWorld::SetGravity(float gx, float gy)
 
 void CPhysicsWorld::Update(int32_t roomSpeed, bool pathsActive)
 {
-    if (roomSpeed <= 0) return;
+    if (StepBodies(roomSpeed, pathsActive)) ProcessContacts();
+}
+
+bool CPhysicsWorld::StepBodies(int32_t roomSpeed, bool pathsActive)
+{
+    if (roomSpeed <= 0) return false;
     if (pathsActive) UpdatePaths();
-    if (m_paused) return;
+    if (m_paused) return false;
     // Events run after the step, so nothing should start one inside it; refused if it does.
-    if (!PhysicsCheck_Unlocked(m_world.get())) return;
+    if (!PhysicsCheck_Unlocked(m_world.get())) return false;
     if (m_stepping) {
         Physics_AssertHandler(false, "physics world: IsLocked() == false");
-        return;
+        return false;
     }
     m_stepping = true;
     PreStep();
@@ -139,7 +144,7 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool pathsActive)
     m_world->ClearForces();
     m_stepping = false;
     UpdateInstances();
-    ProcessContacts();
+    return true;
 }
 
 void CPhysicsWorld::UpdatePaths()

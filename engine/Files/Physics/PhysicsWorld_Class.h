@@ -52,6 +52,9 @@ public:
     // 1 / updateSpeed seconds (the last one a part of it), the instances moved to their
     // bodies, and the contacts turned into Collision events.
     void Update(int32_t roomSpeed, bool pathsActive);
+    // The step's two halves: everything but the events (false when the world did not step),
+    // then ProcessContacts.
+    bool StepBodies(int32_t roomSpeed, bool pathsActive);
 
     // ---- collision categories ----
     int32_t AssignCategory(int32_t objectIndex);

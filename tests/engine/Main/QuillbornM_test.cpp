@@ -1,6 +1,7 @@
 #include "Main/QuillbornM.h"
 
 #include "Files/Base/IniFile_Class.h"
+#include "Files/Physics/Physics_Check.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
@@ -59,6 +60,7 @@ TEST_F(CommandLineTest, DebugFlagsDependOnOrder)
     Runner_ParseCommandLine("runner -debug -game a.win");
     EXPECT_TRUE(g_runnerSettings.debugFlag);
     EXPECT_EQ(g_runnerSettings.debugOutputFlags, 2u);
+    EXPECT_TRUE(Physics_AssertHandlerInstalled());
     g_runnerSettings = TRunnerSettings();
     Runner_ParseCommandLine("runner -game a.win -debug");
     EXPECT_FALSE(g_runnerSettings.debugFlag);
