@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "fuzz/Fuzz_DataFile.h"
@@ -12,6 +13,7 @@
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Objects.h"
 
+#include <box2d/b2_world.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -155,6 +157,35 @@ TEST(RoomLoad, OlderFormatsHaveNoPhysicsAndAnEmptyInstanceListMakesNothing)
     copy.CopyFrom(room, false, true);
     EXPECT_EQ(copy.m_active.count, 0);
     EXPECT_TRUE(copy.m_newInstances.empty());
+    Room_FreeAll();
+}
+
+TEST(RoomLoad, ARoomWithPhysicsMakesItsWorldAndItsCopiesTheirs)
+{
+    CObjectWorld world(false);
+    CLoadedFile file("gen8 bv=15\n"
+                     "room hall speed=50 physics=1 gravityx=9.8 gravityy=-2.5 ptm=0.25\n"
+                     "room flat physics=1 ptm=0\n"
+                     "room plain physics=0\n");
+    CConsoleRecorder console;
+    ASSERT_TRUE(RoomLoadTest_Load(file, 15));
+    const CRoom* hall = Room_Data(0);
+    ASSERT_NE(hall->m_physicsWorld, nullptr);
+    EXPECT_FLOAT_EQ(hall->m_physicsWorld->GetPixelToMetre(), 0.25f);
+    EXPECT_EQ(hall->m_physicsWorld->GetUpdateSpeed(), 50);
+    EXPECT_EQ(hall->m_physicsWorld->Library()->GetGravity(), b2Vec2(9, -2));  // whole numbers
+    // A scale that is not a positive number would make every length nothing or infinite.
+    ASSERT_NE(Room_Data(1)->m_physicsWorld, nullptr);
+    EXPECT_FLOAT_EQ(Room_Data(1)->m_physicsWorld->GetPixelToMetre(), 0.1f);
+    EXPECT_EQ(console.Text(), "ROOM: room flat: physics scale 0 is not a positive number; 0.1 is used\n");
+    EXPECT_EQ(Room_Data(2)->m_physicsWorld, nullptr);
+    // A working copy gets a world of its own with the same settings.
+    CRoom copy;
+    copy.CopyFrom(hall, false, true);
+    ASSERT_NE(copy.m_physicsWorld, nullptr);
+    EXPECT_NE(copy.m_physicsWorld, hall->m_physicsWorld);
+    EXPECT_EQ(copy.m_physicsWorld->GetUpdateSpeed(), 50);
+    EXPECT_EQ(copy.m_physicsWorld->Library()->GetGravity(), b2Vec2(9, -2));
     Room_FreeAll();
 }
 
