@@ -260,11 +260,11 @@ void Background_DrawTiled(int32_t background, float x, float y, float xscale, fl
 void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
                          float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
-    Background_DrawGeneral(background, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
+    Background_DrawPartTurned(background, left, top, width, height, x, y, xscale, yscale, 0, colour, alpha);
 }
 
-void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
-                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
+void Background_DrawPartTurned(int32_t background, float left, float top, float width, float height, float x,
+                               float y, float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     const CBackground* b = Background_Data(background);
     if (!b) return;
@@ -274,4 +274,19 @@ void Background_DrawGeneral(int32_t background, float left, float top, float wid
     else if (b->m_textureId >= 0)
         GR_Texture_DrawPart(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, colour,
                             alpha);
+}
+
+void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
+                            float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                            uint32_t c3, uint32_t c4, float alpha)
+{
+    const CBackground* b = Background_Data(background);
+    if (!b) return;
+    const float radians = angle * 3.14159265f / 180.0f;
+    if (b->m_page)
+        GR_TPage_DrawGeneral(b->m_page, left, top, width, height, x, y, xscale, yscale, radians, c1, c2, c3, c4,
+                             alpha);
+    else if (b->m_textureId >= 0)
+        GR_Texture_DrawGeneral(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, c1, c2,
+                               c3, c4, alpha);
 }

@@ -76,11 +76,15 @@ bool Background_Delete(int index);
 // Drawing a background's image (nothing for an index without one). Tiled: from (x, y),
 // repeated across the region [left, left + width) x [top, top + height) along the axes asked
 // for. Part: the rectangle (left, top, width, height) of the image with its top-left at (x, y).
-// General: the same turned by angle degrees about (x, y).
+// Turned: the same turned by angle degrees about (x, y). General: the turned part with a
+// colour at each corner (top-left, top-right, bottom-right, bottom-left).
 void Background_DrawTiled(int32_t background, float x, float y, float xscale, float yscale, bool tileX,
                           bool tileY, float left, float top, float width, float height, uint32_t colour,
                           float alpha);
 void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
                          float y, float xscale, float yscale, uint32_t colour, float alpha);
+void Background_DrawPartTurned(int32_t background, float left, float top, float width, float height, float x,
+                               float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
 void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
-                            float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+                            float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
+                            uint32_t c3, uint32_t c4, float alpha);

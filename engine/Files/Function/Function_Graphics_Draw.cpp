@@ -7,6 +7,8 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Screen.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Path/Path_Class.h"
@@ -58,13 +60,13 @@ void F_draw_enable_drawevent(RValue&, CInstance*, CInstance*, int, RValue* a)
     g_common.drawEventsEnabled = Arg_GetBool(a, 0);
 }
 
-// TODO(the window-and-input issue): the room position goes through the view being drawn
-// (Window_FromRoomCoordsInView); until then it is taken as a screen position.
 namespace {
+// The screen pixel under a room position, mapped through the view being drawn.
 uint32_t FunctionGraphicsDraw_Pixel(const RValue* a)
 {
-    return GR_D3D_GetScreenPixel(FunctionGraphics_ToInt(FunctionGraphicsDraw_F(a, 0)),
-                                 FunctionGraphics_ToInt(FunctionGraphicsDraw_F(a, 1)));
+    int x = 0, y = 0;
+    Window_FromRoomCoordsInView(GR_CurrentView(), FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), x, y);
+    return GR_D3D_GetScreenPixel(x, y);
 }
 }  // namespace
 

@@ -333,7 +333,7 @@ void FunctionGraphicsSprite_BackgroundExt(int32_t b, float x, float y, float xs,
     }
     float w = 0, h = 0;
     FunctionGraphicsSprite_BackgroundSize(b, w, h);
-    Background_DrawGeneral(b, 0, 0, w, h, x, y, xs, ys, angle, colour, alpha);
+    Background_DrawPartTurned(b, 0, 0, w, h, x, y, xs, ys, angle, colour, alpha);
 }
 
 void FunctionGraphicsSprite_BackgroundStretched(int32_t b, float x, float y, float w, float h,
@@ -411,17 +411,19 @@ void F_draw_background_part_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
                                           FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8),
                                           FunctionGraphicsSprite_C(a, 9), FunctionGraphicsSprite_F(a, 10));
 }
-// TODO(the sprites issue, the room-layers issue): the general drawers with four corner colours;
-// until then a legacy background is drawn in its first colour and a sprite not at all.
 void F_draw_background_general(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t b = Arg_GetInt32(a, 0);
-    if (!FunctionGraphicsSprite_BackgroundChecked(b) || g_loader.version2) return;
-    Background_DrawGeneral(
-        b, FunctionGraphicsSprite_F(a, 1), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
-        FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6),
-        FunctionGraphicsSprite_F(a, 7), FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
-        FunctionGraphicsSprite_C(a, 10), FunctionGraphicsSprite_F(a, 14));
+    if (!FunctionGraphicsSprite_BackgroundChecked(b)) return;
+    float f[10];
+    for (int i = 0; i < 10; ++i) f[i] = FunctionGraphicsSprite_F(a, i + 1);
+    const uint32_t c1 = FunctionGraphicsSprite_C(a, 10), c2 = FunctionGraphicsSprite_C(a, 11),
+                   c3 = FunctionGraphicsSprite_C(a, 12), c4 = FunctionGraphicsSprite_C(a, 13);
+    const float alpha = FunctionGraphicsSprite_F(a, 14);
+    if (g_loader.version2)
+        Sprite_Data(b)->DrawGeneral(0, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
+    else
+        Background_DrawGeneral(b, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
 }
 void F_draw_background_tiled(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

@@ -14,6 +14,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Class.h"
@@ -100,7 +101,7 @@ void MiscDebug_ResourceCounts()
     c->Output("MP Grids: %d\n", Motion_GridCount());
     c->Output("Instances: %d\n", room ? room->m_active.count : 0);
     c->Output("Sprites: %d\n", Sprite_Count());
-    c->Output("Surfaces: %d\n", 0);
+    c->Output("Surfaces: %d\n", GR_Surface_Count());
     c->Output("Paths: %d\n", Path_Count());
     c->Output("Buffers: %d\n", Buffer_Count());
     c->Output("Fonts: %d\n", Font_Count());

@@ -428,7 +428,7 @@ void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs
         dx = sx < 0 ? w : 0;
         dy = sy < 0 ? h : 0;
     }
-    Background_DrawGeneral(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f, 0xFFFFFF, 1.0f);
+    Background_DrawPartTurned(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f, 0xFFFFFF, 1.0f);
 }
 
 // Each cell is drawn through the mask (the tilemap's own and the global one): a mask can hide

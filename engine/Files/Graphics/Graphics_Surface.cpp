@@ -121,6 +121,11 @@ bool GR_Surface_Exists(int id)
     return GR_Surface_Get(id) != nullptr;
 }
 
+int GR_Surface_Count()
+{
+    return int(Surface_table.size());
+}
+
 int GR_Surface_GetWidth(int id)
 {
     if (id == Surface_appId && id != kNoApplicationSurface) return Surface_appWidth;

@@ -26,6 +26,8 @@ void GR_Surface_Free(int id, bool force);
 void GR_Surface_FreeAll();
 SurfaceEntry* GR_Surface_Get(int id);
 bool GR_Surface_Exists(int id);
+// The surfaces that exist now, the application surface among them.
+int GR_Surface_Count();
 int GR_Surface_GetWidth(int id);
 int GR_Surface_GetHeight(int id);
 int GR_Surface_GetTexture(int id);
