@@ -38,6 +38,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Achievement.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Script/Script_Main.h"
@@ -350,6 +351,7 @@ void Runner_Shutdown()
     AchievementQueue_Free();
     Platform_Free();
     HighScore_SaveIfChanged();
+    Steam_Shutdown();
     Motion_FreeAllGrids();
     Particle_Shutdown();
     Code_Constant_Free();

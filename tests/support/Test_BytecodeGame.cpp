@@ -20,7 +20,8 @@ std::string Test_PrintedLines(const std::string& log)
     std::stringstream in(log.substr(start + 10));
     std::string line, out;
     while (std::getline(in, line))
-        if (line.rfind("Test stop", 0) != 0 && line.rfind("Attempting to set gamepadcount", 0) != 0)
+        if (line.rfind("Test stop", 0) != 0 && line.rfind("Attempting to set gamepadcount", 0) != 0 &&
+            line != "Not shutting down steam as it is not initialised")
             out += line + "\n";
     return out;
 }

@@ -20,6 +20,7 @@
 #include "Files/Function/Function_Layer.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Function/Function_Steam.h"
 #include "Files/Function/Function_Zuvo.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/javascript/Javascript_Std.h"
@@ -51,6 +52,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {nullptr, RoomLayers_RegisterFunctions},
     {nullptr, Push_RegisterFunctions},
     {"Zuvo..", Zuvo_RegisterFunctions},
+    {nullptr, Steam_RegisterBuiltins},
     {nullptr, Win8_RegisterFunctions},
     {nullptr, JS_RegisterCompilerHelpers},
 };

@@ -104,6 +104,11 @@ int32_t Async_NextRequestId()
     return RunAsync_nextId.load();
 }
 
+int32_t Async_TakeRequestId()
+{
+    return RunAsync_nextId.fetch_add(1);
+}
+
 void LoadSave_QueueAsyncMapEvent(int32_t map, int32_t subtype)
 {
     RunAsync_QueueMapEvent(map, -1, subtype);

@@ -65,6 +65,9 @@ extern HTTP_REQ_CONTEXT* g_asyncRequests;
 void Async_AddRequest(HTTP_REQ_CONTEXT* record, bool append = true);
 // The id the next request will take.
 int32_t Async_NextRequestId();
+// Takes the next id for a request that keeps no record (its event is queued when it is ready).
+// Any thread.
+int32_t Async_TakeRequestId();
 // Destroys every record still listed without firing anything (shutdown).
 void Async_FreeRequests();
 

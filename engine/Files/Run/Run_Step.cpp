@@ -36,12 +36,12 @@
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Support/Support_Zuvo.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "Stubs/Services_Stubs.h"
-#include "Stubs/Step_Stubs.h"
 #include "Files/Graphics/Graphics_Text.h"
 
 #include <cmath>
@@ -527,7 +527,7 @@ void Main_Step()
     phase([] { Event_Step(kStepBegin); });
     phase([] {
         Network_Poll();
-        Steam_ProcessCallbacks();
+        Steam_RunFrame();
     });
     if (anyTimeline) phase([] { Event_TimeLines(); });
     phase([] { Event_Alarms(); });

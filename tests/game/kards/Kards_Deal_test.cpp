@@ -38,7 +38,8 @@ std::vector<std::string> Kards_Run(const std::string& name, const std::string& s
     std::istringstream in(r.output);
     bool on = false;
     for (std::string line; std::getline(in, line);) {
-        if (on) lines.push_back(line);
+        // The runner's own closing line, not a result.
+        if (on && line != "Not shutting down steam as it is not initialised") lines.push_back(line);
         if (line == kKardsMarker) on = true;
     }
     EXPECT_TRUE(on) << r.output;

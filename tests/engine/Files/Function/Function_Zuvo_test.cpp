@@ -84,18 +84,20 @@ private:
 TEST(ZuvoFamily, RegistersItsNamesInOrder)
 {
     Harness_Start();
-    // The push names, the family's own names, the common stub's, then the Windows 8 and UWP
-    // names, one run of the table. A name over 63 characters is kept cut.
+    // The push names, the family's own names, the common stub's, the Steam family's (registered
+    // under the same label), then the Windows 8 and UWP names, one run of the table. A name over
+    // 63 characters is kept cut.
     std::vector<std::pair<std::string, int>> names = {
         {"push_local_notification", 4},          {"push_get_first_local_notification", 1},
         {"push_get_next_local_notification", 1}, {"push_cancel_local_notification", 1},
         {"push_get_application_badge_number", 0}, {"push_set_application_badge_number", 1},
     };
-    for (const char* file : {"Function_Zuvo.names", "Function_Zuvo_Stubs.names", "Function_Zuvo_Win8.names"}) {
+    for (const char* file : {"Function_Zuvo.names", "Function_Zuvo_Stubs.names", "Function_Steam.names",
+                             "Function_Zuvo_Win8.names"}) {
         const auto more = ZuvoTest_Names(file);
         names.insert(names.end(), more.begin(), more.end());
     }
-    EXPECT_EQ(names.size(), 6u + 174u + 323u + 54u);
+    EXPECT_EQ(names.size(), 6u + 174u + 323u + 82u + 54u);
     int32_t first = -1;
     ASSERT_TRUE(Code_Function_Find(names.at(0).first.c_str(), &first));
     ASSERT_LE(first + int32_t(names.size()), g_builtinCount);

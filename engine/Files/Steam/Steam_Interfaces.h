@@ -1,0 +1,283 @@
+#pragma once
+
+#include <cstdint>
+
+// The Steam client library as the runner calls it: its entry points, the callback base class
+// that the library drives, the parameter blocks of the callbacks and call results the runner
+// binds, and the interfaces it asks the client object for. The runner loads the library at run
+// time (Steam_Main.cpp); the project's own stand-in (tools/steamstandin) implements the same
+// declarations, so both sides are compiled from this one header.
+
+using HSteamUser = int32_t;
+using HSteamPipe = int32_t;
+using SteamAPICall_t = uint64_t;  // 0: the call failed at once and no result follows
+using SteamLeaderboard_t = uint64_t;
+using SteamLeaderboardEntries_t = uint64_t;
+using UGCHandle_t = uint64_t;
+using ScreenshotHandle = uint32_t;  // 0: no screenshot was added
+
+constexpr int32_t kSteamResultOK = 1;
+constexpr int32_t kSteamResultInvalidParam = 8;
+// Upload methods and download kinds of the leaderboard calls.
+constexpr int32_t kSteamUploadKeepBest = 1, kSteamUploadForceUpdate = 2;
+constexpr int32_t kSteamDownloadGlobal = 0, kSteamDownloadAroundUser = 1, kSteamDownloadFriends = 2;
+constexpr int32_t kSteamMaxLeaderboardDetails = 64;
+
+// What the library calls back. The library sets bit 0 of m_flags while the object is
+// registered; m_callbackNumber is the number of the parameter block it receives. The order of
+// the virtual functions is part of the contract with the library.
+class CCallbackBase
+{
+public:
+    // A call result: the parameter block, whether the call failed on the way, and its handle.
+    virtual void Run(void* param, bool ioFailure, SteamAPICall_t call) = 0;
+    // A callback: the parameter block only.
+    virtual void Run(void* param) = 0;
+    virtual int GetCallbackSizeBytes() = 0;
+
+    uint8_t m_flags = 0;
+    int32_t m_callbackNumber = 0;
+
+protected:
+    ~CCallbackBase() = default;
+};
+constexpr uint8_t kCallbackFlagRegistered = 1;
+
+// ---- parameter blocks (each names the number the library sends it under) ----
+
+struct PersonaStateChange_t
+{
+    static constexpr int32_t kCallback = 304;
+    uint64_t m_steamId;
+    int32_t m_changeFlags;
+};
+struct GameOverlayActivated_t
+{
+    static constexpr int32_t kCallback = 331;
+    uint8_t m_active;
+};
+struct UserStatsReceived_t
+{
+    static constexpr int32_t kCallback = 1101;
+    uint64_t m_gameId;
+    int32_t m_result;
+    uint64_t m_steamIdUser;
+};
+struct UserStatsStored_t
+{
+    static constexpr int32_t kCallback = 1102;
+    uint64_t m_gameId;
+    int32_t m_result;
+};
+struct UserAchievementStored_t
+{
+    static constexpr int32_t kCallback = 1103;
+    uint64_t m_gameId;
+    uint8_t m_groupAchievement;
+    char m_achievementName[128];
+    uint32_t m_currentProgress;
+    uint32_t m_maxProgress;
+};
+struct LeaderboardFindResult_t
+{
+    static constexpr int32_t kCallback = 1104;
+    SteamLeaderboard_t m_board;
+    uint8_t m_found;
+};
+struct LeaderboardScoresDownloaded_t
+{
+    static constexpr int32_t kCallback = 1105;
+    SteamLeaderboard_t m_board;
+    SteamLeaderboardEntries_t m_entries;
+    int32_t m_entryCount;
+};
+struct LeaderboardScoreUploaded_t
+{
+    static constexpr int32_t kCallback = 1106;
+    uint8_t m_success;
+    SteamLeaderboard_t m_board;
+    int32_t m_score;
+    uint8_t m_scoreChanged;
+    int32_t m_globalRankNew;
+    int32_t m_globalRankPrevious;
+};
+struct ScreenshotRequested_t
+{
+    static constexpr int32_t kCallback = 2302;
+};
+
+// One downloaded leaderboard entry.
+struct LeaderboardEntry_t
+{
+    uint64_t m_steamIdUser;
+    int32_t m_globalRank;
+    int32_t m_score;
+    int32_t m_detailCount;  // the entry's own count, which may exceed what was copied out
+    UGCHandle_t m_ugc;
+};
+
+// ---- the interfaces (only what the runner calls; the order of the methods is ours) ----
+
+class ISteamUser
+{
+public:
+    virtual bool BLoggedOn() = 0;
+    virtual uint64_t GetSteamID() = 0;
+
+protected:
+    ~ISteamUser() = default;
+};
+
+class ISteamFriends
+{
+public:
+    virtual const char* GetPersonaName() = 0;
+    virtual const char* GetFriendPersonaName(uint64_t steamId) = 0;
+    virtual void ActivateGameOverlay(const char* dialog) = 0;
+    virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t steamId) = 0;
+    virtual void ActivateGameOverlayToWebPage(const char* url) = 0;
+    virtual void ActivateGameOverlayToStore(uint32_t appId, int32_t flag) = 0;
+    // True when the client has to fetch the user first (a persona change follows later).
+    virtual bool RequestUserInformation(uint64_t steamId, bool namesOnly) = 0;
+
+protected:
+    ~ISteamFriends() = default;
+};
+
+class ISteamUtils
+{
+public:
+    virtual uint32_t GetAppID() = 0;
+    virtual bool IsOverlayEnabled() = 0;
+
+protected:
+    ~ISteamUtils() = default;
+};
+
+class ISteamUserStats
+{
+public:
+    virtual bool RequestCurrentStats() = 0;
+    virtual bool GetStat(const char* name, int32_t* out) = 0;
+    virtual bool GetStat(const char* name, float* out) = 0;
+    virtual bool SetStat(const char* name, int32_t value) = 0;
+    virtual bool SetStat(const char* name, float value) = 0;
+    virtual bool UpdateAvgRateStat(const char* name, float countThisSession, double sessionLength) = 0;
+    virtual bool GetAchievement(const char* name, bool* achieved) = 0;
+    virtual bool SetAchievement(const char* name) = 0;
+    virtual bool ClearAchievement(const char* name) = 0;
+    virtual bool StoreStats() = 0;
+    virtual bool ResetAllStats(bool achievementsToo) = 0;
+    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
+    virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
+    virtual const char* GetLeaderboardName(SteamLeaderboard_t board) = 0;
+    virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int32_t method, int32_t score,
+                                                  const int32_t* details, int32_t detailCount) = 0;
+    virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, int32_t kind, int32_t start,
+                                                      int32_t end) = 0;
+    // Copies at most detailsMax detail words into details.
+    virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                               LeaderboardEntry_t* entry, int32_t* details, int32_t detailsMax) = 0;
+
+protected:
+    ~ISteamUserStats() = default;
+};
+
+class ISteamApps
+{
+public:
+    virtual const char* GetCurrentGameLanguage() = 0;
+    virtual const char* GetAvailableGameLanguages() = 0;
+
+protected:
+    ~ISteamApps() = default;
+};
+
+class ISteamScreenshots
+{
+public:
+    virtual ScreenshotHandle AddScreenshotToLibrary(const char* file, const char* thumbnail, int32_t width,
+                                                    int32_t height) = 0;
+    virtual void HookScreenshots(bool hook) = 0;
+
+protected:
+    ~ISteamScreenshots() = default;
+};
+
+// The cloud-file and workshop interfaces: their methods arrive with the cloud and workshop
+// built-ins (TODO(Steam-workshop issue)); until then the runner only keeps the pointers.
+class ISteamRemoteStorage
+{
+protected:
+    ~ISteamRemoteStorage() = default;
+};
+class ISteamUGC
+{
+protected:
+    ~ISteamUGC() = default;
+};
+
+// Asked for at start-up and kept, never called.
+class ISteamMatchmaking;
+class ISteamMatchmakingServers;
+class ISteamNetworking;
+class ISteamHTTP;
+class ISteamUnifiedMessages;
+class ISteamController;
+class ISteamAppList;
+class ISteamMusic;
+class ISteamMusicRemote;
+class ISteamHTMLSurface;
+class ISteamInventory;
+class ISteamVideo;
+
+using SteamAPIWarningMessageHook_t = void (*)(int32_t severity, const char* text);
+
+// The client object: every interface is asked for with the user and pipe handles and the
+// interface's version text, and is null when the client does not offer that version.
+class ISteamClient
+{
+public:
+    virtual ISteamUser* GetISteamUser(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamFriends* GetISteamFriends(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUtils* GetISteamUtils(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMatchmaking* GetISteamMatchmaking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMatchmakingServers* GetISteamMatchmakingServers(HSteamUser user, HSteamPipe pipe,
+                                                                  const char* version) = 0;
+    virtual ISteamUserStats* GetISteamUserStats(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamApps* GetISteamApps(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamNetworking* GetISteamNetworking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamScreenshots* GetISteamScreenshots(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamHTTP* GetISteamHTTP(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser user, HSteamPipe pipe,
+                                                            const char* version) = 0;
+    virtual ISteamController* GetISteamController(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamUGC* GetISteamUGC(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamAppList* GetISteamAppList(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMusic* GetISteamMusic(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMusicRemote* GetISteamMusicRemote(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamInventory* GetISteamInventory(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamVideo* GetISteamVideo(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) = 0;
+
+protected:
+    ~ISteamClient() = default;
+};
+
+// The library's entry points, looked up by these names. SteamAPI_Init must be there although
+// the runner starts the client with SteamAPI_InitSafe.
+extern "C" {
+bool SteamAPI_Init();
+bool SteamAPI_InitSafe();
+ISteamClient* SteamClient();
+void SteamAPI_RunCallbacks();
+void SteamAPI_Shutdown();
+HSteamUser SteamAPI_GetHSteamUser();
+HSteamPipe SteamAPI_GetHSteamPipe();
+void SteamAPI_RegisterCallback(CCallbackBase* callback, int32_t number);
+void SteamAPI_UnregisterCallback(CCallbackBase* callback);
+void SteamAPI_RegisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
+void SteamAPI_UnregisterCallResult(CCallbackBase* callback, SteamAPICall_t call);
+}
