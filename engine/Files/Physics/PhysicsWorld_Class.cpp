@@ -19,6 +19,7 @@
 #include <box2d/b2_world.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
