@@ -18,12 +18,14 @@ std::atomic<Timing_PumpFn> Timing_pump{nullptr};
 std::atomic<Timing_ClockFn> Timing_testClock{nullptr};
 std::atomic<Timing_TimerFn> Timing_testTimer{nullptr};
 
-// Test runs (ZV_TEST_VIRTUAL_TIME=1): a clock that moves by a microsecond each time it is read
-// and by the whole wait when the timer waits, so frames last exactly as long as they are paced.
+// Test runs (ZV_TEST_VIRTUAL_TIME=1): a clock that moves by a microsecond each time the main
+// thread reads it and by the whole wait when the timer waits, so frames last exactly as long as
+// they are paced. Other threads read it without moving it: how often they look depends on the
+// machine, and must not change the time the game sees.
 std::atomic<int64_t> Timing_virtualNow{0};
 int64_t Timing_VirtualClock()
 {
-    return Timing_virtualNow.fetch_add(1);
+    return OsThread_IsMainThread() ? Timing_virtualNow.fetch_add(1) : Timing_virtualNow.load();
 }
 void Timing_VirtualTimer(int64_t milliseconds)
 {
@@ -115,9 +117,13 @@ int64_t Timing_Sleep(int64_t us)
 
 void Thread_Sleep(uint32_t milliseconds)
 {
-    if (OsThread_IsMainThread()) Timing_TimerWait(int64_t(milliseconds) * 1000000);
-    else if (const Timing_TimerFn timer = Timing_testTimer.load()) timer(int64_t(milliseconds));
-    else OsThread_SleepMs(milliseconds);
+    // Only the main thread's waits move a test clock. A worker's sleep paces real work (the Ogg
+    // decoder sleeps between passes): handed to the test timer it would not sleep at all, but
+    // spin and push the frame clock on by its every pass.
+    if (OsThread_IsMainThread())
+        Timing_TimerWait(int64_t(milliseconds) * 1000000);
+    else
+        OsThread_SleepMs(milliseconds);
 }
 
 void Timing_SetMessagePump(Timing_PumpFn pump)

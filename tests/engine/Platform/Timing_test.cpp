@@ -1,8 +1,10 @@
 #include "Platform/Timing.h"
 
+#include "os/Process.h"
 #include "os/Window.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -164,6 +166,44 @@ TEST_F(TimingTestClock, TheFastClockReadsTheTestClock)
     EXPECT_EQ(Timing_FastMicroseconds(), 5000000);
     g_timingTestNow += 17;
     EXPECT_EQ(Timing_FastMicroseconds(), 5000017 + kTimingTestStep);
+}
+
+TEST_F(TimingTestClock, AWorkersThreadSleepIsRealAndLeavesTheTestClock)
+{
+    // Off the main thread the sleep is the system's: it lasts (at least) as long as asked, in
+    // real time, and neither reads nor moves the test clock.
+    const int64_t before = g_timingTestNow.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread([] { Thread_Sleep(3); }).join();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+    EXPECT_EQ(g_timingTestNow.load(), before);
+    EXPECT_TRUE(g_timingTestTimer.empty());
+}
+
+TEST(TimingVirtualClock, OnlyTheMainThreadsReadingsMoveIt)
+{
+    // The test runs' clock (ZV_TEST_VIRTUAL_TIME=1): a main-thread reading moves it by a
+    // microsecond, a worker's reading and a worker's sleep leave it as it is, and the main
+    // thread's timer moves it by the whole wait.
+    Process_SetEnv("ZV_TEST_VIRTUAL_TIME", "1");
+    Timing_Init();
+    const int64_t first = Timing_NowMicroseconds();
+    EXPECT_EQ(Timing_NowMicroseconds(), first + 1);
+    int64_t seen[3] = {0, 0, 0};
+    std::thread([&] {
+        seen[0] = Timing_NowMicroseconds();
+        seen[1] = Timing_FastMicroseconds();
+        Thread_Sleep(2);
+        seen[2] = Timing_NowMicroseconds();
+    }).join();
+    EXPECT_EQ(seen[0], first + 2);
+    EXPECT_EQ(seen[1], first + 2);
+    EXPECT_EQ(seen[2], first + 2);
+    EXPECT_EQ(Timing_NowMicroseconds(), first + 2);
+    Thread_Sleep(5);
+    EXPECT_EQ(Timing_NowMicroseconds(), first + 3 + 5000);
+    Timing_SetTestClock(nullptr, nullptr);
+    Process_SetEnv("ZV_TEST_VIRTUAL_TIME", "");
 }
 
 TEST_F(TimingTestClock, APostedQuitEndsTheMainThreadsWaitButNotAWorkers)
