@@ -53,14 +53,16 @@ TSteamCliRun SteamCli_Run(const std::string& dir, const std::string& program, co
     EXPECT_TRUE(Test_WriteText(dir + "/scenario.json", kSteamCli_Scenario));
     const std::vector<uint8_t> bytes = Test_DataFile(
         "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0 steam=480\n"
-        "bytecode " + source + "\nscript say say\n"
+        "bytecode " +
+        source +
+        "\nscript say say\n"
         "object ctl\nevent 0 0 ctl_create\nevent 7 69 ctl_async\n"
         "room only width=64 height=64 speed=30\ninstance 10 10 0 100001\n");
     EXPECT_TRUE(Test_WriteFile(game, bytes));
-    const TRunResult r = Test_RunProgram(program, {"-game", game, "-headless", "-debugoutput", log},
-                                         "ZV_TEST_MAX_FRAMES=6 ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_STEAM_SCENARIO=" + dir +
-                                             "/scenario.json " + env,
-                                         wrapper);
+    const TRunResult r = Test_RunProgram(
+        program, {"-game", game, "-headless", "-debugoutput", log},
+        "ZV_TEST_MAX_FRAMES=6 ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_STEAM_SCENARIO=" + dir + "/scenario.json " + env,
+        wrapper);
     const std::string text = Test_ReadText(log);
     return {r.exitCode, Test_PrintedLines(text), text, r.output};
 }
@@ -95,12 +97,14 @@ TEST(SteamRunner, StartsWithTheBuiltinsRunsEachFrameAndEndsWithTheGame)
     EXPECT_EQ(r.printed.substr(0, 6), "1\nAnn\n") << r.output;
     EXPECT_NE(r.printed.find("\nleaderboard_download\n2\n"), std::string::npos) << r.output;
     const size_t started = SteamCli_At(r.log, "Steam_Init\nSteam - SteamAPI_InitSafe\n");
-    const size_t ok = SteamCli_At(r.log, "g_bSteamInitialised being set to trueSteam_Init\nLoadSteamLib and _steamInit both ok\n");
+    const size_t ok = SteamCli_At(
+        r.log, "g_bSteamInitialised being set to trueSteam_Init\nLoadSteamLib and _steamInit both ok\n");
     EXPECT_LT(started, ok);
     EXPECT_LT(ok, SteamCli_At(r.log, "Run_Start\n"));
     EXPECT_LT(SteamCli_At(r.log, "Run_Start\n"), SteamCli_At(r.log, "found leaderboard: scores\n"));
-    const std::string shutdown = "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
-                                 "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n";
+    const std::string shutdown =
+        "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
+        "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n";
     EXPECT_EQ(r.log.substr(r.log.size() - std::min(r.log.size(), shutdown.size())), shutdown);
 }
 
@@ -118,7 +122,8 @@ TEST(SteamRunner, WithoutAUsableClientTheGameGoesOnWithoutSteam)
     const Case cases[] = {
         {"no library", "", "",
          "Steam_Init\nERROR: Failed to load libsteam_api.so error 2\n"
-         "Failed LoadSteamLib() call: Error loading libsteam_api.so\nSteamInit failed: Error loading libsteam_api.so\n"},
+         "Failed LoadSteamLib() call: Error loading libsteam_api.so\nSteamInit failed: Error loading "
+         "libsteam_api.so\n"},
         {"a library without SteamAPI_Init", "tests/steam_without_init/libsteam_api.so", "",
          "Steam_Init\nERROR: Failed to find function SteamAPI_Init error 0\n"
          "Failed LoadSteamLib() call: Failed to find steam api functions\n"
@@ -147,9 +152,10 @@ TEST(SteamRunner, ALibraryOutsideTheRunnersFolderIsNeverLoaded)
     const std::string planted = dir + "/planted";
     fs::create_directories(planted);
     fs::copy_file(Test_BinaryDir() + "/libsteam_api.so", planted + "/libsteam_api.so");
-    const auto r = SteamCli_Run(dir, SteamCli_RunnerCopy(dir, ""),
-                                "LD_LIBRARY_PATH=" + planted + " ZV_TEST_STEAM_JOURNAL=" + planted + "/journal.txt",
-                                "env -C " + planted);
+    const auto r =
+        SteamCli_Run(dir, SteamCli_RunnerCopy(dir, ""),
+                     "LD_LIBRARY_PATH=" + planted + " ZV_TEST_STEAM_JOURNAL=" + planted + "/journal.txt",
+                     "env -C " + planted);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.printed, "0\n\n-1\n") << r.output;
     SteamCli_At(r.log, "ERROR: Failed to load libsteam_api.so error 2\n");

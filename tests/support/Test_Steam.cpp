@@ -71,14 +71,16 @@ int64_t CSteamTestSession::Shutdown()
 std::string CSteamTestSession::Journal() const
 {
     using JournalFn = const char* (*)();
-    const auto journal = reinterpret_cast<JournalFn>(Library_Symbol(static_cast<TLibrary*>(m_library), "ZvSteamStandIn_Journal"));
+    const auto journal = reinterpret_cast<JournalFn>(
+        Library_Symbol(static_cast<TLibrary*>(m_library), "ZvSteamStandIn_Journal"));
     return journal ? journal() : "<no journal>";
 }
 
 void CSteamTestSession::ClearJournal()
 {
     using ClearFn = void (*)();
-    if (const auto clear = reinterpret_cast<ClearFn>(Library_Symbol(static_cast<TLibrary*>(m_library), "ZvSteamStandIn_ClearJournal")))
+    if (const auto clear = reinterpret_cast<ClearFn>(
+            Library_Symbol(static_cast<TLibrary*>(m_library), "ZvSteamStandIn_ClearJournal")))
         clear();
 }
 

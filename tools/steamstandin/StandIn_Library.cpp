@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -36,10 +37,14 @@ struct TStandInTicket
     int32_t delay = 0;
 };
 
+// A download's entries, by their places on the board (uploads only change or append entries).
 struct TStandInDownload
 {
-    std::vector<TStandInEntry> entries;
+    size_t board = 0;
+    std::vector<uint32_t> entries;
 };
+// Downloads kept for reading their entries; older ones are let go, as the client does.
+constexpr size_t kStandIn_KeptDownloads = 16;
 
 struct TStandInState
 {
@@ -53,6 +58,7 @@ struct TStandInState
     std::map<SteamAPICall_t, CCallbackBase*> callResults;
     std::vector<TStandInPending> pending;
     std::map<SteamLeaderboardEntries_t, TStandInDownload> downloads;
+    std::unordered_map<uint64_t, size_t> friendIndex;
     SteamLeaderboardEntries_t lastDownload = 0;
     ScreenshotHandle lastScreenshot = 0;
     bool screenshotsHooked = false;
@@ -128,9 +134,15 @@ uint64_t StandIn_GameId()
 
 TStandInFriend* StandIn_Friend(uint64_t id)
 {
-    for (TStandInFriend& f : StandIn_state.scenario.friends)
-        if (f.steamId == id) return &f;
-    return nullptr;
+    const auto at = StandIn_state.friendIndex.find(id);
+    return at == StandIn_state.friendIndex.end() ? nullptr : &StandIn_state.scenario.friends[at->second];
+}
+
+void StandIn_IndexFriends()
+{
+    StandIn_state.friendIndex.clear();
+    const std::vector<TStandInFriend>& friends = StandIn_state.scenario.friends;
+    for (size_t i = 0; i < friends.size(); ++i) StandIn_state.friendIndex.emplace(friends[i].steamId, i);
 }
 
 TStandInBoard* StandIn_Board(SteamLeaderboard_t handle)
@@ -165,7 +177,10 @@ public:
         const TStandInFriend* f = StandIn_Friend(id);
         return f && f->known ? f->name.c_str() : "[unknown]";
     }
-    void ActivateGameOverlay(const char* dialog) override { StandIn_Log(std::string("ActivateGameOverlay ") + dialog); }
+    void ActivateGameOverlay(const char* dialog) override
+    {
+        StandIn_Log(std::string("ActivateGameOverlay ") + dialog);
+    }
     void ActivateGameOverlayToUser(const char* dialog, uint64_t id) override
     {
         StandIn_Log(std::string("ActivateGameOverlayToUser ") + dialog + " " + std::to_string(id));
@@ -255,7 +270,10 @@ public:
         return true;
     }
     bool SetAchievement(const char* name) override { return ChangeAchievement("SetAchievement", name, true); }
-    bool ClearAchievement(const char* name) override { return ChangeAchievement("ClearAchievement", name, false); }
+    bool ClearAchievement(const char* name) override
+    {
+        return ChangeAchievement("ClearAchievement", name, false);
+    }
     bool StoreStats() override
     {
         if (StandIn_Ticket("StoreStats").fail) {
@@ -312,13 +330,17 @@ public:
                                           const int32_t* details, int32_t count) override;
     SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t handle, int32_t kind, int32_t start,
                                               int32_t end) override;
-    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index, LeaderboardEntry_t* entry,
-                                       int32_t* details, int32_t detailsMax) override
+    bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
+                                       LeaderboardEntry_t* entry, int32_t* details,
+                                       int32_t detailsMax) override
     {
         const auto at = StandIn_state.downloads.find(entries);
-        if (at == StandIn_state.downloads.end() || index < 0 || size_t(index) >= at->second.entries.size() || !entry)
+        if (at == StandIn_state.downloads.end() || index < 0 || size_t(index) >= at->second.entries.size() ||
+            !entry)
             return false;
-        const TStandInEntry& e = at->second.entries[size_t(index)];
+        const TStandInBoard* board = StandIn_Board(0x1000 + at->second.board);
+        if (!board) return false;
+        const TStandInEntry& e = board->entries[at->second.entries[size_t(index)]];
         entry->m_steamIdUser = e.steamId;
         entry->m_globalRank = e.rank;
         entry->m_score = e.score;
@@ -341,7 +363,8 @@ private:
     static TStandInStat* Find(const char* name, bool isFloat)
     {
         const auto at = StandIn_state.scenario.stats.find(name ? name : "");
-        return at != StandIn_state.scenario.stats.end() && at->second.isFloat == isFloat ? &at->second : nullptr;
+        return at != StandIn_state.scenario.stats.end() && at->second.isFloat == isFloat ? &at->second
+                                                                                         : nullptr;
     }
     static std::map<std::string, bool>::iterator Achievement(const char* name)
     {
@@ -367,8 +390,8 @@ private:
 
 // The user's own entry keeps the better score (higher on a descending board, lower on an
 // ascending one) unless the upload forces it; a new entry goes to the end of the board.
-SteamAPICall_t CStandInUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle, int32_t method, int32_t score,
-                                                         const int32_t* details, int32_t count)
+SteamAPICall_t CStandInUserStats::UploadLeaderboardScore(SteamLeaderboard_t handle, int32_t method,
+                                                         int32_t score, const int32_t* details, int32_t count)
 {
     TStandInBoard* board = StandIn_Board(handle);
     std::string line = "UploadLeaderboardScore " + std::string(board ? board->name : "?") + " " +
@@ -405,30 +428,34 @@ SteamAPICall_t CStandInUserStats::UploadLeaderboardScore(SteamLeaderboard_t hand
     return StandIn_Schedule(t, r);
 }
 
-SteamAPICall_t CStandInUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t handle, int32_t kind, int32_t start,
-                                                             int32_t end)
+SteamAPICall_t CStandInUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t handle, int32_t kind,
+                                                             int32_t start, int32_t end)
 {
     TStandInBoard* board = StandIn_Board(handle);
-    StandIn_Log("DownloadLeaderboardEntries " + std::string(board ? board->name : "?") + " " + std::to_string(kind) +
-                " " + std::to_string(start) + " " + std::to_string(end));
+    StandIn_Log("DownloadLeaderboardEntries " + std::string(board ? board->name : "?") + " " +
+                std::to_string(kind) + " " + std::to_string(start) + " " + std::to_string(end));
     const TStandInTicket t = StandIn_Ticket("DownloadLeaderboardEntries");
     if (!board) return 0;
     TStandInDownload download;
+    download.board = size_t(handle - 0x1000);
     const uint64_t me = StandIn_state.scenario.steamId;
     const std::vector<TStandInEntry>& all = board->entries;
     if (kind == kSteamDownloadGlobal) {
-        for (const TStandInEntry& e : all)
-            if (e.rank >= start && e.rank <= end) download.entries.push_back(e);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].rank >= start && all[i].rank <= end) download.entries.push_back(uint32_t(i));
     } else if (kind == kSteamDownloadAroundUser) {
-        const auto at = std::find_if(all.begin(), all.end(), [me](const TStandInEntry& e) { return e.steamId == me; });
+        const auto at =
+            std::find_if(all.begin(), all.end(), [me](const TStandInEntry& e) { return e.steamId == me; });
         if (at != all.end()) {
             const int64_t mine = at - all.begin();
-            for (int64_t i = std::max<int64_t>(0, mine + start); i <= mine + end && i < int64_t(all.size()); ++i)
-                download.entries.push_back(all[size_t(i)]);
+            for (int64_t i = std::max<int64_t>(0, mine + start); i <= mine + end && i < int64_t(all.size());
+                 ++i)
+                download.entries.push_back(uint32_t(i));
         }
     } else if (kind == kSteamDownloadFriends) {
-        for (const TStandInEntry& e : all)
-            if (e.steamId == me || StandIn_Friend(e.steamId)) download.entries.push_back(e);
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].steamId == me || StandIn_Friend(all[i].steamId))
+                download.entries.push_back(uint32_t(i));
     }
     LeaderboardScoresDownloaded_t r{};
     r.m_board = handle;
@@ -436,6 +463,8 @@ SteamAPICall_t CStandInUserStats::DownloadLeaderboardEntries(SteamLeaderboard_t 
         r.m_entries = ++StandIn_state.lastDownload;
         r.m_entryCount = int32_t(download.entries.size());
         StandIn_state.downloads[r.m_entries] = std::move(download);
+        if (StandIn_state.downloads.size() > kStandIn_KeptDownloads)
+            StandIn_state.downloads.erase(StandIn_state.downloads.begin());
     }
     return StandIn_Schedule(t, r);
 }
@@ -453,8 +482,9 @@ public:
     ScreenshotHandle AddScreenshotToLibrary(const char* file, const char* thumbnail, int32_t width,
                                             int32_t height) override
     {
-        StandIn_Log(std::string("AddScreenshotToLibrary ") + (file ? file : "-") + " " + (thumbnail ? thumbnail : "-") +
-                    " " + std::to_string(width) + " " + std::to_string(height));
+        StandIn_Log(std::string("AddScreenshotToLibrary ") + (file ? file : "-") + " " +
+                    (thumbnail ? thumbnail : "-") + " " + std::to_string(width) + " " +
+                    std::to_string(height));
         if (StandIn_Ticket("AddScreenshotToLibrary").fail) return 0;
         return ++StandIn_state.lastScreenshot;
     }
@@ -492,83 +522,83 @@ class CStandInClient final : public ISteamClient
 public:
     ISteamUser* GetISteamUser(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_user, u, p, v, "SteamUser018");
+        return Give(&StandIn_user, u, p, v, kSteamVersionUser);
     }
     ISteamFriends* GetISteamFriends(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_friends, u, p, v, "SteamFriends015");
+        return Give(&StandIn_friends, u, p, v, kSteamVersionFriends);
     }
     ISteamUtils* GetISteamUtils(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_utils, u, p, v, "SteamUtils007");
+        return Give(&StandIn_utils, u, p, v, kSteamVersionUtils);
     }
     ISteamMatchmaking* GetISteamMatchmaking(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamMatchmaking>(u, p, v, "SteamMatchMaking009");
+        return Opaque<ISteamMatchmaking>(u, p, v, kSteamVersionMatchmaking);
     }
     ISteamMatchmakingServers* GetISteamMatchmakingServers(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamMatchmakingServers>(u, p, v, "SteamMatchMakingServers002");
+        return Opaque<ISteamMatchmakingServers>(u, p, v, kSteamVersionMatchmakingServers);
     }
     ISteamUserStats* GetISteamUserStats(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_userStats, u, p, v, "STEAMUSERSTATS_INTERFACE_VERSION011");
+        return Give(&StandIn_userStats, u, p, v, kSteamVersionUserStats);
     }
     ISteamApps* GetISteamApps(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_apps, u, p, v, "STEAMAPPS_INTERFACE_VERSION007");
+        return Give(&StandIn_apps, u, p, v, kSteamVersionApps);
     }
     ISteamNetworking* GetISteamNetworking(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamNetworking>(u, p, v, "SteamNetworking005");
+        return Opaque<ISteamNetworking>(u, p, v, kSteamVersionNetworking);
     }
     ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_remoteStorage, u, p, v, "STEAMREMOTESTORAGE_INTERFACE_VERSION013");
+        return Give(&StandIn_remoteStorage, u, p, v, kSteamVersionRemoteStorage);
     }
     ISteamScreenshots* GetISteamScreenshots(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_screenshots, u, p, v, "STEAMSCREENSHOTS_INTERFACE_VERSION002");
+        return Give(&StandIn_screenshots, u, p, v, kSteamVersionScreenshots);
     }
     ISteamHTTP* GetISteamHTTP(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamHTTP>(u, p, v, "STEAMHTTP_INTERFACE_VERSION002");
+        return Opaque<ISteamHTTP>(u, p, v, kSteamVersionHTTP);
     }
     ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamUnifiedMessages>(u, p, v, "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001");
+        return Opaque<ISteamUnifiedMessages>(u, p, v, kSteamVersionUnifiedMessages);
     }
     ISteamController* GetISteamController(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamController>(u, p, v, "SteamController003");
+        return Opaque<ISteamController>(u, p, v, kSteamVersionController);
     }
     ISteamUGC* GetISteamUGC(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_ugc, u, p, v, "STEAMUGC_INTERFACE_VERSION007");
+        return Give(&StandIn_ugc, u, p, v, kSteamVersionUGC);
     }
     ISteamAppList* GetISteamAppList(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamAppList>(u, p, v, "STEAMAPPLIST_INTERFACE_VERSION001");
+        return Opaque<ISteamAppList>(u, p, v, kSteamVersionAppList);
     }
     ISteamMusic* GetISteamMusic(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamMusic>(u, p, v, "STEAMMUSIC_INTERFACE_VERSION001");
+        return Opaque<ISteamMusic>(u, p, v, kSteamVersionMusic);
     }
     ISteamMusicRemote* GetISteamMusicRemote(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamMusicRemote>(u, p, v, "STEAMMUSICREMOTE_INTERFACE_VERSION001");
+        return Opaque<ISteamMusicRemote>(u, p, v, kSteamVersionMusicRemote);
     }
     ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamHTMLSurface>(u, p, v, "STEAMHTMLSURFACE_INTERFACE_VERSION_003");
+        return Opaque<ISteamHTMLSurface>(u, p, v, kSteamVersionHTMLSurface);
     }
     ISteamInventory* GetISteamInventory(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamInventory>(u, p, v, "STEAMINVENTORY_INTERFACE_V001");
+        return Opaque<ISteamInventory>(u, p, v, kSteamVersionInventory);
     }
     ISteamVideo* GetISteamVideo(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Opaque<ISteamVideo>(u, p, v, "STEAMVIDEO_INTERFACE_V001");
+        return Opaque<ISteamVideo>(u, p, v, kSteamVersionVideo);
     }
     void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) override
     {
@@ -615,6 +645,7 @@ void StandIn_RaiseCue(const TStandInCue& cue, TStandInPending& p)
         TStandInFriend* f = StandIn_Friend(cue.steamId);
         if (!f) {
             StandIn_state.scenario.friends.push_back(TStandInFriend{cue.steamId, "", true});
+            StandIn_IndexFriends();
             f = &StandIn_state.scenario.friends.back();
         }
         f->known = true;
@@ -693,7 +724,9 @@ STANDIN_EXPORT bool SteamAPI_InitSafe()
     const unsigned long fromRunner = appId ? std::strtoul(appId, nullptr, 10) : 0;
     StandIn_Log("SteamAPI_InitSafe " + std::to_string(fromRunner));
     if (!StandIn_state.scenario.init || fromRunner == 0) return false;
-    StandIn_state.appId = StandIn_state.scenario.hasAppId ? StandIn_state.scenario.appId : uint32_t(fromRunner);
+    StandIn_state.appId =
+        StandIn_state.scenario.hasAppId ? StandIn_state.scenario.appId : uint32_t(fromRunner);
+    StandIn_IndexFriends();
     for (const TStandInCue& cue : StandIn_state.scenario.cues) {
         TStandInPending p;
         p.dueFrame = cue.frame;

@@ -55,8 +55,10 @@ StandInScenario_Field StandInScenario_Int(T& out)
             return false;
         }
         // Steam ids pass 2^63: they are read unsigned when the text says so.
-        if (json_object_get_int64(v) == INT64_MAX) out = T(json_object_get_uint64(v));
-        else out = T(json_object_get_int64(v));
+        if (json_object_get_int64(v) == INT64_MAX)
+            out = T(json_object_get_uint64(v));
+        else
+            out = T(json_object_get_int64(v));
         return true;
     };
 }
@@ -175,7 +177,8 @@ bool StandInScenario_Board(json_object* v, TStandInScenario& s, std::string& why
         {"entries", StandInScenario_Array([&board](json_object* e, std::string& w) {
              return StandInScenario_Entry(e, board, w);
          })},
-        {"generate", [&board](json_object* g, std::string& w) { return StandInScenario_Generate(g, board, w); }},
+        {"generate",
+         [&board](json_object* g, std::string& w) { return StandInScenario_Generate(g, board, w); }},
     };
     if (!StandInScenario_Walk(v, "board", fields, why)) return false;
     s.boards.push_back(std::move(board));
@@ -247,10 +250,8 @@ bool StandInScenario_CallRule(const char* name, json_object* v, TStandInScenario
 {
     TStandInCallRule rule;
     const StandInScenario_Fields fields = {
-        {"fail", StandInScenario_Int(rule.fail)},
-        {"io_failure", StandInScenario_Int(rule.ioFailure)},
-        {"delay", StandInScenario_Int(rule.delay)},
-        {"refuse", StandInScenario_Int(rule.refuse)},
+        {"fail", StandInScenario_Int(rule.fail)},    {"io_failure", StandInScenario_Int(rule.ioFailure)},
+        {"delay", StandInScenario_Int(rule.delay)},  {"refuse", StandInScenario_Int(rule.refuse)},
         {"never", StandInScenario_Bool(rule.never)},
     };
     if (!StandInScenario_Walk(v, name, fields, why)) return false;
@@ -305,7 +306,8 @@ bool StandInScenario_Read(json_object* root, TStandInScenario& s, std::string& w
              s.missingInterfaces.push_back(version);
              return true;
          })},
-        {"friends", StandInScenario_Array([&s](json_object* v, std::string& w) { return StandInScenario_Friend(v, s, w); })},
+        {"friends", StandInScenario_Array(
+                        [&s](json_object* v, std::string& w) { return StandInScenario_Friend(v, s, w); })},
         {"stats", StandInScenario_Named([&s](const char* k, json_object* v, std::string& w) {
              return StandInScenario_Stat(k, v, s, w);
          })},
@@ -316,13 +318,17 @@ bool StandInScenario_Read(json_object* root, TStandInScenario& s, std::string& w
              return true;
          })},
         {"stats_received",
-         [&](json_object* v, std::string& w) { return StandInScenario_Walk(v, "stats_received", statsReceived, w); }},
+         [&](json_object* v, std::string& w) {
+             return StandInScenario_Walk(v, "stats_received", statsReceived, w);
+         }},
         {"stored_result", StandInScenario_Int(s.storedResult)},
         {"calls", StandInScenario_Named([&s](const char* k, json_object* v, std::string& w) {
              return StandInScenario_CallRule(k, v, s, w);
          })},
-        {"boards", StandInScenario_Array([&s](json_object* v, std::string& w) { return StandInScenario_Board(v, s, w); })},
-        {"cues", StandInScenario_Array([&s](json_object* v, std::string& w) { return StandInScenario_Cue(v, s, w); })},
+        {"boards", StandInScenario_Array(
+                       [&s](json_object* v, std::string& w) { return StandInScenario_Board(v, s, w); })},
+        {"cues", StandInScenario_Array(
+                     [&s](json_object* v, std::string& w) { return StandInScenario_Cue(v, s, w); })},
     };
     return StandInScenario_Walk(root, "scenario", fields, why);
 }

@@ -78,7 +78,7 @@ struct TStandInScenario
     std::string personaName = "Player";
     std::string language = "english";
     std::string languages = "english";
-    std::string warning;  // handed to the warning hook when it is set
+    std::string warning;                         // handed to the warning hook when it is set
     std::vector<std::string> missingInterfaces;  // version texts the client refuses
     std::vector<TStandInFriend> friends;
     std::map<std::string, TStandInStat> stats;

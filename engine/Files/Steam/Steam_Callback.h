@@ -20,8 +20,13 @@ struct TSteamEntryPoints
     decltype(&SteamAPI_RegisterCallResult) registerCallResult = nullptr;
     decltype(&SteamAPI_UnregisterCallResult) unregisterCallResult = nullptr;
 };
-// The entry points of the loaded library; all null while none is loaded.
-const TSteamEntryPoints& Steam_Api();
+// The entry points of the loaded library; all null while none is loaded. Only the start-up and
+// shutdown write them.
+extern TSteamEntryPoints g_steamApi;
+inline const TSteamEntryPoints& Steam_Api()
+{
+    return g_steamApi;
+}
 
 // A callback of one parameter block, handled by a member function of its owner. It registers
 // itself when made and unregisters when destroyed while the library still holds it.
@@ -37,7 +42,8 @@ public:
     }
     ~CCallback()
     {
-        if ((m_flags & kCallbackFlagRegistered) && Steam_Api().unregisterCallback) Steam_Api().unregisterCallback(this);
+        if ((m_flags & kCallbackFlagRegistered) && Steam_Api().unregisterCallback)
+            Steam_Api().unregisterCallback(this);
     }
     CCallback(const CCallback&) = delete;
     CCallback& operator=(const CCallback&) = delete;

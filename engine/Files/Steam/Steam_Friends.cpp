@@ -12,8 +12,8 @@
 #include <string>
 
 namespace {
-const char* const kSteamFriends_OverlayDialogs[] = {"Friends", "Community", "Players",
-                                                      "Settings", "OfficialGameGroup", "Achievements"};
+const char* const kSteamFriends_OverlayDialogs[] = {"Friends",  "Community",         "Players",
+                                                    "Settings", "OfficialGameGroup", "Achievements"};
 
 class ScreenshotCallbacks
 {
@@ -36,7 +36,8 @@ private:
     void OnOverlay(GameOverlayActivated_t* p)
     {
         m_overlayActive = p->m_active != 0;
-        g_debugConsole->Output(m_overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
+        g_debugConsole->Output(m_overlayActive ? "Steam overlay now active\n"
+                                               : "Steam overlay now inactive\n");
     }
     CCallback<CSteamFriendsCallbacks, GameOverlayActivated_t> m_overlayCallback;
 };
@@ -69,7 +70,8 @@ void Steam_Friends_Shutdown()
 bool Steam_ActivateOverlay(int32_t index)
 {
     ISteamFriends* friends = Steam_Context().m_friends;
-    constexpr uint32_t kDialogs = sizeof kSteamFriends_OverlayDialogs / sizeof kSteamFriends_OverlayDialogs[0];
+    constexpr uint32_t kDialogs =
+        sizeof kSteamFriends_OverlayDialogs / sizeof kSteamFriends_OverlayDialogs[0];
     if (!friends || uint32_t(index) >= kDialogs) return false;
     friends->ActivateGameOverlay(kSteamFriends_OverlayDialogs[index]);
     return true;
@@ -92,8 +94,10 @@ double Steam_SendScreenshot(const char* name, int32_t width, int32_t height)
     ISteamScreenshots* screenshots = Steam_Context().m_screenshots;
     const std::string file = name ? name : "";
     std::string path;
-    if (LoadSave_SaveFileExists(file)) path = LoadSave_MakeSavePath(file);
-    else if (LoadSave_BundleFileExists(file)) path = LoadSave_MakeBundlePath(file);
+    if (LoadSave_SaveFileExists(file))
+        path = LoadSave_MakeSavePath(file);
+    else if (LoadSave_BundleFileExists(file))
+        path = LoadSave_MakeBundlePath(file);
     if (path.empty()) {
         g_debugConsole->Output("steam_send_screenshot: failed to find file %s\n", file.c_str());
         return -1;
@@ -108,8 +112,8 @@ int32_t Steam_RequestUserPersonaName(uint64_t steamId)
     ISteamFriends* friends = Steam_Context().m_friends;
     if (!friends || friends->RequestUserInformation(steamId, true)) return id;
     const char* name = friends->GetFriendPersonaName(steamId);
-    const int32_t map = DS_CreateMapWithEntries(3, "id", double(id), nullptr, "event_type", 0.0, "user_persona_name",
-                                                "persona_name", 0.0, name ? name : "");
+    const int32_t map = DS_CreateMapWithEntries(3, "id", double(id), nullptr, "event_type", 0.0,
+                                                "user_persona_name", "persona_name", 0.0, name ? name : "");
     DS_BuiltinMapAddInt64(map, "steamid", int64_t(steamId));
     LoadSave_QueueAsyncMapEvent(map, kAsyncSteam);
     return id;

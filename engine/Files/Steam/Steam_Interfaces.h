@@ -168,7 +168,8 @@ public:
     virtual bool ClearAchievement(const char* name) = 0;
     virtual bool StoreStats() = 0;
     virtual bool ResetAllStats(bool achievementsToo) = 0;
-    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
+    virtual SteamAPICall_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod,
+                                                   int32_t displayType) = 0;
     virtual SteamAPICall_t FindLeaderboard(const char* name) = 0;
     virtual const char* GetLeaderboardName(SteamLeaderboard_t board) = 0;
     virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int32_t method, int32_t score,
@@ -177,7 +178,8 @@ public:
                                                       int32_t end) = 0;
     // Copies at most detailsMax detail words into details.
     virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int32_t index,
-                                               LeaderboardEntry_t* entry, int32_t* details, int32_t detailsMax) = 0;
+                                               LeaderboardEntry_t* entry, int32_t* details,
+                                               int32_t detailsMax) = 0;
 
 protected:
     ~ISteamUserStats() = default;
@@ -231,6 +233,28 @@ class ISteamHTMLSurface;
 class ISteamInventory;
 class ISteamVideo;
 
+// The interface version texts the runner asks the client for, in the order it asks.
+constexpr const char* kSteamVersionUser = "SteamUser018";
+constexpr const char* kSteamVersionFriends = "SteamFriends015";
+constexpr const char* kSteamVersionUtils = "SteamUtils007";
+constexpr const char* kSteamVersionMatchmaking = "SteamMatchMaking009";
+constexpr const char* kSteamVersionMatchmakingServers = "SteamMatchMakingServers002";
+constexpr const char* kSteamVersionUserStats = "STEAMUSERSTATS_INTERFACE_VERSION011";
+constexpr const char* kSteamVersionApps = "STEAMAPPS_INTERFACE_VERSION007";
+constexpr const char* kSteamVersionNetworking = "SteamNetworking005";
+constexpr const char* kSteamVersionRemoteStorage = "STEAMREMOTESTORAGE_INTERFACE_VERSION013";
+constexpr const char* kSteamVersionScreenshots = "STEAMSCREENSHOTS_INTERFACE_VERSION002";
+constexpr const char* kSteamVersionHTTP = "STEAMHTTP_INTERFACE_VERSION002";
+constexpr const char* kSteamVersionUnifiedMessages = "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001";
+constexpr const char* kSteamVersionController = "SteamController003";
+constexpr const char* kSteamVersionUGC = "STEAMUGC_INTERFACE_VERSION007";
+constexpr const char* kSteamVersionAppList = "STEAMAPPLIST_INTERFACE_VERSION001";
+constexpr const char* kSteamVersionMusic = "STEAMMUSIC_INTERFACE_VERSION001";
+constexpr const char* kSteamVersionMusicRemote = "STEAMMUSICREMOTE_INTERFACE_VERSION001";
+constexpr const char* kSteamVersionHTMLSurface = "STEAMHTMLSURFACE_INTERFACE_VERSION_003";
+constexpr const char* kSteamVersionInventory = "STEAMINVENTORY_INTERFACE_V001";
+constexpr const char* kSteamVersionVideo = "STEAMVIDEO_INTERFACE_V001";
+
 using SteamAPIWarningMessageHook_t = void (*)(int32_t severity, const char* text);
 
 // The client object: every interface is asked for with the user and pipe handles and the
@@ -241,14 +265,17 @@ public:
     virtual ISteamUser* GetISteamUser(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamFriends* GetISteamFriends(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamUtils* GetISteamUtils(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual ISteamMatchmaking* GetISteamMatchmaking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMatchmaking* GetISteamMatchmaking(HSteamUser user, HSteamPipe pipe,
+                                                    const char* version) = 0;
     virtual ISteamMatchmakingServers* GetISteamMatchmakingServers(HSteamUser user, HSteamPipe pipe,
                                                                   const char* version) = 0;
     virtual ISteamUserStats* GetISteamUserStats(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamApps* GetISteamApps(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamNetworking* GetISteamNetworking(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual ISteamScreenshots* GetISteamScreenshots(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser user, HSteamPipe pipe,
+                                                        const char* version) = 0;
+    virtual ISteamScreenshots* GetISteamScreenshots(HSteamUser user, HSteamPipe pipe,
+                                                    const char* version) = 0;
     virtual ISteamHTTP* GetISteamHTTP(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamUnifiedMessages* GetISteamUnifiedMessages(HSteamUser user, HSteamPipe pipe,
                                                             const char* version) = 0;
@@ -256,8 +283,10 @@ public:
     virtual ISteamUGC* GetISteamUGC(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamAppList* GetISteamAppList(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamMusic* GetISteamMusic(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual ISteamMusicRemote* GetISteamMusicRemote(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
-    virtual ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
+    virtual ISteamMusicRemote* GetISteamMusicRemote(HSteamUser user, HSteamPipe pipe,
+                                                    const char* version) = 0;
+    virtual ISteamHTMLSurface* GetISteamHTMLSurface(HSteamUser user, HSteamPipe pipe,
+                                                    const char* version) = 0;
     virtual ISteamInventory* GetISteamInventory(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual ISteamVideo* GetISteamVideo(HSteamUser user, HSteamPipe pipe, const char* version) = 0;
     virtual void SetWarningMessageHook(SteamAPIWarningMessageHook_t hook) = 0;

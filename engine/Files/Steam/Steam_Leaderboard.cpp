@@ -99,7 +99,8 @@ void Leaderboard_Remove(const std::string& name)
 
 LeaderboardSlot& Leaderboard_Append(const std::string& name)
 {
-    if (g_leaderboards.size() + 1 >= g_leaderboards.capacity()) g_leaderboards.reserve(g_leaderboards.capacity() + 64);
+    if (g_leaderboards.size() + 1 >= g_leaderboards.capacity())
+        g_leaderboards.reserve(g_leaderboards.capacity() + 64);
     g_leaderboards.push_back(LeaderboardSlot{0, name, false, false});
     return g_leaderboards.back();
 }
@@ -117,7 +118,8 @@ Handler* Leaderboard_NewHandler(Args&&... args)
 void Leaderboard_Release(CLeaderboardHandler* handler)
 {
     auto& all = g_leaderboardHandlers;
-    const auto at = std::find_if(all.begin(), all.end(), [handler](const auto& h) { return h.get() == handler; });
+    const auto at =
+        std::find_if(all.begin(), all.end(), [handler](const auto& h) { return h.get() == handler; });
     if (at != all.end()) all.erase(at);
 }
 
@@ -160,15 +162,17 @@ public:
     bool Start()
     {
         ISteamUserStats* stats = Leaderboard_Stats();
-        const SteamAPICall_t call = !stats                ? 0
-                                    : m_create            ? stats->FindOrCreateLeaderboard(m_name.c_str(), m_sortMethod,
-                                                                                           m_displayType)
-                                                          : stats->FindLeaderboard(m_name.c_str());
+        const SteamAPICall_t call =
+            !stats     ? 0
+            : m_create ? stats->FindOrCreateLeaderboard(m_name.c_str(), m_sortMethod, m_displayType)
+                       : stats->FindLeaderboard(m_name.c_str());
         if (call == 0) {
             // No result follows: the board may be asked for again by the next request.
             if (LeaderboardSlot* slot = Leaderboard_Find(m_name)) {
-                if (m_create) slot->findPending = false;
-                else if (!slot->found) Leaderboard_Remove(m_name);
+                if (m_create)
+                    slot->findPending = false;
+                else if (!slot->found)
+                    Leaderboard_Remove(m_name);
             }
             Leaderboard_Release(this);
             return false;
@@ -229,18 +233,19 @@ private:
         if (ioFailure) {
             g_debugConsole->Output("IO Error uploading score %d to \"%s\"\n", result->m_score, name.c_str());
         } else if (result->m_success) {
-            g_debugConsole->Output(result->m_scoreChanged ? "uploaded score %d to lb %s - score was updated\n"
-                                                          : "uploaded score %d to lb %s - score was not updated\n",
+            g_debugConsole->Output(result->m_scoreChanged
+                                       ? "uploaded score %d to lb %s - score was updated\n"
+                                       : "uploaded score %d to lb %s - score was not updated\n",
                                    result->m_score, name.c_str());
             success = 1;
             updated = result->m_scoreChanged ? 1 : 0;
         } else {
             g_debugConsole->Output("Failed to upload score %d to \"%s\"\n", result->m_score, name.c_str());
         }
-        const int32_t map = DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0,
-                                                    name.c_str(), "success", success, nullptr, "updated", updated,
-                                                    nullptr, "post_id", double(m_postId), nullptr, "score",
-                                                    double(result->m_score), nullptr);
+        const int32_t map =
+            DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name.c_str(),
+                                    "success", success, nullptr, "updated", updated, nullptr, "post_id",
+                                    double(m_postId), nullptr, "score", double(result->m_score), nullptr);
         LoadSave_QueueAsyncMapEvent(map, kAsyncSteam);
         Leaderboard_Release(this);
     }
@@ -294,8 +299,8 @@ void CLeaderboardDownloadHandler::OnDownload(LeaderboardScoresDownloaded_t* resu
             for (int32_t i = 0; i < block.count; ++i) {
                 LeaderboardEntry_t& entry = block.entries[i];
                 auto& details = block.details[i];
-                if (!stats || !stats->GetDownloadedLeaderboardEntry(result->m_entries, i, &entry, details.words,
-                                                                     kSteamMaxLeaderboardDetails)) {
+                if (!stats || !stats->GetDownloadedLeaderboardEntry(
+                                  result->m_entries, i, &entry, details.words, kSteamMaxLeaderboardDetails)) {
                     entry = LeaderboardEntry_t{};
                 }
                 details.count = std::clamp(entry.m_detailCount, 0, kSteamMaxLeaderboardDetails);
@@ -324,15 +329,16 @@ bool Leaderboard_Lookup(const std::string& name, SteamLeaderboard_t& handle)
     return false;
 }
 
-void Leaderboard_SendUpload(SteamLeaderboard_t handle, int32_t method, int32_t score, const std::vector<int32_t>& details,
-                            int32_t postId)
+void Leaderboard_SendUpload(SteamLeaderboard_t handle, int32_t method, int32_t score,
+                            const std::vector<int32_t>& details, int32_t postId)
 {
     const SteamAPICall_t call = Leaderboard_Stats()->UploadLeaderboardScore(
         handle, method, score, details.empty() ? nullptr : details.data(), int32_t(details.size()));
     Leaderboard_NewHandler<CLeaderboardUploadHandler>(postId)->Bind(call);
 }
 
-void Leaderboard_SendDownload(SteamLeaderboard_t handle, int32_t kind, int32_t start, int32_t end, int32_t requestId)
+void Leaderboard_SendDownload(SteamLeaderboard_t handle, int32_t kind, int32_t start, int32_t end,
+                              int32_t requestId)
 {
     const SteamAPICall_t call = Leaderboard_Stats()->DownloadLeaderboardEntries(handle, kind, start, end);
     Leaderboard_NewHandler<CLeaderboardDownloadHandler>(requestId)->Bind(call);
@@ -346,8 +352,8 @@ void Leaderboard_SendQueued(const QueuedLeaderboardRequest& request, SteamLeader
         g_debugConsole->Output("Sending queued LB post: %s, %d \n", name, request.score);
         Leaderboard_SendUpload(handle, kSteamUploadKeepBest, request.score, request.details, request.postId);
     } else {
-        g_debugConsole->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", name, request.requestId, request.kind,
-                               request.start, request.end);
+        g_debugConsole->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", name, request.requestId,
+                               request.kind, request.start, request.end);
         Leaderboard_SendDownload(handle, request.kind, request.start, request.end, request.requestId);
     }
 }
@@ -406,25 +412,31 @@ std::vector<int32_t> Leaderboard_Details(int32_t bufferIndex)
 }
 
 // JSON text of one name: quotation marks and backslashes escaped, control characters written
-// as \u escapes, and bytes that are no UTF-8 replaced, so the entries text always parses.
+// as \u escapes, and bytes that are no UTF-8 (or encode a surrogate) replaced, so the entries
+// text always parses. Every sequence is decoded first: an overlong form of a quotation mark
+// or of a zero byte must not slip through.
 void Leaderboard_AppendJsonText(std::string& out, const char* text)
 {
     static const char kHex[] = "0123456789abcdef";
     const char* p = text;
     while (*p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c >= 0x20 && c < 0x80) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += char(c);
+        const char* before = p;
+        uint32_t codePoint = static_cast<unsigned char>(*p);
+        if (codePoint < 0x80)
             ++p;
-        } else if (c < 0x20) {
-            const char escape[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        else
+            codePoint = UTF8_DecodeChar(&p);
+        if (p == before) ++p;
+        if (codePoint == '"' || codePoint == '\\') {
+            out += '\\';
+            out += char(codePoint);
+        } else if (codePoint < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', kHex[codePoint >> 4], kHex[codePoint & 15]};
             out.append(escape, sizeof escape);
-            ++p;
+        } else if (codePoint < 0x80) {
+            out += char(codePoint);
         } else {
-            const char* before = p;
-            const uint32_t codePoint = UTF8_DecodeChar(&p);
-            if (p == before) ++p;
+            if (codePoint >= 0xD800 && codePoint <= 0xDFFF) codePoint = 0xFFFD;
             char bytes[4];
             char* end = bytes;
             UTF8_EncodeChar(&end, codePoint);
@@ -446,16 +458,17 @@ int32_t Leaderboard_BuildDownloadEvent(HTTP_REQ_CONTEXT* r, void*, int32_t* asyn
     auto* record = static_cast<CLeaderboardDownloadRecord*>(r);
     const double id = double(record->m_id);
     if (record->status < 0) {
-        *asyncMap = DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, nullptr, "status",
-                                            -1.0, nullptr, "lb_name", 0.0, nullptr, "num_entries", 0.0, nullptr,
-                                            "entries", 0.0, nullptr);
+        *asyncMap = DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, nullptr,
+                                            "status", -1.0, nullptr, "lb_name", 0.0, nullptr, "num_entries",
+                                            0.0, nullptr, "entries", 0.0, nullptr);
         return kAsyncSteam;
     }
     std::string entries;
     Leaderboard_AppendEntriesText(entries, record->block);
-    *asyncMap = DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, nullptr, "status",
-                                        0.0, nullptr, "lb_name", 0.0, record->block.name.c_str(), "num_entries",
-                                        double(record->block.count), nullptr, "entries", 0.0, entries.c_str());
+    *asyncMap =
+        DS_CreateMapWithEntries(6, "event_type", 0.0, "leaderboard_download", "id", id, nullptr, "status",
+                                0.0, nullptr, "lb_name", 0.0, record->block.name.c_str(), "num_entries",
+                                double(record->block.count), nullptr, "entries", 0.0, entries.c_str());
     return kAsyncSteam;
 }
 }  // namespace
@@ -464,7 +477,11 @@ void Leaderboard_AppendEntriesText(std::string& out, const TLeaderboardDownloadB
 {
     ISteamFriends* friends = Steam_Context().m_friends;
     const int32_t count = std::clamp(block.count, 0, kLeaderboardMaxEntries);
-    out.reserve(out.size() + 32 + size_t(count) * 96);
+    size_t room = 32;
+    for (int32_t i = 0; i < count; ++i)
+        room += 96 + size_t(Base64_EncodedSize(
+                         std::clamp(block.details[i].count, 0, kSteamMaxLeaderboardDetails) * 4));
+    out.reserve(out.size() + room);
     out += "{\n\"entries\": [\n";
     for (int32_t i = 0; i < count; ++i) {
         const LeaderboardEntry_t& entry = block.entries[i];
@@ -539,7 +556,8 @@ int32_t Leaderboard_UploadScore(const char* name, int32_t score, int32_t bufferI
     const int32_t postId = g_leaderboardPostId++;
     SteamLeaderboard_t handle = 0;
     if (Leaderboard_Lookup(board, handle)) {
-        Leaderboard_SendUpload(handle, force ? kSteamUploadForceUpdate : kSteamUploadKeepBest, score, details, postId);
+        Leaderboard_SendUpload(handle, force ? kSteamUploadForceUpdate : kSteamUploadKeepBest, score, details,
+                               postId);
     } else {
         QueuedLeaderboardRequest request;
         request.name = board;
@@ -560,7 +578,8 @@ int32_t Leaderboard_DownloadScores(const char* name, int32_t kind, int32_t start
     }
     // Without the statistics interface there is no board to ask.
     if (!Leaderboard_Stats()) return -1;
-    auto* record = new CLeaderboardDownloadRecord();
+    // Not value-initialised: the block's 30 KB are written entry by entry as the result comes.
+    auto* record = new CLeaderboardDownloadRecord;
     const int32_t requestId = record->m_id;
     record->m_handler = Leaderboard_BuildDownloadEvent;
     record->m_state = kAsyncStateCreated;

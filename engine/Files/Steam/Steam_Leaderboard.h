@@ -10,8 +10,8 @@
 // as asynchronous events of subtype 69 ("leaderboard_upload", "leaderboard_download"). Main
 // thread; the handlers run inside the library's callback pump.
 
-constexpr int32_t kLeaderboardNameSize = 128;     // names are kept and compared on this many bytes
-constexpr int32_t kLeaderboardMaxEntries = 100;   // entries kept of one download
+constexpr int32_t kLeaderboardNameSize = 128;    // names are kept and compared on this many bytes
+constexpr int32_t kLeaderboardMaxEntries = 100;  // entries kept of one download
 constexpr int32_t kLeaderboardMaxDetailBytes = 256;
 
 // Made and released with the statistics sub-system; releasing frees the table, the queue and
@@ -27,17 +27,18 @@ int32_t Leaderboard_UploadScore(const char* name, int32_t score, int32_t bufferI
 int32_t Leaderboard_DownloadScores(const char* name, int32_t kind, int32_t start, int32_t end);
 
 // One download's result, kept in its asynchronous request record until the event is built.
+// Only the first count entries and details are ever written or read (the rest stays as made).
 struct TLeaderboardDownloadBlock
 {
     SteamLeaderboard_t board = 0;
-    std::string name;  // at most kLeaderboardNameSize bytes
+    std::string name;   // at most kLeaderboardNameSize bytes
     int32_t count = 0;  // at most kLeaderboardMaxEntries
-    LeaderboardEntry_t entries[kLeaderboardMaxEntries] = {};
+    LeaderboardEntry_t entries[kLeaderboardMaxEntries];
     struct
     {
         int32_t count;  // at most kSteamMaxLeaderboardDetails
         int32_t words[kSteamMaxLeaderboardDetails];
-    } details[kLeaderboardMaxEntries] = {};
+    } details[kLeaderboardMaxEntries];
 };
 
 // The downloaded entries as one JSON text, appended to out: {"entries": [...]} with each user's

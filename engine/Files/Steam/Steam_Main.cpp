@@ -12,17 +12,18 @@
 
 #include <string>
 
+bool g_bSteamInitialised = false;
+TSteamEntryPoints g_steamApi;
+
 namespace {
 constexpr const char* kSteamMain_LibraryName = "libsteam_api.so";
 
 uint32_t g_steamAppId = 0;
 bool g_bSteamEnabled = false;
-bool g_bSteamInitialised = false;
 bool g_bSteamInitFailed = false;
 const char* g_steamLastError = nullptr;
 TLibrary* g_steamLibrary = nullptr;
 bool g_steamBindFailed = false;
-TSteamEntryPoints g_steamApi;
 SteamContext g_steamContext;
 
 // The client's warnings go to the debug console as they come.
@@ -113,11 +114,6 @@ bool _steamInit()
 }
 }  // namespace
 
-const TSteamEntryPoints& Steam_Api()
-{
-    return g_steamApi;
-}
-
 void SteamContext::Clear()
 {
     *this = SteamContext();
@@ -130,37 +126,32 @@ bool SteamContext::Init()
     const HSteamUser user = g_steamApi.getHSteamUser();
     const HSteamPipe pipe = g_steamApi.getHSteamPipe();
     // Asked in the client's order of versions; stored in the order of the fields.
-    return (m_user = client->GetISteamUser(user, pipe, "SteamUser018")) &&
-           (m_friends = client->GetISteamFriends(user, pipe, "SteamFriends015")) &&
-           (m_utils = client->GetISteamUtils(user, pipe, "SteamUtils007")) &&
-           (m_matchmaking = client->GetISteamMatchmaking(user, pipe, "SteamMatchMaking009")) &&
-           (m_matchmakingServers = client->GetISteamMatchmakingServers(user, pipe, "SteamMatchMakingServers002")) &&
-           (m_userStats = client->GetISteamUserStats(user, pipe, "STEAMUSERSTATS_INTERFACE_VERSION011")) &&
-           (m_apps = client->GetISteamApps(user, pipe, "STEAMAPPS_INTERFACE_VERSION007")) &&
-           (m_networking = client->GetISteamNetworking(user, pipe, "SteamNetworking005")) &&
-           (m_remoteStorage = client->GetISteamRemoteStorage(user, pipe, "STEAMREMOTESTORAGE_INTERFACE_VERSION013")) &&
-           (m_screenshots = client->GetISteamScreenshots(user, pipe, "STEAMSCREENSHOTS_INTERFACE_VERSION002")) &&
-           (m_http = client->GetISteamHTTP(user, pipe, "STEAMHTTP_INTERFACE_VERSION002")) &&
-           (m_unifiedMessages =
-                client->GetISteamUnifiedMessages(user, pipe, "STEAMUNIFIEDMESSAGES_INTERFACE_VERSION001")) &&
-           (m_controller = client->GetISteamController(user, pipe, "SteamController003")) &&
-           (m_ugc = client->GetISteamUGC(user, pipe, "STEAMUGC_INTERFACE_VERSION007")) &&
-           (m_appList = client->GetISteamAppList(user, pipe, "STEAMAPPLIST_INTERFACE_VERSION001")) &&
-           (m_music = client->GetISteamMusic(user, pipe, "STEAMMUSIC_INTERFACE_VERSION001")) &&
-           (m_musicRemote = client->GetISteamMusicRemote(user, pipe, "STEAMMUSICREMOTE_INTERFACE_VERSION001")) &&
-           (m_htmlSurface = client->GetISteamHTMLSurface(user, pipe, "STEAMHTMLSURFACE_INTERFACE_VERSION_003")) &&
-           (m_inventory = client->GetISteamInventory(user, pipe, "STEAMINVENTORY_INTERFACE_V001")) &&
-           (m_video = client->GetISteamVideo(user, pipe, "STEAMVIDEO_INTERFACE_V001"));
+    return (m_user = client->GetISteamUser(user, pipe, kSteamVersionUser)) &&
+           (m_friends = client->GetISteamFriends(user, pipe, kSteamVersionFriends)) &&
+           (m_utils = client->GetISteamUtils(user, pipe, kSteamVersionUtils)) &&
+           (m_matchmaking = client->GetISteamMatchmaking(user, pipe, kSteamVersionMatchmaking)) &&
+           (m_matchmakingServers =
+                client->GetISteamMatchmakingServers(user, pipe, kSteamVersionMatchmakingServers)) &&
+           (m_userStats = client->GetISteamUserStats(user, pipe, kSteamVersionUserStats)) &&
+           (m_apps = client->GetISteamApps(user, pipe, kSteamVersionApps)) &&
+           (m_networking = client->GetISteamNetworking(user, pipe, kSteamVersionNetworking)) &&
+           (m_remoteStorage = client->GetISteamRemoteStorage(user, pipe, kSteamVersionRemoteStorage)) &&
+           (m_screenshots = client->GetISteamScreenshots(user, pipe, kSteamVersionScreenshots)) &&
+           (m_http = client->GetISteamHTTP(user, pipe, kSteamVersionHTTP)) &&
+           (m_unifiedMessages = client->GetISteamUnifiedMessages(user, pipe, kSteamVersionUnifiedMessages)) &&
+           (m_controller = client->GetISteamController(user, pipe, kSteamVersionController)) &&
+           (m_ugc = client->GetISteamUGC(user, pipe, kSteamVersionUGC)) &&
+           (m_appList = client->GetISteamAppList(user, pipe, kSteamVersionAppList)) &&
+           (m_music = client->GetISteamMusic(user, pipe, kSteamVersionMusic)) &&
+           (m_musicRemote = client->GetISteamMusicRemote(user, pipe, kSteamVersionMusicRemote)) &&
+           (m_htmlSurface = client->GetISteamHTMLSurface(user, pipe, kSteamVersionHTMLSurface)) &&
+           (m_inventory = client->GetISteamInventory(user, pipe, kSteamVersionInventory)) &&
+           (m_video = client->GetISteamVideo(user, pipe, kSteamVersionVideo));
 }
 
 SteamContext& Steam_Context()
 {
     return g_steamContext;
-}
-
-bool Steam_IsInitialised()
-{
-    return g_bSteamInitialised;
 }
 
 uint32_t Steam_AppId()
@@ -197,16 +188,11 @@ void Steam_Init()
         g_debugConsole->Output("Failed LoadSteamLib() call: %s\n", g_steamLastError);
     }
     g_bSteamInitFailed = true;
-    if (g_steamLastError) g_debugConsole->Output("SteamInit failed: %s\n", g_steamLastError);
-    else g_debugConsole->Output("SteamInit failed with no msg\n");
+    if (g_steamLastError)
+        g_debugConsole->Output("SteamInit failed: %s\n", g_steamLastError);
+    else
+        g_debugConsole->Output("SteamInit failed with no msg\n");
     UnloadSteamLib();
-}
-
-void Steam_RunFrame()
-{
-    if (!g_bSteamInitialised) return;
-    g_steamApi.runCallbacks();
-    Steam_StoreStatsIfDirty();
 }
 
 void Steam_Shutdown()

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Files/Steam/Steam_Callback.h"
 #include "Files/Steam/Steam_Interfaces.h"
+#include "Files/Steam/Steam_UserStats.h"
 
 #include <cstdint>
 
@@ -42,7 +44,11 @@ public:
 SteamContext& Steam_Context();
 
 // Set at the very end of a successful start-up, cleared by the shutdown.
-bool Steam_IsInitialised();
+extern bool g_bSteamInitialised;
+inline bool Steam_IsInitialised()
+{
+    return g_bSteamInitialised;
+}
 // The app id the last start-up read from the data file's header (0: the game has no Steam).
 uint32_t Steam_AppId();
 // The reason of the last failed start-up, or null.
@@ -53,7 +59,13 @@ const char* Steam_LastError();
 // sub-systems. A failure is logged and final for the process: the game runs without Steam.
 void Steam_Init();
 // The frame step's Steam phase: the library's callbacks, then pending statistics are stored.
-void Steam_RunFrame();
+// Inline: it runs every frame, mostly with nothing to do.
+inline void Steam_RunFrame()
+{
+    if (!g_bSteamInitialised) return;
+    g_steamApi.runCallbacks();
+    if (Steam_StatsReceived() && Steam_StatsDirty()) Steam_StoreStatsIfDirty();
+}
 // Takes the sub-systems and the client down and unloads the library; after a running client
 // it then waits a second, so the client can finish what it was sending.
 void Steam_Shutdown();

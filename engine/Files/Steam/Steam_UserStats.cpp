@@ -7,9 +7,10 @@
 
 #include <memory>
 
-namespace {
 bool g_bStatsReceived = false;
 bool g_bStatsDirty = false;
+
+namespace {
 
 // Callbacks of another game (the client serves several at once) are ignored.
 bool SteamUserStats_IsOurGame(uint64_t gameId)
@@ -22,7 +23,8 @@ class UserStatCallbacks
 {
 public:
     UserStatCallbacks()
-        : m_stored(this, &UserStatCallbacks::OnStored), m_achievementStored(this, &UserStatCallbacks::OnAchievementStored),
+        : m_stored(this, &UserStatCallbacks::OnStored),
+          m_achievementStored(this, &UserStatCallbacks::OnAchievementStored),
           m_received(this, &UserStatCallbacks::OnReceived)
     {
     }
@@ -31,9 +33,12 @@ private:
     void OnStored(UserStatsStored_t* p)
     {
         if (!SteamUserStats_IsOurGame(p->m_gameId)) return;
-        if (p->m_result == kSteamResultOK) g_debugConsole->Output("StoreStats - success\n");
-        else if (p->m_result == kSteamResultInvalidParam) g_debugConsole->Output("StoreStats - some failed to validate\n");
-        else g_debugConsole->Output("Error storing stats\n");
+        if (p->m_result == kSteamResultOK)
+            g_debugConsole->Output("StoreStats - success\n");
+        else if (p->m_result == kSteamResultInvalidParam)
+            g_debugConsole->Output("StoreStats - some failed to validate\n");
+        else
+            g_debugConsole->Output("Error storing stats\n");
     }
     void OnAchievementStored(UserAchievementStored_t* p)
     {
@@ -95,16 +100,6 @@ void Steam_StoreStatsIfDirty()
     if (!stats) return;
     g_debugConsole->Output("StoreStats called\n");
     if (stats->StoreStats()) g_bStatsDirty = false;
-}
-
-bool Steam_StatsReceived()
-{
-    return g_bStatsReceived;
-}
-
-bool Steam_StatsDirty()
-{
-    return g_bStatsDirty;
 }
 
 bool Steam_SetAchievement(const char* name)

@@ -13,8 +13,18 @@ void Steam_UserStats_Shutdown();
 // next frame.
 void Steam_StoreStatsIfDirty();
 
-bool Steam_StatsReceived();
-bool Steam_StatsDirty();
+// Whether the current values have arrived, and whether accepted changes wait to be stored.
+// Read by the frame's Steam phase every frame, hence inline.
+extern bool g_bStatsReceived;
+extern bool g_bStatsDirty;
+inline bool Steam_StatsReceived()
+{
+    return g_bStatsReceived;
+}
+inline bool Steam_StatsDirty()
+{
+    return g_bStatsDirty;
+}
 
 // The built-ins' engine: false (or 0) while the values have not arrived or the client refuses.
 bool Steam_SetAchievement(const char* name);

@@ -34,10 +34,11 @@ TEST(SteamOverlay, OpensItsSixDialogsAndNothingOutsideThem)
     EXPECT_EQ(FriendsTest_Call("steam_activate_overlay_browser", {Test_Str("https://example.org/")}), "1");
     EXPECT_EQ(FriendsTest_Call("steam_activate_overlay_user", {Test_Str("steamid"), Test_I64(1001)}), "1");
     EXPECT_EQ(FriendsTest_Call("steam_activate_overlay_store", {Test_Real(480)}), "1");
-    EXPECT_EQ(steam.Journal(), "ActivateGameOverlay Friends\nActivateGameOverlay Community\nActivateGameOverlay Players\n"
-                               "ActivateGameOverlay Settings\nActivateGameOverlay OfficialGameGroup\n"
-                               "ActivateGameOverlay Achievements\nActivateGameOverlayToWebPage https://example.org/\n"
-                               "ActivateGameOverlayToUser steamid 1001\nActivateGameOverlayToStore 480 0\n");
+    EXPECT_EQ(steam.Journal(),
+              "ActivateGameOverlay Friends\nActivateGameOverlay Community\nActivateGameOverlay Players\n"
+              "ActivateGameOverlay Settings\nActivateGameOverlay OfficialGameGroup\n"
+              "ActivateGameOverlay Achievements\nActivateGameOverlayToWebPage https://example.org/\n"
+              "ActivateGameOverlayToUser steamid 1001\nActivateGameOverlayToStore 480 0\n");
     EXPECT_EQ(FriendsTest_Call("steam_is_overlay_enabled"), "1");
     EXPECT_EQ(FriendsTest_Call("steam_is_overlay_activated"), "0");
     steam.Frames(1);
@@ -56,15 +57,19 @@ TEST(SteamScreenshots, RequestsCountOnceAndTheFileComesFromEitherFolder)
     CTestSaveArea area("SteamShots");
     CTestSaveArea::Put(area.Program() + "shot.png", "png");
     CTestSaveArea::Put(area.Area() + "saved.png", "png");
-    CSteamTestSession steam(R"({"cues": [{"frame": 1, "callback": "screenshot"}, {"frame": 2, "callback": "screenshot"}]})");
+    CSteamTestSession steam(
+        R"({"cues": [{"frame": 1, "callback": "screenshot"}, {"frame": 2, "callback": "screenshot"}]})");
     EXPECT_EQ(FriendsTest_Call("steam_is_screenshot_requested"), "0");
     steam.Frames(2);
     EXPECT_EQ(FriendsTest_Call("steam_is_screenshot_requested"), "1");
     EXPECT_EQ(FriendsTest_Call("steam_is_screenshot_requested"), "0");
     steam.ClearJournal();
-    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("shot.png"), Test_Real(64), Test_Real(48)}), "1");
-    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("saved.png"), Test_Real(8), Test_Real(8)}), "2");
-    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("none.png"), Test_Real(8), Test_Real(8)}), "-1");
+    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("shot.png"), Test_Real(64), Test_Real(48)}),
+              "1");
+    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("saved.png"), Test_Real(8), Test_Real(8)}),
+              "2");
+    EXPECT_EQ(FriendsTest_Call("steam_send_screenshot", {Test_Str("none.png"), Test_Real(8), Test_Real(8)}),
+              "-1");
     EXPECT_EQ(steam.Journal(), "AddScreenshotToLibrary " + area.Program() + "shot.png - 64 48\n" +
                                    "AddScreenshotToLibrary " + area.Area() + "saved.png - 8 8\n");
     EXPECT_NE(steam.Log().find("steam_send_screenshot: failed to find file none.png\n"), std::string::npos);
@@ -105,7 +110,8 @@ TEST(SteamPersonaNames, ANameTheClientHoldsComesAsAnEvent)
 TEST(SteamUser, TheUserAndTheAppAreAnsweredAsTheClientSays)
 {
     Harness_Start();
-    CSteamTestSession steam(R"({"steam_id": 76561198000000123, "language": "german", "languages": "german,french",
+    CSteamTestSession steam(
+        R"({"steam_id": 76561198000000123, "language": "german", "languages": "german,french",
                                 "app_id": 4000000000, "overlay_enabled": false})");
     EXPECT_EQ(FriendsTest_Call("steam_get_user_steam_id"), "76561198000000123");
     EXPECT_EQ(Test_CallBuiltin("steam_get_user_steam_id", {}).Get()->Kind(), VALUE_INT64);

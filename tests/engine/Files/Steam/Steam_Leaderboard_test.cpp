@@ -44,7 +44,8 @@ void LeaderboardTest_Frames(CSteamTestSession& steam, int n)
     }
 }
 
-std::vector<CAsyncEventCatcher::TEvent> LeaderboardTest_Events(const CAsyncEventCatcher& catcher, const char* type)
+std::vector<CAsyncEventCatcher::TEvent> LeaderboardTest_Events(const CAsyncEventCatcher& catcher,
+                                                               const char* type)
 {
     std::vector<CAsyncEventCatcher::TEvent> out;
     for (const auto& e : catcher.Events())
@@ -67,9 +68,11 @@ int32_t LeaderboardTest_Byte(int32_t i)
 
 int32_t LeaderboardTest_Buffer(int32_t size, int kind, int32_t position)
 {
-    const int32_t buffer = int32_t(LeaderboardTest_Call("buffer_create", {Test_Real(size), Test_Real(kind), Test_Real(1)}));
+    const int32_t buffer =
+        int32_t(LeaderboardTest_Call("buffer_create", {Test_Real(size), Test_Real(kind), Test_Real(1)}));
     for (int32_t i = 0; i < size; ++i)
-        LeaderboardTest_Call("buffer_poke", {Test_Real(buffer), Test_Real(i), Test_Real(1), Test_Real(LeaderboardTest_Byte(i))});
+        LeaderboardTest_Call("buffer_poke", {Test_Real(buffer), Test_Real(i), Test_Real(1),
+                                             Test_Real(LeaderboardTest_Byte(i))});
     LeaderboardTest_Call("buffer_seek", {Test_Real(buffer), Test_Real(0), Test_Real(position)});
     return buffer;
 }
@@ -83,14 +86,18 @@ TEST(SteamLeaderboard, RequestsForABoardNotFoundYetWaitAndGoOutNewestFirst)
     CAsyncEventCatcher catcher({kAsyncSteam});
     CSteamTestSession steam(kLeaderboardTest_Scenario);
     steam.ClearJournal();
-    const int32_t first = int32_t(LeaderboardTest_Call("steam_download_scores", {Test_Str("scores"), Test_Real(1), Test_Real(10)}));
-    const int32_t second = int32_t(LeaderboardTest_Call("steam_download_scores", {Test_Str("scores"), Test_Real(1), Test_Real(10)}));
+    const int32_t first = int32_t(
+        LeaderboardTest_Call("steam_download_scores", {Test_Str("scores"), Test_Real(1), Test_Real(10)}));
+    const int32_t second = int32_t(
+        LeaderboardTest_Call("steam_download_scores", {Test_Str("scores"), Test_Real(1), Test_Real(10)}));
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(steam.Journal(), "FindLeaderboard scores\n");
     LeaderboardTest_Frames(steam, 1);
     const std::string log = steam.Log();
-    const size_t sentSecond = LeaderboardTest_At(log, "Sending queued LB get: scores, " + std::to_string(second) + ", 0, 1, 10 \n");
-    const size_t sentFirst = LeaderboardTest_At(log, "Sending queued LB get: scores, " + std::to_string(first) + ", 0, 1, 10 \n");
+    const size_t sentSecond =
+        LeaderboardTest_At(log, "Sending queued LB get: scores, " + std::to_string(second) + ", 0, 1, 10 \n");
+    const size_t sentFirst =
+        LeaderboardTest_At(log, "Sending queued LB get: scores, " + std::to_string(first) + ", 0, 1, 10 \n");
     EXPECT_LT(LeaderboardTest_At(log, "found leaderboard: scores\n"), sentSecond);
     EXPECT_LT(sentSecond, sentFirst);
     LeaderboardTest_Frames(steam, 1);
@@ -102,10 +109,12 @@ TEST(SteamLeaderboard, RequestsForABoardNotFoundYetWaitAndGoOutNewestFirst)
         EXPECT_EQ(e.Get("lb_name"), "scores");
         EXPECT_EQ(e.Get("num_entries"), "2");
         // The quotation marks of a name are escaped, and so is its backslash.
-        EXPECT_EQ(e.Get("entries"), "{\n\"entries\": [\n"
-                                    "{ \"name\":\"Bo \\\"the\\\" \\\\Best\" , \"score\":50 , \"rank\":1, \"data\":\"AQAAAAIAAAA=\" },\n"
-                                    "{ \"name\":\"Cy\" , \"score\":40 , \"rank\":2 }\n"
-                                    "]}");
+        EXPECT_EQ(e.Get("entries"),
+                  "{\n\"entries\": [\n"
+                  "{ \"name\":\"Bo \\\"the\\\" \\\\Best\" , \"score\":50 , \"rank\":1, "
+                  "\"data\":\"AQAAAAIAAAA=\" },\n"
+                  "{ \"name\":\"Cy\" , \"score\":40 , \"rank\":2 }\n"
+                  "]}");
     }
     EXPECT_NE(events[0].Get("id"), events[1].Get("id"));
     // The board is known now: the next download goes out at once.
@@ -120,7 +129,8 @@ TEST(SteamLeaderboard, DownloadsKeepAHundredEntriesAndAnEmptyListIsClosedAtOnce)
     CAsyncEventCatcher catcher({kAsyncSteam});
     CSteamTestSession steam(kLeaderboardTest_Scenario);
     LeaderboardTest_Call("steam_download_scores", {Test_Str("big"), Test_Real(1), Test_Real(250)});
-    LeaderboardTest_Call("steam_download_scores_around_user", {Test_Str("empty"), Test_Real(-5), Test_Real(5)});
+    LeaderboardTest_Call("steam_download_scores_around_user",
+                         {Test_Str("empty"), Test_Real(-5), Test_Real(5)});
     LeaderboardTest_Frames(steam, 3);
     const auto events = LeaderboardTest_Events(catcher, "leaderboard_download");
     ASSERT_EQ(events.size(), 2u);
@@ -148,12 +158,15 @@ TEST(SteamLeaderboard, UploadsTakeTheirDetailsFromTheBufferUpToItsPosition)
     const int32_t five = LeaderboardTest_Buffer(16, 1, 5);
     const int32_t big = LeaderboardTest_Buffer(300, 0, 300);
     steam.ClearJournal();
-    const double firstPost = LeaderboardTest_Call("steam_upload_score_buffer", {Test_Str("scores"), Test_Real(77), Test_Real(five)});
-    const double secondPost = LeaderboardTest_Call("steam_upload_score_buffer_ext",
-                                                   {Test_Str("scores"), Test_Real(99), Test_Real(big), Test_Bool(1)});
+    const double firstPost = LeaderboardTest_Call("steam_upload_score_buffer",
+                                                  {Test_Str("scores"), Test_Real(77), Test_Real(five)});
+    const double secondPost = LeaderboardTest_Call(
+        "steam_upload_score_buffer_ext", {Test_Str("scores"), Test_Real(99), Test_Real(big), Test_Bool(1)});
     EXPECT_EQ(secondPost, firstPost + 1);
-    EXPECT_NE(steam.Log().find("steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 bytes\n"),
-              std::string::npos);
+    EXPECT_NE(
+        steam.Log().find(
+            "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 bytes\n"),
+        std::string::npos);
     LeaderboardTest_Frames(steam, 2);
     // Sent newest first, both keeping the better score.
     std::string words;
@@ -161,9 +174,10 @@ TEST(SteamLeaderboard, UploadsTakeTheirDetailsFromTheBufferUpToItsPosition)
         const auto b = [i](int32_t k) { return LeaderboardTest_Byte(4 * i + k); };
         words += " " + std::to_string(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
     }
-    EXPECT_EQ(steam.Journal(), "FindLeaderboard scores\n"
-                               "UploadLeaderboardScore scores 1 99 64" + words + "\n" +
-                               "UploadLeaderboardScore scores 1 77 2 67305985 5\n");
+    EXPECT_EQ(steam.Journal(),
+              "FindLeaderboard scores\n"
+              "UploadLeaderboardScore scores 1 99 64" +
+                  words + "\n" + "UploadLeaderboardScore scores 1 77 2 67305985 5\n");
     const auto uploads = LeaderboardTest_Events(catcher, "leaderboard_upload");
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[0].Get("post_id"), Test_Print(Test_Real(secondPost).Get()));
@@ -172,13 +186,15 @@ TEST(SteamLeaderboard, UploadsTakeTheirDetailsFromTheBufferUpToItsPosition)
     EXPECT_EQ(uploads[0].Get("updated"), "1");
     EXPECT_EQ(uploads[0].Get("lb_name"), "scores");
     EXPECT_EQ(uploads[1].Get("updated"), "0");  // 77 is not better than 99
-    EXPECT_NE(steam.Log().find("uploaded score 77 to lb scores - score was not updated\n"), std::string::npos);
+    EXPECT_NE(steam.Log().find("uploaded score 77 to lb scores - score was not updated\n"),
+              std::string::npos);
     // The board is found now: a forced upload goes out forcing, one of no buffer without details.
     steam.ClearJournal();
     LeaderboardTest_Call("steam_upload_score_ext", {Test_Str("scores"), Test_Real(5), Test_Bool(1)});
     LeaderboardTest_Call("steam_upload_score_buffer", {Test_Str("scores"), Test_Real(6), Test_Real(77)});
     EXPECT_EQ(steam.Journal(), "UploadLeaderboardScore scores 2 5 0\nUploadLeaderboardScore scores 1 6 0\n");
-    EXPECT_NE(steam.Log().find("buffer index 77 does not exist - no data will be uploaded\n"), std::string::npos);
+    EXPECT_NE(steam.Log().find("buffer index 77 does not exist - no data will be uploaded\n"),
+              std::string::npos);
 }
 
 // A buffer whose position was moved past its end gives only the bytes it has.
@@ -191,7 +207,8 @@ TEST(SteamLeaderboard, APositionPastTheBufferTakesOnlyItsBytes)
     LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("b"), Test_Real(2), Test_Real(1)});
     steam.Frames(1);
     LeaderboardTest_Call("steam_upload_score_buffer", {Test_Str("b"), Test_Real(1), Test_Real(small)});
-    EXPECT_NE(steam.Journal().find("UploadLeaderboardScore b 1 1 2 67305985 1541\n"), std::string::npos) << steam.Journal();
+    EXPECT_NE(steam.Journal().find("UploadLeaderboardScore b 1 1 2 67305985 1541\n"), std::string::npos)
+        << steam.Journal();
 }
 
 TEST(SteamLeaderboard, CreatingFindsOrMakesTheBoardOnce)
@@ -200,14 +217,17 @@ TEST(SteamLeaderboard, CreatingFindsOrMakesTheBoardOnce)
     CAsyncEventCatcher catcher({kAsyncSteam});
     CSteamTestSession steam(kLeaderboardTest_Scenario);
     steam.ClearJournal();
-    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}), 1);
-    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}), 1);
+    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}),
+              1);
+    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}),
+              1);
     EXPECT_EQ(steam.Journal(), "FindOrCreateLeaderboard new 1 2\n");
     LeaderboardTest_Frames(steam, 1);
     EXPECT_NE(steam.Log().find("found leaderboard: new\n"), std::string::npos);
     steam.ClearJournal();
     LeaderboardTest_Call("steam_upload_score", {Test_Str("new"), Test_Real(3)});
-    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}), 1);
+    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("new"), Test_Real(1), Test_Real(2)}),
+              1);
     EXPECT_EQ(steam.Journal(), "UploadLeaderboardScore new 1 3 0\n");
 }
 
@@ -218,7 +238,8 @@ TEST(SteamLeaderboard, AMissingBoardFailsItsDownloadsAndDropsItsPosts)
     Harness_Start();
     CAsyncEventCatcher catcher({kAsyncSteam});
     CSteamTestSession steam(kLeaderboardTest_Scenario);
-    const double id = LeaderboardTest_Call("steam_download_scores", {Test_Str("nope"), Test_Real(1), Test_Real(10)});
+    const double id =
+        LeaderboardTest_Call("steam_download_scores", {Test_Str("nope"), Test_Real(1), Test_Real(10)});
     LeaderboardTest_Call("steam_upload_score", {Test_Str("nope"), Test_Real(3)});
     LeaderboardTest_Frames(steam, 3);
     EXPECT_NE(steam.Log().find("Failed to find leaderboard \"nope\"\n"), std::string::npos);
@@ -274,7 +295,8 @@ TEST(SteamLeaderboard, ADownloadWhoseResultNeverComesHasNoEvent)
 {
     Harness_Start();
     CAsyncEventCatcher catcher({kAsyncSteam});
-    CSteamTestSession steam(R"({"boards": [{"name": "b"}], "calls": {"DownloadLeaderboardEntries": {"never": true}}})");
+    CSteamTestSession steam(
+        R"({"boards": [{"name": "b"}], "calls": {"DownloadLeaderboardEntries": {"never": true}}})");
     LeaderboardTest_Call("steam_download_scores", {Test_Str("b"), Test_Real(1), Test_Real(5)});
     LeaderboardTest_Frames(steam, 10);
     EXPECT_TRUE(LeaderboardTest_Events(catcher, "leaderboard_download").empty());
@@ -289,7 +311,8 @@ TEST(SteamLeaderboard, NotLoggedOnNothingIsAskedAndNoIdIsTaken)
     EXPECT_EQ(LeaderboardTest_Call("steam_upload_score", {Test_Str("b"), Test_Real(1)}), -1);
     EXPECT_EQ(LeaderboardTest_Call("steam_download_scores", {Test_Str("b"), Test_Real(1), Test_Real(5)}), -1);
     EXPECT_EQ(LeaderboardTest_Call("steam_download_friends_scores", {Test_Str("b")}), -1);
-    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("b"), Test_Real(1), Test_Real(1)}), 0);
+    EXPECT_EQ(LeaderboardTest_Call("steam_create_leaderboard", {Test_Str("b"), Test_Real(1), Test_Real(1)}),
+              0);
     EXPECT_EQ(Async_NextRequestId(), next);
     EXPECT_EQ(steam.Journal(), "");
     const std::string log = steam.Log();

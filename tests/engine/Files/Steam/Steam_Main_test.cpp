@@ -48,8 +48,9 @@ TEST(SteamStart, StartsInOrderOnceAndWaitsASecondWhenItShutsDown)
 
     steam.ClearLog();
     const int64_t waited = steam.Shutdown();
-    EXPECT_EQ(steam.Log(), "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
-                           "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n");
+    EXPECT_EQ(steam.Log(),
+              "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
+              "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n");
     EXPECT_GE(waited, 1000000);
     EXPECT_EQ(SteamMainTest_Call("steam_initialised"), "0");
     EXPECT_EQ(SteamMainTest_Call("steam_get_persona_name"), "");
@@ -83,12 +84,14 @@ TEST(SteamStart, AClientThatWillNotStartLeavesTheGameWithoutSteam)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSteamTestSession steam(c.scenario, 480);
-        EXPECT_EQ(steam.Log(), "Steam_Init\n"
-                               "Steam - SteamAPI_InitSafe\n"
-                               "SteamAPI_InitSafe() failed\n"
-                               "Steam_Init\n"
-                               "SteamInit failed: Steam must be running to play this game (SteamAPI_InitSafe() failed)\n");
-        EXPECT_STREQ(Steam_LastError(), "Steam must be running to play this game (SteamAPI_InitSafe() failed)");
+        EXPECT_EQ(steam.Log(),
+                  "Steam_Init\n"
+                  "Steam - SteamAPI_InitSafe\n"
+                  "SteamAPI_InitSafe() failed\n"
+                  "Steam_Init\n"
+                  "SteamInit failed: Steam must be running to play this game (SteamAPI_InitSafe() failed)\n");
+        EXPECT_STREQ(Steam_LastError(),
+                     "Steam must be running to play this game (SteamAPI_InitSafe() failed)");
         EXPECT_EQ(SteamMainTest_Call("steam_initialised"), "0");
         EXPECT_EQ(SteamMainTest_Call("steam_is_user_logged_on"), "-1");
         steam.ClearLog();
@@ -107,13 +110,16 @@ TEST(SteamStart, AWithheldInterfaceLeavesItAndTheLaterOnesOut)
     Harness_Start();
     {
         CSteamTestSession steam(R"({"missing_interfaces": ["SteamFriends015"], "persona_name": "Ann"})");
-        EXPECT_NE(steam.Log().find("LoadSteamLib and _steamInit both ok\n"), std::string::npos) << steam.Log();
+        EXPECT_NE(steam.Log().find("LoadSteamLib and _steamInit both ok\n"), std::string::npos)
+            << steam.Log();
         EXPECT_EQ(Steam_Context().m_user != nullptr, true);
         EXPECT_EQ(Steam_Context().m_friends, nullptr);
         EXPECT_EQ(Steam_Context().m_utils, nullptr);
         EXPECT_EQ(SteamMainTest_Call("steam_get_persona_name"), "Unknown");
         EXPECT_EQ(Test_Print(Test_CallBuiltin("steam_activate_overlay", {Test_Real(0)}).Get()), "0");
-        EXPECT_EQ(Test_Print(Test_CallBuiltin("steam_activate_overlay_browser", {Test_Str("https://x")}).Get()), "0");
+        EXPECT_EQ(
+            Test_Print(Test_CallBuiltin("steam_activate_overlay_browser", {Test_Str("https://x")}).Get()),
+            "0");
         EXPECT_EQ(SteamMainTest_Call("steam_is_overlay_enabled"), "0");
         EXPECT_EQ(SteamMainTest_Call("steam_is_user_logged_on"), "1");
         // No statistics interface: nothing was asked for, and nothing ever arrives.
@@ -122,7 +128,8 @@ TEST(SteamStart, AWithheldInterfaceLeavesItAndTheLaterOnesOut)
         EXPECT_EQ(steam.Journal(), "SteamAPI_InitSafe 480\n");
     }
     {
-        CSteamTestSession steam(R"({"missing_interfaces": ["STEAMVIDEO_INTERFACE_V001"], "persona_name": "Ann"})");
+        CSteamTestSession steam(
+            R"({"missing_interfaces": ["STEAMVIDEO_INTERFACE_V001"], "persona_name": "Ann"})");
         EXPECT_EQ(SteamMainTest_Call("steam_get_persona_name"), "Ann");
         EXPECT_NE(Steam_Context().m_ugc, nullptr);
         EXPECT_EQ(Steam_Context().m_video, nullptr);

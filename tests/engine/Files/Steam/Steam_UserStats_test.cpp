@@ -65,13 +65,17 @@ TEST(SteamUserStats, ChangesOfOneFrameAreStoredOnceByTheNext)
     EXPECT_EQ(UserStatsTest_Call("steam_set_stat_int", {Test_Str("kills"), Test_Real(4)}), "1");
     EXPECT_EQ(UserStatsTest_Call("steam_set_achievement", {Test_Str("WIN")}), "1");
     EXPECT_EQ(UserStatsTest_Call("steam_set_stat_float", {Test_Str("speed"), Test_Real(2.5)}), "1");
-    EXPECT_EQ(UserStatsTest_Call("steam_set_stat_avg_rate", {Test_Str("speed"), Test_Real(10), Test_Real(4)}), "1");
+    EXPECT_EQ(UserStatsTest_Call("steam_set_stat_avg_rate", {Test_Str("speed"), Test_Real(10), Test_Real(4)}),
+              "1");
     EXPECT_EQ(UserStatsTest_Call("steam_clear_achievement", {Test_Str("LOSE")}), "1");
     EXPECT_TRUE(Steam_StatsDirty());
     steam.Frames(4);
-    EXPECT_EQ(steam.Journal(), "SetStat kills 4\nSetAchievement WIN\nSetStat speed 2.5\nUpdateAvgRateStat speed 10 4\n"
-                               "ClearAchievement LOSE\nStoreStats\n");
-    EXPECT_EQ(steam.Log(), "StoreStats called\nStoreStats - success\nachievement store SUCCESS\nachievement store SUCCESS\n");
+    EXPECT_EQ(steam.Journal(),
+              "SetStat kills 4\nSetAchievement WIN\nSetStat speed 2.5\nUpdateAvgRateStat speed 10 4\n"
+              "ClearAchievement LOSE\nStoreStats\n");
+    EXPECT_EQ(
+        steam.Log(),
+        "StoreStats called\nStoreStats - success\nachievement store SUCCESS\nachievement store SUCCESS\n");
     EXPECT_EQ(UserStatsTest_Call("steam_get_stat_int", {Test_Str("kills")}), "4");
     EXPECT_EQ(UserStatsTest_Call("steam_get_stat_float", {Test_Str("speed")}), "2.50");
     EXPECT_FALSE(Steam_StatsDirty());
@@ -86,7 +90,8 @@ TEST(SteamUserStats, ChangesOfOneFrameAreStoredOnceByTheNext)
 TEST(SteamUserStats, ARefusedStoreIsTriedAgainEachFrame)
 {
     Harness_Start();
-    CSteamTestSession steam(R"({"stats": {"kills": 3}, "calls": {"StoreStats": {"fail": 2}}, "stored_result": 8})");
+    CSteamTestSession steam(
+        R"({"stats": {"kills": 3}, "calls": {"StoreStats": {"fail": 2}}, "stored_result": 8})");
     steam.Frames(1);
     steam.ClearJournal();
     steam.ClearLog();
