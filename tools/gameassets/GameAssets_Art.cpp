@@ -232,8 +232,14 @@ std::vector<TArtSprite> Art_Table()
     add(57, "spr_terminal_shadow", 24, 24, 1, 12, 12, false, [](TArtCanvas& c, int, int x) {
         c.Rect(x + 4, 8, x + 23, 23, Art_Rgb(0, 0, 0, 100));
     });
-    add(58, "spr_monitor", 320, 240, 1, 0, 0, false, [](TArtCanvas& c, int, int x) {
-        c.Rect(x, 0, x + 319, 239, Art_Rgb(10, 30, 10)), c.Frame(x, 0, x + 319, 239, 8, Art_Rgb(90, 90, 100));
+    // The terminal's casing, drawn at half size from (310, 60) of the view; its display holds the
+    // screen's lines, which the GUI draws from (648, 194) on.
+    add(58, "spr_monitor", 940, 600, 1, 0, 0, false, [](TArtCanvas& c, int, int x) {
+        c.Rect(x, 0, x + 939, 599, Art_Rgb(52, 56, 66)), c.Frame(x, 0, x + 939, 599, 8, Art_Rgb(90, 90, 100));
+        for (int v = 0; v < 12; ++v) c.Rect(x + 40, 250 + v * 24, x + 560, 259 + v * 24, Art_Rgb(36, 38, 46));
+        c.Rect(x + 40, 40, x + 560, 200, Art_Rgb(36, 38, 46)), c.Frame(x + 40, 40, x + 560, 200, 4, Art_Rgb(90, 90, 100));
+        c.Disc(x + 600, 560, 10, Art_Rgb(60, 220, 60));
+        c.Rect(x + 652, 244, x + 931, 579, Art_Rgb(4, 18, 6)), c.Frame(x + 652, 244, x + 931, 579, 8, Art_Rgb(24, 30, 26));
     });
     add(59, "spr_scientist_stunned", 16, 24, 1, 8, 12, false, [](TArtCanvas& c, int, int x) {
         c.Rect(x + 1, 14, x + 14, 21, Art_Rgb(230, 230, 240)), c.Disc(x + 12, 11, 3, Art_Rgb(240, 200, 160));
