@@ -349,7 +349,6 @@ void Runner_Shutdown()
     AchievementCache_Flush();
     Network_Shutdown();
     AchievementQueue_Free();
-    Platform_Free();
     HighScore_SaveIfChanged();
     Steam_Shutdown();
     Motion_FreeAllGrids();

@@ -13,7 +13,6 @@
 #include "Platform/Timing.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Physics/Physics_Check.h"
-#include "Stubs/Services_Stubs.h"
 #include "os/Dialog.h"
 #include "os/Process.h"
 #include "os/Window.h"

@@ -7,7 +7,6 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Main/Quillborn.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <fstream>
 #include <iterator>

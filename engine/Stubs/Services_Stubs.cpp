@@ -1,6 +1,6 @@
 #include "Stubs/Services_Stubs.h"
 
-// TODO(the debugger): the remote-debugger link and the profiler.
+// TODO(the debugger): the remote-debugger link.
 void Debug_InitRemoteInterface() {}
 void Debug_Service() {}
 bool Debug_WaitForConnection()
@@ -22,5 +22,3 @@ bool Debug_EvaluateCondition(const uint8_t*, uint32_t, RValue*)
 {
     return false;
 }
-// TODO(platform services): the platform services are released.
-void Platform_Free() {}

@@ -5,10 +5,9 @@
 
 struct RValue;
 
-// Files, particles, the debugger and profiler and platform services as the runner
-// core calls them, until those subsystems exist.
+// The remote debugger as the runner core calls it, until the debugger exists.
 
-// TODO(the debugger): the remote-debugger link and the profiler.
+// TODO(the debugger): the remote-debugger link.
 void Debug_InitRemoteInterface();
 void Debug_Service();
 bool Debug_WaitForConnection();
@@ -23,4 +22,3 @@ void Debug_AddMessage(int category, const char* format, ...);
 // condition cannot be evaluated (false; the breakpoint then stops).
 int Debug_WaitWhilePaused();
 bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* out);
-void Platform_Free();            // TODO(platform services)

@@ -62,6 +62,8 @@ public:
     virtual ~CCode();
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;
+    // Whether the index named code this program runs: a compiled function, or a bytecode entry.
+    bool IsBound() const { return m_compiled || m_bytecode; }
 
     CCode* m_next = nullptr;
     CCode* m_prev = nullptr;  // the list is linked both ways

@@ -84,8 +84,9 @@ public:
     // themselves stay with whoever owns them).
     void Clear();
     // Reads the record at offset record of the image; false when any field, table or point
-    // lies outside the image.
-    bool LoadFromChunk(uint32_t record, const TObjectLoadContext& context);
+    // lies outside the image, or an event's code index names no code entry (why then says
+    // which).
+    bool LoadFromChunk(uint32_t record, const TObjectLoadContext& context, std::string& why);
     void SetName(const char* text);
     void SetNameNoCopy(std::string&& text);
 

@@ -16,16 +16,22 @@ constexpr uint32_t kObjectLoad_MarkerGuard = 0x70000000u;
 constexpr size_t kObjectLoad_ReservedEventsCap = 256;
 
 // An event entry {subtype, action count, action record offset}; the action record holds the
-// code index at +32.
-bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c, uint32_t at)
+// code index at +32. An index that names no code entry would leave the event silently empty:
+// it refuses the record instead, as a room's creation code does.
+bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c, uint32_t at, std::string& why)
 {
     CByteReader r(c.image, c.size);
     uint32_t subtype = 0, actions = 0, action = 0, codeIndex = 0;
     if (!r.Seek(at) || !r.ReadU32(subtype) || !r.ReadU32(actions) || !r.ReadU32(action)) return false;
     CByteReader a(c.image, c.size);
     if (!a.Seek(action) || !a.Skip(32) || !a.ReadU32(codeIndex)) return false;
-    object.AddEvent(kind, int32_t(subtype),
-                    std::make_unique<CEvent>(object.m_index, new CCode(int32_t(codeIndex), 0)));
+    auto code = std::make_unique<CCode>(int32_t(codeIndex), 0);
+    if (int32_t(codeIndex) >= 0 && !code->IsBound()) {
+        why = "event " + std::to_string(kind) + " " + std::to_string(int32_t(subtype)) + ": its code " +
+              std::to_string(codeIndex) + " names no code entry";
+        return false;
+    }
+    object.AddEvent(kind, int32_t(subtype), std::make_unique<CEvent>(object.m_index, code.release()));
     return true;
 }
 
@@ -75,7 +81,7 @@ bool ObjectLoad_Physics(CObject& o, CByteReader& r, int bv)
 }
 }  // namespace
 
-bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c)
+bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c, std::string& why)
 {
     Clear();
     CByteReader r(c.image, c.size);
@@ -106,7 +112,7 @@ bool CObject::LoadFromChunk(uint32_t record, const TObjectLoadContext& c)
         if (!l.Seek(list) || !l.ReadU32(count) || count > l.Remaining() / 4) return false;
         for (uint32_t e = 0; e < count; ++e) {
             uint32_t entry = 0;
-            if (!l.ReadU32(entry) || !ObjectLoad_Event(*this, int32_t(kind), c, entry)) return false;
+            if (!l.ReadU32(entry) || !ObjectLoad_Event(*this, int32_t(kind), c, entry, why)) return false;
         }
     }
     return true;
@@ -134,8 +140,12 @@ bool Object_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         CByteReader record(image, c.size);
         auto* object = new CObject(int32_t(i));
         const char* name = nullptr;
-        if (!record.Seek(at) || !record.ReadU32(nameOffset) || !object->LoadFromChunk(at, c)) {
-            why = "entry " + std::to_string(i) + " could not be read";
+        std::string codeWhy;
+        if (!record.Seek(at) || !record.ReadU32(nameOffset) || !object->LoadFromChunk(at, c, codeWhy)) {
+            const char* named = codeWhy.empty() || nameOffset == 0 ? nullptr : record.StringAt(nameOffset);
+            why = codeWhy.empty() ? "entry " + std::to_string(i) + " could not be read"
+                  : named         ? "object " + std::string(named) + ": " + codeWhy
+                                  : "entry " + std::to_string(i) + ": " + codeWhy;
         } else if (nameOffset != 0 && !(name = record.StringAt(nameOffset))) {
             why = "the name of entry " + std::to_string(i) + " lies outside the file";
         } else {

@@ -30,7 +30,7 @@ bool RoomLoad_Code(int32_t index, std::shared_ptr<CCode>& out)
         return true;
     }
     out = std::make_shared<CCode>(index, 0);
-    if (!out || out->m_compiled || out->m_bytecode) return true;
+    if (out->IsBound()) return true;
     out.reset();
     return false;
 }

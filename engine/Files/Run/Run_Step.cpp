@@ -41,7 +41,6 @@
 #include "Files/Support/Support_Zuvo.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "Stubs/Services_Stubs.h"
 #include "Files/Graphics/Graphics_Text.h"
 
 #include <cmath>

@@ -35,7 +35,6 @@
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Stubs/Services_Stubs.h"
 #include "Files/Sound/Audio_Main.h"
 #include "os/Folders.h"
 #include "os/Process.h"

@@ -7,7 +7,6 @@
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_WindowM.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,6 +7,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
@@ -327,8 +328,10 @@ int32_t Audio_CreateStream(const char* name)
         return -1;
     }
     TAudioState& s = Audio_State();
-    const size_t slot = AudioBuffer_FreeSlot(s.streams, 1);
-    s.streams[slot] = std::make_unique<CAudioSound>();
+    // A stream's slot is never emptied (a destroyed one keeps it, even once its record is
+    // freed), so a new stream always takes a slot of its own at the end.
+    const size_t slot = s.streams.size();
+    s.streams.push_back(std::make_unique<CAudioSound>());
     CAudioSound& st = *s.streams[slot];
     st.alBuffer = 0;
     st.channels = 1;
@@ -351,11 +354,20 @@ int32_t Audio_DestroyStream(int32_t stream)
         return -1;
     }
     const size_t slot = size_t(stream - kAudioStreamBase);
-    if (slot >= s.streams.size() || !s.streams[slot]) return -1;
+    if (slot >= s.streams.size()) return -1;
+    // A slot without its record held a stream destroyed and freed before: it stays destroyed.
+    if (!s.streams[slot]) return 1;
     for (auto& v : s.voices)
         if (v->active && v->soundId == stream) Audio_StopVoice(v.get(), true);
     s.streams[slot]->streamDestroyed = true;
     return 1;
+}
+
+int Audio_StreamRecordCount()
+{
+    int n = 0;
+    for (const auto& stream : Audio_State().streams) n += stream ? 1 : 0;
+    return n;
 }
 
 int32_t Audio_GetRecorderCount()
@@ -452,6 +464,8 @@ void Audio_BufferTick()
     auto& recorders = AudioBuffer_State().recorders;
     for (size_t i = 0; i < recorders.size(); ++i)
         if (recorders[i] && recorders[i]->recording) AudioBuffer_Deliver(*recorders[i], int32_t(i));
+    for (auto& stream : s.streams)
+        if (stream && stream->streamDestroyed && COggAudio::ReleaseSound(stream.get())) stream.reset();
 }
 
 void Audio_BufferShutdown()

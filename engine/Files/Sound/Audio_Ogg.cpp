@@ -892,7 +892,33 @@ void COggAudio::Update()
         if (done && (g->ended || (g->thread && !g->thread->m_running.load()))) Ogg_DeleteGroup(int(i));
         else Ogg_PrintGroupErrors(g);
     }
-    // TODO(the audio-groups issue): destroyed streams are freed once no channel decodes them.
+}
+
+bool COggAudio::ReleaseSound(const CAudioSound* sound)
+{
+    bool held = false;
+    for (auto& tp : Ogg_State().threads) {
+        SOggThread* t = tp.get();
+        if (!t->created) continue;
+        MutexLock lock(*t->mutex);
+        for (auto& c : t->channels) {
+            if (c->pendingSound != sound && c->sound != sound) continue;
+            // A channel that is neither active nor asked to do anything is closed, and its
+            // thread reads its sound again only after the next command has replaced it.
+            if (c->active || c->command != 0) {
+                held = true;
+                continue;
+            }
+            c->pendingSound = nullptr;
+            c->sound = nullptr;
+        }
+    }
+    for (auto& g : Ogg_State().groups) {
+        if (!g) continue;
+        MutexLock lock(*g->mutex);
+        for (auto& c : g->channels) held = held || c->pendingSound == sound || c->sound == sound;
+    }
+    return !held;
 }
 
 int COggAudio::CreateSyncGroup(bool loop)

@@ -78,6 +78,10 @@ public:
     static void PauseSound(int voice);
     static void ResumeSound(int voice);
     static SOggChannel* FindChannel(int voice, int group);
+    // Whether no decoder reads the sound any more, so that it may be freed: a stream voice's
+    // channel lets go of it (and forgets it) once its stop has been carried out; a sync group
+    // keeps the sounds added to it until it is destroyed. Main thread.
+    static bool ReleaseSound(const CAudioSound* sound);
     static void PrepareStream(CAudioSound* sound);
     // Per-frame housekeeping on the main thread: thread errors printed, finished voices freed.
     static void Update();

@@ -11,7 +11,6 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_UTF8.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <algorithm>
 #include <cstring>

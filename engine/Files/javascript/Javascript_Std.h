@@ -54,7 +54,8 @@ public:
     bool NextOwn(RValue* name, const RValue** value);
 
     ZVObjectBase* m_object;
-    int m_state = 0;
+    int m_state = 0;  // -1 a String object's indices, 0 named properties, 1 elements, 2 done
+    int32_t m_stringIndices = 0;
     int32_t m_position = 0;
     uint32_t m_mask;
     bool m_walk = false;
@@ -70,6 +71,8 @@ void JS_BooleanCall(RValue& result, CInstance* self, CInstance* other, int argc,
 void JS_BooleanConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // new String(value) and new Number(value): the wrapper objects of primitives.
 void JS_StringConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+// The indices a String object answers from its text (its UTF-16 length); 0 for other objects.
+int32_t JS_StringIndexCount(const ZVObjectBase* object);
 void JS_NumberConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_Unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_FunctionConstructorBody(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

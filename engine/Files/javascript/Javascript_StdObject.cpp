@@ -15,6 +15,20 @@ ZVObjectBase* g_JSBooleanPrototype = nullptr;
 
 namespace {
 const RValue kJSStdUndefined{{0}, 0, VALUE_UNDEFINED};
+// What the walk shows for a String object's index: enumerable, as its other own properties are.
+const RValue kJSStdStringIndex{{0}, kJSAllAttributes, VALUE_UNDEFINED};
+
+// Whether name is the decimal text of an index below count.
+bool JSStdObject_IsIndexBelow(const char* name, int32_t count)
+{
+    if (!name || !*name || (name[0] == '0' && name[1])) return false;
+    int64_t n = 0;
+    for (const char* p = name; *p; ++p) {
+        if (*p < '0' || *p > '9' || n >= count) return false;
+        n = n * 10 + (*p - '0');
+    }
+    return n < count;
+}
 
 const char* JSStdObject_NameOfId(int32_t id)
 {
@@ -51,6 +65,8 @@ const RValue* JSStd_Arg(int argc, const RValue* args, int i)
 CPropertyIterator::CPropertyIterator(ZVObjectBase* object, uint32_t mask) : m_object(object), m_mask(mask)
 {
     if (!object || (!object->m_variables && !JS_IsFunctionObject(object))) m_state = 2;
+    m_stringIndices = JS_StringIndexCount(object);
+    if (m_stringIndices > 0) m_state = -1;
 }
 
 CPropertyIterator::~CPropertyIterator()
@@ -66,11 +82,25 @@ CPropertyIterator* JS_NewEnumerableIterator(ZVObjectBase* object)
 bool CPropertyIterator::NextOwn(RValue* name, const RValue** value)
 {
     *value = nullptr;
+    if (m_state == -1) {
+        if (m_position < m_stringIndices) {
+            char digits[16];
+            std::snprintf(digits, sizeof digits, "%d", int(m_position++));
+            RValue_CreateString(name, digits);
+            *value = &kJSStdStringIndex;
+            return true;
+        }
+        m_state = 0;
+        m_position = 0;
+    }
     if (m_state == 0) {
         int32_t key = 0;
         RValue* slot = nullptr;
-        if (m_object->m_variables && m_object->m_variables->Next(&m_position, &key, &slot)) {
-            RValue_CreateString(name, JSStdObject_NameOfId(key));
+        while (m_object->m_variables && m_object->m_variables->Next(&m_position, &key, &slot)) {
+            const char* own = JSStdObject_NameOfId(key);
+            // A String object's indices were listed first.
+            if (m_stringIndices > 0 && JSStdObject_IsIndexBelow(own, m_stringIndices)) continue;
+            RValue_CreateString(name, own);
             *value = slot;
             return true;
         }

@@ -104,6 +104,13 @@ std::string JSText_FromUnits(const uint16_t* units, int32_t n)
 
 // ---- String ----
 
+const C_UTF16String* JSString_Units(const ZVObjectBase* object)
+{
+    const RValue* units = JS_OwnNamedSlot(const_cast<ZVObjectBase*>(object), "[[PrimitiveValue_UTF16]]", false);
+    return units && units->Kind() == VALUE_PTR ? static_cast<C_UTF16String*>(static_cast<IValueOwned*>(units->m_ptr))
+                                               : nullptr;
+}
+
 void JSString_GetOwnProperty(ZVObjectBase* object, RValue* out, const char* name)
 {
     JS_OrdinaryGetOwnProperty(object, out, name);
@@ -116,8 +123,7 @@ void JSString_GetOwnProperty(ZVObjectBase* object, RValue* out, const char* name
     const std::string canonical = std::to_string(i < 0 ? -int64_t(i) : int64_t(i));
     RValue_InitUnset(out);
     if (canonical != (name ? name : "")) return;
-    const RValue* units = JS_OwnNamedSlot(object, "[[PrimitiveValue_UTF16]]", false);
-    const auto* u16 = units && units->Kind() == VALUE_PTR ? static_cast<C_UTF16String*>(static_cast<IValueOwned*>(units->m_ptr)) : nullptr;
+    const C_UTF16String* u16 = JSString_Units(object);
     if (u16 && i < u16->Length()) {
         uint16_t unit = u16->Units()[i];
         const std::string one = JSText_FromUnits(&unit, 1);
@@ -139,6 +145,13 @@ void JSString_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 }  // namespace
+
+int32_t JS_StringIndexCount(const ZVObjectBase* object)
+{
+    if (!object || object->m_getOwnProperty != JSString_GetOwnProperty) return 0;
+    const C_UTF16String* u16 = JSString_Units(object);
+    return u16 ? u16->Length() : 0;
+}
 
 void JS_StringConstruct(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -167,8 +180,9 @@ void JS_StringConstruct(RValue& result, CInstance*, CInstance*, int argc, RValue
     slot->m_ptr = static_cast<IValueOwned*>(units);
     slot->m_kind = VALUE_PTR;
     slot->m_flags = kValueFlagOwnsPointee;
-    RValue undefined{{0}, 0, VALUE_UNDEFINED};
-    for (int32_t i = 0; i < n; ++i) JS_SetNamed(o, std::to_string(i).c_str(), &undefined, kJSAllAttributes);
+    // The indices 0 .. n-1 get no property of their own: the own-property hook answers them
+    // from the string and the property walk lists them (JS_StringIndexCount), so a long string
+    // costs no name per character.
     RValue length{{0}, 0, VALUE_REAL};
     length.m_real = n;
     JS_SetNamed(o, "length", &length, 0);

@@ -16,10 +16,13 @@ std::vector<std::unique_ptr<CEvent>>& TimeLineClass_Retired()
 }
 
 // A moment's event body {action count, action record offset}; the record holds the code index
-// at +32. Offset 0 (no body, or no action record) gives an event without code.
-bool TimeLineClass_ReadEvent(const uint8_t* image, size_t size, uint32_t body, std::unique_ptr<CEvent>& out)
+// at +32. Offset 0 (no body, or no action record) gives an event without code. A code index
+// that names no code entry is refused (bound is then false), as an object event's is.
+bool TimeLineClass_ReadEvent(const uint8_t* image, size_t size, uint32_t body, std::unique_ptr<CEvent>& out,
+                             bool& bound, uint32_t& codeIndex)
 {
-    uint32_t action = 0, codeIndex = 0;
+    uint32_t action = 0;
+    bound = true;
     if (body != 0) {
         CByteReader r(image, size);
         if (!r.Seek(body) || !r.Skip(4) || !r.ReadU32(action)) return false;
@@ -28,7 +31,12 @@ bool TimeLineClass_ReadEvent(const uint8_t* image, size_t size, uint32_t body, s
         CByteReader a(image, size);
         if (!a.Seek(action) || !a.Skip(32) || !a.ReadU32(codeIndex)) return false;
     }
-    out = std::make_unique<CEvent>(-1, action != 0 ? new CCode(int32_t(codeIndex), 0) : nullptr);
+    std::unique_ptr<CCode> code(action != 0 ? new CCode(int32_t(codeIndex), 0) : nullptr);
+    if (code && int32_t(codeIndex) >= 0 && !code->IsBound()) {
+        bound = false;
+        return false;
+    }
+    out = std::make_unique<CEvent>(-1, code.release());
     return true;
 }
 }  // namespace
@@ -56,7 +64,7 @@ CTimeLine::~CTimeLine()
     Clear();
 }
 
-bool CTimeLine::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
+bool CTimeLine::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why)
 {
     Clear();
     CByteReader r(image, size);
@@ -69,7 +77,12 @@ bool CTimeLine::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
         r.ReadU32(step);
         r.ReadU32(body);
         m_steps[i] = int32_t(step);
-        if (!TimeLineClass_ReadEvent(image, size, body, m_actions[i].event)) {
+        bool bound = true;
+        uint32_t codeIndex = 0;
+        if (!TimeLineClass_ReadEvent(image, size, body, m_actions[i].event, bound, codeIndex)) {
+            if (!bound)
+                why = "moment " + std::to_string(int32_t(step)) + ": its code " + std::to_string(codeIndex) +
+                      " names no code entry";
             Clear();
             return false;
         }

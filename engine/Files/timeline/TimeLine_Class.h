@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // One moment's action: an event read from the data file, or a script added while the game
@@ -28,7 +29,8 @@ public:
     // Reads a TMLN record at file offset at of the image [image, image + size): {name, moment
     // count N, N x {step, offset of the moment's event body}}. False, with the moments left
     // empty, when the record or a body lies outside the image.
-    bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at);
+    // why names the moment whose code index names no code entry (else it stays empty).
+    bool LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, std::string& why);
     // Readies every moment's code, the error context naming the timeline and the step.
     bool Prepare(int32_t timelineIndex);
 

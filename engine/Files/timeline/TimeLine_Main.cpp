@@ -70,11 +70,14 @@ bool TimeLineMain_ReadList(const uint8_t* chunk, uint32_t length, const uint8_t*
             return false;
         }
         auto timeline = std::make_unique<CTimeLine>();
-        if (!timeline->LoadFromChunk(image, size, at)) {
-            why = "the moments of entry " + std::to_string(i) + " lie outside the file";
+        std::string codeWhy;
+        const char* name = nameOffset != 0 ? record.StringAt(nameOffset) : "";
+        if (!timeline->LoadFromChunk(image, size, at, codeWhy)) {
+            why = codeWhy.empty() ? "the moments of entry " + std::to_string(i) + " lie outside the file"
+                  : name          ? "timeline " + std::string(name) + ": " + codeWhy
+                                  : "entry " + std::to_string(i) + ": " + codeWhy;
             return false;
         }
-        const char* name = nameOffset != 0 ? record.StringAt(nameOffset) : "";
         if (!name) {
             why = "the name of entry " + std::to_string(i) + " lies outside the file";
             return false;

@@ -1,5 +1,6 @@
 #include "Files/Object/Object_Class.h"
 
+#include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Form.h"
@@ -28,6 +29,8 @@ struct TObjectLoadFile
     explicit TObjectLoadFile(int bv, const std::string& more = "")
         : file("gen8 bv=" + std::to_string(bv) + "\n" + kObjectLoad_Objects + more)
     {
+        // The events' code indices name compiled functions of the fixture table.
+        CompiledCode_Link();
         g_loader.header.bv = uint8_t(bv);
         g_objectSpriteMarker = false;
     }
@@ -151,6 +154,16 @@ TEST(ObjectLoad, DamagedRecordsFailTheChunk)
         CConsoleRecorder console;
         EXPECT_FALSE(f.Load());
         EXPECT_NE(console.Text().find("OBJT: "), std::string::npos);
+        EXPECT_FALSE(Object_Exists(0));
+    }
+    {
+        // An event whose code index names no code entry refuses the chunk, naming the object.
+        TObjectLoadFile bad(9, "object lost\nevent 3 2 999999\n");
+        CConsoleRecorder console;
+        EXPECT_FALSE(bad.Load());
+        EXPECT_NE(console.Text().find("OBJT: object lost: event 3 2: its code 999999 names no code entry\n"),
+                  std::string::npos)
+            << console.Text();
         EXPECT_FALSE(Object_Exists(0));
     }
     TObjectLoadFile f(9);

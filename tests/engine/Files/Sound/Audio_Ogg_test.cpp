@@ -3,7 +3,11 @@
 // the mixed samples are the decoded ones.
 #include "engine/Files/Sound/AudioTestFixture.h"
 
+#include "Files/Runner/Runner_Form.h"
+#include "Files/Sound/Audio_Buffer.h"
+#include "os/Folders.h"
 #include "support/Test_Console.h"
+#include "support/Test_Env.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -11,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 struct TOggTestMemory
@@ -367,4 +372,54 @@ TEST_F(AudioSyncTest, FullGroupsAndRepeatedPlay)
     COggAudio::StepThreads();
     alGetSourcei(COggAudio::SyncGroupSource(g), AL_SOURCE_STATE, &state);
     EXPECT_EQ(state, AL_STOPPED);
+}
+
+// Mended: a destroyed stream's record stayed until the end of the game. It is freed at the first
+// frame at which no decoder channel reads it (at once when none played it), and its id stays
+// destroyed; a sync group holding it keeps it until the group goes.
+TEST_F(AudioOggTest, ADestroyedStreamIsFreedOnceNoChannelReadsIt)
+{
+    const std::string base = Folders_Temp() + "zv-ogg-destroyed/";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base + "prog");
+    std::filesystem::copy_file(SoundPath("music_stereo.ogg"), base + "prog/music.ogg");
+    CTestEnv xdg("XDG_DATA_HOME", (base + "xdg").c_str());
+    const std::string oldGame = g_runnerSettings.gameFileName;
+    const auto oldName = g_loader.header.gameName;
+    g_runnerSettings.gameFileName = base + "prog/game.win";
+    g_loader.header.gameName = "Game";
+    Runner_SetSavePrePend("");
+    Load("sound plain wave=0\nwave " + WavHex(std::vector<int16_t>(100, 1)) + "\n");
+
+    const int32_t idle = Audio_CreateStream("music.ogg"), played = Audio_CreateStream("music.ogg"),
+                  grouped = Audio_CreateStream("music.ogg");
+    ASSERT_EQ(played, idle + 1);
+    const int32_t v = Audio_PlaySound(played, 1, 1);
+    ASSERT_GT(v, 0);
+    const int group = COggAudio::CreateSyncGroup(false);
+    ASSERT_GE(group, 0);
+    Audio_PlayInSyncGroup(group, grouped);
+    std::vector<int16_t> out;
+    Run(out, 4096);
+    EXPECT_TRUE(Audio_IsPlaying(v));
+    EXPECT_NE(*std::max_element(out.begin(), out.end()), 0);
+    EXPECT_EQ(Audio_StreamRecordCount(), 3);
+
+    for (const int32_t stream : {idle, played, grouped}) EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    Tick();  // the never-played stream goes; the played one waits for its channel's stop
+    EXPECT_EQ(Audio_StreamRecordCount(), 2);
+    Tick();  // the stop was carried out and the voice let go
+    EXPECT_EQ(Audio_FindVoice(v), nullptr);
+    EXPECT_EQ(Audio_StreamRecordCount(), 1);
+    COggAudio::DestroySyncGroup(group);
+    Tick();
+    EXPECT_EQ(Audio_StreamRecordCount(), 0);
+
+    EXPECT_EQ(Audio_GetSound(played), nullptr);
+    EXPECT_EQ(Audio_DestroyStream(played), 1);
+    EXPECT_EQ(Audio_CreateStream("music.ogg"), grouped + 1);
+    g_runnerSettings.gameFileName = oldGame;
+    g_loader.header.gameName = oldName;
+    Runner_SetSavePrePend("");
+    std::filesystem::remove_all(base);
 }

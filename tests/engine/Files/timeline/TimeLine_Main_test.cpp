@@ -249,6 +249,8 @@ TEST_F(TimeLines, DamagedChunksFailWithTheirReason)
          "TMLN: the moments of entry 0 lie outside the file\n"},
         {"name past the end", [&] { put(record, past); },
          "TMLN: the name of entry 0 lies outside the file\n"},
+        {"code index naming no entry", [&] { put(word(body + 4) + 32, 999999); },
+         "TMLN: timeline walk: moment 0: its code 999999 names no code entry\n"},
     };
     Test_EachDamage(
         m_file, cases,
