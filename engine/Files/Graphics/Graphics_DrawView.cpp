@@ -300,11 +300,7 @@ bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, 
         // Until a layer script has needed its instance, layers whose instances lack the event
         // are not visited at all.
         std::vector<CInstance*> candidates;
-        for (int32_t index : Object_EventList(kind, subtype))
-            if (const CObject* object = Object_Find(index))
-                for (CInstance* instance : object->m_instances)
-                    if (!(instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)))
-                        candidates.push_back(instance);
+        Event_Sweep(kind, subtype, [&](CInstance* instance) { candidates.push_back(instance); });
         int onLayer = 0;
         CLayer* onlyLayer = nullptr;
         const CLayerElement* onlyElement = nullptr;

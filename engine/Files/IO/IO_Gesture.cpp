@@ -161,16 +161,10 @@ void Gesture_InstancesAt(int32_t type, int32_t x, int32_t y, std::vector<int32_t
 {
     int rx = 0, ry = 0;
     Window_ToRoomCoords(x, y, rx, ry);
-    for (int32_t index : Object_EventList(EVENT_GESTURE, type)) {
-        CObject* object = Object_Find(index);
-        if (!object) continue;
-        for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
-            CInstance* instance = object->m_instances.Slot(i);
-            if (!instance || !instance->IsActive() || !instance->CollidePoint(float(rx), float(ry), true))
-                continue;
-            if (std::find(out.begin(), out.end(), instance->m_id) == out.end()) out.push_back(instance->m_id);
-        }
-    }
+    Event_Sweep(EVENT_GESTURE, type, [&](CInstance* instance) {
+        if (!instance->CollidePoint(float(rx), float(ry), true)) return;
+        if (std::find(out.begin(), out.end(), instance->m_id) == out.end()) out.push_back(instance->m_id);
+    });
 }
 
 void Gesture_Push(int32_t type, int32_t map, std::vector<int32_t> instances)
@@ -744,7 +738,7 @@ void Gesture_Fire()
 {
     for (const TQueued& q : Gesture_queue) {
         g_eventDataMap = q.map;
-        const int64_t counter = g_eventCounter++;
+        const int64_t counter = Event_TakeCounter();
         for (int32_t id : q.instances) {
             CInstance* instance = Instance_FindById(id);
             if (!instance || !instance->IsActive() || instance->m_createCounter > counter) continue;
@@ -753,15 +747,8 @@ void Gesture_Fire()
                 PerformEvent_Instance(instance, instance, EVENT_GESTURE, q.type);
         }
         const int32_t global = 64 + q.type;
-        for (int32_t index : Object_EventList(EVENT_GESTURE, global)) {
-            CObject* object = Object_Find(index);
-            if (!object) continue;
-            for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
-                CInstance* instance = object->m_instances.Slot(i);
-                if (!instance || !instance->IsActive() || instance->m_createCounter > counter) continue;
-                PerformEvent_Instance(instance, instance, EVENT_GESTURE, global);
-            }
-        }
+        Event_Sweep(EVENT_GESTURE, global, counter,
+                    [global](CInstance* instance) { PerformEvent_Instance(instance, instance, EVENT_GESTURE, global); });
         g_eventDataMap = -1;
     }
 }

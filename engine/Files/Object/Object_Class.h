@@ -201,6 +201,9 @@ int32_t Object_Add();
 // linked again before the next lookup.
 CObject* Object_Add(const char* name, int32_t parent);
 bool Object_Delete(int32_t index);
+// Counts the objects taken out of the registry (deleted, or all freed): a walk holding an
+// object across code that may delete it checks this before touching it again.
+uint64_t Object_Removals();
 void Object_ClearAllInstanceLists();
 void Object_Free();
 void Object_FreeAll();

@@ -127,10 +127,20 @@ void Object_Insert(int32_t index, CObject* object)
     g_objects.Table().Insert(index, object);
 }
 
+namespace {
+uint64_t ObjectRegistry_removals = 0;
+}  // namespace
+
+uint64_t Object_Removals()
+{
+    return ObjectRegistry_removals;
+}
+
 bool Object_Delete(int32_t index)
 {
     CObject* object = Object_FindByIndex(index);
     if (!object) return true;
+    ++ObjectRegistry_removals;
     // Mended: nothing may keep pointing at the object or its events once it is gone.
     ObjectRegistry_Each([&](CObject* o) {
         if (o == object) return;
@@ -162,6 +172,7 @@ void Object_ClearAllInstanceLists()
 
 void Object_Free()
 {
+    ++ObjectRegistry_removals;
     g_objects.Table().Clear(1);
     g_objects.SetCount(0);
     g_objectLinksStale = false;

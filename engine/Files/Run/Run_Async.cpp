@@ -172,19 +172,10 @@ void Event_AsyncPerform(int32_t subtype)
 
 void Event_AsyncDispatch(int32_t subtype)
 {
-    const int64_t counter = g_eventCounter++;
-    // Copies: the events may create instances and change the lists while they run.
-    const std::vector<int32_t> objects = Object_EventList(EVENT_OTHER, subtype);
-    for (int32_t index : objects) {
-        const CObject* object = Object_Find(index);
-        if (!object) continue;
-        const std::vector<CInstance*> instances = object->m_instances.ToVector();
-        for (CInstance* instance : instances) {
-            if (!instance->IsActive() || instance->m_createCounter > counter) continue;
-            // Straight to the instance: asynchronous events run even while a room change waits.
-            PerformEvent(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype);
-        }
-    }
+    // Straight to the instance: asynchronous events run even while a room change waits.
+    Event_Sweep(EVENT_OTHER, subtype, [subtype](CInstance* instance) {
+        PerformEvent(instance, instance, instance->m_objectIndex, EVENT_OTHER, subtype);
+    });
 }
 
 void Event_Async()

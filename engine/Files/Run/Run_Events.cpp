@@ -65,24 +65,6 @@ int RunEvents_Run(const CEvent* event, CInstance* self, CInstance* other, int32_
     return 0;
 }
 
-// One sweep over the objects listed for (kind, subtype) and their own instances; test says
-// whether an instance fires.
-template <typename Test>
-void RunEvents_Sweep(int32_t kind, int32_t subtype, Test test)
-{
-    const int64_t counter = g_eventCounter++;
-    for (int32_t index : Object_EventList(kind, subtype)) {
-        CObject* object = Object_Find(index);
-        if (!object) continue;
-        // The list may change under the events (instances made or freed): walk by position.
-        for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
-            CInstance* instance = object->m_instances.Slot(i);
-            if (!instance || instance->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated)) continue;
-            if (instance->m_createCounter > counter) continue;
-            if (test(instance)) PerformEvent_Instance(instance, instance, kind, subtype);
-        }
-    }
-}
 }  // namespace
 
 int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype)
@@ -103,6 +85,28 @@ void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex,
 void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype)
 {
     if (self) PerformEvent_Object(self, other, self->m_objectIndex, kind, subtype);
+}
+
+void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit visit)
+{
+    for (size_t k = 0; k < Object_EventList(kind, subtype).size(); ++k) {
+        const int32_t index = Object_EventList(kind, subtype)[k];
+        CObject* object = Object_Find(index);
+        if (!object) continue;
+        const uint64_t removals = Object_Removals();
+        for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
+            CInstance* instance = object->m_instances.Slot(i);
+            if (!instance || !instance->IsActive() || instance->m_createCounter > since) continue;
+            visit(instance);
+            // The visit may have deleted the object, and its list with it.
+            if (Object_Removals() != removals && Object_Find(index) != object) break;
+        }
+    }
+}
+
+void Event_SweepFire(int32_t kind, int32_t subtype)
+{
+    Event_Sweep(kind, subtype, [&](CInstance* instance) { PerformEvent_Instance(instance, instance, kind, subtype); });
 }
 
 void PerformEvent_All(int32_t kind, int32_t subtype)
@@ -212,14 +216,14 @@ const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype)
 void Event_Step(int32_t subtype)
 {
     CProfileSection section(kPhaseHandleStep);
-    RunEvents_Sweep(EVENT_STEP, subtype, [](CInstance*) { return true; });
+    Event_SweepFire(EVENT_STEP, subtype);
 }
 
 void Event_Alarms()
 {
     CProfileSection section(kPhaseHandleAlarm);
     for (int32_t n = 0; n < kInstanceAlarms; ++n) {
-        RunEvents_Sweep(EVENT_ALARM, n, [n](CInstance* instance) {
+        Event_SweepFire(EVENT_ALARM, n, [n](CInstance* instance) {
             int32_t& alarm = instance->m_alarm[n];
             if (alarm >= 0) --alarm;
             return alarm == 0;
@@ -375,7 +379,7 @@ void Event_OtherChecks()
     const CRoom* room = Room_Current();
     if (!room) return;
     const float width = float(room->m_width), height = float(room->m_height);
-    RunEvents_Sweep(EVENT_OTHER, kOtherOutsideRoom, [&](CInstance* i) {
+    Event_SweepFire(EVENT_OTHER, kOtherOutsideRoom, [&](CInstance* i) {
         bool outside;
         if (!RunEvents_HasBox(i)) {
             outside = i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
@@ -392,7 +396,7 @@ void Event_OtherChecks()
         i->m_instanceFlags |= kInstanceFlagOutside;
         return fire;
     });
-    RunEvents_Sweep(EVENT_OTHER, kOtherIntersectBoundary, [&](CInstance* i) {
+    Event_SweepFire(EVENT_OTHER, kOtherIntersectBoundary, [&](CInstance* i) {
         if (!RunEvents_HasBox(i)) return i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
         i->EnsureBoundingBox();
         return i->m_bboxLeft < 0 || float(i->m_bboxRight) > width || i->m_bboxTop < 0 || float(i->m_bboxBottom) > height;
@@ -404,12 +408,12 @@ void Event_OtherChecks()
     for (int n = 0; n < kRoomViews; ++n) {
         if (!room->m_views[n].visible) continue;
         const TRunEventsView& v = views[n];
-        RunEvents_Sweep(EVENT_OTHER, kOtherOutsideView0 + n, [&](CInstance* i) { return RunEvents_OutsideView(i, v); });
+        Event_SweepFire(EVENT_OTHER, kOtherOutsideView0 + n, [&](CInstance* i) { return RunEvents_OutsideView(i, v); });
     }
     for (int n = 0; n < kRoomViews; ++n) {
         if (!room->m_views[n].visible) continue;
         const TRunEventsView& v = views[n];
-        RunEvents_Sweep(EVENT_OTHER, kOtherBoundaryView0 + n,
+        Event_SweepFire(EVENT_OTHER, kOtherBoundaryView0 + n,
                         [&](CInstance* i) { return RunEvents_HasBox(i) && RunEvents_OnViewBoundary(i, v); });
     }
 }

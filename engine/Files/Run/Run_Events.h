@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class CInstance;
@@ -46,6 +47,44 @@ struct TEventContext
 TEventContext& Event_CurrentContext();
 // Shared by every sweep; an instance made during a sweep records a later value and is skipped.
 extern int64_t g_eventCounter;
+// Starts a dispatch: the counter's value, which instances made from now on exceed.
+inline int64_t Event_TakeCounter()
+{
+    return g_eventCounter++;
+}
+
+// A borrowed callable object (a lambda) that a sweep runs on each instance it reaches: no
+// allocation, one indirect call. It must outlive the sweep (a lambda written in the call does).
+class CInstanceVisit
+{
+public:
+    template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CInstanceVisit>>>
+    CInstanceVisit(F&& f)  // NOLINT: made from any callable taking CInstance*
+        : m_callable(const_cast<void*>(static_cast<const void*>(&f))),
+          m_call([](void* c, CInstance* i) { (*static_cast<std::remove_reference_t<F>*>(c))(i); })
+    {
+    }
+    void operator()(CInstance* instance) const { m_call(m_callable, instance); }
+
+private:
+    void* m_callable;
+    void (*m_call)(void*, CInstance*);
+};
+
+// The one walk over the instances listed for an event (kind, subtype); every dispatch of an
+// event to the instances of the objects that have it goes through it.
+// Walk: the objects of Object_EventList(kind, subtype) in list order, the list read again at
+// each step (a parent change rebuilds the lists under the sweep), then each object's own
+// instances in list order by position: instances made meanwhile are appended behind, an
+// instance taken out leaves an empty slot, and an object deleted meanwhile ends its part.
+// Liveness: an instance is visited when, as the walk reaches it, it is neither destroyed nor
+// deactivated and was made no later than since (the dispatch's Event_TakeCounter value; a
+// dispatch of several sweeps shares one).
+void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit visit);
+inline void Event_Sweep(int32_t kind, int32_t subtype, CInstanceVisit visit)
+{
+    Event_Sweep(kind, subtype, Event_TakeCounter(), visit);
+}
 
 // Runs the event (own or inherited) of the object on self with other; 0 when there is none.
 int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype);
@@ -58,6 +97,16 @@ void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int3
 // Every active instance of the running room, in list order (nothing while a room change is
 // pending).
 void PerformEvent_All(int32_t kind, int32_t subtype);
+// The sweep that fires the event through PerformEvent_Instance (so the filter above applies)
+// on each instance it visits that passes the test (every one without a test).
+template <typename Test>
+void Event_SweepFire(int32_t kind, int32_t subtype, Test&& test)
+{
+    Event_Sweep(kind, subtype, [&](CInstance* instance) {
+        if (test(instance)) PerformEvent_Instance(instance, instance, kind, subtype);
+    });
+}
+void Event_SweepFire(int32_t kind, int32_t subtype);
 // The object that defined the event that runs now; event_inherited runs the parent's event.
 void Event_Inherited(CInstance* self, CInstance* other);
 

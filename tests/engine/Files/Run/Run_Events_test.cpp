@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Options.h"
 #include "support/Test_Objects.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -245,4 +247,125 @@ TEST(InstanceTimeline, ReadsGiveMinusOneUntilAWriteMakesTheState)
     EXPECT_EQ(Instance_GetTimelinePosition(&a), 3);
     EXPECT_EQ(Instance_GetTimelineSpeed(&a), 1);  // a new state runs at speed 1
     EXPECT_EQ(a.PathStateIfAny()->timelinePositionPrevious, 2);
+}
+
+namespace {
+// The one sweep under the changes events make while it runs. Object 0 ("first") has the
+// events; object 1 ("second") inherits them. Instances 100001-100003 are the first's,
+// 100004-100005 the second's. Each visit logs "id:object"; the visit of the trigger instance
+// runs the row's change once.
+std::function<void()> EventSweepTest_change;
+int32_t EventSweepTest_trigger = 0;
+std::string EventSweepTest_log;
+
+void EventSweepTest_Visit(CInstance* self)
+{
+    EventSweepTest_log += std::to_string(self->m_id) + ":" + std::to_string(self->m_objectIndex) + " ";
+    if (self->m_id != EventSweepTest_trigger || !EventSweepTest_change) return;
+    const std::function<void()> change = std::move(EventSweepTest_change);
+    EventSweepTest_change = nullptr;
+    change();
+}
+void EventSweepTest_Event(CInstance* self, CInstance*, RValue*, int, RValue**)
+{
+    EventSweepTest_Visit(self);
+}
+const TCompiledFunction kEventSweepTest_Fn = {"qbs_Object_sweep", EventSweepTest_Event};
+constexpr int32_t kEventSweepTest_Async = 62;
+
+class EventSweep : public ::testing::Test
+{
+public:
+    EventSweep() : m_world(false) {}
+    void SetUp() override
+    {
+        g_pendingRoomCode = kRoomNone;
+        CObject* first = Object_Add("first", kObjectNoParent);
+        Object_Add("second", 0);
+        RunEventsTest_Bind(first, EVENT_STEP, kStepNormal, &kEventSweepTest_Fn);
+        RunEventsTest_Bind(first, EVENT_OTHER, kEventSweepTest_Async, &kEventSweepTest_Fn);
+        Object_BuildEventLists();
+        for (int32_t id = 100001; id <= 100005; ++id) Make(id, id <= 100003 ? 0 : 1);
+    }
+    void TearDown() override
+    {
+        Object_ClearAllInstanceLists();
+        m_instances.clear();
+        Object_FreeAll();
+        Object_BuildEventLists();
+        EventSweepTest_change = nullptr;
+    }
+    CInstance* Make(int32_t id, int32_t objectIndex)
+    {
+        m_instances.push_back(std::make_unique<CInstance>(0.0f, 0.0f, id, objectIndex, false));
+        CInstance* instance = m_instances.back().get();
+        instance->m_createCounter = g_eventCounter;
+        Object_Find(objectIndex)->m_instances.Append(instance);
+        return instance;
+    }
+    CInstance* Find(int32_t id)
+    {
+        for (auto& i : m_instances)
+            if (i->m_id == id) return i.get();
+        return nullptr;
+    }
+
+    CObjectWorld m_world;
+    std::vector<std::unique_ptr<CInstance>> m_instances;
+};
+}  // namespace
+
+// Each change, made by a visited instance, against each walk the dispatches use: the Step
+// sweep (through the room-change filter), the asynchronous dispatch (straight to the event),
+// and a sweep that only visits (gestures, hover, the draw pass). Mended: a parent change or
+// object_delete during a sweep left it walking a freed event list or object.
+TEST_F(EventSweep, ChangesDuringTheSweepTable)
+{
+    struct Row
+    {
+        const char* name;
+        int32_t trigger;
+        std::function<void(EventSweep&)> change;
+        const char* visits;
+    };
+    const Row rows[] = {
+        {"nothing changes", 100001, nullptr, "100001:0 100002:0 100003:0 100004:1 100005:1 "},
+        {"an instance made during the sweep is not visited", 100001,
+         [](EventSweep& t) { t.Make(100006, 0); t.Make(100007, 1); },
+         "100001:0 100002:0 100003:0 100004:1 100005:1 "},
+        {"an instance destroyed before it is reached is skipped", 100001,
+         [](EventSweep& t) { t.Find(100003)->m_instanceFlags |= kInstanceFlagDestroyed; },
+         "100001:0 100002:0 100004:1 100005:1 "},
+        {"an instance deactivated before it is reached is skipped", 100002,
+         [](EventSweep& t) { t.Find(100004)->m_instanceFlags |= kInstanceFlagDeactivated; },
+         "100001:0 100002:0 100003:0 100005:1 "},
+        {"an instance changing object is visited once, where it stands", 100001,
+         [](EventSweep& t) { t.Find(100002)->ChangeObject(1); },
+         "100001:0 100002:1 100003:0 100004:1 100005:1 "},
+        {"a parent change rebuilding the lists ends the sweep at the new list's end", 100002,
+         [](EventSweep&) {
+             const char* why = nullptr;
+             ASSERT_TRUE(Object_Find(1)->SetParent(kObjectNoParent, &why));
+         },
+         "100001:0 100002:0 100003:0 "},
+        {"an object deleted while its instances are walked ends its part", 100004,
+         [](EventSweep&) { ASSERT_TRUE(Object_Delete(1)); }, "100001:0 100002:0 100003:0 100004:1 "},
+    };
+    const std::pair<const char*, std::function<void()>> walks[] = {
+        {"Step sweep", [] { Event_Step(kStepNormal); }},
+        {"asynchronous dispatch", [] { Event_AsyncDispatch(kEventSweepTest_Async); }},
+        {"visiting sweep", [] { Event_Sweep(EVENT_STEP, kStepNormal, [](CInstance* i) { EventSweepTest_Visit(i); }); }},
+    };
+    for (const auto& [walkName, walk] : walks) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(walkName) + ": " + row.name);
+            TearDown();
+            SetUp();
+            EventSweepTest_log.clear();
+            EventSweepTest_trigger = row.trigger;
+            if (row.change) EventSweepTest_change = [this, &row] { row.change(*this); };
+            walk();
+            EXPECT_EQ(EventSweepTest_log, row.visits);
+        }
+    }
 }
