@@ -35,7 +35,9 @@ std::string Dialog_GetClipboardText();
 // For tests, ZV_TEST_DIALOG_ANSWERS (when set) answers in place of any dialog: one answer a
 // line, "<kind> ok [text]" or "<kind> cancel", kind one of input, question, message, login,
 // open, save; the n-th line of a kind answers the n-th dialog of that kind, and a kind with no
-// line left answers cancel. A login's text is the user name, a tab, then the password.
+// line left answers cancel. A login's text is the user name, a tab, then the password. With
+// ZV_TEST_DIALOG_HOLD=PATH as well, a modal dialog stays up (pumping) until PATH exists, as
+// one the player has not answered yet does.
 enum class TDialogKind
 {
     Input,

@@ -54,7 +54,7 @@
 #include "Platform/Timing.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
-#include "Stubs/Services_Stubs.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
@@ -167,7 +167,7 @@ void Runner_Start()
     g_startupConsole->Output("Part Create Textures\n");
     Particle_CreateDefaultTextures();
     g_startupConsole->Output("Debug Init Remote Interface\n");
-    Debug_InitRemoteInterface();
+    if (!Debug_InitRemoteInterface()) return Quillborn_FailStart();
     g_startupConsole->Output("VM Init\n");
     VM_ClearCallFrames();
     g_startupConsole->Output("Create Score Form\n");
@@ -279,8 +279,8 @@ void Run_Start()
     g_outputConsole->Output("Entering main loop.\n");
     g_outputConsole->Output("**********************************.\n");
     Main_MarkStepStart();
-    // A headless run profiles only when asked for a report: there is no debugger to switch it on.
-    if (g_loader.header.debuggerOff == 0 && (!s.headless || !s.profileDumpFile.empty()))
+    // A headless run profiles only when asked for a report or when a debugger may switch it on.
+    if (g_loader.header.debuggerOff == 0 && (!s.headless || !s.profileDumpFile.empty() || Debug_ServerExists()))
         Profiler::Init(s.profileDumpFile, s.profileSeconds);
     if (Debug_WaitForConnection()) {
         g_common.debuggerPaused = true;
@@ -345,6 +345,7 @@ void Runner_Shutdown()
     // Transfers still running are stopped and their workers joined before anything they
     // touch is freed.
     LoadSave_HttpShutdown();
+    Debug_Shutdown();
     GC_Shutdown();
     AchievementCache_Flush();
     Network_Shutdown();

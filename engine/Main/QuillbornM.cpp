@@ -92,6 +92,16 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
     } else if (t == "-headless") {
         s.headless = true;
         Dialog_SetHeadless(true);
+    } else if (t == "-debugserver") {
+        const std::string port = value();
+        char* end = nullptr;
+        const long n = std::strtol(port.c_str(), &end, 10);
+        if (port.empty() || *end || n < 0 || n > 65535)
+            Process_WriteRaw(2, ("-debugserver needs a port from 0 to 65535, not \"" + port + "\"\n").c_str());
+        else
+            s.debugServerPort = int32_t(n);
+    } else if (t == "-debugwait") {
+        s.debugWait = true;
     } else if (t == "-profiledump") {
         s.profileDumpFile = value();
         s.profileSeconds = QuillbornM_Int(value());
@@ -346,6 +356,8 @@ const char* Runner_UsageText()
            "  -record FILE       record input to FILE\n"
            "  -playback FILE     play input back from FILE\n"
            "  -profiledump FILE N  write a profile to FILE every N seconds and at exit\n"
+           "  -debugserver PORT  the remote debugger on 127.0.0.1:PORT (0: any free port)\n"
+           "  -debugwait         with -debugserver: the first room waits for the debugger\n"
            "  -nodirectinput     accepted (no effect on this system)\n"
            "  -multivb, -novb, -manualvsync  vertex-buffer and sync choices (no effect)\n"
            "  -dir PATH, -zvdebugpath PATH   accepted (no effect)\n"

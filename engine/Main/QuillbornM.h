@@ -39,6 +39,10 @@ struct TRunnerSettings
     std::string dirPath;
     std::string debugPath;
     std::string profileDumpFile;
+    // "-debugserver PORT": the remote debugger listens on 127.0.0.1 at PORT (0: any free
+    // port); -1 none. "-debugwait": with it, the first room waits for the debugger.
+    int32_t debugServerPort = -1;
+    bool debugWait = false;
     int32_t profileSeconds = 0;  // "-profiledump": the report is rewritten this often, and at exit
     std::string launchArgs;
     bool sleepMarginGiven = false;

@@ -299,10 +299,23 @@ std::string Dialog_DefaultExtension(const std::string& filter)
     return filter.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
 }
 
+// The test responder's hold: a modal dialog stays up, pumping as a real one does, until the
+// named file exists (at most two minutes).
+void PosixDialog_Hold(Dialog_PumpFn pump)
+{
+    if (!Process_HasEnv("ZV_TEST_DIALOG_HOLD")) return;
+    const std::string path = Process_GetEnv("ZV_TEST_DIALOG_HOLD");
+    for (int waited = 0; waited < 120000 && access(path.c_str(), F_OK) != 0; waited += 10) {
+        if (pump) pump();
+        poll(nullptr, 0, 10);
+    }
+}
+
 bool Dialog_Run(const TDialogRequest& request, TDialogAnswer& answer, Dialog_PumpFn pump)
 {
     answer = TDialogAnswer{};
     if (PosixDialog_Scripted(request.kind, answer)) {
+        PosixDialog_Hold(pump);
         PosixDialog_AddExtension(request, answer);
         return answer.ok;
     }

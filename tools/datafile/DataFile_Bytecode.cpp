@@ -307,6 +307,24 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
     return true;
 }
 
+// ".line N TEXT": the next instruction begins source line N; TEXT is the rest of the raw line.
+bool Asm_Line(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::string>& t, const std::string& raw)
+{
+    int64_t n = 0;
+    if (t.size() < 2 || !Asm_Int(t[1], n) || n < 1 || n > 1000000) return Asm_Fail(s, ".line needs a line number from 1");
+    size_t at = raw.find(".line") + 5;
+    while (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) ++at;
+    at += t[1].size();
+    while (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) ++at;
+    std::string text = at < raw.size() ? raw.substr(at) : std::string();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+    const uint32_t here = uint32_t(e.code.size());
+    if (!e.lines.empty() && e.lines.back().at == here) e.lines.pop_back();
+    e.lines.push_back({here, int32_t(n)});
+    e.lineTexts[int32_t(n)] = text;
+    return true;
+}
+
 // Makes the entry just begun (the last one) a nested entry of parent, which must be the last
 // top-level entry: its code goes into the parent's buffer after what precedes it there.
 bool Asm_Nest(TAsm_State& s, TBytecodeProgram& p, const std::string& parent)
@@ -364,6 +382,16 @@ std::string Bytecode_VarKey(const TBytecodeEntry& e, const TBytecodeVarRef& v)
     return std::to_string(v.table) + ":" + (v.table == -7 ? e.name + ":" : std::string()) + v.name;
 }
 }  // namespace
+
+std::vector<uint32_t> DataFile_BytecodeBufferOffsets(const TBytecodeProgram& p)
+{
+    std::vector<uint32_t> at(p.entries.size(), 0);
+    for (size_t i = 0; i < p.entries.size(); ++i) {
+        const TBytecode_Buffer b = Bytecode_BufferOf(p, i);
+        for (size_t k = b.first; k < i; ++k) at[i] += uint32_t(p.entries[k].code.size());
+    }
+    return at;
+}
 
 int TBytecodeProgram::IndexOf(const std::string& name) const
 {
@@ -423,6 +451,8 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
                 }
             } else if (!e) {
                 ok = Asm_Fail(s, "an instruction outside an entry");
+            } else if (t[0] == ".line") {
+                ok = Asm_Line(s, *e, t, line);
             } else if (t[0] == ".word") {
                 for (size_t i = 1; ok && i < t.size(); ++i) {
                     int64_t v = 0;

@@ -3,6 +3,7 @@
 #include "datafile/DataFile_Writer.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 //   LABEL:                               a branch target
 //   push.i 5 / push.s "text" / push.v self.score / pop.v.i global.total / call.i NAME ARGC
 //   .word 0x1234ABCD                     a raw word
+//   .line N [TEXT]                       the instructions that follow are source line N (from 1),
+//                                        whose text is the rest of the line; the entries' line
+//                                        tables and source texts go to the debug file
+//                                        (DataFile_DebugFile.h)
 //
 // ';' starts a comment, and so does '#' as the first word of a line. Variables are SCOPE.NAME (SCOPE.NAME[] pops an array index,
 // stack.NAME pops the scope); NAME may be #N for a raw id.
@@ -31,6 +36,13 @@ struct TBytecodeNameRef
     std::string name;
 };
 
+// A source line starts at this offset of its entry's code.
+struct TBytecodeLine
+{
+    uint32_t at;
+    int32_t line;
+};
+
 struct TBytecodeEntry
 {
     std::string name;
@@ -41,6 +53,8 @@ struct TBytecodeEntry
     std::vector<TBytecodeNameRef> functions, strings;
     std::vector<TBytecodeVarRef> variables;
     std::vector<std::string> localNames;  // slot order
+    std::vector<TBytecodeLine> lines;     // from ".line", in code order
+    std::map<int32_t, std::string> lineTexts;
     // A nested entry (a function inside its parent's code): the index of its parent, a
     // top-level entry whose buffer holds the nested entries that follow it; -1 for a top-level
     // entry.
@@ -54,6 +68,10 @@ struct TBytecodeProgram
     // The code index of an entry name, or -1.
     int IndexOf(const std::string& name) const;
 };
+
+// Where each entry's code starts in the buffer it shares: 0 for a top-level entry, after its
+// parent's code and the nested entries before it for a nested one.
+std::vector<uint32_t> DataFile_BytecodeBufferOffsets(const TBytecodeProgram& program);
 
 // Assembles text into entries. bv below 15 writes the old opcode numbers.
 bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& out, std::string& why);

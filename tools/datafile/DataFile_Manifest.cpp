@@ -1,6 +1,7 @@
 #include "datafile/DataFile_Manifest.h"
 
 #include "datafile/DataFile_Bytecode.h"
+#include "datafile/DataFile_DebugFile.h"
 
 #include "datafile/DataFile_Objects.h"
 #include "datafile/DataFile_Assets.h"
@@ -1000,7 +1001,7 @@ bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t)
 
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
                                 std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values)
+                                const std::map<std::string, std::string>& values, std::vector<uint8_t>* debugFile)
 {
     TManifestState s;
     s.values = values;
@@ -1017,6 +1018,14 @@ bool DataFile_BuildFromManifest(const std::string& text, const std::string& base
     }
     out.insert(out.end(), s.appended.begin(), s.appended.end());
     if (s.truncateTo >= 0 && size_t(s.truncateTo) < out.size()) out.resize(size_t(s.truncateTo));
+    if (debugFile && s.hasBytecode) {
+        // The rooms' instances with creation code are named for the debugger by their ids.
+        std::vector<std::pair<int32_t, std::string>> names;
+        for (const TRoomDesc& room : s.rooms)
+            for (const TRoomInstanceDesc& i : room.instances)
+                if (i.creationCode >= 0) names.emplace_back(i.id, "inst_" + std::to_string(i.id));
+        DataFile_BuildDebugFile(s.program, names, *debugFile);
+    }
     return true;
 }
 
@@ -1030,11 +1039,11 @@ bool Manifest_ReadFile(const std::string& manifestPath, std::string& text, std::
 }  // namespace
 
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values)
+                                const std::map<std::string, std::string>& values, std::vector<uint8_t>* debugFile)
 {
     std::string text;
     return Manifest_ReadFile(manifestPath, text, why) &&
-           DataFile_BuildFromManifest(text, Manifest_Folder(manifestPath), out, why, values);
+           DataFile_BuildFromManifest(text, Manifest_Folder(manifestPath), out, why, values, debugFile);
 }
 
 bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestContents& out, std::string& why,

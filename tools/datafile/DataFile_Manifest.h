@@ -121,10 +121,14 @@
 // mask, a collision event's subtype, an instance's object and a view's object may be given by
 // name (a value starting with a letter or '_'): the object or sprite of that name. ${NAME} anywhere in a line
 // stands for the value given for NAME; a name with no value is an error.
+// With debugFile given, it receives the debug information file of the bytecode's ".line"
+// tables (DataFile_DebugFile.h), or stays empty when the code has none.
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
-                                std::string& why, const std::map<std::string, std::string>& values = {});
+                                std::string& why, const std::map<std::string, std::string>& values = {},
+                                std::vector<uint8_t>* debugFile = nullptr);
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values = {});
+                                const std::map<std::string, std::string>& values = {},
+                                std::vector<uint8_t>* debugFile = nullptr);
 
 // What a manifest describes, with its names resolved and its images packed, for checks of a
 // game's data that need no built file. Event and room codes keep their code names.

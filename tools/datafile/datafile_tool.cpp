@@ -1,10 +1,12 @@
 // datafile [--depfile FILE] MANIFEST OUTPUT [NAME=VALUE...]: builds a game data file from a
 // manifest (see DataFile_Manifest.h); each NAME=VALUE sets what ${NAME} stands for in the
 // manifest. With --depfile, once the data file is written, FILE lists every file the build
-// opened as a Make/Ninja depfile.
+// opened as a Make/Ninja depfile. Bytecode with ".line" tables also gives the debug file
+// beside OUTPUT (its extension replaced by ".zvdebug").
 // datafile --dump FILE: lists a data file's chunks and their entries by index and name.
 // datafile --disassemble FILE: prints the bytecode of a data file as assembly text.
 #include "datafile/DataFile_Bytecode.h"
+#include "datafile/DataFile_DebugFile.h"
 #include "datafile/DataFile_Dump.h"
 #include "datafile/DataFile_Inputs.h"
 #include "datafile/DataFile_Manifest.h"
@@ -58,9 +60,19 @@ int main(int argc, char** argv)
         }
         values[std::string(argv[i], size_t(eq - argv[i]))] = eq + 1;
     }
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes, debugFile;
     const CDataFileInputLog inputs;
-    if (!DataFile_BuildManifestFile(argv[1], bytes, why, values) || !DataFile_WriteFile(argv[2], bytes, why)) {
+    if (!DataFile_BuildManifestFile(argv[1], bytes, why, values, &debugFile) ||
+        !DataFile_WriteFile(argv[2], bytes, why)) {
+        std::fprintf(stderr, "datafile: %s: %s\n", argv[1], why.c_str());
+        return 1;
+    }
+    // The bytecode's line tables go beside the data file; a debug file of an older build that
+    // no longer matches goes.
+    const std::string debugPath = DataFile_DebugFilePath(argv[2]);
+    if (debugFile.empty()) {
+        std::remove(debugPath.c_str());
+    } else if (!DataFile_WriteFile(debugPath, debugFile, why)) {
         std::fprintf(stderr, "datafile: %s: %s\n", argv[1], why.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -241,7 +242,11 @@ bool Error_ShowMessageBox(const char* text, bool mayContinue)
     GR_Display_PrepareForDialog();
     g_errorDialog.text = Error_LayoutText(text);
     g_errorDialog.mayContinue = mayContinue;
-    // TODO(debugger issue): a connected debugger client gets the text instead of the dialog.
+    // A connected debugger client gets the text and holds the game instead of the dialog.
+    if (Debug_IsConnected()) {
+        Debug_ShowError(text);
+        return false;
+    }
     return Error_ShowDialog() == 1;
 }
 

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Debug/Debug_Info.h"
 #include "Files/Debug/Profiler.h"
 #include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
@@ -64,6 +65,9 @@ CCode::CCode(int32_t index, int flag)
             m_localsCount = entry.localsCount;
             m_argumentCount = uint16_t(entry.argumentWord & 0x1FFF);
             m_argumentFlags = uint8_t(entry.argumentWord >> 13);
+            // The debug file's line table and source text of the entry, when there is one.
+            m_lines = DebugInfo_LineTable(index);
+            if (const char* text = DebugInfo_SourceText(index)) m_text = text;
         }
     }
     if (index >= 0) {

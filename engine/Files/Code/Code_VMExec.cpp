@@ -11,6 +11,7 @@
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_VMOperand.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Object/Instance_Class.h"
@@ -153,6 +154,7 @@ void VMExec_CountBranch(VMFrame* f)
 {
     if ((++g_vmBranchCount & 0xFFF) != 0) return;
     Runner_ProcessMessages();
+    Debug_TickFromCode();
     if (Runner_QuitCutsCode()) {
         f->m_pc = f->m_codeLength;
         f->m_aborted = f->m_quitCut = true;
@@ -518,7 +520,11 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
                 if (f->m_aborted) break;
             }
             const int32_t pc = at.pc;
-            const uint32_t word = VM_Load<uint32_t>(view.m_code + pc);
+            uint32_t word = VM_Load<uint32_t>(view.m_code + pc);
+            // A step or a pause of the debugger ends before this instruction: the step word
+            // stops and then runs the instruction itself.
+            if (view.m_watched && VM_StepStops(f, pc)) [[unlikely]]
+                word = kVMStepWord;
             const int32_t end = pc + VM_InstructionLength(word);
             // A jump into the middle of an instruction (a script's own try target) must not
             // read an operand past the code.
@@ -537,7 +543,7 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
             if (step == VM_STEP_HANDLER) {
                 VM_StorePosition(f, {end, at.next + 1, pc});
                 VMHandler handler = f->m_handlers[at.next];
-                if (g_vmBreakpointsArmed) [[unlikely]]
+                if (view.m_watched) [[unlikely]]
                     handler = g_vmHandlerTable[VM_WordHandler(word)];
                 sp = handler(word, sp, operand, f);
                 view = VM_ViewOf(f);

@@ -49,12 +49,20 @@ struct TVMCodeView
     ZVObjectBase* m_locals;
     const uint8_t* m_stack;
     const uint8_t* m_callFrame;
+    bool m_watched;  // the debugger watches this code (VM_CodeIsWatched)
 };
 
 [[gnu::always_inline]] inline TVMCodeView VM_ViewOf(const VMFrame* f)
 {
-    return {f->m_code,     f->m_codeLength, f->m_offsetMap, f->m_fused,
-            f->m_fusedOps, f->m_locals,     f->m_stack,     reinterpret_cast<const uint8_t*>(f->m_callFrame)};
+    return {f->m_code,
+            f->m_codeLength,
+            f->m_offsetMap,
+            f->m_fused,
+            f->m_fusedOps,
+            f->m_locals,
+            f->m_stack,
+            reinterpret_cast<const uint8_t*>(f->m_callFrame),
+            g_vmBreakpointsArmed && VM_CodeIsWatched(f->m_code, f->m_codeLength)};
 }
 
 // The slot of local id when the frame's locals object has it in its slot array, else null.
@@ -631,16 +639,16 @@ struct TVMLocals
             return VM_Pushed(at, end);
         case VM_OP_PUSH:
             if ((VM_WordType1(word) == VM_TYPE_DOUBLE || VM_WordType1(word) == VM_TYPE_INT) &&
-                !g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at))
+                !f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at))
                 return VM_STEP_PUSHED;
             if (VM_PushConstant(word, sp, operand)) return VM_Pushed(at, end);
             if (VM_WordType1(word) != VM_TYPE_VARIABLE) return VM_STEP_HANDLER;
             // A decoded sequence starts here; breakpoints may stand on its words.
-            if (!g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
+            if (!f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
             if (!VM_FastPushVariable(word, sp, operand, f)) return VM_STEP_HANDLER;
             return VM_Pushed(at, end);
         case VM_OP_PUSHLOCAL:
-            if (!g_vmBreakpointsArmed && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
+            if (!f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
             if (!VM_FastPushLocal(sp, operand, f)) return VM_STEP_HANDLER;
             return VM_Pushed(at, end);
         case VM_OP_POP:

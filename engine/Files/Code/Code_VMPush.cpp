@@ -7,12 +7,13 @@
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Debug/Debug_Breakpoints.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/javascript/Javascript.h"
-#include "Stubs/Services_Stubs.h"
 
 #include <cmath>
 
@@ -458,11 +459,13 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
             VM_Store<uint32_t>(sp, text && *text ? VM_StringHandleNew(RefString::CreateFromText(text)) : 0);
             return sp;
         }
-        case VM_TYPE_DEBUG_STRING:
-            // No debugger is attached, so its expression string table is empty.
+        case VM_TYPE_DEBUG_STRING: {
+            // A string of the debugger's expression that runs now (none outside one).
+            const char* text = (word & kVMOperandFollows) ? VM_DebugString(VM_Load<uint32_t>(operand)) : nullptr;
             sp -= 4;
-            VM_Store<uint32_t>(sp, 0);
+            VM_Store<uint32_t>(sp, text && *text ? VM_StringHandleNew(RefString::CreateFromText(text)) : 0);
             return sp;
+        }
         case VM_TYPE_VARIABLE:
             return VMPush_ReadVariable(word, sp, operand, f);
         default:

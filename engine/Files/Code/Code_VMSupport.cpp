@@ -6,9 +6,11 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Support/Support_DS.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 TVMBreakpoint* VMBreak_Table()
@@ -56,6 +58,23 @@ bool VMSupport_Store(RValue* element, const RValue* value)
 
 TVMErrorContext* g_vmInnermostContext = nullptr;
 bool g_vmBreakpointsArmed = false;
+
+namespace {
+bool VMBreak_wordsIn = false;    // break words are in the code
+bool VMBreak_suspended = false;  // a restart keeps them out until it is done
+bool VMBreak_watch = false;      // a step asked for
+bool VMBreak_request = false;    // a pause asked for while code runs
+std::vector<uintptr_t>& VMBreak_ArmedAt()  // where the break words are, sorted, while they are in
+{
+    static std::vector<uintptr_t> at;
+    return at;
+}
+
+void VMBreak_UpdateArmed()
+{
+    g_vmBreakpointsArmed = VMBreak_wordsIn || VMBreak_watch || VMBreak_request;
+}
+}  // namespace
 
 void VM_PushContext(TVMErrorContext* context)
 {
@@ -212,6 +231,18 @@ void VM_ClearBreakpointTable()
     for (int i = 0; i < kVMBreakpoints; ++i) table[i] = {0, nullptr, 0, nullptr};
 }
 
+bool VM_RemoveBreakpoint(const uint32_t* address)
+{
+    if (!address) return false;
+    TVMBreakpoint* table = VMBreak_Table();
+    for (int i = 0; i < kVMBreakpoints; ++i) {
+        if (table[i].m_address != address) continue;
+        table[i] = {0, nullptr, 0, nullptr};
+        return true;
+    }
+    return false;
+}
+
 const TVMBreakpoint* VM_FindBreakpoint(const uint32_t* address)
 {
     if (!address) return nullptr;
@@ -226,19 +257,72 @@ void VM_RemoveAllBreakpoints()
     TVMBreakpoint* table = VMBreak_Table();
     for (int i = 0; i < kVMBreakpoints; ++i)
         if (table[i].m_address) std::memcpy(const_cast<uint32_t*>(table[i].m_address), &table[i].m_savedWord, 4);
-    g_vmBreakpointsArmed = false;
+    VMBreak_wordsIn = false;
+    VMBreak_ArmedAt().clear();
+    VMBreak_UpdateArmed();
 }
 
 void VM_RearmBreakpoints()
 {
     TVMBreakpoint* table = VMBreak_Table();
-    bool armed = false;
-    for (int i = 0; i < kVMBreakpoints; ++i) {
+    std::vector<uintptr_t>& at = VMBreak_ArmedAt();
+    at.clear();
+    for (int i = 0; i < kVMBreakpoints && !VMBreak_suspended; ++i) {
         if (!table[i].m_address) continue;
         std::memcpy(const_cast<uint32_t*>(table[i].m_address), &kVMBreakWord, 4);
-        armed = true;
+        at.push_back(reinterpret_cast<uintptr_t>(table[i].m_address));
     }
-    g_vmBreakpointsArmed = armed;
+    std::sort(at.begin(), at.end());
+    VMBreak_wordsIn = !at.empty();
+    VMBreak_UpdateArmed();
+}
+
+void VM_SetBreakpointsSuspended(bool suspended)
+{
+    VMBreak_suspended = suspended;
+}
+
+bool VM_BreakpointsSuspended()
+{
+    return VMBreak_suspended;
+}
+
+bool VM_CodeIsWatched(const uint8_t* code, int32_t length)
+{
+    if (VMBreak_watch || VMBreak_request) return true;
+    if (!VMBreak_wordsIn || !code || length <= 0) return false;
+    const std::vector<uintptr_t>& at = VMBreak_ArmedAt();
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(code);
+    const auto it = std::lower_bound(at.begin(), at.end(), begin);
+    return it != at.end() && *it < begin + uintptr_t(length);
+}
+
+bool VM_BreakWordsInCode()
+{
+    return VMBreak_wordsIn;
+}
+
+void VM_SetStepWatch(bool on)
+{
+    VMBreak_watch = on;
+    VMBreak_UpdateArmed();
+}
+
+void VM_RequestBreak()
+{
+    VMBreak_request = true;
+    VMBreak_UpdateArmed();
+}
+
+void VM_ClearBreakRequest()
+{
+    VMBreak_request = false;
+    VMBreak_UpdateArmed();
+}
+
+bool VM_BreakRequested()
+{
+    return VMBreak_request;
 }
 
 const TVMBreakpoint& VM_Breakpoint(int i)

@@ -94,7 +94,10 @@ struct TVMBreakpoint
     const uint8_t* m_condition;
 };
 // Nothing changes when a record has that address already or when every record is taken.
+// The condition bytes stay the caller's (the debugger keeps them while the record lasts).
 void VM_AddBreakpoint(const uint32_t* address, uint32_t conditionLength, const uint8_t* condition);
+// The record of that address becomes free (the code is not touched); false when none had it.
+bool VM_RemoveBreakpoint(const uint32_t* address);
 // Every record free; the code is not touched (the debugger clears while the words are out).
 void VM_ClearBreakpointTable();
 const TVMBreakpoint& VM_Breakpoint(int i);
@@ -103,10 +106,38 @@ const TVMBreakpoint* VM_FindBreakpoint(const uint32_t* address);
 // The break word written over an armed instruction (a breakpoint: break with immediate 0).
 constexpr uint32_t kVMBreakWord = 0xFFFF0000u;
 // Arming writes the break word over every recorded instruction; removing puts the saved words
-// back. The code must be writable (the data file's image, or an owned copy).
+// back. The code must be writable (the data file's image, or an owned copy). While breakpoints
+// are suspended (a restart is under way) arming writes nothing.
 void VM_RearmBreakpoints();
 void VM_RemoveAllBreakpoints();
-// Set while break words are in the code: the interpreter then dispatches on each word it
-// fetches rather than on the handlers built for the code, so that it sees them.
+void VM_SetBreakpointsSuspended(bool suspended);
+bool VM_BreakpointsSuspended();
+// Whether break words are in the code now.
+bool VM_BreakWordsInCode();
+// Set while break words are in the code or the debugger watches each instruction (a step or
+// a pause request).
 extern bool g_vmBreakpointsArmed;
+// Whether the code of [code, code + length) is watched now: a step or a pause is asked for, or
+// a break word lies in it. The interpreter runs watched code by the word it fetches rather than
+// by the handlers built for the code, so that it sees the break words, and asks VM_StepStops
+// before each instruction; code with no break word in it runs at full speed meanwhile. It asks
+// again whenever a handler has run (the only place the answer can change).
+bool VM_CodeIsWatched(const uint8_t* code, int32_t length);
+// The debugger's watch over each instruction: on while a step is asked for; a break request
+// (a pause that came while code runs) turns it on until the next instruction has stopped.
+void VM_SetStepWatch(bool on);
+void VM_RequestBreak();
+void VM_ClearBreakRequest();
+bool VM_BreakRequested();
+// The step word, run in place of an instruction where a step or a pause stops: a break with
+// immediate 0 that finds no record, so it stops as an unconditional breakpoint.
+constexpr uint32_t kVMStepWord = 0xFF0F0000u;
+struct VMFrame;
+// Asked by the interpreter before each instruction of watched code: whether
+// the instruction at pc of the frame is where the step (or the pause) ends. Only the debugger
+// link's watch answers true; it clears the request when it does.
+bool VM_StepStops(VMFrame* frame, int32_t pc);
+// The expression strings of the compiled expression the debugger runs now (type 7 pushes
+// index them); null outside the table or when none runs.
+const char* VM_DebugString(uint32_t index);
 

@@ -11,6 +11,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/javascript/JS_Runtime.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -577,6 +578,42 @@ const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id)
             if (value == i) return key;
     }
     return kVariableUnknown;
+}
+
+std::vector<std::pair<int32_t, const char*>> Variable_ListNames(int32_t scope)
+{
+    std::vector<std::pair<int32_t, const char*>> out;
+    TVariableTables& t = Variable_Tables();
+    const TVariableNames& names = scope == kScopeGlobal ? t.globals : t.instances;
+    std::vector<bool> listed;
+    for (int32_t i = 0; i < names.used && size_t(i) < names.names.size(); ++i) {
+        if (!names.names[size_t(i)]) continue;
+        out.emplace_back(i, names.names[size_t(i)]);
+        if (listed.size() <= size_t(i)) listed.resize(size_t(i) + 1, false);
+        listed[size_t(i)] = true;
+    }
+    if (scope != kScopeGlobal && t.instanceMap) {
+        int32_t cursor = 0, value = 0;
+        const char* key = nullptr;
+        while (t.instanceMap->Next(&cursor, &key, &value))
+            if (value >= 0 && (size_t(value) >= listed.size() || !listed[size_t(value)])) out.emplace_back(value, key);
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
+int32_t Variable_CodeLocalsCount()
+{
+    return int32_t(Variable_Tables().codeLocals.size());
+}
+
+const char* Variable_CodeLocalsAt(int32_t i, std::vector<const char*>& locals)
+{
+    locals.clear();
+    const std::vector<TCodeLocals>& all = Variable_Tables().codeLocals;
+    if (i < 0 || size_t(i) >= all.size()) return nullptr;
+    for (const char* l : all[size_t(i)].locals) locals.push_back(l);
+    return all[size_t(i)].name;
 }
 
 int32_t Variable_FindInstanceVarId(const char* name)

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct RValue;
 class ZVObjectBase;
@@ -81,6 +83,12 @@ int32_t Variable_FindOrAddGlobalName(const char* name);
 int32_t Variable_FindOrAddId(const char* name, int32_t scope, int32_t index);
 const char* Variable_GetName(const char* codeName, int32_t scope, int32_t id);
 int32_t Variable_FindInstanceVarId(const char* name);
+// The names a table holds (kScopeGlobal, or the instance names for any other scope), as
+// (index, name) pairs in index order; the names stay the table's.
+std::vector<std::pair<int32_t, const char*>> Variable_ListNames(int32_t scope);
+// The code-locals block: its entries, each a code name and its locals' names in slot order.
+int32_t Variable_CodeLocalsCount();
+const char* Variable_CodeLocalsAt(int32_t index, std::vector<const char*>& locals);
 // stoppedCode: the code entry the debugger is stopped in (null: none).
 int32_t Variable_FindIdByScope(const char* name, int kind, const char* stoppedCode = nullptr);
 void Variable_InitNameTables(int32_t globalCount, int32_t instanceCount);

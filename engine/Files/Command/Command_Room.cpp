@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
@@ -92,6 +93,6 @@ void Command_ResetGameEnd()
 
 void Command_GameRestart()
 {
-    // TODO(debugger issue): version-2 projects tell a connected debugger "Game restarted".
     g_pendingRoomCode = kRoomRestart;
+    if (Debug_MessagesOn()) Debug_AddMessage(2, "Game restarted");
 }

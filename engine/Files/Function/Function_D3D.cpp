@@ -1,5 +1,6 @@
 // The GPU state members: render and sampler states with their stack, the whole state as a
 // ds_map, and the batch and texture flushes; the registrar of the whole family.
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_D3D.h"
 
 #include "Files/Base/Console.h"
@@ -731,12 +732,12 @@ void F_draw_flush(RValue& r, CInstance*, CInstance*, int, RValue*)
     D3D_Real(r, 0);
     GR_D3D_FlushBatch();
 }
-// TODO(the debugger): the "Flushed all textures" message of version-2 projects.
 void F_draw_texture_flush(RValue& r, CInstance*, CInstance*, int, RValue*)
 {
     D3D_Real(r, 0);
     GR_D3D_FlushBatch();
     GR_Texture_FlushAll(false);
+    if (Debug_MessagesOn()) Debug_AddMessage(4, "Flushed all textures");
 }
 
 const TBuiltinReg kD3DAlwaysRows[] = {

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -20,7 +21,6 @@
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "Stubs/Services_Stubs.h"
 #include "os/Window.h"
 
 #include <string>
@@ -147,10 +147,6 @@ double Interaction_Number(const std::string& text)
     if (!String_ToDouble(text.c_str(), &value)) value = 0;
     return value;
 }
-bool Interaction_DebuggerMessagesOn()
-{
-    return g_loader.version2 && g_loader.header.debuggerOff == 0;
-}
 // While a modal dialog blocks the main thread, a connected debugger is served from a thread
 // of its own.
 class CInteraction_ModalDebugger
@@ -173,7 +169,7 @@ private:
 void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
-    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show modal dialog");
+    if (Debug_MessagesOn()) Debug_AddMessage(1, "Show modal dialog");
     {
         const CInteraction_ModalDebugger debugger;
         Support_ShowMessageBox(Interaction_DialogText(args, 0).c_str());
@@ -183,7 +179,7 @@ void F_show_message(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_show_question(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
-    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show modal dialog");
+    if (Debug_MessagesOn()) Debug_AddMessage(1, "Show modal dialog");
     const CInteraction_ModalDebugger debugger;
     const bool yes = Question_RunModal(Interaction_dialogCaption, Interaction_DialogText(args, 0));
     RValue_SetReal(&result, yes ? 1 : 0);
@@ -276,7 +272,7 @@ void F_show_error(RValue&, CInstance*, CInstance*, int, RValue* args)
     const char* text = Arg_GetString(args, 0);
     const bool abort = Arg_GetBool(args, 1);
     Error_ReportFatal(text ? text : "", abort);
-    if (Interaction_DebuggerMessagesOn()) Debug_AddMessage(1, "Show error");
+    if (Debug_MessagesOn()) Debug_AddMessage(1, "Show error");
 }
 void F_show_info(RValue&, CInstance*, CInstance*, int, RValue*)
 {

@@ -1,5 +1,6 @@
 // Debug output, the debug overlay, runner debug commands by name, variables by name and the
 // extension options.
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Base/Console.h"
@@ -135,7 +136,7 @@ void Misc_ShowDebugMessage(const RValue* value)
             g_debugConsole->Output("%.*s", int(kMiscDebug_PieceBytes), text + i * kMiscDebug_PieceBytes);
         g_debugConsole->Output("%s\n", text + pieces * kMiscDebug_PieceBytes);
     }
-    // TODO(the remote debugger issue): version-2 projects also queue the text for the debugger.
+    if (Debug_MessagesOn()) Debug_AddMessage(1, "%s", text);
     if (printed) MemoryManager::Free(printed);
 }
 
@@ -195,7 +196,7 @@ void Misc_DebugEvent(const char* command)
         default:
             break;
     }
-    // TODO(the remote debugger issue): version-2 projects also queue the command for the debugger.
+    if (Debug_MessagesOn()) Debug_AddMessage(1, "%s", command);
 }
 
 bool Misc_IgnoreBadRefs()

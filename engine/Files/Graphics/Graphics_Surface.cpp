@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 
 #include <map>
+#include <vector>
 
 bool g_GR_NoCullSprites = false;
 
@@ -124,6 +125,14 @@ bool GR_Surface_Exists(int id)
 int GR_Surface_Count()
 {
     return int(Surface_table.size());
+}
+
+std::vector<int32_t> GR_Surface_Ids()
+{
+    std::vector<int32_t> ids;
+    ids.reserve(Surface_table.size());
+    for (const auto& [id, entry] : Surface_table) ids.push_back(id);
+    return ids;
 }
 
 int GR_Surface_GetWidth(int id)

@@ -3,6 +3,7 @@
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
 
 #include <cstdint>
+#include <vector>
 
 // Surfaces: off-screen render targets that scripts address by id, and the stack that
 // surface_set_target and surface_reset_target push and pop.
@@ -28,6 +29,8 @@ SurfaceEntry* GR_Surface_Get(int id);
 bool GR_Surface_Exists(int id);
 // The surfaces that exist now, the application surface among them.
 int GR_Surface_Count();
+// Every surface's id, ascending.
+std::vector<int32_t> GR_Surface_Ids();
 int GR_Surface_GetWidth(int id);
 int GR_Surface_GetHeight(int id);
 int GR_Surface_GetTexture(int id);

@@ -1,3 +1,4 @@
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/IO/IO_GameSave.h"
 
 #include "Files/Base/Console.h"
@@ -282,7 +283,7 @@ bool GameSave_SaveToBuffer(IBuffer* buffer, std::string& why)
         }
     }
     IO_WriteVirtualButtons(buffer);
-    // TODO(debugger): version-2 projects also send the debugger its "Save game" message.
+    if (Debug_MessagesOn()) Debug_AddMessage(2, "Save game");
     return true;
 }
 
@@ -361,7 +362,7 @@ bool GameSave_QueueLoad(std::unique_ptr<IBuffer> buffer, bool fromFile)
     if (!buffer) return false;
     GameSave_queued = std::move(buffer);
     GameSave_queuedFromFile = fromFile;
-    // TODO(debugger): version-2 projects also send the debugger its "Load game" message.
+    if (Debug_MessagesOn()) Debug_AddMessage(2, "Load game");
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Room/Room_Class.h"
@@ -16,7 +17,6 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_VirtualButtons.h"
-#include "Stubs/Services_Stubs.h"
 #include "os/Process.h"
 
 #include <cmath>
@@ -200,6 +200,7 @@ int Main_Tick()
             g_pendingRoomCode = kRoomNone;
             Game_End();
             Gamepad_AnnounceAll();
+            Debug_RearmAfterRestart();
             Game_Start();
         } else if (code == kRoomLoadGame) {
             g_pendingRoomCode = kRoomNone;
@@ -211,7 +212,7 @@ int Main_Tick()
     Profiler::FrameEnd();
     {
         CProfileSection tick(kPhaseTickDebugger);
-        Debug_Service();
+        Debug_Tick();
     }
     return g_loader.version2 ? MainLoop_TimerRate(g_FrameTimer.GetFPS()) : MainLoop_RoomRate();
 }

@@ -1,5 +1,6 @@
 // The frame step and the room and game flow: rooms start and end, persistent instances travel
 // between them, and each step runs the event phases in their fixed order.
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/IO/Gamepad_Slots.h"
 #include "Files/Code/Code_GC.h"
@@ -380,6 +381,8 @@ void Game_Start()
     RunStep_FreeKept();
     RunStep_kept.resize(size_t(g_rooms.Count()), nullptr);
     RunStep_FreeCarried();
+    // A game that waits for the debugger starts its first room once the client lets it run.
+    if (Debug_IsWaitingForDebugger()) return;
     const int32_t first = Room_First();
     if (first < 0 || !g_rooms.Exists(first)) return;
     g_pendingRoomCode = first;

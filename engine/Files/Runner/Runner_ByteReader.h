@@ -11,6 +11,7 @@ class CByteReader
 public:
     CByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
 
+    const uint8_t* Data() const { return m_data; }
     size_t Size() const { return m_size; }
     size_t Pos() const { return m_pos; }
     size_t Remaining() const { return m_size - m_pos; }

@@ -2,6 +2,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Debug/Debug_Info.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Zuvo.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -174,6 +175,10 @@ void Form_ReadDebugFile(const std::string& path)
     MemoryManager::Free(g_loader.debugImage);
     g_loader.debugImage = image;
     g_loader.debugSize = size;
+    // What the earlier file's chunks gave pointed into the block just freed.
+    g_loader.debugInfo = g_loader.debugScripts = g_loader.debugInstances = nullptr;
+    g_loader.debugInfoSize = g_loader.debugScriptsSize = g_loader.debugInstancesSize = 0;
+    g_loader.debugInstanceCount = 0;
     DebugFile_Load(image, size);
 }
 }  // namespace
@@ -411,6 +416,7 @@ bool LANG_Load(const TChunkRef& chunk, std::string& why)
 
 void DebugFile_Load(const uint8_t* image, size_t size)
 {
+    DebugInfo_Free();
     std::vector<TChunkRef> chunks;
     std::string why;
     if (!Form_ReadDirectory(image, size, chunks, why)) return;
@@ -418,18 +424,28 @@ void DebugFile_Load(const uint8_t* image, size_t size)
         g_startupConsole->Output("Process Chunk: %s   %d\n", Form_TagText(c.tag).c_str(), int(c.length));
         if (c.length < 4) continue;
         const uint8_t* payload = image + c.offset;
-        if (c.tag == Form_Tag("DBGI")) g_loader.debugInfo = payload + 4;
-        if (c.tag == Form_Tag("SCPT")) g_loader.debugScripts = payload + 4;
+        const size_t rest = size_t(c.length) - 4;
+        if (c.tag == Form_Tag("DBGI")) {
+            g_loader.debugInfo = payload + 4;
+            g_loader.debugInfoSize = rest;
+        }
+        if (c.tag == Form_Tag("SCPT")) {
+            g_loader.debugScripts = payload + 4;
+            g_loader.debugScriptsSize = rest;
+        }
         if (c.tag == Form_Tag("INST")) {
             g_loader.debugInstanceCount = CByteReader::DecodeU32(payload);
             g_loader.debugInstances = payload + 4;
+            g_loader.debugInstancesSize = rest;
         }
     }
+    DebugInfo_Load();
 }
 
 void Loader_FreeTables()
 {
     TXTR_Free();
+    DebugInfo_Free();
     MemoryManager::Free(g_loader.image);
     MemoryManager::Free(g_loader.debugImage);
     // The root game path and the runner's ini file stay for the process: a game started by

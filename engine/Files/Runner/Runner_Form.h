@@ -30,10 +30,15 @@ struct TLoaderState
     TLanguageTable languages;
     uint8_t* debugImage = nullptr;  // owned: the ".zvdebug" file beside the game
     size_t debugSize = 0;
+    // Each kept pointer is 4 bytes into its chunk (past the count); the sizes are the bytes
+    // from there to the chunk's end.
     const uint8_t* debugInfo = nullptr;
+    size_t debugInfoSize = 0;
     const uint8_t* debugScripts = nullptr;
+    size_t debugScriptsSize = 0;
     uint32_t debugInstanceCount = 0;
     const uint8_t* debugInstances = nullptr;
+    size_t debugInstancesSize = 0;
     IniFile* ini = nullptr;  // owned: "options.ini" beside the game; kept across passes
 };
 extern TLoaderState g_loader;
