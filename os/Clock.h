@@ -2,10 +2,14 @@
 
 #include <cstdint>
 
-// The monotonic clock and the system timer wait. Any thread; nothing here fails.
+// The monotonic clock, the calendar clock and the system timer wait. Any thread; nothing here
+// fails.
 
 // Nanoseconds on a clock that never steps backwards or jumps with the wall clock.
 int64_t Clock_MonotonicNanoseconds();
+// Whole seconds since 1970-01-01 00:00 UTC on the system's calendar clock, which may step
+// when the clock is set: for dates and seeds, never for measuring time.
+int64_t Clock_WallSeconds();
 // Blocks the calling thread for at least ns nanoseconds (signals do not cut it short);
 // returns at once for ns <= 0.
 void Clock_SleepNanoseconds(int64_t ns);

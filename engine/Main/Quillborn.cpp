@@ -55,6 +55,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "os/Clock.h"
 #include "os/Folders.h"
 #include "os/Process.h"
 #include "os/Thread.h"
@@ -143,7 +144,7 @@ void Runner_Start()
     // Each data file loaded is a run of its own: its game-end scripts have not run yet. A game
     // restart stays within the run and does not come here.
     Command_ResetGameEnd();
-    g_startTime = std::time(nullptr);
+    g_startTime = std::time_t(Clock_WallSeconds());
 
     g_startupConsole->Output("Get Resolution\n");
     std::string why;
@@ -207,7 +208,7 @@ void Runner_RegisterBuiltinFamilies() { Code_RegisterBuiltinFamilies(g_startupCo
 
 bool Runner_DoTheWork()
 {
-    std::srand(unsigned(std::time(nullptr)));  // the C library generator; scripts have their own
+    std::srand(unsigned(Clock_WallSeconds()));  // the C library generator; scripts have their own
     CRC32_BuildTable();
     if (!LoadGameData()) {
         g_debugConsole->Output("Failed to load the game\n");

@@ -19,7 +19,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 TRunnerSettings g_runnerSettings;
 TRelaunch g_relaunch;
@@ -372,7 +371,10 @@ int WinMain(int argc, char** argv)
     s.exitCode = 0;
     Runner_MarkMainThread();
     std::vector<std::string> commandLine(argv, argv + argc);
-    if (argc > 0) QuillbornM_programName = std::filesystem::path(argv[0]).filename().string();
+    if (argc > 0) {
+        const std::string program = argv[0] ? argv[0] : "";
+        QuillbornM_programName = program.substr(program.find_last_of('/') + 1);
+    }
     Runner_MigrateAtNamedFiles();
     Process_InstallQuitSignals();
     Main_ReadTestStop();
@@ -394,11 +396,6 @@ int WinMain(int argc, char** argv)
             return 0;
         }
         if (s.headless) Process_InstallCrashHooks(QuillbornM_HeadlessCrashReport);
-        if (!s.gameFileName.empty()) {
-            std::error_code ec;
-            const std::filesystem::path full = std::filesystem::absolute(s.gameFileName, ec);
-            if (!ec) s.gameFileName = full.lexically_normal().string();
-        }
         if (!Runner_InitSubsystems()) return 0;
         Runner_Start();
         while (s.runState == 1) {

@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Platform/Mutex.h"
 #include "os/Dialog.h"
+#include "os/FileStream.h"
 #include "os/Process.h"
 
 #include <atomic>
@@ -522,7 +523,8 @@ TraceFile* MemoryManager_trace = nullptr;  // main thread only; nothing opens it
 
 void MemoryManager_TraceFlush(TraceFile& t, const unsigned char* extra, size_t extraBytes)
 {
-    if (FILE* f = std::fopen(t.path, "ab")) {
+    std::string why;
+    if (std::FILE* f = FileStream_Open(t.path, "ab", why)) {
         if (t.used) std::fwrite(t.buffer, 1, t.used, f);
         if (extraBytes) std::fwrite(extra, 1, extraBytes, f);
         std::fclose(f);

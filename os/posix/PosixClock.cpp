@@ -18,6 +18,13 @@ int64_t Clock_MonotonicNanoseconds()
     return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+int64_t Clock_WallSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec);
+}
+
 void Clock_SleepNanoseconds(int64_t ns)
 {
     if (ns <= 0) return;

@@ -29,7 +29,7 @@ bool PosixFileStream_Flags(const char* mode, int& flags)
 }
 }  // namespace
 
-std::FILE* FileStream_Open(const std::string& path, const char* mode, std::string& why)
+std::FILE* FileStream_Open(const std::string& path, const char* mode, std::string& why, EFileStreamLink link)
 {
     int flags = 0;
     if (!PosixFileStream_Flags(mode, flags)) {
@@ -37,7 +37,8 @@ std::FILE* FileStream_Open(const std::string& path, const char* mode, std::strin
         return nullptr;
     }
     // Non-blocking only for the open itself: a FIFO must not hold the caller up.
-    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int noFollow = link == EFileStreamLink::Refuse ? O_NOFOLLOW : 0;
+    const int fd = ::open(path.c_str(), flags | noFollow | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         why = std::strerror(errno);
         return nullptr;

@@ -1,6 +1,7 @@
 #include "Files/Base/Console.h"
 
 #include "Platform/Mutex.h"
+#include "os/FileStream.h"
 #include "os/Log.h"
 
 #include <atomic>
@@ -50,8 +51,11 @@ void Console_AppendToFile(bool fileFlag, const char* text)
 {
     char path[4096];
     if (!Console_PathFor(fileFlag, path, sizeof path)) return;
-    FILE* file = std::fopen(path, "a+");
-    if (!file) return;  // a file that cannot be opened is skipped
+    std::string why;
+    // A file that cannot be opened is skipped; a FIFO or a device is never opened, so the
+    // consoles cannot block on one.
+    std::FILE* file = FileStream_Open(path, "a+", why);
+    if (!file) return;
     std::fputs(text, file);
     std::fclose(file);
 }

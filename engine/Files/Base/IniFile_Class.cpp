@@ -3,6 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "os/FileStream.h"
 #include "os/Folders.h"
 #include "os/Window.h"
 
@@ -315,8 +316,8 @@ bool IniFile::HasSection(const char* section) const
 IniFile* IniFile_Load(const std::string& path)
 {
     // Not opened unless it is a regular file: a FIFO blocks the open, a device never ends.
-    if (!Folders_IsRegularFile(path)) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* f = FileStream_Open(path, "rb", why);
     if (!f) return nullptr;
     std::string text;
     char buffer[4096];

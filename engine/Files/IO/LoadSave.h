@@ -1,5 +1,7 @@
 #pragma once
 
+#include "os/FileStream.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,8 +53,9 @@ char* LoadSave_ReadSaveFile(const char* name, size_t* size);
 char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 // Reads the whole file at path (as given) into a new engine block with a terminating zero
 // byte; *size (when given) is the file's size. Null, with size 0, when it cannot be read
-// whole, and for a folder, FIFO or device (never opened).
-char* LoadSave_ReadWholeFile(const std::string& path, size_t* size);
+// whole, and for a folder, FIFO or device (never opened), or a symbolic link at the path's
+// last part unless link says to follow it.
+char* LoadSave_ReadWholeFile(const std::string& path, size_t* size, EFileStreamLink link = EFileStreamLink::Refuse);
 // Deletes the save-area file that name resolves to; false when refused or not deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
 

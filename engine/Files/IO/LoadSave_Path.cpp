@@ -236,12 +236,12 @@ bool LoadSave_BundleFileExists(const std::string& name)
     return Folders_IsRegularFile(LoadSavePath_BundleForReading(name));
 }
 
-char* LoadSave_ReadWholeFile(const std::string& path, size_t* size)
+char* LoadSave_ReadWholeFile(const std::string& path, size_t* size, EFileStreamLink link)
 {
     if (size) *size = 0;
     // A FIFO would block the open, a device never end, a folder report a size it does not have.
-    if (!Folders_IsRegularFile(path)) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::string why;
+    std::FILE* f = FileStream_Open(path, "rb", why, link);
     if (!f) return nullptr;
     char* data = nullptr;
     if (std::fseek(f, 0, SEEK_END) == 0) {

@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_VirtualButtons.h"
+#include "os/Clock.h"
 #include "os/Process.h"
 
 #include <cmath>
@@ -147,7 +148,7 @@ int Main_Tick()
     }
     g_TargetFrameRate = target;
 
-    t.wallClockSeconds = int64_t(std::time(nullptr));
+    t.wallClockSeconds = Clock_WallSeconds();
     const int64_t elapsed = now - t.frameStart - (g_profilerActive ? g_profilerLastOverhead : 0);
     int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
     const TDisplayPacing pacing = GR_D3D_GetPacing();

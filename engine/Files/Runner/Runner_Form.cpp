@@ -168,7 +168,6 @@ void Form_ReadDebugFile(const std::string& path)
     const size_t slash = path.find_last_of('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
     const std::string name = path.substr(0, dot) + ".zvdebug";
-    if (!Folders_IsRegularFile(LoadSave_MakeBundlePath(name))) return;
     size_t size = 0;
     auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(LoadSave_MakeBundlePath(name), &size));
     if (!image) return;
@@ -203,10 +202,11 @@ bool RunnerLoadGame()
             s.exitCode = 1;
         return false;
     }
-    // The data file the user named is taken as named (beside the program when a relative name
-    // is found there): the save-area policy applies to the files the game itself names.
-    const std::string besideProgram = Process_ExecutableFolder() + name;
-    full = name[0] != '/' && Support_FileExists(besideProgram) ? besideProgram : name;
+    // The one place the data file's name is resolved: a relative name is taken from the current
+    // folder, worked out on the text alone. The file the user named is read as named (a link
+    // to it followed); the save-area policy applies to the files the game itself names.
+    full = Folders_FullPath(name);
+    if (full.empty()) full = name;
     g_startupConsole->Output("RunnerLoadGame() - %s\n", full.c_str());
     s.gameFileName = full;
     Variable_BuiltIn_SetWorkingDirectory(full.c_str());
@@ -220,7 +220,7 @@ bool RunnerLoadGame()
     g_startupConsole->Output("Reading File %s\n", full.c_str());
     MemoryManager::PushTag("WAD file");
     size_t size = 0;
-    auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(full, &size));
+    auto* image = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(full, &size, EFileStreamLink::Follow));
     if (image && size == 0) {
         MemoryManager::Free(image);
         image = nullptr;

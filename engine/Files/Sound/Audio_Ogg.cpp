@@ -7,6 +7,7 @@
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
+#include "os/FileStream.h"
 
 #include <tremor/ivorbisfile.h>
 
@@ -109,7 +110,8 @@ bool Ogg_Open(SOggChannel* c, SOggThread* t)
         }
     } else {
         const char* path = s ? s->streamPath : nullptr;
-        std::FILE* f = path ? std::fopen(path, "rb") : nullptr;
+        std::string why;
+        std::FILE* f = path ? FileStream_Open(path, "rb", why) : nullptr;
         if (!f) {
             if (t) t->Error("Could not open Ogg file %s\n", path ? path : "");
             delete vf;

@@ -1,5 +1,6 @@
 #include "Files/Support/Support_Date.h"
 
+#include "os/Clock.h"
 #include "os/Process.h"
 
 #include <clocale>
@@ -101,7 +102,7 @@ int64_t Date_NowSeconds()
 {
     SupportDate_ReadPinOnce();
     if (SupportDate_pinned) return SupportDate_pin;
-    return static_cast<int64_t>(std::time(nullptr));
+    return Clock_WallSeconds();
 }
 
 void Date_PinClock(int64_t seconds)

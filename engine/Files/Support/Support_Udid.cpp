@@ -1,15 +1,16 @@
 #include "Files/Support/Support_Udid.h"
 
-#include "os/Folders.h"
+#include "os/FileStream.h"
 
 #include <cstdio>
 
 namespace {
 std::string SupportUdid_FirstLine(const char* path)
 {
-    // Only a regular file is opened: nothing here may block on a FIFO or a device.
-    if (!Folders_IsRegularFile(path)) return std::string();
-    std::FILE* f = std::fopen(path, "rb");
+    // Only a regular file is opened: nothing here may block on a FIFO or a device. The system
+    // may keep one id as a link to the other.
+    std::string why;
+    std::FILE* f = FileStream_Open(path, "rb", why, EFileStreamLink::Follow);
     if (!f) return std::string();
     char line[256] = {};
     const bool read = std::fgets(line, sizeof line, f) != nullptr;

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Function/Function_File_Json.h"
 #include "Files/javascript/Javascript_Std.h"
+#include "os/Clock.h"
 
 #include <json.h>
 
@@ -94,7 +95,7 @@ double Date_TimeClip(double t)
 }
 double Date_Now()
 {
-    return double(std::time(nullptr)) * 1000.0;
+    return double(Clock_WallSeconds()) * 1000.0;
 }
 double Date_FixYear(double y)
 {

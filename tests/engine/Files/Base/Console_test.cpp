@@ -116,12 +116,21 @@ TEST_F(ConsoleTest, EachConsoleAppendsToItsOwnFileAndSharedFilesKeepCallOrder)
     EXPECT_EQ(ConsoleTest_Read(both), "one\ntwo\nthree\n");
 }
 
+// A console file is opened as the runner's other files are: a folder, or a link at its last
+// part (the file it leads to stays as it was), is skipped, and the text still printed.
 TEST_F(ConsoleTest, UnopenableFileIsSkipped)
 {
-    Console_SetDebugOutputFile((m_dir / "missing" / "folder" / "log.txt").c_str());
-    testing::internal::CaptureStdout();
-    g_debugConsole->Output("still printed\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "still printed\n");
+    std::filesystem::create_directories(m_dir / "folder.txt");
+    std::ofstream(m_dir / "target.txt") << "kept";
+    std::filesystem::create_symlink(m_dir / "target.txt", m_dir / "link.txt");
+    for (const char* name : {"missing/folder/log.txt", "folder.txt", "link.txt"}) {
+        SCOPED_TRACE(name);
+        Console_SetDebugOutputFile((m_dir / name).c_str());
+        testing::internal::CaptureStdout();
+        g_debugConsole->Output("still printed\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "still printed\n");
+    }
+    EXPECT_EQ(ConsoleTest_Read(m_dir / "target.txt"), "kept");
 }
 
 TEST_F(ConsoleTest, NullFormatPrintsNothing)

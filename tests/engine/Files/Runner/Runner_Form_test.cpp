@@ -119,6 +119,30 @@ TEST_F(FormTest, FilesThatAreNotRegularAreNeitherOpenedNorRead)
     }
 }
 
+// The data file's name is resolved in one place: a relative name from the current folder (a
+// file of that name beside the program is not looked for), made absolute. The file named is
+// read through a link; options.ini beside it is not, as no file below the data file's folder is.
+TEST_F(FormTest, TheDataFileIsResolvedOnceAndReadThroughALink)
+{
+    const std::string dir = Test_TempDir("resolved");
+    ASSERT_TRUE(Test_WriteFile(dir + "/real.win", Test_DataFile(Test_MinimalManifest())));
+    std::filesystem::create_symlink(dir + "/real.win", dir + "/g.win");
+    ASSERT_TRUE(Test_WriteText(dir + "/real.ini", "[Windows]\nSleepMargin=3\n"));
+    std::filesystem::create_symlink(dir + "/real.ini", dir + "/options.ini");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    g_runnerSettings.gameFileName = "./g.win";
+    {
+        CConsoleCapture capture;
+        EXPECT_TRUE(RunnerLoadGame());
+        EXPECT_NE(capture.Text().find("Loaded File " + dir + "/g.win("), std::string::npos) << capture.Text();
+    }
+    std::filesystem::current_path(before);
+    EXPECT_EQ(g_runnerSettings.gameFileName, dir + "/g.win");
+    EXPECT_EQ(SleepMargin, 10);
+    Loader_FreeTables();
+}
+
 TEST_F(FormTest, BadChunkContentsFailTheLoadNamingTheChunk)
 {
     struct Case

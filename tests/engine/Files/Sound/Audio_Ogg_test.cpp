@@ -6,6 +6,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "os/Folders.h"
+#include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_Env.h"
 
@@ -263,6 +264,25 @@ TEST_F(AudioOggTest, AStreamFromAFileAndAMissingFile)
     std::vector<int16_t> out;
     Run(out, 8192);
     EXPECT_EQ(OggTest_Differences(out.data(), m_musicPcm.data(), 8192 * 2, 2), 0);
+}
+
+// Mended: the stream reader opened its file with the C library, so a FIFO in its place held
+// the stream thread in the open for good. It is refused like any file that is not regular.
+TEST_F(AudioOggTest, AStreamWhoseFileIsAFifoIsRefusedWithoutBlocking)
+{
+    CConsoleRecorder console;
+    const std::string fifo = Test_TempDir("ogg-fifo") + "/music.ogg";
+    ASSERT_TRUE(Test_MakeFifo(fifo));
+    Load("sound music kind=1 file=music.ogg wave=0\nwave 00\n");
+    CAudioSound* s = Audio_GetSound(0);
+    s->streamPath = new char[fifo.size() + 1];
+    std::memcpy(s->streamPath, fifo.c_str(), fifo.size() + 1);
+    const int32_t v = Audio_PlaySound(0, 1, 0);
+    ASSERT_GT(v, 0);
+    COggAudio::StepThreads();
+    Tick();
+    EXPECT_EQ(Audio_FindVoice(v), nullptr);
+    EXPECT_NE(console.m_text.find("Could not open Ogg file " + fifo), std::string::npos) << console.m_text;
 }
 
 namespace {
