@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_List.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/Timing.h"
@@ -84,6 +85,16 @@ void CAsyncEventCatcher::Record(CInstance*)
     event.map = TestAsyncEvents_Copy(g_asyncLoadMap);
     const auto headers = event.map.find("response_headers");
     if (headers != event.map.end()) event.headers = TestAsyncEvents_Copy(std::stoi(headers->second));
+    const auto results = event.map.find("results_list");
+    if (results != event.map.end()) {
+        std::vector<int32_t> maps;
+        {
+            DS_Lock lock;
+            if (CDS_List* list = g_dsLists.Get(std::stoi(results->second)))
+                for (int32_t i = 0; i < list->Size(); ++i) maps.push_back(int32_t(list->GetItem(i)->m_real));
+        }
+        for (int32_t id : maps) event.results.push_back(TestAsyncEvents_Copy(id));
+    }
     TestAsyncEvents_current->m_events.push_back(std::move(event));
 }
 

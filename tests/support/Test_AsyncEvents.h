@@ -13,8 +13,8 @@ class CObjectWorld;
 
 // One instance of an object that handles the given asynchronous subtypes, for one test: every
 // event it runs is kept with a copy of its async_load map (entries as the runtime prints them),
-// and of the map that "response_headers" names, if any. Everything is freed at the end, HTTP
-// requests still running included.
+// of the map that "response_headers" names and of the maps in the list "results_list" names, if
+// any. Everything is freed at the end, HTTP requests still running included.
 class CAsyncEventCatcher
 {
 public:
@@ -23,6 +23,8 @@ public:
         int32_t subtype = 0;
         std::map<std::string, std::string> map;
         std::map<std::string, std::string> headers;
+        // The maps of the list that "results_list" names, if any, in the list's order.
+        std::vector<std::map<std::string, std::string>> results;
         // The entry, or "<none>".
         std::string Get(const std::string& key) const;
     };

@@ -3,6 +3,7 @@
 // and call results are delivered by SteamAPI_RunCallbacks, one frame after the call at the
 // earliest; notable calls are written to a journal the tests read.
 #include "Files/Steam/Steam_Interfaces.h"
+#include "steamstandin/StandIn_Internal.h"
 #include "steamstandin/StandIn_Scenario.h"
 
 #include <algorithm>
@@ -18,25 +19,6 @@
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-// One callback or call result waiting for its frame. Items are delivered in the order they
-// were made; whatever a handler starts is due in a later frame at the earliest.
-struct TStandInPending
-{
-    int32_t dueFrame = 0;
-    int32_t number = 0;
-    SteamAPICall_t call = 0;  // 0: a callback to every registered object of that number
-    bool ioFailure = false;
-    std::vector<unsigned char> param;
-    const TStandInCue* cue = nullptr;  // a scenario cue, acted on when it is delivered
-};
-
-// What one call of a method gets, from its rule and how often it was called.
-struct TStandInTicket
-{
-    bool fail = false, ioFailure = false, refuse = false, never = false;
-    int32_t delay = 0;
-};
-
 // A download's entries, by their places on the board (uploads only change or append entries).
 struct TStandInDownload
 {
@@ -67,6 +49,32 @@ struct TStandInState
 };
 TStandInState StandIn_state;
 std::string StandIn_journal;
+}  // namespace
+
+TStandInScenario& StandIn_Scenario()
+{
+    return StandIn_state.scenario;
+}
+
+uint32_t StandIn_AppId()
+{
+    return StandIn_state.appId;
+}
+
+int32_t StandIn_Frame()
+{
+    return StandIn_state.frame;
+}
+
+SteamAPICall_t StandIn_NewCall()
+{
+    return ++StandIn_state.lastCall;
+}
+
+void StandIn_Queue(TStandInPending&& pending)
+{
+    StandIn_state.pending.push_back(std::move(pending));
+}
 
 // Kept for ZvSteamStandIn_Journal and, when ZV_TEST_STEAM_JOURNAL names a file, appended to it
 // too, for runs the tests watch from outside.
@@ -95,38 +103,11 @@ TStandInTicket StandIn_Ticket(const char* method)
     t.refuse = !t.fail && !t.ioFailure && after - rule.ioFailure <= rule.refuse;
     t.never = rule.never;
     t.delay = std::max(rule.delay, 0);
+    t.result = rule.result;
     return t;
 }
 
-template <typename Param>
-void StandIn_QueueCallback(const Param& param, int32_t delay = 0)
-{
-    TStandInPending p;
-    p.dueFrame = StandIn_state.frame + 1 + delay;
-    p.number = Param::kCallback;
-    p.param.resize(sizeof(Param));
-    std::memcpy(p.param.data(), &param, sizeof(Param));
-    StandIn_state.pending.push_back(std::move(p));
-}
-
-// The handle of a call whose result is param, or 0 when the ticket fails it at once.
-template <typename Param>
-SteamAPICall_t StandIn_Schedule(const TStandInTicket& t, const Param& param)
-{
-    if (t.fail) return 0;
-    const SteamAPICall_t call = ++StandIn_state.lastCall;
-    if (t.never) return call;
-    TStandInPending p;
-    p.dueFrame = StandIn_state.frame + 1 + t.delay;
-    p.number = Param::kCallback;
-    p.call = call;
-    p.ioFailure = t.ioFailure;
-    p.param.resize(sizeof(Param));
-    std::memcpy(p.param.data(), &param, sizeof(Param));
-    StandIn_state.pending.push_back(std::move(p));
-    return call;
-}
-
+namespace {
 uint64_t StandIn_GameId()
 {
     return StandIn_state.appId;
@@ -495,12 +476,6 @@ public:
     }
 };
 
-class CStandInRemoteStorage final : public ISteamRemoteStorage
-{
-};
-class CStandInUGC final : public ISteamUGC
-{
-};
 // The interfaces the runner keeps but never calls: any object will do.
 struct TStandInOpaque
 {
@@ -513,8 +488,6 @@ CStandInUtils StandIn_utils;
 CStandInUserStats StandIn_userStats;
 CStandInApps StandIn_apps;
 CStandInScreenshots StandIn_screenshots;
-CStandInRemoteStorage StandIn_remoteStorage;
-CStandInUGC StandIn_ugc;
 TStandInOpaque StandIn_opaque;
 
 class CStandInClient final : public ISteamClient
@@ -554,7 +527,7 @@ public:
     }
     ISteamRemoteStorage* GetISteamRemoteStorage(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_remoteStorage, u, p, v, kSteamVersionRemoteStorage);
+        return Give(StandIn_RemoteStorage(), u, p, v, kSteamVersionRemoteStorage);
     }
     ISteamScreenshots* GetISteamScreenshots(HSteamUser u, HSteamPipe p, const char* v) override
     {
@@ -574,7 +547,7 @@ public:
     }
     ISteamUGC* GetISteamUGC(HSteamUser u, HSteamPipe p, const char* v) override
     {
-        return Give(&StandIn_ugc, u, p, v, kSteamVersionUGC);
+        return Give(StandIn_UGC(), u, p, v, kSteamVersionUGC);
     }
     ISteamAppList* GetISteamAppList(HSteamUser u, HSteamPipe p, const char* v) override
     {
@@ -632,6 +605,7 @@ CStandInClient StandIn_client;
 // A scenario cue acted on when its frame comes; persona changes update the user first.
 void StandIn_RaiseCue(const TStandInCue& cue, TStandInPending& p)
 {
+    if (StandIn_RaiseWorkshopCue(cue, p)) return;
     if (cue.callback == "overlay") {
         GameOverlayActivated_t a{};
         a.m_active = cue.active;
@@ -668,8 +642,10 @@ void StandIn_RaiseCue(const TStandInCue& cue, TStandInPending& p)
 void StandIn_Deliver(TStandInPending& p)
 {
     if (p.cue) StandIn_RaiseCue(*p.cue, p);
-    alignas(16) unsigned char block[512] = {};
-    std::memcpy(block, p.param.data(), std::min(p.param.size(), sizeof block));
+    // Aligned for any parameter block, and never shorter than 512 bytes.
+    std::vector<uint64_t> words((std::max(p.param.size(), size_t(512)) + 7) / 8, 0);
+    unsigned char* block = reinterpret_cast<unsigned char*>(words.data());
+    std::memcpy(block, p.param.data(), p.param.size());
     if (p.call != 0) {
         const auto at = StandIn_state.callResults.find(p.call);
         if (at == StandIn_state.callResults.end()) return;
@@ -709,6 +685,7 @@ STANDIN_EXPORT bool SteamAPI_Init()
 STANDIN_EXPORT bool SteamAPI_InitSafe()
 {
     StandIn_state = TStandInState();
+    StandIn_ResetWorkshop();
     StandIn_journal.clear();
     const char* path = std::getenv("ZV_TEST_STEAM_SCENARIO");
     if (!path || !*path) {
@@ -763,6 +740,7 @@ STANDIN_EXPORT void SteamAPI_Shutdown()
 {
     StandIn_Log("SteamAPI_Shutdown");
     StandIn_state = TStandInState();
+    StandIn_ResetWorkshop();
 }
 
 STANDIN_EXPORT HSteamUser SteamAPI_GetHSteamUser()

@@ -126,6 +126,117 @@ StandInScenario_Field StandInScenario_Array(Each each)
     };
 }
 
+// A flag kept as a byte, as the client's records keep theirs.
+StandInScenario_Field StandInScenario_Flag(uint8_t& out)
+{
+    return [&out](json_object* v, std::string& why) {
+        bool on = false;
+        if (!StandInScenario_Bool(on)(v, why)) return false;
+        out = on ? 1 : 0;
+        return true;
+    };
+}
+
+StandInScenario_Field StandInScenario_Float(float& out)
+{
+    return [&out](json_object* v, std::string& why) {
+        if (!json_object_is_type(v, json_type_int) && !json_object_is_type(v, json_type_double)) {
+            why = "not a number";
+            return false;
+        }
+        out = float(json_object_get_double(v));
+        return true;
+    };
+}
+
+// A text given either as "key" or as "key_hex".
+void StandInScenario_AddText(StandInScenario_Fields& fields, const std::string& key, std::string& out)
+{
+    fields[key] = StandInScenario_Text(out);
+    fields[key + "_hex"] = StandInScenario_Hex(out);
+}
+
+// A number whose presence matters: given records that it was.
+template <typename T>
+StandInScenario_Field StandInScenario_Given(T& out, bool& given)
+{
+    return [&out, &given](json_object* v, std::string& why) {
+        given = true;
+        return StandInScenario_Int(out)(v, why);
+    };
+}
+
+// The keys of an item's details are those of the map the runner makes of them.
+bool StandInScenario_Item(json_object* v, TStandInScenario& s, std::string& why)
+{
+    TStandInItem item;
+    SteamUGCDetails_t& d = item.details;
+    d.m_result = kSteamResultOK;
+    d.m_acceptedForUse = 1;
+    StandInScenario_Fields fields = {
+        {"published_file_id", StandInScenario_Int(d.m_publishedFileId)},
+        {"result", StandInScenario_Int(d.m_result)},
+        {"file_type", StandInScenario_Int(d.m_fileType)},
+        {"creator_app_id", StandInScenario_Given(d.m_creatorAppId, item.creatorGiven)},
+        {"consumer_app_id", StandInScenario_Given(d.m_consumerAppId, item.consumerGiven)},
+        {"steam_id_owner", StandInScenario_Given(d.m_steamIdOwner, item.ownerGiven)},
+        {"time_created", StandInScenario_Int(d.m_timeCreated)},
+        {"time_updated", StandInScenario_Int(d.m_timeUpdated)},
+        {"time_added_to_user_list", StandInScenario_Int(d.m_timeAddedToUserList)},
+        {"visibility", StandInScenario_Int(d.m_visibility)},
+        {"banned", StandInScenario_Flag(d.m_banned)},
+        {"accepted_for_use", StandInScenario_Flag(d.m_acceptedForUse)},
+        {"tags_truncated", StandInScenario_Flag(d.m_tagsTruncated)},
+        {"handle_file", StandInScenario_Int(d.m_file)},
+        {"handle_preview_file", StandInScenario_Int(d.m_previewFile)},
+        {"file_size", StandInScenario_Int(d.m_fileSize)},
+        {"preview_file_size", StandInScenario_Int(d.m_previewFileSize)},
+        {"votes_up", StandInScenario_Int(d.m_votesUp)},
+        {"votes_down", StandInScenario_Int(d.m_votesDown)},
+        {"score", StandInScenario_Float(d.m_score)},
+        {"num_children", StandInScenario_Int(d.m_numChildren)},
+        {"state", StandInScenario_Int(item.state)},
+        {"size_on_disk", StandInScenario_Int(item.sizeOnDisk)},
+        {"time_stamp", StandInScenario_Int(item.timeStamp)},
+        {"bytes_downloaded", StandInScenario_Int(item.bytesDownloaded)},
+        {"bytes_total", StandInScenario_Int(item.bytesTotal)},
+        {"unreadable", StandInScenario_Bool(item.unreadable)},
+    };
+    StandInScenario_AddText(fields, "title", item.title);
+    StandInScenario_AddText(fields, "description", item.description);
+    StandInScenario_AddText(fields, "tags", item.tags);
+    StandInScenario_AddText(fields, "filename", item.fileName);
+    StandInScenario_AddText(fields, "url", item.url);
+    StandInScenario_AddText(fields, "folder", item.folder);
+    if (!StandInScenario_Walk(v, "item", fields, why)) return false;
+    s.items.push_back(std::move(item));
+    return true;
+}
+
+bool StandInScenario_UGCFile(json_object* v, TStandInScenario& s, std::string& why)
+{
+    TStandInUGCFile file;
+    StandInScenario_Fields fields = {{"handle", StandInScenario_Int(file.handle)}};
+    StandInScenario_AddText(fields, "name", file.name);
+    StandInScenario_AddText(fields, "content", file.content);
+    if (!StandInScenario_Walk(v, "ugc file", fields, why)) return false;
+    s.ugcFiles.push_back(std::move(file));
+    return true;
+}
+
+bool StandInScenario_Progress(json_object* v, TStandInScenario& s, std::string& why)
+{
+    TStandInProgress step;
+    const StandInScenario_Fields fields = {
+        {"status", StandInScenario_Int(step.status)},
+        {"processed", StandInScenario_Int(step.processed)},
+        {"total", StandInScenario_Int(step.total)},
+    };
+    if (!StandInScenario_Walk(v, "progress", fields, why)) return false;
+    s.updateProgress.push_back(step);
+    return true;
+}
+
 bool StandInScenario_Entry(json_object* v, TStandInBoard& board, std::string& why)
 {
     TStandInEntry e;
@@ -219,10 +330,13 @@ bool StandInScenario_Cue(json_object* v, TStandInScenario& s, std::string& why)
              return StandInScenario_Int(c.gameId)(g, w);
          }},
         {"result", StandInScenario_Int(c.result)},
+        {"published_file_id", StandInScenario_Int(c.publishedFileId)},
+        {"app_id", StandInScenario_Given(c.appId, c.hasAppId)},
     };
     if (!StandInScenario_Walk(v, "cue", fields, why)) return false;
     if (c.callback != "overlay" && c.callback != "screenshot" && c.callback != "persona_change" &&
-        c.callback != "stats_received") {
+        c.callback != "stats_received" && c.callback != "item_subscribed" &&
+        c.callback != "item_unsubscribed" && c.callback != "item_installed") {
         why = "cue: unknown callback \"" + c.callback + "\"";
         return false;
     }
@@ -252,7 +366,7 @@ bool StandInScenario_CallRule(const char* name, json_object* v, TStandInScenario
     const StandInScenario_Fields fields = {
         {"fail", StandInScenario_Int(rule.fail)},    {"io_failure", StandInScenario_Int(rule.ioFailure)},
         {"delay", StandInScenario_Int(rule.delay)},  {"refuse", StandInScenario_Int(rule.refuse)},
-        {"never", StandInScenario_Bool(rule.never)},
+        {"never", StandInScenario_Bool(rule.never)}, {"result", StandInScenario_Int(rule.result)},
     };
     if (!StandInScenario_Walk(v, name, fields, why)) return false;
     s.calls[name] = rule;
@@ -329,6 +443,21 @@ bool StandInScenario_Read(json_object* root, TStandInScenario& s, std::string& w
                        [&s](json_object* v, std::string& w) { return StandInScenario_Board(v, s, w); })},
         {"cues", StandInScenario_Array(
                      [&s](json_object* v, std::string& w) { return StandInScenario_Cue(v, s, w); })},
+        {"remote_storage", StandInScenario_Text(s.remoteStorage)},
+        {"quota_total", StandInScenario_Int(s.quotaTotal)},
+        {"cloud_enabled_for_account", StandInScenario_Bool(s.cloudEnabledForAccount)},
+        {"cloud_enabled_for_app", StandInScenario_Bool(s.cloudEnabledForApp)},
+        {"legal_agreement_required", StandInScenario_Bool(s.legalAgreementRequired)},
+        {"items", StandInScenario_Array(
+                      [&s](json_object* v, std::string& w) { return StandInScenario_Item(v, s, w); })},
+        {"ugc_files", StandInScenario_Array(
+                          [&s](json_object* v, std::string& w) { return StandInScenario_UGCFile(v, s, w); })},
+        {"update_progress",
+         [&s](json_object* v, std::string& w) {
+             s.updateProgress.clear();
+             return StandInScenario_Array(
+                 [&s](json_object* e, std::string& w2) { return StandInScenario_Progress(e, s, w2); })(v, w);
+         }},
     };
     return StandInScenario_Walk(root, "scenario", fields, why);
 }

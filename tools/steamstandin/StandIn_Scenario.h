@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/Steam/Steam_Interfaces.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -12,7 +14,8 @@
 // How one interface method behaves, call by call: the first `fail` calls fail at once (a zero
 // call handle or false), the next `ioFailure` results come with the I/O-failure flag and the
 // `refuse` after them report failure (a board not found, a score not uploaded); each result
-// comes `delay` frames after the next one; with `never` no result ever comes.
+// comes `delay` frames after the next one; with `never` no result ever comes. A refused cloud
+// or workshop call reports the result code `result`.
 struct TStandInCallRule
 {
     int32_t fail = 0;  // -1: every call
@@ -20,6 +23,7 @@ struct TStandInCallRule
     int32_t refuse = 0;
     int32_t delay = 0;
     bool never = false;
+    int32_t result = kSteamResultFail;
 };
 
 struct TStandInFriend
@@ -57,7 +61,9 @@ struct TStandInStat
 struct TStandInCue
 {
     int32_t frame = 1;
-    std::string callback;  // "overlay", "screenshot", "persona_change", "stats_received"
+    // "overlay", "screenshot", "persona_change", "stats_received", "item_subscribed",
+    // "item_unsubscribed", "item_installed"
+    std::string callback;
     bool active = true;
     uint64_t steamId = 0;
     bool hasName = false;
@@ -65,6 +71,38 @@ struct TStandInCue
     bool hasGameId = false;
     uint64_t gameId = 0;
     int32_t result = 1;
+    uint64_t publishedFileId = 0;
+    bool hasAppId = false;  // the item callbacks' app id; without it, the game's
+    uint32_t appId = 0;
+};
+
+// One workshop item: its details as queries give them (texts longer than their field fill it
+// without a terminating zero, as a hostile client might), and the client's own state of it.
+struct TStandInItem
+{
+    SteamUGCDetails_t details{};  // the numbers; the texts are below
+    std::string title, description, tags, fileName, url;
+    bool creatorGiven = false, consumerGiven = false, ownerGiven = false;  // else the game and the user
+    uint32_t state = 0;                                                    // kItemState* bits
+    std::string folder;  // the install folder GetItemInstallInfo names (a file for a legacy item)
+    uint64_t sizeOnDisk = 0;
+    uint32_t timeStamp = 0;
+    uint64_t bytesDownloaded = 0, bytesTotal = 0;
+    bool unreadable = false;  // GetQueryUGCResult fails for it
+};
+
+// A UGC file that UGCDownloadToLocation writes.
+struct TStandInUGCFile
+{
+    UGCHandle_t handle = 0;
+    std::string name, content;
+};
+
+// What GetItemUpdateProgress answers, call by call, once an update is submitted.
+struct TStandInProgress
+{
+    int32_t status = 0;
+    uint64_t processed = 0, total = 0;
 };
 
 struct TStandInScenario
@@ -93,6 +131,15 @@ struct TStandInScenario
     std::map<std::string, TStandInCallRule> calls;
     std::vector<TStandInBoard> boards;
     std::vector<TStandInCue> cues;
+    // Cloud files: kept in this folder (none without it: every write fails).
+    std::string remoteStorage;
+    int32_t quotaTotal = 100 * 1024 * 1024;
+    bool cloudEnabledForAccount = true, cloudEnabledForApp = true;
+    // The workshop.
+    bool legalAgreementRequired = false;  // in the create, submit and publish results
+    std::vector<TStandInItem> items;
+    std::vector<TStandInUGCFile> ugcFiles;
+    std::vector<TStandInProgress> updateProgress = {{3, 512, 1024}};
 };
 
 // Reads the scenario file; false with the reason when it cannot be read or is not a scenario.

@@ -4,6 +4,7 @@
 # without the SteamAPI_Init entry point is for the test of a library the runner cannot bind.
 function(zv_steam_standin target dir)
   add_library(${target} MODULE ${CMAKE_SOURCE_DIR}/tools/steamstandin/StandIn_Library.cpp
+                               ${CMAKE_SOURCE_DIR}/tools/steamstandin/StandIn_Workshop.cpp
                                ${CMAKE_SOURCE_DIR}/tools/steamstandin/StandIn_Scenario.cpp)
   target_compile_options(${target} PRIVATE ${ZV_WARNINGS} -fvisibility=hidden)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tools ${CMAKE_SOURCE_DIR}/engine)

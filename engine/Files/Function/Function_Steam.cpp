@@ -1,18 +1,19 @@
 // The Steam family: the overlay, persona names, screenshots, user and app queries, statistics,
-// achievements and leaderboards, and the cloud and workshop names. While Steam is not running
-// every built-in but steam_initialised answers its default without reading its arguments
-// (steam_activate_overlay reads its one first): -1 for most, 0 for the overlay pages and
-// steam_get_user_persona_name, the empty string for texts, the 64-bit -1 for 64-bit results.
+// achievements and leaderboards (the cloud-file and workshop built-ins of its table are in
+// Function_Steam_Workshop.cpp). While Steam is not running every built-in but
+// steam_initialised answers its default without reading its arguments (steam_activate_overlay
+// reads its one first): -1 for most, 0 for the overlay pages and steam_get_user_persona_name,
+// the empty string for texts, the 64-bit -1 for 64-bit results.
 #include "Files/Function/Function_Steam.h"
 
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Steam_Workshop.h"
 #include "Files/Steam/Steam_Friends.h"
 #include "Files/Steam/Steam_Leaderboard.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UserStats.h"
-#include "Stubs/Steam_Stubs.h"
 
 namespace {
 bool SteamFn_Off()
@@ -314,19 +315,19 @@ static const TBuiltinReg kSteamBuiltins[] = {
     {"steam_is_overlay_activated", F_steam_is_overlay_activated, 0},
     {"steam_get_persona_name", F_steam_get_persona_name, 0},
     {"steam_initialised", F_steam_initialised, 0},
-    {"steam_is_cloud_enabled_for_app", F_SteamStub_Real, 0},
-    {"steam_is_cloud_enabled_for_account", F_SteamStub_Real, 0},
-    {"steam_file_persisted", F_SteamStub_Real, 1},
-    {"steam_get_quota_total", F_SteamStub_Real, 0},
-    {"steam_get_quota_free", F_SteamStub_Real, 0},
-    {"steam_file_write", F_SteamStub_Real, 3},
-    {"steam_file_write_file", F_SteamStub_Real, 2},
-    {"steam_file_read", F_SteamStub_String, 1},
-    {"steam_file_delete", F_SteamStub_Real, 1},
-    {"steam_file_exists", F_SteamStub_Real, 1},
-    {"steam_file_size", F_SteamStub_Real, 1},
-    {"steam_file_share", F_SteamStub_Real, 1},
-    {"steam_publish_workshop_file", F_SteamStub_Real, 4},
+    {"steam_is_cloud_enabled_for_app", F_steam_is_cloud_enabled_for_app, 0},
+    {"steam_is_cloud_enabled_for_account", F_steam_is_cloud_enabled_for_account, 0},
+    {"steam_file_persisted", F_steam_file_persisted, 1},
+    {"steam_get_quota_total", F_steam_get_quota_total, 0},
+    {"steam_get_quota_free", F_steam_get_quota_free, 0},
+    {"steam_file_write", F_steam_file_write, 3},
+    {"steam_file_write_file", F_steam_file_write_file, 2},
+    {"steam_file_read", F_steam_file_read, 1},
+    {"steam_file_delete", F_steam_file_delete, 1},
+    {"steam_file_exists", F_steam_file_exists, 1},
+    {"steam_file_size", F_steam_file_size, 1},
+    {"steam_file_share", F_steam_file_share, 1},
+    {"steam_publish_workshop_file", F_steam_publish_workshop_file, 4},
     {"steam_is_screenshot_requested", F_steam_is_screenshot_requested, 0},
     {"steam_send_screenshot", F_steam_send_screenshot, 3},
     {"steam_is_user_logged_on", F_steam_is_user_logged_on, 0},
@@ -359,38 +360,38 @@ static const TBuiltinReg kSteamBuiltins[] = {
     {"steam_upload_score_buffer_ext", F_steam_upload_score_buffer_ext, 4},
     {"steam_get_app_id", F_steam_get_app_id, 0},
     {"steam_get_user_account_id", F_steam_get_user_account_id, 0},
-    {"steam_ugc_download", F_SteamStub_Real, 2},
-    {"steam_ugc_create_item", F_SteamStub_Real, 2},
-    {"steam_ugc_start_item_update", F_SteamStub_Nothing, 2},
-    {"steam_ugc_set_item_title", F_SteamStub_Real, 2},
-    {"steam_ugc_set_item_description", F_SteamStub_Real, 2},
-    {"steam_ugc_set_item_visibility", F_SteamStub_Real, 2},
-    {"steam_ugc_set_item_tags", F_SteamStub_Real, 2},
-    {"steam_ugc_set_item_content", F_SteamStub_Real, 2},
-    {"steam_ugc_set_item_preview", F_SteamStub_Real, 2},
-    {"steam_ugc_submit_item_update", F_SteamStub_Real, 2},
-    {"steam_ugc_get_item_update_progress", F_SteamStub_Real, 2},
-    {"steam_ugc_subscribe_item", F_SteamStub_Real, 1},
-    {"steam_ugc_unsubscribe_item", F_SteamStub_Real, 1},
-    {"steam_ugc_num_subscribed_items", F_SteamStub_Real, 0},
-    {"steam_ugc_get_subscribed_items", F_SteamStub_Real, 1},
-    {"steam_ugc_get_item_install_info", F_SteamStub_Real, 2},
-    {"steam_ugc_get_item_update_info", F_SteamStub_Real, 2},
-    {"steam_ugc_request_item_details", F_SteamStub_Real, 2},
-    {"steam_ugc_create_query_user", F_SteamStub_Int64, 4},
-    {"steam_ugc_create_query_user_ex", F_SteamStub_Int64, 7},
-    {"steam_ugc_create_query_all", F_SteamStub_Int64, 3},
-    {"steam_ugc_create_query_all_ex", F_SteamStub_Int64, 5},
-    {"steam_ugc_query_set_cloud_filename_filter", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_match_any_tag", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_search_text", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_ranked_by_trend_days", F_SteamStub_Real, 2},
-    {"steam_ugc_query_add_required_tag", F_SteamStub_Real, 2},
-    {"steam_ugc_query_add_excluded_tag", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_return_long_description", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_return_total_only", F_SteamStub_Real, 2},
-    {"steam_ugc_query_set_allow_cached_response", F_SteamStub_Real, 2},
-    {"steam_ugc_send_query", F_SteamStub_Real, 1},
+    {"steam_ugc_download", F_steam_ugc_download, 2},
+    {"steam_ugc_create_item", F_steam_ugc_create_item, 2},
+    {"steam_ugc_start_item_update", F_steam_ugc_start_item_update, 2},
+    {"steam_ugc_set_item_title", F_steam_ugc_set_item_title, 2},
+    {"steam_ugc_set_item_description", F_steam_ugc_set_item_description, 2},
+    {"steam_ugc_set_item_visibility", F_steam_ugc_set_item_visibility, 2},
+    {"steam_ugc_set_item_tags", F_steam_ugc_set_item_tags, 2},
+    {"steam_ugc_set_item_content", F_steam_ugc_set_item_content, 2},
+    {"steam_ugc_set_item_preview", F_steam_ugc_set_item_preview, 2},
+    {"steam_ugc_submit_item_update", F_steam_ugc_submit_item_update, 2},
+    {"steam_ugc_get_item_update_progress", F_steam_ugc_get_item_update_progress, 2},
+    {"steam_ugc_subscribe_item", F_steam_ugc_subscribe_item, 1},
+    {"steam_ugc_unsubscribe_item", F_steam_ugc_unsubscribe_item, 1},
+    {"steam_ugc_num_subscribed_items", F_steam_ugc_num_subscribed_items, 0},
+    {"steam_ugc_get_subscribed_items", F_steam_ugc_get_subscribed_items, 1},
+    {"steam_ugc_get_item_install_info", F_steam_ugc_get_item_install_info, 2},
+    {"steam_ugc_get_item_update_info", F_steam_ugc_get_item_update_info, 2},
+    {"steam_ugc_request_item_details", F_steam_ugc_request_item_details, 2},
+    {"steam_ugc_create_query_user", F_steam_ugc_create_query_user, 4},
+    {"steam_ugc_create_query_user_ex", F_steam_ugc_create_query_user_ex, 7},
+    {"steam_ugc_create_query_all", F_steam_ugc_create_query_all, 3},
+    {"steam_ugc_create_query_all_ex", F_steam_ugc_create_query_all_ex, 5},
+    {"steam_ugc_query_set_cloud_filename_filter", F_steam_ugc_query_set_cloud_filename_filter, 2},
+    {"steam_ugc_query_set_match_any_tag", F_steam_ugc_query_set_match_any_tag, 2},
+    {"steam_ugc_query_set_search_text", F_steam_ugc_query_set_search_text, 2},
+    {"steam_ugc_query_set_ranked_by_trend_days", F_steam_ugc_query_set_ranked_by_trend_days, 2},
+    {"steam_ugc_query_add_required_tag", F_steam_ugc_query_add_required_tag, 2},
+    {"steam_ugc_query_add_excluded_tag", F_steam_ugc_query_add_excluded_tag, 2},
+    {"steam_ugc_query_set_return_long_description", F_steam_ugc_query_set_return_long_description, 2},
+    {"steam_ugc_query_set_return_total_only", F_steam_ugc_query_set_return_total_only, 2},
+    {"steam_ugc_query_set_allow_cached_response", F_steam_ugc_query_set_allow_cached_response, 2},
+    {"steam_ugc_send_query", F_steam_ugc_send_query, 1},
 };
 
 void Steam_RegisterBuiltins()

@@ -2,6 +2,12 @@
 
 #include "Files/Steam/Steam_Interfaces.h"
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
 // The entry points of the loaded Steam library, and the callback and call-result objects the
 // Steam glue binds through them. Main thread only: the library runs every handler inside
 // SteamAPI_RunCallbacks, which the frame step calls.
@@ -104,3 +110,81 @@ private:
     Owner* m_owner = nullptr;
     Handler m_handler = nullptr;
 };
+
+// The owner of one or more pending call results. Owners live in a CSteamCallOwners registry
+// until their result has been handled; releasing the registry (at a sub-system's shutdown)
+// lets go of every call still pending while the library is still there.
+class CSteamCallOwner
+{
+public:
+    virtual ~CSteamCallOwner() = default;
+};
+
+class CSteamCallOwners
+{
+public:
+    template <class Owner, class... Args>
+    Owner* Make(Args&&... args)
+    {
+        auto owner = std::make_unique<Owner>(std::forward<Args>(args)...);
+        Owner* raw = owner.get();
+        m_owners.push_back(std::move(owner));
+        return raw;
+    }
+    // Destroys the owner; the caller must not touch it afterwards.
+    void Release(CSteamCallOwner* owner)
+    {
+        for (size_t i = 0; i < m_owners.size(); ++i) {
+            if (m_owners[i].get() != owner) continue;
+            std::unique_ptr<CSteamCallOwner> gone = std::move(m_owners[i]);
+            m_owners.erase(m_owners.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
+    void Clear() { m_owners.clear(); }
+    size_t Count() const { return m_owners.size(); }
+
+private:
+    std::vector<std::unique_ptr<CSteamCallOwner>> m_owners;
+};
+
+// One call whose result goes to a function, then the owner is released. A call that failed
+// at once (a zero handle) gets no result: Bind then releases the owner and answers false.
+template <class Param>
+class CSteamResultOwner final : public CSteamCallOwner
+{
+public:
+    using Handler = std::function<void(const Param& param, bool ioFailure)>;
+    CSteamResultOwner(CSteamCallOwners& owners, Handler handler)
+        : m_owners(owners), m_handler(std::move(handler))
+    {
+    }
+    bool Bind(SteamAPICall_t call)
+    {
+        if (call == 0) {
+            m_owners.Release(this);
+            return false;
+        }
+        m_result.Set(call, this, &CSteamResultOwner::OnResult);
+        return true;
+    }
+
+private:
+    void OnResult(Param* param, bool ioFailure)
+    {
+        m_handler(*param, ioFailure);
+        m_owners.Release(this);
+    }
+
+    CSteamCallOwners& m_owners;
+    Handler m_handler;
+    CCallResult<CSteamResultOwner, Param> m_result;
+};
+
+// Starts a call result owned by the registry: the handler gets the result once it comes.
+template <class Param>
+bool Steam_BindResult(CSteamCallOwners& owners, SteamAPICall_t call,
+                      typename CSteamResultOwner<Param>::Handler handler)
+{
+    return owners.Make<CSteamResultOwner<Param>>(owners, std::move(handler))->Bind(call);
+}

@@ -15,9 +15,18 @@ using SteamLeaderboard_t = uint64_t;
 using SteamLeaderboardEntries_t = uint64_t;
 using UGCHandle_t = uint64_t;
 using ScreenshotHandle = uint32_t;  // 0: no screenshot was added
+using AppId_t = uint32_t;
+using AccountID_t = uint32_t;
+using PublishedFileId_t = uint64_t;
+using UGCQueryHandle_t = uint64_t;   // kUGCQueryHandleInvalid: no query was made
+using UGCUpdateHandle_t = uint64_t;  // kUGCUpdateHandleInvalid: no update was started
+constexpr UGCQueryHandle_t kUGCQueryHandleInvalid = ~uint64_t(0);
+constexpr UGCUpdateHandle_t kUGCUpdateHandleInvalid = ~uint64_t(0);
 
 constexpr int32_t kSteamResultOK = 1;
+constexpr int32_t kSteamResultFail = 2;
 constexpr int32_t kSteamResultInvalidParam = 8;
+constexpr int32_t kSteamResultFileNotFound = 9;
 // Upload methods and download kinds of the leaderboard calls.
 constexpr int32_t kSteamUploadKeepBest = 1, kSteamUploadForceUpdate = 2;
 constexpr int32_t kSteamDownloadGlobal = 0, kSteamDownloadAroundUser = 1, kSteamDownloadFriends = 2;
@@ -105,6 +114,133 @@ struct ScreenshotRequested_t
 {
     static constexpr int32_t kCallback = 2302;
 };
+struct RemoteStorageFileShareResult_t
+{
+    static constexpr int32_t kCallback = 1307;
+    int32_t m_result;
+    UGCHandle_t m_file;
+    char m_fileName[260];
+};
+struct RemoteStoragePublishFileResult_t
+{
+    static constexpr int32_t kCallback = 1309;
+    int32_t m_result;
+    PublishedFileId_t m_publishedFileId;
+    uint8_t m_userNeedsToAcceptLegalAgreement;
+};
+struct RemoteStorageSubscribePublishedFileResult_t
+{
+    static constexpr int32_t kCallback = 1313;
+    int32_t m_result;
+    PublishedFileId_t m_publishedFileId;
+};
+struct RemoteStorageUnsubscribePublishedFileResult_t
+{
+    static constexpr int32_t kCallback = 1315;
+    int32_t m_result;
+    PublishedFileId_t m_publishedFileId;
+};
+struct RemoteStorageDownloadUGCResult_t
+{
+    static constexpr int32_t kCallback = 1317;
+    int32_t m_result;
+    UGCHandle_t m_file;
+    AppId_t m_appId;
+    int32_t m_sizeInBytes;
+    char m_fileName[260];  // may come without a terminating zero
+    uint64_t m_steamIdOwner;
+};
+struct RemoteStoragePublishedFileSubscribed_t
+{
+    static constexpr int32_t kCallback = 1321;
+    PublishedFileId_t m_publishedFileId;
+    AppId_t m_appId;
+};
+struct RemoteStoragePublishedFileUnsubscribed_t
+{
+    static constexpr int32_t kCallback = 1322;
+    PublishedFileId_t m_publishedFileId;
+    AppId_t m_appId;
+};
+
+// One workshop item as a query or a details request gives it. The texts are the item's
+// remote data: any bytes, and not always terminated within their arrays.
+struct SteamUGCDetails_t
+{
+    PublishedFileId_t m_publishedFileId;
+    int32_t m_result;
+    int32_t m_fileType;
+    AppId_t m_creatorAppId;
+    AppId_t m_consumerAppId;
+    char m_title[129];
+    char m_description[8000];
+    uint64_t m_steamIdOwner;
+    uint32_t m_timeCreated;
+    uint32_t m_timeUpdated;
+    uint32_t m_timeAddedToUserList;
+    int32_t m_visibility;
+    uint8_t m_banned;
+    uint8_t m_acceptedForUse;
+    uint8_t m_tagsTruncated;
+    char m_tags[1025];
+    UGCHandle_t m_file;
+    UGCHandle_t m_previewFile;
+    char m_fileName[260];
+    int32_t m_fileSize;
+    int32_t m_previewFileSize;
+    char m_url[256];
+    uint32_t m_votesUp;
+    uint32_t m_votesDown;
+    float m_score;
+    uint32_t m_numChildren;
+};
+struct SteamUGCQueryCompleted_t
+{
+    static constexpr int32_t kCallback = 3401;
+    UGCQueryHandle_t m_handle;
+    int32_t m_result;
+    uint32_t m_numResultsReturned;
+    uint32_t m_totalMatchingResults;
+    uint8_t m_cachedData;
+};
+struct SteamUGCRequestUGCDetailsResult_t
+{
+    static constexpr int32_t kCallback = 3402;
+    SteamUGCDetails_t m_details;
+    uint8_t m_cachedData;
+};
+struct CreateItemResult_t
+{
+    static constexpr int32_t kCallback = 3403;
+    int32_t m_result;
+    PublishedFileId_t m_publishedFileId;
+    uint8_t m_userNeedsToAcceptLegalAgreement;
+};
+struct SubmitItemUpdateResult_t
+{
+    static constexpr int32_t kCallback = 3404;
+    int32_t m_result;
+    uint8_t m_userNeedsToAcceptLegalAgreement;
+};
+struct ItemInstalled_t
+{
+    static constexpr int32_t kCallback = 3405;
+    AppId_t m_appId;
+    PublishedFileId_t m_publishedFileId;
+};
+
+// A list of texts handed to the client (item tags, publish tags).
+struct SteamParamStringArray_t
+{
+    const char** m_strings;
+    int32_t m_count;
+};
+
+// Item state bits, as GetItemState gives them.
+constexpr uint32_t kItemStateSubscribed = 1, kItemStateLegacyItem = 2, kItemStateInstalled = 4,
+                   kItemStateNeedsUpdate = 8, kItemStateDownloading = 16, kItemStateDownloadPending = 32;
+// Every platform a cloud file may be synchronised to.
+constexpr uint32_t kRemoteStoragePlatformAll = 0xFFFFFFFFu;
 
 // One downloaded leaderboard entry.
 struct LeaderboardEntry_t
@@ -206,15 +342,86 @@ protected:
     ~ISteamScreenshots() = default;
 };
 
-// The cloud-file and workshop interfaces: their methods arrive with the cloud and workshop
-// built-ins (TODO(Steam-workshop issue)); until then the runner only keeps the pointers.
+// Cloud files and the older workshop calls. Sizes are bytes.
 class ISteamRemoteStorage
 {
+public:
+    virtual bool FileWrite(const char* name, const void* data, int32_t size) = 0;
+    // The bytes read, at most sizeMax.
+    virtual int32_t FileRead(const char* name, void* data, int32_t sizeMax) = 0;
+    virtual bool FileForget(const char* name) = 0;
+    virtual bool FileDelete(const char* name) = 0;
+    virtual SteamAPICall_t FileShare(const char* name) = 0;
+    virtual bool SetSyncPlatforms(const char* name, uint32_t platforms) = 0;
+    virtual bool FileExists(const char* name) = 0;
+    virtual bool FilePersisted(const char* name) = 0;
+    virtual int32_t GetFileSize(const char* name) = 0;
+    virtual bool GetQuota(int32_t* totalBytes, int32_t* availableBytes) = 0;
+    virtual bool IsCloudEnabledForAccount() = 0;
+    virtual bool IsCloudEnabledForApp() = 0;
+    virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* previewFile,
+                                               AppId_t consumerAppId, const char* title,
+                                               const char* description, int32_t visibility,
+                                               const SteamParamStringArray_t* tags, int32_t fileType) = 0;
+    virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location,
+                                                 uint32_t priority) = 0;
+
 protected:
     ~ISteamRemoteStorage() = default;
 };
+
+// Workshop items: queries, item details, creating and updating items, subscriptions and the
+// items installed on this machine.
 class ISteamUGC
 {
+public:
+    virtual UGCQueryHandle_t CreateQueryUserUGCRequest(AccountID_t account, int32_t listType,
+                                                       int32_t matchingType, int32_t sortOrder,
+                                                       AppId_t creatorAppId, AppId_t consumerAppId,
+                                                       uint32_t page) = 0;
+    virtual UGCQueryHandle_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matchingType,
+                                                      AppId_t creatorAppId, AppId_t consumerAppId,
+                                                      uint32_t page) = 0;
+    virtual SteamAPICall_t SendQueryUGCRequest(UGCQueryHandle_t query) = 0;
+    virtual bool GetQueryUGCResult(UGCQueryHandle_t query, uint32_t index, SteamUGCDetails_t* details) = 0;
+    virtual bool ReleaseQueryUGCRequest(UGCQueryHandle_t query) = 0;
+    virtual bool AddRequiredTag(UGCQueryHandle_t query, const char* tag) = 0;
+    virtual bool AddExcludedTag(UGCQueryHandle_t query, const char* tag) = 0;
+    virtual bool SetReturnLongDescription(UGCQueryHandle_t query, bool on) = 0;
+    virtual bool SetReturnTotalOnly(UGCQueryHandle_t query, bool on) = 0;
+    virtual bool SetAllowCachedResponse(UGCQueryHandle_t query, uint32_t maxAgeSeconds) = 0;
+    virtual bool SetCloudFileNameFilter(UGCQueryHandle_t query, const char* fileName) = 0;
+    virtual bool SetMatchAnyTag(UGCQueryHandle_t query, bool on) = 0;
+    virtual bool SetSearchText(UGCQueryHandle_t query, const char* text) = 0;
+    virtual bool SetRankedByTrendDays(UGCQueryHandle_t query, uint32_t days) = 0;
+    virtual SteamAPICall_t RequestUGCDetails(PublishedFileId_t item, uint32_t maxAgeSeconds) = 0;
+
+    virtual SteamAPICall_t CreateItem(AppId_t consumerAppId, int32_t fileType) = 0;
+    virtual UGCUpdateHandle_t StartItemUpdate(AppId_t consumerAppId, PublishedFileId_t item) = 0;
+    virtual bool SetItemTitle(UGCUpdateHandle_t update, const char* title) = 0;
+    virtual bool SetItemDescription(UGCUpdateHandle_t update, const char* description) = 0;
+    virtual bool SetItemVisibility(UGCUpdateHandle_t update, int32_t visibility) = 0;
+    virtual bool SetItemTags(UGCUpdateHandle_t update, const SteamParamStringArray_t* tags) = 0;
+    virtual bool SetItemContent(UGCUpdateHandle_t update, const char* folder) = 0;
+    virtual bool SetItemPreview(UGCUpdateHandle_t update, const char* file) = 0;
+    virtual SteamAPICall_t SubmitItemUpdate(UGCUpdateHandle_t update, const char* changeNote) = 0;
+    // The update's status (0 invalid, 1 preparing the configuration, 2 preparing the content,
+    // 3 uploading the content, 4 uploading the preview, 5 committing the changes).
+    virtual int32_t GetItemUpdateProgress(UGCUpdateHandle_t update, uint64_t* bytesProcessed,
+                                          uint64_t* bytesTotal) = 0;
+
+    virtual SteamAPICall_t SubscribeItem(PublishedFileId_t item) = 0;
+    virtual SteamAPICall_t UnsubscribeItem(PublishedFileId_t item) = 0;
+    virtual uint32_t GetNumSubscribedItems() = 0;
+    // Fills at most maxEntries ids; the number filled.
+    virtual uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t maxEntries) = 0;
+    virtual uint32_t GetItemState(PublishedFileId_t item) = 0;
+    // The folder goes into folder (folderSize bytes); for a legacy item it names the item's file.
+    virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder,
+                                    uint32_t folderSize, uint32_t* timeStamp) = 0;
+    virtual bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* bytesDownloaded,
+                                     uint64_t* bytesTotal) = 0;
+
 protected:
     ~ISteamUGC() = default;
 };

@@ -48,17 +48,13 @@ struct CLeaderboardDownloadRecord : HTTP_REQ_CONTEXT
 };
 
 // The owner of one call result; released (destroyed) once its result has been handled.
-class CLeaderboardHandler
-{
-public:
-    virtual ~CLeaderboardHandler() = default;
-};
+using CLeaderboardHandler = CSteamCallOwner;
 
 std::vector<LeaderboardSlot> g_leaderboards;
 // New requests go to the front and the queue is walked from the front, so of two requests
 // waiting for the same board the newer is sent first.
 std::list<QueuedLeaderboardRequest> g_leaderboardQueue;
-std::vector<std::unique_ptr<CLeaderboardHandler>> g_leaderboardHandlers;
+CSteamCallOwners g_leaderboardHandlers;
 int32_t g_leaderboardPostId = 1;
 
 std::string Leaderboard_Name(const char* name)
@@ -108,19 +104,13 @@ LeaderboardSlot& Leaderboard_Append(const std::string& name)
 template <typename Handler, typename... Args>
 Handler* Leaderboard_NewHandler(Args&&... args)
 {
-    auto handler = std::make_unique<Handler>(std::forward<Args>(args)...);
-    Handler* raw = handler.get();
-    g_leaderboardHandlers.push_back(std::move(handler));
-    return raw;
+    return g_leaderboardHandlers.Make<Handler>(std::forward<Args>(args)...);
 }
 
 // Destroys the handler; the caller must not touch it afterwards.
 void Leaderboard_Release(CLeaderboardHandler* handler)
 {
-    auto& all = g_leaderboardHandlers;
-    const auto at =
-        std::find_if(all.begin(), all.end(), [handler](const auto& h) { return h.get() == handler; });
-    if (at != all.end()) all.erase(at);
+    g_leaderboardHandlers.Release(handler);
 }
 
 CLeaderboardDownloadRecord* Leaderboard_Record(int32_t requestId)
@@ -514,13 +504,13 @@ void Leaderboard_Init()
     g_leaderboards.clear();
     g_leaderboards.reserve(64);
     g_leaderboardQueue.clear();
-    g_leaderboardHandlers.clear();
+    g_leaderboardHandlers.Clear();
 }
 
 void Leaderboard_Shutdown()
 {
     // Handlers first: each lets go of its pending call while the library is still there.
-    g_leaderboardHandlers.clear();
+    g_leaderboardHandlers.Clear();
     g_leaderboardQueue.clear();
     g_leaderboards.clear();
     g_leaderboards.shrink_to_fit();

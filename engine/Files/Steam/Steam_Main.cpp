@@ -4,9 +4,10 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Steam/Steam_Callback.h"
 #include "Files/Steam/Steam_Friends.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
+#include "Files/Steam/Steam_UGC.h"
 #include "Files/Steam/Steam_UserStats.h"
 #include "Platform/Timing.h"
-#include "Stubs/Steam_Stubs.h"
 #include "os/Library.h"
 #include "os/Process.h"
 

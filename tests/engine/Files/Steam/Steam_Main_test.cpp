@@ -28,6 +28,8 @@ const char* const kSteamMainTest_Started =
     "Steam - Steam_Screenshots_Init()\n"
     "Steam - Steam_Friends_Init()\n"
     "Steam - Steam_UGC_Init()\n"
+    "Logged in steam user id 22202\n"
+    "Found 0 subscribed items\n"
     "g_bSteamInitialised being set to trueSteam_Init\n"
     "LoadSteamLib and _steamInit both ok\n";
 }  // namespace
