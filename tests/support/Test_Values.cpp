@@ -143,6 +143,11 @@ void CErrorRecorder::Clear()
 
 CValueHolder Test_CallBuiltin(const char* name, std::initializer_list<CValueHolder> args)
 {
+    return Test_CallBuiltinAs(nullptr, name, args);
+}
+
+CValueHolder Test_CallBuiltinAs(CInstance* self, const char* name, std::initializer_list<CValueHolder> args)
+{
     int32_t id = -1;
     CValueHolder result;
     if (!Code_Function_Find(name, &id)) {
@@ -151,6 +156,6 @@ CValueHolder Test_CallBuiltin(const char* name, std::initializer_list<CValueHold
     }
     std::vector<RValue*> pointers;
     for (const CValueHolder& a : args) pointers.push_back(const_cast<RValue*>(a.Get()));
-    VM_CallBuiltin(nullptr, nullptr, result.Get(), static_cast<int>(pointers.size()), id, pointers.data());
+    VM_CallBuiltin(self, self, result.Get(), static_cast<int>(pointers.size()), id, pointers.data());
     return result;
 }

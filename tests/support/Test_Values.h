@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class CInstance;
+
 // Values for tests, each held by a CValueHolder.
 CValueHolder Test_Real(double d);
 CValueHolder Test_Str(const char* text);
@@ -42,3 +44,5 @@ public:
 // Calls a registered built-in by name, the way compiled code does; errors go to the
 // recorder that is alive (the call itself installs none).
 CValueHolder Test_CallBuiltin(const char* name, std::initializer_list<CValueHolder> args);
+// The same with an instance as self and other.
+CValueHolder Test_CallBuiltinAs(CInstance* self, const char* name, std::initializer_list<CValueHolder> args);

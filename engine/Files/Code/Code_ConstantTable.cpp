@@ -436,6 +436,12 @@ const TBuiltinConstant kBuiltinConstants[] = {
     {"phy_joint_length_2", 16},
     {"phy_joint_damping_ratio", 17},
     {"phy_joint_frequency", 18},
+    {"phy_joint_lower_angle_limit", 19},
+    {"phy_joint_upper_angle_limit", 20},
+    {"phy_joint_angle_limits", 21},
+    {"phy_joint_max_length", 22},
+    {"phy_joint_max_torque", 23},
+    {"phy_joint_max_force", 24},
     // Physics debug drawing flags
     {"phy_debug_render_shapes", 1},
     {"phy_debug_render_joints", 2},

@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Network.h"
 #include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Camera.h"
@@ -42,7 +43,7 @@ const TBuiltinFamily kBuiltinFamilies[] = {
     {nullptr, Gif_RegisterFunctions},
     {"DS..", DS_RegisterFunctions},
     {"Sound..", Sound_RegisterFunctions},
-    {"Physics..", nullptr},
+    {"Physics..", Physics_RegisterBuiltins},
     {"Gamepad..", Gamepad_RegisterFunctions},
     {"Buffers..", Buffer_RegisterBuiltins},
     {"Networking..", Network_Register},

@@ -2,7 +2,10 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Check.h"
+#include "Files/Room/Room_Class.h"
 
 #include <box2d/b2_chain_shape.h>
 #include <box2d/b2_circle_shape.h>
@@ -195,4 +198,28 @@ bool PhysicsFixture_Delete(int32_t id)
 void PhysicsFixture_DeleteAll()
 {
     PhysicsFixture_Table().byId.clear();
+}
+
+int32_t PhysicsFixture_Bind(CInstance* self, CInstance* other, int32_t fixtureId, int32_t target,
+                            float offsetX, float offsetY)
+{
+    CPhysicsFixture* fixture = PhysicsFixture_Find(fixtureId);
+    if (!fixture) {
+        Error_ReportFatal("The physics fixture does not exist", false);
+        return -1;
+    }
+    CRoom* room = Room_Current();
+    CPhysicsWorld* world = room ? room->m_physicsWorld : nullptr;
+    if (!world) {
+        Error_ReportFatal("Cannot bind a fixture if no physics world exists for the current room", false);
+        return -1;
+    }
+    int32_t id = -1;
+    InstanceIterator it;
+    for (it.Init(target, self, other, false); it.Current(); it.Next()) {
+        CInstance* instance = it.Current();
+        if (instance->m_objectKind != OBJECT_KIND_INSTANCE || !instance->IsActive()) continue;
+        id = world->BindFixture(fixture, instance, offsetX, offsetY);
+    }
+    return id;
 }

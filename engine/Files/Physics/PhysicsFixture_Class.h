@@ -83,3 +83,10 @@ CPhysicsFixture* PhysicsFixture_Find(int32_t id);
 bool PhysicsFixture_Delete(int32_t id);
 // Deletes every definition (the end of the process, tests).
 void PhysicsFixture_DeleteAll();
+
+// Binds the definition to every instance of the target (-1 self, -2 other, an instance id or an
+// object) that is neither destroyed nor deactivated, with an offset in pixels: the fixture id on
+// the last one, -1 when there was none. An unknown definition or a room without a world is
+// reported (not fatally) and gives -1.
+int32_t PhysicsFixture_Bind(CInstance* self, CInstance* other, int32_t fixtureId, int32_t target,
+                            float offsetX, float offsetY);

@@ -1,6 +1,7 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Physics/PhysicsJoint_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Check.h"
 
@@ -319,7 +320,9 @@ void CPhysicsObject::DrawJoints(float k) const
                 GR_Draw_Line(a.x * k, a.y * k, at.x * k, at.y * k);
                 break;
             case e_distanceJoint:
-                GR_Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
+                // A rope is a distance joint to the library, and is not drawn.
+                if (CPhysicsJoint::KindOf(joint) == kPhysicsJointDistance)
+                    GR_Draw_Line(a.x * k, a.y * k, b.x * k, b.y * k);
                 break;
             case e_pulleyJoint: {
                 const auto* pulley = static_cast<const b2PulleyJoint*>(joint);

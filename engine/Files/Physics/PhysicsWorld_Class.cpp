@@ -9,15 +9,19 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Physics/Physics_Check.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Runner/Runner_Form.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>
+#include <box2d/b2_joint.h>
 #include <box2d/b2_shape.h>
 #include <box2d/b2_world.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -81,6 +85,7 @@ void CPhysicsWorld::Init()
 CPhysicsWorld::~CPhysicsWorld()
 {
     ReleaseInstanceBodies();
+    CPhysicsJoint::ForgetWorld(this);
     m_world->SetContactListener(nullptr);
     m_world->SetDebugDraw(nullptr);
     m_world.reset();
@@ -373,7 +378,13 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* object)
         return;
     }
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) ForgetFixture(f);
-    // TODO(issue 65): the joint table forgets the joints on the body before they go with it.
+    // The joints go through the table, which forgets them (and the gears built on them); a
+    // joint the table does not know goes with the body.
+    std::vector<int32_t> joints;
+    for (const b2JointEdge* edge = body->GetJointList(); edge; edge = edge->next)
+        if (const CPhysicsJoint* joint = CPhysicsJoint::FindByLibraryJoint(edge->joint))
+            joints.push_back(joint->Id());
+    for (int32_t id : joints) CPhysicsJoint::Delete(id);
     object->ReleaseBody();
     m_world->DestroyBody(body);
 }
@@ -463,4 +474,19 @@ void CPhysicsWorld::DrawDebug(int32_t flags)
     // The library draws no pairs any more: a line joins the boxes' centres of each one.
     if (library & b2Draw::e_pairBit) m_debugRender->DrawPairs(m_world.get());
     m_debugRender->SetFlags(0);
+}
+
+int32_t PhysicsWorld_RoomRate(const CRoom& room)
+{
+    if (!g_loader.version2) return room.m_speed;
+    const double fps = std::min(g_FrameTimer.GetFPS(), double(INT32_MAX));
+    return fps > 0 ? int32_t(fps) : 0;
+}
+
+float PhysicsWorld_CheckScale(float scale, const char* where)
+{
+    if (std::isfinite(scale) && scale > 0) return scale;
+    g_debugConsole->Output("%s: physics scale %g is not a positive number; 0.1 is used\n", where,
+                           double(scale));
+    return 0.1f;
 }

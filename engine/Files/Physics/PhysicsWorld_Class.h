@@ -1,12 +1,14 @@
 #pragma once
 
 #include "Files/Physics/PhysicsContact_Class.h"
+#include "Files/Physics/PhysicsJoint_Class.h"
 
 #include <cstdint>
 #include <memory>
 
 class CInstance;
 class CPhysicsDebugRender;
+class CRoom;
 class CPhysicsFixture;
 class CPhysicsObject;
 class b2World;
@@ -78,6 +80,28 @@ public:
     // where it is.
     bool TestOverlap(CInstance* self, CInstance* other, float x, float y, float angle) const;
 
+    // ---- joints ----
+    // Each wakes both bodies and joins them, answering the joint's id; -1, reported through
+    // the physics check, when the library would refuse the joint (one body twice, a body of
+    // another world, a value it does not take).
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsDistanceJointArgs& args);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsRopeJointArgs& args);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsRevoluteJointArgs& args);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b,
+                                 const TPhysicsPrismaticJointArgs& args);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsPulleyJointArgs& args);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsWheelJointArgs& args);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsWeldJointArgs& args);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, const TPhysicsFrictionJointArgs& args);
+    // Gears two revolute or prismatic joints; -1 without a report for other kinds (the bodies
+    // stay asleep).
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* joint1,
+                            CPhysicsJoint* joint2, float ratio);
+    bool DeleteJoint(int32_t id) { return CPhysicsJoint::Delete(id); }
+
+    // physics_world_create on a world that exists: the scale and the update speed.
+    void SetPixelToMetre(float scale) { m_scale = scale; }
+
     // ---- contacts ----
     void OnContact(b2Contact* contact) { m_contacts.Push(contact); }
     void ForgetFixture(const b2Fixture* fixture);
@@ -121,6 +145,14 @@ private:
     bool m_filtersStale = false;
     CollisionCategory m_categories[kPhysicsCategories];
 };
+
+// How often a second the room's world steps: the game's frame rate in version-2 projects, else
+// the room's speed.
+int32_t PhysicsWorld_RoomRate(const CRoom& room);
+// A world's scale as scripts and rooms give it: a scale that is not a positive number would turn
+// every length into nothing or infinity, so 0.1 is used, with a line on the debug console
+// naming where it came from.
+float PhysicsWorld_CheckScale(float scale, const char* where);
 
 // The most sub-steps one frame takes. The count comes from the update speed and the room
 // speed, both of which games set; past this many a frame would never end.

@@ -72,6 +72,11 @@ bool Physics_AssertHandlerInstalled()
     return PhysicsCheck_installed;
 }
 
+bool PhysicsCheck_Holds(bool holds, const char* what, const char* rule)
+{
+    return holds || PhysicsCheck_Refuse(what, rule);
+}
+
 bool PhysicsCheck_Finite(float value, const char* what)
 {
     return std::isfinite(value) || PhysicsCheck_Refuse(what, "b2IsValid(value)");

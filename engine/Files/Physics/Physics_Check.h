@@ -30,6 +30,8 @@ constexpr float kPhysicsMaxLength = 1.0e9f;
 constexpr int32_t kPhysicsMaxChainPoints = (INT32_MAX / int32_t(sizeof(b2Vec2))) - 2;
 
 // Each check reports its refusal (with what, when given, ahead of the rule) and answers false.
+// A rule of the library's that the caller has tested: reported when it does not hold.
+bool PhysicsCheck_Holds(bool holds, const char* what, const char* rule);
 bool PhysicsCheck_Finite(float value, const char* what);
 bool PhysicsCheck_Vec(b2Vec2 v, const char* what);
 // A length or position: finite and within kPhysicsMaxLength.

@@ -6,14 +6,12 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_API.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -223,15 +221,10 @@ bool RoomLoad_Named(const uint8_t* image, size_t size, uint32_t nameOffset, std:
 // length into nothing or infinity: 0.1 is taken instead, with a line on the debug console.
 void RoomLoad_MakeWorld(CRoom& room, const uint8_t* image, size_t size, uint32_t nameOffset)
 {
-    if (!(std::isfinite(room.m_pixelsToMetres) && room.m_pixelsToMetres > 0)) {
-        const char* name = RoomLoad_String(image, size, nameOffset);
-        g_debugConsole->Output("ROOM: room %s: physics scale %g is not a positive number; 0.1 is used\n",
-                               name ? name : "<unnamed>", double(room.m_pixelsToMetres));
-        room.m_pixelsToMetres = 0.1f;
-    }
-    const double fps = std::min(g_FrameTimer.GetFPS(), double(INT32_MAX));
-    const int32_t speed = g_loader.version2 ? (fps > 0 ? int32_t(fps) : 0) : room.m_speed;
-    auto* world = new CPhysicsWorld(room.m_pixelsToMetres, speed);
+    const char* name = RoomLoad_String(image, size, nameOffset);
+    const std::string where = std::string("ROOM: room ") + (name ? name : "<unnamed>");
+    room.m_pixelsToMetres = PhysicsWorld_CheckScale(room.m_pixelsToMetres, where.c_str());
+    auto* world = new CPhysicsWorld(room.m_pixelsToMetres, PhysicsWorld_RoomRate(room));
     world->SetGravity(float(room.m_gravityX), float(room.m_gravityY));
     room.SetPhysicsWorld(world);
 }

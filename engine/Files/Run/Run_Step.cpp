@@ -463,9 +463,8 @@ bool Motion_Step(bool anyPath)
     CRoom* room = Room_Current();
     if (!room) return false;
     if (CPhysicsWorld* world = room->m_physicsWorld) {
-        const int rate = g_loader.version2 ? int(g_FrameTimer.GetFPS()) : room->m_speed;
         CProfileSection physics(kPhasePhysicsWorldUpdate);
-        world->Update(rate, anyPath);
+        world->Update(PhysicsWorld_RoomRate(*room), anyPath);
         return true;
     }
     const int64_t counter = g_eventCounter++;

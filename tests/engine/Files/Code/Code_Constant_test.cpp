@@ -32,9 +32,9 @@ protected:
 
 TEST_F(Constants, BuiltInDefinitions)
 {
-    // 525 of the runtime's own (the twelve network_* names among them), then 87 of the
-    // platform's (os_psp comes with the header).
-    EXPECT_EQ(g_constantCount, 612);
+    // 531 of the runtime's own (the twelve network_* names and the joints' codes 0 to 24 among
+    // them), then 87 of the platform's (os_psp comes with the header).
+    EXPECT_EQ(g_constantCount, 618);
     std::set<std::string> names;
     for (int32_t i = 0; i < g_constantCount; ++i) {
         names.insert(Code_Constant_Name(i));
@@ -42,7 +42,7 @@ TEST_F(Constants, BuiltInDefinitions)
     }
     // The audio family and the platform's first twenty os_* names are defined twice; every
     // other name once.
-    EXPECT_EQ(names.size(), 580u);
+    EXPECT_EQ(names.size(), 586u);
     struct Case
     {
         const char* name;
@@ -66,6 +66,8 @@ TEST_F(Constants, BuiltInDefinitions)
         {"network_config_disable_reliable_udp", 3},
         {"os_tvos", 20},
         {"phy_joint_angle", 8},
+        {"phy_joint_upper_angle_limit", 20},
+        {"phy_joint_max_force", 24},
         {"ugc_match_ControllerBindings", 11},
         {"buffer_text", 13},
         {"buffer_surface_copy", 0},

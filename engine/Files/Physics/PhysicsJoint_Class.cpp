@@ -1,0 +1,345 @@
+#include "Files/Physics/PhysicsJoint_Class.h"
+
+#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Check.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_distance_joint.h>
+#include <box2d/b2_friction_joint.h>
+#include <box2d/b2_gear_joint.h>
+#include <box2d/b2_prismatic_joint.h>
+#include <box2d/b2_pulley_joint.h>
+#include <box2d/b2_revolute_joint.h>
+#include <box2d/b2_weld_joint.h>
+#include <box2d/b2_wheel_joint.h>
+#include <box2d/b2_world.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+struct TPhysicsJointTable
+{
+    std::unordered_map<int32_t, std::unique_ptr<CPhysicsJoint>> byId;
+    int32_t nextId = 1;
+};
+// Never destroyed: worlds may still forget their joints while other statics go at exit.
+TPhysicsJointTable& PhysicsJoint_Table()
+{
+    static auto* table = new TPhysicsJointTable();
+    return *table;
+}
+
+// Kept on purpose: the float value of pi, as script angles have always been converted.
+constexpr float kPhysicsJoint_Pi = 3.1415927f;
+
+bool PhysicsJoint_HasSpring(int32_t kind)
+{
+    return kind == kPhysicsJointDistance || kind == kPhysicsJointWheel || kind == kPhysicsJointWeld;
+}
+}  // namespace
+
+CPhysicsJoint::CPhysicsJoint(CPhysicsWorld* world, b2Joint* joint, int32_t id, int32_t kind, float frequency,
+                             float dampingRatio)
+    : m_world(world),
+      m_joint(joint),
+      m_id(id),
+      m_kind(kind),
+      m_frequency(frequency),
+      m_dampingRatio(dampingRatio)
+{
+}
+
+CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& definition, int32_t kind,
+                                     float frequency, float dampingRatio)
+{
+    if (!world || !PhysicsCheck_Unlocked(world->Library())) return nullptr;
+    b2Joint* joint = world->Library()->CreateJoint(&definition);
+    if (!joint) return nullptr;
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    const int32_t id = table.nextId++;
+    std::unique_ptr<CPhysicsJoint> wrapper(
+        new CPhysicsJoint(world, joint, id, kind, frequency, dampingRatio));
+    CPhysicsJoint* made = wrapper.get();
+    joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(made);
+    table.byId[id] = std::move(wrapper);
+    if (PhysicsJoint_HasSpring(kind)) made->ApplySpring();
+    return made;
+}
+
+CPhysicsJoint* CPhysicsJoint::Find(int32_t id)
+{
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    const auto found = table.byId.find(id);
+    return found == table.byId.end() ? nullptr : found->second.get();
+}
+
+CPhysicsJoint* CPhysicsJoint::FindByLibraryJoint(const b2Joint* joint)
+{
+    // Every joint made here carries its wrapper; the library's own joints carry nothing.
+    return joint ? reinterpret_cast<CPhysicsJoint*>(const_cast<b2Joint*>(joint)->GetUserData().pointer)
+                 : nullptr;
+}
+
+int32_t CPhysicsJoint::KindOf(const b2Joint* joint)
+{
+    if (!joint) return 0;
+    const CPhysicsJoint* wrapper = FindByLibraryJoint(joint);
+    return wrapper ? wrapper->m_kind : int32_t(joint->GetType());
+}
+
+bool CPhysicsJoint::Delete(int32_t id)
+{
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    const auto found = table.byId.find(id);
+    if (found == table.byId.end()) return false;
+    CPhysicsJoint* wrapper = found->second.get();
+    b2World* world = wrapper->m_world->Library();
+    if (!PhysicsCheck_Unlocked(world)) return false;
+    if (wrapper->m_kind == kPhysicsJointRevolute || wrapper->m_kind == kPhysicsJointPrismatic) {
+        std::vector<int32_t> gears;
+        for (const auto& [gearId, other] : table.byId) {
+            if (other->m_kind != kPhysicsJointGear) continue;
+            auto* gear = static_cast<b2GearJoint*>(other->m_joint);
+            if (gear->GetJoint1() == wrapper->m_joint || gear->GetJoint2() == wrapper->m_joint)
+                gears.push_back(gearId);
+        }
+        for (int32_t gearId : gears) Delete(gearId);
+    }
+    world->DestroyJoint(wrapper->m_joint);
+    table.byId.erase(id);
+    return true;
+}
+
+void CPhysicsJoint::ForgetWorld(const CPhysicsWorld* world)
+{
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    for (auto it = table.byId.begin(); it != table.byId.end();) {
+        if (it->second->m_world == world)
+            it = table.byId.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CPhysicsJoint::DeleteAll()
+{
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    for (const auto& entry : table.byId) entry.second->m_joint->GetUserData().pointer = 0;
+    table.byId.clear();
+}
+
+// ---- properties ----
+
+float CPhysicsJoint::InverseStep() const
+{
+    // Kept on purpose: the library takes the inverse of the step length here, and rate-based
+    // values have always been asked with the step length itself.
+    return 1.0f / float(m_world->GetUpdateSpeed());
+}
+
+void CPhysicsJoint::ApplySpring()
+{
+    b2Body* a = m_joint->GetBodyA();
+    b2Body* b = m_joint->GetBodyB();
+    float stiffness = 0, damping = 0;
+    const bool spring = m_frequency > 0;
+    if (m_kind == kPhysicsJointDistance) {
+        auto* d = static_cast<b2DistanceJoint*>(m_joint);
+        if (spring) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        d->SetStiffness(stiffness);
+        d->SetDamping(damping);
+        // A spring pulls towards the length from anywhere; without one the length is held.
+        d->SetMaxLength(b2_maxFloat);
+        d->SetMinLength(spring ? 0.0f : d->GetLength());
+        if (!spring) d->SetMaxLength(d->GetLength());
+    } else if (m_kind == kPhysicsJointWheel) {
+        auto* w = static_cast<b2WheelJoint*>(m_joint);
+        if (spring) b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        w->SetStiffness(stiffness);
+        w->SetDamping(damping);
+    } else if (m_kind == kPhysicsJointWeld) {
+        auto* w = static_cast<b2WeldJoint*>(m_joint);
+        if (spring) b2AngularStiffness(stiffness, damping, m_frequency, m_dampingRatio, a, b);
+        w->SetStiffness(stiffness);
+        w->SetDamping(damping);
+    }
+}
+
+void CPhysicsJoint::EnableMotor(bool on)
+{
+    switch (m_kind) {
+        case kPhysicsJointRevolute:
+            static_cast<b2RevoluteJoint*>(m_joint)->EnableMotor(on);
+            break;
+        case kPhysicsJointPrismatic:
+            static_cast<b2PrismaticJoint*>(m_joint)->EnableMotor(on);
+            break;
+        case kPhysicsJointWheel:
+            static_cast<b2WheelJoint*>(m_joint)->EnableMotor(on);
+            break;
+        default:
+            break;
+    }
+}
+
+double CPhysicsJoint::GetValue(int32_t code) const
+{
+    const float scale = m_world->GetPixelToMetre();
+    b2Joint* j = m_joint;
+    const int32_t kind = m_kind;
+    switch (code) {
+        case kJointAnchor1X:
+            return j->GetAnchorA().x / scale;
+        case kJointAnchor1Y:
+            return j->GetAnchorA().y / scale;
+        case kJointAnchor2X:
+            return j->GetAnchorB().x / scale;
+        case kJointAnchor2Y:
+            return j->GetAnchorB().y / scale;
+        case kJointReactionForceX:
+            return j->GetReactionForce(InverseStep()).x;
+        case kJointReactionForceY:
+            return j->GetReactionForce(InverseStep()).y;
+        case kJointReactionTorque:
+            return j->GetReactionTorque(InverseStep());
+        case kJointMotorSpeed:
+            if (kind == kPhysicsJointRevolute) return static_cast<b2RevoluteJoint*>(j)->GetMotorSpeed();
+            if (kind == kPhysicsJointPrismatic) return static_cast<b2PrismaticJoint*>(j)->GetMotorSpeed();
+            if (kind == kPhysicsJointWheel) return static_cast<b2WheelJoint*>(j)->GetMotorSpeed();
+            return 0;
+        case kJointAngle:
+            if (kind == kPhysicsJointRevolute) return static_cast<b2RevoluteJoint*>(j)->GetJointAngle();
+            if (kind == kPhysicsJointWeld) return static_cast<b2WeldJoint*>(j)->GetReferenceAngle();
+            return 0;
+        case kJointMotorTorque:
+            if (kind == kPhysicsJointRevolute)
+                return static_cast<b2RevoluteJoint*>(j)->GetMotorTorque(InverseStep());
+            if (kind == kPhysicsJointWheel)
+                return static_cast<b2WheelJoint*>(j)->GetMotorTorque(InverseStep());
+            return 0;
+        case kJointMaxMotorTorque:
+            if (kind == kPhysicsJointRevolute) return static_cast<b2RevoluteJoint*>(j)->GetMaxMotorTorque();
+            if (kind == kPhysicsJointWheel) return static_cast<b2WheelJoint*>(j)->GetMaxMotorTorque();
+            return 0;
+        case kJointTranslation:
+            if (kind == kPhysicsJointPrismatic)
+                return static_cast<b2PrismaticJoint*>(j)->GetJointTranslation() / scale;
+            if (kind == kPhysicsJointWheel)
+                return static_cast<b2WheelJoint*>(j)->GetJointTranslation() / scale;
+            return 0;
+        case kJointSpeed:
+            if (kind == kPhysicsJointPrismatic) return static_cast<b2PrismaticJoint*>(j)->GetJointSpeed();
+            if (kind == kPhysicsJointWheel) return static_cast<b2WheelJoint*>(j)->GetJointLinearSpeed();
+            return 0;
+        case kJointMotorForce:
+            return kind == kPhysicsJointPrismatic
+                       ? static_cast<b2PrismaticJoint*>(j)->GetMotorForce(InverseStep())
+                       : 0;
+        case kJointMaxMotorForce:
+            return kind == kPhysicsJointPrismatic ? static_cast<b2PrismaticJoint*>(j)->GetMaxMotorForce() : 0;
+        case kJointLength1:
+            if (kind == kPhysicsJointDistance) return static_cast<b2DistanceJoint*>(j)->GetLength() / scale;
+            if (kind == kPhysicsJointPulley) return static_cast<b2PulleyJoint*>(j)->GetLengthA() / scale;
+            return 0;
+        case kJointLength2:
+            return kind == kPhysicsJointPulley ? static_cast<b2PulleyJoint*>(j)->GetLengthB() / scale : 0;
+        case kJointDampingRatio:
+            return PhysicsJoint_HasSpring(kind) ? m_dampingRatio : 0;
+        case kJointFrequency:
+            return PhysicsJoint_HasSpring(kind) ? m_frequency : 0;
+        case kJointLowerAngleLimit:
+            return kind == kPhysicsJointRevolute
+                       ? static_cast<b2RevoluteJoint*>(j)->GetLowerLimit() * 180.0f / kPhysicsJoint_Pi
+                       : 0;
+        case kJointUpperAngleLimit:
+            return kind == kPhysicsJointRevolute
+                       ? static_cast<b2RevoluteJoint*>(j)->GetUpperLimit() * 180.0f / kPhysicsJoint_Pi
+                       : 0;
+        case kJointAngleLimits:
+            return kind == kPhysicsJointRevolute && static_cast<b2RevoluteJoint*>(j)->IsLimitEnabled() ? 1
+                                                                                                       : 0;
+        case kJointMaxLength:
+            return kind == kPhysicsJointRope ? static_cast<b2DistanceJoint*>(j)->GetMaxLength() / scale : 0;
+        case kJointMaxTorque:
+            return kind == kPhysicsJointFriction ? static_cast<b2FrictionJoint*>(j)->GetMaxTorque() : 0;
+        case kJointMaxForce:
+            return kind == kPhysicsJointFriction ? static_cast<b2FrictionJoint*>(j)->GetMaxForce() : 0;
+        default:
+            return 0;
+    }
+}
+
+void CPhysicsJoint::SetValue(int32_t code, double value)
+{
+    const float v = float(value);
+    b2Joint* j = m_joint;
+    const int32_t kind = m_kind;
+    // Only the kinds that take the code look at the value.
+    const auto finite = [v]() { return PhysicsCheck_Finite(v, "joint value"); };
+    switch (code) {
+        case kJointMotorSpeed:
+            if (kind == kPhysicsJointRevolute && finite()) static_cast<b2RevoluteJoint*>(j)->SetMotorSpeed(v);
+            if (kind == kPhysicsJointPrismatic && finite())
+                static_cast<b2PrismaticJoint*>(j)->SetMotorSpeed(v);
+            if (kind == kPhysicsJointWheel && finite()) {
+                j->GetBodyA()->SetAwake(true);
+                j->GetBodyB()->SetAwake(true);
+                static_cast<b2WheelJoint*>(j)->SetMotorSpeed(v);
+            }
+            break;
+        case kJointMaxMotorTorque:
+            if (kind == kPhysicsJointRevolute && finite())
+                static_cast<b2RevoluteJoint*>(j)->SetMaxMotorTorque(v);
+            if (kind == kPhysicsJointWheel && finite()) static_cast<b2WheelJoint*>(j)->SetMaxMotorTorque(v);
+            break;
+        case kJointMaxMotorForce:
+            if (kind == kPhysicsJointPrismatic && finite())
+                static_cast<b2PrismaticJoint*>(j)->SetMaxMotorForce(v);
+            break;
+        case kJointLength1:
+            // Kept on purpose: written in metres, though read back in pixels.
+            if (kind == kPhysicsJointDistance && PhysicsCheck_Length(v, "joint length")) {
+                static_cast<b2DistanceJoint*>(j)->SetLength(v);
+                ApplySpring();
+            }
+            break;
+        case kJointDampingRatio:
+        case kJointFrequency:
+            if (PhysicsJoint_HasSpring(kind) && finite()) {
+                (code == kJointFrequency ? m_frequency : m_dampingRatio) = v;
+                ApplySpring();
+            }
+            break;
+        case kJointLowerAngleLimit:
+        case kJointUpperAngleLimit:
+            if (kind == kPhysicsJointRevolute && finite()) {
+                auto* r = static_cast<b2RevoluteJoint*>(j);
+                const float angle = v * kPhysicsJoint_Pi / 180.0f;
+                const float lower = code == kJointLowerAngleLimit ? angle : r->GetLowerLimit();
+                const float upper = code == kJointUpperAngleLimit ? angle : r->GetUpperLimit();
+                if (PhysicsCheck_Holds(lower <= upper, "revolute joint", "lower <= upper"))
+                    r->SetLimits(lower, upper);
+            }
+            break;
+        case kJointAngleLimits:
+            if (kind == kPhysicsJointRevolute) static_cast<b2RevoluteJoint*>(j)->EnableLimit(value > 0.5);
+            break;
+        case kJointMaxLength:
+            // Kept on purpose: written in metres, though read back in pixels.
+            if (kind == kPhysicsJointRope && PhysicsCheck_Length(v, "joint maximum length"))
+                static_cast<b2DistanceJoint*>(j)->SetMaxLength(v);
+            break;
+        case kJointMaxTorque:
+            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint torque"))
+                static_cast<b2FrictionJoint*>(j)->SetMaxTorque(v);
+            break;
+        case kJointMaxForce:
+            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint force"))
+                static_cast<b2FrictionJoint*>(j)->SetMaxForce(v);
+            break;
+        default:
+            break;
+    }
+}
