@@ -587,6 +587,23 @@ void GC_UnregisterObject(ZVObjectBase* object)
     --GCSlots_used;
 }
 
+void GC_ReviveObject(ZVObjectBase* object)
+{
+    object->m_generation = 0;
+    object->m_creationEpoch = GC_epoch;
+    // While the collector is off nothing reads the table for such an object: it goes back
+    // aside when its call returns.
+    if (!g_loader.gcOn) return;
+    GC_RegisterObject(object);
+    GC_Gens()[0].Widen(object->m_gcSlot);
+}
+
+void GC_RetireObject(ZVObjectBase* object)
+{
+    if (g_loader.gcOn) GC_RemoveFromRememberedSets(object);
+    if (object->m_gcSlot >= 0) GC_UnregisterObject(object);
+}
+
 void GC_WidenRange(int generation, int32_t slot)
 {
     if (generation >= 0 && generation < kGCGenerations && slot >= 0) GC_Gens()[generation].Widen(slot);

@@ -72,6 +72,13 @@ uint32_t GC_Epoch();
 int32_t GC_RegisterObject(ZVObjectBase* object);
 void GC_UnregisterObject(ZVObjectBase* object);
 void GC_WidenRange(int generation, int32_t slot);
+// An object kept aside for reuse coming back for the length of a call: in generation 0 of the
+// current epoch, and while the collector is on registered as a new object is (generation 0's
+// range widened).
+void GC_ReviveObject(ZVObjectBase* object);
+// An object going aside for reuse: out of the remembered sets while the collector is on, and
+// out of the slot table.
+void GC_RetireObject(ZVObjectBase* object);
 int32_t GC_RegisteredCount();
 int32_t GC_SlotCapacity();
 ZVObjectBase* GC_SlotAt(int32_t index);

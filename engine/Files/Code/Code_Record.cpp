@@ -39,8 +39,7 @@ VMBuffer::~VMBuffer()
     if (m_owned) MemoryManager::Free(const_cast<uint8_t*>(m_words));
     MemoryManager::Free(m_handlers);
     MemoryManager::Free(m_offsetMap);
-    MemoryManager::Free(m_fused);
-    MemoryManager::Free(m_fusedOps);
+    MemoryManager::Free(m_decoded.ops);
 }
 
 CCode::CCode(int32_t index, int flag)

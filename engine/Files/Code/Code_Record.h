@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Code/Code_VMDecode.h"
 #include "Files/Code/Code_Value.h"
 
 #include <cstddef>
@@ -15,7 +16,6 @@ struct VMFrame;
 using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
 // Bytecode of one code entry: a view into the data file (or an owned copy).
-struct VMFusedOp;
 
 class VMBuffer
 {
@@ -36,10 +36,9 @@ public:
     bool m_owned;
     VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
     int32_t* m_offsetMap = nullptr;
-    // By instruction: 1 + the index in m_fusedOps of the sequence the interpreter runs as one
-    // that starts there (see VMFusedOp), else 0; one more entry, 0, past the last instruction.
-    int32_t* m_fused = nullptr;
-    VMFusedOp* m_fusedOps = nullptr;
+    // The operations the interpreter's fast loop runs, built with the table (m_decoded.ops is
+    // the engine block that holds them).
+    TVMDecoded m_decoded{0, nullptr, nullptr};
     int32_t m_start = 0;  // where execution begins: a nested function's offset in its parent's code
 };
 

@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@ class CInstance;
 class ZVObjectBase;
 struct RefString;
 struct TLineTable;
+struct TVMDecoded;
 
 // The bytecode instruction word (little-endian, 32 bits): opcode byte in bits 24-31 (its low
 // five bits index the 32 handlers), bit 29 branch form, bit 30 operand follows, bit 31 single
@@ -91,52 +93,6 @@ inline int VM_InstructionLength(uint32_t w)
 {
     return 4 + VM_OperandBytes(w);
 }
-
-// The sequences the interpreter runs as one when the values they meet are reals, decoded once
-// when the handler table is built. The first push is push.l.v X, or push.v of a local or of an
-// argument of the current call; the second (S) a double (push.d), an int32 operand (push.i), an
-// immediate (push.i.e) or another local (push.l.v); the operator's types are what the pushes
-// make (.d.v, .i.v or .v.v). Then: add, sub or mul of the pair and a pop.v.v into a local
-// (store); set of the pair and bt or bf (branch); or add, sub or mul alone, its real left on
-// the stack (push). And two on the double or int32 on top of the stack: push.d C with add, sub
-// or mul .d.d (top), or with set.d.d and bt or bf (top branch); push.i C likewise with .i.i.
-enum VMFusedSecond : uint8_t {
-    VM_FUSED_DOUBLE = 0,
-    VM_FUSED_INT = 1,
-    VM_FUSED_IMMEDIATE = 2,
-    VM_FUSED_LOCAL = 3
-};
-enum VMFusedForm : uint8_t {
-    VM_FUSED_STORE = 0,
-    VM_FUSED_BRANCH = 1,
-    VM_FUSED_PUSH = 2,
-    VM_FUSED_TOP = 3,
-    VM_FUSED_TOP_BRANCH = 4
-};
-enum VMFusedFirst : uint8_t {
-    VM_FUSED_FROM_LOCAL = 0,     // push.l.v
-    VM_FUSED_FROM_VARIABLE = 1,  // push.v of a local
-    VM_FUSED_FROM_ARGUMENT = 2   // push.v of an argument
-};
-struct VMFusedOp
-{
-    int32_t pc;  // where the sequence starts
-    VMFusedForm form;
-    VMFusedFirst first;
-    VMFusedSecond second;
-    uint8_t op;              // add, sub or mul (the handler), or the comparison kind (1 to 6)
-    uint32_t x;              // the first push's slot in the locals (its id less the user base), or argument
-    uint32_t y;              // the second push's slot, when a local
-    uint32_t z;              // the store's slot
-    bool jumpOn;             // the branch is bt
-    double constant;         // the second push's value, when not a local
-    int32_t tail;            // the last instruction
-    int32_t endPc, endNext;  // past the sequence
-    int32_t takenPc, takenNext;  // the branch's target, as a jump there puts it
-    int32_t endOp, takenOp;      // the sequences that start there (as VMBuffer::m_fused), else 0
-};
-// The sequence that starts at pc in code of size bytes, if one does (offsetMap built).
-bool VM_DecodeFused(const uint8_t* code, int32_t size, int32_t pc, const int32_t* offsetMap, VMFusedOp& out);
 
 // The variable reference operand: id in bits 0-27; 28 clears the stored value's deletable
 // flag; 29 the scope is the immediate (else popped); 30 adds 100000 to the scope; 31 no index.
@@ -234,21 +190,39 @@ struct VMFrame : TVMErrorContext
     int32_t m_currentOffset = 0;
     VMHandler* m_handlers = nullptr;
     int32_t* m_offsetMap = nullptr;
-    const int32_t* m_fused = nullptr;
-    const VMFusedOp* m_fusedOps = nullptr;
+    const TVMDecoded* m_decoded = nullptr;  // the running buffer's decoded operations
     std::vector<TVMWithRecord> m_with;
 
     uint8_t* Top() const { return m_stack + m_stackSize; }
     int64_t PosOf(const void* p) const { return Top() - static_cast<const uint8_t*>(p); }
     uint8_t* AtPos(int64_t pos) const { return Top() - pos; }
 };
+// The locals object of the frame's current call. A call that was given none has its own made
+// when something first needs it (m_locals null, m_localsProvided 0 until then): this makes it.
+ZVObjectBase* VM_MakeFrameLocals(VMFrame* frame);
+inline ZVObjectBase* VM_FrameLocals(VMFrame* frame)
+{
+    return frame->m_locals ? frame->m_locals : VM_MakeFrameLocals(frame);
+}
 // The frame running now (null when no bytecode runs); error reports read it.
 extern VMFrame* g_vmCurrentFrame;
 
 // Ends the running code: pc at the end, the next handler from the map.
-void VM_EndCode(VMFrame* frame);
+inline void VM_EndCode(VMFrame* f)
+{
+    f->m_pc = f->m_codeLength;
+    f->m_nextIndex = f->m_offsetMap ? f->m_offsetMap[f->m_codeLength / 4] : 0;
+}
 // Moves pc to a byte offset and the next handler with it.
-void VM_Jump(VMFrame* frame, int32_t pc);
+inline void VM_Jump(VMFrame* f, int32_t pc)
+{
+    if (pc < 0 || pc >= f->m_codeLength) {
+        VM_EndCode(f);
+        return;
+    }
+    f->m_pc = pc;
+    f->m_nextIndex = f->m_offsetMap[pc / 4];
+}
 
 // Calls script number index with argc values at args (on the stack, argument 0 lowest) inside
 // the frame: pushes the call record, switches to the callee's code and gives it a new locals
@@ -260,6 +234,9 @@ uint8_t* VM_PopCallFrame(VMFrame* frame);
 // Forgets the with-records no longer on the stack: made deeper than the call depth, or below
 // a stack position the frame has gone back to (their blocks are freed).
 void VM_DropWithRecords(VMFrame* frame, int64_t abovePos);
+// Room kept below the stack pointer before every instruction. One instruction pushes at most
+// a dup of 256 values or a call record, so no push can cross the block's start.
+constexpr size_t kVMStackLowWater = 256 * 16 + 1024;
 // Makes room below sp: the stack moves to a bigger block when fewer than need bytes are left
 // below it. Returns the (possibly moved) sp.
 uint8_t* VM_EnsureStack(VMFrame* frame, uint8_t* sp, size_t need);

@@ -7,9 +7,12 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Code/Code_VMDecode.h"
 #include "Files/Code/Code_VMFast.h"
+#include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMMember.h"
 #include "Files/Code/Code_VMOperand.h"
+#include "Files/Code/Code_VMRun.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
@@ -52,38 +55,11 @@ constexpr int32_t kVMExec_MaxStack = 16 * 1024 * 1024;
 constexpr int32_t kVMExec_MaxNesting = 256;
 constexpr uintptr_t kVMExec_MaxNativeStack = 4u << 20;
 constexpr int32_t kVMExec_ScriptExecuteId = 499999;
-// Room kept below the stack pointer before every instruction. One instruction pushes at most
-// a dup of 256 values or a call record, so no push can cross the block's start.
-constexpr size_t kVMExec_LowWater = 256 * 16 + 1024;
-constexpr int64_t kVMExec_NoPosition = INT64_MIN;
-// Profiler section kinds: a built-in call, a code entry.
-constexpr int kVMExec_SectionBuiltin = 0;
-constexpr int kVMExec_SectionCode = 1;
-// The flags of a code entry (the top bits of its argument word): the body reads its arguments
-// object; it keeps its locals object alive after it returns; it runs in its caller's locals.
-constexpr uint8_t kVMExec_FlagArguments = 1;
-constexpr uint8_t kVMExec_FlagKeepLocals = 2;
-constexpr uint8_t kVMExec_FlagNoLocals = 4;
 // The flags of the first locals slot that holds the call's arguments object.
 constexpr uint32_t kVMExec_ArgumentsSlotFlags = 5;
 
 uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
                          ZVObjectBase* argumentsObject);
-
-// While the collector is on, the first slot of a call's locals object refers to the call's
-// arguments object (an object value of null when there is none); calls made inside it reach
-// outer arguments through it.
-void VMExec_SetArgumentsSlot(ZVObjectBase* locals, ZVObjectBase* argumentsObject)
-{
-    if (!locals || !GC_IsEnabled()) return;
-    CContextScope context(locals);
-    RValue* slot = locals->GetSlot(0);
-    RValue_Free(slot);
-    slot->m_obj = argumentsObject;
-    slot->m_flags = kVMExec_ArgumentsSlotFlags;
-    slot->m_kind = VALUE_OBJECT;
-    GC_WriteBarrier(locals, argumentsObject);
-}
 
 // The arguments object of a call of function with argc values at args (on the stack).
 ZVObjectBase* VMExec_NewArgumentsObject(ZVObjectBase* function, const uint8_t* args, int argc)
@@ -114,30 +90,6 @@ void VMExec_FreeBlock(uint8_t* block, bool pooled)
 {
     if (pooled && VMExec_Bucket().Free(block)) return;
     MemoryManager::Free(block);
-}
-
-bool VMExec_InBlock(const VMFrame* f, const void* p)
-{
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p), lo = reinterpret_cast<uintptr_t>(f->m_stack);
-    return a >= lo && a <= lo + uint32_t(f->m_stackSize);
-}
-
-void VMExec_Enter(VMFrame* f, CCode* code)
-{
-    VMBuffer* buffer = code->m_bytecode;
-    if (!buffer->m_handlers) buffer->BuildHandlerTable();
-    f->m_entry = code;
-    f->m_buffer = buffer;
-    f->m_code = buffer->m_words;
-    f->m_codeLength = buffer->m_size > 0 ? buffer->m_size : 0;
-    f->m_handlers = buffer->m_handlers;
-    f->m_offsetMap = buffer->m_offsetMap;
-    f->m_fused = buffer->m_fused;
-    f->m_fusedOps = buffer->m_fusedOps;
-    f->m_codeName = code->m_name;
-    f->m_codeIndex = code->m_index;
-    f->m_lines = code->m_lines;
-    f->m_text = code->m_text ? code->m_text : "";
 }
 
 // The exception search leaves call frames through the context part.
@@ -244,7 +196,7 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     result.m_flags = 0;
     result.m_kind = VALUE_UNDEFINED;
     const bool profiled = g_profilerActive;
-    if (profiled) Profiler::EnterSection(kVMExec_SectionBuiltin, id);
+    if (profiled) Profiler::EnterSection(kVMSectionBuiltin, id);
     Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
     if (profiled) Profiler::LeaveSection();
     g_vmCurrentFrame = current;
@@ -307,7 +259,7 @@ uint8_t* VMExec_InsertBound(VMFrame* f, const CScriptRef* function, uint8_t* arg
     const uint32_t n = store ? JS_StoreLength(store) : 0;
     if (n == 0) return args;
     const int64_t argsPos = f->PosOf(args);
-    args = VM_EnsureStack(f, args, 16 * size_t(n) + sizeof(VMCallFrame) + kVMExec_LowWater);
+    args = VM_EnsureStack(f, args, 16 * size_t(n) + sizeof(VMCallFrame) + kVMStackLowWater);
     if (f->m_aborted) return args;
     args = f->AtPos(argsPos) - 16 * int64_t(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -332,7 +284,7 @@ uint8_t* VMExec_PadToLength(VMFrame* f, CScriptRef* function, uint8_t* args, int
     const int length = JS_FunctionLength(function);
     if (length <= argc) return args;
     const int64_t endPos = f->PosOf(args + 16 * argc);
-    args = VM_EnsureStack(f, args, 16 * size_t(length) + sizeof(VMCallFrame) + kVMExec_LowWater);
+    args = VM_EnsureStack(f, args, 16 * size_t(length) + sizeof(VMCallFrame) + kVMStackLowWater);
     if (f->m_aborted) return args;
     uint8_t* start = f->AtPos(endPos) - 16 * length;
     std::memmove(start, args, 16 * size_t(argc));
@@ -401,7 +353,7 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
         }
         const uint8_t flags = code->m_argumentFlags;
         ZVObjectBase* locals = nullptr;
-        if (!(flags & kVMExec_FlagNoLocals)) {
+        if (!(flags & kVMCodeFlagNoLocals)) {
             locals = VM_CreateLocalsObject(code->m_localsCount);
             // A closure's locals see the scope it was made in.
             if (function->m_scope.Kind() == VALUE_OBJECT && function->m_scope.m_obj) {
@@ -410,7 +362,7 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
             }
         }
         ZVObjectBase* argumentsObject = nullptr;
-        if (flags & kVMExec_FlagArguments) argumentsObject = VMExec_NewArgumentsObject(function, args, argc);
+        if (flags & kVMCodeFlagArguments) argumentsObject = VMExec_NewArgumentsObject(function, args, argc);
         uint8_t* top = VMExec_CallCode(code, argc, args, f, locals, argumentsObject);
         if (f->m_aborted) {
             if (locals && f->m_locals != locals) VM_FreeFrameLocals(locals);
@@ -418,7 +370,7 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
         }
         f->m_self = newSelf;
         // Code that keeps its locals alive leaves them to the collector.
-        if (locals && !(flags & kVMExec_FlagKeepLocals)) f->m_localsProvided = 0;
+        if (locals && !(flags & kVMCodeFlagKeepLocals)) f->m_localsProvided = 0;
         return top;
     }
     if (function->m_native) {
@@ -443,79 +395,33 @@ uint8_t* VMExec_CallValue(VMFrame* f, uint8_t* sp, int argc)
     return sp;
 }
 
-// A script call inside the frame (argument 0 at args): pushes the call record, switches to the
-// callee's code and gives it locals (the ones given, else a new object unless its code asks for
-// none). The arguments object goes into the locals' first slot while the collector is on.
+// A script call inside the frame (argument 0 at args).
 uint8_t* VMExec_CallCode(CCode* code, int argc, uint8_t* args, VMFrame* f, ZVObjectBase* locals,
                          ZVObjectBase* argumentsObject)
 {
-    if (g_runnerSettings.traceFlag)
-        g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
-    const int64_t argsPos = f->PosOf(args);
-    if (size_t(args - f->m_stack) < sizeof(VMCallFrame) + kVMExec_LowWater) {
-        args = VM_EnsureStack(f, args, sizeof(VMCallFrame) + kVMExec_LowWater);
-        if (f->m_aborted) return args;
-    }
-    const int64_t argsEndPos = argsPos - 16 * int64_t(argc);
-    // The callee reads its arguments as values in place: they are moved to an 8-byte boundary.
-    if (reinterpret_cast<uintptr_t>(args) & 7) {
-        std::memmove(args - 4, args, 16 * size_t(argc));
-        args -= 4;
-    }
-    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
-                                                  ~uintptr_t(7));
-    std::memset(record->m_guard, 0, sizeof record->m_guard);
-    record->m_pc = f->m_pc;
-    record->m_argCount = g_scriptArguments.m_count;
-    record->m_callFramePos = f->m_callFrame ? f->PosOf(f->m_callFrame) : -1;
-    record->m_self = f->m_self;
-    record->m_other = f->m_other;
-    record->m_buffer = f->m_buffer;
-    record->m_lines = f->m_lines;
-    record->m_codeIndex = f->m_codeIndex;
-    record->m_codeName = f->m_codeName;
-    record->m_tries = f->m_tries;
-    record->m_localsProvided = f->m_localsProvided;
-    record->m_locals = f->m_locals;
-    record->m_argPos = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values)
-                           ? f->PosOf(g_scriptArguments.m_values)
-                           : kVMExec_NoPosition;
-    record->m_argsEndPos = argsEndPos;
-    record->m_code = f->m_entry;
-    f->m_tries = nullptr;
-    f->m_callFrame = record;
-    f->m_stackPosition = int32_t(f->PosOf(record));
-    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(args) : nullptr;
-    g_scriptArguments.m_count = argc;
-    // Code that asks for no locals object shares its caller's; given locals belong to the caller.
-    if (locals) {
-        f->m_locals = locals;
-        f->m_localsProvided = 1;
-    } else if (!(code->m_argumentFlags & kVMExec_FlagNoLocals)) {
-        f->m_locals = VM_CreateLocalsObject(code->m_localsCount);
-        f->m_localsProvided = 0;
-    } else {
-        f->m_localsProvided = 1;
-    }
-    if (locals || !(code->m_argumentFlags & kVMExec_FlagNoLocals))
-        VMExec_SetArgumentsSlot(f->m_locals, argumentsObject);
-    VMExec_Enter(f, code);
-    VM_Jump(f, code->m_bytecode->m_start);
-    ++f->m_depth;
-    if (g_profilerActive) Profiler::EnterSection(kVMExec_SectionCode, code->m_index);
-    return reinterpret_cast<uint8_t*>(record);
+    return VM_PushCall(code, argc, args, f, locals, argumentsObject);
 }
 
-// The loop: runs until the code of depth 0 ends, returning into callers as their code ends.
-uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
+// The word loop: runs each instruction from its word, so that break words written over the
+// code take effect and the debugger's step check comes before each, until the code of depth 0
+// ends, returning into callers as their code ends. Once the debugger no longer watches the code
+// that runs and the position starts an instruction, it stores the position and returns with
+// fast set, for the fast loop to go on.
+uint8_t* VMExec_RunWords(VMFrame* f, uint8_t* sp, bool& fast)
 {
+    fast = false;
     for (;;) {
         TVMPosition at{f->m_pc, f->m_nextIndex, f->m_currentOffset};
         TVMCodeView view = VM_ViewOf(f);
         while (at.pc < view.m_codeLength) {
-            if (size_t(sp - view.m_stack) < kVMExec_LowWater) {
+            if (!view.m_watched && f->m_decoded->pcs[at.next] == at.pc) [[unlikely]] {
                 VM_StorePosition(f, at);
-                sp = VM_EnsureStack(f, sp, kVMExec_LowWater);
+                fast = true;
+                return sp;
+            }
+            if (size_t(sp - view.m_stack) < kVMStackLowWater) {
+                VM_StorePosition(f, at);
+                sp = VM_EnsureStack(f, sp, kVMStackLowWater);
                 view = VM_ViewOf(f);
                 if (f->m_aborted) break;
             }
@@ -583,27 +489,25 @@ uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
         sp = VM_PushRealValue(sp, 0.0);
     }
 }
+
+// Runs the frame's code to its end: in the fast loop, and in the word loop while the debugger
+// watches the code that runs or the position is not an instruction's start.
+uint8_t* VMExec_Run(VMFrame* f, uint8_t* sp)
+{
+    for (;;) {
+        TVMRunEnd end = VM_RUN_DONE;
+        sp = VM_RunDecoded(f, sp, end);
+        if (end == VM_RUN_DONE) return sp;
+        bool fast = false;
+        sp = VMExec_RunWords(f, sp, fast);
+        if (!fast) return sp;
+    }
+}
 }  // namespace
 
 void VM_SetBranchBoundForTest(int64_t branches)
 {
     VMExec_branchBound = branches < 0 ? -1 : std::max<int64_t>(branches, 1);
-}
-
-void VM_EndCode(VMFrame* f)
-{
-    f->m_pc = f->m_codeLength;
-    f->m_nextIndex = f->m_offsetMap ? f->m_offsetMap[f->m_codeLength / 4] : 0;
-}
-
-void VM_Jump(VMFrame* f, int32_t pc)
-{
-    if (pc < 0 || pc >= f->m_codeLength) {
-        VM_EndCode(f);
-        return;
-    }
-    f->m_pc = pc;
-    f->m_nextIndex = f->m_offsetMap[pc / 4];
 }
 
 uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
@@ -624,9 +528,9 @@ uint8_t* VM_EnsureStack(VMFrame* f, uint8_t* sp, size_t need)
     std::memcpy(block + size - used, sp, size_t(used));
     // Pointers into the stack keep their distance from the top.
     const int64_t callFrame = f->PosOf(f->m_callFrame);
-    const bool argsInside = VMExec_InBlock(f, f->m_args);
+    const bool argsInside = VM_InStack(f, f->m_args);
     const int64_t args = f->PosOf(f->m_args);
-    const bool bindingInside = g_scriptArguments.m_values && VMExec_InBlock(f, g_scriptArguments.m_values);
+    const bool bindingInside = g_scriptArguments.m_values && VM_InStack(f, g_scriptArguments.m_values);
     const int64_t binding = bindingInside ? f->PosOf(g_scriptArguments.m_values) : 0;
     VMExec_FreeBlock(f->m_stack, f->m_stackPooled);
     f->m_stack = block;
@@ -651,39 +555,41 @@ uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* f)
 
 uint8_t* VM_PopCallFrame(VMFrame* f)
 {
-    VMCallFrame* r = f->m_callFrame;
-    if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
-    --f->m_depth;
-    if (g_profilerActive) Profiler::LeaveSection();
-    if (!f->m_with.empty()) VM_DropWithRecords(f, INT64_MAX);
-    if (!r->m_buffer) return reinterpret_cast<uint8_t*>(r + 1);
+    return VM_PopCall(f);
+}
+
+void VM_PopCallRare(VMFrame* f)
+{
     if (!f->m_localsProvided) VM_FreeFrameLocals(f->m_locals);
     while (TVMTryRecord* t = f->m_tries) {
         f->m_tries = t->m_next;
         delete t;
     }
-    for (int i = 0; i < g_scriptArguments.m_count && g_scriptArguments.m_values; ++i)
-        RValue_SetUndefined(&g_scriptArguments.m_values[i]);
-    uint8_t* end = f->AtPos(r->m_argsEndPos);
-    f->m_locals = r->m_locals;
-    f->m_localsProvided = r->m_localsProvided;
-    f->m_self = r->m_self;
-    f->m_other = r->m_other;
-    f->m_tries = r->m_tries;
-    g_scriptArguments.m_values =
-        r->m_argPos == kVMExec_NoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
-    g_scriptArguments.m_count = r->m_argCount;
-    VMExec_Enter(f, r->m_code);
-    f->m_lines = r->m_lines;
-    f->m_codeName = r->m_codeName;
-    f->m_codeIndex = r->m_codeIndex;
-    f->m_pc = r->m_pc;
-    f->m_nextIndex =
-        f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];
-    f->m_callFrame =
-        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
-    f->m_stackPosition = f->m_callFrame ? int32_t(f->PosOf(f->m_callFrame)) : 0;
-    return end;
+}
+
+void VM_TraceCall(const CCode* code)
+{
+    g_debugConsole->Output("script call = %s\n", code->m_name ? code->m_name : "");
+}
+
+// Calls made inside the call reach its arguments through this slot.
+void VM_StoreArgumentsSlot(ZVObjectBase* locals, ZVObjectBase* argumentsObject)
+{
+    CContextScope context(locals);
+    RValue* slot = locals->GetSlot(0);
+    RValue_Free(slot);
+    slot->m_obj = argumentsObject;
+    slot->m_flags = kVMExec_ArgumentsSlotFlags;
+    slot->m_kind = VALUE_OBJECT;
+    GC_WriteBarrier(locals, argumentsObject);
+}
+
+ZVObjectBase* VM_MakeFrameLocals(VMFrame* f)
+{
+    if (f->m_locals || f->m_localsProvided || !f->m_entry) return f->m_locals;
+    f->m_locals = VM_CreateLocalsObject(f->m_entry->m_localsCount);
+    VM_SetArgumentsSlot(f->m_locals, nullptr);
+    return f->m_locals;
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args,
@@ -707,7 +613,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     if (g_runnerSettings.traceFlag) g_debugConsole->Output("script = %s\n", code->m_name ? code->m_name : "");
     VMFrame f;
     int32_t size = kVMExec_CellSize;
-    const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallFrame) + 2 * kVMExec_LowWater;
+    const size_t need = 16 + 16 * size_t(argc) + sizeof(VMCallFrame) + 2 * kVMStackLowWater;
     while (size_t(size) < need) size += kVMExec_Growth;
     f.m_stack = VMExec_NewBlock(size, f.m_stackPooled);
     f.m_stackSize = size;
@@ -717,7 +623,7 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
                                                   ~uintptr_t(7));
     std::memset(static_cast<void*>(record), 0, sizeof(VMCallFrame));
     record->m_callFramePos = -1;
-    record->m_argPos = kVMExec_NoPosition;
+    record->m_argPos = kVMCallNoPosition;
     record->m_argsEndPos = 16;
     f.m_callFrame = record;
     f.m_stackPosition = int32_t(f.PosOf(record));
@@ -726,12 +632,14 @@ bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* resu
     const TScriptArguments saved = g_scriptArguments;
     g_scriptArguments.m_values = argc ? f.m_args : nullptr;
     g_scriptArguments.m_count = argc;
-    f.m_locals = locals ? locals : VM_CreateLocalsObject(code->m_localsCount);
+    // Without given locals the run's own are made when first needed (VM_FrameLocals), unless an
+    // arguments object must go into them now.
+    f.m_locals = locals ? locals : argumentsObject ? VM_CreateLocalsObject(code->m_localsCount) : nullptr;
     f.m_localsProvided = locals ? 1 : 0;
-    if (!locals || argumentsObject) VMExec_SetArgumentsSlot(f.m_locals, argumentsObject);
+    if (!locals && argumentsObject) VM_SetArgumentsSlot(f.m_locals, argumentsObject);
     f.m_self = self;
     f.m_other = other;
-    VMExec_Enter(&f, code);
+    VM_EnterCode(&f, code);
     VM_Jump(&f, code->m_bytecode->m_start);
     f.m_popCallFrame = VMExec_SearchPop;
     f.m_previous = g_vmCurrentFrame;

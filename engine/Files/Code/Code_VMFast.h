@@ -44,8 +44,6 @@ struct TVMCodeView
     const uint8_t* m_code;
     int32_t m_codeLength;
     const int32_t* m_offsetMap;
-    const int32_t* m_fused;
-    const VMFusedOp* m_fusedOps;
     ZVObjectBase* m_locals;
     const uint8_t* m_stack;
     const uint8_t* m_callFrame;
@@ -57,8 +55,6 @@ struct TVMCodeView
     return {f->m_code,
             f->m_codeLength,
             f->m_offsetMap,
-            f->m_fused,
-            f->m_fusedOps,
             f->m_locals,
             f->m_stack,
             reinterpret_cast<const uint8_t*>(f->m_callFrame),
@@ -481,146 +477,6 @@ struct TVMPosition
     return true;
 }
 
-// The slots of the frame's locals object, read once for a run of decoded sequences (which
-// neither make slots nor replace the object).
-struct TVMLocals
-{
-    RValue* slots;
-    uint32_t capacity;
-
-    RValue* At(uint32_t i) const { return i < capacity ? &slots[i] : nullptr; }
-};
-
-// A sequence the handler table decoded (VMBuffer::m_fusedOps), run as one when both pushes
-// meet reals and a store's local holds no resource: what its instructions do, without the
-// stack items of its pushes (which nothing outside them reads). The sequence that follows
-// where it left the position (1 + its index, 0 for none), or -1, with nothing done, when it
-// does not apply or its branch is the one that pumps the messages; the loop then runs the
-// instructions.
-// The forms on the double or the int32 on top of the stack, which must lie wholly inside it:
-// else the loop runs the instructions, which report what they meet.
-[[gnu::always_inline]] inline int32_t VM_FusedTopStep(const VMFusedOp& s, const TVMCodeView* f, uint8_t*& sp,
-                                                      TVMPosition& at)
-{
-    int32_t following = s.endOp;
-    if (s.second == VM_FUSED_INT) {
-        if (sp + 4 > f->m_callFrame) return -1;
-        const int32_t l = VM_Load<int32_t>(sp), c = int32_t(s.constant);
-        if (s.form == VM_FUSED_TOP) {
-            VM_Store<int32_t>(sp, s.op == VM_OP_ADD   ? CodeOp_Add32(l, c)
-                                  : s.op == VM_OP_SUB ? CodeOp_Sub32(l, c)
-                                                      : CodeOp_Mul32(l, c));
-            at.pc = s.endPc;
-            at.next = s.endNext;
-        } else {
-            if (((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
-            ++g_vmBranchCount;
-            sp += 4;
-            const bool taken = (VM_CompareByDiff(s.op, double(int64_t(l) - c)) != 0) == s.jumpOn;
-            at.pc = taken ? s.takenPc : s.endPc;
-            at.next = taken ? s.takenNext : s.endNext;
-            if (taken) following = s.takenOp;
-        }
-        at.current = s.tail;
-        return following;
-    }
-    if (sp + 8 > f->m_callFrame) return -1;
-    const double l = VM_Load<double>(sp);
-    if (s.form == VM_FUSED_TOP) {
-        VM_Store(sp, s.op == VM_OP_ADD   ? l + s.constant
-                     : s.op == VM_OP_SUB ? l - s.constant
-                                         : l * s.constant);
-        at.pc = s.endPc;
-        at.next = s.endNext;
-    } else {
-        // A NaN difference goes the long way, as does the branch that pumps the messages.
-        const double diff = l - s.constant;
-        if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
-        ++g_vmBranchCount;
-        sp += 8;
-        const bool taken = (VM_CompareByDiff(s.op, diff) != 0) == s.jumpOn;
-        at.pc = taken ? s.takenPc : s.endPc;
-        at.next = taken ? s.takenNext : s.endNext;
-        if (taken) following = s.takenOp;
-    }
-    at.current = s.tail;
-    return following;
-}
-
-[[gnu::always_inline]] inline int32_t VM_FusedStep(const VMFusedOp& s, TVMLocals locals, uint8_t*& sp,
-                                                   TVMPosition& at)
-{
-    const RValue* x = nullptr;
-    if (s.first != VM_FUSED_FROM_ARGUMENT)
-        x = locals.At(s.x);
-    else if (int32_t(s.x) < g_scriptArguments.m_count && g_scriptArguments.m_values)
-        x = &g_scriptArguments.m_values[s.x];
-    if (!x || x->m_kind != VALUE_REAL) return -1;
-    double y = s.constant;
-    if (s.second == VM_FUSED_LOCAL) {
-        const RValue* v = locals.At(s.y);
-        if (!v || v->m_kind != VALUE_REAL) return -1;
-        y = v->m_real;
-    }
-    int32_t following = s.endOp;
-    if (s.form == VM_FUSED_BRANCH) {
-        // A NaN difference goes the long way, as does the branch that pumps the messages.
-        const double diff = x->m_real - y;
-        if (diff != diff || ((g_vmBranchCount + 1) & 0xFFF) == 0) return -1;
-        ++g_vmBranchCount;
-        const bool taken = (VM_CompareByDiff(s.op, diff) != 0) == s.jumpOn;
-        at.pc = taken ? s.takenPc : s.endPc;
-        at.next = taken ? s.takenNext : s.endNext;
-        if (taken) following = s.takenOp;
-    } else {
-        const double r = s.op == VM_OP_ADD   ? x->m_real + y
-                         : s.op == VM_OP_SUB ? x->m_real - y
-                                             : x->m_real * y;
-        if (s.form == VM_FUSED_STORE) {
-            RValue* z = locals.At(s.z);
-            if (!z || z->OwnsResource()) return -1;
-            g_arrayIndexError.m_set = false;
-            z->m_kind = VALUE_REAL;
-            z->m_flags = 0;
-            z->m_real = r;
-        } else {
-            sp -= 16;
-            VM_StoreRealItem(sp, r);
-        }
-        at.pc = s.endPc;
-        at.next = s.endNext;
-    }
-    // push.v clears the read's error records, as every read does.
-    if (s.first != VM_FUSED_FROM_LOCAL) {
-        g_arrayIndexError.m_set = false;
-        g_variableNoInstance = false;
-    }
-    at.current = s.tail;
-    return following;
-}
-
-// Runs the decoded sequences from at, one after another while each applies and leaves the
-// stack as it was; false when the first does not apply. One that pushes ends the run, so that
-// the loop checks the stack's room before the next.
-[[gnu::always_inline]] inline bool VM_FusedRun(const TVMCodeView* f, uint8_t*& sp, TVMPosition& at)
-{
-    const VMFusedOp* s = &f->m_fusedOps[f->m_fused[at.next] - 1];
-    // A jump into an operand word finds the index of the instruction before it.
-    if (s->pc != at.pc) return false;
-    const ZVObjectBase* o = f->m_locals;
-    const TVMLocals locals{o ? o->m_slots : nullptr, o && o->m_slots ? o->m_slotCapacity : 0};
-    bool ran = false;
-    for (;;) {
-        const int32_t following =
-            s->form >= VM_FUSED_TOP ? VM_FusedTopStep(*s, f, sp, at) : VM_FusedStep(*s, locals, sp, at);
-        if (following < 0) break;
-        ran = true;
-        if (following == 0 || s->form == VM_FUSED_PUSH) break;
-        s = &f->m_fusedOps[following - 1];
-    }
-    return ran;
-}
-
 // A push done: past it, and nothing taken from the stack to check.
 [[gnu::always_inline]] inline TVMStep VM_Pushed(TVMPosition& at, int32_t end)
 {
@@ -638,17 +494,11 @@ struct TVMLocals
             VM_Store<int32_t>(sp, VM_WordImmediate(word));
             return VM_Pushed(at, end);
         case VM_OP_PUSH:
-            if ((VM_WordType1(word) == VM_TYPE_DOUBLE || VM_WordType1(word) == VM_TYPE_INT) &&
-                !f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at))
-                return VM_STEP_PUSHED;
             if (VM_PushConstant(word, sp, operand)) return VM_Pushed(at, end);
             if (VM_WordType1(word) != VM_TYPE_VARIABLE) return VM_STEP_HANDLER;
-            // A decoded sequence starts here; breakpoints may stand on its words.
-            if (!f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
             if (!VM_FastPushVariable(word, sp, operand, f)) return VM_STEP_HANDLER;
             return VM_Pushed(at, end);
         case VM_OP_PUSHLOCAL:
-            if (!f->m_watched && f->m_fused[at.next] && VM_FusedRun(f, sp, at)) return VM_STEP_PUSHED;
             if (!VM_FastPushLocal(sp, operand, f)) return VM_STEP_HANDLER;
             return VM_Pushed(at, end);
         case VM_OP_POP:

@@ -99,10 +99,11 @@ RValue* VMPush_LocalChain(const VMFrame* f, int32_t id)
     return nullptr;
 }
 
-RValue* VMPush_LocalSlot(const VMFrame* f, int32_t id)
+RValue* VMPush_LocalSlot(VMFrame* f, int32_t id)
 {
-    if (!f->m_locals || id < kVariableUserBase) return nullptr;
-    return f->m_locals->GetSlot(id - kVariableUserBase);
+    ZVObjectBase* locals = VM_FrameLocals(f);
+    if (!locals || id < kVariableUserBase) return nullptr;
+    return locals->GetSlot(id - kVariableUserBase);
 }
 
 // Slot i of an object without making it: the slot array's element, or the map node.

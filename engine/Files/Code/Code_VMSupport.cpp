@@ -137,10 +137,7 @@ ZVObjectBase* VM_CreateLocalsObject(int32_t n)
         // Its slots were left unset when it was given back; it joins the collector as a new
         // object would.
         locals->m_slotCount = int32_t(want);
-        GC_RegisterObject(locals);
-        locals->m_generation = 0;
-        locals->m_creationEpoch = GC_Epoch();
-        if (GC_IsEnabled()) GC_WidenRange(0, locals->m_gcSlot);
+        GC_ReviveObject(locals);
         return locals;
     }
     ZVObjectBase* locals = ZVObjectBase_Alloc(int32_t(want), VALUE_UNSET, true);
@@ -152,18 +149,21 @@ ZVObjectBase* VM_CreateLocalsObject(int32_t n)
 void VM_FreeFrameLocals(ZVObjectBase* locals)
 {
     if (!locals) return;
-    if (GC_IsEnabled()) GC_RemoveFromRememberedSets(locals);
     TVMSupport_LocalsPool& pool = VMSupport_LocalsPool();
     if (pool.count < kVMSupport_PoolSize && VMSupport_Poolable(locals)) {
-        GC_UnregisterObject(locals);
+        GC_RetireObject(locals);
         locals->m_outer = nullptr;
-        for (uint32_t i = 0; i < locals->m_slotCapacity; ++i) {
-            if (locals->m_slots[i].OwnsResource()) RValue_Free(&locals->m_slots[i]);
-            RValue_InitUnset(&locals->m_slots[i]);
+        RValue* slots = locals->m_slots;
+        for (uint32_t i = 0, n = locals->m_slotCapacity; i < n; ++i) {
+            if (slots[i].OwnsResource()) RValue_Free(&slots[i]);
+            slots[i].m_i64 = 0;
+            slots[i].m_flags = 0;
+            slots[i].m_kind = VALUE_UNSET;
         }
         pool.items[pool.count++] = locals;
         return;
     }
+    if (GC_IsEnabled()) GC_RemoveFromRememberedSets(locals);
     GC_FreeObject(locals, false);
 }
 

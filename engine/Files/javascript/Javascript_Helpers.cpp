@@ -119,7 +119,7 @@ void Helper_scriptRef(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     CScriptRef* function = JS_NewScriptFunction(s, code ? code->m_argumentCount : 0);
     // A function made inside running bytecode closes over the running call's locals, which
     // then outlive the call (the collector frees them).
-    if (VMFrame* frame = g_vmCurrentFrame; frame && frame->m_locals) {
+    if (VMFrame* frame = g_vmCurrentFrame; frame && VM_FrameLocals(frame)) {
         JS_MakeObjectValue(&function->m_scope, frame->m_locals);
         GC_WriteBarrier(function, frame->m_locals);
         frame->m_localsProvided = 1;

@@ -2,11 +2,17 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_GC.h"
+#include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Runner/Runner_Form.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
 #include "harness/Harness_Call.h"
+#include "support/Support_Runner.h"
 #include "Main/Quillborn.h"
 #include "os/Window.h"
 
@@ -403,5 +409,154 @@ TEST_F(VMExecTest, ConstantsAppliedToTheInt32OnTopGiveTheSameResultsWithOrWithou
             EXPECT_EQ(r.Kind(), VALUE_REAL) << kind;
             EXPECT_EQ(r.m_real, want) << kind << " break at " << (breakAt.empty() ? -1 : int(breakAt[0]));
         }
+    }
+}
+
+TEST_F(VMExecTest, CodeFirstRunUnderABreakpointRunsTheSameOnceTheBreakpointIsGone)
+{
+    // Mended: the first run builds the code's tables; built under a break word, they took it for
+    // the instruction it stands on (one word long, the pop handler), so a later run without the
+    // breakpoint lost the call and ran its operand word as an instruction.
+    const int32_t epsilon = Builtin("math_get_epsilon"), max = Builtin("max");
+    const uint32_t words[] = {kVMExecTest_CallI, uint32_t(epsilon), kVMExecTest_CallI | 1u, uint32_t(max)};
+    CCode code(-1, 0);
+    code.m_name = "vm_first_run";
+    code.m_bytecode = new VMBuffer(reinterpret_cast<const uint8_t*>(words), int32_t(sizeof words), true);
+    const auto run = [&code] {
+        RValue result;
+        result.m_real = 42;
+        result.m_flags = 0;
+        result.m_kind = VALUE_REAL;
+        VM_ExecuteCode(&code, nullptr, nullptr, &result, 0, nullptr);
+        return result;
+    };
+    VM_ClearBreakpointTable();
+    for (uint32_t at : {0u, 8u})
+        VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(code.m_bytecode->m_words + at), 0, nullptr);
+    VM_RearmBreakpoints();
+    RValue r = run();
+    VM_RemoveAllBreakpoints();
+    VM_ClearBreakpointTable();
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.m_real, Math_GetEpsilon());
+    r = run();
+    EXPECT_EQ(r.Kind(), VALUE_REAL);
+    EXPECT_EQ(r.m_real, Math_GetEpsilon());
+}
+
+namespace {
+// A bytecode game loaded in this process: scripts that keep nothing in locals, one that
+// stores a local, one that reads a local it never set, and callers that make 100 calls of each.
+class VMExecCallsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Harness_Start();
+        const std::string loop =
+            "    push.i 0\n    pop.v.i local.i\nLOOP:\n    push.l.v i\n    call.i CALLEE 1\n    popz.v\n"
+            "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n"
+            "    push.i 100\n    set.i.v 1\n    bt LOOP\n";
+        auto caller = [&](const char* name, const char* callee) {
+            std::string body = loop;
+            body.replace(body.find("CALLEE"), 6, callee);
+            return std::string(".code ") + name + "\n" + body;
+        };
+        const std::string source =
+            ".code twice args=1\n    push.v arg.#0\n    push.i.e 2\n    mul.i.v\n    ret.v\n"
+            ".code keep args=1\n    push.v arg.#0\n    pop.v.v local.x\n    push.l.v x\n    ret.v\n"
+            ".code unread args=1\n    push.l.v y\n    ret.v\n" +
+            caller("call_twice", "twice") + caller("call_keep", "keep") + caller("call_unread", "unread");
+        const std::string dir = Test_TempDir("vm_exec_calls");
+        ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
+        std::vector<uint8_t> bytes = Test_DataFile(
+            "gen8 bv=15 major=1 name=T display=T width=64 height=64 flags=0 rooms=0\nbytecode " + dir +
+            "/c.asm\nscript twice twice\nscript keep keep\nscript unread unread\nscript call_twice "
+            "call_twice\n"
+            "script call_keep call_keep\nscript call_unread call_unread\n");
+        std::string why;
+        ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
+        ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
+        ASSERT_TRUE(Script_Prepare());
+        m_bytes = std::move(bytes);
+    }
+    void TearDown() override
+    {
+        Script_Free();
+        g_codeIsCompiled = true;
+        Test_ResetLoader();
+    }
+    // Runs a caller with an empty locals pool: the objects its calls took come back to it.
+    int32_t PooledAfter(const char* caller, std::string* reported = nullptr)
+    {
+        VM_FreeLocalsPool();
+        static std::string* into = nullptr;
+        into = reported;
+        const ErrorTrapFn trap = Error_GetTrap();
+        Error_SetTrap([](const char* text, bool) {
+            if (into) *into += text;
+        });
+        CCode* code = Script_Data(Script_Find(caller))->GetCode();
+        VM_ExecuteCode(code, nullptr, nullptr, nullptr, 0, nullptr);
+        Error_SetTrap(trap);
+        Error_ClearAborting();
+        return VM_PooledLocalsCount();
+    }
+
+    std::vector<uint8_t> m_bytes;
+};
+}  // namespace
+
+TEST_F(VMExecCallsTest, ACallWhoseCodeKeepsNothingInLocalsMakesNoLocalsObject)
+{
+    // The caller stores its counter, so it makes one; 100 calls of a script that only reads its
+    // argument make none, while 100 calls of one that stores a local take one each time.
+    const int32_t registered = GC_RegisteredCount();
+    EXPECT_EQ(PooledAfter("call_twice"), 1);
+    EXPECT_EQ(PooledAfter("call_keep"), 2);
+    EXPECT_EQ(GC_RegisteredCount(), registered);
+}
+
+TEST_F(VMExecCallsTest, ALocalReadBeforeAnyStoreIsReportedAsBefore)
+{
+    std::string reported;
+    PooledAfter("call_unread", &reported);
+    EXPECT_NE(reported.find("local variable y(100000, -2147483648) not set before reading it."),
+              std::string::npos)
+        << reported;
+}
+
+TEST_F(VMExecTest, ALoopStepOverAValueOfAnotherKindGivesTheSameResultWithOrWithoutABreakpoint)
+{
+    // do { i += 1 } while (i < n) from i = 0: an int64 counter (pop.v.l stores one) against the
+    // constant 5, and a real counter against a local holding the text "5". Neither is the
+    // loop's short way: each instruction runs alone, as it does under a breakpoint.
+    g_loader.strings = {"5"};
+    constexpr uint32_t kI = 0xA00186A0u, kN = 0xA00186A1u, kPushL = 0xC105FFF9u, kPopV = 0x4555FFF9u;
+    const uint32_t kBackToLoop = 0x37000000u | (uint32_t(-11) & 0x7FFFFFu);  // bt from 64 to 20
+    const std::vector<uint32_t> int64Counter = {
+        0xC0030000u, 0,  0,           0x4535FFF9u, kI,  // 0: push.l 0, pop.v.l i
+        kPushL,      kI, 0x840F0001u, 0x0C520000u,      // 20: push.l.v i, push.i.e 1, add.i.v
+        kPopV,       kI, kPushL,      kI,               // 36: pop.v.v i, push.l.v i
+        0xC0020000u, 5,  0x15520100u, kBackToLoop,      // 52: push.i 5, set.i.v <, bt
+        kPushL,      kI,                                // 68: push.l.v i
+    };
+    const std::vector<uint32_t> textLimit = {
+        0xC0000000u, 0,  0,           0x4505FFF9u, kI,  // 0: push.d 0, pop.v.d i
+        kPushL,      kI, 0x840F0001u, 0x0C520000u,      // 20: push.l.v i, push.i.e 1, add.i.v
+        kPopV,       kI, kPushL,      kI,               // 36: pop.v.v i, push.l.v i
+        kPushL,      kN, 0x15550100u, kBackToLoop,      // 52: push.l.v n, set.v.v <, bt
+        kPushL,      kI,                                // 68: push.l.v i
+    };
+    std::vector<uint32_t> withText = {0xC0060000u, 0, 0x4565FFF9u, kN};  // push.s "5", pop.v.s n
+    // The text's store comes first; the loop's offsets move by its 16 bytes, its branch with them.
+    withText.insert(withText.end(), textLimit.begin(), textLimit.end());
+    for (const std::vector<uint32_t>& breakAt : {std::vector<uint32_t>{}, {44}}) {
+        RValue r = Run(int64Counter, breakAt);
+        EXPECT_EQ(r.Kind(), uint32_t(VALUE_INT64));
+        EXPECT_EQ(r.m_i64, 5);
+        r = Run(withText, breakAt.empty() ? breakAt : std::vector<uint32_t>{60});
+        EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
+        EXPECT_EQ(r.m_real, 5);
     }
 }

@@ -1,0 +1,870 @@
+#include "Files/Code/Code_VMRun.h"
+
+#include "Files/Code/Code_Operators.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/Code_VMDecode.h"
+#include "Files/Code/Code_VMFast.h"
+#include "Files/Code/Code_VMFrame.h"
+#include "Files/Code/Code_VMOperand.h"
+#include "Files/Code/Code_Value.h"
+#include "Files/Code/Code_Variable.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/javascript/Javascript.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+// Each operation is a routine that ends by calling the next one's (ip) as a tail call, so that
+// the stack pointer and the operation stay in registers from one to the next; with a compiler
+// that cannot promise tail calls, each returns the next operation to a loop instead. The
+// frame's pc, next index and current offset are written only before something else may look
+// at them: a handler, the stack's growth, an error, the end of the code. What the routines
+// read of the frame (the operations, the locals' slots, the stack's bounds) is in the run's
+// state, taken afresh after each of those. Code the debugger watches (VM_CodeIsWatched) goes
+// to the word loop, which sees its break words and makes its step checks.
+
+#if defined(__clang__) && defined(__has_cpp_attribute)
+#if __has_cpp_attribute(clang::musttail)
+#define VMRUN_TAIL_CALLS 1
+#endif
+#endif
+
+namespace {
+struct TVMRunState
+{
+    VMFrame* f;
+    const TVMOp* ops;
+    const int32_t* pcs;
+    int32_t span;  // instructions + 1: a sequence's single operation lies this far on
+    const uint8_t* code;
+    VMHandler* handlers;
+    const uint8_t* lowWater;    // the stack grows below this
+    const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
+    const uint8_t* cf;          // the current call's record: nothing above it is the call's
+    RValue* slots;              // the locals' slots, cap of them (0 without a slot array)
+    uint32_t cap;
+    const TVMOp* pushed;  // the operation after which the stack grows
+    TVMRunEnd end;
+#if !defined(VMRUN_TAIL_CALLS)
+    uint8_t* sp;
+#endif
+};
+
+#if defined(VMRUN_TAIL_CALLS)
+using TVMRunResult = uint8_t*;
+using TVMRunFn = TVMRunResult (*)(const TVMOp*, uint8_t*, TVMRunState*);
+#define VMRUN_OP(name) TVMRunResult name(const TVMOp* ip, uint8_t* sp, TVMRunState* st)
+#define VMRUN_ENTER() (void)0
+// On to operation next, or to routine fn with it.
+#define VMRUN_NEXT(next)                                                                  \
+    do {                                                                                  \
+        const TVMOp* next_ = (next);                                                      \
+        [[clang::musttail]] return reinterpret_cast<TVMRunFn>(next_->run)(next_, sp, st); \
+    } while (0)
+#define VMRUN_GO(fn, next) [[clang::musttail]] return fn(next, sp, st)
+#define VMRUN_STOP() return sp
+#else
+using TVMRunResult = const TVMOp*;
+using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
+#define VMRUN_OP(name) TVMRunResult name(const TVMOp* ip, TVMRunState* st)
+#define VMRUN_ENTER() uint8_t* sp = st->sp
+#define VMRUN_NEXT(next) \
+    do {                 \
+        st->sp = sp;     \
+        return (next);   \
+    } while (0)
+#define VMRUN_GO(fn, next)   \
+    do {                     \
+        st->sp = sp;         \
+        return fn(next, st); \
+    } while (0)
+#define VMRUN_STOP()    \
+    do {                \
+        st->sp = sp;    \
+        return nullptr; \
+    } while (0)
+#endif
+
+// The next single operation, from either part of the operations.
+[[gnu::always_inline]] inline const TVMOp* VMRun_After(const TVMOp* ip, const TVMRunState* st)
+{
+    return st->ops + ip->b + 1;
+}
+
+// What a call or a return changes of the state: the call record, the locals, and where the
+// code or the stack block changed, their fields.
+[[gnu::always_inline]] inline void VMRun_Refresh(TVMRunState* st, bool code, bool stack)
+{
+    const VMFrame* f = st->f;
+    if (code) {
+        st->ops = f->m_decoded->ops;
+        st->pcs = f->m_decoded->pcs;
+        st->span = f->m_decoded->count + 1;
+        st->code = f->m_code;
+        st->handlers = f->m_handlers;
+    }
+    if (stack) {
+        st->lowWater = f->m_stack + kVMStackLowWater;
+        st->lowWater32 = st->lowWater + 32;
+    }
+    st->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
+    const ZVObjectBase* locals = f->m_locals;
+    st->slots = locals ? locals->m_slots : nullptr;
+    st->cap = locals && locals->m_slots ? locals->m_slotCapacity : 0;
+}
+
+[[gnu::always_inline]] inline void VMRun_Reload(TVMRunState* st)
+{
+    VMRun_Refresh(st, true, true);
+}
+
+void VMRun_LeaveCalls(VMFrame* f)
+{
+    while (f->m_depth > 0) VM_PopCallFrame(f);
+}
+
+VMRUN_OP(VMRun_Resume);
+VMRUN_OP(VMRun_Handler);
+// On from the position the frame holds after a call, a return or a handler (f the frame, the
+// state reloaded): straight to its operation where nothing stands in the way, else through
+// VMRun_Resume.
+#define VMRUN_CONTINUE()                                                                               \
+    do {                                                                                               \
+        const int32_t at_ = f->m_pc, index_ = f->m_nextIndex;                                          \
+        if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(st->span) && \
+            st->pcs[index_] == at_ && !VMRun_MustGrow(sp, st))                                         \
+            VMRUN_NEXT(st->ops + index_);                                                              \
+        VMRUN_GO(VMRun_Resume, ip);                                                                    \
+    } while (0)
+VMRUN_OP(VMRun_Grow);
+VMRUN_OP(VMRun_MakeLocals);
+
+// The current call's locals are still to be made (VM_FrameLocals).
+[[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
+{
+    return !st->f->m_locals && !st->f->m_localsProvided && st->f->m_entry;
+}
+
+// The stack has come within its low water: it grows before the next instruction.
+[[gnu::always_inline]] inline bool VMRun_MustGrow(const uint8_t* sp, const TVMRunState* st)
+{
+    return sp < st->lowWater;
+}
+
+// The three operators of the arithmetic operations: add, sub, mul.
+template <int Op>
+[[gnu::always_inline]] inline double VMRun_Real(double l, double r)
+{
+    return Op == 0 ? l + r : Op == 1 ? l - r : l * r;
+}
+template <int Op>
+[[gnu::always_inline]] inline int32_t VMRun_Int(int32_t l, int32_t r)
+{
+    return Op == 0 ? CodeOp_Add32(l, r) : Op == 1 ? CodeOp_Sub32(l, r) : CodeOp_Mul32(l, r);
+}
+
+// The comparison of diff = L - R by kind (1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >) within the epsilon.
+template <int Kind>
+[[gnu::always_inline]] inline bool VMRun_Compare(double diff)
+{
+    const double e = Math_GetEpsilon();
+    switch (Kind) {
+        case 1:
+            return diff < -e;
+        case 2:
+            return diff <= e;
+        case 3:
+            return -e <= diff && diff <= e;
+        case 4:
+            return diff < -e || diff > e;
+        case 5:
+            return diff >= -e;
+        default:
+            return diff > e;
+    }
+}
+
+// The branch that pumps the window messages (every 4,096th) is its handler's.
+[[gnu::always_inline]] inline bool VMRun_CountBranch()
+{
+    if (((g_vmBranchCount + 1) & 0xFFF) == 0) [[unlikely]]
+        return false;
+    ++g_vmBranchCount;
+    return true;
+}
+
+// ---- the single operations ----
+
+VMRUN_OP(VMRun_OpHandler)
+{
+    VMRUN_ENTER();
+    VMRUN_GO(VMRun_Handler, ip);
+}
+
+VMRUN_OP(VMRun_OpPastEnd)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const int32_t pc = st->pcs[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(st->code + pc));
+    f->m_nextIndex = ip->b;
+    f->m_currentOffset = pc;
+    VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
+             f->m_codeName ? f->m_codeName : "<unknown>");
+    VMRUN_GO(VMRun_Resume, nullptr);
+}
+
+// The code ran off its end: its last instruction is the one that ran last.
+VMRUN_OP(VMRun_OpEnd)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    f->m_pc = st->pcs[ip->b];
+    f->m_nextIndex = ip->b;
+    if (ip->b > 0) f->m_currentOffset = st->pcs[ip->b - 1];
+    VMRUN_GO(VMRun_Resume, ip);
+}
+
+// A push done: on past it, through the growth when the stack has come within its low water.
+#define VMRUN_PUSHED(following)                    \
+    do {                                           \
+        const TVMOp* following_ = (following);     \
+        if (VMRun_MustGrow(sp, st)) [[unlikely]] { \
+            st->pushed = ip;                       \
+            VMRUN_GO(VMRun_Grow, following_);      \
+        }                                          \
+        VMRUN_NEXT(following_);                    \
+    } while (0)
+
+VMRUN_OP(VMRun_OpPushImm)
+{
+    VMRUN_ENTER();
+    sp -= 4;
+    VM_Store<int32_t>(sp, ip->a);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+VMRUN_OP(VMRun_OpPush4)
+{
+    VMRUN_ENTER();
+    sp -= 4;
+    VM_Store<int32_t>(sp, ip->k.i);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+VMRUN_OP(VMRun_OpPush8)
+{
+    VMRUN_ENTER();
+    sp -= 8;
+    VM_Store<int64_t>(sp, ip->k.l);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+// push.l.v and push.v of a local (Variable: the read's records are cleared, as push.v does).
+template <bool Variable>
+VMRUN_OP(VMRun_OpPushLocal)
+{
+    VMRUN_ENTER();
+    const uint32_t s = uint32_t(ip->a);
+    if (s >= st->cap || !VM_IsPlainKind(st->slots[s].m_kind)) VMRUN_GO(VMRun_Handler, ip);
+    if (Variable) {
+        g_arrayIndexError.m_set = false;
+        g_variableNoInstance = false;
+    }
+    sp = VM_PushPlain(sp, &st->slots[s]);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+VMRUN_OP(VMRun_OpPushArg)
+{
+    VMRUN_ENTER();
+    const int32_t n = ip->a;
+    if (n >= g_scriptArguments.m_count || !g_scriptArguments.m_values) VMRUN_GO(VMRun_Handler, ip);
+    const RValue* v = &g_scriptArguments.m_values[n];
+    if (!VM_IsPlainKind(v->m_kind)) VMRUN_GO(VMRun_Handler, ip);
+    g_arrayIndexError.m_set = false;
+    g_variableNoInstance = false;
+    sp = VM_PushPlain(sp, v);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+// pop into a local of a double (Type 0), an int32 (2) or a value holding a plain value (5).
+template <int Type>
+VMRUN_OP(VMRun_OpPopLocal)
+{
+    VMRUN_ENTER();
+    constexpr int kBytes = Type == VM_TYPE_DOUBLE ? 8 : Type == VM_TYPE_INT ? 4 : 16;
+    const uint32_t s = uint32_t(ip->a);
+    if (s >= st->cap && VMRun_LocalsPending(st)) VMRUN_GO(VMRun_MakeLocals, ip);
+    if (s >= st->cap || st->slots[s].OwnsResource() || sp + kBytes > st->cf) VMRUN_GO(VMRun_Handler, ip);
+    RValue* slot = &st->slots[s];
+    if (Type == VM_TYPE_VARIABLE) {
+        const uint32_t kind = VM_ItemKind(sp);
+        if (!VM_IsPlainKind(kind)) VMRUN_GO(VMRun_Handler, ip);
+        uint32_t flags = VM_Load<uint32_t>(sp + 8);
+        if (ip->flags & kVMOpClearDeletable) flags &= ~kVariableFlagDeletable;
+        g_arrayIndexError.m_set = false;
+        slot->m_kind = kind;
+        slot->m_flags = flags;
+        // An int32 writes its low word only, as a value copy does.
+        if ((kind & kValueKindMask) == VALUE_INT32)
+            slot->m_i32 = VM_Load<int32_t>(sp);
+        else
+            slot->m_i64 = VM_Load<int64_t>(sp);
+    } else {
+        g_arrayIndexError.m_set = false;
+        slot->m_kind = VALUE_REAL;
+        slot->m_flags = 0;
+        if (Type == VM_TYPE_DOUBLE)
+            slot->m_i64 = VM_Load<int64_t>(sp);
+        else
+            slot->m_real = VM_Load<int32_t>(sp);
+    }
+    sp += kBytes;
+    VMRUN_NEXT(VMRun_After(ip, st));
+}
+
+// b (Test 0), bt (1) and bf (2) to an instruction inside the code.
+template <int Test>
+VMRUN_OP(VMRun_OpBranch)
+{
+    VMRUN_ENTER();
+    if ((Test != 0 && sp + 4 > st->cf) || !VMRun_CountBranch()) VMRUN_GO(VMRun_Handler, ip);
+    bool taken = true;
+    if (Test != 0) {
+        taken = (VM_Load<int32_t>(sp) != 0) == (Test == 1);
+        sp += 4;
+    }
+    VMRUN_NEXT(taken ? st->ops + ip->c : VMRun_After(ip, st));
+}
+
+// popz of an item of Bytes that holds nothing to release (16: a value of a plain kind).
+template <int Bytes>
+VMRUN_OP(VMRun_OpPopz)
+{
+    VMRUN_ENTER();
+    if (sp + Bytes > st->cf || (Bytes == 16 && !VM_IsPlainKind(VM_ItemKind(sp)))) VMRUN_GO(VMRun_Handler, ip);
+    sp += Bytes;
+    VMRUN_NEXT(VMRun_After(ip, st));
+}
+
+VMRUN_OP(VMRun_OpConvIntToValue)
+{
+    VMRUN_ENTER();
+    if (sp + 4 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+    const double d = VM_Load<int32_t>(sp);
+    sp -= 12;
+    VM_StoreRealItem(sp, d);
+    VMRUN_PUSHED(VMRun_After(ip, st));
+}
+
+// call.i of a script, as the call handler makes it (which reports what fails).
+VMRUN_OP(VMRun_OpCallScript)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const int argc = ip->c;
+    if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
+    const CScript* script = Script_Data(ip->a);
+    CCode* code = script ? script->GetCode() : nullptr;
+    if (!code || !code->m_bytecode) VMRUN_GO(VMRun_Handler, ip);
+    const CCode* caller = f->m_entry;
+    const int32_t pc = st->pcs[ip->b];
+    f->m_pc = pc + 8;
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    const uint8_t* stack = f->m_stack;
+    sp = VM_PushCall(code, argc, sp, f, nullptr, nullptr);
+    if (f->m_aborted) [[unlikely]]
+        VMRUN_GO(VMRun_Resume, nullptr);
+    VMRun_Refresh(st, code != caller, f->m_stack != stack);
+    // The callee's first instruction, unless the debugger may watch the callee.
+    const int32_t start = f->m_pc, index = f->m_nextIndex;
+    if (start >= f->m_codeLength || st->pcs[index] != start || VMRun_MustGrow(sp, st) || g_vmBreakpointsArmed)
+        [[unlikely]]
+        VMRUN_GO(VMRun_Resume, ip);
+    VMRUN_NEXT(st->ops + index);
+}
+
+// ret.v of a script call: the value goes to the caller where the handler puts it.
+VMRUN_OP(VMRun_OpRet)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth == 0 || sp + 16 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+    const int32_t pc = st->pcs[ip->b];
+    f->m_pc = pc + ip->a;
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    const RValue value = VM_Load<RValue>(sp);
+    const CCode* callee = f->m_entry;
+    sp = VM_PopCall(f) - 16;
+    VM_Store(sp, value);
+    VMRun_Refresh(st, f->m_entry != callee, false);
+    // The caller's instruction after its call, unless the debugger may watch the caller.
+    const int32_t back = f->m_pc, index = f->m_nextIndex;
+    if (back >= f->m_codeLength || st->pcs[index] != back || VMRun_MustGrow(sp, st) || g_vmBreakpointsArmed)
+        [[unlikely]]
+        VMRUN_GO(VMRun_Resume, ip);
+    VMRUN_NEXT(st->ops + index);
+}
+
+// The typed pairs (L, R) of the operators: (d,d) (i,i) (v,v) (v,d) (v,i) (d,v) (i,v), the
+// values holding reals. The bytes both items take, and the reals (false: another pair or kind).
+template <int Pair>
+[[gnu::always_inline]] inline bool VMRun_Operands(const uint8_t* sp, const TVMRunState* st, double& l,
+                                                  double& r)
+{
+    constexpr int kBytes[kVMOpPairs] = {16, 8, 32, 24, 20, 24, 20};
+    if (sp + kBytes[Pair] > st->cf) return false;
+    switch (Pair) {
+        case 0:
+            r = VM_Load<double>(sp);
+            l = VM_Load<double>(sp + 8);
+            return true;
+        case 2:
+            if ((VM_ItemKind(sp) | VM_ItemKind(sp + 16)) != VALUE_REAL) return false;
+            r = VM_ItemReal(sp);
+            l = VM_ItemReal(sp + 16);
+            return true;
+        case 3:
+            if (VM_ItemKind(sp + 8) != VALUE_REAL) return false;
+            r = VM_Load<double>(sp);
+            l = VM_ItemReal(sp + 8);
+            return true;
+        case 4:
+            if (VM_ItemKind(sp + 4) != VALUE_REAL) return false;
+            r = VM_Load<int32_t>(sp);
+            l = VM_ItemReal(sp + 4);
+            return true;
+        case 5:
+            if (VM_ItemKind(sp) != VALUE_REAL) return false;
+            r = VM_ItemReal(sp);
+            l = VM_Load<double>(sp + 16);
+            return true;
+        case 6:
+            if (VM_ItemKind(sp) != VALUE_REAL) return false;
+            r = VM_ItemReal(sp);
+            l = VM_Load<int32_t>(sp + 16);
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <int Pair, int Op>
+VMRUN_OP(VMRun_OpArith)
+{
+    VMRUN_ENTER();
+    if (Pair == 1) {
+        if (sp + 8 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+        const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
+        sp += 4;
+        VM_Store(sp, VMRun_Int<Op>(l, r));
+        VMRUN_NEXT(VMRun_After(ip, st));
+    }
+    double l = 0, r = 0;
+    if (!VMRun_Operands<Pair>(sp, st, l, r)) VMRUN_GO(VMRun_Handler, ip);
+    // The result replaces both: a double for (d,d), else a value.
+    constexpr int kPop[kVMOpPairs] = {8, 4, 16, 8, 4, 8, 4};
+    sp += kPop[Pair];
+    if (Pair == 0)
+        VM_Store(sp, VMRun_Real<Op>(l, r));
+    else
+        VM_StoreRealItem(sp, VMRun_Real<Op>(l, r));
+    VMRUN_NEXT(VMRun_After(ip, st));
+}
+
+// set: the bool replaces both operands; a NaN difference (two infinities among them) goes
+// through the handler.
+template <int Pair, int Kind>
+VMRUN_OP(VMRun_OpSet)
+{
+    VMRUN_ENTER();
+    constexpr int kBytes[kVMOpPairs] = {16, 8, 32, 24, 20, 24, 20};
+    double diff = 0;
+    if (Pair == 1) {
+        if (sp + 8 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+        diff = double(int64_t(VM_Load<int32_t>(sp + 4)) - VM_Load<int32_t>(sp));
+    } else {
+        double l = 0, r = 0;
+        if (!VMRun_Operands<Pair>(sp, st, l, r)) VMRUN_GO(VMRun_Handler, ip);
+        diff = l - r;
+        if (diff != diff) VMRUN_GO(VMRun_Handler, ip);
+    }
+    sp += kBytes[Pair] - 4;
+    VM_Store<int32_t>(sp, VMRun_Compare<Kind>(diff));
+    VMRUN_NEXT(VMRun_After(ip, st));
+}
+
+// ---- the sequences ----
+
+// The first instruction alone, when a sequence does not apply.
+#define VMRUN_SINGLE() VMRUN_NEXT(ip + st->span)
+
+// X and Y of a sequence, both reals: First 0 a local, 1 a local read by push.v, 2 an argument;
+// Second 0 the constant, 1 a local. The sequence pushes up to 32 bytes on its way.
+template <int First, int Second>
+[[gnu::always_inline]] inline bool VMRun_Pair(const TVMOp* ip, const uint8_t* sp, const TVMRunState* st,
+                                              double& x, double& y)
+{
+    if (sp < st->lowWater32) return false;
+    const RValue* v = nullptr;
+    if (First == 2) {
+        if (ip->a >= g_scriptArguments.m_count || !g_scriptArguments.m_values) return false;
+        v = &g_scriptArguments.m_values[ip->a];
+    } else {
+        if (uint32_t(ip->a) >= st->cap) return false;
+        v = &st->slots[ip->a];
+    }
+    if (v->m_kind != VALUE_REAL) return false;
+    x = v->m_real;
+    if (Second == 0) {
+        y = ip->k.d;
+        return true;
+    }
+    if (uint32_t(ip->b) >= st->cap || st->slots[ip->b].m_kind != VALUE_REAL) return false;
+    y = st->slots[ip->b].m_real;
+    return true;
+}
+
+// push.v clears the read's records, as every read does.
+template <int First>
+[[gnu::always_inline]] inline void VMRun_ReadDone()
+{
+    if (First != 0) {
+        g_arrayIndexError.m_set = false;
+        g_variableNoInstance = false;
+    }
+}
+
+// Update: the local stored is the one read first, whose real holds nothing to release.
+template <int First, int Second, int Op, bool Update>
+VMRUN_OP(VMRun_SeqStore)
+{
+    VMRUN_ENTER();
+    double x = 0, y = 0;
+    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    const uint32_t z = uint32_t(ip->c);
+    if (!Update && (z >= st->cap || st->slots[z].OwnsResource())) VMRUN_SINGLE();
+    VMRun_ReadDone<First>();
+    g_arrayIndexError.m_set = false;
+    RValue* slot = &st->slots[z];
+    slot->m_kind = VALUE_REAL;
+    slot->m_flags = 0;
+    slot->m_real = VMRun_Real<Op>(x, y);
+    VMRUN_NEXT(ip + 4);
+}
+
+template <int First, int Second, int Op>
+VMRUN_OP(VMRun_SeqPush)
+{
+    VMRUN_ENTER();
+    double x = 0, y = 0;
+    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    VMRun_ReadDone<First>();
+    sp -= 16;
+    VM_StoreRealItem(sp, VMRun_Real<Op>(x, y));
+    VMRUN_PUSHED(ip + 3);
+}
+
+template <int First, int Second, int Kind>
+VMRUN_OP(VMRun_SeqBranch)
+{
+    VMRUN_ENTER();
+    double x = 0, y = 0;
+    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    // A NaN difference goes the long way, as does the branch that pumps the messages.
+    const double diff = x - y;
+    if (diff != diff || !VMRun_CountBranch()) VMRUN_SINGLE();
+    VMRun_ReadDone<First>();
+    const bool taken = VMRun_Compare<Kind>(diff);
+    VMRUN_NEXT(taken ? st->ops + ip->c : ip + 4);
+}
+
+// A constant applied to the double (Real) or int32 on top.
+template <bool Real, int Op>
+VMRUN_OP(VMRun_Top)
+{
+    VMRUN_ENTER();
+    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > st->cf) VMRUN_SINGLE();
+    if (Real)
+        VM_Store(sp, VMRun_Real<Op>(VM_Load<double>(sp), ip->k.d));
+    else
+        VM_Store(sp, VMRun_Int<Op>(VM_Load<int32_t>(sp), ip->k.i));
+    VMRUN_NEXT(ip + 2);
+}
+
+template <bool Real, int Kind>
+VMRUN_OP(VMRun_TopBranch)
+{
+    VMRUN_ENTER();
+    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > st->cf) VMRUN_SINGLE();
+    const double diff =
+        Real ? VM_Load<double>(sp) - ip->k.d : double(int64_t(VM_Load<int32_t>(sp)) - ip->k.i);
+    if (diff != diff || !VMRun_CountBranch()) VMRUN_SINGLE();
+    sp += Real ? 8 : 4;
+    const bool taken = VMRun_Compare<Kind>(diff);
+    VMRUN_NEXT(taken ? st->ops + ip->c : ip + 3);
+}
+
+// The step of a counting loop: the store sequence at ip, then the branch sequence four on,
+// which goes its own way where its part does not apply.
+template <int Op, int Kind, int Second>
+VMRUN_OP(VMRun_StepBranch)
+{
+    VMRUN_ENTER();
+    const uint32_t s = uint32_t(ip->a);
+    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
+    RValue* slot = &st->slots[s];
+    const double r = VMRun_Real<Op>(slot->m_real, ip->k.d);
+    if (ip->flags & kVMOpClearsRecords) g_variableNoInstance = false;
+    g_arrayIndexError.m_set = false;
+    slot->m_kind = VALUE_REAL;
+    slot->m_flags = 0;
+    slot->m_real = r;
+    const TVMOp* branch = ip + 4;
+    double y = branch->k.d;
+    if (Second == 1) {
+        const uint32_t b = uint32_t(branch->b);
+        if (b >= st->cap || st->slots[b].m_kind != VALUE_REAL) VMRUN_NEXT(branch);
+        y = st->slots[b].m_real;
+    }
+    const double diff = r - y;
+    if (diff != diff || !VMRun_CountBranch()) VMRUN_NEXT(branch);
+    const bool taken = VMRun_Compare<Kind>(diff);
+    VMRUN_NEXT(taken ? st->ops + branch->c : ip + 8);
+}
+
+// ---- the ways back to the frame ----
+
+// The instruction's handler (ip a single operation), and what the word loop does after it.
+VMRUN_OP(VMRun_Handler)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const int32_t pc = st->pcs[ip->b];
+    const uint32_t word = VM_Load<uint32_t>(st->code + pc);
+    f->m_pc = pc + VM_InstructionLength(word);
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    sp = st->handlers[ip->b](word, sp, st->code + pc + 4, f);
+    if (f->m_aborted || JS_IsUnwinding()) [[unlikely]]
+        VMRUN_GO(VMRun_Resume, nullptr);
+    VMRun_Reload(st);
+    // Mended: code that pops more than it pushed would read the call record and what lies
+    // above the stack; it stops instead.
+    if (sp > st->cf) [[unlikely]] {
+        VM_Error(f, "Execution Error - stack underflow in %s at %d",
+                 f->m_codeName ? f->m_codeName : "<unknown>", pc);
+        VMRUN_GO(VMRun_Resume, nullptr);
+    }
+    VMRUN_GO(VMRun_Resume, ip);
+}
+
+// Goes on from the position the frame holds (ip null: after a handler that may have stopped
+// the code or thrown).
+VMRUN_OP(VMRun_Resume)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    if (!ip) {
+        if (f->m_aborted) {
+            VMRun_LeaveCalls(f);
+            sp = reinterpret_cast<uint8_t*>(f->m_callFrame);
+            VMRUN_STOP();
+        }
+        RValue exception;
+        if (!JS_ResumeAtHandler(f, &exception)) {
+            VMRun_LeaveCalls(f);
+            VMRUN_STOP();
+        }
+        VM_DropWithRecords(f, f->m_stackPosition);
+        sp = f->AtPos(f->m_stackPosition) - 16;
+        VM_Store(sp, exception);
+        VM_Jump(f, f->m_pc);
+        VMRun_Reload(st);
+    }
+    for (;;) {
+        if (f->m_pc < f->m_codeLength) break;
+        // The code ran off its end (or a handler ended it): the call it was returns real 0.
+        if (f->m_depth == 0) VMRUN_STOP();
+        sp = VM_PopCallFrame(f);
+        sp = VM_PushRealValue(sp, 0.0);
+        VMRun_Reload(st);
+    }
+    const TVMOp* next = st->ops + f->m_nextIndex;
+    if ((g_vmBreakpointsArmed && VM_CodeIsWatched(f->m_code, f->m_codeLength)) ||
+        uint32_t(f->m_nextIndex) >= uint32_t(st->span) || st->pcs[f->m_nextIndex] != f->m_pc) [[unlikely]] {
+        st->end = VM_RUN_WORDS;
+        VMRUN_STOP();
+    }
+    if (VMRun_MustGrow(sp, st)) [[unlikely]] {
+        sp = VM_EnsureStack(f, sp, kVMStackLowWater);
+        if (f->m_aborted) VMRUN_GO(VMRun_Resume, nullptr);
+        VMRun_Reload(st);
+    }
+    VMRUN_NEXT(next);
+}
+
+// The first store into a local of a call whose locals are still to be made: they are made
+// and the store runs again.
+VMRUN_OP(VMRun_MakeLocals)
+{
+    VMRUN_ENTER();
+    VM_MakeFrameLocals(st->f);
+    VMRun_Refresh(st, false, false);
+    VMRUN_NEXT(ip);
+}
+
+// st->pushed left the stack within its low water; ip is the operation after it. The code's end
+// needs no room.
+VMRUN_OP(VMRun_Grow)
+{
+    VMRUN_ENTER();
+    if (ip->code == VMOP_END) VMRUN_NEXT(ip);
+    VMFrame* f = st->f;
+    const TVMOp* pushed = st->pushed;
+    const int32_t index = int32_t(ip - st->ops);
+    f->m_pc = st->pcs[index];
+    f->m_nextIndex = index;
+    // The instruction that ran last: a sequence's last one.
+    f->m_currentOffset =
+        pushed->count > 1 ? st->pcs[pushed - st->ops + pushed->count - 1] : st->pcs[pushed->b];
+    sp = VM_EnsureStack(f, sp, kVMStackLowWater);
+    if (f->m_aborted) VMRUN_GO(VMRun_Resume, nullptr);
+    VMRun_Reload(st);
+    VMRUN_NEXT(ip);
+}
+
+// ---- the routines by operation code ----
+
+template <int Pair, int... Op>
+constexpr void VMRun_FillArith(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+{
+    ((t[VMOP_ARITH + Pair * kVMOpArithmetics + Op] = &VMRun_OpArith<Pair, Op>), ...);
+}
+template <int Pair, int... K>
+constexpr void VMRun_FillSet(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+{
+    ((t[VMOP_SET + Pair * kVMOpComparisons + K] = &VMRun_OpSet<Pair, K + 1>), ...);
+}
+template <int First, int Second, int... Op>
+constexpr void VMRun_FillSequences(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+{
+    constexpr int shape = First * kVMOpSeconds + Second;
+    ((t[VMOP_SEQ_STORE + shape * kVMOpArithmetics + Op] = &VMRun_SeqStore<First, Second, Op, false>), ...);
+    ((t[VMOP_SEQ_UPDATE + shape * kVMOpArithmetics + Op] = &VMRun_SeqStore<First, Second, Op, true>), ...);
+    ((t[VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op] = &VMRun_SeqPush<First, Second, Op>), ...);
+}
+template <int First, int Second, int... K>
+constexpr void VMRun_FillSeqBranches(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+{
+    constexpr int shape = First * kVMOpSeconds + Second;
+    ((t[VMOP_SEQ_BRANCH + shape * kVMOpComparisons + K] = &VMRun_SeqBranch<First, Second, K + 1>), ...);
+}
+template <int... Op>
+constexpr void VMRun_FillTops(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+{
+    ((t[VMOP_TOP_D + Op] = &VMRun_Top<true, Op>), ...);
+    ((t[VMOP_TOP_I + Op] = &VMRun_Top<false, Op>), ...);
+}
+template <int... K>
+constexpr void VMRun_FillTopBranches(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+{
+    ((t[VMOP_TOPBR_D + K] = &VMRun_TopBranch<true, K + 1>), ...);
+    ((t[VMOP_TOPBR_I + K] = &VMRun_TopBranch<false, K + 1>), ...);
+}
+template <int... Pair>
+constexpr void VMRun_FillPairs(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Pair...>)
+{
+    (VMRun_FillArith<Pair>(t, std::make_integer_sequence<int, kVMOpArithmetics>()), ...);
+    (VMRun_FillSet<Pair>(t, std::make_integer_sequence<int, kVMOpComparisons>()), ...);
+}
+template <int... Shape>
+constexpr void VMRun_FillShapes(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Shape...>)
+{
+    (VMRun_FillSequences<Shape / kVMOpSeconds, Shape % kVMOpSeconds>(
+         t, std::make_integer_sequence<int, kVMOpArithmetics>()),
+     ...);
+    (VMRun_FillSeqBranches<Shape / kVMOpSeconds, Shape % kVMOpSeconds>(
+         t, std::make_integer_sequence<int, kVMOpComparisons>()),
+     ...);
+}
+
+template <int... I>
+constexpr void VMRun_FillSteps(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, I...>)
+{
+    constexpr int kPer = kVMOpComparisons * kVMOpSeconds;
+    ((t[VMOP_STEPBR + I] = &VMRun_StepBranch<I / kPer, I % kPer / kVMOpSeconds + 1, I % kVMOpSeconds>), ...);
+}
+
+constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
+{
+    std::array<TVMRunFn, VMOP_COUNT> t{};
+    for (TVMRunFn& fn : t) fn = &VMRun_OpHandler;
+    t[VMOP_PASTEND] = &VMRun_OpPastEnd;
+    t[VMOP_END] = &VMRun_OpEnd;
+    t[VMOP_PUSH_IMM] = &VMRun_OpPushImm;
+    t[VMOP_PUSH_4] = &VMRun_OpPush4;
+    t[VMOP_PUSH_8] = &VMRun_OpPush8;
+    t[VMOP_PUSH_LOCAL] = &VMRun_OpPushLocal<false>;
+    t[VMOP_PUSH_VLOCAL] = &VMRun_OpPushLocal<true>;
+    t[VMOP_PUSH_ARG] = &VMRun_OpPushArg;
+    t[VMOP_POP_LOCAL_D] = &VMRun_OpPopLocal<VM_TYPE_DOUBLE>;
+    t[VMOP_POP_LOCAL_I] = &VMRun_OpPopLocal<VM_TYPE_INT>;
+    t[VMOP_POP_LOCAL_V] = &VMRun_OpPopLocal<VM_TYPE_VARIABLE>;
+    t[VMOP_B] = &VMRun_OpBranch<0>;
+    t[VMOP_BT] = &VMRun_OpBranch<1>;
+    t[VMOP_BF] = &VMRun_OpBranch<2>;
+    t[VMOP_POPZ_4] = &VMRun_OpPopz<4>;
+    t[VMOP_POPZ_8] = &VMRun_OpPopz<8>;
+    t[VMOP_POPZ_V] = &VMRun_OpPopz<16>;
+    t[VMOP_CONV_IV] = &VMRun_OpConvIntToValue;
+    t[VMOP_CALL_SCRIPT] = &VMRun_OpCallScript;
+    t[VMOP_RET] = &VMRun_OpRet;
+    VMRun_FillPairs(t, std::make_integer_sequence<int, kVMOpPairs>());
+    VMRun_FillShapes(t, std::make_integer_sequence<int, kVMOpFirsts * kVMOpSeconds>());
+    VMRun_FillTops(t, std::make_integer_sequence<int, kVMOpArithmetics>());
+    VMRun_FillTopBranches(t, std::make_integer_sequence<int, kVMOpComparisons>());
+    VMRun_FillSteps(t, std::make_integer_sequence<int, kVMOpArithmetics * kVMOpComparisons * kVMOpSeconds>());
+    return t;
+}
+constexpr std::array<TVMRunFn, VMOP_COUNT> kVMRun_Table = VMRun_MakeTable();
+}  // namespace
+
+TVMRoutine VM_RunRoutine(int code)
+{
+    return reinterpret_cast<TVMRoutine>(
+        kVMRun_Table[size_t(code) < kVMRun_Table.size() ? code : VMOP_HANDLER]);
+}
+
+uint8_t* VM_RunDecoded(VMFrame* f, uint8_t* sp, TVMRunEnd& end)
+{
+    TVMRunState st{};
+    st.f = f;
+    st.end = VM_RUN_DONE;
+    VMRun_Reload(&st);
+#if defined(VMRUN_TAIL_CALLS)
+    sp = VMRun_Resume(st.ops, sp, &st);
+#else
+    st.sp = sp;
+    for (const TVMOp* ip = VMRun_Resume(st.ops, &st); ip; ip = reinterpret_cast<TVMRunFn>(ip->run)(ip, &st)) {
+    }
+    sp = st.sp;
+#endif
+    end = st.end;
+    return sp;
+}
+
+#undef VMRUN_SINGLE
+#undef VMRUN_CONTINUE
+#undef VMRUN_PUSHED
+#undef VMRUN_STOP
+#undef VMRUN_GO
+#undef VMRUN_NEXT
+#undef VMRUN_ENTER
+#undef VMRUN_OP
+#undef VMRUN_TAIL_CALLS
