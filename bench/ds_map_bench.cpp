@@ -2,12 +2,16 @@
 // std::unordered_map in the same run. The script map's bucket count is fixed when it is
 // made (256 by default), so it is measured both at the default and with buckets for the
 // whole key set (ds_map_create(131072)).
+// The sized rows find string keys in maps of 100 to 1,000 keys with the default buckets,
+// the size most script maps have: BM_DSMapFindSized and BM_StdFindSized apart, and
+// BM_DSMapFindSizedRatio timing both in turn and reporting script map / std.
 #include "Files/Code/Code_Value.h"
 #include "Files/Support/Support_Crc32.h"
 #include "Files/Support/Support_DS_Map.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -118,8 +122,87 @@ void BM_StdFind(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kDSMapBench_Keys);
 }
+// ---- small maps ----
+
+// The first n string keys in a default map and in a std::unordered_map.
+struct DSMapBench_Small
+{
+    CDS_Map map;
+    std::unordered_map<std::string, double> std;
+    const CValueHolder* keys;
+    const std::string* stdKeys;
+    int n;
+
+    explicit DSMapBench_Small(int count)
+        : keys(DSMapBench_Data().strings.data()), stdKeys(DSMapBench_Data().stdStrings.data()), n(count)
+    {
+        for (int i = 0; i < n; ++i) {
+            map.Add(keys[i].Get(), DSMapBench_Data().value.Get());
+            std.emplace(stdKeys[i], 1.0);
+        }
+    }
+};
+
+// Each pass finds every key 16 times over, so that a pass of 100 keys is not mostly the timer.
+constexpr int kDSMapBench_SmallRounds = 16;
+
+int DSMapBench_SmallPass(const DSMapBench_Small& s)
+{
+    int found = 0;
+    for (int r = 0; r < kDSMapBench_SmallRounds; ++r)
+        for (int i = 0; i < s.n; ++i) found += s.map.Find(s.keys[i].Get()) != nullptr;
+    return found;
+}
+
+int DSMapBench_StdSmallPass(const DSMapBench_Small& s)
+{
+    int found = 0;
+    for (int r = 0; r < kDSMapBench_SmallRounds; ++r)
+        for (int i = 0; i < s.n; ++i) found += s.std.find(s.stdKeys[i]) != s.std.end();
+    return found;
+}
+
+void BM_DSMapFindSized(benchmark::State& state)
+{
+    const DSMapBench_Small s(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(DSMapBench_SmallPass(s));
+    state.SetItemsProcessed(state.iterations() * s.n * kDSMapBench_SmallRounds);
+}
+
+void BM_StdFindSized(benchmark::State& state)
+{
+    const DSMapBench_Small s(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(DSMapBench_StdSmallPass(s));
+    state.SetItemsProcessed(state.iterations() * s.n * kDSMapBench_SmallRounds);
+}
+
+// Both in turn, pass by pass, so that load from other processes falls on both alike.
+void BM_DSMapFindSizedRatio(benchmark::State& state)
+{
+    const DSMapBench_Small s(int(state.range(0)));
+    double script = 0, plain = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(DSMapBench_SmallPass(s));
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(DSMapBench_StdSmallPass(s));
+        const auto t2 = std::chrono::steady_clock::now();
+        script += std::chrono::duration<double>(t1 - t0).count();
+        plain += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["map/std"] = plain > 0 ? script / plain : 0;
+}
 }  // namespace
 
+BENCHMARK(BM_StdFindSized)->ArgName("keys")->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DSMapFindSized)->ArgName("keys")->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DSMapFindSizedRatio)
+    ->ArgName("keys")
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdInsert<std::string>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DSMapInsert)
     ->ArgNames({"string", "buckets"})

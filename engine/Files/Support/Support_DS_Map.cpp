@@ -18,7 +18,7 @@ constexpr int32_t kDSMap_FirstVersion = 401;
 // A script's bucket count is fixed for the map's life; larger counts are cut here.
 constexpr int32_t kDSMap_MaxBuckets = 1 << 24;
 // The side index is made once the entries outnumber the buckets this many times over.
-constexpr int32_t kDSMap_IndexLoad = 4;
+constexpr int32_t kDSMap_IndexLoad = 2;
 constexpr int32_t kDSMap_IndexMinBits = 6;
 
 uint32_t DSMap_HashReal(double d)
@@ -38,6 +38,20 @@ void DSMap_ReleaseNode(CDS_Map::Node* n)
 // lie together in the order they were added, and a clear frees a few blocks, not every node.
 constexpr int32_t kDSMap_FirstBlockNodes = 8;
 constexpr int32_t kDSMap_MaxBlockNodes = 4096;
+
+// Whether a stored key equals a looked-up one, as the comparison of values says: two string
+// keys (the common case) compare here, the same text record or the same bytes, and every
+// other pair, or a string without text, the long way.
+inline bool DSMap_KeyEquals(const RValue* entryKey, const RValue* key, double epsilon)
+{
+    if (entryKey->Kind() == VALUE_STRING && key->Kind() == VALUE_STRING) {
+        if (entryKey->m_str == key->m_str) return true;
+        const char* a = entryKey->m_str ? entryKey->m_str->m_text : nullptr;
+        const char* b = key->m_str ? key->m_str->m_text : nullptr;
+        if (a && b) return std::strcmp(a, b) == 0;
+    }
+    return DS_CompareValues(entryKey, key, epsilon, false) == 0;
+}
 
 // The key with its marks cleared, as FindNext and FindPrevious compare it.
 int DSMap_CompareKey(const RValue* key, const RValue* entryKey, double epsilon)
@@ -257,12 +271,12 @@ CDS_Map::Node* CDS_Map::FindHashed(const RValue* key, uint32_t hash) const
     const double epsilon = DS_GetPrecision();
     if (m_index) {
         for (Node* n = IndexSlotFor(hash)->first; n; n = n->sameHash) {
-            if (DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
+            if (DSMap_KeyEquals(&n->key, key, epsilon)) return n;
         }
         return nullptr;
     }
     for (Node* n = m_buckets[hash & m_mask].head; n; n = n->next) {
-        if (n->hash == hash && DS_CompareValues(&n->key, key, epsilon, false) == 0) return n;
+        if (n->hash == hash && DSMap_KeyEquals(&n->key, key, epsilon)) return n;
     }
     return nullptr;
 }
