@@ -194,8 +194,20 @@ void BM_DSMapFindSizedRatio(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(BM_StdFindSized)->ArgName("keys")->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DSMapFindSized)->ArgName("keys")->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdFindSized)
+    ->ArgName("keys")
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DSMapFindSized)
+    ->ArgName("keys")
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DSMapFindSizedRatio)
     ->ArgName("keys")
     ->Arg(100)

@@ -9,12 +9,23 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kBufferManager_FirstCapacity = 32;
+constexpr size_t kBufferManager_FirstCapacity = 32;
 
 // nullptr: empty; the reserved mark: taken by a creator still building its buffer.
 IBuffer* const kBufferManager_Reserved = reinterpret_cast<IBuffer*>(uintptr_t(1));
-// Made on first use and never destroyed: buffers still held at exit stay reachable.
-std::vector<IBuffer*>& Buffer_slots = *new std::vector<IBuffer*>();
+
+// The slots. A table never moves or shrinks: growing makes a larger copy and publishes it,
+// so the main thread reads a slot without the lock while another thread allocates one.
+struct TBufferManager_Table
+{
+    explicit TBufferManager_Table(size_t n) : capacity(n), slots(new std::atomic<IBuffer*>[n]) {}
+    size_t capacity;
+    std::unique_ptr<std::atomic<IBuffer*>[]> slots;  // value-initialised: every slot empty
+};
+std::atomic<TBufferManager_Table*> Buffer_table{nullptr};
+// Made on first use and never destroyed: buffers still held at exit stay reachable, and so
+// do the tables a larger one replaced (a reader may still be looking at one).
+std::vector<TBufferManager_Table*>& Buffer_retired = *new std::vector<TBufferManager_Table*>();
 std::atomic<Mutex*> Buffer_allocLock{nullptr};
 
 Mutex& BufferManager_Lock()
@@ -22,41 +33,69 @@ Mutex& BufferManager_Lock()
     return *Mutex_CreateOnce(Buffer_allocLock, "Buffer_Alloc");
 }
 
-// Under the lock: another thread's allocation may grow the table.
-bool BufferManager_Holds(int32_t index)
+// The slot of an index in the current table, or null outside it.
+std::atomic<IBuffer*>* BufferManager_Slot(int32_t index)
 {
-    MutexLock lock(BufferManager_Lock());
-    return index >= 0 && size_t(index) < Buffer_slots.size() && Buffer_slots[size_t(index)] &&
-           Buffer_slots[size_t(index)] != kBufferManager_Reserved;
+    const TBufferManager_Table* table = Buffer_table.load(std::memory_order_acquire);
+    if (!table || index < 0 || size_t(index) >= table->capacity) return nullptr;
+    return &table->slots[size_t(index)];
 }
 
-void BufferManager_Release(int32_t index)
+IBuffer* BufferManager_Held(int32_t index)
+{
+    const std::atomic<IBuffer*>* slot = BufferManager_Slot(index);
+    IBuffer* buffer = slot ? slot->load(std::memory_order_acquire) : nullptr;
+    return buffer == kBufferManager_Reserved ? nullptr : buffer;
+}
+
+// Under the lock: a table of at least one empty slot more, published.
+TBufferManager_Table* BufferManager_Grow(TBufferManager_Table* old)
+{
+    auto* table = new TBufferManager_Table(old ? old->capacity * 2 : kBufferManager_FirstCapacity);
+    if (old) {
+        for (size_t i = 0; i < old->capacity; ++i)
+            table->slots[i].store(old->slots[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        Buffer_retired.push_back(old);
+    }
+    Buffer_table.store(table, std::memory_order_release);
+    return table;
+}
+
+void BufferManager_Store(int32_t index, IBuffer* buffer)
 {
     MutexLock lock(BufferManager_Lock());
-    Buffer_slots[size_t(index)] = nullptr;
+    Buffer_table.load(std::memory_order_relaxed)
+        ->slots[size_t(index)]
+        .store(buffer, std::memory_order_release);
 }
 
 int32_t BufferManager_Place(std::unique_ptr<IBuffer> buffer)
 {
     const int32_t index = Buffer_AllocSlot();
-    MutexLock lock(BufferManager_Lock());
-    Buffer_slots[size_t(index)] = buffer.release();
+    BufferManager_Store(index, buffer.release());
     return index;
+}
+
+size_t BufferManager_Capacity()
+{
+    const TBufferManager_Table* table = Buffer_table.load(std::memory_order_acquire);
+    return table ? table->capacity : 0;
 }
 }  // namespace
 
 int32_t Buffer_AllocSlot()
 {
     MutexLock lock(BufferManager_Lock());
-    for (size_t i = 0; i < Buffer_slots.size(); ++i) {
-        if (!Buffer_slots[i]) {
-            Buffer_slots[i] = kBufferManager_Reserved;
+    TBufferManager_Table* table = Buffer_table.load(std::memory_order_relaxed);
+    const size_t old = table ? table->capacity : 0;
+    for (size_t i = 0; i < old; ++i) {
+        if (!table->slots[i].load(std::memory_order_relaxed)) {
+            table->slots[i].store(kBufferManager_Reserved, std::memory_order_release);
             return int32_t(i);
         }
     }
-    const size_t old = Buffer_slots.size();
-    Buffer_slots.resize(old ? old * 2 : size_t(kBufferManager_FirstCapacity), nullptr);
-    Buffer_slots[old] = kBufferManager_Reserved;
+    table = BufferManager_Grow(table);
+    table->slots[old].store(kBufferManager_Reserved, std::memory_order_release);
     return int32_t(old);
 }
 
@@ -87,27 +126,27 @@ int32_t Buffer_CreateFromData(void* data, int32_t size, bool owns)
 
 IBuffer* Buffer_Get(int32_t index)
 {
-    MutexLock lock(BufferManager_Lock());
-    return BufferManager_Holds(index) ? Buffer_slots[size_t(index)] : nullptr;
+    return BufferManager_Held(index);
 }
 
 void Buffer_Free(int32_t index)
 {
     IBuffer* buffer = Buffer_Get(index);
     if (!buffer) return;
-    BufferManager_Release(index);
+    BufferManager_Store(index, nullptr);
     delete buffer;
 }
 
 void Buffer_FreeAll()
 {
-    for (size_t i = 0; i < Buffer_slots.size(); ++i) Buffer_Free(int32_t(i));
+    for (size_t i = 0; i < BufferManager_Capacity(); ++i) Buffer_Free(int32_t(i));
 }
 
 int32_t Buffer_Count()
 {
     int32_t n = 0;
-    for (size_t i = 0; i < Buffer_slots.size(); ++i) n += BufferManager_Holds(int32_t(i)) ? 1 : 0;
+    for (size_t i = 0, capacity = BufferManager_Capacity(); i < capacity; ++i)
+        n += BufferManager_Held(int32_t(i)) ? 1 : 0;
     return n;
 }
 
@@ -118,7 +157,7 @@ int Buffer_WriteValue(int32_t index, int type, const RValue* value)
         Runtime_Error("Illegal Buffer Index %d", index);
         return -1;
     }
-    return buffer->Write(type, value);
+    return buffer->WriteValue(type, value);
 }
 
 int Buffer_WriteBytes(int32_t index, const void* data, int32_t count)

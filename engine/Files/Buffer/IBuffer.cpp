@@ -30,21 +30,6 @@ int32_t IBuffer_RoundAlignment(int32_t request)
     return p;
 }
 
-void IBuffer_SetInt32(RValue* out, int32_t v)
-{
-    out->m_i64 = 0;
-    out->m_i32 = v;
-    out->m_flags = 0;
-    out->m_kind = VALUE_INT32;
-}
-
-void IBuffer_SetInt64(RValue* out, int64_t v)
-{
-    out->m_i64 = v;
-    out->m_flags = 0;
-    out->m_kind = VALUE_INT64;
-}
-
 void IBuffer_SetRealRaw(RValue* out, double d)
 {
     out->m_real = d;
@@ -115,33 +100,6 @@ bool IBuffer_Encode(int type, const RValue* value, IBuffer_Encoded& e)
         }
         default:
             return false;
-    }
-}
-
-template <typename T>
-T IBuffer_Load(const uint8_t* raw)
-{
-    T v;
-    std::memcpy(&v, raw, sizeof v);
-    return v;
-}
-
-// Decodes a fixed-size type's bytes into out.
-void IBuffer_Decode(int type, const uint8_t* raw, RValue* out)
-{
-    switch (type) {
-        case BUFFER_U8: IBuffer_SetInt32(out, raw[0]); break;
-        case BUFFER_S8: IBuffer_SetInt32(out, int8_t(raw[0])); break;
-        case BUFFER_U16: IBuffer_SetInt32(out, IBuffer_Load<uint16_t>(raw)); break;
-        case BUFFER_S16: IBuffer_SetInt32(out, IBuffer_Load<int16_t>(raw)); break;
-        case BUFFER_U32: IBuffer_SetInt64(out, IBuffer_Load<uint32_t>(raw)); break;
-        case BUFFER_S32: IBuffer_SetInt32(out, IBuffer_Load<int32_t>(raw)); break;
-        case BUFFER_F16: IBuffer_SetRealRaw(out, IBuffer_HalfToFloat(IBuffer_Load<uint16_t>(raw))); break;
-        case BUFFER_F32: IBuffer_SetRealRaw(out, IBuffer_Load<float>(raw)); break;
-        case BUFFER_F64: IBuffer_SetRealRaw(out, IBuffer_Load<double>(raw)); break;
-        case BUFFER_BOOL: IBuffer_SetInt32(out, raw[0]); break;
-        case BUFFER_U64: IBuffer_SetInt64(out, IBuffer_Load<int64_t>(raw)); break;
-        default: IBuffer_SetRealRaw(out, 0); break;
     }
 }
 
@@ -231,10 +189,10 @@ IBuffer::IBuffer(void* data, int32_t size, int kind, int32_t alignment, bool own
     : m_raw(static_cast<uint8_t*>(data)),
       m_allocated(data && size > 0 ? size : 0),
       m_data(static_cast<uint8_t*>(data)),
-      m_size(data && size > 0 ? size : 0),
       m_kind(kind),
       m_owns(owns)
 {
+    SetSize(data && size > 0 ? size : 0);
     IBuffer_SetRealRaw(&m_scratch, 0);
     m_alignment = IBuffer_RoundAlignment(alignment);
 }
@@ -256,7 +214,7 @@ bool IBuffer::Allocate(int32_t size)
     m_allocated = allocated;
     const uintptr_t a = uintptr_t(m_alignment);
     m_data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + a - 1) & ~(a - 1));
-    m_size = size;
+    SetSize(size);
     m_owns = true;
     return true;
 }
@@ -265,7 +223,8 @@ void IBuffer::FreeStorage()
 {
     if (m_owns && m_raw) MemoryManager::Free(m_raw);
     m_raw = m_data = nullptr;
-    m_allocated = m_size = 0;
+    m_allocated = 0;
+    SetSize(0);
 }
 
 // ---- positions ----
@@ -376,65 +335,9 @@ int IBuffer::WriteEncoded(const uint8_t* bytes, int32_t n)
     return 0;
 }
 
-namespace {
-constexpr int8_t kIBuffer_Sizes[14] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
-
-// Stores a real as a fixed-size type at dst (room checked by the caller); false when the
-// getters must decide (an integer type and a real they would not truncate plainly).
-inline bool IBuffer_StoreReal(int type, double d, uint8_t* dst)
-{
-    if (type == BUFFER_F64) {
-        std::memcpy(dst, &d, 8);
-        return true;
-    }
-    if (type == BUFFER_F32) {
-        const float f = float(d);
-        std::memcpy(dst, &f, 4);
-        return true;
-    }
-    if (type == BUFFER_F16) {
-        const uint16_t h = IBuffer_FloatToHalf(float(d));
-        std::memcpy(dst, &h, 2);
-        return true;
-    }
-    if (!(d > -9.2e18 && d < 9.2e18)) return false;
-    const uint64_t n = uint64_t(int64_t(d));
-    switch (type) {
-        case BUFFER_U8:
-        case BUFFER_S8: *dst = uint8_t(n); return true;
-        case BUFFER_BOOL: *dst = d > 0.5 ? 1 : 0; return true;
-        case BUFFER_U16:
-        case BUFFER_S16: {
-            const uint16_t v = uint16_t(n);
-            std::memcpy(dst, &v, 2);
-            return true;
-        }
-        case BUFFER_U32:
-        case BUFFER_S32: {
-            const uint32_t v = uint32_t(n);
-            std::memcpy(dst, &v, 4);
-            return true;
-        }
-        case BUFFER_U64: std::memcpy(dst, &n, 8); return true;
-        default: return false;
-    }
-}
-}  // namespace
-
 int IBuffer::Write(int type, const RValue* value)
 {
-    // The common case, on a local position: a real as a fixed-size type that fits at the
-    // aligned position of a buffer that does not wrap (whose wrap base is always 0).
-    if (m_kind != BUFFER_WRAP && value && value->Kind() == VALUE_REAL && unsigned(type) < 14u) {
-        const int64_t a = m_alignment;
-        const int64_t at = (int64_t(m_position) + a - 1) & ~(a - 1);
-        const int n = kIBuffer_Sizes[type];
-        if (n > 0 && at + n <= m_size && IBuffer_StoreReal(type, value->m_real, m_data + at)) {
-            m_position = int32_t(at + n);
-            if (m_position > m_usedSize) m_usedSize = m_position;
-            return 0;
-        }
-    }
+    if (value && value->Kind() == VALUE_REAL && StoreReal(type, value->m_real)) return 0;
     if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
     if (m_kind == BUFFER_WRAP && m_size <= 0) return -2;
     if (m_position >= m_size && m_kind != BUFFER_GROW) return -2;
@@ -488,16 +391,7 @@ int IBuffer::Read(int type, RValue* out)
 {
     if (out->OwnsResource()) RValue_Free(out);
     IBuffer_SetRealRaw(out, 0);
-    // The common case: a fixed-size value wholly inside a buffer that does not wrap.
-    if (m_kind != BUFFER_WRAP && unsigned(type) < 14u && kIBuffer_Sizes[type] > 0) {
-        const int64_t a = m_alignment;
-        const int64_t at = (int64_t(m_position) + a - 1) & ~(a - 1);
-        if (at + kIBuffer_Sizes[type] <= m_size) {
-            IBuffer_Decode(type, m_data + at, out);
-            m_position = int32_t(at + kIBuffer_Sizes[type]);
-            return 0;
-        }
-    }
+    if (LoadValue(type, out)) return 0;
     if (m_alignment > 1 || m_kind == BUFFER_WRAP) AlignPosition();
     if (m_position >= m_size) {
         IBuffer_SetRealRaw(out, -3);
@@ -527,10 +421,10 @@ int IBuffer::Read(int type, RValue* out)
                 m_wrapBase = (m_wrapBase + m_size) % m_alignment;
             }
         }
-        IBuffer_Decode(type, raw, out);
+        IBuffer::Decode(type, raw, out);
         return 0;
     }
-    IBuffer_Decode(type, m_data + m_position, out);
+    IBuffer::Decode(type, m_data + m_position, out);
     m_position += n;
     return 0;
 }
@@ -552,7 +446,7 @@ void IBuffer::Peek(int32_t offset, int type, RValue* out)
         std::memcpy(raw, m_data + offset, size_t(n));
     }
     RValue_Free(out);
-    IBuffer_Decode(type, raw, out);
+    IBuffer::Decode(type, raw, out);
 }
 
 void IBuffer::Poke(int32_t offset, int type, const RValue* value)
@@ -589,7 +483,7 @@ bool IBuffer::Resize(int32_t size)
     m_raw = raw;
     m_allocated = allocated;
     m_data = data;
-    m_size = size;
+    SetSize(size);
     m_owns = true;
     if (m_position >= size) {
         m_position = 0;

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 // Buffer value types of the typed reads and writes (the script's buffer_u8 and so on).
 enum BufferType : int {
@@ -34,6 +37,8 @@ enum BufferKind : int {
 
 // The bytes of one value of a fixed-size type; 0 for the string types and unknown types.
 int IBuffer_SizeOf(int type);
+// The same as a table by type (1 to 13).
+inline constexpr int8_t kIBuffer_TypeSizes[14] = {0, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, 0, 8, 0};
 // IEEE binary16 conversions: ties round away from zero, results below the smallest normal
 // are cut to whole subnormal steps, 65520 and above give infinity, a NaN gives 0x7E00.
 uint16_t IBuffer_FloatToHalf(float f);
@@ -90,6 +95,26 @@ public:
     virtual uint8_t* Compress(int32_t offset, int32_t count, int32_t* outSize);
     virtual uint8_t* Decompress(int32_t* outSize);
 
+    // Write and Read as buffer_write and buffer_read call them: a real written as a
+    // fixed-size type, or a fixed-size type read, at the aligned position of a fixed, grow or
+    // vertex buffer where the value fits is done here with one bounds check and one store;
+    // everything else (growth, wrapping, the byte-only kind, strings, other value kinds) is
+    // Write's or Read's. The same results, bytes, position and used size either way.
+    // ReadValue's out holds a value with nothing to release (a number, undefined): unlike
+    // Read it does not look, as a look at a value just stored can cost more than the read.
+    [[gnu::always_inline]] int WriteValue(int type, const RValue* value)
+    {
+        if (value && value->Kind() == VALUE_REAL && StoreReal(type, value->m_real)) [[likely]]
+            return 0;
+        return Write(type, value);
+    }
+    [[gnu::always_inline]] int ReadValue(int type, RValue* out)
+    {
+        if (LoadValue(type, out)) [[likely]]
+            return 0;
+        return Read(type, out);
+    }
+
     // Typed values for engine callers that know the type: the same bytes, position, used
     // size and results as Write and Read of a real with that type. Fixed, grow and vertex
     // buffers take a value that fits at the aligned position inline, with one bounds check;
@@ -143,18 +168,33 @@ public:
 protected:
     // Kinds whose typed values lie at the aligned position with no wrapping.
     bool InlineTyped() const { return unsigned(m_kind) <= unsigned(BUFFER_GROW) || m_kind == BUFFER_VBUFFER; }
-    // The aligned position for the next value when n bytes fit there, else -1.
-    int64_t InlineSlot(int64_t n) const
+    // The size, and the end of what the inline paths may touch: the size for the kinds whose
+    // values lie at the aligned position (fixed, grow, vertex), -1 for the others, so that one
+    // comparison settles both the kind and the room.
+    void SetSize(int32_t size)
+    {
+        m_size = size;
+        m_inlineEnd = InlineTyped() ? size : -1;
+    }
+    // The position rounded up to the alignment, where the inline paths put the next value.
+    int64_t AlignedPosition() const
     {
         int64_t at = m_position;
         // Byte buffers skip the rounding: it would lengthen the chain from one value to the next.
-        if (const int64_t a = m_alignment; a > 1) at = (at + a - 1) & ~(a - 1);
-        return at + n <= m_size ? at : -1;
+        if (const int64_t a = m_alignment; a > 1) [[unlikely]]
+            at = (at + a - 1) & ~(a - 1);
+        return at;
+    }
+    // The aligned position for the next value when n bytes fit there, else -1.
+    int64_t InlineSlot(int64_t n) const
+    {
+        const int64_t at = AlignedPosition();
+        return at + n <= m_inlineEnd ? at : -1;
     }
     template <typename T>
     int WriteInline(int type, T v)
     {
-        const int64_t at = InlineTyped() ? InlineSlot(int64_t(sizeof v)) : -1;
+        const int64_t at = InlineSlot(int64_t(sizeof v));
         if (at < 0) return WriteTypedSlow(type, double(v));
         // Every member is read before the bytes go in: a byte store may alias any of them,
         // which would make the compiler load them again after it.
@@ -167,7 +207,7 @@ protected:
     template <typename T>
     int ReadInline(int type, T& out)
     {
-        const int64_t at = InlineTyped() ? InlineSlot(int64_t(sizeof out)) : -1;
+        const int64_t at = InlineSlot(int64_t(sizeof out));
         if (at < 0) {
             double d = 0;
             const int r = ReadTypedSlow(type, d);
@@ -177,6 +217,116 @@ protected:
         std::memcpy(&out, m_data + at, sizeof out);
         m_position = int32_t(at + int64_t(sizeof out));
         return 0;
+    }
+    // The bytes an inline value of a type takes; the string types and type 0 take more than
+    // any buffer holds, so that they never fit.
+    static constexpr int32_t kNoSlot = INT32_MAX;
+    static constexpr int32_t kSlotSizes[14] = {kNoSlot, 1, 1, 2, 2, 4, 4, 2, 4, 8, 1, kNoSlot, 8, kNoSlot};
+    // The integer getters' truncation of a real: toward zero, and the smallest int64 outside
+    // the range and for a NaN, as the x86 conversion gives it.
+    static int64_t TruncReal(double d)
+    {
+#if defined(__x86_64__)
+        return _mm_cvttsd_si64(_mm_set_sd(d));
+#else
+        return d > -9223372036854775808.0 && d < 9223372036854775808.0 ? int64_t(d) : INT64_MIN;
+#endif
+    }
+    template <typename T>
+    static void Store(uint8_t* dst, T v)
+    {
+        std::memcpy(dst, &v, sizeof v);
+    }
+    // WriteValue's and ReadValue's common case: false (nothing done) when Write or Read
+    // must decide.
+    [[gnu::always_inline]] bool StoreReal(int type, double d)
+    {
+        if (unsigned(type) >= 14u) return false;
+        const int64_t n = kSlotSizes[type];
+        const int64_t at = AlignedPosition();
+        if (at + n > m_inlineEnd) return false;
+        uint8_t* const dst = m_data + at;
+        const int32_t end = int32_t(at + n), used = m_usedSize;
+        switch (type) {
+            case 0:
+            case BUFFER_STRING:
+            case BUFFER_TEXT: return false;
+            case BUFFER_U8:
+            case BUFFER_S8: *dst = uint8_t(TruncReal(d)); break;
+            case BUFFER_U16:
+            case BUFFER_S16: Store(dst, uint16_t(TruncReal(d))); break;
+            case BUFFER_U32:
+            case BUFFER_S32: Store(dst, uint32_t(TruncReal(d))); break;
+            case BUFFER_U64: Store(dst, TruncReal(d)); break;
+            case BUFFER_F16: Store(dst, IBuffer_FloatToHalf(float(d))); break;
+            case BUFFER_F32: Store(dst, float(d)); break;
+            case BUFFER_F64: Store(dst, d); break;
+            case BUFFER_BOOL: *dst = d > 0.5 ? 1 : 0; break;
+            // Every number below 14 has a case, so the type is tested only once.
+            default: return false;
+        }
+        m_position = end;
+        m_usedSize = end > used ? end : used;
+        return true;
+    }
+    [[gnu::always_inline]] bool LoadValue(int type, RValue* out)
+    {
+        if (unsigned(type) >= 14u) return false;
+        const int64_t n = kSlotSizes[type];
+        const int64_t at = AlignedPosition();
+        if (at + n > m_inlineEnd) return false;
+        Decode(type, m_data + at, out);
+        m_position = int32_t(at + n);
+        return true;
+    }
+    // The value of a fixed-size type's bytes (int32 for the small integers and bool, int64
+    // for u32 and u64, a real for the floats). An int32 goes in as one store of the whole
+    // payload, its upper half clear as a fresh int32 has it: a reader of all eight bytes then
+    // takes them straight from the store.
+    [[gnu::always_inline]] static void Decode(int type, const uint8_t* raw, RValue* out)
+    {
+        switch (type) {
+            case BUFFER_U8:
+            case BUFFER_BOOL: SetInt32(out, raw[0]); break;
+            case BUFFER_S8: SetInt32(out, int8_t(raw[0])); break;
+            case BUFFER_U16: SetInt32(out, Load<uint16_t>(raw)); break;
+            case BUFFER_S16: SetInt32(out, Load<int16_t>(raw)); break;
+            case BUFFER_S32: SetInt32(out, Load<int32_t>(raw)); break;
+            case BUFFER_U32: SetInt64(out, Load<uint32_t>(raw)); break;
+            case BUFFER_U64: SetInt64(out, Load<int64_t>(raw)); break;
+            case BUFFER_F16: SetReal(out, IBuffer_HalfToFloat(Load<uint16_t>(raw))); break;
+            case BUFFER_F32: SetReal(out, Load<float>(raw)); break;
+            case BUFFER_F64: SetReal(out, Load<double>(raw)); break;
+            case 0:
+            case BUFFER_STRING:
+            case BUFFER_TEXT:
+            default: SetReal(out, 0); break;
+        }
+    }
+    static void SetInt32(RValue* out, int32_t v)
+    {
+        out->m_i64 = int64_t(uint64_t(uint32_t(v)));
+        out->m_flags = 0;
+        out->m_kind = VALUE_INT32;
+    }
+    static void SetInt64(RValue* out, int64_t v)
+    {
+        out->m_i64 = v;
+        out->m_flags = 0;
+        out->m_kind = VALUE_INT64;
+    }
+    static void SetReal(RValue* out, double v)
+    {
+        out->m_real = v;
+        out->m_flags = 0;
+        out->m_kind = VALUE_REAL;
+    }
+    template <typename T>
+    static T Load(const uint8_t* raw)
+    {
+        T v;
+        std::memcpy(&v, raw, sizeof v);
+        return v;
     }
     // Write and Read of a real, for the typed values' other cases.
     int WriteTypedSlow(int type, double d);
@@ -205,6 +355,7 @@ protected:
     int32_t m_position = 0;
     int32_t m_usedSize = 0;
     int32_t m_wrapBase = 0;
+    int32_t m_inlineEnd = -1;
     bool m_owns = true;
 };
 

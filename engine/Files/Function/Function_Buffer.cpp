@@ -123,7 +123,8 @@ void F_buffer_delete(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_buffer_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     FunctionBuffer_SetInt(result, -1);
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) FunctionBuffer_SetInt(result, b->Write(Arg_GetInt32(args, 1), &args[2]));
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        FunctionBuffer_SetInt(result, b->WriteValue(Arg_GetInt32(args, 1), &args[2]));
 }
 
 void F_buffer_read(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -131,7 +132,8 @@ void F_buffer_read(RValue& result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(&result, 0);
     IBuffer* b = FunctionBuffer_Arg(args, 0);
     if (!b) return;
-    if (b->Read(Arg_GetInt32(args, 1), &result) != 0 && result.Kind() == VALUE_REAL && result.m_real == -3) {
+    if (b->ReadValue(Arg_GetInt32(args, 1), &result) != 0 && result.Kind() == VALUE_REAL &&
+        result.m_real == -3) {
         RValue_SetReal(&result, 0);
         Runtime_Error("Attempting to read from outside the buffer, returning 0");
     }

@@ -402,4 +402,82 @@ TEST(IBuffer, TypedEntriesMatchScriptValueWritesAndReads)
         }
     }
 }
+// buffer_write and buffer_read take values through WriteValue and ReadValue, which store and
+// load the common cases themselves. A wrap buffer never takes that path, so a wrap buffer
+// that never reaches its end is the reference: every type (and types that are none), reals
+// at and past the integer range, NaNs, infinities and values of other kinds must leave the
+// same results, bytes, positions and used sizes, and read back the same values.
+TEST(IBuffer, ScriptValueFastPathsMatchTheGeneralPath)
+{
+    CErrorRecorder errors;  // a string is no bool: both paths report it alike
+    const double reals[] = {0,
+                            255.9,
+                            -0.5,
+                            -1,
+                            65536.25,
+                            3e9,
+                            -3e9,
+                            1e19,
+                            -1e19,
+                            9223372036854775807.0,
+                            -9223372036854775808.0,
+                            INFINITY,
+                            -INFINITY,
+                            NAN,
+                            0.1,
+                            70000};
+    std::vector<CValueHolder> values;
+    for (double d : reals) values.push_back(Test_Real(d));
+    values.push_back(Test_I32(-7));
+    values.push_back(Test_I64(int64_t(1) << 40));
+    values.push_back(Test_Bool(1));
+    values.push_back(Test_Str("12"));
+    const int types[] = {
+        -1,         0,          BUFFER_U8,  BUFFER_S8,   BUFFER_U16,    BUFFER_S16, BUFFER_U32,  BUFFER_S32,
+        BUFFER_F16, BUFFER_F32, BUFFER_F64, BUFFER_BOOL, BUFFER_STRING, BUFFER_U64, BUFFER_TEXT, 14};
+    for (int kind : {BUFFER_FIXED, BUFFER_GROW, BUFFER_VBUFFER}) {
+        for (int32_t alignment : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", alignment " << alignment);
+            // Room for every write: 16 types of at most 8 bytes (strings of 3), aligned.
+            Buffer_Standard fast(4096, kind, alignment), reference(4096, BUFFER_WRAP, alignment);
+            for (int type : types) {
+                for (const CValueHolder& v : values) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << ", value " << Test_Print(v.Get()));
+                    EXPECT_EQ(fast.WriteValue(type, v.Get()), reference.Write(type, v.Get()));
+                    ASSERT_EQ(fast.Tell(), reference.Tell());
+                    EXPECT_EQ(fast.UsedSize(), reference.UsedSize());
+                }
+            }
+            EXPECT_EQ(IBufferTest_Block(fast), IBufferTest_Block(reference));
+            fast.Seek(0, 0);
+            reference.Seek(0, 0);
+            for (int type : types) {
+                for (size_t i = 0; i < values.size(); ++i) {
+                    SCOPED_TRACE(testing::Message() << "type " << type << ", value " << i);
+                    CValueHolder got = Test_Real(7), want = Test_Real(7);
+                    EXPECT_EQ(fast.ReadValue(type, got.Get()), reference.Read(type, want.Get()));
+                    ASSERT_EQ(fast.Tell(), reference.Tell());
+                    EXPECT_EQ(got.Get()->Kind(), want.Get()->Kind());
+                    EXPECT_EQ(Test_Print(got.Get()), Test_Print(want.Get()));
+                }
+            }
+        }
+    }
+    // Past the end the general path answers, as a fixed buffer's Write and Read would.
+    Buffer_Standard full(2, BUFFER_FIXED, 1);
+    EXPECT_EQ(full.WriteValue(BUFFER_U16, Test_Real(1).Get()), 0);
+    EXPECT_EQ(full.WriteValue(BUFFER_U8, Test_Real(1).Get()), -2);
+    CValueHolder past = Test_Real(0);
+    EXPECT_EQ(full.ReadValue(BUFFER_U8, past.Get()), -1);
+    EXPECT_EQ(past.Get()->m_real, -3);
+    // A byte-only buffer keeps its own rules.
+    Buffer_Fast bytes(2, BUFFER_FAST, 1);
+    EXPECT_EQ(bytes.WriteValue(BUFFER_F32, Test_Real(1).Get()), -4);
+    EXPECT_EQ(bytes.WriteValue(BUFFER_U8, Test_Real(300).Get()), 0);
+    bytes.Seek(0, 0);
+    CValueHolder byte = Test_Real(0);
+    EXPECT_EQ(bytes.ReadValue(BUFFER_U8, byte.Get()), 0);
+    EXPECT_EQ(byte.Get()->Kind(), VALUE_REAL);
+    EXPECT_EQ(byte.Get()->m_real, 44);
+}
 }  // namespace

@@ -23,8 +23,9 @@ TEST(SupportCrc32, IsTheComplementOfTheUsualCrc)
             char text[48];
             for (int i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (start + i) % 26);
             text[n] = 0;
-            EXPECT_EQ(Support_Crc32String(text),
-                      ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(n))))
+            EXPECT_EQ(
+                Support_Crc32String(text),
+                ~static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(text), static_cast<uInt>(n))))
                 << start << " " << n;
         }
 }
