@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Shader.h"
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
@@ -211,38 +212,113 @@ void VertexBench_MemcpyPass(TVertexBenchFill& f)
     benchmark::ClobberMemory();
 }
 
-void BM_CheckedFill(benchmark::State& state)
+// The checked writer routine with native values, as engine code calls it.
+void VertexBench_WriterPass(TVertexBenchFill& f)
+{
+    VertexBuffer_Begin(f.buffer, f.format);
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        const float xy[2] = {float(i % 640), float(i / 640)};
+        const uint32_t colour = GR_Colour_WithAlpha(0xFFFFFF, 1);
+        const float uv[2] = {0.5f, 0.25f};
+        VertexBuffer_WriteElement<8>("vertex_position", f.buffer, kVFUsagePosition, kVFTypeFloat2, xy);
+        VertexBuffer_WriteElement<4>("vertex_colour", f.buffer, kVFUsageColour, kVFTypeColour, &colour);
+        VertexBuffer_WriteElement<8>("vertex_texcoord", f.buffer, kVFUsageTexcoord, kVFTypeFloat2, uv);
+    }
+    VertexBuffer_End(f.buffer);
+    benchmark::DoNotOptimize(Vertex_GetBuffer(f.buffer)->m_data);
+}
+
+// A built-in that only sets its result, called as the writers are.
+[[gnu::noinline]] void VertexBench_Nothing(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(&result, 0);
+    benchmark::DoNotOptimize(args);
+}
+
+void VertexBench_CallPass(TVertexBenchFill&)
+{
+    static TBuiltinFn nothing = VertexBench_Nothing;
+    TBuiltinFn fn = nothing;
+    benchmark::DoNotOptimize(fn);
+    RValue result, args[3];
+    RValue_InitUnset(&result);
+    for (RValue& a : args) RValue_InitUnset(&a);
+    RValue_SetReal(&args[0], 0);
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        RValue_SetReal(&args[1], i % 640);
+        RValue_SetReal(&args[2], i / 640);
+        fn(result, nullptr, nullptr, 3, args);
+        RValue_SetReal(&args[1], 0xFFFFFF);
+        RValue_SetReal(&args[2], 1);
+        fn(result, nullptr, nullptr, 3, args);
+        RValue_SetReal(&args[1], 0.5);
+        RValue_SetReal(&args[2], 0.25);
+        fn(result, nullptr, nullptr, 3, args);
+    }
+}
+
+using TVertexBenchPass = void (*)(TVertexBenchFill&);
+
+void VertexBench_FillRow(benchmark::State& state, TVertexBenchPass pass)
 {
     TVertexBenchFill& f = VertexBench_Fill();
-    for (auto _ : state) VertexBench_CheckedPass(f);
+    for (auto _ : state) pass(f);
     state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_CheckedFill)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyFill(benchmark::State& state)
+// The pass and the memcpy in turn, pass by pass, so that load from other processes falls on
+// both alike: pass / memcpy.
+void VertexBench_FillRatio(benchmark::State& state, TVertexBenchPass pass)
 {
     TVertexBenchFill& f = VertexBench_Fill();
-    for (auto _ : state) VertexBench_MemcpyPass(f);
-    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_MemcpyFill)->Unit(benchmark::kMillisecond);
-
-void BM_CheckedFillRatio(benchmark::State& state)
-{
-    TVertexBenchFill& f = VertexBench_Fill();
-    double checked = 0, copied = 0;
+    double timed = 0, copied = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        VertexBench_CheckedPass(f);
+        pass(f);
         const auto t1 = std::chrono::steady_clock::now();
         VertexBench_MemcpyPass(f);
         const auto t2 = std::chrono::steady_clock::now();
-        checked += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        timed += std::chrono::duration<double, std::micro>(t1 - t0).count();
         copied += std::chrono::duration<double, std::micro>(t2 - t1).count();
     }
-    state.counters["checked/memcpy"] = copied > 0 ? checked / copied : 0;
+    state.counters["pass/memcpy"] = copied > 0 ? timed / copied : 0;
 }
+
+void BM_CheckedFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_CheckedPass);
+}
+void BM_MemcpyFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_MemcpyPass);
+}
+void BM_CheckedWriterFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_WriterPass);
+}
+void BM_BuiltinCallFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_CallPass);
+}
+void BM_CheckedFillRatio(benchmark::State& state)
+{
+    VertexBench_FillRatio(state, VertexBench_CheckedPass);
+}
+void BM_CheckedWriterFillRatio(benchmark::State& state)
+{
+    VertexBench_FillRatio(state, VertexBench_WriterPass);
+}
+void BM_BuiltinCallFillRatio(benchmark::State& state)
+{
+    VertexBench_FillRatio(state, VertexBench_CallPass);
+}
+BENCHMARK(BM_CheckedFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckedWriterFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuiltinCallFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckedFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_CheckedWriterFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_BuiltinCallFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 }  // namespace
 
 BENCHMARK_MAIN();

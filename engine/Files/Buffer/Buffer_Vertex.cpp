@@ -17,13 +17,6 @@
 #include <string>
 
 namespace {
-struct TBufferVertex_Table
-{
-    VertexBuffer** slots = nullptr;  // engine block of count pointers
-    int count = 0;
-};
-TBufferVertex_Table BufferVertex_table;
-
 // Capacity bytes that a buffer may hold: lengths and offsets stay within int32.
 constexpr uint64_t kBufferVertex_MaxCapacity = 0x7FFFFFFFu;
 
@@ -86,17 +79,13 @@ void BufferVertex_CopyToBatch(int primitive, GPUTexture* texture, int32_t format
 }
 }  // namespace
 
+TVertexBufferTable g_vertexBuffers;
+
 int32_t VertexBuffer::StoredVertices(int vertexSize) const
 {
     if (!m_data || vertexSize <= 0 || m_vertexCount <= 0) return 0;
     const uint32_t held = m_capacity / uint32_t(vertexSize);
     return uint32_t(m_vertexCount) < held ? m_vertexCount : int32_t(held);
-}
-
-VertexBuffer* Vertex_GetBuffer(int id)
-{
-    const TBufferVertex_Table& t = BufferVertex_table;
-    return id >= 0 && id < t.count ? t.slots[id] : nullptr;
 }
 
 int32_t VertexBuffer_Create(uint32_t capacity)
@@ -107,7 +96,7 @@ int32_t VertexBuffer_Create(uint32_t capacity)
         data = static_cast<uint8_t*>(MemoryManager::Alloc(capacity, __FILE__, __LINE__, true));
         if (!data) return -1;
     }
-    TBufferVertex_Table& t = BufferVertex_table;
+    TVertexBufferTable& t = g_vertexBuffers;
     int slot = 0;
     while (slot < t.count && t.slots[slot]) ++slot;
     if (slot == t.count) {
@@ -140,13 +129,13 @@ bool VertexBuffer_Delete(int id)
     }
     MemoryManager::Free(b->m_data);
     delete b;
-    BufferVertex_table.slots[id] = nullptr;
+    g_vertexBuffers.slots[id] = nullptr;
     return true;
 }
 
 void VertexBuffer_ReleaseGPUBuffers()
 {
-    const TBufferVertex_Table& t = BufferVertex_table;
+    const TVertexBufferTable& t = g_vertexBuffers;
     for (int i = 0; i < t.count; ++i) {
         VertexBuffer* b = t.slots[i];
         if (!b || !b->m_gpu) continue;
@@ -158,7 +147,7 @@ void VertexBuffer_ReleaseGPUBuffers()
 
 void VertexBuffer_FreeAll()
 {
-    TBufferVertex_Table& t = BufferVertex_table;
+    TVertexBufferTable& t = g_vertexBuffers;
     for (int i = 0; i < t.count; ++i)
         if (t.slots[i]) VertexBuffer_Delete(i);
     MemoryManager::Free(t.slots);
@@ -180,6 +169,8 @@ void VertexBuffer_Begin(int id, int32_t format)
     b->m_elementCount = 0;
     b->m_elementsPerVertex = int32_t(f->m_elements.size());
     b->m_buildingSize = f->m_size;
+    b->m_buildingElements = f->m_elements.data();
+    b->m_buildingGeneration = g_vertexFormatGeneration;
 }
 
 void VertexBuffer_End(int id)
@@ -190,6 +181,7 @@ void VertexBuffer_End(int id)
     b->m_contentFormat = b->m_buildingFormat;
     b->m_buildingFormat = -1;
     b->m_buildingSize = 0;
+    b->m_buildingElements = nullptr;
 }
 
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes)
@@ -201,6 +193,9 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
     // Looked up by id on every write: the script may have deleted the format meanwhile.
     const VertexFormat* f = VertexFormat_Find(b->m_buildingFormat);
     if (!f) return BufferVertex_Fatal("VERTEX BUILDER: vertex format invalid\n\n");
+    // Still there after a deletion: the writers' common case may take it again.
+    b->m_buildingElements = f->m_elements.data();
+    b->m_buildingGeneration = g_vertexFormatGeneration;
     const uint32_t size = uint32_t(f->m_size);
     if (b->m_writtenMask == 0 && !BufferVertex_Reserve(*b, size, size))
         return BufferVertex_Fatal("VERTEX BUILDER: Out of memory growing the vertex buffer");
@@ -343,6 +338,7 @@ void VertexBuffer_Freeze(int id)
     b->m_capacity = 0;
     b->m_gpu = gpu;
     b->m_frozen = true;
+    b->m_buildingElements = nullptr;
 }
 
 int VertexBuffer_ChunkVertices(int primitive, int vertexSize)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Files/Graphics_API/VertexFormatM.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct GPUVertexBuffer;
 
@@ -24,9 +27,13 @@ public:
     bool m_frozen = false;
     int32_t m_buildingFormat = -1;  // between vertex_begin and vertex_end
     int32_t m_contentFormat = -1;   // of the finished contents
-    // The building format's vertex size, kept at vertex_begin: the script may delete the
-    // format while the buffer is being filled, so no pointer to its record is kept.
+    // The building format's vertex size, kept at vertex_begin.
     int32_t m_buildingSize = 0;
+    // The building format's elements, while the formats have not changed since they were
+    // taken (the script may delete the format while the buffer is being filled): null
+    // outside vertex_begin ... vertex_end and on a frozen buffer.
+    const TVertexElement* m_buildingElements = nullptr;
+    uint32_t m_buildingGeneration = 0;
     GPUVertexBuffer* m_gpu = nullptr;  // owned; made by freezing
 
     // The complete vertices of that size that lie inside the data: never more than the vertex
@@ -35,8 +42,19 @@ public:
     int32_t StoredVertices(int vertexSize) const;
 };
 
+// The buffers by id: slots is an engine block of count pointers, null for an empty slot.
+struct TVertexBufferTable
+{
+    VertexBuffer** slots = nullptr;
+    int count = 0;
+};
+extern TVertexBufferTable g_vertexBuffers;
+
 // The buffer of an id, or null for an id outside the table or an empty slot.
-VertexBuffer* Vertex_GetBuffer(int id);
+inline VertexBuffer* Vertex_GetBuffer(int id)
+{
+    return id >= 0 && id < g_vertexBuffers.count ? g_vertexBuffers.slots[id] : nullptr;
+}
 // A new buffer with that many bytes of capacity, in the lowest empty slot (the table doubles
 // from 32 slots when full); -1 when the bytes cannot be had.
 int32_t VertexBuffer_Create(uint32_t capacity);
@@ -54,6 +72,46 @@ void VertexBuffer_End(int id);
 // The checked writer: name for the order warning; usage 0 takes any element of the type;
 // bytes holds the element's VertexFormat_TypeSize(type) bytes. Misuse is a fatal error.
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes);
+// The checked writer's common case, inlined into the writers: the next element of a vertex
+// written in its format's order so far, with the formats unchanged and room for the vertex.
+// Its n bytes go straight to their place; false, with nothing done, for everything else,
+// which VertexBuffer_WriteChecked decides (misuse, growth, order warnings, a lost format).
+template <int N>
+[[gnu::always_inline]] inline bool VertexBuffer_WriteInOrder(VertexBuffer* b, int usage, int type,
+                                                             const void* bytes)
+{
+    if (!b || !b->m_buildingElements || b->m_buildingGeneration != g_vertexFormatGeneration) return false;
+    const uint32_t next = b->m_nextElement;
+    if (next >= uint32_t(b->m_elementsPerVertex)) return false;
+    const TVertexElement& e = b->m_buildingElements[next];
+    if (e.type != type || (usage != 0 && e.usage != usage)) return false;
+    const uint32_t length = b->m_length, size = uint32_t(b->m_buildingSize);
+    if (uint64_t(length) + size > b->m_capacity) return false;
+    std::memcpy(b->m_data + length + uint32_t(e.offset), bytes, N);
+    // In order, the elements before the next one are exactly the ones written.
+    if (next + 1 < uint32_t(b->m_elementsPerVertex)) {
+        b->m_writtenMask |= e.bit;
+        b->m_nextElement = next + 1;
+    } else {
+        b->m_writtenMask = 0;
+        b->m_nextElement = 0;
+        b->m_length = length + size;
+        ++b->m_vertexCount;
+    }
+    return true;
+}
+// The checked writer as the built-ins and engine code call it: an element of n bytes (a
+// float type's or a 4-byte one's), its common case inline, the rest VertexBuffer_WriteChecked's.
+template <int N>
+[[gnu::always_inline]] inline void VertexBuffer_WriteElement(const char* name, int id, int usage, int type,
+                                                             const void* bytes)
+{
+    if (VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, bytes)) return;
+    // The general writer gets a copy: the caller's values then never need to be in memory.
+    uint8_t copy[N];
+    std::memcpy(copy, bytes, N);
+    VertexBuffer_WriteChecked(name, id, usage, type, copy);
+}
 // The unchecked writer: appends size bytes (4, 8, 12 or 16) after a capacity test. Ids that
 // name no buffer and frozen buffers are ignored; the data grows by the larger of the element
 // and the building vertex, so an element larger than the vertex never writes past the end.

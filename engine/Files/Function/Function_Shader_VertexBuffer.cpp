@@ -50,9 +50,10 @@ bool ShaderVertexBuffer_Count(int argc, int want)
     return false;
 }
 
-// Inlined into each writer, so that its type and component count are constants.
-inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, const char* name, int usage,
-                                      int type)
+// Inlined into each writer, so that its type and component count are constants and the
+// values go from registers to their place.
+[[gnu::always_inline]] inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, const char* name,
+                                                             int usage, int type)
 {
     RValue_SetReal(&result, 0);
     static_assert(kVFTypeFloat2 == kVFTypeFloat1 + 1 && kVFTypeFloat4 == kVFTypeFloat1 + 3);
@@ -60,14 +61,21 @@ inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, co
     if (!ShaderVertexBuffer_Count(argc, n + 1)) return;
     float v[4] = {};
     for (int i = 0; i < n; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
-    VertexBuffer_WriteChecked(name, ShaderVertexBuffer_Int32(args, 0), usage, type, v);
+    const int id = ShaderVertexBuffer_Int32(args, 0);
+    switch (n) {
+        case 1: return VertexBuffer_WriteElement<4>(name, id, usage, type, v);
+        case 2: return VertexBuffer_WriteElement<8>(name, id, usage, type, v);
+        case 3: return VertexBuffer_WriteElement<12>(name, id, usage, type, v);
+        default: return VertexBuffer_WriteElement<16>(name, id, usage, type, v);
+    }
 }
 
-void ShaderVertexBuffer_Word(RValue& result, int argc, RValue* args, const char* name, uint32_t word, int want)
+[[gnu::always_inline]] inline void ShaderVertexBuffer_Word(RValue& result, int argc, RValue* args, const char* name,
+                                                           uint32_t word, int want)
 {
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, want)) return;
-    VertexBuffer_WriteChecked(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour, &word);
+    VertexBuffer_WriteElement<4>(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour, &word);
 }
 
 // The unchecked writers store the element where the next byte goes, whatever the format says.
@@ -189,7 +197,7 @@ void F_vertex_ubyte4(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     if (!ShaderVertexBuffer_Count(argc, 5)) return;
     uint8_t v[4];
     for (int i = 0; i < 4; ++i) v[i] = uint8_t(ShaderVertexBuffer_UInt32(args, i + 1));
-    VertexBuffer_WriteChecked("vertex_ubyte4", ShaderVertexBuffer_Int32(args, 0), 0, kVFTypeUByte4, v);
+    VertexBuffer_WriteElement<4>("vertex_ubyte4", ShaderVertexBuffer_Int32(args, 0), 0, kVFTypeUByte4, v);
 }
 
 void F_vertex_submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -51,14 +51,6 @@ bool GR_Colour_GetCornerIdMode()
     return GraphicsColour_cornerIds;
 }
 
-uint32_t GR_Colour_WithAlpha(uint32_t colour, float alpha)
-{
-    // NaN and huge alphas land on the clamps instead of an undefined conversion.
-    const float scaled = alpha * 255.0f;
-    const int a = !(scaled > 0.0f) ? 0 : scaled >= 256.0f ? 255 : int(scaled);
-    return (colour & 0xFFFFFFu) | uint32_t(a > 255 ? 255 : a) << 24;
-}
-
 const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha)
 {
     TGraphicsColourQuads& c = GraphicsColour_quads;

@@ -20,7 +20,13 @@ void GR_Draw_SetDepth(float depth);
 void GR_Colour_SetCornerIdMode(bool on);
 bool GR_Colour_GetCornerIdMode();
 // (colour & 0xFFFFFF) with trunc(alpha x 255) on top, clamped to 0..255.
-uint32_t GR_Colour_WithAlpha(uint32_t colour, float alpha);
+inline uint32_t GR_Colour_WithAlpha(uint32_t colour, float alpha)
+{
+    // NaN and huge alphas land on the clamps instead of an undefined conversion.
+    const float scaled = alpha * 255.0f;
+    const int a = !(scaled > 0.0f) ? 0 : scaled >= 256.0f ? 255 : int(scaled);
+    return (colour & 0xFFFFFFu) | uint32_t(a > 255 ? 255 : a) << 24;
+}
 
 // red + green x 256 + blue x 65536 in 32-bit arithmetic, nothing masked.
 int32_t GR_Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);

@@ -39,6 +39,8 @@ void VertexFormat_Swap4(uint8_t* p)
 }
 }  // namespace
 
+uint32_t g_vertexFormatGeneration = 0;
+
 int VertexFormat_TypeSize(int type)
 {
     static const int kSizes[] = {0, 4, 8, 12, 16, 4, 4};
@@ -189,6 +191,7 @@ void VertexFormat_Delete(int32_t id)
     if (it == VertexFormat_registry.end()) return;
     if (VertexFormat_lastFound == it->second.get()) VertexFormat_lastFound = nullptr;
     VertexFormat_registry.erase(it);
+    ++g_vertexFormatGeneration;
     GR_D3D_ForgetFormatLayout(id);
 }
 
@@ -196,6 +199,7 @@ void VertexFormat_FreeAll()
 {
     GR_D3D_FlushBatch();
     VertexFormat_registry.clear();
+    ++g_vertexFormatGeneration;
     VertexFormat_lastFound = nullptr;
     VertexFormat_building.reset();
     VertexFormat_nextBit = 0;

@@ -69,6 +69,9 @@ int VertexFormat_TypeComponents(int type);
 
 // The format with that id, or null; remembers the last one found.
 VertexFormat* VertexFormat_Find(int32_t id);
+// Counts the formats deleted so far: while it stands still, every format found before is
+// still there (a format never changes once made), so its record may be kept.
+extern uint32_t g_vertexFormatGeneration;
 
 // The builder behind the built-ins. Each returns false, with the text to report, when it
 // refuses; a refusal changes nothing.

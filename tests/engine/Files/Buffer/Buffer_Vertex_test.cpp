@@ -151,6 +151,35 @@ TEST_F(VertexBufferBuiltins, ElementMisuseIsFatalWithItsFullText)
     EXPECT_EQ(Vertex_GetBuffer(id)->m_vertexCount, 0);
 }
 
+// The writers keep what they know of the building format between writes: deleting another
+// format leaves the writes as they were, and a buffer frozen while it is being built (the
+// engine's freeze does not look) refuses the next element.
+TEST_F(VertexBufferBuiltins, WritersFollowFormatDeletionsAndFreezingBetweenWrites)
+{
+    const int32_t pc =
+        VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}});
+    const int32_t other = VertexTest_Format({{kVFTypeFloat3, kVFUsagePosition}});
+    const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
+    Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(pc)});
+    for (int v = 0; v < 3; ++v) {
+        Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(v), Test_Real(10 + v)});
+        if (v == 1) Test_CallBuiltin("vertex_format_delete", {Test_Real(other)});
+        Test_CallBuiltin("vertex_argb", {Test_Real(id), Test_Real(0xAA000000u + uint32_t(v))});
+    }
+    const VertexBuffer* b = Vertex_GetBuffer(id);
+    EXPECT_EQ(b->m_vertexCount, 3);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(VertexTest_FloatAt(b, size_t(v) * 12 + 4), float(10 + v)) << v;
+        EXPECT_EQ(VertexTest_WordAt(b, size_t(v) * 12 + 8), 0xAA000000u + uint32_t(v)) << v;
+    }
+    EXPECT_EQ(m_errors.Text(), "");
+    Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(5), Test_Real(6)});
+    VertexBuffer_Freeze(id);
+    ASSERT_TRUE(Vertex_GetBuffer(id)->m_frozen);
+    Test_CallBuiltin("vertex_argb", {Test_Real(id), Test_Real(1)});
+    EXPECT_EQ(m_errors.Text(), "VERTEX BUILDER: Illegal vertex buffer specified.");
+}
+
 TEST_F(VertexBufferBuiltins, CapacityGrowsByHalfPlusOneVertex)
 {
     const int32_t f = VertexTest_Format({{kVFTypeFloat3, kVFUsagePosition}});
