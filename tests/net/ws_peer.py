@@ -172,6 +172,7 @@ def case_bad_request(args):
 
 def case_library_server(args, non_blocking=0):
     seen = []
+    greeted = []  # connections whose hello has come: the quit waits for both
 
     async def handler(ws, path=None):
         seen.append((ws.request_headers.get("Host"), ws.request_headers.get("Sec-WebSocket-Key")))
@@ -180,7 +181,10 @@ def case_library_server(args, non_blocking=0):
         check(await ws.recv() == ANSWER, "the answer")
         await ws.send(CONFIRMATION)
         check(await ws.recv() == packet(b"hello"), "the hello packet")
-        if len(seen) == 2:
+        greeted.append(ws)
+        # Only once both sockets are through their handshakes, or the runner could quit before
+        # the second one's connect event.
+        if len(greeted) == 2:
             await ws.send(packet(b"!q"))
         try:
             await ws.wait_closed()
