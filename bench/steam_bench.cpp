@@ -5,13 +5,20 @@
 //   map with its entries text built by the asynchronous phase, against building the same text
 //   alone with std::string appends and snprintf (aim: within 2x);
 // - the frame's Steam phase with nothing pending, against calling the client's
-//   SteamAPI_RunCallbacks directly (aim: within 1.5x).
+//   SteamAPI_RunCallbacks directly (aim: within 1.5x);
+// - a workshop query of 50 items, from sending it to its event with the 50 details maps of 27
+//   keys in their list (the client's answer, the records read, the maps made, the event
+//   delivered and freed), against making the same 50 maps with DS_CreateMapWithEntries and
+//   freeing them (aim: within 1.5x).
 #include "Files/Base/Console.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Steam/Steam_Leaderboard.h"
 #include "Files/Steam/Steam_Main.h"
+#include "Files/Steam/Steam_UGCQuery.h"
+#include "Files/Support/Support_DS.h"
+#include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_Base64.h"
 #include "os/Library.h"
 #include "os/Process.h"
@@ -26,6 +33,7 @@
 namespace {
 constexpr int kSteamBench_Entries = 100;
 constexpr int kSteamBench_Details = 64;
+constexpr int kSteamBench_Items = 50;
 
 int32_t SteamBench_Word(int entry, int word)
 {
@@ -35,6 +43,39 @@ int32_t SteamBench_Word(int entry, int word)
 std::string SteamBench_Name(int entry)
 {
     return "Player number " + std::to_string(entry);
+}
+
+std::string SteamBench_Title(int item)
+{
+    return "Workshop level number " + std::to_string(item);
+}
+
+std::string SteamBench_Description(int item)
+{
+    return "A level of the workshop with its own rooms, enemies and secrets, number " + std::to_string(item) +
+           ", made by a player for the others to play.";
+}
+
+// The scenario's items: every detail given, as a query answers them.
+std::string SteamBench_Items()
+{
+    std::string items;
+    for (int i = 0; i < kSteamBench_Items; ++i) {
+        items +=
+            std::string(i ? ", " : "") + "{\"published_file_id\": " + std::to_string(2000000 + i) +
+            ", \"file_type\": 0, \"title\": \"" + SteamBench_Title(i) + "\", \"description\": \"" +
+            SteamBench_Description(i) +
+            "\", \"steam_id_owner\": 76561198000000123, \"time_created\": 1600000000, "
+            "\"time_updated\": 1600000100, \"time_added_to_user_list\": 1600000200, \"visibility\": 0, "
+            "\"tags\": \"maps,hard\", \"handle_file\": " +
+            std::to_string(5000000000000 + i) +
+            ", \"handle_preview_file\": " + std::to_string(6000000000000 + i) + ", \"filename\": \"level" +
+            std::to_string(i) +
+            ".map\", \"file_size\": 12345, \"preview_file_size\": 678, "
+            "\"url\": \"https://example.org/level\", \"votes_up\": 10, \"votes_down\": 2, \"score\": 0.75, "
+            "\"num_children\": 0}";
+    }
+    return items;
 }
 
 // Starts Steam once for the whole run, on a board whose entries all belong to friends.
@@ -58,7 +99,8 @@ bool SteamBench_Start()
     }
     const std::string path = Process_ExecutableFolder() + "steam_bench_scenario.json";
     std::ofstream(path) << "{\"friends\": [" << friends
-                        << "], \"boards\": [{\"name\": \"bench\", \"entries\": [" << entries << "]}]}";
+                        << "], \"boards\": [{\"name\": \"bench\", \"entries\": [" << entries
+                        << "]}], \"items\": [" << SteamBench_Items() << "]}";
     Process_SetEnv("ZV_TEST_STEAM_SCENARIO", path.c_str());
     g_loader.header.steamAppId = 480;
     Steam_Init();
@@ -144,6 +186,66 @@ void BM_ClientRunCallbacksDirect(benchmark::State& state)
     Library_Close(library);
 }
 BENCHMARK(BM_ClientRunCallbacksDirect);
+
+int32_t SteamBench_LiveMaps()
+{
+    DS_Lock lock;
+    int32_t n = 0;
+    for (int32_t i = 0; i < g_dsMaps.count; ++i) n += g_dsMaps.items[i] != nullptr;
+    return n;
+}
+
+void BM_Query50ToDetailsMaps(benchmark::State& state)
+{
+    if (!SteamBench_Start()) {
+        state.SkipWithError("the stand-in client did not start");
+        return;
+    }
+    for (auto _ : state) {
+        const UGCQueryHandle_t query = Workshop_CreateQueryAll(0, 0, 1);
+        benchmark::DoNotOptimize(Workshop_SendQuery(query));
+        Steam_RunFrame();  // the result: 50 records read and turned into details maps
+        Event_Async();     // its event, then the maps are freed with it
+    }
+    // Once more outside the timing: the maps one result holds before its event frees them.
+    Workshop_SendQuery(Workshop_CreateQueryAll(0, 0, 1));
+    const int32_t before = SteamBench_LiveMaps();
+    Steam_RunFrame();
+    state.counters["maps"] = SteamBench_LiveMaps() - before;
+    Event_Async();
+}
+BENCHMARK(BM_Query50ToDetailsMaps)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same 50 maps of 27 keys, made directly from values at hand and freed.
+void BM_DetailsMapsWithCreateMapWithEntries(benchmark::State& state)
+{
+    std::vector<std::string> titles, descriptions, files;
+    for (int i = 0; i < kSteamBench_Items; ++i) {
+        titles.push_back(SteamBench_Title(i));
+        descriptions.push_back(SteamBench_Description(i));
+        files.push_back("level" + std::to_string(i) + ".map");
+    }
+    int32_t maps[kSteamBench_Items];
+    for (auto _ : state) {
+        for (int i = 0; i < kSteamBench_Items; ++i) {
+            maps[i] = DS_CreateMapWithEntries(
+                27, "published_file_id", double(2000000 + i), nullptr, "result", 1.0, nullptr, "file_type",
+                0.0, nullptr, "creator_app_id", 480.0, nullptr, "consumer_app_id", 480.0, nullptr, "title",
+                0.0, titles[size_t(i)].c_str(), "description", 0.0, descriptions[size_t(i)].c_str(),
+                "steam_id_owner", 76561198000000123.0, nullptr, "time_created", 1600000000.0, nullptr,
+                "time_updated", 1600000100.0, nullptr, "time_added_to_user_list", 1600000200.0, nullptr,
+                "visibility", 0.0, nullptr, "banned", 0.0, nullptr, "accepted_for_use", 1.0, nullptr,
+                "tags_truncated", 0.0, nullptr, "tags", 0.0, "maps,hard", "handle_file",
+                double(5000000000000 + i), nullptr, "handle_preview_file", double(6000000000000 + i), nullptr,
+                "filename", 0.0, files[size_t(i)].c_str(), "file_size", 12345.0, nullptr, "preview_file_size",
+                678.0, nullptr, "url", 0.0, "https://example.org/level", "votes_up", 10.0, nullptr,
+                "votes_down", 2.0, nullptr, "score", 0.75, nullptr, "num_children", 0.0, nullptr,
+                "account_id_owner", 39734395.0, nullptr);
+        }
+        for (int i = 0; i < kSteamBench_Items; ++i) DS_DestroyMapById(maps[i]);
+    }
+}
+BENCHMARK(BM_DetailsMapsWithCreateMapWithEntries)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

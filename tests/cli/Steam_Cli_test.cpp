@@ -161,3 +161,58 @@ TEST(SteamRunner, ALibraryOutsideTheRunnersFolderIsNeverLoaded)
     SteamCli_At(r.log, "ERROR: Failed to load libsteam_api.so error 2\n");
     EXPECT_FALSE(fs::exists(planted + "/journal.txt"));
 }
+
+// The cloud and the workshop from the game's own code: a file written to the cloud and read
+// back, a download into the save area and a query whose event the game reads.
+TEST(SteamRunner, TheGameWritesTheCloudDownloadsAndQueriesTheWorkshop)
+{
+    const std::string dir = Test_TempDir("steam_workshop");
+    const std::string code =
+        ".builtin async_load\n"
+        ".code say args=1\n    push.v arg.#0\n    call.i string 1\n    call.i $PRINT 1\n    popz.v\n"
+        ".code ctl_create\n"
+        "    push.d 5\n    pop.i.d global.arg\n    push.v global.arg\n"
+        "    push.s \"hello\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    push.s \"notes.txt\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    call.i steam_file_write 3\n    call.i say 1\n    popz.v\n"
+        "    push.s \"notes.txt\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    call.i steam_file_read 1\n    call.i say 1\n    popz.v\n"
+        "    push.s \"mods/got.bin\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    push.d 77\n    pop.i.d global.arg\n    push.v global.arg\n"
+        "    call.i steam_ugc_download 2\n    popz.v\n"
+        "    push.d 1\n    pop.i.d global.arg\n    push.v global.arg\n"
+        "    push.d 0\n    pop.i.d global.arg\n    push.v global.arg\n"
+        "    push.d 0\n    pop.i.d global.arg\n    push.v global.arg\n"
+        "    call.i steam_ugc_create_query_all 3\n    call.i steam_ugc_send_query 1\n    popz.v\n"
+        ".code ctl_async\n"
+        "    push.s \"event_type\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    push.v self.async_load\n    call.i ds_map_find_value 2\n    call.i say 1\n    popz.v\n"
+        "    push.s \"num_results\"\n    pop.i.s global.arg\n    push.v global.arg\n"
+        "    push.v self.async_load\n    call.i ds_map_find_value 2\n    call.i say 1\n    popz.v\n";
+    const std::string game = dir + "/game.win", log = dir + "/out.txt", source = dir + "/game.asm";
+    fs::create_directories(dir + "/cloud");
+    EXPECT_TRUE(Test_WriteText(source, code));
+    EXPECT_TRUE(Test_WriteText(
+        dir + "/scenario.json",
+        "{\"remote_storage\": \"" + dir +
+            "/cloud\", \"stats_received\": {\"never\": true}, "
+            "\"items\": [{\"published_file_id\": 5, \"title\": \"Castle\"}], "
+            "\"ugc_files\": [{\"handle\": 77, \"name\": \"castle.bin\", \"content\": \"DATA\"}]}"));
+    EXPECT_TRUE(Test_WriteFile(
+        game, Test_DataFile(
+                  "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0 steam=480\n"
+                  "bytecode " +
+                  source +
+                  "\nscript say say\n"
+                  "object ctl\nevent 0 0 ctl_create\nevent 7 69 ctl_async\n"
+                  "room only width=64 height=64 speed=30\ninstance 10 10 0 100001\n")));
+    const TRunResult r = Test_RunProgram("runner", {"-game", game, "-headless", "-debugoutput", log},
+                                         "ZV_TEST_MAX_FRAMES=6 ZV_TEST_VIRTUAL_TIME=1 XDG_DATA_HOME=" + dir +
+                                             "/xdg ZV_TEST_STEAM_SCENARIO=" + dir + "/scenario.json");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string printed = Test_PrintedLines(Test_ReadText(log));
+    const std::string lines = "1\nhello\nugc_download\nundefined\nugc_query\n1\n";
+    EXPECT_EQ(printed.substr(0, lines.size()), lines) << r.output;
+    EXPECT_EQ(Test_ReadText(dir + "/cloud/notes.txt"), "hello");
+    EXPECT_EQ(Test_ReadText(dir + "/xdg/Test/mods/got.bin"), "DATA");
+}

@@ -136,12 +136,13 @@ bool StandInWorkshop_HasTag(const std::string& tags, const std::string& tag)
 
 bool StandInWorkshop_Matches(const TStandInQuery& q, const TStandInItem& item)
 {
-    SteamUGCDetails_t d;
-    StandInWorkshop_Details(item, d);
-    if (q.consumer && d.m_consumerAppId != q.consumer) return false;
-    if (q.creator && d.m_creatorAppId != q.creator) return false;
-    if (q.user && q.listType == kStandInWorkshop_ListPublished && AccountID_t(d.m_steamIdOwner) != q.account)
-        return false;
+    const SteamUGCDetails_t& d = item.details;
+    const AppId_t consumer = item.consumerGiven ? d.m_consumerAppId : StandIn_AppId();
+    const AppId_t creator = item.creatorGiven ? d.m_creatorAppId : StandIn_AppId();
+    const uint64_t owner = item.ownerGiven ? d.m_steamIdOwner : StandIn_Scenario().steamId;
+    if (q.consumer && consumer != q.consumer) return false;
+    if (q.creator && creator != q.creator) return false;
+    if (q.user && q.listType == kStandInWorkshop_ListPublished && AccountID_t(owner) != q.account) return false;
     if (q.user && q.listType == kStandInWorkshop_ListSubscribed && !(item.state & kItemStateSubscribed))
         return false;
     if (!q.required.empty()) {

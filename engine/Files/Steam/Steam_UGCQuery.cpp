@@ -5,7 +5,9 @@
 #include "Files/Steam/Steam_Callback.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UGC.h"
+#include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
+#include "Files/Code/Code_Value.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,11 +26,51 @@ uint32_t UGCQuery_AppId()
     return utils ? utils->GetAppID() : 0;
 }
 
-void UGCQuery_AddText(int32_t map, const char* key, const char* field, size_t max)
+// Adds the entries of one details map: the map is looked up once and held under the lock for
+// all 27, as a query result fills up to 50 maps at once. Keys already present stay as they are.
+class CUGCQueryMapWriter
 {
-    const std::string text(field, strnlen(field, max));
-    DS_BuiltinMapAddString(map, key, text.c_str());
-}
+public:
+    explicit CUGCQueryMapWriter(int32_t map) : m_map(g_dsMaps.Get(map)) {}
+    void Real(const char* key, double value)
+    {
+        RValue v;
+        v.m_real = value;
+        v.m_flags = 0;
+        v.m_kind = VALUE_REAL;
+        Add(key, &v);
+    }
+    void Int64(const char* key, int64_t value)
+    {
+        RValue v;
+        v.m_i64 = value;
+        v.m_flags = 0;
+        v.m_kind = VALUE_INT64;
+        Add(key, &v);
+    }
+    // The text of a fixed field, which may lack its terminating zero: at most max bytes.
+    void Text(const char* key, const char* field, size_t max)
+    {
+        const std::string text(field, strnlen(field, max));
+        CValueHolder v;
+        RValue_CreateString(v.Get(), text.c_str());
+        v.Get()->m_flags = 0;
+        Add(key, v.Get());
+    }
+
+private:
+    void Add(const char* key, const RValue* value)
+    {
+        if (!m_map) return;
+        CValueHolder k;
+        RValue_CreateString(k.Get(), key);
+        k.Get()->m_flags = 0;
+        m_map->Add(k.Get(), value);
+    }
+
+    DS_Lock m_lock;
+    CDS_Map* m_map;
+};
 
 void UGCQuery_OnQuery(int32_t id, UGCQueryHandle_t query, const SteamUGCQueryCompleted_t& r, bool ioFailure)
 {
@@ -105,31 +147,32 @@ int32_t Workshop_RequestItemDetails(PublishedFileId_t item, uint32_t maxAgeSecon
 
 void Workshop_FillDetailsMap(int32_t map, const SteamUGCDetails_t& d)
 {
-    DS_BuiltinMapAddInt64(map, "published_file_id", int64_t(d.m_publishedFileId));
-    DS_BuiltinMapAddInt(map, "result", d.m_result);
-    DS_BuiltinMapAddInt(map, "file_type", d.m_fileType);
-    DS_BuiltinMapAddReal(map, "creator_app_id", d.m_creatorAppId);
-    DS_BuiltinMapAddReal(map, "consumer_app_id", d.m_consumerAppId);
-    UGCQuery_AddText(map, "title", d.m_title, kWorkshopTitleMax);
-    UGCQuery_AddText(map, "description", d.m_description, kWorkshopDescriptionMax);
-    DS_BuiltinMapAddInt64(map, "steam_id_owner", int64_t(d.m_steamIdOwner));
-    DS_BuiltinMapAddReal(map, "time_created", d.m_timeCreated);
-    DS_BuiltinMapAddReal(map, "time_updated", d.m_timeUpdated);
-    DS_BuiltinMapAddReal(map, "time_added_to_user_list", d.m_timeAddedToUserList);
-    DS_BuiltinMapAddInt(map, "visibility", d.m_visibility);
-    DS_BuiltinMapAddReal(map, "banned", d.m_banned ? 1 : 0);
-    DS_BuiltinMapAddReal(map, "accepted_for_use", d.m_acceptedForUse ? 1 : 0);
-    DS_BuiltinMapAddReal(map, "tags_truncated", d.m_tagsTruncated ? 1 : 0);
-    UGCQuery_AddText(map, "tags", d.m_tags, kWorkshopTagsMax);
-    DS_BuiltinMapAddInt64(map, "handle_file", int64_t(d.m_file));
-    DS_BuiltinMapAddInt64(map, "handle_preview_file", int64_t(d.m_previewFile));
-    UGCQuery_AddText(map, "filename", d.m_fileName, kWorkshopFileNameMax);
-    DS_BuiltinMapAddInt(map, "file_size", d.m_fileSize);
-    DS_BuiltinMapAddInt(map, "preview_file_size", d.m_previewFileSize);
-    UGCQuery_AddText(map, "url", d.m_url, kWorkshopUrlMax);
-    DS_BuiltinMapAddReal(map, "votes_up", d.m_votesUp);
-    DS_BuiltinMapAddReal(map, "votes_down", d.m_votesDown);
-    DS_BuiltinMapAddReal(map, "score", d.m_score);
-    DS_BuiltinMapAddReal(map, "num_children", d.m_numChildren);
-    DS_BuiltinMapAddInt(map, "account_id_owner", int32_t(uint32_t(d.m_steamIdOwner)));
+    CUGCQueryMapWriter w(map);
+    w.Int64("published_file_id", int64_t(d.m_publishedFileId));
+    w.Real("result", d.m_result);
+    w.Real("file_type", d.m_fileType);
+    w.Real("creator_app_id", d.m_creatorAppId);
+    w.Real("consumer_app_id", d.m_consumerAppId);
+    w.Text("title", d.m_title, kWorkshopTitleMax);
+    w.Text("description", d.m_description, kWorkshopDescriptionMax);
+    w.Int64("steam_id_owner", int64_t(d.m_steamIdOwner));
+    w.Real("time_created", d.m_timeCreated);
+    w.Real("time_updated", d.m_timeUpdated);
+    w.Real("time_added_to_user_list", d.m_timeAddedToUserList);
+    w.Real("visibility", d.m_visibility);
+    w.Real("banned", d.m_banned ? 1 : 0);
+    w.Real("accepted_for_use", d.m_acceptedForUse ? 1 : 0);
+    w.Real("tags_truncated", d.m_tagsTruncated ? 1 : 0);
+    w.Text("tags", d.m_tags, kWorkshopTagsMax);
+    w.Int64("handle_file", int64_t(d.m_file));
+    w.Int64("handle_preview_file", int64_t(d.m_previewFile));
+    w.Text("filename", d.m_fileName, kWorkshopFileNameMax);
+    w.Real("file_size", d.m_fileSize);
+    w.Real("preview_file_size", d.m_previewFileSize);
+    w.Text("url", d.m_url, kWorkshopUrlMax);
+    w.Real("votes_up", d.m_votesUp);
+    w.Real("votes_down", d.m_votesDown);
+    w.Real("score", d.m_score);
+    w.Real("num_children", d.m_numChildren);
+    w.Real("account_id_owner", int32_t(uint32_t(d.m_steamIdOwner)));
 }
