@@ -142,7 +142,8 @@ bool StandInWorkshop_Matches(const TStandInQuery& q, const TStandInItem& item)
     const uint64_t owner = item.ownerGiven ? d.m_steamIdOwner : StandIn_Scenario().steamId;
     if (q.consumer && consumer != q.consumer) return false;
     if (q.creator && creator != q.creator) return false;
-    if (q.user && q.listType == kStandInWorkshop_ListPublished && AccountID_t(owner) != q.account) return false;
+    if (q.user && q.listType == kStandInWorkshop_ListPublished && AccountID_t(owner) != q.account)
+        return false;
     if (q.user && q.listType == kStandInWorkshop_ListSubscribed && !(item.state & kItemStateSubscribed))
         return false;
     if (!q.required.empty()) {

@@ -99,10 +99,11 @@ void RemoteStorage_Publish()
     ISteamRemoteStorage* storage = RemoteStorage_Interface();
     ISteamUtils* utils = Steam_Context().m_utils;
     const TWorkshopPublishState& p = g_workshopPublish;
+    const SteamParamStringArray_t noTags{nullptr, 0};
     const SteamAPICall_t call =
         storage && g_remoteStorageCallbacks
             ? storage->PublishWorkshopFile(p.file.c_str(), p.preview.c_str(), utils ? utils->GetAppID() : 0,
-                                           p.title.c_str(), p.description.c_str(), 0, nullptr, 0)
+                                           p.title.c_str(), p.description.c_str(), 0, &noTags, 0)
             : 0;
     if (call == 0) {
         // No result follows: the publish ends here instead of waiting for ever.

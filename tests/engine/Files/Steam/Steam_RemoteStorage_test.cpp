@@ -185,7 +185,7 @@ TEST(SteamPublish, AnEmptyPreviewSharesOneFileAndASecondPublishWaitsItsTurn)
     steam.Frames(1);
     EXPECT_EQ(publish(), "0");
     EXPECT_EQ(steam.Journal(),
-              "FileShare level.dat\nPublishWorkshopFile level.dat [] 480 [My level] [Hard] 0 -1 0\n");
+              "FileShare level.dat\nPublishWorkshopFile level.dat [] 480 [My level] [Hard] 0 0 0\n");
     steam.Frames(1);
     EXPECT_EQ(steam.Log(),
               "workshop publish - uploading to cloud...\nWorkshop publish already in progress...\n"

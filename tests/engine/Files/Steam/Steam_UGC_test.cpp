@@ -210,59 +210,68 @@ TEST(SteamUGCItems, SubscribeAndUnsubscribe)
     EXPECT_EQ(Test_CountLines(steam.Log(), "Steam UGC - an item was unsubscribed (12)"), 1);
 }
 
-// The install information opens the item's folder to the file functions, also when no map is
-// filled; for a legacy item the folder of its file, never the file or the folder above.
+// The folders of the subscribed and installed items are open from the start; the install
+// information opens an item's folder too, also when no map is filled; for a legacy item the
+// folder of its file, never the file or the folder above.
 TEST(SteamUGCItems, InstallInformationOpensExactlyTheItemsFolder)
 {
     Harness_Start();
     CTestSaveArea area("SteamInstall");
     const std::string workshop = UGCTest_Workshop(area);
-    std::filesystem::create_directories(workshop + "/21");
-    std::filesystem::create_directories(workshop + "/22");
+    for (const char* id : {"20", "21", "22"}) std::filesystem::create_directories(workshop + "/" + id);
     CTestSaveArea::Put(workshop + "/22/legacy.bin", "old");
     const std::string scenario = R"({"items": [
-        {"published_file_id": 21, "state": 5, "folder": ")" +
-                                 workshop + R"(/21", "size_on_disk": 4096,
+        {"published_file_id": 20, "state": 13, "folder": ")" +
+                                 workshop + R"(/20",
          "bytes_downloaded": 10, "bytes_total": 20},
-        {"published_file_id": 22, "state": 7, "folder": ")" +
-                                 workshop + R"(/22/legacy.bin"},
+        {"published_file_id": 21, "state": 4, "folder": ")" +
+                                 workshop + R"(/21"},
+        {"published_file_id": 22, "state": 6, "folder": ")" +
+                                 workshop + R"(/22/legacy.bin", "size_on_disk": 4096},
         {"published_file_id": 23, "state": 1},
         {"published_file_id": 24, "state": 5, "folder": "/"},
         {"published_file_id": 25, "state": 5, "folder": ")" +
-                                 workshop + R"(/21/.."}]})";
+                                 workshop + R"(/20/.."}]})";
     CSteamTestSession steam(scenario);
-    // Subscribed and installed at start-up: both folders are open already.
-    EXPECT_TRUE(UGCTest_Has(steam.Log(), "Found 5 subscribed items\n")) << steam.Log();
-    EXPECT_TRUE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/21\n"));
-    EXPECT_TRUE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/22\n"));
+    EXPECT_TRUE(UGCTest_Has(steam.Log(), "Found 4 subscribed items\n")) << steam.Log();
+    EXPECT_TRUE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/20\n"));
+    EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/20/level.txt"), workshop + "/20/level.txt");
+    // The root and a folder above the item's are never opened.
     EXPECT_FALSE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: /\n"));
-    EXPECT_FALSE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "\n"));
+    EXPECT_FALSE(UGCTest_Has(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/20/..\n"));
+    EXPECT_EQ(LoadSave_MakeSavePath("/outside.txt"), "");
+    EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/sibling.txt"), "");
+
+    EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/21/level.txt"), "");
+    steam.ClearLog();
+    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(21), Test_Real(-1)}), "1");
+    EXPECT_EQ(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/21\n");
     EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/21/level.txt"), workshop + "/21/level.txt");
+    steam.ClearLog();
+    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(21), Test_Real(-1)}), "1");
+    EXPECT_EQ(steam.Log(), "") << "already open";
+
+    const int32_t map = int32_t(Test_CallBuiltin("ds_map_create", {}).Get()->m_real);
+    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(22), Test_Real(map)}), "1");
+    EXPECT_EQ(steam.Log(), "Adding Workshop Item to whitelist: " + workshop + "/22\n");
+    EXPECT_EQ(UGCTest_Map(map),
+              (std::map<std::string, std::string>{
+                  {"size_on_disk", "4096"}, {"legacy_item", "1"}, {"folder", workshop + "/22/legacy.bin"}}));
     EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/22/other.txt"), workshop + "/22/other.txt");
     EXPECT_EQ(LoadSave_MakeBundlePath(workshop + "/22/legacy.bin"), workshop + "/22/legacy.bin");
     EXPECT_EQ(LoadSave_MakeSavePath(workshop + "/sibling.txt"), "");
-    EXPECT_EQ(LoadSave_MakeSavePath("/outside.txt"), "");
-
-    steam.ClearLog();
-    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(21), Test_Real(-1)}), "1");
-    EXPECT_FALSE(UGCTest_Has(steam.Log(), "Adding Workshop Item")) << "already open";
-    const int32_t map = int32_t(Test_CallBuiltin("ds_map_create", {}).Get()->m_real);
-    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(22), Test_Real(map)}), "1");
-    EXPECT_EQ(UGCTest_Map(map),
-              (std::map<std::string, std::string>{
-                  {"size_on_disk", "0"}, {"legacy_item", "1"}, {"folder", workshop + "/22/legacy.bin"}}));
     EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_install_info", {Test_I64(23), Test_Real(map)}), "0");
     EXPECT_TRUE(UGCTest_Map(map).empty());
 
-    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_update_info", {Test_I64(21), Test_Real(map)}), "1");
-    EXPECT_EQ(UGCTest_Map(map), (std::map<std::string, std::string>{{"needs_update", "0"},
+    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_update_info", {Test_I64(20), Test_Real(map)}), "1");
+    EXPECT_EQ(UGCTest_Map(map), (std::map<std::string, std::string>{{"needs_update", "1"},
                                                                     {"is_downloading", "0"},
                                                                     {"bytes_downloaded", "10"},
                                                                     {"bytes_total", "20"},
                                                                     {"is_legacy", "0"},
                                                                     {"is_download_pending", "0"},
                                                                     {"is_installed", "1"}}));
-    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_update_info", {Test_I64(99), Test_Real(map)}), "0");
+    EXPECT_EQ(UGCTest_Call("steam_ugc_get_item_update_info", {Test_I64(21), Test_Real(map)}), "0");
     EXPECT_TRUE(UGCTest_Map(map).empty());
 }
 
