@@ -55,10 +55,6 @@ void IBuffer_Stage(IBuffer_Encoded& e, T v)
 
 // The getters' conversions, with the common case of a real in range done here: the same
 // result as the getter gives, without the call.
-inline double IBuffer_Real(const RValue* v)
-{
-    return v->Kind() == VALUE_REAL ? v->m_real : Arg_GetReal(v, 0);
-}
 inline int32_t IBuffer_Int32(const RValue* v)
 {
     if (v->Kind() == VALUE_REAL && v->m_real > -9.2e18 && v->m_real < 9.2e18)
@@ -75,6 +71,8 @@ inline uint32_t IBuffer_UInt32(const RValue* v)
 // The stored form of value as type: false for an unknown type or a string without text.
 bool IBuffer_Encode(int type, const RValue* value, IBuffer_Encoded& e)
 {
+    // A number is read as the value reads it; other kinds go through the getter's report.
+    const auto real = [value] { return value->IsNumber() ? value->Real() : Arg_GetReal(value, 0); };
     switch (type) {
         case BUFFER_U8:
         case BUFFER_S8: IBuffer_Stage(e, uint8_t(IBuffer_Int32(value))); return true;
@@ -82,9 +80,9 @@ bool IBuffer_Encode(int type, const RValue* value, IBuffer_Encoded& e)
         case BUFFER_S16: IBuffer_Stage(e, uint16_t(uint32_t(IBuffer_Int32(value)))); return true;
         case BUFFER_U32: IBuffer_Stage(e, IBuffer_UInt32(value)); return true;
         case BUFFER_S32: IBuffer_Stage(e, IBuffer_Int32(value)); return true;
-        case BUFFER_F16: IBuffer_Stage(e, IBuffer_FloatToHalf(float(IBuffer_Real(value)))); return true;
-        case BUFFER_F32: IBuffer_Stage(e, float(IBuffer_Real(value))); return true;
-        case BUFFER_F64: IBuffer_Stage(e, IBuffer_Real(value)); return true;
+        case BUFFER_F16: IBuffer_Stage(e, IBuffer_FloatToHalf(float(real()))); return true;
+        case BUFFER_F32: IBuffer_Stage(e, float(real())); return true;
+        case BUFFER_F64: IBuffer_Stage(e, real()); return true;
         case BUFFER_BOOL: IBuffer_Stage(e, uint8_t(Arg_GetBool(value, 0) ? 1 : 0)); return true;
         case BUFFER_U64: IBuffer_Stage(e, Arg_GetInt64(value, 0)); return true;
         case BUFFER_STRING:

@@ -250,7 +250,7 @@ bool Error_ShowMessageBox(const char* text, bool mayContinue)
     return Error_ShowDialog() == 1;
 }
 
-void Runtime_Error(const char* format, ...)
+void Error_FatalV(bool framed, const char* format, va_list args)
 {
     if (g_errorSilence) {
         g_errorSilenced = true;
@@ -258,14 +258,26 @@ void Runtime_Error(const char* format, ...)
     }
     // The text is cut at 1023 bytes; vsnprintf never writes past the block.
     char text[1024] = "";
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
-    Error_ReportFatal(text, true);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
+    if (framed) Error_ReportFatal(text, true);
+    else Error_Show(text, true);
     Error_EndAfterFatal();
+}
+
+void Error_Fatal(bool framed, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Error_FatalV(framed, format, args);
+    va_end(args);
+}
+
+void Runtime_Error(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Error_FatalV(true, format, args);
+    va_end(args);
 }
 
 void Error_EndAfterFatal()

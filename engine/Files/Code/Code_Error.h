@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,12 @@ bool Error_ShowMessageBox(const char* text, bool mayContinue);
 // the loader cannot bind): with an error trap installed it returns; a game started by another
 // game ends itself and it returns; otherwise the process ends with exit code 1.
 void Error_EndAfterFatal();
+// The one head of those formatted fatal reports: while errors are silenced it only sets
+// g_errorSilenced; otherwise the text (cut at 1023 bytes) is reported, framed as
+// Error_ReportFatal frames it or shown as it is, and the report ends as Error_EndAfterFatal
+// says.
+void Error_FatalV(bool framed, const char* format, va_list args);
+void Error_Fatal(bool framed, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The framed report Error_ReportFatal shows: the header naming what was running, then the
 // call stack. Sets the process exit code to 1.

@@ -61,14 +61,7 @@ void CodeLoad_PutU32(uint8_t* p, uint32_t v)
 // and patching goes on with -1; any other process ends with exit code 1.
 void CodeLoad_Unresolved(const char* format, const char* name, bool throughRuntimeError)
 {
-    char text[1024];
-    std::snprintf(text, sizeof text, format, name ? name : "");
-    if (throughRuntimeError) {
-        Runtime_Error("%s", text);
-        return;
-    }
-    Error_Show(text, true);
-    Error_EndAfterFatal();
+    Error_Fatal(throughRuntimeError, format, name ? name : "");
 }
 
 bool CodeLoad_BadChain(const char* name)

@@ -12,11 +12,6 @@ namespace {
 // The longest text a string value can hold (its length is a 32-bit count).
 constexpr int64_t kCodeOp_MaxStringLength = 0x7FFFFFF0;
 
-double CodeOp_Real(const RValue* v)
-{
-    return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v);
-}
-
 void CodeOp_SetReal(RValue* v, double d)
 {
     v->m_real = d;
@@ -165,7 +160,7 @@ RValue* RValue::AddAssign(RValue* lhs, const RValue* rhs)
     switch (lhs->Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL:
-            lhs->m_real += CodeOp_Real(rhs);
+            lhs->m_real += rhs->Real();
             break;
         case VALUE_STRING:
             if (rhs->Kind() == VALUE_STRING)
@@ -271,11 +266,11 @@ RValue* RValue::SubAssign(RValue* lhs, const RValue* rhs)
     switch (lhs->Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL:
-            lhs->m_real -= CodeOp_Real(rhs);
+            lhs->m_real -= rhs->Real();
             break;
         case VALUE_STRING: {
             const double left = RValue_ToReal(lhs);
-            const double d = left - CodeOp_Real(rhs);
+            const double d = left - rhs->Real();
             RValue_Free(lhs);
             lhs->m_flags = 0;
             CodeOp_SetReal(lhs, d);
@@ -311,7 +306,7 @@ RValue* RValue::MulAssign(RValue* lhs, const RValue* rhs)
     switch (lhs->Kind()) {
         case VALUE_REAL:
         case VALUE_BOOL:
-            lhs->m_real *= CodeOp_Real(rhs);
+            lhs->m_real *= rhs->Real();
             break;
         case VALUE_INT32:
             if (rhs->Kind() == VALUE_INT64)
@@ -319,7 +314,7 @@ RValue* RValue::MulAssign(RValue* lhs, const RValue* rhs)
             else if (rhs->Kind() == VALUE_INT32)
                 lhs->m_i32 = CodeOp_Mul32(lhs->m_i32, rhs->m_i32);
             else
-                CodeOp_SetReal(lhs, lhs->m_i32 * CodeOp_Real(rhs));
+                CodeOp_SetReal(lhs, lhs->m_i32 * rhs->Real());
             break;
         case VALUE_INT64:
             if (rhs->Kind() == VALUE_INT64)
@@ -327,7 +322,7 @@ RValue* RValue::MulAssign(RValue* lhs, const RValue* rhs)
             else if (rhs->Kind() == VALUE_INT32)
                 lhs->m_i64 = CodeOp_Mul64(lhs->m_i64, rhs->m_i32);
             else
-                CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) * CodeOp_Real(rhs));
+                CodeOp_SetReal(lhs, static_cast<double>(lhs->m_i64) * rhs->Real());
             break;
         default:
             RValue_ReportBadOperands("*=", lhs, rhs);
@@ -377,12 +372,12 @@ RValue* CodeOp_DivOrMod(RValue* lhs, const RValue* rhs, bool remainder)
                 RValue_ReportBadOperands(op, lhs, rhs);
                 break;
             }
-            lhs->m_real = remainder ? CodeOp_RealRemainder(lhs->m_real, CodeOp_Real(rhs))
-                                    : lhs->m_real / CodeOp_Real(rhs);
+            lhs->m_real = remainder ? CodeOp_RealRemainder(lhs->m_real, rhs->Real())
+                                    : lhs->m_real / rhs->Real();
             break;
         case VALUE_STRING: {
             const double a = RValue_ToReal(lhs);
-            const double b = CodeOp_Real(rhs);
+            const double b = rhs->Real();
             const double d = remainder ? CodeOp_RealRemainder(a, b) : a / b;
             RValue_Free(lhs);
             lhs->m_flags = 0;
@@ -397,7 +392,7 @@ RValue* CodeOp_DivOrMod(RValue* lhs, const RValue* rhs, bool remainder)
                 CodeOp_IntegerDivide(lhs, rhs, remainder);
             } else {
                 const double a = lhs->Kind() == VALUE_INT64 ? static_cast<double>(lhs->m_i64) : lhs->m_i32;
-                const double b = CodeOp_Real(rhs);
+                const double b = rhs->Real();
                 CodeOp_SetReal(lhs, remainder ? CodeOp_RealRemainder(a, b) : a / b);
             }
             break;

@@ -101,25 +101,12 @@ int VM_TypeStackSize(int type)
 void VM_Error(TVMErrorContext* context, const char* format, ...)
 {
     g_errorOccurred = true;
-    if (g_errorSilence) {
-        g_errorSilenced = true;
-        if (context) {
-            context->m_pc = context->m_codeLength;
-            context->m_aborted = true;
-        }
-        return;
-    }
-    char text[1024] = "";
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(text, sizeof text, format, args);
-        va_end(args);
-    }
-    Error_ReportFatal(text, true);
-    Error_EndAfterFatal();
-    // Still here (a trap, or the game ends itself): the code must not go on with what the
-    // failed instruction left behind.
+    va_list args;
+    va_start(args, format);
+    Error_FatalV(true, format, args);
+    va_end(args);
+    // Still here (silenced, a trap, or the game ends itself): the code must not go on with
+    // what the failed instruction left behind.
     if (context) {
         context->m_pc = context->m_codeLength;
         context->m_aborted = true;

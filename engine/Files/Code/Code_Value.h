@@ -62,6 +62,15 @@ struct RValue
     uint32_t m_kind;
 
     uint32_t Kind() const { return m_kind & kValueKindMask; }
+    // Whether the value is a real, a bool or an integer: what Real() reads without a call.
+    bool IsNumber() const
+    {
+        const uint32_t k = Kind();
+        return k == VALUE_REAL || k == VALUE_BOOL || k == VALUE_INT32 || k == VALUE_INT64;
+    }
+    // The value as a real, the one fast read for hot paths: a number as above inline, any
+    // other kind through RValue_ToReal (a numeric string converts; the rest are reported).
+    inline double Real() const;
     // Kinds 1 to 4 own a resource and are released before being overwritten.
     // Kinds 1 to 4 (string, array, pointer, object) hold what a release must let go of.
     static bool KindOwnsResource(uint32_t kind) { return ((kind - 1) & kValueKindMask) < 4; }
@@ -98,6 +107,22 @@ struct RValue
     static RValue* PostIncrement(RValue* value, RValue* result);
 };
 static_assert(sizeof(RValue) == 16, "the script value is 16 bytes");
+
+double RValue_ToReal(const RValue* value);
+inline double RValue::Real() const
+{
+    switch (Kind()) {
+        case VALUE_REAL:
+        case VALUE_BOOL:
+            return m_real;
+        case VALUE_INT32:
+            return m_i32;
+        case VALUE_INT64:
+            return static_cast<double>(m_i64);
+        default:
+            return RValue_ToReal(this);
+    }
+}
 
 // A reference-counted UTF-8 text. Counts rise atomically and fall under the
 // string-and-array lock, so a decrement on the collector thread never loses an increment.

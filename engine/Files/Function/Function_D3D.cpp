@@ -534,7 +534,7 @@ bool D3D_ReadMatrix(const RValue* v, Matrix& out, bool atLeast = false)
     for (int i = 0; i < 16; ++i) {
         const RValue* e = Array_ElementPtr(v, i);
         if (!e) return false;
-        out.m[i] = float(e->Kind() == VALUE_REAL ? e->m_real : RValue_ToReal(e));
+        out.m[i] = float(e->Real());
     }
     return true;
 }

@@ -105,9 +105,14 @@ const RefArrayRow* FunctionResource_ArrayRow(const RValue* a, const char* who, c
     return &array->m_rows[0];
 }
 
-void FunctionResource_SpriteMulti(RValue& r, RValue* a, bool prefetch)
+// What an entry of the array forms of the prefetch and flush members came to.
+enum class FunctionResourceEntry { Done, Missing, Stop };
+
+// The array forms: each real entry's index goes to entry(); a missing one is named and the
+// walk goes on, a stop ends it with the result -1. Both kinds' texts say "sprite" indices.
+template <typename Entry>
+void FunctionResource_Multi(RValue& r, RValue* a, bool prefetch, const char* who, const char* kind, Entry entry)
 {
-    const char* who = prefetch ? "sprite_prefetch_multi" : "sprite_flush_multi";
     RValue_SetReal(&r, -1);
     if (!prefetch) GR_D3D_FlushBatch();
     const RefArrayRow* row = FunctionResource_ArrayRow(a, who, "sprite");
@@ -119,14 +124,22 @@ void FunctionResource_SpriteMulti(RValue& r, RValue* a, bool prefetch)
             continue;
         }
         const int index = int(item.m_real);
-        CSprite* sprite = Sprite_Data(index);
-        if (!sprite) {
-            g_debugConsole->Output("%s: Sprite id %d not found\n", who, index);
-            continue;
-        }
-        if (!FunctionResource_SpriteResidency(sprite, index, prefetch, who)) return;
+        const FunctionResourceEntry done = entry(index);
+        if (done == FunctionResourceEntry::Missing) g_debugConsole->Output("%s: %s id %d not found\n", who, kind, index);
+        if (done == FunctionResourceEntry::Stop) return;
     }
     RValue_SetReal(&r, 0);
+}
+
+void FunctionResource_SpriteMulti(RValue& r, RValue* a, bool prefetch)
+{
+    const char* who = prefetch ? "sprite_prefetch_multi" : "sprite_flush_multi";
+    FunctionResource_Multi(r, a, prefetch, who, "Sprite", [&](int index) {
+        CSprite* sprite = Sprite_Data(index);
+        if (!sprite) return FunctionResourceEntry::Missing;
+        return FunctionResource_SpriteResidency(sprite, index, prefetch, who) ? FunctionResourceEntry::Done
+                                                                              : FunctionResourceEntry::Stop;
+    });
 }
 
 const TPageEntry* FunctionResource_BackgroundPage(int index)
@@ -150,28 +163,14 @@ void FunctionResource_BackgroundOne(RValue& r, RValue* a, bool prefetch)
     RValue_SetReal(&r, 0);
 }
 
-// Kept as it has always read: the first text of the background variants says "sprite".
 void FunctionResource_BackgroundMulti(RValue& r, RValue* a, bool prefetch)
 {
-    const char* who = prefetch ? "background_prefetch_multi" : "background_flush_multi";
-    RValue_SetReal(&r, -1);
-    if (!prefetch) GR_D3D_FlushBatch();
-    const RefArrayRow* row = FunctionResource_ArrayRow(a, who, "sprite");
-    if (!row) return;
-    for (int32_t i = 0; i < row->m_length; ++i) {
-        const RValue& item = row->m_items[i];
-        if (item.Kind() != VALUE_REAL) {
-            g_debugConsole->Output("%s: array entry %d has wrong type\n", who, int(i));
-            continue;
-        }
-        const int index = int(item.m_real);
-        if (!Background_Exists(index)) {
-            g_debugConsole->Output("%s: Background id %d not found\n", who, index);
-            continue;
-        }
-        FunctionResource_PageResidency(FunctionResource_BackgroundPage(index), prefetch);
-    }
-    RValue_SetReal(&r, 0);
+    FunctionResource_Multi(r, a, prefetch, prefetch ? "background_prefetch_multi" : "background_flush_multi",
+                           "Background", [&](int index) {
+                               if (!Background_Exists(index)) return FunctionResourceEntry::Missing;
+                               FunctionResource_PageResidency(FunctionResource_BackgroundPage(index), prefetch);
+                               return FunctionResourceEntry::Done;
+                           });
 }
 
 void FunctionResource_TextureResidency(RValue& r, RValue* a, bool prefetch)

@@ -190,11 +190,7 @@ void F_background_save(RValue&, CInstance*, CInstance*, int, RValue* a)
     block.width = width;
     block.height = height;
     block.pixels.assign(size_t(width) * size_t(height), 0u);
-    const int copyWidth = std::min(width, bitmap->GetWidth()),
-              copyHeight = std::min(height, bitmap->GetHeight());
-    for (int y = 0; y < copyHeight; ++y)
-        std::memcpy(&block.pixels[size_t(y) * size_t(width)],
-                    bitmap->Pixels() + size_t(y) * size_t(bitmap->GetWidth()), size_t(copyWidth) * 4);
+    PixelBlock_Paste(block, 0, 0, width, height, bitmap->Pixels(), bitmap->GetWidth(), bitmap->GetHeight());
     FunctionGraphics_WritePng(Arg_GetString(a, 1), block);
 }
 void F_background_set_alpha_from_background(RValue&, CInstance*, CInstance*, int, RValue* a)

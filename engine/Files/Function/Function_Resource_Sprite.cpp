@@ -492,9 +492,7 @@ void F_sprite_save_strip(RValue&, CInstance*, CInstance*, int, RValue* a)
             return;
         }
         // A frame bitmap of another size is copied only where it overlaps the cell.
-        for (int y = 0; y < std::min(height, one.height); ++y)
-            std::memcpy(&strip.pixels[size_t(y) * size_t(strip.width) + size_t(frame) * size_t(width)],
-                        &one.pixels[size_t(y) * size_t(one.width)], size_t(std::min(width, one.width)) * 4);
+        PixelBlock_Paste(strip, frame * width, 0, width, height, one.pixels.data(), one.width, one.height);
     }
     FunctionGraphics_WritePng(file, strip);
 }

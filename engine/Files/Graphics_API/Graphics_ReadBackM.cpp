@@ -122,3 +122,14 @@ uint32_t GR_D3D_GetScreenPixel(int x, int y)
     TPixelBlock px;
     return GR_D3D_ReadScreenRegion(x, y, 1, 1, px) ? px.pixels[0] : 0;
 }
+
+void PixelBlock_Paste(TPixelBlock& block, int x, int y, int cellWidth, int cellHeight, const uint32_t* pixels,
+                      int width, int height)
+{
+    if (!pixels || x < 0 || y < 0) return;
+    const int columns = std::min({cellWidth, width, block.width - x});
+    const int rows = std::min({cellHeight, height, block.height - y});
+    for (int row = 0; row < rows && columns > 0; ++row)
+        std::memcpy(&block.pixels[size_t(y + row) * size_t(block.width) + size_t(x)],
+                    pixels + size_t(row) * size_t(width), size_t(columns) * 4);
+}

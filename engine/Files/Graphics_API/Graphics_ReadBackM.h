@@ -11,6 +11,11 @@ struct TPixelBlock
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
 };
+// Copies what of an image (width x height pixels, rows packed) fits the cell of the block at
+// (x, y) of cellWidth x cellHeight into the cell's top-left corner; the rest of the cell, and
+// whatever of the cell lies outside the block, is left alone.
+void PixelBlock_Paste(TPixelBlock& block, int x, int y, int cellWidth, int cellHeight, const uint32_t* pixels,
+                      int width, int height);
 
 // Pixel transfers between the GPU and memory; each first draws the pending batch.
 // Reads a rectangle of the texture into width x height pixels. Parts outside the texture stay

@@ -295,26 +295,10 @@ void GR_D3D_AdvanceFrameFence()
     VertexBuilder_batch.count = 0;
 }
 
-void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUVertexBuffer* buffer)
+namespace {
+// The built-in program and layout that draw the format under the current render state.
+void VertexBuilder_BuiltInObjects(IGpu* gpu, int format, TGpuDraw& d)
 {
-    IGpu* gpu = GR_D3D_Device();
-    if (!gpu || !buffer) return;
-    VertexBuilder_Stride(format);
-    TGpuDraw d;
-    if (Shader_GetDrawObjects(format, d.program, d.layout)) {
-        // A game shader is current: it draws, or nothing does.
-        if (!d.layout) {
-            g_debugConsole->Output("Draw failed due to invalid input layout\n");
-            return;
-        }
-        d.buffer = buffer->buffer;
-        d.topology = VertexBuilder_Topology(primitive);
-        d.byteOffset = byteOffset;
-        d.vertexCount = vertexCount;
-        g_StateManager.Flush(true);
-        gpu->Draw(d);
-        return;
-    }
     const bool plain = !g_StateManager.Values().fogEnable && !g_StateManager.Values().alphaTestEnable;
     switch (format) {
         case kVertexFormatPosColour:
@@ -337,7 +321,19 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
             }
             break;
     }
-    if (!d.layout || !d.program) {
+}
+}  // namespace
+
+void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUVertexBuffer* buffer)
+{
+    IGpu* gpu = GR_D3D_Device();
+    if (!gpu || !buffer) return;
+    VertexBuilder_Stride(format);
+    TGpuDraw d;
+    // A game shader that is current draws, or nothing does; else the format's built-in program.
+    const bool shaded = Shader_GetDrawObjects(format, d.program, d.layout);
+    if (!shaded) VertexBuilder_BuiltInObjects(gpu, format, d);
+    if (!d.layout || (!shaded && !d.program)) {
         g_debugConsole->Output("Draw failed due to invalid input layout\n");
         return;
     }

@@ -22,12 +22,6 @@ constexpr int32_t kDSGrid_FirstVersion = 601;
 // The most cells one grid may hold (16 bytes each).
 constexpr int64_t kDSGrid_MaxCells = int64_t(1) << 26;
 
-double DSGrid_Number(const RValue* v)
-{
-    const uint32_t k = v->Kind();
-    return (k == VALUE_REAL || k == VALUE_BOOL) ? v->m_real : RValue_ToReal(v);
-}
-
 struct DSGrid_Rect
 {
     int32_t x1, y1, x2, y2;
@@ -121,13 +115,13 @@ void DS_GridCellOp(int op, RValue* cell, const RValue* value)
             } else if (cellText || valueText) {
                 RValue::Assign(cell, value);
             } else {
-                const double sum = DSGrid_Number(cell) + DSGrid_Number(value);
+                const double sum = cell->Real() + value->Real();
                 RValue_SetReal(cell, sum);
             }
             return;
         case kDSGridMultiply:
             if (cellText || valueText) return;
-            RValue_SetReal(cell, DSGrid_Number(cell) * DSGrid_Number(value));
+            RValue_SetReal(cell, cell->Real() * value->Real());
             return;
         default:
             return;

@@ -231,7 +231,7 @@ bool VariableGlobal_GetHealth(CInstance*, int32_t, RValue* out)
 bool VariableGlobal_SetHealth(CInstance*, int32_t, RValue* v)
 {
     const double before = g_common.health;
-    g_common.health = VarValue_Number(v);
+    g_common.health = v->Real();
     if (before > 0 && g_common.health <= 0) PerformEvent_All(EVENT_OTHER, 9);
     return true;
 }

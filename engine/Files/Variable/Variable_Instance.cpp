@@ -77,7 +77,7 @@ bool VariableInstance_GetVSpeed(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetVSpeed(CInstance* self, int32_t, RValue* v)
 {
-    self->SetVSpeed(static_cast<float>(VarValue_Number(v)));
+    self->SetVSpeed(static_cast<float>(v->Real()));
     return true;
 }
 bool VariableInstance_GetDirection(CInstance* self, int32_t, RValue* out)
@@ -86,7 +86,7 @@ bool VariableInstance_GetDirection(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetDirection(CInstance* self, int32_t, RValue* v)
 {
-    self->SetDirection(static_cast<float>(VarValue_Number(v)));
+    self->SetDirection(static_cast<float>(v->Real()));
     return true;
 }
 bool VariableInstance_GetSpeed(CInstance* self, int32_t, RValue* out)
@@ -95,7 +95,7 @@ bool VariableInstance_GetSpeed(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetSpeed(CInstance* self, int32_t, RValue* v)
 {
-    self->SetSpeed(static_cast<float>(VarValue_Number(v)));
+    self->SetSpeed(static_cast<float>(v->Real()));
     return true;
 }
 bool VariableInstance_GetInCollisionTree(CInstance* self, int32_t, RValue* out)
@@ -230,7 +230,7 @@ bool VariableInstance_GetImageSingle(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetImageSingle(CInstance* self, int32_t, RValue* v)
 {
-    const double n = VarValue_Number(v);
+    const double n = v->Real();
     if (n < 0) {
         self->m_imageSpeed = 1;
     } else {

@@ -74,7 +74,7 @@ bool VariablePhysics_SetRotation(CInstance* self, int32_t, RValue* v)
 {
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, false);
     if (!b) return false;
-    b->SetRotation(static_cast<float>(VarValue_Number(v)));
+    b->SetRotation(static_cast<float>(v->Real()));
     return true;
 }
 bool VariablePhysics_GetPositionX(CInstance* self, int32_t, RValue* out)
@@ -110,7 +110,7 @@ bool VariablePhysics_SetAngularVelocity(CInstance* self, int32_t, RValue* v)
 {
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, false);
     if (!b) return false;
-    b->SetAngularVelocity(static_cast<float>(VarValue_Number(v)));
+    b->SetAngularVelocity(static_cast<float>(v->Real()));
     return true;
 }
 // Velocities in pixels per second; speeds in pixels per step.
@@ -200,7 +200,7 @@ bool VariablePhysics_SetBullet(CInstance* self, int32_t, RValue* v)
 {
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, false);
     if (!b) return false;
-    b->SetBullet(VarValue_Number(v) > 0.5);
+    b->SetBullet(v->Real() > 0.5);
     return true;
 }
 bool VariablePhysics_GetFixedRotation(CInstance* self, int32_t, RValue* out)
@@ -212,7 +212,7 @@ bool VariablePhysics_SetFixedRotation(CInstance* self, int32_t, RValue* v)
 {
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, false);
     if (!b) return false;
-    b->SetFixedRotation(VarValue_Number(v) > 0.5);
+    b->SetFixedRotation(v->Real() > 0.5);
     return true;
 }
 bool VariablePhysics_GetActive(CInstance* self, int32_t, RValue* out)
@@ -224,7 +224,7 @@ bool VariablePhysics_SetActive(CInstance* self, int32_t, RValue* v)
 {
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, false);
     if (!b) return false;
-    b->SetActive(VarValue_Number(v) > 0.5);
+    b->SetActive(v->Real() > 0.5);
     return true;
 }
 bool VariablePhysics_GetMass(CInstance* self, int32_t, RValue* out)

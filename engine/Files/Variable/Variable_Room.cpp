@@ -47,7 +47,7 @@ bool VariableRoom_SetSpeed(CInstance*, int32_t, RValue* v)
         return false;
     }
     if (g_loader.version2) {
-        g_FrameTimer.SetFPS(VarValue_Number(v));
+        g_FrameTimer.SetFPS(v->Real());
     } else if (CRoom* room = Room_Current()) {
         room->m_speed = speed;
     }

@@ -10,11 +10,6 @@
 // number, an integer, a float or a flag.
 
 // The value itself when it is a real, else its conversion (which reports a bad kind).
-inline double VarValue_Number(const RValue* v)
-{
-    return v->Kind() == VALUE_REAL ? v->m_real : RValue_ToReal(v);
-}
-
 // Nearest integer, ties to even. NaN and values outside the 32-bit range give the smallest
 // int32, as the processor's conversion does, instead of undefined behaviour.
 inline int32_t VarValue_RoundDouble(double d)
@@ -25,21 +20,21 @@ inline int32_t VarValue_RoundDouble(double d)
 }
 inline int32_t VarValue_Rounded(const RValue* v)
 {
-    return VarValue_RoundDouble(VarValue_Number(v));
+    return VarValue_RoundDouble(v->Real());
 }
 // Narrowed to a float first, then rounded.
 inline int32_t VarValue_RoundedFloat(const RValue* v)
 {
-    return VarValue_RoundDouble(static_cast<double>(static_cast<float>(VarValue_Number(v))));
+    return VarValue_RoundDouble(static_cast<double>(static_cast<float>(v->Real())));
 }
 inline float VarValue_Float(const RValue* v)
 {
-    return static_cast<float>(VarValue_Number(v));
+    return static_cast<float>(v->Real());
 }
 // Toward zero, with the same out-of-range result as rounding.
 inline int32_t VarValue_Truncated(const RValue* v)
 {
-    const double t = std::trunc(VarValue_Number(v));
+    const double t = std::trunc(v->Real());
     if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
     return static_cast<int32_t>(t);
 }

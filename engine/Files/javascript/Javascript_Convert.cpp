@@ -37,18 +37,6 @@ bool JSConvert_IsNumber(uint32_t k)
     return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
 }
 
-double JSConvert_Real(const RValue* v)
-{
-    switch (v->Kind()) {
-        case VALUE_INT32:
-            return v->m_i32;
-        case VALUE_INT64:
-            return double(v->m_i64);
-        default:
-            return v->m_real;
-    }
-}
-
 const char* JSConvert_Text(const RValue* v)
 {
     const char* t = RValue_GetStringPtr(v);
@@ -179,7 +167,7 @@ int JS_ToNumber(RValue* out, const RValue* v)
             return kJSDone;
         case VALUE_INT32:
         case VALUE_INT64:
-            JSConvert_SetReal(out, JSConvert_Real(v));
+            JSConvert_SetReal(out, v->Real());
             return kJSDone;
         case VALUE_NULL:
             JSConvert_SetReal(out, 0.0);
@@ -277,7 +265,7 @@ int JS_ToString(RValue* out, const RValue* v)
     out->m_kind = VALUE_UNSET;
     const uint32_t k = v->Kind();
     if (JSConvert_IsNumber(k)) {
-        const double x = JSConvert_Real(v);
+        const double x = v->Real();
         if (std::isnan(x)) JSConvert_SetString(out, "NaN");
         else if (std::isinf(x)) JSConvert_SetString(out, x > 0 ? "Infinity" : "-Infinity");
         else if (x == 0) JSConvert_SetString(out, "0");
@@ -365,7 +353,7 @@ bool JS_ToBoolean(const RValue* v)
 {
     const uint32_t k = v->Kind();
     if (JSConvert_IsNumber(k)) {
-        const double d = JSConvert_Real(v);
+        const double d = v->Real();
         return !(d == 0 || std::isnan(d));
     }
     switch (k) {
@@ -468,10 +456,10 @@ bool JS_StrictEquals(const RValue* x, const RValue* y)
     const uint32_t kx = x->Kind(), ky = y->Kind();
     if (JS_KindsDiffer(kx, ky)) return false;
     if (JSConvert_IsNumber(kx)) {
-        const double a = JSConvert_Real(x), b = ky == VALUE_BOOL ? y->m_real : JSConvert_Real(y);
+        const double a = x->Real(), b = ky == VALUE_BOOL ? y->m_real : y->Real();
         return !(std::isnan(a) || std::isnan(b)) && a == b;
     }
-    if (kx == VALUE_BOOL) return x->m_real == (ky == VALUE_BOOL ? y->m_real : JSConvert_Real(y));
+    if (kx == VALUE_BOOL) return x->m_real == (ky == VALUE_BOOL ? y->m_real : y->Real());
     switch (kx) {
         case VALUE_STRING:
             return std::strcmp(JSConvert_Text(x), JSConvert_Text(y)) == 0;
@@ -523,7 +511,7 @@ int JSConvert_Equals(bool* result, const RValue* x, const RValue* y, int depth)
                 *result = true;
                 break;
             case VALUE_REAL: {
-                const double a = JSConvert_Real(x), b = JSConvert_Real(y);
+                const double a = x->Real(), b = y->Real();
                 *result = !(std::isnan(a) || std::isnan(b)) && a == b;
                 break;
             }

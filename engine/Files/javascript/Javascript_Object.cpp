@@ -49,18 +49,6 @@ bool JSObject_IsNumberKind(uint32_t k)
     return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
 }
 
-double JSObject_Number(const RValue* v)
-{
-    switch (v->Kind()) {
-        case VALUE_INT32:
-            return v->m_i32;
-        case VALUE_INT64:
-            return double(v->m_i64);
-        default:
-            return v->m_real;
-    }
-}
-
 // A copy of value with its flags replaced; strings and arrays take a reference.
 void JSObject_StoreCopy(ZVObjectBase* object, RValue* slot, const RValue* value, uint32_t flags)
 {
@@ -197,7 +185,7 @@ bool JS_SameValue(const RValue* a, const RValue* b)
 {
     const uint32_t ka = a->Kind(), kb = b->Kind();
     if (ka != kb || ka > VALUE_NULL) return false;
-    if (JSObject_IsNumberKind(ka)) return JSObject_Number(a) == JSObject_Number(b);
+    if (JSObject_IsNumberKind(ka)) return a->Real() == b->Real();
     switch (ka) {
         case VALUE_STRING: {
             const char* x = RValue_GetStringPtr(a);
