@@ -33,16 +33,6 @@ constexpr int kBytecodeBench_Triples = 1000;
 constexpr int kBytecodeBench_LoopCount = 10000000;
 constexpr int kBytecodeBench_TableSize = 100000;
 
-// A loop over local.i from FROM while i OP LIMIT, with BODY before the step: as a compiler
-// writes it, locals read with push.l.v and written through pop.v.v.
-std::string BytecodeBench_Loop(const char* label, int from, const char* kind, int limit,
-                               const std::string& body)
-{
-    return "    push.i " + std::to_string(from) + "\n    pop.v.i local.i\n" + label + ":\n" + body +
-           "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i " +
-           std::to_string(limit) + "\n    set.i.v " + kind + "\n    bt " + label + "\n";
-}
-
 std::string BytecodeBench_Source()
 {
     std::string s =
@@ -60,12 +50,9 @@ std::string BytecodeBench_Source()
         }
     }
     const std::string n = std::to_string(kBytecodeBench_LoopCount);
-    s += ".code sum\n    push.d 0\n    pop.v.d local.s\n" +
-         BytecodeBench_Loop("SUM", 1, "2", kBytecodeBench_LoopCount,
-                            "    push.l.v s\n    push.l.v i\n    add.v.v\n    pop.v.v local.s\n") +
-         "    push.l.v s\n    ret.v\n";
+    s += Bench_BytecodeSumEntry("sum", kBytecodeBench_LoopCount);
     s += ".code floatloop\n    push.d 0\n    pop.v.d local.x\n" +
-         BytecodeBench_Loop("FLOAT", 0, "1", kBytecodeBench_LoopCount,
+         Bench_BytecodeLoop("FLOAT", 0, "1", kBytecodeBench_LoopCount,
                             "    push.l.v x\n    push.d 0.5\n    add.d.v\n    pop.v.v local.x\n") +
          "    push.l.v x\n    ret.v\n";
     s += ".code fib args=1\n    push.v arg.#0\n    push.i.e 2\n    set.i.v 1\n    bf FIB\n    push.v arg.#0\n"
@@ -75,7 +62,7 @@ std::string BytecodeBench_Source()
          ".code fib27\n    push.i 27\n    conv.i.v\n    call.i fib 1\n    ret.v\n";
     // The string-keyed table: a map keyed "k1" to "k100000"; the result is its size.
     s += ".code table\n    call.i ds_map_create 0\n    pop.v.v local.m\n" +
-         BytecodeBench_Loop(
+         Bench_BytecodeLoop(
              "TABLE", 1, "2", kBytecodeBench_TableSize,
              "    push.l.v i\n    push.s \"k\"\n    push.l.v i\n    call.i string 1\n    add.v.s\n"
              "    push.l.v m\n    call.i ds_map_set 3\n    popz.v\n") +

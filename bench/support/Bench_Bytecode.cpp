@@ -51,3 +51,17 @@ bool Bench_LoadBytecodeGame(const std::string& header, const std::string& source
     std::filesystem::remove_all(folder, ignored);
     return loaded;
 }
+
+std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, int limit, const std::string& body)
+{
+    return "    push.i " + std::to_string(from) + "\n    pop.v.i local.i\n" + label + ":\n" + body +
+           "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i " +
+           std::to_string(limit) + "\n    set.i.v " + kind + "\n    bt " + label + "\n";
+}
+
+std::string Bench_BytecodeSumEntry(const char* name, int count)
+{
+    return std::string(".code ") + name + "\n    push.d 0\n    pop.v.d local.s\n" +
+           Bench_BytecodeLoop("SUM", 1, "2", count, "    push.l.v s\n    push.l.v i\n    add.v.v\n    pop.v.v local.s\n") +
+           "    push.l.v s\n    ret.v\n";
+}

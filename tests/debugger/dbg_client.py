@@ -22,6 +22,7 @@ UPDATE, STRUCTURE, PAUSE, RESUME, STEP, INSTANCES, OBJECTS, BREAKPOINTS, WATCHES
 ARRAYS, DATA, RESTART, PICKED, BUFFERS, SET, TEXTURES, BATCH, QUIT, DEBUGFILE, TOKEN = 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 100
 INTO, OVER, OUT = 0, 1, 2
 CTL = 100001  # the controller instance's id
+KEEP = None  # with --capture, what the client sends is kept as seeds of the packet fuzz target
 
 
 def string(text):
@@ -252,7 +253,10 @@ class Client:
             self.sock.sendall(request(TOKEN, string(token)))
 
     def send(self, command, payload=b""):
-        self.sock.sendall(request(command, payload))
+        data = request(command, payload)
+        if KEEP:
+            KEEP.keep("fuzz_debug_packet", data)
+        self.sock.sendall(data)
 
     def receive(self, timeout=WAIT):
         """One reply packet, whole: its header's length is the packet's."""
@@ -353,6 +357,8 @@ class Client:
 
 
 def start(args, game="dbg_game.win", wait=True, extra_env=None, options=()):
+    global KEEP
+    KEEP = args.keep
     params = ["-debugserver", "0"] + (["-debugwait"] if wait else [])
     runner = args.start(game, params, frames=2000000, extra_env=extra_env, options=list(options))
     port = int(runner.wait_line(r"Debugger listening on 127\.0\.0\.1:(\d+)$").group(1))
@@ -372,7 +378,7 @@ def login(args, **kw):
 PUSH_D = 0xC0000000   # push.d, an 8-byte operand
 CONV_DV = 0x07500000  # conv.d.v
 PUSH_GLOBAL = 0xC005FFFB  # push.v of a global; operand: the variable reference
-CALL_I = 0xD9000000   # call.i, argument count in the low 16 bits; operand: the function
+CALL_I = 0xD9020000   # call.i, argument count in the low 16 bits; operand: the function
 
 
 def expression(name, code, variables=(), functions=(), strings=(), literals=()):
@@ -582,6 +588,12 @@ def case_payloads(args):
     check((surface, w, h, n) == (surf, 2, 2, 16) and texture >= 0, "the surface %r" % ((texture, surface, w, h, n),))
     check(r.bytes(16) == bytes([255, 0, 0, 255]) * 4, "the surface's pixels")
     r.done()
+    # The same pixels read as the texture behind it.
+    r = c.call(TEXTURES, struct.pack("<iII", 1, texture, 1))
+    check(r.u32() == 1, "texture count")
+    check((r.s32(), r.s32(), r.u32(), r.u32(), r.u32()) == (texture, -1, 2, 2, 16), "the texture's head")
+    check(r.bytes(16) == bytes([255, 0, 0, 255]) * 4, "the texture's pixels")
+    r.done()
     # Setting an element: the list's item 3 becomes 42.
     r = c.call(SET, struct.pack("<5Id", 0, lst, 3, 0, 0, 42.0))
     check(r.u32() == 1, "set element")
@@ -671,8 +683,21 @@ def case_dialog(args):
     os.remove(hold)
 
 
+def case_gcwait(args):
+    # With the collector on the game waits while it is prepared, before its main loop.
+    runner, c = login(args, game="dbg_gc.win")
+    runner.wait_line(r"^\.\.\.Waiting for debugger to connect\.\.\.$", after=0)
+    check(runner.count(r"Entering main loop") == 0, "the main loop began before the debugger was ready")
+    c.set_breakpoints([])
+    c.send(RESUME)
+    runner.wait_line(r"Entering main loop")
+    deadline = time.monotonic() + WAIT
+    while c.globals().get("ticks") != ("real", 1.0):
+        check(time.monotonic() < deadline, "the game does not run")
+
+
 CASES = {"protocol": case_protocol, "nofile": case_nofile, "breakpoints": case_breakpoints,
-         "payloads": case_payloads, "hostile": case_hostile, "dialog": case_dialog}
+         "payloads": case_payloads, "hostile": case_hostile, "dialog": case_dialog, "gcwait": case_gcwait}
 
 if __name__ == "__main__":
     sys.exit(netpeer.main(CASES))

@@ -9,7 +9,7 @@ endif()
 
 set(ZV_DBG_GAMES ${CMAKE_BINARY_DIR}/debugger_games)
 set(ZV_DBG_GAME_FILES)
-foreach(game dbg_game dbg_dialog dbg_plain)
+foreach(game dbg_game dbg_dialog dbg_plain dbg_gc)
   zv_datafile(
     OUTPUT ${ZV_DBG_GAMES}/${game}.win
     MANIFEST ${CMAKE_SOURCE_DIR}/tests/debugger/${game}.txt
@@ -20,7 +20,7 @@ endforeach()
 add_custom_target(debugger_games ALL DEPENDS ${ZV_DBG_GAME_FILES})
 add_dependencies(zv_tests debugger_games)
 
-foreach(case protocol nofile breakpoints payloads hostile dialog)
+foreach(case protocol nofile breakpoints payloads hostile dialog gcwait)
   add_test(NAME debugger_${case}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/debugger/dbg_client.py --runner $<TARGET_FILE:runner>
                    --games ${ZV_DBG_GAMES} ${case})

@@ -4,6 +4,7 @@
 // list that only compute (strings, numbers, arrays, structures, the interpreter's helpers)
 // do nothing, so that the code cannot reach files, the network or dialogs. Nothing may crash,
 // hang or read outside the code, the stack or the file.
+#include "Fuzz_Builtins.h"
 #include "Fuzz_Console.h"
 #include "Fuzz_Loader.h"
 
@@ -30,39 +31,6 @@
 #include <vector>
 
 namespace {
-void BytecodeRunFuzz_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
-
-// Built-ins that only compute on their arguments and the runtime's values.
-bool BytecodeRunFuzz_Allowed(const char* name)
-{
-    static const char* const kRefused[] = {"save", "load", "file",  "async",
-                                           "http", "url",  "shell", "network"};
-    for (const char* word : kRefused)
-        if (std::strstr(name, word)) return false;
-    static const char* const kPrefixes[] = {
-        "@@",          "$",        "string",      "real",    "chr",      "ord",
-        "array_",      "ds_",      "variable_",   "is_",     "typeof",   "instanceof",
-        "method",      "script_",  "struct_",     "json_",   "base64_",  "md5_",
-        "sha1_",       "math_",    "lengthdir_",  "point_",  "int64",    "bool",
-        "ptr",         "weak_ref", "debug_event", "abs",     "sign",     "floor",
-        "ceil",        "round",    "frac",        "min",     "max",      "clamp",
-        "lerp",        "mean",     "median",      "sqr",     "power",    "exp",
-        "ln",          "log",      "sin",         "cos",     "tan",      "arc",
-        "dsin",        "dcos",     "dtan",        "darc",    "degtorad", "radtodeg",
-        "dot_product", "choose",   "random",      "irandom", "buffer_",  "show_debug_message",
-    };
-    for (const char* prefix : kPrefixes)
-        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
-    return false;
-}
-
-void BytecodeRunFuzz_RestrictBuiltins()
-{
-    for (int32_t i = 0; i < g_builtinCount; ++i)
-        if (!BytecodeRunFuzz_Allowed(g_builtinTable[i].m_name))
-            g_builtinTable[i].m_function = BytecodeRunFuzz_Nothing;
-}
-
 void BytecodeRunFuzz_RunEveryEntry()
 {
     CInstance self(0.0f, 0.0f, 100001, 0, false);
@@ -97,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t* p = image.empty() ? nullptr : image.data();
     std::string why;
     if (Loader_PreScan(p, size, why) && !g_codeIsCompiled) {
-        BytecodeRunFuzz_RestrictBuiltins();
+        Fuzz_RestrictToComputingBuiltins();
         if (Loader_ProcessChunks(p, size) && Code_Constant_Prepare() && Script_Prepare() &&
             TimeLine_Prepare() && Object_Prepare())
             BytecodeRunFuzz_RunEveryEntry();

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -62,4 +63,38 @@ inline double Fuzz_Real(const CValueHolder& value)
 {
     const RValue* v = value.Get();
     return v->Kind() == VALUE_REAL ? v->m_real : 0.0;
+}
+
+inline void FuzzBuiltins_Nothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+// Built-ins that only compute on their arguments and the runtime's values.
+inline bool FuzzBuiltins_Allowed(const char* name)
+{
+    static const char* const kRefused[] = {"save", "load", "file",  "async",
+                                           "http", "url",  "shell", "network"};
+    for (const char* word : kRefused)
+        if (std::strstr(name, word)) return false;
+    static const char* const kPrefixes[] = {
+        "@@",          "$",        "string",      "real",    "chr",      "ord",
+        "array_",      "ds_",      "variable_",   "is_",     "typeof",   "instanceof",
+        "method",      "script_",  "struct_",     "json_",   "base64_",  "md5_",
+        "sha1_",       "math_",    "lengthdir_",  "point_",  "int64",    "bool",
+        "ptr",         "weak_ref", "debug_event", "abs",     "sign",     "floor",
+        "ceil",        "round",    "frac",        "min",     "max",      "clamp",
+        "lerp",        "mean",     "median",      "sqr",     "power",    "exp",
+        "ln",          "log",      "sin",         "cos",     "tan",      "arc",
+        "dsin",        "dcos",     "dtan",        "darc",    "degtorad", "radtodeg",
+        "dot_product", "choose",   "random",      "irandom", "buffer_",  "show_debug_message",
+    };
+    for (const char* prefix : kPrefixes)
+        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
+    return false;
+}
+
+// Every built-in outside that list does nothing: fuzzed code reaches no file, network or dialog.
+inline void Fuzz_RestrictToComputingBuiltins()
+{
+    for (int32_t i = 0; i < g_builtinCount; ++i)
+        if (!FuzzBuiltins_Allowed(g_builtinTable[i].m_name))
+            g_builtinTable[i].m_function = FuzzBuiltins_Nothing;
 }

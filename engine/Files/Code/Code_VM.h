@@ -292,7 +292,8 @@ bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, s
 
 // The number of branches taken so far (window messages are pumped every 4,096).
 extern uint32_t g_vmBranchCount;
-// Tests and fuzzing only: once about this many more branches have been taken (counted at each
-// pump), every running code ends with an error as soon as it branches, until the bound is set
-// again; a negative count (the start value) sets no bound. Main thread.
+// Tests, fuzzing and the debugger's expressions only: once about this many more branches have
+// been taken (counted at each pump), every running code ends with an error as soon as it
+// branches, until the bound is set again; a negative count (the start value) sets no bound.
+// Main thread.
 void VM_SetBranchBoundForTest(int64_t branches);

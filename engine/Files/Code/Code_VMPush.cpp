@@ -518,7 +518,9 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f
     const int32_t id = int32_t(VM_Load<uint32_t>(operand) & kVMRefIdMask);
     RValue out = VMPush_Real(0);
     if (id < g_builtinVariableCount) {
-        Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
+        // Mended: the getter runs with no instance, which only a game-wide variable's getter
+        // takes; a per-instance one leaves the zeroed value instead of reading through null.
+        if (id >= g_builtinInstanceVariableCount) Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
     } else {
         VM_Error(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
                  g_builtinVariableCount);

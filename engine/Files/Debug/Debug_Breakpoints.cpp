@@ -19,6 +19,9 @@
 
 namespace {
 constexpr uint32_t kDebugBreak_StringPush = 0xC0070000u;  // push of an expression string
+// An expression that loops is stopped (with an error: no value) after about this many branches,
+// so that the client's code cannot hang the game.
+constexpr int64_t kDebugBreak_MaxBranches = 1 << 20;
 
 // The conditions of the breakpoints, owned here while their records last.
 std::map<const uint32_t*, std::vector<uint8_t>>& DebugBreak_Conditions()
@@ -29,6 +32,7 @@ std::map<const uint32_t*, std::vector<uint8_t>>& DebugBreak_Conditions()
 
 // The strings of the expression that runs now (what type-7 pushes read).
 const std::vector<std::string>* DebugBreak_strings = nullptr;
+bool DebugBreak_run = true;
 
 // The instruction word of the game's code at the address, or null when the address is not the
 // start of an instruction inside a code buffer of the game. The buffer's handler table is built
@@ -100,6 +104,43 @@ bool DebugBreak_StringsFit(const std::vector<uint8_t>& code, size_t strings)
         pc += size_t(VM_InstructionLength(word));
     }
     return true;
+}
+
+// Whether the code leaves a value (16 bytes) on top when it ends: its last instruction pushes
+// one, and no path ends before it (a branch to the end, an exit, a return of another type).
+// The result is read as a value, so typed items there would be read as one.
+bool DebugBreak_EndsInValue(const std::vector<uint8_t>& code)
+{
+    if (code.empty()) return true;
+    uint32_t last = 0;
+    for (size_t pc = 0; pc + 4 <= code.size();) {
+        const uint32_t word = DebugBreak_Get(code, pc);
+        const int op = VM_WordHandler(word);
+        const bool exitForm = op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
+        const bool branch = op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF || op == VM_OP_PUSHENV ||
+                            (op == VM_OP_POPENV && !exitForm);
+        if (branch && int64_t(pc) + 4 * int64_t(VM_WordBranchOffset(word)) >= int64_t(code.size()))
+            return false;
+        if (op == VM_OP_EXIT || exitForm || (op == VM_OP_RET && VM_WordType1(word) != VM_TYPE_VARIABLE))
+            return false;
+        last = word;
+        pc += size_t(VM_InstructionLength(word));
+    }
+    switch (VM_WordHandler(last)) {
+        case VM_OP_PUSHLOCAL:
+        case VM_OP_PUSHGLOBAL:
+        case VM_OP_PUSHBUILTIN:
+        case VM_OP_CALL:
+            return true;
+        case VM_OP_PUSH:
+        case VM_OP_DUP:
+        case VM_OP_RET:
+            return VM_WordType1(last) == VM_TYPE_VARIABLE;
+        case VM_OP_CONV:
+            return VM_WordType2(last) == VM_TYPE_VARIABLE;
+        default:
+            return false;
+    }
 }
 
 bool DebugBreak_ReadFixups(CDebugRequest& r, TDebugExpression& out, bool variables, bool& refused,
@@ -174,6 +215,8 @@ bool Debug_ReadExpression(CDebugRequest& r, TDebugExpression& out, bool& refused
         return DebugBreak_Refuse(refused, why, fault);
     if (!DebugBreak_StringsFit(out.code, out.strings.size()))
         return DebugBreak_Refuse(refused, why, "a string push names no string of the expression");
+    if (!DebugBreak_EndsInValue(out.code))
+        return DebugBreak_Refuse(refused, why, "the expression does not end with a value");
     return true;
 }
 
@@ -182,7 +225,7 @@ bool Debug_EvaluateExpression(const TDebugExpression& e, RValue* out)
     RValue_Free(out);
     RValue_InitUnset(out);
     // Script code runs on the main thread only: the link's thread answers the request unevaluated.
-    if (!Runner_IsMainThread()) return false;
+    if (!Runner_IsMainThread() || !DebugBreak_run) return false;
     VMFrame* frame = g_vmCurrentFrame;
     std::unique_ptr<CInstance> own;
     CInstance* self = frame ? frame->m_self : nullptr;
@@ -208,8 +251,10 @@ bool Debug_EvaluateExpression(const TDebugExpression& e, RValue* out)
     g_errorSilenced = false;
     const std::vector<std::string>* strings = DebugBreak_strings;
     DebugBreak_strings = &e.strings;
+    VM_SetBranchBoundForTest(kDebugBreak_MaxBranches);
     const bool ran = code.m_bytecode->m_size <= 0 ||
                      VM_ExecuteCode(&code, self, other, out, 0, nullptr, frame ? frame->m_locals : nullptr);
+    VM_SetBranchBoundForTest(-1);
     const bool ok = ran && !g_errorSilenced;
     DebugBreak_strings = strings;
     g_errorSilence = silence;
@@ -236,6 +281,11 @@ bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* 
     std::string why;
     if (!Debug_ReadExpression(r, e, refused, why) || refused) return false;
     return Debug_EvaluateExpression(e, out);
+}
+
+void Debug_SetExpressionsRunForTest(bool run)
+{
+    DebugBreak_run = run;
 }
 
 const char* VM_DebugString(uint32_t index)

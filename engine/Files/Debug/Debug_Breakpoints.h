@@ -13,3 +13,7 @@ bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* 
 // fix-ups, references and strings (beyond them it is refused).
 constexpr uint32_t kDebugMaxExpressionCode = 64 * 1024;
 constexpr uint32_t kDebugMaxExpressionItems = 4096;
+
+// Fuzzing only: expressions are read, checked and patched but not run (off: as if each one
+// reported an error). Their code is the interpreter's to check; the link's part is the reading.
+void Debug_SetExpressionsRunForTest(bool run);

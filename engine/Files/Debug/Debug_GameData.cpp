@@ -226,18 +226,31 @@ std::vector<bool>& DebugData_GlobalNamesSent()
     return sent;
 }
 
+// A global's name: the data file's global of that slot, else (with the collector on, where the
+// globals object's own properties take names of the instance table) the instance name.
+const char* DebugData_GlobalName(const std::vector<const char*>& globals, int32_t slot)
+{
+    if (slot >= 0 && size_t(slot) < globals.size() && globals[size_t(slot)]) return globals[size_t(slot)];
+    return Variable_GetName(nullptr, kScopeInstance, kVariableUserBase + slot);
+}
+
 void DebugData_WriteGlobals(CDebugWriter& w, bool wanted)
 {
     CDebugData_Count count(w);
     if (!wanted) return;
-    const int32_t scope = GC_IsEnabled() ? kScopeInstance : kScopeGlobal;
     std::vector<bool>& sent = DebugData_GlobalNamesSent();
+    std::vector<const char*> globals;
+    for (const auto& [index, name] : Variable_ListNames(kScopeGlobal)) {
+        if (size_t(index) >= globals.size()) globals.resize(size_t(index) + 1, nullptr);
+        globals[size_t(index)] = name;
+    }
     DebugData_ForEachVariable(g_globalObject, [&](int32_t slot, const RValue& v) {
         const int32_t id = kVariableUserBase + slot;
         w.S32(id);
         if (g_loader.version2) {
-            if (slot < kVariableUserBase && (size_t(slot) >= sent.size() || !sent[size_t(slot)])) {
-                const char* name = Variable_GetName(nullptr, scope, id);
+            if (slot >= 0 && slot < kVariableUserBase &&
+                (size_t(slot) >= sent.size() || !sent[size_t(slot)])) {
+                const char* name = DebugData_GlobalName(globals, slot);
                 g_debugConsole->Output("Sending global name: varind:%d name:%s\n", slot, name);
                 if (size_t(slot) >= sent.size()) sent.resize(size_t(slot) + 1, false);
                 sent[size_t(slot)] = true;

@@ -1,6 +1,5 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
@@ -146,8 +145,7 @@ void DebugStruct_WriteFunctions(CDebugWriter& w)
         w.U32(uint32_t(g_builtinVariableCount));
         for (int32_t i = 0; i < g_builtinVariableCount; ++i) w.String(g_builtinVariables[i].m_name);
     }
-    // With the collector on, globals live in the instance name table.
-    DebugStruct_WriteNames(w, GC_IsEnabled() ? kScopeInstance : kScopeGlobal, 0, true);
+    DebugStruct_WriteNames(w, kScopeGlobal, 0, true);
     DebugStruct_WriteNames(w, kScopeInstance, kVariableUserBase, false);
     const int32_t codes = Variable_CodeLocalsCount();
     const size_t countAt = w.Reserve32();

@@ -62,6 +62,7 @@ struct TDebugLinkState
     bool breakpointsSent = false;
     bool lastMouseDown = false;
     int32_t pauseLoops = 0;  // Debug_WaitWhilePaused runs
+    int32_t serving = 0;     // a request is being answered (its code may run script code)
     int32_t picked = -1;
     int64_t lastTick = 0;
     TDebugStep step;
@@ -450,14 +451,32 @@ void Debug_Tick()
 void Debug_TickFromCode()
 {
     TDebugLinkState& s = DebugLink();
-    if (!s.server || g_common.debuggerPaused) return;
+    // Code that a request runs (a watch) does not serve the next request inside the first.
+    if (!s.server || g_common.debuggerPaused || s.serving) return;
     if (Timing_NowMicroseconds() - s.lastTick <= kDebugLink_CodeTickMicroseconds) return;
     Debug_Tick();
+}
+
+void Debug_WaitUntilReady()
+{
+    TDebugLinkState& s = DebugLink();
+    if (!s.server || !s.waiting) return;
+    s.waiting = false;
+    g_common.debuggerPaused = true;
+    g_outputConsole->Output("...Waiting for debugger to connect...\n");
+    while (s.server && !Window_QuitPending() &&
+           !(s.connected && s.breakpointsSent && !g_common.debuggerPaused)) {
+        Debug_Tick();
+        DebugLink_WaitForClient(kDebugLink_PauseWaitMs);
+    }
+    g_common.debuggerPaused = false;
 }
 
 int Debug_WaitWhilePaused()
 {
     TDebugLinkState& s = DebugLink();
+    // Code that a request runs cannot hold the game: the link is answering that request.
+    if (s.serving) return 0;
     Debug_SetPaused(true);
     // The break request of a pause is this stop.
     VM_ClearBreakRequest();
@@ -493,7 +512,8 @@ void Debug_StartThread()
 {
     TDebugLinkState& s = DebugLink();
     Profiler::SetSuspended(true);
-    if (!s.server || s.thread) return;
+    // A dialog opened by code that a request runs leaves the link to that request.
+    if (!s.server || s.thread || s.serving) return;
     {
         MutexLock lock(s.threadMutex);
         s.threadQuit = false;
@@ -566,9 +586,23 @@ void Debug_Shutdown()
     s.testSession = false;
 }
 
+namespace {
+class CDebugLink_Serving
+{
+public:
+    CDebugLink_Serving() { ++DebugLink().serving; }
+    ~CDebugLink_Serving() { --DebugLink().serving; }
+    CDebugLink_Serving(const CDebugLink_Serving&) = delete;
+    CDebugLink_Serving& operator=(const CDebugLink_Serving&) = delete;
+};
+}  // namespace
+
 void ProcessDebugPacket(zvSocket* link, const uint8_t* packet, size_t length)
 {
     TDebugLinkState& s = DebugLink();
+    // A request inside a request (its code reaching the link again) is not answered.
+    if (s.serving) return;
+    const CDebugLink_Serving serving;
     s.reply.clear();
     CDebugRequest request(packet, length);
     uint32_t tag = 0, word = 0, total = 0, command = 0;
@@ -688,6 +722,27 @@ size_t Debug_LinkBufferBytes()
     }
     if (s.server) n += s.server->m_receive.size();
     return n;
+}
+
+size_t Debug_QueuedMessageCount()
+{
+    TDebugLinkState& s = DebugLink();
+    MutexLock lock(s.shared);
+    return s.messages.size();
+}
+
+bool Debug_MessageOverflow()
+{
+    TDebugLinkState& s = DebugLink();
+    MutexLock lock(s.shared);
+    return s.overflow;
+}
+
+size_t Debug_QueuedOutputBytes()
+{
+    TDebugLinkState& s = DebugLink();
+    MutexLock lock(s.shared);
+    return s.output.size();
 }
 
 const std::vector<uint8_t>& Debug_LastReply()

@@ -26,6 +26,10 @@ void Debug_TickFromCode();
 // then leaves the game paused and the tick starts the first room once the client resumes it.
 bool Debug_WaitForConnection();
 bool Debug_IsWaitingForDebugger();
+// The start-up of a game whose scripts' top-level bodies run as it is prepared (the collector
+// on): with "-debugwait", the link is served until a client has connected, sent its
+// breakpoints and let the game run; the game then starts its first room as usual.
+void Debug_WaitUntilReady();
 bool Debug_ServerExists();
 bool Debug_IsConnected();
 void Debug_SetConnected(bool connected);
@@ -59,6 +63,10 @@ void Debug_Shutdown();
 // One request from the client that sent it (the server's packet hook). Tests and the fuzz
 // target call it directly; replies go to the client socket (none when it is null).
 void ProcessDebugPacket(zvSocket* link, const uint8_t* packet, size_t length);
+// Tests: the messages waiting, whether one was dropped for want of room, the output waiting.
+size_t Debug_QueuedMessageCount();
+bool Debug_MessageOverflow();
+size_t Debug_QueuedOutputBytes();
 // Tests: the reply bytes of the last request answered, and the session's token.
 const std::vector<uint8_t>& Debug_LastReply();
 const std::string& Debug_SessionToken();

@@ -1,6 +1,5 @@
 // The GPU state members: render and sampler states with their stack, the whole state as a
 // ds_map, and the batch and texture flushes; the registrar of the whole family.
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_D3D.h"
 
 #include "Files/Base/Console.h"
@@ -9,6 +8,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"

@@ -1,6 +1,5 @@
 // Debug output, the debug overlay, runner debug commands by name, variables by name and the
 // extension options.
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Base/Console.h"
@@ -13,6 +12,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Code/Code_GC.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Surface.h"

@@ -1,4 +1,3 @@
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/IO/IO_GameSave.h"
 
 #include "Files/Base/Console.h"
@@ -8,6 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_WindowM.h"

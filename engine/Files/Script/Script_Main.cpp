@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
 #include "Platform/MemoryManager.h"
@@ -124,6 +125,8 @@ bool Script_Prepare()
     // With the collector on, each interpreted script's top-level body runs once (it defines the
     // script's functions); scripts bound to compiled functions have none.
     if (g_loader.gcOn && !g_codeIsCompiled) {
+        // A game that waits for the debugger runs them once its client is ready.
+        Debug_WaitUntilReady();
         for (int i = 0; i < scripts.Count(); ++i) {
             const CScript* script = scripts.Data(i);
             const CCode* code = script ? script->GetCode() : nullptr;
