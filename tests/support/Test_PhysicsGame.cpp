@@ -1,5 +1,6 @@
 #include "support/Test_PhysicsGame.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -76,7 +77,11 @@ CPhysicsGame::~CPhysicsGame()
 
 std::vector<std::string> CPhysicsGame::Step(int frames)
 {
-    return Harness_Step(frames).errors;
+    // The step collects its own errors; a recorder the test has installed records again after it.
+    const ErrorTrapFn before = Error_GetTrap();
+    std::vector<std::string> errors = Harness_Step(frames).errors;
+    if (before) Error_SetTrap(before);
+    return errors;
 }
 
 CInstance* CPhysicsGame::Instance(int32_t id) const

@@ -26,7 +26,8 @@ public:
     const std::string& Why() const { return m_why; }
     // The errors reported while the game started.
     const std::vector<std::string>& StartErrors() const { return m_startErrors; }
-    // Runs frames; the errors reported meanwhile.
+    // Runs frames; the errors reported meanwhile (which an error recorder the test has made
+    // does not see; it records again afterwards).
     std::vector<std::string> Step(int frames = 1);
     CInstance* Instance(int32_t id) const;
     CPhysicsWorld* World() const;

@@ -277,7 +277,7 @@ void CPhysicsJoint::SetValue(int32_t code, double value)
     b2Joint* j = m_joint;
     const int32_t kind = m_kind;
     // Only the kinds that take the code look at the value.
-    const auto finite = [v]() { return PhysicsCheck_Finite(v, "joint value"); };
+    const auto finite = [v]() { return PhysicsCheck_Value(v, "joint value"); };
     switch (code) {
         case kJointMotorSpeed:
             if (kind == kPhysicsJointRevolute && finite()) static_cast<b2RevoluteJoint*>(j)->SetMotorSpeed(v);
@@ -307,7 +307,11 @@ void CPhysicsJoint::SetValue(int32_t code, double value)
             break;
         case kJointDampingRatio:
         case kJointFrequency:
-            if (PhysicsJoint_HasSpring(kind) && finite()) {
+            // A negative damping ratio would feed the spring until the bodies' places stop
+            // being numbers.
+            if (PhysicsJoint_HasSpring(kind) && finite() &&
+                (code == kJointFrequency ||
+                 PhysicsCheck_Holds(!(v < 0), "joint value", "dampingRatio >= 0.0f"))) {
                 (code == kJointFrequency ? m_frequency : m_dampingRatio) = v;
                 ApplySpring();
             }
@@ -332,11 +336,13 @@ void CPhysicsJoint::SetValue(int32_t code, double value)
                 static_cast<b2DistanceJoint*>(j)->SetMaxLength(v);
             break;
         case kJointMaxTorque:
-            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint torque"))
+            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint torque") &&
+                PhysicsCheck_Value(v, "friction joint torque"))
                 static_cast<b2FrictionJoint*>(j)->SetMaxTorque(v);
             break;
         case kJointMaxForce:
-            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint force"))
+            if (kind == kPhysicsJointFriction && PhysicsCheck_NotNegative(v, "friction joint force") &&
+                PhysicsCheck_Value(v, "friction joint force"))
                 static_cast<b2FrictionJoint*>(j)->SetMaxForce(v);
             break;
         default:

@@ -34,8 +34,15 @@ bool PhysicsWorldJoints_Bodies(const CPhysicsWorld* world, const CPhysicsObject*
 // An axis the library can make a unit vector of.
 bool PhysicsWorldJoints_Axis(b2Vec2 axis, const char* what)
 {
-    if (!PhysicsCheck_Vec(axis, what)) return false;
+    if (!PhysicsCheck_Point(axis, what)) return false;
     return PhysicsCheck_Holds(axis.Length() >= b2_epsilon, what, "the axis has a length");
+}
+
+// A spring that damps: a negative damping ratio would feed the spring until the bodies' places
+// stop being numbers.
+bool PhysicsWorldJoints_Damping(float ratio, const char* what)
+{
+    return PhysicsCheck_Holds(!(ratio < 0), what, "dampingRatio >= 0.0f");
 }
 
 void PhysicsWorldJoints_Wake(CPhysicsObject* a, CPhysicsObject* b)
@@ -98,10 +105,10 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     const float lower = args.lowerAngle * kPhysicsWorldJoints_Pi / 180.0f;
     const float upper = args.upperAngle * kPhysicsWorldJoints_Pi / 180.0f;
     if (!PhysicsWorldJoints_Bodies(this, a, b, "revolute joint") ||
-        !PhysicsCheck_Point(anchor, "revolute joint") || !PhysicsCheck_Finite(lower, "revolute joint") ||
-        !PhysicsCheck_Finite(upper, "revolute joint") ||
-        !PhysicsCheck_Finite(args.maxMotorTorque, "revolute joint") ||
-        !PhysicsCheck_Finite(args.motorSpeed, "revolute joint"))
+        !PhysicsCheck_Point(anchor, "revolute joint") || !PhysicsCheck_Value(lower, "revolute joint") ||
+        !PhysicsCheck_Value(upper, "revolute joint") ||
+        !PhysicsCheck_Value(args.maxMotorTorque, "revolute joint") ||
+        !PhysicsCheck_Value(args.motorSpeed, "revolute joint"))
         return -1;
     PhysicsWorldJoints_Wake(a, b);
     b2RevoluteJointDef def;
@@ -125,8 +132,8 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
         !PhysicsCheck_Point(anchor, "prismatic joint") || !PhysicsWorldJoints_Axis(axis, "prismatic joint") ||
         !PhysicsCheck_Length(lower, "prismatic joint") || !PhysicsCheck_Length(upper, "prismatic joint") ||
         !PhysicsCheck_Holds(lower <= upper, "prismatic joint", "m_lowerTranslation <= m_upperTranslation") ||
-        !PhysicsCheck_Finite(args.maxMotorForce, "prismatic joint") ||
-        !PhysicsCheck_Finite(args.motorSpeed, "prismatic joint"))
+        !PhysicsCheck_Value(args.maxMotorForce, "prismatic joint") ||
+        !PhysicsCheck_Value(args.motorSpeed, "prismatic joint"))
         return -1;
     PhysicsWorldJoints_Wake(a, b);
     b2PrismaticJointDef def;
@@ -151,7 +158,7 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b,
     if (!PhysicsWorldJoints_Bodies(this, a, b, "pulley joint") ||
         !PhysicsCheck_Point(groundA, "pulley joint") || !PhysicsCheck_Point(groundB, "pulley joint") ||
         !PhysicsCheck_Point(localA, "pulley joint") || !PhysicsCheck_Point(localB, "pulley joint") ||
-        !PhysicsCheck_Finite(args.ratio, "pulley joint") ||
+        !PhysicsCheck_Value(args.ratio, "pulley joint") ||
         !PhysicsCheck_Holds(args.ratio > b2_epsilon, "pulley joint", "ratio > b2_epsilon") ||
         !PhysicsCheck_Holds(b2DistanceSquared(groundA, groundB) > b2_linearSlop * b2_linearSlop,
                             "pulley joint", "the ground anchors lie apart"))
@@ -174,10 +181,11 @@ int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b,
     const b2Vec2 anchor(args.x * m_scale, args.y * m_scale), axis(args.axisX, args.axisY);
     if (!PhysicsWorldJoints_Bodies(this, a, b, "wheel joint") || !PhysicsCheck_Point(anchor, "wheel joint") ||
         !PhysicsWorldJoints_Axis(axis, "wheel joint") ||
-        !PhysicsCheck_Finite(args.maxMotorTorque, "wheel joint") ||
-        !PhysicsCheck_Finite(args.motorSpeed, "wheel joint") ||
-        !PhysicsCheck_Finite(args.frequency, "wheel joint") ||
-        !PhysicsCheck_Finite(args.dampingRatio, "wheel joint"))
+        !PhysicsCheck_Value(args.maxMotorTorque, "wheel joint") ||
+        !PhysicsCheck_Value(args.motorSpeed, "wheel joint") ||
+        !PhysicsCheck_Value(args.frequency, "wheel joint") ||
+        !PhysicsCheck_Value(args.dampingRatio, "wheel joint") ||
+        !PhysicsWorldJoints_Damping(args.dampingRatio, "wheel joint"))
         return -1;
     PhysicsWorldJoints_Wake(a, b);
     b2WheelJointDef def;
@@ -196,8 +204,9 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b,
     // The reference angle is the library's angle (as phy_rotation), in degrees.
     const float reference = args.referenceAngle * kPhysicsWorldJoints_Pi / 180.0f;
     if (!PhysicsWorldJoints_Bodies(this, a, b, "weld joint") || !PhysicsCheck_Point(anchor, "weld joint") ||
-        !PhysicsCheck_Finite(reference, "weld joint") || !PhysicsCheck_Finite(args.frequency, "weld joint") ||
-        !PhysicsCheck_Finite(args.dampingRatio, "weld joint"))
+        !PhysicsCheck_Value(reference, "weld joint") || !PhysicsCheck_Value(args.frequency, "weld joint") ||
+        !PhysicsCheck_Value(args.dampingRatio, "weld joint") ||
+        !PhysicsWorldJoints_Damping(args.dampingRatio, "weld joint"))
         return -1;
     PhysicsWorldJoints_Wake(a, b);
     b2WeldJointDef def;
@@ -213,8 +222,8 @@ int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b,
     const b2Vec2 anchor(args.x * m_scale, args.y * m_scale);
     if (!PhysicsWorldJoints_Bodies(this, a, b, "friction joint") ||
         !PhysicsCheck_Point(anchor, "friction joint") ||
-        !PhysicsCheck_Finite(args.maxForce, "friction joint") ||
-        !PhysicsCheck_Finite(args.maxTorque, "friction joint"))
+        !PhysicsCheck_Value(args.maxForce, "friction joint") ||
+        !PhysicsCheck_Value(args.maxTorque, "friction joint"))
         return -1;
     PhysicsWorldJoints_Wake(a, b);
     b2FrictionJointDef def;
@@ -236,7 +245,7 @@ int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPh
     if (!PhysicsWorldJoints_Bodies(this, a, b, "gear joint") ||
         !PhysicsCheck_Holds(joint1->World() == this && joint2->World() == this, "gear joint",
                             "both joints belong to the room's world") ||
-        !PhysicsCheck_Finite(ratio, "gear joint"))
+        !PhysicsCheck_Value(ratio, "gear joint"))
         return -1;
     // The library moves the second body of each joint.
     if (!PhysicsCheck_Holds(joint1->Library()->GetBodyB()->GetType() == b2_dynamicBody, "gear joint",

@@ -98,6 +98,12 @@ bool PhysicsCheck_Point(b2Vec2 v, const char* what)
     return PhysicsCheck_Length(v.x, what) && PhysicsCheck_Length(v.y, what);
 }
 
+bool PhysicsCheck_Value(float value, const char* what)
+{
+    if (!PhysicsCheck_Finite(value, what)) return false;
+    return std::fabs(value) <= kPhysicsMaxValue || PhysicsCheck_Refuse(what, "the value is too large");
+}
+
 bool PhysicsCheck_NotNegative(float value, const char* what)
 {
     return (std::isfinite(value) && value >= 0.0f) || PhysicsCheck_Refuse(what, "b2IsValid(value) && value >= 0.0f");

@@ -25,6 +25,9 @@ bool Physics_AssertHandlerInstalled();
 // The largest length (metres) a shape or a position may have: squares of it and of the
 // shapes' products stay far inside float range.
 constexpr float kPhysicsMaxLength = 1.0e9f;
+// The largest any other value a joint takes (a speed, force, torque, frequency or ratio) may
+// be: the solver multiplies a few of them together, and its sums must stay numbers.
+constexpr float kPhysicsMaxValue = 1.0e9f;
 // The largest open chain (or closed loop) the library can allocate: its vertex block size is
 // an int32 byte count.
 constexpr int32_t kPhysicsMaxChainPoints = (INT32_MAX / int32_t(sizeof(b2Vec2))) - 2;
@@ -37,6 +40,8 @@ bool PhysicsCheck_Vec(b2Vec2 v, const char* what);
 // A length or position: finite and within kPhysicsMaxLength.
 bool PhysicsCheck_Length(float value, const char* what);
 bool PhysicsCheck_Point(b2Vec2 v, const char* what);
+// A joint's value: finite and within kPhysicsMaxValue.
+bool PhysicsCheck_Value(float value, const char* what);
 // Finite and not negative (damping, density, friction).
 bool PhysicsCheck_NotNegative(float value, const char* what);
 // The world is not inside its step: bodies, fixtures and joints cannot change then.

@@ -1,6 +1,7 @@
 #include "Files/Function/Function_File.h"
 
 #include "Files/Buffer/Buffer_Manager.h"
+#include "Files/Buffer/IBuffer.h"
 #include "harness/Harness_Call.h"
 #include "os/Folders.h"
 #include "support/Test_Console.h"

@@ -1,6 +1,6 @@
 // Joints made and read through the physics built-ins in a composed physics room: every
 // property code on every kind in the units scripts see, the writes, the library's rules checked
-// before it would abort, and joints that go with their bodies.
+// before it would abort, and random hostile calls that never reach the library's checks.
 #include "Files/Physics/PhysicsJoint_Class.h"
 
 #include "Files/Code/Code_Function.h"
@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -406,10 +408,18 @@ TEST(PhysicsJointRules, ValuesTheLibraryWouldAbortOnAreRefusedAndTheGameGoesOn)
          "physics_joint_revolute_create",
          {100001, 100002, 40, 40, 0, 0, 0, 0, nan, 0, 0},
          "revolute joint: b2IsValid(value) "},
+        {"a motor torque past what the solver sums",
+         "physics_joint_revolute_create",
+         {100001, 100002, 40, 40, 0, 0, 0, 1e12, 1, 1, 0},
+         "revolute joint: the value is too large "},
         {"an infinite rope",
          "physics_joint_rope_create",
          {100015, 100016, 0, 0, 0, 0, INFINITY, 0},
          "rope joint: b2IsValid(value) "},
+        {"a wheel spring that feeds itself",
+         "physics_joint_wheel_create",
+         {100009, 100010, 40, 220, 0, 1, 0, 0, 0, 2, -0.5, 0},
+         "wheel joint: dampingRatio >= 0.0f "},
         {"a weld spring that is no number",
          "physics_joint_weld_create",
          {100011, 100012, 0, 0, 0, nan, 0, 0},
@@ -461,6 +471,8 @@ TEST(PhysicsJointRules, ValuesTheLibraryWouldAbortOnAreRefusedAndTheGameGoesOn)
          "friction joint force: b2IsValid(value) && value >= 0.0f "},
         {"a friction torque that is no number", kPhysicsJointFriction, kJointMaxTorque, nan,
          "friction joint torque: b2IsValid(value) && value >= 0.0f "},
+        {"a negative damping ratio", kPhysicsJointWeld, kJointDampingRatio, -1,
+         "joint value: dampingRatio >= 0.0f "},
         {"a length too large for a float", kPhysicsJointDistance, kJointLength1, 1e300,
          "joint length: b2IsValid(value) "},
         {"a motor speed that is no number", kPhysicsJointWheel, kJointMotorSpeed, nan,
@@ -476,4 +488,106 @@ TEST(PhysicsJointRules, ValuesTheLibraryWouldAbortOnAreRefusedAndTheGameGoesOn)
         EXPECT_EQ(JointTest_Get(id, row.code), before);
     }
     EXPECT_TRUE(game.Step(5).empty());
+}
+
+TEST(PhysicsJointProperty, RandomConstructorsAndSettersNeverReachTheLibrarysAborts)
+{
+    // Boxes fall onto posts and onto each other (both pairs have Collision events, so bodies
+    // touch), while joints are made, written, read and deleted with hostile values: numbers
+    // that are not finite, 0, huge ones, the same instance twice, instances destroyed or
+    // without a body, joints deleted or never made; boxes are destroyed and new ones made. The
+    // library keeps its checks live, so any value that reached one would end this program.
+    std::string room = std::string("object post sprite=0\nobject box sprite=0\n") +
+                       "event 4 0 noop\nevent 4 1 noop\n"
+                       "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n";
+    for (int i = 0; i < 4; ++i)
+        room += "instance " + std::to_string(40 + 80 * i) + " 200 post " + std::to_string(100001 + i) + "\n";
+    room += "instance 300 20 box 100005\n";  // never gets a body
+    CPhysicsGame game("joint_property", room);
+    ASSERT_TRUE(game.Loaded()) << game.Why();
+    for (int i = 0; i < 4; ++i) JointTest_Bind(game, 100001 + i, 12, 0);
+    const double boxFixture = JointTest_Call("physics_fixture_create", nullptr, {});
+    JointTest_Call("physics_fixture_set_box_shape", nullptr,
+                   {JointTest_R(boxFixture), JointTest_R(6), JointTest_R(6)});
+    JointTest_Call("physics_fixture_set_density", nullptr, {JointTest_R(boxFixture), JointTest_R(1)});
+    const uint32_t seed = 6502;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::vector<double> instances = {-1, 123456, 100001, 100002, 100003, 100004, 100005};
+    std::vector<double> boxes;
+    auto newBox = [&]() {
+        const double id = JointTest_Call(
+            "instance_create", nullptr,
+            {JointTest_R(20 + random() % 280), JointTest_R(20 + random() % 120), JointTest_R(1)});
+        JointTest_Call("physics_fixture_bind", nullptr, {JointTest_R(boxFixture), JointTest_R(id)});
+        instances.push_back(id);
+        boxes.push_back(id);
+    };
+    for (int i = 0; i < 12; ++i) newBox();
+    const double values[] = {std::nan(""), INFINITY, -INFINITY, 0,    -0.0,  1e-30, -1, 0.5, 1, 2,
+                             50,           1e6,      1e30,      3e38, -3e38, 1e300};
+    auto value = [&]() {
+        if (random() % 3 == 0) return values[random() % std::size(values)];
+        return double(int32_t(random() % 1001) - 500) / 4;
+    };
+    std::vector<double> joints = {-1, 0, 999};
+    auto instance = [&]() { return instances[random() % instances.size()]; };
+    auto joint = [&]() { return joints[random() % joints.size()]; };
+    struct TCall
+    {
+        const char* name;
+        int args;  // after the two instances
+    };
+    const TCall constructors[] = {
+        {"physics_joint_distance_create", 5}, {"physics_joint_rope_create", 6},
+        {"physics_joint_revolute_create", 9}, {"physics_joint_prismatic_create", 11},
+        {"physics_joint_pulley_create", 10},  {"physics_joint_wheel_create", 10},
+        {"physics_joint_weld_create", 6},     {"physics_joint_friction_create", 5},
+    };
+    CErrorRecorder errors;
+    size_t reported = 0, made = 0, frames = 0;
+    for (int call = 0; call < 1500; ++call) {
+        const uint32_t pick = random() % 40;
+        if (pick < 16) {
+            const TCall& c = constructors[pick % 8];
+            std::vector<CValueHolder> args = {Test_Real(instance()), Test_Real(instance())};
+            for (int i = 0; i < c.args; ++i) args.push_back(Test_Real(value()));
+            int32_t fn = -1;
+            ASSERT_TRUE(Code_Function_Find(c.name, &fn));
+            std::vector<RValue*> pointers;
+            for (const CValueHolder& v : args) pointers.push_back(const_cast<RValue*>(v.Get()));
+            CValueHolder result;
+            VM_CallBuiltin(game.Instance(100001), game.Instance(100001), result.Get(), int(pointers.size()),
+                           fn, pointers.data());
+            if (result.Get()->m_real > 0) joints.push_back(result.Get()->m_real), ++made;
+        } else if (pick < 19) {
+            const double id = JointTest_Call("physics_joint_gear_create", nullptr,
+                                             {Test_Real(instance()), Test_Real(instance()),
+                                              Test_Real(joint()), Test_Real(joint()), Test_Real(value())});
+            if (id > 0) joints.push_back(id), ++made;
+        } else if (pick < 28) {
+            JointTest_Set(int32_t(joint()), int32_t(random() % 28) - 2, value());
+        } else if (pick < 31) {
+            JointTest_Get(int32_t(joint()), int32_t(random() % 28) - 2);
+        } else if (pick < 33) {
+            JointTest_Call("physics_joint_enable_motor", nullptr, {Test_Real(joint()), Test_Real(value())});
+        } else if (pick < 35) {
+            JointTest_Call("physics_joint_delete", nullptr, {Test_Real(joint())});
+        } else if (pick == 35) {
+            // A box goes (its id stays in the pools) and a new one comes.
+            CInstance* victim = game.Instance(int32_t(boxes[random() % boxes.size()]));
+            if (victim && !victim->IsDestroyed()) JointTest_Call("instance_destroy", victim, {});
+            newBox();
+        } else {
+            reported += game.Step(1).size();
+            ++frames;
+        }
+    }
+    reported += game.Step(10).size();
+    reported += errors.Texts().size();
+    // The hostile calls were refused and reported, and the game went on making joints.
+    EXPECT_GT(reported, 100u);
+    EXPECT_GT(made, 40u);
+    EXPECT_GT(frames, 100u);
+    EXPECT_GT(game.World()->Library()->GetJointCount(), 0);
 }
