@@ -122,6 +122,9 @@ float Arg_GetFloat(const RValue* args, int index)
 int32_t Arg_GetInt32(const RValue* args, int index)
 {
     const RValue* v = &args[index];
+    // A real within int32 range truncates here exactly as it does through int64 below.
+    if (v->Kind() == VALUE_REAL && v->m_real > -2147483649.0 && v->m_real < 2147483648.0) [[likely]]
+        return static_cast<int32_t>(v->m_real);
     if (v->Kind() == VALUE_INT32) return v->m_i32;
     if (v->Kind() == VALUE_INT64) return static_cast<int32_t>(static_cast<uint32_t>(v->m_i64));
     double d = 0;

@@ -245,9 +245,8 @@ void F_physics_joint_enable_motor(RValue&, CInstance*, CInstance*, int, RValue* 
 
 void F_physics_joint_get_value(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, -1);
-    if (const CPhysicsJoint* joint = PhysicsJoint_Find(args, 0))
-        RValue_SetReal(&result, joint->GetValue(Arg_GetInt32(args, 1)));
+    const CPhysicsJoint* joint = PhysicsJoint_Find(args, 0);
+    RValue_SetReal(&result, joint ? joint->GetValue(Arg_GetInt32(args, 1)) : -1);
 }
 
 void F_physics_joint_set_value(RValue&, CInstance*, CInstance*, int, RValue* args)

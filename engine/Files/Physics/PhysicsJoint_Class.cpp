@@ -14,21 +14,47 @@
 #include <box2d/b2_wheel_joint.h>
 #include <box2d/b2_world.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace {
+// Joints by id. Ids only grow, so the slots run from the oldest id that may still be live:
+// id - first is the slot, null once deleted; the dead run at the front is dropped when it is
+// the larger half.
 struct TPhysicsJointTable
 {
-    std::unordered_map<int32_t, std::unique_ptr<CPhysicsJoint>> byId;
+    std::vector<std::unique_ptr<CPhysicsJoint>> slots;
+    int32_t first = 1;
     int32_t nextId = 1;
+    size_t deadFront = 0;
+
+    std::unique_ptr<CPhysicsJoint>* Slot(int32_t id)
+    {
+        if (id < first || id >= nextId) return nullptr;
+        return &slots[size_t(id - first)];
+    }
+    void Trim()
+    {
+        while (deadFront < slots.size() && !slots[deadFront]) ++deadFront;
+        if (deadFront == slots.size()) {
+            first = nextId;
+            slots.clear();
+            deadFront = 0;
+        } else if (deadFront > slots.size() / 2) {
+            slots.erase(slots.begin(), slots.begin() + std::ptrdiff_t(deadFront));
+            first += int32_t(deadFront);
+            deadFront = 0;
+        }
+    }
 };
-// Never destroyed: worlds may still forget their joints while other statics go at exit.
+// Never destroyed: worlds may still forget their joints while other statics go at exit. Made
+// before main, so a read needs no guard.
+TPhysicsJointTable* const PhysicsJoint_table = new TPhysicsJointTable();
 TPhysicsJointTable& PhysicsJoint_Table()
 {
-    static auto* table = new TPhysicsJointTable();
-    return *table;
+    return *PhysicsJoint_table;
 }
 
 // Kept on purpose: the float value of pi, as script angles have always been converted.
@@ -55,24 +81,28 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& def
                                      float frequency, float dampingRatio)
 {
     if (!world || !PhysicsCheck_Unlocked(world->Library())) return nullptr;
+    TPhysicsJointTable& table = PhysicsJoint_Table();
+    if (table.nextId == INT32_MAX) return nullptr;
     b2Joint* joint = world->Library()->CreateJoint(&definition);
     if (!joint) return nullptr;
-    TPhysicsJointTable& table = PhysicsJoint_Table();
     const int32_t id = table.nextId++;
-    std::unique_ptr<CPhysicsJoint> wrapper(
-        new CPhysicsJoint(world, joint, id, kind, frequency, dampingRatio));
-    CPhysicsJoint* made = wrapper.get();
+    table.slots.emplace_back(new CPhysicsJoint(world, joint, id, kind, frequency, dampingRatio));
+    CPhysicsJoint* made = table.slots.back().get();
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(made);
-    table.byId[id] = std::move(wrapper);
+    if (kind == kPhysicsJointGear) {
+        // Each geared joint knows its gears, which go before it does.
+        const auto& gear = static_cast<const b2GearJointDef&>(definition);
+        for (b2Joint* geared : {gear.joint1, gear.joint2})
+            if (CPhysicsJoint* wrapper = FindByLibraryJoint(geared)) wrapper->m_gears.push_back(id);
+    }
     if (PhysicsJoint_HasSpring(kind)) made->ApplySpring();
     return made;
 }
 
 CPhysicsJoint* CPhysicsJoint::Find(int32_t id)
 {
-    TPhysicsJointTable& table = PhysicsJoint_Table();
-    const auto found = table.byId.find(id);
-    return found == table.byId.end() ? nullptr : found->second.get();
+    std::unique_ptr<CPhysicsJoint>* slot = PhysicsJoint_Table().Slot(id);
+    return slot ? slot->get() : nullptr;
 }
 
 CPhysicsJoint* CPhysicsJoint::FindByLibraryJoint(const b2Joint* joint)
@@ -92,42 +122,42 @@ int32_t CPhysicsJoint::KindOf(const b2Joint* joint)
 bool CPhysicsJoint::Delete(int32_t id)
 {
     TPhysicsJointTable& table = PhysicsJoint_Table();
-    const auto found = table.byId.find(id);
-    if (found == table.byId.end()) return false;
-    CPhysicsJoint* wrapper = found->second.get();
+    std::unique_ptr<CPhysicsJoint>* slot = table.Slot(id);
+    if (!slot || !*slot) return false;
+    CPhysicsJoint* wrapper = slot->get();
     b2World* world = wrapper->m_world->Library();
     if (!PhysicsCheck_Unlocked(world)) return false;
-    if (wrapper->m_kind == kPhysicsJointRevolute || wrapper->m_kind == kPhysicsJointPrismatic) {
-        std::vector<int32_t> gears;
-        for (const auto& [gearId, other] : table.byId) {
-            if (other->m_kind != kPhysicsJointGear) continue;
-            auto* gear = static_cast<b2GearJoint*>(other->m_joint);
-            if (gear->GetJoint1() == wrapper->m_joint || gear->GetJoint2() == wrapper->m_joint)
-                gears.push_back(gearId);
+    const std::vector<int32_t> gears = wrapper->m_gears;
+    for (int32_t gear : gears) Delete(gear);
+    if (wrapper->m_kind == kPhysicsJointGear) {
+        auto* gear = static_cast<b2GearJoint*>(wrapper->m_joint);
+        for (b2Joint* geared : {gear->GetJoint1(), gear->GetJoint2()}) {
+            if (CPhysicsJoint* other = FindByLibraryJoint(geared)) std::erase(other->m_gears, id);
         }
-        for (int32_t gearId : gears) Delete(gearId);
     }
     world->DestroyJoint(wrapper->m_joint);
-    table.byId.erase(id);
+    // The slot may have moved while the gears went.
+    table.Slot(id)->reset();
+    table.Trim();
     return true;
 }
 
 void CPhysicsJoint::ForgetWorld(const CPhysicsWorld* world)
 {
     TPhysicsJointTable& table = PhysicsJoint_Table();
-    for (auto it = table.byId.begin(); it != table.byId.end();) {
-        if (it->second->m_world == world)
-            it = table.byId.erase(it);
-        else
-            ++it;
-    }
+    for (std::unique_ptr<CPhysicsJoint>& slot : table.slots)
+        if (slot && slot->m_world == world) slot.reset();
+    table.Trim();
 }
 
 void CPhysicsJoint::DeleteAll()
 {
     TPhysicsJointTable& table = PhysicsJoint_Table();
-    for (const auto& entry : table.byId) entry.second->m_joint->GetUserData().pointer = 0;
-    table.byId.clear();
+    for (const std::unique_ptr<CPhysicsJoint>& slot : table.slots)
+        if (slot) slot->m_joint->GetUserData().pointer = 0;
+    table.slots.clear();
+    table.first = table.nextId;
+    table.deadFront = 0;
 }
 
 // ---- properties ----
@@ -186,18 +216,19 @@ void CPhysicsJoint::EnableMotor(bool on)
 
 double CPhysicsJoint::GetValue(int32_t code) const
 {
-    const float scale = m_world->GetPixelToMetre();
+    // Read only by the codes that convert.
+    const auto scaled = [this](float metres) { return metres / m_world->GetPixelToMetre(); };
     b2Joint* j = m_joint;
     const int32_t kind = m_kind;
     switch (code) {
         case kJointAnchor1X:
-            return j->GetAnchorA().x / scale;
+            return scaled(j->GetAnchorA().x);
         case kJointAnchor1Y:
-            return j->GetAnchorA().y / scale;
+            return scaled(j->GetAnchorA().y);
         case kJointAnchor2X:
-            return j->GetAnchorB().x / scale;
+            return scaled(j->GetAnchorB().x);
         case kJointAnchor2Y:
-            return j->GetAnchorB().y / scale;
+            return scaled(j->GetAnchorB().y);
         case kJointReactionForceX:
             return j->GetReactionForce(InverseStep()).x;
         case kJointReactionForceY:
@@ -225,9 +256,9 @@ double CPhysicsJoint::GetValue(int32_t code) const
             return 0;
         case kJointTranslation:
             if (kind == kPhysicsJointPrismatic)
-                return static_cast<b2PrismaticJoint*>(j)->GetJointTranslation() / scale;
+                return scaled(static_cast<b2PrismaticJoint*>(j)->GetJointTranslation());
             if (kind == kPhysicsJointWheel)
-                return static_cast<b2WheelJoint*>(j)->GetJointTranslation() / scale;
+                return scaled(static_cast<b2WheelJoint*>(j)->GetJointTranslation());
             return 0;
         case kJointSpeed:
             if (kind == kPhysicsJointPrismatic) return static_cast<b2PrismaticJoint*>(j)->GetJointSpeed();
@@ -240,11 +271,11 @@ double CPhysicsJoint::GetValue(int32_t code) const
         case kJointMaxMotorForce:
             return kind == kPhysicsJointPrismatic ? static_cast<b2PrismaticJoint*>(j)->GetMaxMotorForce() : 0;
         case kJointLength1:
-            if (kind == kPhysicsJointDistance) return static_cast<b2DistanceJoint*>(j)->GetLength() / scale;
-            if (kind == kPhysicsJointPulley) return static_cast<b2PulleyJoint*>(j)->GetLengthA() / scale;
+            if (kind == kPhysicsJointDistance) return scaled(static_cast<b2DistanceJoint*>(j)->GetLength());
+            if (kind == kPhysicsJointPulley) return scaled(static_cast<b2PulleyJoint*>(j)->GetLengthA());
             return 0;
         case kJointLength2:
-            return kind == kPhysicsJointPulley ? static_cast<b2PulleyJoint*>(j)->GetLengthB() / scale : 0;
+            return kind == kPhysicsJointPulley ? scaled(static_cast<b2PulleyJoint*>(j)->GetLengthB()) : 0;
         case kJointDampingRatio:
             return PhysicsJoint_HasSpring(kind) ? m_dampingRatio : 0;
         case kJointFrequency:
@@ -261,7 +292,7 @@ double CPhysicsJoint::GetValue(int32_t code) const
             return kind == kPhysicsJointRevolute && static_cast<b2RevoluteJoint*>(j)->IsLimitEnabled() ? 1
                                                                                                        : 0;
         case kJointMaxLength:
-            return kind == kPhysicsJointRope ? static_cast<b2DistanceJoint*>(j)->GetMaxLength() / scale : 0;
+            return kind == kPhysicsJointRope ? scaled(static_cast<b2DistanceJoint*>(j)->GetMaxLength()) : 0;
         case kJointMaxTorque:
             return kind == kPhysicsJointFriction ? static_cast<b2FrictionJoint*>(j)->GetMaxTorque() : 0;
         case kJointMaxForce:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class CPhysicsWorld;
 class b2Joint;
@@ -146,4 +147,5 @@ private:
     int32_t m_kind;
     float m_frequency;
     float m_dampingRatio;
+    std::vector<int32_t> m_gears;  // the gear joints built on this one
 };
