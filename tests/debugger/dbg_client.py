@@ -616,6 +616,9 @@ def case_hostile(args):
     c.sock.sendall(request(TOKEN, string(token)))
     r = c.call(STATE, struct.pack("<i", 0))
     check(r.u32() == 1, "the first answer is the one after the token")
+    # An engine packet on the link is dropped (it never reaches the game as an event).
+    c.sock.sendall(netpeer.packet(b"hello, game"))
+    check(c.call(STATE, struct.pack("<i", 0)).u32() == 1, "the link after stray bytes")
     # A wrong token ends the connection (a second client only once the first has gone).
     c.close()
     runner.wait_line(r"^Debugger disconnected$")

@@ -67,8 +67,9 @@ void Command_RoomGotoPrevious()
 
 void Command_GameEnd()
 {
-    // The game-end scripts run once per run, however often the game is ended.
-    if (!CommandRoom_endScriptsRun) {
+    // The game-end scripts run once per run, however often the game is ended, and not while a
+    // restart the debugger asked for is under way.
+    if (!CommandRoom_endScriptsRun && !Debug_RestartInProgress()) {
         CommandRoom_endScriptsRun = true;
         CommandRoom_ending = true;
         CInstance* global = Variable_GlobalSelf();

@@ -415,9 +415,15 @@ void Debug_Restart()
 
 void Debug_RearmAfterRestart()
 {
-    if (!DebugLink().server || !VM_BreakpointsSuspended()) return;
+    if (!VM_BreakpointsSuspended()) return;
+    // Cleared even when the server has gone meanwhile: game_end would skip its scripts for ever.
     VM_SetBreakpointsSuspended(false);
-    VM_RearmBreakpoints();
+    if (DebugLink().server) VM_RearmBreakpoints();
+}
+
+bool Debug_RestartInProgress()
+{
+    return VM_BreakpointsSuspended();
 }
 
 void Debug_Quit()
@@ -476,7 +482,7 @@ int Debug_WaitWhilePaused()
 {
     TDebugLinkState& s = DebugLink();
     // Code that a request runs cannot hold the game: the link is answering that request.
-    if (s.serving) return 0;
+    if (s.serving || !s.server) return 0;
     Debug_SetPaused(true);
     // The break request of a pause is this stop.
     VM_ClearBreakRequest();

@@ -41,6 +41,9 @@ void Debug_Restart();
 void Debug_Quit();
 // After a restart the main loop arms the breakpoints again, once.
 void Debug_RearmAfterRestart();
+// From the client's restart request until the main loop has restarted the game (game_end then
+// runs no game-end scripts).
+bool Debug_RestartInProgress();
 // The pause loop of a breakpoint or an error: 1 when a step was asked for, 0 when the pause
 // ended otherwise (resumed, the client left, the window was closed).
 int Debug_WaitWhilePaused();

@@ -1,5 +1,6 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Run/Run_Common.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -113,6 +115,22 @@ TEST_F(DebugLinkTest, PauseResumeAndStepChangeThePausedFlag)
     EXPECT_FALSE(g_vmBreakpointsArmed);
 }
 
+// A connected client gets the error's text in place of the dialog.
+TEST_F(DebugLinkTest, AnErrorGoesToTheClientInPlaceOfTheDialog)
+{
+    EXPECT_FALSE(Error_ShowMessageBox("boom", true));
+    DebugLinkTest_Send(DebugLinkTest_Request(3));
+    DebugLinkTest_Send(DebugLinkTest_Request(11, {0}));
+    const std::vector<uint8_t>& reply = Debug_LastReply();
+    const std::vector<uint8_t> tail = {5, 0, 0, 0, 'b', 'o', 'o', 'm', 0};
+    ASSERT_GE(reply.size(), tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), reply.end() - long(tail.size())));
+    // Sent once: the next state has no error text.
+    DebugLinkTest_Send(DebugLinkTest_Request(11, {0}));
+    const std::vector<uint8_t> empty = {1, 0, 0, 0, 0};
+    EXPECT_TRUE(std::equal(empty.begin(), empty.end(), Debug_LastReply().end() - long(empty.size())));
+}
+
 TEST(DebugLinkIdle, WithoutTheOptionNoServerExistsAndTheTickDoesNothing)
 {
     g_runnerSettings.debugServerPort = -1;
@@ -142,11 +160,13 @@ TEST(DebugLinkServer, ARestartKeepsTheBreakpointsOutUntilTheMainLoopRearmsThem)
     ASSERT_EQ(code[1], kVMBreakWord);
     Debug_Restart();
     EXPECT_EQ(g_pendingRoomCode, kRoomRestart);
+    EXPECT_TRUE(Debug_RestartInProgress());  // game_end runs no game-end scripts meanwhile
     EXPECT_EQ(code[1], 0x9E050000u);
     Debug_Tick();  // the tick's own arming leaves them out
     EXPECT_EQ(code[1], 0x9E050000u);
     Debug_RearmAfterRestart();
     EXPECT_EQ(code[1], kVMBreakWord);
+    EXPECT_FALSE(Debug_RestartInProgress());
     VM_RemoveAllBreakpoints();
     Debug_RearmAfterRestart();  // once: nothing more happens
     EXPECT_EQ(code[1], 0x9E050000u);
