@@ -1,5 +1,6 @@
 #include "Files/Function/Function_Physics.h"
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -32,6 +33,8 @@ const char* const kPhysicsNoBindWorld =
 const char* const kPhysicsNoRoom = "No room is available to create a physics world for";
 // Kept on purpose: the float value of pi, as script angles have always been converted.
 constexpr float kFunctionPhysics_Pi = 3.1415927f;
+// The most velocity and position iterations a world's sub-step runs.
+constexpr int32_t kPhysicsMaxIterations = 1000;
 
 void FunctionPhysics_Report(const char* text)
 {
@@ -111,7 +114,17 @@ void F_physics_world_update_speed(RValue&, CInstance*, CInstance*, int, RValue* 
 
 void F_physics_world_update_iterations(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CPhysicsWorld* world = FunctionPhysics_NeedRoomWorld()) world->SetIterations(Arg_GetInt32(args, 0));
+    CPhysicsWorld* world = FunctionPhysics_NeedRoomWorld();
+    if (!world) return;
+    int32_t iterations = Arg_GetInt32(args, 0);
+    // Each sub-step runs every contact and joint this many times: past the cap a frame would
+    // never end.
+    if (iterations > kPhysicsMaxIterations) {
+        g_debugConsole->Output("physics_world_update_iterations: %d iterations are more than %d, so %d are used\n",
+                               iterations, kPhysicsMaxIterations, kPhysicsMaxIterations);
+        iterations = kPhysicsMaxIterations;
+    }
+    world->SetIterations(iterations);
 }
 
 void F_physics_pause_enable(RValue&, CInstance*, CInstance*, int, RValue* args)
