@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -260,6 +261,7 @@ TEST_F(GameData, CollisionEventsBindTheirPartners)
         {"ca032dd3_9a00_4063_a719_ae8bbd865df3", {"obj_scientist_walk_hut"}},
         {"41818aaa_cc4c_4b9b_8bd6_b3f2bc349c11", {"obj_alien_walk1"}},
         {"a1103c85_7540_405a_bffe_f5834c4072f6", {"obj_scientist_stunned"}},
+        {"5339889d_9bff_4e15_87bc_6e75b43bf7f6", {"obj_sciencehut_mask"}},
     };
     const char* const enemyGuids[8] = {"f8d9a2cd_7e0c_4913_b08d_73148725048b", "84f9cf08_631a_4acc_927d_d5a49a139929",
                                        "ec4d07e2_e70e_4198_a0e0_e8b41df2d687", "37ebae1c_4e65_48fa_b51a_fb0217b794a3",
@@ -514,6 +516,49 @@ TEST_F(GameData, DecksHaveHutsGatesBoostersAndMasks)
         EXPECT_GT(boosters, 0);
         EXPECT_TRUE(DeckHas("obj_walking_mask", 1000, mid));
     }
+}
+
+TEST_F(GameData, HutEntrancesLieOverTheDoorsAndLetThePilotOut)
+{
+    // The pilot on foot goes into a hut when his box meets its entrance and comes out 10 pixels
+    // left of where he went in: wherever he touched an entrance, he must be clear of every
+    // entrance there, or the contact builds the interior again at once.
+    const TObjectDesc& pilot = C().objects[size_t(Object("obj_player_walk"))];
+    const int pilotSprite = pilot.mask >= 0 ? pilot.mask : int(int32_t(pilot.sprite));
+    const auto entrances = DeckInstances("obj_sciencehut_mask");
+    auto touches = [&](double x, double y) {
+        TBox p;
+        EXPECT_TRUE(SpriteBox(pilotSprite, x, y, 1, 1, p));
+        for (const auto& [i, box] : entrances)
+            if (box.Meets(p)) return true;
+        return false;
+    };
+    int huts = 0;
+    for (int d = 1; d <= 5; ++d)
+        for (const auto& [hut, hutBox] : DeckInstances("obj_scientist_hut_lvl" + std::to_string(d))) {
+            ++huts;
+            SCOPED_TRACE("hut " + std::to_string(hut->id));
+            int inside = 0;
+            for (const auto& [i, box] : entrances) {
+                if (!hutBox.Meets(box)) continue;
+                ++inside;
+                EXPECT_TRUE(box.l >= hutBox.l && box.r <= hutBox.r && box.t >= hutBox.t && box.b <= hutBox.b);
+                // Walking up into it from below, the pilot faces the hut: his facing box finds it.
+                const double x = std::floor((box.l + box.r) / 2);
+                double y = box.b + 30;
+                while (!touches(x, y)) --y;
+                EXPECT_TRUE(hutBox.Meets(TBox{x - 17, y - 25, x + 13, y})) << "from below at " << x << "," << y;
+                int back = 0;
+                std::string first;
+                for (double py = box.t - 30; py <= box.b + 30; ++py)
+                    for (double px = box.l - 20; px <= box.r + 20; ++px)
+                        if (touches(px, py) && touches(px - 10, py) && back++ == 0)
+                            first = std::to_string(int(px)) + "," + std::to_string(int(py));
+                EXPECT_EQ(back, 0) << "back in at once after going in at " << first;
+            }
+            EXPECT_EQ(inside, 1) << "one entrance over the hut";
+        }
+    EXPECT_EQ(size_t(huts), entrances.size());
 }
 
 TEST_F(GameData, WarpGatesCoverTheirRectanglesAndLeadToTheNext)

@@ -97,12 +97,16 @@ void Deck_Lay(TDeckRoom& room, int d)
     // Boosters: the launch pad throws the ship right at 12 pixels a step over open deck.
     room.Add("BoostersSpeedUP_Level" + n, {1200, mid - 400, "obj_deck_hole_boost_l2r"});
     room.Add("BoostersSlowDown_Level" + n, {6200, mid - 400, "obj_deck_hole_boost_r2l"});
-    // Six huts of the deck's kind, each with its entrance mask.
+    // Six huts of the deck's kind, each with its entrance: a strip two pixels wide down the
+    // middle of the door (the hut's lower middle, 4 to 21 pixels below its centre). The pilot
+    // goes in when he touches the strip, and comes out 10 pixels left of where he went in; his
+    // box is 8 pixels wide, so there he is clear of a strip this narrow from whichever side he
+    // came, and a wider trigger (the whole hut) would take him straight back in.
     const std::string hut = d == 0 ? "obj_scientist_hut_lvl1" : "obj_scientist_hut_lvl" + std::to_string(d + 1);
     for (int h = 0; h < 6; ++h) {
         const int hx = 700 + h * 1100 + (h >= 3 ? 150 : 0), hy = mid - 200 + (h % 2) * 420;
         room.Add("Deck_Art", {hx, hy, hut});
-        room.Area("Entrance_Level" + n, "obj_sciencehut_mask_" + n, hx - 40, hy - 32, hx + 40, hy + 32);
+        room.Area("Entrance_Level" + n, "obj_sciencehut_mask_" + n, hx - 1, hy + 4, hx + 1, hy + 22);
     }
     // Crushers, fittings, floor pieces and decorations.
     room.Add("Deck_Art", {2000, mid + 500, kDeckCrushers[d * 2]});
