@@ -3,6 +3,10 @@
 // fires their (empty) Collision events. The room grows with the count so the density stays
 // the same; time per frame should then grow close to linearly. Baseline in the same run: a
 // plain all-pairs box test over the same instances after the same moves.
+// CollisionBench_Growth times 500 and 8,000 instances in alternating blocks of frames for
+// the whole run and reports the growth of the frame time against n log n: timed one after
+// the other, the two sizes meet different load from the other processes of a shared machine
+// (the small world lives in a core's own cache, which they empty), and the growth swings.
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
@@ -14,6 +18,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -126,8 +131,38 @@ void CollisionBench_AllPairs(benchmark::State& state)
     state.counters["pairs_per_frame"] = benchmark::Counter(double(pairs) / double(state.iterations()));
     CollisionBench_Stop(world);
 }
+// Blocks of about the same time for each size, each in a world of its own; the first frames
+// of a block fill the caches and are not timed.
+void CollisionBench_Growth(benchmark::State& state)
+{
+    constexpr int kSmall = 500, kLarge = 8000, kWarm = 10;
+    double seconds[2] = {}, frames[2] = {};
+    for (auto _ : state) {
+        for (int which = 0; which < 2; ++which) {
+            TCollisionBenchWorld world = CollisionBench_Start(which == 0 ? kSmall : kLarge);
+            const int timed = which == 0 ? 128 : 8;
+            for (int f = 0; f < kWarm + timed; ++f) {
+                const auto t0 = std::chrono::steady_clock::now();
+                CollisionBench_Move(world);
+                Collision_StepPass();
+                const auto t1 = std::chrono::steady_clock::now();
+                if (f < kWarm) continue;
+                seconds[which] += std::chrono::duration<double>(t1 - t0).count();
+                frames[which] += 1;
+            }
+            CollisionBench_Stop(world);
+        }
+    }
+    const double small = seconds[0] / frames[0], large = seconds[1] / frames[1];
+    const double nlogn = (kLarge * std::log(double(kLarge))) / (kSmall * std::log(double(kSmall)));
+    state.counters["us_500"] = small * 1e6;
+    state.counters["us_8000"] = large * 1e6;
+    state.counters["growth"] = large / small;
+    state.counters["growth/nlogn"] = large / small / nlogn;
+}
 }  // namespace
 
 BENCHMARK(CollisionBench_Pass)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CollisionBench_AllPairs)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollisionBench_Growth)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK_MAIN();
