@@ -36,6 +36,45 @@ void Timing_VirtualTimer(int64_t milliseconds)
 // that arrives just before a slice starts is still seen soon.
 constexpr int64_t kTimingSliceNs = 50000000;
 
+// How late the system timer wakes: the spin after it needs to be only this long (never more
+// than the sleep margin) for the wait to end on time, where spinning the whole margin would
+// keep a core busy most of every frame. Measured at start and kept by the main thread's real
+// waits: the 99th percentile of the lateness of the last 128 (about two seconds of frames), so
+// that one wake a busy machine delays by a whole time slice does not set it for long.
+// -1 until measured (and with a test timer, which never wakes late): the whole margin.
+std::atomic<int64_t> Timing_wakeLateNs{-1};
+constexpr int kTimingWakeWindow = 128;
+constexpr int kTimingWakeSamples = 8;
+constexpr int64_t kTimingWakeSampleNs = 1000000;
+// The spin covers the lateness and this much more.
+constexpr int64_t kTimingSpinGuardNs = 200000;
+
+// The main thread's last waits (its own: the frame wait is what must stay even).
+struct TTimingWakes
+{
+    int64_t lateNs[kTimingWakeWindow] = {};
+    int count = 0, next = 0;
+};
+TTimingWakes Timing_wakes;
+
+void Timing_NoteWake(int64_t lateNs)
+{
+    TTimingWakes& w = Timing_wakes;
+    w.lateNs[w.next] = lateNs < 0 ? 0 : lateNs;
+    w.next = (w.next + 1) % kTimingWakeWindow;
+    if (w.count < kTimingWakeWindow) ++w.count;
+    Timing_wakeLateNs.store(Timing_WakeLatenessOf(w.lateNs, w.count), std::memory_order_relaxed);
+}
+
+void Timing_MeasureWake()
+{
+    for (int i = 0; i < kTimingWakeSamples; ++i) {
+        const int64_t start = Clock_MonotonicNanoseconds();
+        Clock_SleepNanoseconds(kTimingWakeSampleNs);
+        Timing_NoteWake(Clock_MonotonicNanoseconds() - start - kTimingWakeSampleNs);
+    }
+}
+
 // The system-timer part of a wait. On the main thread it gives up (false) once a quit is
 // posted: the frame wait must not outlast a request to end the game.
 bool Timing_TimerWait(int64_t ns)
@@ -69,6 +108,31 @@ void Timing_Init()
     OsThread_MarkMainThread();
     if (Process_GetEnv("ZV_TEST_VIRTUAL_TIME") == "1")
         Timing_SetTestClock(Timing_VirtualClock, Timing_VirtualTimer);
+    else if (Timing_wakeLateNs.load() < 0)
+        Timing_MeasureWake();
+}
+
+int64_t Timing_WakeLatenessOf(const int64_t* lateNs, int count)
+{
+    if (count <= 0) return 0;
+    int64_t sorted[kTimingWakeWindow];
+    count = std::min(count, kTimingWakeWindow);
+    std::copy(lateNs, lateNs + count, sorted);
+    const int rank = count - 1 - count / 100;
+    std::nth_element(sorted, sorted + rank, sorted + count);
+    return sorted[rank];
+}
+
+int64_t Timing_SpinFor(int64_t lateNs, int32_t margin)
+{
+    const int64_t whole = int64_t(Timing_ClampSleepMargin(margin)) * 1000;
+    if (lateNs < 0) return whole;
+    return std::min(whole, (lateNs + kTimingSpinGuardNs) / 1000);
+}
+
+int64_t Timing_SpinMicroseconds(int32_t margin)
+{
+    return Timing_SpinFor(Timing_testTimer.load() ? -1 : Timing_wakeLateNs.load(std::memory_order_relaxed), margin);
 }
 
 int64_t Timing_NowMicroseconds()
@@ -94,8 +158,15 @@ int64_t Timing_SleepMicroseconds(int64_t us)
     if (us <= 0) return 0;
     if (us > kTimingMaxWait) us = kTimingMaxWait;
     const int64_t start = Timing_NowMicroseconds();
-    const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
-    if (ms > 0 && !Timing_TimerWait(ms * 1000000)) return Timing_NowMicroseconds();
+    if (Timing_wakeLateNs.load(std::memory_order_relaxed) < 0 || Timing_testTimer.load()) {
+        // Whole milliseconds on the timer, the margin left to the spin.
+        const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
+        if (ms > 0 && !Timing_TimerWait(ms * 1000000)) return Timing_NowMicroseconds();
+    } else if (const int64_t timed = us - Timing_SpinMicroseconds(SleepMargin); timed > 0) {
+        const int64_t from = Clock_MonotonicNanoseconds();
+        if (!Timing_TimerWait(timed * 1000)) return Timing_NowMicroseconds();
+        if (OsThread_IsMainThread()) Timing_NoteWake(Clock_MonotonicNanoseconds() - from - timed * 1000);
+    }
     // Only the main thread owns the window, so only it pumps while it spins.
     const bool onMain = OsThread_IsMainThread();
     const Timing_PumpFn pump = onMain ? Timing_pump.load() : nullptr;

@@ -11,14 +11,28 @@ int32_t Timing_ClampSleepMargin(int64_t ms);
 
 // Takes the clock's start reading; called once by start-up, on the main thread. Test runs
 // with ZV_TEST_VIRTUAL_TIME=1 get a clock that moves a microsecond per reading and by the
-// whole wait when the system timer would wait, so no wait takes real time.
+// whole wait when the system timer would wait, so no wait takes real time. Other runs measure
+// how late the system timer wakes (eight waits of a millisecond).
 void Timing_Init();
+// The spin a wait keeps after the system timer with that margin (milliseconds): the whole
+// margin before the timer's lateness is measured and with a test timer, else the lateness of
+// nearly all recent main-thread waits (the 99th percentile of the last 128) and 200 us more,
+// never more than the margin.
+int64_t Timing_SpinMicroseconds(int32_t margin);
+// The two steps of that choice. The lateness (nanoseconds) the spin covers, of the lateness of
+// count waits (at most 128 count): their 99th percentile, so that a wake a busy machine delays
+// by a whole time slice now and then does not set it; 0 for none.
+int64_t Timing_WakeLatenessOf(const int64_t* lateNs, int count);
+// The spin (microseconds) for that lateness (-1: not known) and a margin (milliseconds).
+int64_t Timing_SpinFor(int64_t lateNs, int32_t margin);
 // Microseconds since Timing_Init; any thread.
 int64_t Timing_NowMicroseconds();
-// Waits us microseconds (at most 3 s): the system timer for all but the sleep margin,
-// then a spin that pumps window messages when called on the main thread. On the main thread
-// a posted quit (a signal, a closed window) ends the wait early. Returns the last clock
-// reading, or 0 at once for us <= 0. Any thread.
+// Waits us microseconds (at most 3 s): the system timer, then a spin that pumps window
+// messages when called on the main thread. The spin lasts the sleep margin with a test timer
+// (the timer taking whole milliseconds), and otherwise only as long as the system timer has
+// been seen to wake late (Timing_SpinMicroseconds). On the main thread a posted quit (a signal,
+// a closed window) ends the wait early. Returns the last clock reading, or 0 at once for
+// us <= 0. Any thread.
 int64_t Timing_SleepMicroseconds(int64_t us);
 int64_t Timing_Sleep(int64_t us);
 // The whole milliseconds a wait of us (already capped) hands to the system timer with the

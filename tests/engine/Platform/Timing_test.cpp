@@ -40,6 +40,41 @@ TEST(TimingSleep, TimerPartLeavesTheMarginToTheSpin)
     }
 }
 
+// Outside test timers the spin after the system timer covers how late it has been seen to
+// wake, not the whole margin: the 99th percentile of the last waits' lateness and 200 us more,
+// at most the margin; before anything is measured, the whole margin.
+TEST(TimingSleep, TheSpinCoversTheTimersLatenessWithinTheMargin)
+{
+    std::vector<int64_t> punctual(128, 150000);
+    std::vector<int64_t> oneSlice = punctual, twoSlices = punctual;
+    oneSlice[40] = 5000000;  // a busy machine's rare delay
+    twoSlices[10] = twoSlices[90] = 5000000;
+    struct Case
+    {
+        const char* name;
+        std::vector<int64_t> late;
+        int64_t lateness;
+    };
+    const Case cases[] = {
+        {"no waits yet", {}, 0},
+        {"a punctual timer", punctual, 150000},
+        {"one in 128 a time slice late is left out", oneSlice, 150000},
+        {"two are not", twoSlices, 5000000},
+        {"the first measurements: the latest of few", {60000, 90000, 70000}, 90000},
+        {"only the last 128 count", std::vector<int64_t>(300, 40000), 40000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Timing_WakeLatenessOf(c.late.data(), int(c.late.size())), c.lateness);
+    }
+    EXPECT_EQ(Timing_SpinFor(-1, 10), 10000) << "not measured: the whole margin";
+    EXPECT_EQ(Timing_SpinFor(150000, 10), 350);
+    EXPECT_EQ(Timing_SpinFor(0, 10), 200);
+    EXPECT_EQ(Timing_SpinFor(5000000, 3), 3000) << "never more than the margin";
+    EXPECT_EQ(Timing_SpinFor(150000, 0), 0) << "no margin, no spin";
+    EXPECT_EQ(Timing_SpinFor(150000, -4), 0);
+}
+
 namespace {
 // A clock that moves only when it is read (by kTimingTestStep, the cost of one look in the
 // spin) and when the timer waits. Readings may come from any thread.
