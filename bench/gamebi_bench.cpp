@@ -2,10 +2,12 @@
 // instance_exists and instance_create_depth with instance_destroy, each called by number
 // through the built-in table as compiled code calls them (VM_CallBuiltin), against the same
 // command routines called directly in the same run. The built-in forms should stay within
-// 1.5 times their direct baselines. The room holds 200 instances of 16 x 16 boxes with
-// collision tracking on.
+// 1.5 times their direct baselines. instance_exists is also called from interpreted code
+// (1,000 call.i per run, items per second beside the direct lookup's). The room holds 200
+// instances of 16 x 16 boxes with collision tracking on.
 #include "Files/Code/Code_Families.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
@@ -19,7 +21,9 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +120,7 @@ void GameBench_ExistsDirect(benchmark::State& state)
     int64_t found = 0;
     for (auto _ : state) found += Command_InstanceExists(self, self, kInstanceFirstId + kGameBench_Instances);
     benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
 void GameBench_ExistsBuiltin(benchmark::State& state)
@@ -132,6 +137,28 @@ void GameBench_ExistsBuiltin(benchmark::State& state)
         found += result.Get()->m_real;
     }
     benchmark::DoNotOptimize(found);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// 1,000 of push.d ID, conv.d.v, call.i instance_exists 1, popz.v, as one code entry.
+void GameBench_ExistsInterpreted(benchmark::State& state)
+{
+    constexpr int kCalls = 1000;
+    CInstance* self = GameBench_Start();
+    const int32_t id = GameBench_Builtin("instance_exists");
+    const double target = kInstanceFirstId + kGameBench_Instances;
+    uint32_t bits[2];
+    std::memcpy(bits, &target, sizeof bits);
+    std::vector<uint32_t> words;
+    for (int i = 0; i < kCalls; ++i)
+        words.insert(words.end(),
+                     {0xC0000000u, bits[0], bits[1], 0x07500000u, 0xD9020001u, uint32_t(id), 0x9E050000u});
+    CCode code(-1, 0);
+    code.m_name = "bench_exists";
+    code.m_bytecode =
+        new VMBuffer(reinterpret_cast<const uint8_t*>(words.data()), int32_t(words.size() * 4), true);
+    for (auto _ : state) VM_ExecuteCode(&code, self, self, nullptr, 0, nullptr);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCalls);
 }
 
 void GameBench_CreateDestroyDirect(benchmark::State& state)
@@ -173,6 +200,7 @@ BENCHMARK(GameBench_PlaceMeetingDirect);
 BENCHMARK(GameBench_PlaceMeetingBuiltin);
 BENCHMARK(GameBench_ExistsDirect);
 BENCHMARK(GameBench_ExistsBuiltin);
+BENCHMARK(GameBench_ExistsInterpreted);
 BENCHMARK(GameBench_CreateDestroyDirect);
 BENCHMARK(GameBench_CreateDestroyBuiltin);
 BENCHMARK_MAIN();

@@ -14,28 +14,57 @@
 #include <vector>
 
 namespace {
-// The arguments of one call as values: reals and texts made here, values borrowed.
+// The arguments of one call as values: reals and texts made here, side by side, values
+// borrowed in place. Up to kGameCode_InlineArgs of them take no allocation.
+constexpr size_t kGameCode_InlineArgs = 16;
+
 class GameCode_Values
 {
 public:
     explicit GameCode_Values(TGameArgs args)
     {
-        m_made.reserve(args.size());
-        for (const TGameArg& a : args)
-            if (a.kind != TGameArg::Value) m_made.push_back(Game_Value(a));
-        // The pointers into m_made are taken once it no longer grows.
-        size_t made = 0;
-        m_pointers.reserve(args.size());
-        for (const TGameArg& a : args)
-            m_pointers.push_back(a.kind == TGameArg::Value ? const_cast<RValue*>(a.value)
-                                                           : m_made[made++].Get());
+        m_count = args.size();
+        if (m_count > kGameCode_InlineArgs) {
+            m_heapMade.resize(m_count);
+            m_heapPointers.resize(m_count);
+        }
+        RValue* made = m_count > kGameCode_InlineArgs ? m_heapMade.data() : m_made;
+        RValue** pointers = m_count > kGameCode_InlineArgs ? m_heapPointers.data() : m_pointers;
+        for (const TGameArg& a : args) {
+            if (a.kind == TGameArg::Value) {
+                *pointers++ = const_cast<RValue*>(a.value);
+                continue;
+            }
+            RValue& v = made[m_madeCount++];
+            RValue_InitUnset(&v);
+            if (a.kind == TGameArg::Text)
+                RValue_CreateString(&v, a.text ? a.text : "");
+            else
+                RValue_SetReal(&v, a.real);
+            *pointers++ = &v;
+        }
     }
-    int Count() const { return int(m_pointers.size()); }
-    RValue** Pointers() { return m_pointers.empty() ? nullptr : m_pointers.data(); }
+    ~GameCode_Values()
+    {
+        RValue* made = m_count > kGameCode_InlineArgs ? m_heapMade.data() : m_made;
+        for (size_t i = 0; i < m_madeCount; ++i) RValue_Free(&made[i]);
+    }
+    GameCode_Values(const GameCode_Values&) = delete;
+    GameCode_Values& operator=(const GameCode_Values&) = delete;
+    int Count() const { return int(m_count); }
+    RValue** Pointers()
+    {
+        if (m_count == 0) return nullptr;
+        return m_count > kGameCode_InlineArgs ? m_heapPointers.data() : m_pointers;
+    }
 
 private:
-    std::vector<CValueHolder> m_made;
-    std::vector<RValue*> m_pointers;
+    size_t m_count = 0;
+    size_t m_madeCount = 0;
+    RValue m_made[kGameCode_InlineArgs];
+    RValue* m_pointers[kGameCode_InlineArgs];
+    std::vector<RValue> m_heapMade;
+    std::vector<RValue*> m_heapPointers;
 };
 
 // One side of a comparison as a value: borrowed when it is one, else made in holder.

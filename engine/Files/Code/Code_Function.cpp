@@ -161,7 +161,8 @@ constexpr int kCodeFunction_InlineArgs = 16;
 
 // Calls entry id with exactly the values given: the direct path of compiled code, whose
 // argument counts were fixed when it was built.
-RValue* CodeFunction_Invoke(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue* args)
+RValue* CodeFunction_Invoke(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                            RValue* args)
 {
     RValue_SetUndefined(result);
     if (id < 0 || id >= g_builtinCount || !g_builtinTable[id].m_function) {
@@ -209,8 +210,8 @@ namespace {
 [[gnu::noinline]] RValue* CodeFunction_CallMany(CInstance* self, CInstance* other, RValue* result, int argc,
                                                 int32_t id, RValue** args)
 {
-    auto* values = static_cast<RValue*>(
-        MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc), "Files/Code/Code_Function", __LINE__, false));
+    auto* values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc),
+                                                             "Files/Code/Code_Function", __LINE__, false));
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
     CodeFunction_Invoke(self, other, result, argc, id, values);
     MemoryManager::Free(values);
@@ -218,14 +219,31 @@ namespace {
 }
 }  // namespace
 
-RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
+namespace {
+// Scattered values: gathered as bitwise copies (no reference count changes), kept out of the
+// direct path so that it saves no registers and takes no room for them.
+[[gnu::noinline]] RValue* CodeFunction_CallGathered(CInstance* self, CInstance* other, RValue* result,
+                                                    int argc, int32_t id, RValue** args)
 {
     if (argc > kCodeFunction_InlineArgs) return CodeFunction_CallMany(self, other, result, argc, id, args);
     if (argc < 0) argc = 0;
-    // The built-in borrows bitwise copies: no reference count changes.
     RValue values[kCodeFunction_InlineArgs];
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
     return CodeFunction_Invoke(self, other, result, argc, id, values);
+}
+}  // namespace
+
+RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
+{
+    // Values that lie side by side (one argument, or an array of them) reach the built-in as
+    // they are.
+    if (argc > 0) {
+        RValue* first = args[0];
+        int i = 1;
+        while (i < argc && args[i] == first + i) ++i;
+        if (i == argc) return CodeFunction_Invoke(self, other, result, argc, id, first);
+    }
+    return CodeFunction_CallGathered(self, other, result, argc, id, args);
 }
 
 // ---- code positions and source lines ----

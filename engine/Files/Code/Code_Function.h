@@ -83,7 +83,8 @@ extern const BuiltinFunctionEntry* g_currentBuiltin;
 
 // Calls built-in id with argc values given as pointers; the result is released and made
 // undefined first. An id outside the table reports and calls nothing. This is the path of
-// compiled code: the built-in gets exactly the values given.
+// compiled code: the built-in gets exactly the values given, in place when they lie side by
+// side (one value, or consecutive elements of one array), else as bitwise copies.
 RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                        RValue** args);
 // The same with the arguments given as one contiguous array (borrowed), for callers whose

@@ -228,6 +228,10 @@ inline void VM_Jump(VMFrame* f, int32_t pc)
 // the frame: pushes the call record, switches to the callee's code and gives it a new locals
 // object unless its code asks for none. Returns the new stack pointer.
 uint8_t* VM_CallScript(int32_t index, int argc, uint8_t* args, VMFrame* frame);
+// Calls built-in id with the argc values on the stack at sp (argument 0 at sp) for the frame's
+// self and other: the result replaces the arguments, which are released (while an exception
+// is pending they stay, and sp is returned). Returns the new stack pointer.
+uint8_t* VM_CallBuiltinOnStack(VMFrame* frame, uint8_t* sp, int32_t id, int argc);
 // Returns from the current script call: the caller's state back, the callee's locals and
 // arguments released. Returns the stack position just past the callee's arguments.
 uint8_t* VM_PopCallFrame(VMFrame* frame);

@@ -179,13 +179,17 @@ TVMOp VMDecode_Single(const TVMDecode_Code& c, int32_t pc, int32_t index)
             break;
         case VM_OP_CALL:
             if (VM_WordType1(word) == VM_TYPE_INT && (word & kVMOperandFollows)) {
-                // Script ids; script_execute and the extension functions take the handler's way.
+                // Scripts and built-ins; script_execute and the extension functions take the
+                // handler's way.
                 const int32_t id = VM_Load<int32_t>(c.code + pc + 4);
+                op.c = int32_t(word & 0xFFFF);
                 if (id >= kFunctionIdScriptBase && id <= kFunctionIdExtensionBase &&
                     id != kFunctionIdScriptExecute) {
                     op.code = VMOP_CALL_SCRIPT;
                     op.a = id - kFunctionIdScriptBase;
-                    op.c = int32_t(word & 0xFFFF);
+                } else if (id >= 0 && id < kFunctionIdScriptBase) {
+                    op.code = VMOP_CALL_BUILTIN;
+                    op.a = id;
                 }
             }
             break;

@@ -31,9 +31,10 @@ enum TVMOpCode : uint8_t {
     VMOP_POPZ_4,  // popz of an item that holds nothing to release
     VMOP_POPZ_8,
     VMOP_POPZ_V,
-    VMOP_CONV_IV,      // conv.i.v in the typed mode
-    VMOP_CALL_SCRIPT,  // call.i of script a with c arguments
-    VMOP_RET,          // ret of an item of type kind, a bytes long
+    VMOP_CONV_IV,       // conv.i.v in the typed mode
+    VMOP_CALL_SCRIPT,   // call.i of script a with c arguments
+    VMOP_CALL_BUILTIN,  // call.i of built-in a with c arguments
+    VMOP_RET,           // ret of an item of type kind, a bytes long
     VMOP_SINGLES
 };
 

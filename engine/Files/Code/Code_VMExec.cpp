@@ -177,16 +177,15 @@ void VMExec_LeaveCalls(VMFrame* f)
     while (f->m_depth > 0) VM_PopCallFrame(f);
 }
 
-uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
+}  // namespace
+
+uint8_t* VM_CallBuiltinOnStack(VMFrame* f, uint8_t* sp, int32_t id, int argc)
 {
-    // Built-ins read their arguments as values in place, so they must be aligned.
-    std::vector<RValue> aligned;
-    RValue* args = reinterpret_cast<RValue*>(sp);
-    if (reinterpret_cast<uintptr_t>(sp) & 7) {
-        aligned.resize(size_t(argc));
-        if (argc) std::memcpy(static_cast<void*>(aligned.data()), sp, 16 * size_t(argc));
-        args = aligned.data();
-    }
+    // Built-ins read their arguments as values in place, so they must be aligned: arguments on a
+    // 4-byte boundary move 4 bytes down for the call (the room below the stack is free).
+    const bool shifted = (reinterpret_cast<uintptr_t>(sp) & 7) != 0;
+    uint8_t* at = shifted ? sp - 4 : sp;
+    if (shifted && argc) std::memmove(at, sp, 16 * size_t(argc));
     StackTraceFrame trace{g_stackTraceHead, id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_name : "",
                           -1};
     g_stackTraceHead = &trace;
@@ -197,22 +196,23 @@ uint8_t* VMExec_CallBuiltin(VMFrame* f, uint8_t* sp, int32_t id, int argc)
     result.m_kind = VALUE_UNDEFINED;
     const bool profiled = g_profilerActive;
     if (profiled) Profiler::EnterSection(kVMSectionBuiltin, id);
-    Code_Function_Call(f->m_self, f->m_other, &result, argc, id, args);
+    Code_Function_Call(f->m_self, f->m_other, &result, argc, id, reinterpret_cast<RValue*>(at));
     if (profiled) Profiler::LeaveSection();
     g_vmCurrentFrame = current;
     g_stackTraceHead = trace.m_previous;
-    if (!aligned.empty()) std::memcpy(sp, static_cast<void*>(aligned.data()), 16 * size_t(argc));
     if (JS_IsUnwinding()) {
-        // The arguments stay for the unwinding.
+        // The arguments stay for the unwinding, where they were.
+        if (shifted && argc) std::memmove(sp, at, 16 * size_t(argc));
         RValue_Free(&result);
         return sp;
     }
-    VMExec_ReleaseItems(sp, argc);
-    uint8_t* at = sp + 16 * argc - 16;
-    VM_Store(at, result);
-    return at;
+    VMExec_ReleaseItems(at, argc);
+    uint8_t* out = sp + 16 * argc - 16;
+    VM_Store(out, result);
+    return out;
 }
 
+namespace {
 uint8_t* VMExec_CallExtension(VMFrame* f, uint8_t* sp, int32_t id, int argc)
 {
     std::vector<RValue> values(static_cast<size_t>(argc));
@@ -707,7 +707,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
         return sp;
     }
     int32_t id = VM_Load<int32_t>(operand);
-    if (id >= 0 && id < kFunctionIdScriptBase) return VMExec_CallBuiltin(f, sp, id, argc);
+    if (id >= 0 && id < kFunctionIdScriptBase) return VM_CallBuiltinOnStack(f, sp, id, argc);
     if (id == kVMExec_ScriptExecuteId) {
         RValue first = argc > 0 ? VM_Load<RValue>(sp) : RValue{};
         if (argc == 0) {

@@ -127,6 +127,7 @@ void VMRun_LeaveCalls(VMFrame* f)
 
 VMRUN_OP(VMRun_Resume);
 VMRUN_OP(VMRun_Handler);
+VMRUN_OP(VMRun_Handled);
 // On from the position the frame holds after a call, a return or a handler (f the frame, the
 // state reloaded): straight to its operation where nothing stands in the way, else through
 // VMRun_Resume.
@@ -386,6 +387,21 @@ VMRUN_OP(VMRun_OpCallScript)
         [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
     VMRUN_NEXT(st->ops + index);
+}
+
+// call.i of a built-in, as the call handler makes it.
+VMRUN_OP(VMRun_OpCallBuiltin)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const int argc = ip->c;
+    if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
+    const int32_t pc = st->pcs[ip->b];
+    f->m_pc = pc + 8;
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    sp = VM_CallBuiltinOnStack(f, sp, ip->a, argc);
+    VMRUN_GO(VMRun_Handled, ip);
 }
 
 // ret.v of a script call: the value goes to the caller where the handler puts it.
@@ -651,6 +667,14 @@ VMRUN_OP(VMRun_Handler)
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
     sp = st->handlers[ip->b](word, sp, st->code + pc + 4, f);
+    VMRUN_GO(VMRun_Handled, ip);
+}
+
+// After a handler or a built-in ran the instruction of ip: anything may have changed.
+VMRUN_OP(VMRun_Handled)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
     if (f->m_aborted || JS_IsUnwinding()) [[unlikely]]
         VMRUN_GO(VMRun_Resume, nullptr);
     VMRun_Reload(st);
@@ -658,10 +682,10 @@ VMRUN_OP(VMRun_Handler)
     // above the stack; it stops instead.
     if (sp > st->cf) [[unlikely]] {
         VM_Error(f, "Execution Error - stack underflow in %s at %d",
-                 f->m_codeName ? f->m_codeName : "<unknown>", pc);
+                 f->m_codeName ? f->m_codeName : "<unknown>", st->pcs[ip->b]);
         VMRUN_GO(VMRun_Resume, nullptr);
     }
-    VMRUN_GO(VMRun_Resume, ip);
+    VMRUN_CONTINUE();
 }
 
 // Goes on from the position the frame holds (ip null: after a handler that may have stopped
@@ -824,6 +848,7 @@ constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
     t[VMOP_POPZ_V] = &VMRun_OpPopz<16>;
     t[VMOP_CONV_IV] = &VMRun_OpConvIntToValue;
     t[VMOP_CALL_SCRIPT] = &VMRun_OpCallScript;
+    t[VMOP_CALL_BUILTIN] = &VMRun_OpCallBuiltin;
     t[VMOP_RET] = &VMRun_OpRet;
     VMRun_FillPairs(t, std::make_integer_sequence<int, kVMOpPairs>());
     VMRun_FillShapes(t, std::make_integer_sequence<int, kVMOpFirsts * kVMOpSeconds>());

@@ -260,7 +260,8 @@ TEST_F(BuiltinArgumentCounts, OwnCountChecksAndGetterReportsStay)
         {"string_length", 0, "string_length argument 1 incorrect type (undefined) expecting a String (ZVGS)"},
         {"real", 0, "REAL argument is undefined"},
         {"string_copy", 0, "string_copy argument 1 incorrect type (undefined) expecting a String (ZVGS)"},
-        {"point_distance", 0, "point_distance argument 1 incorrect type (undefined) expecting a Number (ZVGF)"},
+        {"point_distance", 0,
+         "point_distance argument 1 incorrect type (undefined) expecting a Number (ZVGF)"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
