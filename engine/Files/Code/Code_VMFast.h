@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The interpreter's short ways for the reads and writes of plain values that most instructions
 // make: locals and arguments holding reals, int32s, int64s and bools. Each does exactly what the
@@ -70,8 +73,9 @@ struct TVMCodeView
     return &o->m_slots[i];
 }
 
-// Value items on the stack are read and written a field at a time: a load that spans several
-// earlier stores is not forwarded from them and waits until they reach the cache.
+// Value items on the stack are written whole, in one 16-byte store, and read whole or a field
+// at a time: a load that spans several earlier stores is not forwarded from them and waits
+// until they reach the cache, while a load inside one store is.
 [[gnu::always_inline]] inline uint32_t VM_ItemKind(const uint8_t* item)
 {
     return VM_Load<uint32_t>(item + 12);
@@ -83,13 +87,19 @@ struct TVMCodeView
 [[gnu::always_inline]] inline void VM_StoreItem(uint8_t* item, uint64_t payload, uint32_t flags,
                                                 uint32_t kind)
 {
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(item),
+                     _mm_set_epi64x(int64_t(uint64_t(kind) << 32 | flags), int64_t(payload)));
+#else
     VM_Store(item, payload);
     VM_Store<uint64_t>(item + 8, uint64_t(kind) << 32 | flags);
+#endif
 }
 [[gnu::always_inline]] inline void VM_StoreRealItem(uint8_t* item, double d)
 {
-    VM_Store(item, d);
-    VM_Store<uint64_t>(item + 8, uint64_t(VALUE_REAL) << 32);
+    uint64_t payload;
+    std::memcpy(&payload, &d, 8);
+    VM_StoreItem(item, payload, 0, VALUE_REAL);
 }
 
 // A plain value pushed as a 16-byte item below sp (an int32's high word zero).

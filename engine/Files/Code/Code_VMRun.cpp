@@ -125,9 +125,11 @@ void VMRun_LeaveCalls(VMFrame* f)
     while (f->m_depth > 0) VM_PopCallFrame(f);
 }
 
-VMRUN_OP(VMRun_Resume);
-VMRUN_OP(VMRun_Handler);
-VMRUN_OP(VMRun_Handled);
+// The ways back to the frame, kept out of line so that the operations that take them on their
+// rare paths need no frame of their own.
+[[gnu::noinline]] VMRUN_OP(VMRun_Resume);
+[[gnu::noinline]] VMRUN_OP(VMRun_Handler);
+[[gnu::noinline]] VMRUN_OP(VMRun_Handled);
 // On from the position the frame holds after a call, a return or a handler (f the frame, the
 // state reloaded): straight to its operation where nothing stands in the way, else through
 // VMRun_Resume.
@@ -139,8 +141,8 @@ VMRUN_OP(VMRun_Handled);
             VMRUN_NEXT(st->ops + index_);                                                              \
         VMRUN_GO(VMRun_Resume, ip);                                                                    \
     } while (0)
-VMRUN_OP(VMRun_Grow);
-VMRUN_OP(VMRun_MakeLocals);
+[[gnu::noinline]] VMRUN_OP(VMRun_Grow);
+[[gnu::noinline]] VMRUN_OP(VMRun_MakeLocals);
 
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
