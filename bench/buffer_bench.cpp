@@ -172,8 +172,10 @@ void BufferBench_Typed(benchmark::State& state, int alignment, bool lead)
         IBuffer* b = &buffer;
         if (lead) b->WriteU8(0);
         for (int i = 0; i < kBufferBench_Count; ++i) {
-            if constexpr (sizeof(T) == 1) b->WriteU8(uint8_t(i));
-            else b->WriteF32(float(i & 0xFF));
+            if constexpr (sizeof(T) == 1)
+                b->WriteU8(uint8_t(i));
+            else
+                b->WriteF32(float(i & 0xFF));
         }
         b->Seek(0, 0);
         uint8_t skip = 0;
@@ -181,8 +183,10 @@ void BufferBench_Typed(benchmark::State& state, int alignment, bool lead)
         double sum = 0;
         for (int i = 0; i < kBufferBench_Count; ++i) {
             T v = 0;
-            if constexpr (sizeof(T) == 1) b->ReadU8(v);
-            else b->ReadF32(v);
+            if constexpr (sizeof(T) == 1)
+                b->ReadU8(v);
+            else
+                b->ReadF32(v);
             sum += double(v);
         }
         benchmark::DoNotOptimize(sum);
@@ -190,16 +194,46 @@ void BufferBench_Typed(benchmark::State& state, int alignment, bool lead)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBufferBench_Count);
 }
 
-void BufferBench_VectorF32Aligned(benchmark::State& state) { BufferBench_Vector<float>(state, 0); }
-void BufferBench_VectorF32Unaligned(benchmark::State& state) { BufferBench_Vector<float>(state, 1); }
-void BufferBench_VectorU8(benchmark::State& state) { BufferBench_Vector<uint8_t>(state, 0); }
-void BufferBench_F32Aligned(benchmark::State& state) { BufferBench_IBuffer(state, BUFFER_F32, 4, false); }
-void BufferBench_F32Unaligned(benchmark::State& state) { BufferBench_IBuffer(state, BUFFER_F32, 1, true); }
-void BufferBench_U8(benchmark::State& state) { BufferBench_IBuffer(state, BUFFER_U8, 1, false); }
-void BufferBench_U8Aligned4(benchmark::State& state) { BufferBench_IBuffer(state, BUFFER_U8, 4, false); }
-void BufferBench_TypedF32Aligned(benchmark::State& state) { BufferBench_Typed<float>(state, 4, false); }
-void BufferBench_TypedF32Unaligned(benchmark::State& state) { BufferBench_Typed<float>(state, 1, true); }
-void BufferBench_TypedU8(benchmark::State& state) { BufferBench_Typed<uint8_t>(state, 1, false); }
+void BufferBench_VectorF32Aligned(benchmark::State& state)
+{
+    BufferBench_Vector<float>(state, 0);
+}
+void BufferBench_VectorF32Unaligned(benchmark::State& state)
+{
+    BufferBench_Vector<float>(state, 1);
+}
+void BufferBench_VectorU8(benchmark::State& state)
+{
+    BufferBench_Vector<uint8_t>(state, 0);
+}
+void BufferBench_F32Aligned(benchmark::State& state)
+{
+    BufferBench_IBuffer(state, BUFFER_F32, 4, false);
+}
+void BufferBench_F32Unaligned(benchmark::State& state)
+{
+    BufferBench_IBuffer(state, BUFFER_F32, 1, true);
+}
+void BufferBench_U8(benchmark::State& state)
+{
+    BufferBench_IBuffer(state, BUFFER_U8, 1, false);
+}
+void BufferBench_U8Aligned4(benchmark::State& state)
+{
+    BufferBench_IBuffer(state, BUFFER_U8, 4, false);
+}
+void BufferBench_TypedF32Aligned(benchmark::State& state)
+{
+    BufferBench_Typed<float>(state, 4, false);
+}
+void BufferBench_TypedF32Unaligned(benchmark::State& state)
+{
+    BufferBench_Typed<float>(state, 1, true);
+}
+void BufferBench_TypedU8(benchmark::State& state)
+{
+    BufferBench_Typed<uint8_t>(state, 1, false);
+}
 void BufferBench_BuiltinF32Aligned(benchmark::State& state)
 {
     BufferBench_Builtins(state, BUFFER_F32, 4, false);

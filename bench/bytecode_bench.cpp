@@ -90,10 +90,10 @@ struct TBytecodeBenchGame
 
     TBytecodeBenchGame()
     {
-        if (Bench_LoadBytecodeGame("gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n",
-                                   BytecodeBench_Source(),
-                                   "script callee callee\nscript caller caller\n" + BytecodeBench_ScriptLines(),
-                                   why)) {
+        if (Bench_LoadBytecodeGame(
+                "gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n",
+                BytecodeBench_Source(),
+                "script callee callee\nscript caller caller\n" + BytecodeBench_ScriptLines(), why)) {
             const CScript* script = Script_Data(Script_Find("caller"));
             caller = script ? script->GetCode() : nullptr;
             for (const char* name : kBytecodeBench_Entries)

@@ -58,7 +58,8 @@ TCollisionBenchWorld CollisionBench_Start(int count)
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> place(0, world.side), speed(-3, 3);
     for (int i = 0; i < count; ++i) {
-        auto* instance = new CInstance(place(random), place(random), kInstanceFirstId + i, object->m_index, false);
+        auto* instance =
+            new CInstance(place(random), place(random), kInstanceFirstId + i, object->m_index, false);
         instance->m_spriteIndex = spriteIndex;
         instance->m_instanceFlags |= kInstanceFlagBoxDirty;
         instance->m_hspeed = speed(random);
@@ -162,7 +163,13 @@ void CollisionBench_Growth(benchmark::State& state)
 }
 }  // namespace
 
-BENCHMARK(CollisionBench_Pass)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CollisionBench_Pass)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(CollisionBench_AllPairs)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CollisionBench_Growth)->Unit(benchmark::kMillisecond)->Iterations(24);
 BENCHMARK_MAIN();

@@ -22,7 +22,8 @@ const std::string kExtensionBench_Folder = std::string(ZV_BINARY_DIR) + "/tests/
 TBuiltinFn ExtensionBench_ExternalCall()
 {
     for (size_t i = 0; i < kMiscExternalBuiltinCount; ++i)
-        if (std::string(kMiscExternalBuiltins[i].name) == "external_call") return kMiscExternalBuiltins[i].function;
+        if (std::string(kMiscExternalBuiltins[i].name) == "external_call")
+            return kMiscExternalBuiltins[i].function;
     return nullptr;
 }
 

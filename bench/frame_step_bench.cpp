@@ -130,7 +130,8 @@ void FrameBench_BaselineSeveralDirectCalls(benchmark::State& state)
     benchmark::DoNotOptimize(rearm);
     for (auto _ : state)
         for (int k = 0; k < kFrameBench_SeveralFiring; ++k)
-            for (CInstance* instance : instances) (k == 3 ? rearm : empty)(instance, instance, nullptr, 0, nullptr);
+            for (CInstance* instance : instances)
+                (k == 3 ? rearm : empty)(instance, instance, nullptr, 0, nullptr);
     state.counters["ns_per_instance"] =
         benchmark::Counter(double(kFrameBenchInstances),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -73,7 +73,8 @@ void BM_HttpAsyncPhase(benchmark::State& state)
 {
     CTestHttpServer& server = HttpBench_Server();
     const int held = int(state.range(0));
-    for (int i = 0; i < held; ++i) LoadSave_HttpGet(server.Url("/hold").c_str(), File_HttpResultAsString, nullptr, nullptr);
+    for (int i = 0; i < held; ++i)
+        LoadSave_HttpGet(server.Url("/hold").c_str(), File_HttpResultAsString, nullptr, nullptr);
     server.WaitFor(0, held, 10000);
     for (auto _ : state) Event_Async();
     server.ReleaseAll();

@@ -33,7 +33,8 @@ std::vector<CInstance*> LayersBench_Load(int count)
     std::vector<CInstance*> made;
     made.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
-        made.push_back(Room_Current()->CreateInstanceAtDepth(float(i % 1000), 0, float(i % 3 * 100), walker->m_index));
+        made.push_back(
+            Room_Current()->CreateInstanceAtDepth(float(i % 1000), 0, float(i % 3 * 100), walker->m_index));
     Room_ProcessPendingLists();
     return made;
 }

@@ -68,7 +68,8 @@ void BM_OggDirectRead(benchmark::State& state)
         }
         size_t got = 0;
         int section = 0;
-        for (long n; (n = ov_read(&vf, pcm.data() + got, int(std::min<size_t>(pcm.size() - got, 1 << 20)), &section)) > 0;)
+        for (long n; (n = ov_read(&vf, pcm.data() + got, int(std::min<size_t>(pcm.size() - got, 1 << 20)),
+                                  &section)) > 0;)
             got += size_t(n);
         ov_clear(&vf);
         benchmark::DoNotOptimize(pcm.data());

@@ -22,7 +22,8 @@ constexpr int kProfilerBench_Calls = 1000000;
 std::string ProfilerBench_Source()
 {
     const std::string n = std::to_string(kProfilerBench_Calls);
-    return ".code loop\n    push.i 0\n    pop.v.i local.i\nLOOP:\n    push.l.v i\n    call.i abs 1\n    popz.v\n"
+    return ".code loop\n    push.i 0\n    pop.v.i local.i\nLOOP:\n    push.l.v i\n    call.i abs 1\n    "
+           "popz.v\n"
            "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i " +
            n + "\n    set.i.v 1\n    bt LOOP\n";
 }
@@ -31,8 +32,9 @@ CCode* ProfilerBench_Loop(std::string& why)
 {
     static std::string reason;
     static CCode* const loop = [] {
-        if (!Bench_LoadBytecodeGame("gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n",
-                                    ProfilerBench_Source(), "script loop loop\n", reason))
+        if (!Bench_LoadBytecodeGame(
+                "gen8 bv=15 major=1 name=Bench display=Bench width=64 height=64 flags=0\n",
+                ProfilerBench_Source(), "script loop loop\n", reason))
             return static_cast<CCode*>(nullptr);
         const CScript* script = Script_Data(Script_Find("loop"));
         return script ? script->GetCode() : nullptr;

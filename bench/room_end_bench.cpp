@@ -110,6 +110,11 @@ void RoomEndBench_BaselineBareDelete(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(RoomEndBench_BaselineBareDelete)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RoomEndBench_EndRoom)->Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(RoomEndBench_EndRoom)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(RoomEndBench_RemoveAllDead)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -29,7 +29,8 @@ void BM_PreciseMasks64(benchmark::State& state)
     CSprite* b = SpriteMasksBench_Ring();
     const int32_t boxA[4] = {68, 68, 131, 131}, boxB[4] = {90, 90, 153, 153};
     for (auto _ : state)
-        benchmark::DoNotOptimize(a->CollideInstance(0, boxA, 100, 100, 1, 1, 0, b, 0, boxB, 122, 122, 1, 1, 0));
+        benchmark::DoNotOptimize(
+            a->CollideInstance(0, boxA, 100, 100, 1, 1, 0, b, 0, boxB, 122, 122, 1, 1, 0));
     delete a;
     delete b;
 }
@@ -41,7 +42,8 @@ void BM_PreciseMasks64Turned(benchmark::State& state)
     CSprite* b = SpriteMasksBench_Ring();
     const int32_t boxA[4] = {55, 55, 145, 145}, boxB[4] = {77, 77, 167, 167};
     for (auto _ : state)
-        benchmark::DoNotOptimize(a->CollideInstance(0, boxA, 100, 100, 1, 1, 45, b, 0, boxB, 122, 122, 1, 1, 30));
+        benchmark::DoNotOptimize(
+            a->CollideInstance(0, boxA, 100, 100, 1, 1, 45, b, 0, boxB, 122, 122, 1, 1, 30));
     delete a;
     delete b;
 }

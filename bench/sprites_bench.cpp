@@ -61,7 +61,8 @@ std::vector<uint32_t> Sprites_Pixels()
     for (int y = 0; y < kSpriteSize; ++y)
         for (int x = 0; x < kSpriteSize; ++x) {
             const bool edge = x < 2 || y < 2 || x >= kSpriteSize - 2 || y >= kSpriteSize - 2;
-            px[size_t(y * kSpriteSize + x)] = edge ? 0x00000000u : 0xC0000000u | uint32_t(x * 8) | uint32_t(y * 8) << 8;
+            px[size_t(y * kSpriteSize + x)] =
+                edge ? 0x00000000u : 0xC0000000u | uint32_t(x * 8) | uint32_t(y * 8) << 8;
         }
     return px;
 }
@@ -74,7 +75,8 @@ void Sprites_SetUpRaw(SpritesRig& r)
     glGenTextures(1, &r.tex);
     glBindTexture(GL_TEXTURE_2D, r.tex);
     const std::vector<uint32_t> px = Sprites_Pixels();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpriteSize, kSpriteSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSpriteSize, kSpriteSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 px.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -88,8 +90,8 @@ SpritesRig* Sprites_Rig()
     SpritesRig& r = *g_spritesRig;
     if (!BenchGl_Open(r.gl, "sprites", kSpritesW, kSpritesH, true)) return nullptr;
     const std::vector<uint32_t> px = Sprites_Pixels();
-    r.texture = GR_Texture_CreateFromPixels(kSpriteSize, kSpriteSize, reinterpret_cast<const uint8_t*>(px.data()),
-                                            px.size() * 4);
+    r.texture = GR_Texture_CreateFromPixels(kSpriteSize, kSpriteSize,
+                                            reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
     BenchGl_Use(r.gl, false);
     Sprites_SetUpRaw(r);
     BenchGl_Use(r.gl, true);
@@ -102,8 +104,8 @@ void Sprites_EngineFrame(SpritesRig& r, int n, SpritesRandom& rnd)
     GR_D3D_StartFrame();
     GR_D3D_Clear(0xFF202020u, 1.0f, 0, 1);
     for (int i = 0; i < n; ++i)
-        GR_Texture_Draw(r.texture, 0, 0, rnd.Next(kSpritesW - kSpriteSize), rnd.Next(kSpritesH - kSpriteSize), 1, 1,
-                        0, 0xFFFFFF, 1.0f);
+        GR_Texture_Draw(r.texture, 0, 0, rnd.Next(kSpritesW - kSpriteSize), rnd.Next(kSpritesH - kSpriteSize),
+                        1, 1, 0, 0xFFFFFF, 1.0f);
     GR_D3D_EndFrame(true);
     glFinish();
 }
@@ -214,7 +216,8 @@ void BM_EngineSprites(benchmark::State& state)
     SpritesRandom rnd;
     Sprites_Use(*r, true);
     for (auto _ : state) Sprites_EngineFrame(*r, int(state.range(0)), rnd);
-    state.counters["sprites/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sprites/s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_RawGLSprites(benchmark::State& state)
@@ -227,7 +230,8 @@ void BM_RawGLSprites(benchmark::State& state)
     SpritesRandom rnd;
     Sprites_Use(*r, false);
     for (auto _ : state) Sprites_RawFrame(*r, int(state.range(0)), rnd);
-    state.counters["sprites/s"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["sprites/s"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_SpritesAt60fps(benchmark::State& state)

@@ -58,7 +58,8 @@ void BM_DrawText(benchmark::State& state)
     for (auto _ : state) {
         GR_D3D_StartFrame();
         GR_D3D_Clear(0xFF202020u, 1.0f, 0, 1);
-        for (int i = 0; i < kTextLines; ++i) GR_Text_Draw(4, float(i * 11), r->lines[size_t(i)].c_str(), -1, -1);
+        for (int i = 0; i < kTextLines; ++i)
+            GR_Text_Draw(4, float(i * 11), r->lines[size_t(i)].c_str(), -1, -1);
         GR_D3D_EndFrame(true);
         glFinish();
     }
@@ -83,8 +84,8 @@ void BM_GlyphQuadsAsSprites(benchmark::State& state)
             for (char ch : r->lines[size_t(i)]) {
                 const TFontGlyph* g = f.GetGlyph(uint32_t(ch));
                 if (!g) continue;
-                GR_Texture_DrawPart(f.m_textureId, g->x, g->y, g->w, g->h, x + g->offset, float(i * 11), 1, 1, 0,
-                                    0xFFFFFF, 1.0f);
+                GR_Texture_DrawPart(f.m_textureId, g->x, g->y, g->w, g->h, x + g->offset, float(i * 11), 1, 1,
+                                    0, 0xFFFFFF, 1.0f);
                 x += g->shift;
             }
         }

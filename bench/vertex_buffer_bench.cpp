@@ -104,7 +104,8 @@ void BM_FrozenSubmit(benchmark::State& state)
     if (!VertexBench_Begin(state, r)) return;
     for (auto _ : state) VertexBench_Submit(*r);
     GR_D3D_EndFrame(false);
-    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FrozenSubmit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -114,7 +115,8 @@ void BM_RawDrawArrays(benchmark::State& state)
     if (!VertexBench_Begin(state, r)) return;
     for (auto _ : state) VertexBench_Raw(*r);
     GR_D3D_EndFrame(false);
-    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RawDrawArrays)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -263,7 +265,8 @@ void VertexBench_FillRow(benchmark::State& state, TVertexBenchPass pass)
 {
     TVertexBenchFill& f = VertexBench_Fill();
     for (auto _ : state) pass(f);
-    state.counters["vertices/s"] = benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["vertices/s"] =
+        benchmark::Counter(kVertexBenchCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The pass and the memcpy in turn, pass by pass, so that load from other processes falls on

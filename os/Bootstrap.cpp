@@ -96,7 +96,10 @@ std::unique_ptr<IAudioIn> SdlAudioIn_Create();
 namespace {
 AudioOut_Factory Bootstrap_audioFactory = nullptr;
 }  // namespace
-void AudioOut_SetBackendFactory(AudioOut_Factory factory) { Bootstrap_audioFactory = factory; }
+void AudioOut_SetBackendFactory(AudioOut_Factory factory)
+{
+    Bootstrap_audioFactory = factory;
+}
 std::unique_ptr<IAudioOut> AudioOut_CreateBackend()
 {
     return Bootstrap_audioFactory ? Bootstrap_audioFactory() : SdlAudioOut_Create();
@@ -104,7 +107,10 @@ std::unique_ptr<IAudioOut> AudioOut_CreateBackend()
 namespace {
 AudioIn_Factory Bootstrap_audioInFactory = nullptr;
 }  // namespace
-void AudioIn_SetBackendFactory(AudioIn_Factory factory) { Bootstrap_audioInFactory = factory; }
+void AudioIn_SetBackendFactory(AudioIn_Factory factory)
+{
+    Bootstrap_audioInFactory = factory;
+}
 std::unique_ptr<IAudioIn> AudioIn_CreateBackend()
 {
     return Bootstrap_audioInFactory ? Bootstrap_audioInFactory() : SdlAudioIn_Create();

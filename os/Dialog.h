@@ -38,15 +38,7 @@ std::string Dialog_GetClipboardText();
 // line left answers cancel. A login's text is the user name, a tab, then the password. With
 // ZV_TEST_DIALOG_HOLD=PATH as well, a modal dialog stays up (pumping) until PATH exists, as
 // one the player has not answered yet does.
-enum class TDialogKind
-{
-    Input,
-    Question,
-    Message,
-    Login,
-    OpenFile,
-    SaveFile
-};
+enum class TDialogKind { Input, Question, Message, Login, OpenFile, SaveFile };
 struct TDialogRequest
 {
     TDialogKind kind = TDialogKind::Message;

@@ -71,8 +71,8 @@ private:
 // Replaces the whole file root/relative with size bytes of data, as CFileReplacer does. False
 // with the reason on any failure; the target is then as it was and no temporary file stays.
 // Any thread.
-bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data, size_t size,
-                            std::string& why);
+bool FileWrite_ReplaceWhole(const std::string& root, const std::string& relative, const void* data,
+                            size_t size, std::string& why);
 // The temporary files of CFileReplacer and FileWrite_ReplaceWhole are named
 // ".zvtmp-<process id>-<count>". Whether name (a last part, no folder) is such a name.
 bool FileWrite_IsTemporaryName(const std::string& name);

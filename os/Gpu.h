@@ -122,7 +122,8 @@ public:
     virtual GpuHandle CreateTexture(const TGpuTextureDesc& desc, std::string& why) = 0;
     // Rows of w 32-bit pixels (2 bytes for RGB565, the block layout for BC formats), tightly
     // packed; the rectangle lies inside the level.
-    virtual void UploadTexture(GpuHandle texture, int level, int x, int y, int w, int h, const void* pixels) = 0;
+    virtual void UploadTexture(GpuHandle texture, int level, int x, int y, int w, int h,
+                               const void* pixels) = 0;
     virtual void ReleaseTexture(GpuHandle texture) = 0;
     // Copies multisampled contents into the texture that is sampled; nothing without samples.
     virtual void ResolveTexture(GpuHandle texture) = 0;

@@ -58,8 +58,21 @@ struct TDisplayRect
 
 // Cursor shapes the window can show; Hidden shows none.
 enum class TCursorShape {
-    Hidden, Arrow, Cross, IBeam, SizeNESW, SizeNS, SizeNWSE, SizeWE, UpArrow, Wait, Hand, No,
-    AppStarting, Help, SizeAll
+    Hidden,
+    Arrow,
+    Cross,
+    IBeam,
+    SizeNESW,
+    SizeNS,
+    SizeNWSE,
+    SizeWE,
+    UpArrow,
+    Wait,
+    Hand,
+    No,
+    AppStarting,
+    Help,
+    SizeAll
 };
 
 class IWindow

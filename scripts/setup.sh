@@ -17,6 +17,8 @@ packages=(
   libbox2d-dev libcurl4-openssl-dev libmpg123-dev libutf8proc-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev liblua5.4-dev
+  # the layout every C and C++ source keeps (.clang-format; scripts/check_format.sh)
+  clang-format
   # test data and display for manual runs; xwininfo (x11-utils) reads window titles back in tests
   fonts-dejavu-core vorbis-tools xvfb xauth locales zenity x11-utils
   # independent network peers for the socket tests

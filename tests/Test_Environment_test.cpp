@@ -16,7 +16,8 @@ struct TestEnvironment_Setter
         setenv("ZV_BINARY_DIR", ZV_BINARY_DIR, 0);
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
             const char* old = std::getenv(name);
-            const std::string value = std::string(old && *old ? std::string(old) + "," : "") + "127.0.0.1,localhost";
+            const std::string value =
+                std::string(old && *old ? std::string(old) + "," : "") + "127.0.0.1,localhost";
             setenv(name, value.c_str(), 1);
         }
     }

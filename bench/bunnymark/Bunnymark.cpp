@@ -40,7 +40,8 @@ float Bunnymark_Random(float range)
 int Bunnymark_Count()
 {
     for (int i = 0; i + 1 < Runner_ParameterCount(); ++i)
-        if (Runner_ParameterString(i) == "-bunnies") return std::max(1, std::atoi(Runner_ParameterString(i + 1).c_str()));
+        if (Runner_ParameterString(i) == "-bunnies")
+            return std::max(1, std::atoi(Runner_ParameterString(i + 1).c_str()));
     return 500;
 }
 }  // namespace
@@ -65,7 +66,8 @@ void Bunnymark_ControllerStep(CInstance*, CInstance*, RValue*, int, RValue**)
     int64_t sum = 0;
     for (int64_t t : sorted) sum += t;
     g_outputConsole->Output("frames %d mean %.3f ms median %.3f ms\n", int(sorted.size()),
-                            double(sum) / double(sorted.size()) / 1000.0, double(sorted[sorted.size() / 2]) / 1000.0);
+                            double(sum) / double(sorted.size()) / 1000.0,
+                            double(sorted[sorted.size() / 2]) / 1000.0);
     g_pendingRoomCode = kRoomEndGame;
 }
 

@@ -29,7 +29,8 @@ TIdleRoomState IdleRoom_state;
 int IdleRoom_Frames()
 {
     for (int i = 0; i + 1 < Runner_ParameterCount(); ++i)
-        if (Runner_ParameterString(i) == "-frames") return std::max(1, std::atoi(Runner_ParameterString(i + 1).c_str()));
+        if (Runner_ParameterString(i) == "-frames")
+            return std::max(1, std::atoi(Runner_ParameterString(i + 1).c_str()));
     return 600;
 }
 
@@ -56,9 +57,11 @@ void IdleRoom_TimerStep(CInstance*, CInstance*, RValue*, int, RValue**)
     const double mean = sum / double(n);
     for (int64_t t : sorted) squares += (double(t) - mean) * (double(t) - mean);
     const double period = 1000000.0 / double(std::max(1, g_TargetFrameRate));
-    const auto late = std::count_if(sorted.begin(), sorted.end(), [&](int64_t t) { return double(t) > 1.1 * period; });
+    const auto late =
+        std::count_if(sorted.begin(), sorted.end(), [&](int64_t t) { return double(t) > 1.1 * period; });
     g_outputConsole->Output(
-        "frames %d mean %.3f ms median %.3f ms p1 %.3f ms p99 %.3f ms min %.3f ms max %.3f ms sd %.3f ms late %d "
+        "frames %d mean %.3f ms median %.3f ms p1 %.3f ms p99 %.3f ms min %.3f ms max %.3f ms sd %.3f ms "
+        "late %d "
         "spin %lld us\n",
         int(n), mean / 1000.0, IdleRoom_Ms(sorted[n / 2]), IdleRoom_Ms(sorted[n / 100]),
         IdleRoom_Ms(sorted[n - 1 - n / 100]), IdleRoom_Ms(sorted.front()), IdleRoom_Ms(sorted.back()),

@@ -27,7 +27,8 @@ bool BenchBytecode_Load(const std::string& path, std::string& why)
     g_startupConsole = g_debugConsole = g_outputConsole = &quiet;
     size_t size = 0;
     auto* bytes = reinterpret_cast<uint8_t*>(LoadSave_ReadWholeFile(path, &size));
-    const bool loaded = bytes && Loader_PreScan(bytes, size, why) && Loader_ProcessChunks(bytes, size) && Script_Prepare();
+    const bool loaded =
+        bytes && Loader_PreScan(bytes, size, why) && Loader_ProcessChunks(bytes, size) && Script_Prepare();
     g_startupConsole = saved[0];
     g_debugConsole = saved[1];
     g_outputConsole = saved[2];
@@ -40,19 +41,22 @@ bool Bench_LoadBytecodeGame(const std::string& header, const std::string& source
                             std::string& why)
 {
     std::random_device seed;
-    const auto folder = std::filesystem::temp_directory_path() / ("zv-bytecode-bench-" + std::to_string(seed()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zv-bytecode-bench-" + std::to_string(seed()));
     std::filesystem::create_directories(folder);
     std::ofstream((folder / "bench.asm").string()) << source;
     std::vector<uint8_t> image;
     const std::string path = (folder / "bench.win").string();
-    const bool loaded = DataFile_BuildFromManifest(header + "bytecode bench.asm\n" + body, folder.string(), image, why) &&
-                        DataFile_WriteFile(path, image, why) && BenchBytecode_Load(path, why);
+    const bool loaded =
+        DataFile_BuildFromManifest(header + "bytecode bench.asm\n" + body, folder.string(), image, why) &&
+        DataFile_WriteFile(path, image, why) && BenchBytecode_Load(path, why);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return loaded;
 }
 
-std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, int limit, const std::string& body)
+std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, int limit,
+                               const std::string& body)
 {
     return "    push.i " + std::to_string(from) + "\n    pop.v.i local.i\n" + label + ":\n" + body +
            "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i " +
@@ -62,6 +66,7 @@ std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, in
 std::string Bench_BytecodeSumEntry(const char* name, int count)
 {
     return std::string(".code ") + name + "\n    push.d 0\n    pop.v.d local.s\n" +
-           Bench_BytecodeLoop("SUM", 1, "2", count, "    push.l.v s\n    push.l.v i\n    add.v.v\n    pop.v.v local.s\n") +
+           Bench_BytecodeLoop("SUM", 1, "2", count,
+                              "    push.l.v s\n    push.l.v i\n    add.v.v\n    pop.v.v local.s\n") +
            "    push.l.v s\n    ret.v\n";
 }

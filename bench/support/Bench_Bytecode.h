@@ -11,6 +11,7 @@ bool Bench_LoadBytecodeGame(const std::string& header, const std::string& source
 // The assembly of a loop over local.i from `from` while i KIND limit (set.i.v KIND), with body
 // before the step: as a compiler writes it, locals read with push.l.v and written through
 // pop.v.v.
-std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, int limit, const std::string& body);
+std::string Bench_BytecodeLoop(const char* label, int from, const char* kind, int limit,
+                               const std::string& body);
 // The entry NAME that sums 1 to count in a local and returns the sum: the interpreter's plain loop.
 std::string Bench_BytecodeSumEntry(const char* name, int count);

@@ -13,7 +13,8 @@ bool BenchGlWindow::Create(const TWindowDesc& d, std::string& why)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    m_window = SDL_CreateWindow(m_title.c_str(), 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    m_window =
+        SDL_CreateWindow(m_title.c_str(), 0, 0, d.width, d.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!m_window) why = SDL_GetError();
     return m_window != nullptr;
 }

@@ -93,9 +93,18 @@ void Quillborn_ResolutionCodes(int& width, int& height, int& refresh, int& depth
 }
 }  // namespace
 
-void Runner_MarkMainThread() { Quillborn_mainThread = OsThread_CurrentId(); }
-bool Runner_IsMainThread() { return OsThread_CurrentId() == Quillborn_mainThread; }
-bool Runner_GameStarted() { return Quillborn_gameStarted; }
+void Runner_MarkMainThread()
+{
+    Quillborn_mainThread = OsThread_CurrentId();
+}
+bool Runner_IsMainThread()
+{
+    return OsThread_CurrentId() == Quillborn_mainThread;
+}
+bool Runner_GameStarted()
+{
+    return Quillborn_gameStarted;
+}
 
 bool Runner_InitSubsystems()
 {
@@ -204,7 +213,10 @@ bool Runner_InitGraphics()
     return true;
 }
 
-void Runner_RegisterBuiltinFamilies() { Code_RegisterBuiltinFamilies(g_startupConsole); }
+void Runner_RegisterBuiltinFamilies()
+{
+    Code_RegisterBuiltinFamilies(g_startupConsole);
+}
 
 bool Runner_DoTheWork()
 {
@@ -281,7 +293,8 @@ void Run_Start()
     g_outputConsole->Output("**********************************.\n");
     Main_MarkStepStart();
     // A headless run profiles only when asked for a report or when a debugger may switch it on.
-    if (g_loader.header.debuggerOff == 0 && (!s.headless || !s.profileDumpFile.empty() || Debug_ServerExists()))
+    if (g_loader.header.debuggerOff == 0 &&
+        (!s.headless || !s.profileDumpFile.empty() || Debug_ServerExists()))
         Profiler::Init(s.profileDumpFile, s.profileSeconds);
     if (Debug_WaitForConnection()) {
         g_common.debuggerPaused = true;
@@ -291,7 +304,8 @@ void Run_Start()
 
 bool Splash_IsWanted()
 {
-    return (g_loader.infoFlags & 0x10000) != 0 || Folders_IsRegularFile(LoadSave_MakeBundlePath("splash.png"));
+    return (g_loader.infoFlags & 0x10000) != 0 ||
+           Folders_IsRegularFile(LoadSave_MakeBundlePath("splash.png"));
 }
 
 void Runner_ShowSplash()
@@ -330,8 +344,14 @@ void Runner_ProcessMessages()
     }
 }
 
-bool Runner_QuitCutsCode() { return Quillborn_cutCode; }
-void Runner_EndCodeCut() { Quillborn_cutCode = false; }
+bool Runner_QuitCutsCode()
+{
+    return Quillborn_cutCode;
+}
+void Runner_EndCodeCut()
+{
+    Quillborn_cutCode = false;
+}
 
 void Runner_EndRun()
 {

@@ -40,7 +40,10 @@ void QuillbornM_AddToken(const std::string& token)
     }
 }
 
-int QuillbornM_Int(const std::string& text) { return int(std::strtol(text.c_str(), nullptr, 10)); }
+int QuillbornM_Int(const std::string& text)
+{
+    return int(std::strtol(text.c_str(), nullptr, 10));
+}
 
 void QuillbornM_SetDebug()
 {
@@ -57,27 +60,39 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
     auto value = [&]() -> std::string { return i + 1 < tokens.size() ? tokens[++i] : std::string(); };
     if (t == "-debug") {
         if (s.gameFileName.empty()) QuillbornM_SetDebug();
-    } else if (t == "-trace") s.traceFlag = true;
-    else if (t == "-vmtrace") s.vmTrace = true;
-    else if (t == "-ext") s.extSkip = true;
+    } else if (t == "-trace")
+        s.traceFlag = true;
+    else if (t == "-vmtrace")
+        s.vmTrace = true;
+    else if (t == "-ext")
+        s.extSkip = true;
     else if (t == "-noerrors") {
         s.noErrors = true;
         Error_SetShowErrors(false);
-    }
-    else if (t == "-oldexec") s.newExecution = false;
-    else if (t == "-noaudio") s.noAudio = true;
-    else if (t == "-inawindow") s.inAWindow = true;
-    else if (t == "-game") s.gameFileName = value();
-    else if (t == "-exit") s.exitGameName = value();
-    else if (t == "-dir") s.dirPath = value();
-    else if (t == "-zvdebugpath") s.debugPath = value();
+    } else if (t == "-oldexec")
+        s.newExecution = false;
+    else if (t == "-noaudio")
+        s.noAudio = true;
+    else if (t == "-inawindow")
+        s.inAWindow = true;
+    else if (t == "-game")
+        s.gameFileName = value();
+    else if (t == "-exit")
+        s.exitGameName = value();
+    else if (t == "-dir")
+        s.dirPath = value();
+    else if (t == "-zvdebugpath")
+        s.debugPath = value();
     else if (t == "-record") {
         s.recordFlag = true;
         s.recordFile = value();
-    } else if (t == "-steam") s.steamLock = true;
+    } else if (t == "-steam")
+        s.steamLock = true;
     else if (t == "-software" || t == "-intel" || t == "-vanillaGFX" || t == "-compresstextures") {
-    } else if (t == "-audiodebug") s.debugOutputFlags |= 0x10;
-    else if (t == "-networkdebug") s.networkDebug = true;
+    } else if (t == "-audiodebug")
+        s.debugOutputFlags |= 0x10;
+    else if (t == "-networkdebug")
+        s.networkDebug = true;
     else if (t == "-playback") {
         s.playbackFlag = true;
         s.recordFile = value();
@@ -96,7 +111,8 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
         char* end = nullptr;
         const long n = std::strtol(port.c_str(), &end, 10);
         if (port.empty() || *end || n < 0 || n > 65535)
-            Process_WriteRaw(2, ("-debugserver needs a port from 0 to 65535, not \"" + port + "\"\n").c_str());
+            Process_WriteRaw(2,
+                             ("-debugserver needs a port from 0 to 65535, not \"" + port + "\"\n").c_str());
         else
             s.debugServerPort = int32_t(n);
     } else if (t == "-debugwait") {
@@ -120,8 +136,10 @@ void QuillbornM_ApplyOption(const std::vector<std::string>& tokens, size_t& i)
     } else if (t == "-manualvsync") {
         s.alternateSyncGiven = true;
         s.alternateSync = true;
-    } else if (t == "-nodirectinput") s.noDirectInput = true;
-    else if (t == "--help" || t == "-help" || t == "-h") s.helpRequested = true;
+    } else if (t == "-nodirectinput")
+        s.noDirectInput = true;
+    else if (t == "--help" || t == "-help" || t == "-h")
+        s.helpRequested = true;
     else if (i > 0 && t.size() > 1 && t[0] == '-') {
         // Still ignored (the game may read it with parameter_string), but a typing mistake shows.
         Process_WriteRaw(2, ("Unknown option " + t + ": ignored\n").c_str());
@@ -188,11 +206,15 @@ void QuillbornM_HeadlessCrashReport(int signal, void* address)
 }
 }  // namespace
 
-int Runner_ParameterCount() { return int(QuillbornM_tokens.size()); }
+int Runner_ParameterCount()
+{
+    return int(QuillbornM_tokens.size());
+}
 
 std::string Runner_ParameterString(int index)
 {
-    return index >= 0 && index < int(QuillbornM_tokens.size()) ? QuillbornM_tokens[size_t(index)] : std::string();
+    return index >= 0 && index < int(QuillbornM_tokens.size()) ? QuillbornM_tokens[size_t(index)]
+                                                               : std::string();
 }
 
 size_t Runner_NextToken(const std::string& text, size_t pos, std::string& token)
@@ -205,8 +227,10 @@ size_t Runner_NextToken(const std::string& text, size_t pos, std::string& token)
     for (; pos < text.size() && text[pos] != 0; ++pos) {
         const char c = text[pos];
         if (!quoted && blank(c)) break;
-        if (c == '"') quoted = !quoted;
-        else token += c;
+        if (c == '"')
+            quoted = !quoted;
+        else
+            token += c;
     }
     return pos;
 }
@@ -245,14 +269,18 @@ void Runner_ReadWindowsIniOptions(const IniFile* ini)
     TRunnerSettings& s = g_runnerSettings;
     int v = 0;
     if (QuillbornM_IniInt(ini, "Windows", "VertexBufferMethod", v) && !s.vertexBufferMethodGiven) {
-        if (v == 0) s.vertexBufferMethod = 1, s.noVertexBuffer = false;
-        else if (v == 1) s.vertexBufferMethod = 0, s.noVertexBuffer = false;
-        else if (v == 2) s.vertexBufferMethod = 0, s.noVertexBuffer = true;
+        if (v == 0)
+            s.vertexBufferMethod = 1, s.noVertexBuffer = false;
+        else if (v == 1)
+            s.vertexBufferMethod = 0, s.noVertexBuffer = false;
+        else if (v == 2)
+            s.vertexBufferMethod = 0, s.noVertexBuffer = true;
     }
     if (QuillbornM_IniInt(ini, "Windows", "AlternateSyncMethod", v) && !s.alternateSyncGiven)
         s.alternateSync = v != 0;
     const char* margin = ini->FindKey("Windows", "SleepMargin");
-    if (margin && !s.sleepMarginGiven) SleepMargin = Timing_ClampSleepMargin(std::strtoll(margin, nullptr, 10));
+    if (margin && !s.sleepMarginGiven)
+        SleepMargin = Timing_ClampSleepMargin(std::strtoll(margin, nullptr, 10));
 }
 
 void Runner_ReadIniOptions(const IniFile* ini)
@@ -265,7 +293,9 @@ void Runner_ReadIniOptions(const IniFile* ini)
     for (int i = 0; i < 4; ++i) {
         const char* v = ini->FindKey("DEFAULT", kOrient[i]);
         if (!v) continue;
-        s.orientation[i] = std::strcmp(v, "True") == 0 ? 1 : std::strcmp(v, "False") == 0 ? 0 : QuillbornM_Int(v) != 0;
+        s.orientation[i] = std::strcmp(v, "True") == 0    ? 1
+                           : std::strcmp(v, "False") == 0 ? 0
+                                                          : QuillbornM_Int(v) != 0;
     }
     Platform_SetOrientationLock(s.orientation[0], s.orientation[2], s.orientation[1], s.orientation[3]);
     int v = 0;
@@ -326,11 +356,20 @@ const std::string& Runner_GetSavePrePend()
     return QuillbornM_savePrePend;
 }
 
-void Runner_SetSavePrePend(const std::string& prefix) { QuillbornM_savePrePend = prefix; }
+void Runner_SetSavePrePend(const std::string& prefix)
+{
+    QuillbornM_savePrePend = prefix;
+}
 
-std::string Runner_AskForDataFile() { return std::string(); }
+std::string Runner_AskForDataFile()
+{
+    return std::string();
+}
 
-void Runner_PostQuit() { Window_PostQuit(); }
+void Runner_PostQuit()
+{
+    Window_PostQuit();
+}
 
 const char* Runner_UsageText()
 {

@@ -52,7 +52,7 @@ struct TRunnerSettings
     bool alternateSyncGiven = false;
     bool alternateSync = false;
     bool noDirectInput = false;
-    bool helpRequested = false;  // "--help", "-help" or "-h": print the usage and exit 0
+    bool helpRequested = false;         // "--help", "-help" or "-h": print the usage and exit 0
     int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
 };
 extern TRunnerSettings g_runnerSettings;

@@ -1,3 +1,6 @@
 #include "Main/QuillbornM.h"
 
-int main(int argc, char** argv) { return WinMain(argc, argv); }
+int main(int argc, char** argv)
+{
+    return WinMain(argc, argv);
+}

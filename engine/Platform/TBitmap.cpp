@@ -14,7 +14,10 @@ uint32_t TBitmap_U32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-uint16_t TBitmap_U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t TBitmap_U16(const uint8_t* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 void TBitmap_Put32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -23,13 +26,20 @@ void TBitmap_Put32(uint8_t* p, uint32_t v)
 int32_t TBitmap_FormatOfDepth(uint32_t bits)
 {
     switch (bits) {
-    case 1: return kBitmapFormat1;
-    case 4: return kBitmapFormat4;
-    case 8: return kBitmapFormat8;
-    case 15: return kBitmapFormat15;
-    case 16: return kBitmapFormat16;
-    case 24: return kBitmapFormat24;
-    default: return kBitmapFormat32;
+        case 1:
+            return kBitmapFormat1;
+        case 4:
+            return kBitmapFormat4;
+        case 8:
+            return kBitmapFormat8;
+        case 15:
+            return kBitmapFormat15;
+        case 16:
+            return kBitmapFormat16;
+        case 24:
+            return kBitmapFormat24;
+        default:
+            return kBitmapFormat32;
     }
 }
 
@@ -45,13 +55,19 @@ int32_t TBitmap_Pitch(int32_t format, int32_t width)
     if (width <= 0) return 0;
     const int64_t w = width;
     switch (format) {
-    case kBitmapFormat1: return int32_t((w + 7) / 8);
-    case kBitmapFormat4: return int32_t((w + 1) / 2);
-    case kBitmapFormat8: return int32_t(w);
-    case kBitmapFormat15:
-    case kBitmapFormat16: return int32_t(w * 2);
-    case kBitmapFormat24: return int32_t(w * 3);
-    default: return int32_t(w * 4);
+        case kBitmapFormat1:
+            return int32_t((w + 7) / 8);
+        case kBitmapFormat4:
+            return int32_t((w + 1) / 2);
+        case kBitmapFormat8:
+            return int32_t(w);
+        case kBitmapFormat15:
+        case kBitmapFormat16:
+            return int32_t(w * 2);
+        case kBitmapFormat24:
+            return int32_t(w * 3);
+        default:
+            return int32_t(w * 4);
     }
 }
 
@@ -67,9 +83,15 @@ void TBitmap_WriteHeader(uint8_t* h, int32_t width, int32_t height)
     h[26] = 32;
 }
 
-TBitmap* TBitmap_Create() { return new TBitmap(); }
+TBitmap* TBitmap_Create()
+{
+    return new TBitmap();
+}
 
-void TBitmap::Changed() { ++m_changeCount; }
+void TBitmap::Changed()
+{
+    ++m_changeCount;
+}
 
 void TBitmap::SetWidth(int32_t width)
 {
@@ -95,14 +117,16 @@ void TBitmap::SetFormat(int32_t format)
 uint8_t* TBitmap::Lock(int32_t row, uint8_t** rowAddress, int32_t* pitch)
 {
     if (m_block.empty()) {
-        if (m_width <= 0 || m_height <= 0 || m_width > kTBitmapMaxSide || m_height > kTBitmapMaxSide) return nullptr;
+        if (m_width <= 0 || m_height <= 0 || m_width > kTBitmapMaxSide || m_height > kTBitmapMaxSide)
+            return nullptr;
         m_block.assign(kBitmapHeaderSize + size_t(m_pitch) * size_t(m_height), 0);
         TBitmap_WriteHeader(m_block.data(), m_width, m_height);
         m_block[26] = uint8_t(TBitmap_DepthOfFormat(m_format));
         m_pixelOffset = kBitmapHeaderSize;
     }
     uint8_t* first = m_block.data() + m_pixelOffset;
-    if (rowAddress) *rowAddress = row >= 0 && row < m_height ? first + size_t(row) * size_t(m_pitch) : nullptr;
+    if (rowAddress)
+        *rowAddress = row >= 0 && row < m_height ? first + size_t(row) * size_t(m_pitch) : nullptr;
     if (pitch) *pitch = m_pitch;
     return first;
 }
@@ -185,7 +209,8 @@ bool TBitmap::LoadFromBytes(const uint8_t* bytes, size_t size)
     const uint32_t depth = bits == 15 ? 16 : bits;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
     const size_t stride = (size_t(w) * depth + 31) / 32 * 4;
-    if (pixelsAt < 12 + headerSize || pixelsAt > fsize || (fsize - pixelsAt) / stride < size_t(h)) return false;
+    if (pixelsAt < 12 + headerSize || pixelsAt > fsize || (fsize - pixelsAt) / stride < size_t(h))
+        return false;
     int32_t format = TBitmap_FormatOfDepth(bits);
     const uint8_t* palette = f + 12 + headerSize;
     uint32_t paletteCount = 0;

@@ -132,7 +132,8 @@ int64_t Timing_SpinFor(int64_t lateNs, int32_t margin)
 
 int64_t Timing_SpinMicroseconds(int32_t margin)
 {
-    return Timing_SpinFor(Timing_testTimer.load() ? -1 : Timing_wakeLateNs.load(std::memory_order_relaxed), margin);
+    return Timing_SpinFor(Timing_testTimer.load() ? -1 : Timing_wakeLateNs.load(std::memory_order_relaxed),
+                          margin);
 }
 
 int64_t Timing_NowMicroseconds()

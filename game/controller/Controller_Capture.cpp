@@ -55,7 +55,8 @@ struct TCaptureRectArgs
 };
 TCaptureRectArgs Capture_RectArgs(int argc, RValue** args)
 {
-    return {Game_Arg(argc, args, 0), Game_Arg(argc, args, 1), Game_Arg(argc, args, 2), Game_Arg(argc, args, 3)};
+    return {Game_Arg(argc, args, 0), Game_Arg(argc, args, 1), Game_Arg(argc, args, 2),
+            Game_Arg(argc, args, 3)};
 }
 
 // The surface wrappers' shape: capture into B with the buffer step, then show B on a surface.

@@ -77,7 +77,8 @@ int64_t Cipher_HexValue(const std::string& text)
         const unsigned char lead = (unsigned char)text[at];
         int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
         int64_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (++at; extra > 0 && at < text.size(); --extra, ++at) c = (c << 6) | ((unsigned char)text[at] & 0x3F);
+        for (++at; extra > 0 && at < text.size(); --extra, ++at)
+            c = (c << 6) | ((unsigned char)text[at] & 0x3F);
         r = int64_t(uint64_t(r) << 4) | ((((c + 4) % 23) - 6) & 15);
     }
     return r;
@@ -204,7 +205,8 @@ void qbs_Script_fast_file_encrypt(CInstance* self, CInstance* other, RValue* res
     Game_Return(result, ok ? 1 : 0);
 }
 
-void qbs_Script_fast_file_key_crypt(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
+void qbs_Script_fast_file_key_crypt(CInstance* self, CInstance* other, RValue* result, int argc,
+                                    RValue** args)
 {
     CStackFrameScope frame("qbs_Script_fast_file_key_crypt");
     frame.SetLine(1);

@@ -85,7 +85,8 @@ void Controller_SetStart(int32_t controller, const TControllerStart& s)
 void Controller_ClearLetters(int32_t controller)
 {
     for (int l = 0; l < kControllerDecks; ++l)
-        for (int i = 0; i < kControllerLetters; ++i) Game_SetOf<"col_pw_level">(controller, "_", Game_Index2(l, i));
+        for (int i = 0; i < kControllerLetters; ++i)
+            Game_SetOf<"col_pw_level">(controller, "_", Game_Index2(l, i));
 }
 
 // Measures the desktop and prints what the game knows of it. When the measurement fails the

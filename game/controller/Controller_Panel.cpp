@@ -14,11 +14,14 @@ constexpr int kPanelLists = 15;
 const int32_t* Panel_ListVariables()
 {
     static const int32_t ids[kPanelLists] = {
-        Game_VarId<"general_text">(),       Game_VarId<"general_vals">(),       Game_VarId<"general_cols">(),
-        Game_VarId<"card_disp_text">(),     Game_VarId<"card_disp_vals">(),     Game_VarId<"card_disp_cols">(),
-        Game_VarId<"presskey_disp_text">(), Game_VarId<"presskey_disp_vals">(), Game_VarId<"presskey_disp_cols">(),
-        Game_VarId<"walking_text">(),       Game_VarId<"walking_vals">(),       Game_VarId<"walking_cols">(),
-        Game_VarId<"kards_holding_text">(), Game_VarId<"kards_holding_vals">(), Game_VarId<"kards_holding_cols">(),
+        Game_VarId<"general_text">(),       Game_VarId<"general_vals">(),
+        Game_VarId<"general_cols">(),       Game_VarId<"card_disp_text">(),
+        Game_VarId<"card_disp_vals">(),     Game_VarId<"card_disp_cols">(),
+        Game_VarId<"presskey_disp_text">(), Game_VarId<"presskey_disp_vals">(),
+        Game_VarId<"presskey_disp_cols">(), Game_VarId<"walking_text">(),
+        Game_VarId<"walking_vals">(),       Game_VarId<"walking_cols">(),
+        Game_VarId<"kards_holding_text">(), Game_VarId<"kards_holding_vals">(),
+        Game_VarId<"kards_holding_cols">(),
     };
     return ids;
 }
@@ -57,15 +60,17 @@ void Panel_MakeLists(CInstance* self, CInstance* other)
     const int32_t controller = Game_Obj<"myglobal">();
     CValueHolder l[3];
     Panel_MakeGroup(self, other, 0, l);
-    Game_Builtin<"ds_list_add">(self, other, {l[0], "Inventory:", "Fuel", "Oxygen", "H.Guns", "Ammo", "Credits", "",
-                                              "Gear...", "Shields.", ""});
+    Game_Builtin<"ds_list_add">(
+        self, other,
+        {l[0], "Inventory:", "Fuel", "Oxygen", "H.Guns", "Ammo", "Credits", "", "Gear...", "Shields.", ""});
+    Game_Builtin<"ds_list_add">(
+        self, other,
+        {l[1], "", Game_GetOf<"fuel">(ship), Game_GetOf<"oxygen">(ship), Game_GetOf<"stungun">(ship),
+         Game_GetOf<"ammo">(ship), Game_GetOf<"credits">(ship), "", Game_GetOf<"geardown">(ship),
+         Game_GetOf<"shieldsactive">(ship), ""});
     Game_Builtin<"ds_list_add">(self, other,
-                                {l[1], "", Game_GetOf<"fuel">(ship), Game_GetOf<"oxygen">(ship),
-                                 Game_GetOf<"stungun">(ship), Game_GetOf<"ammo">(ship), Game_GetOf<"credits">(ship),
-                                 "", Game_GetOf<"geardown">(ship), Game_GetOf<"shieldsactive">(ship), ""});
-    Game_Builtin<"ds_list_add">(self, other, {l[2], kPanelYellow, kPanelYellow, kPanelYellow, kPanelYellow,
-                                              kPanelYellow, kPanelWhite, kPanelYellow, kPanelGreen, kPanelGreen,
-                                              kPanelGreen});
+                                {l[2], kPanelYellow, kPanelYellow, kPanelYellow, kPanelYellow, kPanelYellow,
+                                 kPanelWhite, kPanelYellow, kPanelGreen, kPanelGreen, kPanelGreen});
     Panel_MakeGroup(self, other, 1, l);
     Game_Builtin<"ds_list_add">(self, other, {l[0], "KARD", "TAKE?", "< Y / N >"});
     Game_Builtin<"ds_list_add">(self, other, {l[1], "", "", ""});
@@ -76,10 +81,10 @@ void Panel_MakeLists(CInstance* self, CInstance* other)
     Game_Builtin<"ds_list_add">(self, other, {l[2], kPanelWhite, kPanelWhite, kPanelWhite});
     Panel_MakeGroup(self, other, 3, l);
     Game_Builtin<"ds_list_add">(self, other, {l[0], "Oxygen", "StunGun", "Ammo"});
-    Game_Builtin<"ds_list_add">(self, other,
-                                {l[1], Game_GetOf<"walkingplayer_oxygen">(controller),
-                                 Game_GetOf<"walkingplayer_stun_guns">(controller),
-                                 Game_GetOf<"walkingplayer_ammo">(controller)});
+    Game_Builtin<"ds_list_add">(
+        self, other,
+        {l[1], Game_GetOf<"walkingplayer_oxygen">(controller),
+         Game_GetOf<"walkingplayer_stun_guns">(controller), Game_GetOf<"walkingplayer_ammo">(controller)});
     Game_Builtin<"ds_list_add">(self, other, {l[2], kPanelGreen, kPanelGreen, kPanelGreen});
     Panel_MakeGroup(self, other, 4, l);
     Game_Builtin<"ds_list_add">(self, other, {l[0], "SELECT KARD", "A", "B"});
@@ -91,23 +96,25 @@ void Panel_MakeLists(CInstance* self, CInstance* other)
 CValueHolder Panel_HeldKard(CInstance* self, CInstance* other, int k)
 {
     const int32_t ship = Game_Obj<"obj_player">();
-    const CValueHolder position = Game_Builtin<"string">(self, other, {Game_GetOf<"kards_holding">(ship, Game_Index2(k, 0))});
-    const CValueHolder number = Game_Builtin<"string">(self, other, {Game_GetOf<"kards_holding">(ship, Game_Index2(k, 1))});
+    const CValueHolder position =
+        Game_Builtin<"string">(self, other, {Game_GetOf<"kards_holding">(ship, Game_Index2(k, 0))});
+    const CValueHolder number =
+        Game_Builtin<"string">(self, other, {Game_GetOf<"kards_holding">(ship, Game_Index2(k, 1))});
     return Game_Add(Game_Add(position, "-"), number);
 }
 
 // Writes value into the row of list values whose text in texts is text, remembering the row
 // in the variable location; a text that is missing changes nothing.
-void Panel_SetRow(CInstance* self, CInstance* other, int32_t location, const TGameArg& texts, const char* text,
-                  const TGameArg& values, const TGameArg& value)
+void Panel_SetRow(CInstance* self, CInstance* other, int32_t location, const TGameArg& texts,
+                  const char* text, const TGameArg& values, const TGameArg& value)
 {
     Game_SetVar(self, location, Panel_FindIndex(self, other, texts, text));
     Panel_Replace(self, other, values, Game_GetVar(self, location), value);
 }
 
 // Step 4.2 and 4.3: a two-state row shows one of two words; any other value leaves it.
-void Panel_SwitchRow(CInstance* self, CInstance* other, int32_t location, const char* text, const TGameArg& state,
-                     const char* one, const char* zero)
+void Panel_SwitchRow(CInstance* self, CInstance* other, int32_t location, const char* text,
+                     const TGameArg& state, const char* one, const char* zero)
 {
     const CValueHolder texts = Game_Get<"general_text">(self), values = Game_Get<"general_vals">(self);
     Game_SetVar(self, location, Panel_FindIndex(self, other, texts, text));
@@ -202,19 +209,24 @@ void qbs_Object_obj_info_panel_Step_0(CInstance* self, CInstance* other, RValue*
     frame.SetLine(1);
     const CValueHolder texts = Game_Get<"general_text">(self), values = Game_Get<"general_vals">(self);
     Panel_SetRow(self, other, Game_VarId<"fuel_location">(), texts, "Fuel", values, Game_GetOf<"fuel">(ship));
-    Panel_SetRow(self, other, Game_VarId<"oxygen_location">(), texts, "Oxygen", values, Game_GetOf<"oxygen">(ship));
-    Panel_SetRow(self, other, Game_VarId<"hgun_location">(), texts, "H.Guns", values, Game_GetOf<"stungun">(ship));
+    Panel_SetRow(self, other, Game_VarId<"oxygen_location">(), texts, "Oxygen", values,
+                 Game_GetOf<"oxygen">(ship));
+    Panel_SetRow(self, other, Game_VarId<"hgun_location">(), texts, "H.Guns", values,
+                 Game_GetOf<"stungun">(ship));
     Panel_SetRow(self, other, Game_VarId<"ammo_location">(), texts, "Ammo", values, Game_GetOf<"ammo">(ship));
-    Panel_SetRow(self, other, Game_VarId<"credits_location">(), texts, "Credits", values, Game_GetOf<"credits">(ship));
+    Panel_SetRow(self, other, Game_VarId<"credits_location">(), texts, "Credits", values,
+                 Game_GetOf<"credits">(ship));
     frame.SetLine(2);
-    Panel_SwitchRow(self, other, Game_VarId<"gear_location">(), "Gear...", Game_GetOf<"geardown">(ship), "Down", "..Up");
+    Panel_SwitchRow(self, other, Game_VarId<"gear_location">(), "Gear...", Game_GetOf<"geardown">(ship),
+                    "Down", "..Up");
     frame.SetLine(3);
-    Panel_SwitchRow(self, other, Game_VarId<"shield_location">(), "Shields.", Game_GetOf<"shieldsactive">(ship), "Off",
-                    ".On");
+    Panel_SwitchRow(self, other, Game_VarId<"shield_location">(), "Shields.",
+                    Game_GetOf<"shieldsactive">(ship), "Off", ".On");
     frame.SetLine(4);
     Game_Set<"disp_kard_number">(
-        self, Game_Add(Game_Add(Game_Builtin<"string">(self, other, {Game_Get<"letter_position">(self)}), "-"),
-                       Game_Builtin<"string">(self, other, {Game_Get<"kard_number">(self)})));
+        self,
+        Game_Add(Game_Add(Game_Builtin<"string">(self, other, {Game_Get<"letter_position">(self)}), "-"),
+                 Game_Builtin<"string">(self, other, {Game_Get<"kard_number">(self)})));
     Panel_Replace(self, other, Game_Get<"card_disp_vals">(self), 0, Game_Get<"disp_kard_number">(self));
     frame.SetLine(5);
     if (Game_True(Game_Builtin<"instance_exists">(self, other, {Game_Obj<"obj_player_walk">()}))) {
@@ -222,7 +234,8 @@ void qbs_Object_obj_info_panel_Step_0(CInstance* self, CInstance* other, RValue*
         Game_Set<"display_card">(self, 0);
     }
     frame.SetLine(6);
-    const CValueHolder walking = Game_Get<"walking_text">(self), walkingValues = Game_Get<"walking_vals">(self);
+    const CValueHolder walking = Game_Get<"walking_text">(self),
+                       walkingValues = Game_Get<"walking_vals">(self);
     Panel_SetRow(self, other, Game_VarId<"oxygen_location">(), walking, "Oxygen", walkingValues,
                  Game_GetOf<"walkingplayer_oxygen">(controller));
     Panel_SetRow(self, other, Game_VarId<"stungun_location">(), walking, "StunGun", walkingValues,
@@ -230,9 +243,12 @@ void qbs_Object_obj_info_panel_Step_0(CInstance* self, CInstance* other, RValue*
     Panel_SetRow(self, other, Game_VarId<"ammo_location">(), walking, "Ammo", walkingValues,
                  Game_GetOf<"walkingplayer_ammo">(controller));
     frame.SetLine(7);
-    const CValueHolder kards = Game_Get<"kards_holding_text">(self), kardValues = Game_Get<"kards_holding_vals">(self);
-    Panel_SetRow(self, other, Game_VarId<"kard_a_location">(), kards, "A", kardValues, Panel_HeldKard(self, other, 0));
-    Panel_SetRow(self, other, Game_VarId<"kard_b_location">(), kards, "B", kardValues, Panel_HeldKard(self, other, 1));
+    const CValueHolder kards = Game_Get<"kards_holding_text">(self),
+                       kardValues = Game_Get<"kards_holding_vals">(self);
+    Panel_SetRow(self, other, Game_VarId<"kard_a_location">(), kards, "A", kardValues,
+                 Panel_HeldKard(self, other, 0));
+    Panel_SetRow(self, other, Game_VarId<"kard_b_location">(), kards, "B", kardValues,
+                 Panel_HeldKard(self, other, 1));
 }
 
 // G released: the gear goes up or down; a value that is neither is left alone.
@@ -249,9 +265,7 @@ void qbs_Object_obj_info_panel_KeyRelease_71(CInstance*, CInstance*, RValue*, in
 }
 
 // The panel draws nothing in the room; its lines are drawn in the GUI pass.
-void qbs_Object_obj_info_panel_Draw_0(CInstance*, CInstance*, RValue*, int, RValue**)
-{
-}
+void qbs_Object_obj_info_panel_Draw_0(CInstance*, CInstance*, RValue*, int, RValue**) {}
 
 // The panel's lists go with it (a room change, a destroy or the game's end).
 void qbs_Object_obj_info_panel_CleanUp_0(CInstance* self, CInstance* other, RValue*, int, RValue**)

@@ -60,15 +60,16 @@ void qbs_Script_pal_swap_enable_layer(CInstance* self, CInstance* other, RValue*
     const CValueHolder undefined = DecksLayers_Undefined();
     Game_Builtin<"ds_list_add">(self, other, {list, undefined, undefined, undefined});
     frame.SetLine(3);
-    Game_Builtin<"layer_script_begin">(self, other,
-                                       {layer, Game_Builtin<"asset_get_index">(self, other, {"_pal_swap_layer_start"})});
-    Game_Builtin<"layer_script_end">(self, other,
-                                     {layer, Game_Builtin<"asset_get_index">(self, other, {"_pal_swap_layer_end"})});
+    Game_Builtin<"layer_script_begin">(
+        self, other, {layer, Game_Builtin<"asset_get_index">(self, other, {"_pal_swap_layer_start"})});
+    Game_Builtin<"layer_script_end">(
+        self, other, {layer, Game_Builtin<"asset_get_index">(self, other, {"_pal_swap_layer_end"})});
     frame.SetLine(4);
     Game_Builtin<"ds_map_add_list">(self, other, {Game_GetGlobal<"Pal_Layer_Map">(), layer, list});
     frame.SetLine(5);
-    Game_Builtin<"ds_priority_add">(self, other, {Game_GetGlobal<"Pal_Layer_Priority">(), layer,
-                                                  Game_Builtin<"layer_get_depth">(self, other, {layer})});
+    Game_Builtin<"ds_priority_add">(self, other,
+                                    {Game_GetGlobal<"Pal_Layer_Priority">(), layer,
+                                     Game_Builtin<"layer_get_depth">(self, other, {layer})});
 }
 
 void qbs_Script_pal_swap_set_layer(CInstance* self, CInstance* other, RValue*, int argc, RValue** args)
@@ -116,8 +117,9 @@ void qbs_Script_pal_swap_layer_start(CInstance* self, CInstance* other, RValue*,
     auto entry = [&](int i) { return Game_Builtin<"ds_list_find_value">(self, other, {list, i}); };
     Game_CallScript(qbs_Script_pal_swap_set, self, other, {entry(0), entry(1), entry(2)});
     frame.SetLine(6);
-    Game_Builtin<"ds_priority_add">(self, other, {Game_GetGlobal<"Pal_Layer_Temp_Priority">(), layer,
-                                                  Game_Builtin<"layer_get_depth">(self, other, {layer})});
+    Game_Builtin<"ds_priority_add">(self, other,
+                                    {Game_GetGlobal<"Pal_Layer_Temp_Priority">(), layer,
+                                     Game_Builtin<"layer_get_depth">(self, other, {layer})});
 }
 
 // Releases after a palette layer's elements; once every layer of the cycle is served, the
@@ -155,14 +157,16 @@ void qbs_Script_pal_swap_set_depth(CInstance* self, CInstance* other, RValue*, i
     const double start = (a < b ? a : b) + 1;
     const double end = (a < b ? b : a) - 1;
     frame.SetLine(4);
-    DecksLayers_RenewMarker(self, other, Game_Obj<"obj_depth_swapper_start">(), start, [&](const CValueHolder& marker) {
-        const int32_t id = int32_t(Game_Real(marker));
-        Game_SetVarOf(id, Game_VarId<"pal_sprite">(), palette);
-        Game_SetVarOf(id, Game_VarId<"pal_index">(), index);
-        Game_SetVarOf(id, Game_VarId<"pal_is_surface">(), isSurface);
-    });
+    DecksLayers_RenewMarker(self, other, Game_Obj<"obj_depth_swapper_start">(), start,
+                            [&](const CValueHolder& marker) {
+                                const int32_t id = int32_t(Game_Real(marker));
+                                Game_SetVarOf(id, Game_VarId<"pal_sprite">(), palette);
+                                Game_SetVarOf(id, Game_VarId<"pal_index">(), index);
+                                Game_SetVarOf(id, Game_VarId<"pal_is_surface">(), isSurface);
+                            });
     frame.SetLine(6);
-    DecksLayers_RenewMarker(self, other, Game_Obj<"obj_depth_swapper_end">(), end, [](const CValueHolder&) {});
+    DecksLayers_RenewMarker(self, other, Game_Obj<"obj_depth_swapper_end">(), end,
+                            [](const CValueHolder&) {});
 }
 
 void qbs_Object_obj_depth_swapper_start_Create_0(CInstance* self, CInstance*, RValue*, int, RValue**)
@@ -190,8 +194,9 @@ void qbs_Object_obj_depth_swapper_start_Draw_0(CInstance* self, CInstance* other
 {
     CStackFrameScope frame("qbs_Object_obj_depth_swapper_start_Draw_0");
     frame.SetLine(1);
-    Game_CallScript(qbs_Script_pal_swap_set, self, other,
-                    {Game_Get<"pal_sprite">(self), Game_Get<"pal_index">(self), Game_Get<"pal_is_surface">(self)});
+    Game_CallScript(
+        qbs_Script_pal_swap_set, self, other,
+        {Game_Get<"pal_sprite">(self), Game_Get<"pal_index">(self), Game_Get<"pal_is_surface">(self)});
 }
 
 void qbs_Object_obj_depth_swapper_start_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**)

@@ -14,8 +14,9 @@ constexpr int kTunnelShipSprite = 128;
 
 // Band k's rows from the middle: nearest, farthest above, farthest below.
 constexpr TGameBand kTunnelBandRows[kTunnelBands] = {
-    {0, 0, 0},     {1, 2, 2},       {3, 4, 4},       {5, 5, 5},       {6, 8, 8},       {9, 10, 10},     {11, 15, 15},
-    {16, 30, 30},  {31, 50, 50},    {51, 100, 100},  {101, 140, 140}, {141, 190, 190}, {191, 300, 205},
+    {0, 0, 0},       {1, 2, 2},       {3, 4, 4},       {5, 5, 5},    {6, 8, 8},
+    {9, 10, 10},     {11, 15, 15},    {16, 30, 30},    {31, 50, 50}, {51, 100, 100},
+    {101, 140, 140}, {141, 190, 190}, {191, 300, 205},
 };
 
 struct TTunnelColour
@@ -23,7 +24,7 @@ struct TTunnelColour
     int red, green, blue;
 };
 constexpr TTunnelColour kTunnelInject[11] = {
-    {224, 224, 224}, {219, 255, 158}, {141, 121, 0},  {187, 106, 81},  {169, 243, 255}, {255, 255, 123},
+    {224, 224, 224}, {219, 255, 158}, {141, 121, 0},   {187, 106, 81}, {169, 243, 255}, {255, 255, 123},
     {245, 171, 150}, {152, 229, 81},  {129, 129, 129}, {11, 11, 11},   {250, 250, 250},
 };
 
@@ -76,7 +77,8 @@ void qbs_Object_obj_warp_lines_Create_0(CInstance* self, CInstance* other, RValu
     frame.SetLine(5);
     for (int i = 0; i < 11; ++i) {
         const TTunnelColour& c = kTunnelInject[i];
-        Game_Set<"colour_inject">(self, Game_Builtin<"make_colour_rgb">(self, other, {c.red, c.green, c.blue}), i + 1);
+        Game_Set<"colour_inject">(
+            self, Game_Builtin<"make_colour_rgb">(self, other, {c.red, c.green, c.blue}), i + 1);
     }
 }
 
@@ -110,7 +112,8 @@ void qbs_Object_obj_warp_lines_Step_0(CInstance* self, CInstance* other, RValue*
         }
     }
     frame.SetLine(6);
-    if (Game_Gt(passes, blocks * (Game_Real(Game_Get<"startbump">(self)) + 12))) Game_Set<"reducing_volume">(self, 1);
+    if (Game_Gt(passes, blocks * (Game_Real(Game_Get<"startbump">(self)) + 12)))
+        Game_Set<"reducing_volume">(self, 1);
     frame.SetLine(7);
     if (!Game_Eq(Game_Get<"reducing_volume">(self), 1)) return;
     Tunnel_SetBand(self, 0, 0);

@@ -17,13 +17,15 @@ constexpr TDecksGate kDecksGates2[] = {
     {3528, 3588, 2729, 2785, 330, 1857},
 };
 constexpr TDecksGate kDecksGates3[] = {
-    {1932, 1988, 3370, 3425, 2758, 3559}, {2731, 2786, 3530, 3586, 6440, 3717}, {6410, 6465, 3690, 3746, 5400, 4198},
-    {5372, 5425, 4170, 4224, 678, 4358},  {654, 705, 4330, 4383, 760, 4358},    {733, 784, 4331, 4382, 4200, 4518},
+    {1932, 1988, 3370, 3425, 2758, 3559}, {2731, 2786, 3530, 3586, 6440, 3717},
+    {6410, 6465, 3690, 3746, 5400, 4198}, {5372, 5425, 4170, 4224, 678, 4358},
+    {654, 705, 4330, 4383, 760, 4358},    {733, 784, 4331, 4382, 4200, 4518},
     {4171, 4226, 4489, 4542, 1960, 3399},
 };
 constexpr TDecksGate kDecksGates4[] = {
-    {7052, 7106, 4810, 4867, 5480, 4999}, {5454, 5505, 4970, 5026, 1640, 5959}, {1614, 1667, 5930, 5986, 2360, 5959},
-    {2330, 2388, 5930, 5987, 3081, 5959}, {3052, 3107, 5930, 5987, 3719, 5959}, {3690, 3750, 5930, 5986, 7079, 4839},
+    {7052, 7106, 4810, 4867, 5480, 4999}, {5454, 5505, 4970, 5026, 1640, 5959},
+    {1614, 1667, 5930, 5986, 2360, 5959}, {2330, 2388, 5930, 5987, 3081, 5959},
+    {3052, 3107, 5930, 5987, 3719, 5959}, {3690, 3750, 5930, 5986, 7079, 4839},
 };
 constexpr TDecksGate kDecksGates5[] = {
     {1854, 1908, 6330, 6388, 200, 7158},
@@ -37,10 +39,10 @@ constexpr int kDecksWarpSound = 1;
 // The tunnel at camera 0's corner; its Create runs at once.
 void Decks_StartTunnel(CInstance* self, CInstance* other)
 {
-    Game_Builtin<"instance_create_depth">(
-        self, other,
-        {Game_Builtin<"camera_get_view_x">(self, other, {0}), Game_Builtin<"camera_get_view_y">(self, other, {0}),
-         kDecksTunnelDepth, Game_Obj<"obj_warp_lines">()});
+    Game_Builtin<"instance_create_depth">(self, other,
+                                          {Game_Builtin<"camera_get_view_x">(self, other, {0}),
+                                           Game_Builtin<"camera_get_view_y">(self, other, {0}),
+                                           kDecksTunnelDepth, Game_Obj<"obj_warp_lines">()});
 }
 
 void Decks_Warp(CInstance* self, CInstance* other, const TDecksGate& gate, CStackFrameScope& frame)
@@ -121,8 +123,9 @@ void qbs_Object_obj_warp_block1_Create_0(CInstance*, CInstance*, RValue*, int, R
     Game_SetOf<"warped">(controller, 0);
 }
 
-void qbs_Object_obj_warp_block1_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4(CInstance* self, CInstance* other,
-                                                                               RValue*, int, RValue**)
+void qbs_Object_obj_warp_block1_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4(CInstance* self,
+                                                                               CInstance* other, RValue*, int,
+                                                                               RValue**)
 {
     CStackFrameScope frame("qbs_Object_obj_warp_block1_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4");
     frame.SetLine(1);
@@ -168,10 +171,11 @@ void qbs_Object_obj_warp_block1_PreCreate_0(CInstance* self, CInstance* other, R
 // Deck 1's block stops the ship and shows the tunnel without moving it. Kept as the game has
 // it: every step of contact starts another tunnel.
 void qbs_Object_obj_warp_block_level01_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4(CInstance* self,
-                                                                                      CInstance* other, RValue*,
-                                                                                      int, RValue**)
+                                                                                      CInstance* other,
+                                                                                      RValue*, int, RValue**)
 {
-    CStackFrameScope frame("qbs_Object_obj_warp_block_level01_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4");
+    CStackFrameScope frame(
+        "qbs_Object_obj_warp_block_level01_Collision_fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4");
     frame.SetLine(1);
     const int32_t ship = Game_Obj<"obj_player">();
     Game_SetOf<"speed">(ship, 0);

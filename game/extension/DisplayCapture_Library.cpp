@@ -19,7 +19,8 @@ void DisplayCapture_PutS32(uint8_t* at, int32_t v)
 
 int32_t DisplayCapture_GetS32(const uint8_t* at)
 {
-    return int32_t(uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) | (uint32_t(at[3]) << 24));
+    return int32_t(uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) |
+                   (uint32_t(at[3]) << 24));
 }
 }  // namespace
 
@@ -51,7 +52,8 @@ __attribute__((visibility("default"))) double display_capture_measure_raw(const 
 
 // Copies the desktop inside the block's rectangle into pixels (width x height x 4 bytes, as a
 // surface shows them); 1 when it did. An empty rectangle copies nothing and succeeds.
-__attribute__((visibility("default"))) double display_capture_buffer_raw(const char* block, const char* pixels)
+__attribute__((visibility("default"))) double display_capture_buffer_raw(const char* block,
+                                                                         const char* pixels)
 {
     if (!block || !pixels) return 0;
     const auto* in = reinterpret_cast<const uint8_t*>(block);
@@ -63,7 +65,8 @@ __attribute__((visibility("default"))) double display_capture_buffer_raw(const c
     if (rect.w < 0 || rect.h < 0) return 0;
     if (rect.w == 0 || rect.h == 0) return 1;
     std::string why;
-    return DesktopCapture_CopyPixels(rect, reinterpret_cast<uint8_t*>(const_cast<char*>(pixels)), why) ? 1 : 0;
+    return DesktopCapture_CopyPixels(rect, reinterpret_cast<uint8_t*>(const_cast<char*>(pixels)), why) ? 1
+                                                                                                       : 0;
 }
 
 __attribute__((visibility("default"))) double display_capture_mode(double mode)

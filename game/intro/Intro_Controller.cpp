@@ -30,8 +30,9 @@ constexpr double kIntroWhite = 16777215;
 
 // The bands' rows from the middle, the same above and below.
 constexpr TGameBand kIntroBandRows[kIntroBands] = {
-    {0, 0, 0},    {1, 2, 2},       {3, 4, 4},       {5, 5, 5},       {6, 8, 8},       {9, 10, 10},     {11, 15, 15},
-    {16, 30, 30}, {31, 50, 50},    {51, 100, 100},  {101, 140, 140}, {141, 190, 190}, {191, 240, 240},
+    {0, 0, 0},       {1, 2, 2},       {3, 4, 4},       {5, 5, 5},    {6, 8, 8},
+    {9, 10, 10},     {11, 15, 15},    {16, 30, 30},    {31, 50, 50}, {51, 100, 100},
+    {101, 140, 140}, {141, 190, 190}, {191, 240, 240},
 };
 
 int32_t IntroController_Me()
@@ -49,7 +50,8 @@ void IntroController_DestroyIfThere(CInstance* self, CInstance* other, int32_t o
     if (IntroController_Exists(self, other, object)) Game_Builtin<"instance_destroy">(self, other, {object});
 }
 
-CValueHolder IntroController_Create(CInstance* self, CInstance* other, double x, double y, double depth, int32_t object)
+CValueHolder IntroController_Create(CInstance* self, CInstance* other, double x, double y, double depth,
+                                    int32_t object)
 {
     return Game_Builtin<"instance_create_depth">(self, other, {x, y, depth, object});
 }
@@ -73,7 +75,8 @@ double IntroController_Lifetime(CInstance* self, double seconds)
 }
 
 // One credit alarm: the previous credit goes, the next comes, the next alarm is set.
-void IntroController_NextCredit(CInstance* self, CInstance* other, int32_t gone, int32_t next, int alarm, double seconds)
+void IntroController_NextCredit(CInstance* self, CInstance* other, int32_t gone, int32_t next, int alarm,
+                                double seconds)
 {
     IntroController_DestroyIfThere(self, other, gone);
     IntroController_CreateCredit(self, other, next);
@@ -88,7 +91,8 @@ void IntroController_ClearBars(int32_t me)
 // Every band takes the colour of the next band inwards; the outermost colour drops out.
 void IntroController_MoveOut(int32_t me)
 {
-    for (int k = kIntroBands - 1; k >= 1; --k) Game_SetOf<"colour_bars">(me, Game_GetOf<"colour_bars">(me, k - 1), k);
+    for (int k = kIntroBands - 1; k >= 1; --k)
+        Game_SetOf<"colour_bars">(me, Game_GetOf<"colour_bars">(me, k - 1), k);
 }
 
 void IntroController_Tunnel(CInstance* self, CInstance* other, int32_t me, CStackFrameScope& frame)
@@ -125,7 +129,8 @@ void IntroController_Tunnel(CInstance* self, CInstance* other, int32_t me, CStac
     // Random colours pour out of the middle. The count of steps in this window is never reset,
     // so later cycles start them sooner.
     frame.SetLine(34);
-    if (Game_Lt(blocks * 7, passes) && Game_Lt(passes, toScore) && Game_Eq(Game_GetOf<"adding_colour">(me), 1)) {
+    if (Game_Lt(blocks * 7, passes) && Game_Lt(passes, toScore) &&
+        Game_Eq(Game_GetOf<"adding_colour">(me), 1)) {
         Game_SetOf<"adding_extra_colour">(me, Game_Add(Game_GetOf<"adding_extra_colour">(me), 1));
         if (Game_Gt(Game_GetOf<"adding_extra_colour">(me), 6)) {
             Game_SetOf<"pick_random">(me, Game_Builtin<"random_range">(self, other, {1, 12}));
@@ -138,13 +143,13 @@ void IntroController_Tunnel(CInstance* self, CInstance* other, int32_t me, CStac
     frame.SetLine(35);
     const double startbump = Game_Real(Game_GetOf<"startbump">(me));
     const int32_t letters[kIntroLetters] = {
-        Game_Obj<"obj_s_skyrondo">(),     Game_Obj<"obj_k_skyrondo">(), Game_Obj<"obj_y_skyrondo">(),
-        Game_Obj<"obj_r_skyrondo">(),     Game_Obj<"obj_o_skyrondo_one">(), Game_Obj<"obj_n_skyrondo">(),
-        Game_Obj<"obj_d_skyrondo">(),     Game_Obj<"obj_o_skyrondo_two">()};
+        Game_Obj<"obj_s_skyrondo">(), Game_Obj<"obj_k_skyrondo">(),     Game_Obj<"obj_y_skyrondo">(),
+        Game_Obj<"obj_r_skyrondo">(), Game_Obj<"obj_o_skyrondo_one">(), Game_Obj<"obj_n_skyrondo">(),
+        Game_Obj<"obj_d_skyrondo">(), Game_Obj<"obj_o_skyrondo_two">()};
     for (int k = 0; k < kIntroLetters; ++k) {
         if (!Game_Eq(passes, (blocks / 2) * (startbump + k))) continue;
-        IntroController_Create(self, other, Game_Real(Game_GetOf<"sw">(me)), Game_Real(Game_GetOf<"sh">(me)) / 2,
-                     kIntroCreditDepth, letters[k]);
+        IntroController_Create(self, other, Game_Real(Game_GetOf<"sw">(me)),
+                               Game_Real(Game_GetOf<"sh">(me)) / 2, kIntroCreditDepth, letters[k]);
     }
 
     frame.SetLine(36);
@@ -204,7 +209,8 @@ void qbs_Object_obj_intro_startup_Create_0(CInstance* self, CInstance* other, RV
     if (Game_Eq(Game_GetOf<"show_highscore">(controller), 1))
         Game_Builtin<"room_goto">(self, other, {kIntroHighScoreRoom});
     frame.SetLine(6);
-    if (Game_Eq(Game_GetOf<"show_intro">(controller), 0)) Game_Builtin<"room_goto">(self, other, {kIntroGameRoom});
+    if (Game_Eq(Game_GetOf<"show_intro">(controller), 0))
+        Game_Builtin<"room_goto">(self, other, {kIntroGameRoom});
     frame.SetLine(7);
     Game_Set<"alarm">(self, Game_Get<"room_speed">(self), 0);
 
@@ -240,7 +246,8 @@ void qbs_Object_obj_intro_startup_Alarm_1(CInstance* self, CInstance* other, RVa
     frame.SetLine(1);
     IntroController_DestroyIfThere(self, other, Game_Obj<"obj_wavix_logo">());
     frame.SetLine(2);
-    IntroController_NextCredit(self, other, Game_Obj<"obj_presents_fade">(), Game_Obj<"obj_cantorel_fade">(), 2, 4);
+    IntroController_NextCredit(self, other, Game_Obj<"obj_presents_fade">(), Game_Obj<"obj_cantorel_fade">(),
+                               2, 4);
 }
 
 void qbs_Object_obj_intro_startup_Alarm_2(CInstance* self, CInstance* other, RValue*, int, RValue**)
@@ -260,14 +267,16 @@ void qbs_Object_obj_intro_startup_Alarm_3(CInstance* self, CInstance* other, RVa
 {
     CStackFrameScope frame("qbs_Object_obj_intro_startup_Alarm_3");
     frame.SetLine(1);
-    IntroController_NextCredit(self, other, Game_Obj<"obj_mental_fade">(), Game_Obj<"obj_visual_fade">(), 4, 5);
+    IntroController_NextCredit(self, other, Game_Obj<"obj_mental_fade">(), Game_Obj<"obj_visual_fade">(), 4,
+                               5);
 }
 
 void qbs_Object_obj_intro_startup_Alarm_4(CInstance* self, CInstance* other, RValue*, int, RValue**)
 {
     CStackFrameScope frame("qbs_Object_obj_intro_startup_Alarm_4");
     frame.SetLine(1);
-    IntroController_NextCredit(self, other, Game_Obj<"obj_visual_fade">(), Game_Obj<"obj_aural_fade">(), 5, 5);
+    IntroController_NextCredit(self, other, Game_Obj<"obj_visual_fade">(), Game_Obj<"obj_aural_fade">(), 5,
+                               5);
 }
 
 void qbs_Object_obj_intro_startup_Alarm_5(CInstance* self, CInstance* other, RValue*, int, RValue**)
@@ -303,7 +312,8 @@ void qbs_Object_obj_intro_startup_Alarm_7(CInstance* self, CInstance* other, RVa
     // The title music is started once and loops through every later tunnel cycle.
     frame.SetLine(3);
     if (Game_Eq(Game_GetOf<"playing_audio">(Game_Obj<"myglobal">()), 1))
-        Game_SetOf<"title_sound">(me, Game_Builtin<"audio_play_sound">(self, other, {kIntroTitleMusic, 1, 1}));
+        Game_SetOf<"title_sound">(me,
+                                  Game_Builtin<"audio_play_sound">(self, other, {kIntroTitleMusic, 1, 1}));
 }
 
 void qbs_Object_obj_intro_startup_Step_0(CInstance* self, CInstance* other, RValue*, int, RValue**)
@@ -335,7 +345,8 @@ void qbs_Object_obj_intro_startup_Step_0(CInstance* self, CInstance* other, RVal
         Game_SetOf<"drawing_zoomer_text">(me, 0);
         Game_Builtin<"instance_destroy">(self, other, {Game_Obj<"obj_skyrondo_letters">()});
         const int32_t display = Game_Obj<"obj_high_score_display">();
-        if (!IntroController_Exists(self, other, display)) IntroController_Create(self, other, 0, 0, kIntroBackdropDepth, display);
+        if (!IntroController_Exists(self, other, display))
+            IntroController_Create(self, other, 0, 0, kIntroBackdropDepth, display);
         Game_SetOf<"passes">(me, Game_Add(Game_GetOf<"passes">(me), 1));
     }
 

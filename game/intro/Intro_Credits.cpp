@@ -13,7 +13,7 @@ struct TCreditsStage
     int from, to, colour;
 };
 constexpr TCreditsStage kCreditsFullSchedule[] = {{60, 65, 1},   {66, 70, 2},   {71, 75, 3},  {76, 205, 4},
-                                              {206, 210, 3}, {211, 215, 2}, {216, 220, 1}};
+                                                  {206, 210, 3}, {211, 215, 2}, {216, 220, 1}};
 // The first credit holds its white and never goes back through the tints.
 constexpr TCreditsStage kCreditsShortSchedule[] = {{60, 65, 1}, {66, 70, 2}, {71, 75, 3}, {76, 500, 4}};
 
@@ -28,14 +28,13 @@ struct TCreditsLine
 struct TCreditsEntry
 {
     bool shortSchedule;
-    int personY;  // first line's top for the four person credits, 0 for the others
+    int personY;         // first line's top for the four person credits, 0 for the others
     const char* second;  // the person credits' second line
     TCreditsLine lines[3];
     int lineCount;
 };
 
-enum TCreditsIndex
-{
+enum TCreditsIndex {
     kCreditsPresents,
     kCreditsCantorel,
     kCreditsMental,
@@ -50,7 +49,9 @@ constexpr TCreditsEntry kCreditsEntries[] = {
     {false,
      0,
      nullptr,
-     {{"A", 1, -10, 1, -30 - 40}, {"CANTOREL  SOFTWARE", 1, -120, 1, -40}, {"PRODUCTION", 1, -60, 1, 30 - 40}},
+     {{"A", 1, -10, 1, -30 - 40},
+      {"CANTOREL  SOFTWARE", 1, -120, 1, -40},
+      {"PRODUCTION", 1, -60, 1, 30 - 40}},
      3},
     {false, 70, "VURTI QOMBE", {{"MENTAL STIMULATION", 0, 0, 0, 0}}, 1},
     {false, 180, "ZEK BLUX", {{"VISUAL STIMULATION", 0, 0, 0, 0}}, 1},
@@ -130,22 +131,22 @@ void IntroCredit_Draw(CInstance* self, CInstance* other, TCreditsIndex which, co
 }  // namespace
 
 // The four events of each credit object.
-#define INTRO_CREDIT_EVENTS(object, which)                                                           \
-    void qbs_Object_##object##_Create_0(CInstance* self, CInstance*, RValue*, int, RValue**)         \
-    {                                                                                                \
-        IntroCredit_Create(self, "qbs_Object_" #object "_Create_0");                                 \
-    }                                                                                                \
-    void qbs_Object_##object##_Step_0(CInstance* self, CInstance*, RValue*, int, RValue**)           \
-    {                                                                                                \
-        IntroCredit_Step(self, "qbs_Object_" #object "_Step_0");                                     \
-    }                                                                                                \
-    void qbs_Object_##object##_Draw_0(CInstance* self, CInstance* other, RValue*, int, RValue**)     \
-    {                                                                                                \
-        IntroCredit_Draw(self, other, which, "qbs_Object_" #object "_Draw_0");                       \
-    }                                                                                                \
+#define INTRO_CREDIT_EVENTS(object, which)                                                            \
+    void qbs_Object_##object##_Create_0(CInstance* self, CInstance*, RValue*, int, RValue**)          \
+    {                                                                                                 \
+        IntroCredit_Create(self, "qbs_Object_" #object "_Create_0");                                  \
+    }                                                                                                 \
+    void qbs_Object_##object##_Step_0(CInstance* self, CInstance*, RValue*, int, RValue**)            \
+    {                                                                                                 \
+        IntroCredit_Step(self, "qbs_Object_" #object "_Step_0");                                      \
+    }                                                                                                 \
+    void qbs_Object_##object##_Draw_0(CInstance* self, CInstance* other, RValue*, int, RValue**)      \
+    {                                                                                                 \
+        IntroCredit_Draw(self, other, which, "qbs_Object_" #object "_Draw_0");                        \
+    }                                                                                                 \
     void qbs_Object_##object##_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**) \
-    {                                                                                                \
-        Game_PreCreate(self, other, "qbs_Object_" #object "_PreCreate_0");                           \
+    {                                                                                                 \
+        Game_PreCreate(self, other, "qbs_Object_" #object "_PreCreate_0");                            \
     }
 INTRO_CREDIT_EVENTS(obj_presents_fade, kCreditsPresents)
 INTRO_CREDIT_EVENTS(obj_cantorel_fade, kCreditsCantorel)

@@ -13,8 +13,8 @@ namespace {
 constexpr int kScoresScoreFont = 1;
 constexpr double kScoresYellow = 65535;
 constexpr int kScoresCycleColours = 4;
-constexpr double kScoresCycle[kScoresCycleColours] = {Game_Rgb(0, 128, 255), Game_Rgb(0, 63, 255), Game_Rgb(0, 0, 173),
-                                                    Game_Rgb(0, 0, 120)};
+constexpr double kScoresCycle[kScoresCycleColours] = {Game_Rgb(0, 128, 255), Game_Rgb(0, 63, 255),
+                                                      Game_Rgb(0, 0, 173), Game_Rgb(0, 0, 120)};
 constexpr int kScoresScoreDigits = 6;
 
 constexpr int kScoresPaletteSprite = 194;
@@ -110,7 +110,8 @@ void qbs_Object_obj_highscore_Create_0(CInstance* self, CInstance* other, RValue
     Intro_LayStarField(self, other);
     frame.SetLine(5);
     if (Game_Eq(Game_GetOf<"playing_audio">(Game_Obj<"myglobal">()), 1))
-        Game_Set<"title_sound">(self, Game_Builtin<"audio_play_sound">(self, other, {kScoresRoomMusic, 1, 1}));
+        Game_Set<"title_sound">(self,
+                                Game_Builtin<"audio_play_sound">(self, other, {kScoresRoomMusic, 1, 1}));
 }
 
 // The next palette every 2 steps, 1 to 56 and round again: a draw never sees 0 or 57.
@@ -129,7 +130,8 @@ void qbs_Object_obj_highscore_Draw_72(CInstance* self, CInstance* other, RValue*
 {
     CStackFrameScope frame("qbs_Object_obj_highscore_Draw_72");
     frame.SetLine(1);
-    Game_CallScript(qbs_Script_pal_swap_set, self, other, {kScoresPaletteSprite, Game_Get<"current_pal">(self), 0});
+    Game_CallScript(qbs_Script_pal_swap_set, self, other,
+                    {kScoresPaletteSprite, Game_Get<"current_pal">(self), 0});
 }
 
 void qbs_Object_obj_highscore_Draw_73(CInstance* self, CInstance* other, RValue*, int, RValue**)

@@ -11,16 +11,16 @@ void Ship_SpawnTiming(CInstance* self, CInstance* other, CStackFrameScope& frame
 {
     frame.SetLine(7);
     const double speed = Game_Real(Game_Get<"room_speed">(self));
-    Game_Set<"minimum_enemy_spawn">(self, speed * Game_Real(Game_Get<"min_spawn_time">(self)) /
-                                              Game_Real(Game_Get<"half_time">(self)));
-    Game_Set<"maximum_enemy_spawn">(self, speed * Game_Real(Game_Get<"max_spawn_time">(self)) /
-                                              Game_Real(Game_Get<"half_time">(self)));
+    Game_Set<"minimum_enemy_spawn">(
+        self, speed * Game_Real(Game_Get<"min_spawn_time">(self)) / Game_Real(Game_Get<"half_time">(self)));
+    Game_Set<"maximum_enemy_spawn">(
+        self, speed * Game_Real(Game_Get<"max_spawn_time">(self)) / Game_Real(Game_Get<"half_time">(self)));
     frame.SetLine(8);
     auto spawnDelay = [&] {
-        return Game_Builtin<"round">(
-            self, other,
-            {Game_Builtin<"random_range">(self, other,
-                                          {Game_Get<"minimum_enemy_spawn">(self), Game_Get<"maximum_enemy_spawn">(self)})});
+        return Game_Builtin<"round">(self, other,
+                                     {Game_Builtin<"random_range">(self, other,
+                                                                   {Game_Get<"minimum_enemy_spawn">(self),
+                                                                    Game_Get<"maximum_enemy_spawn">(self)})});
     };
     Game_Set<"first_random_spawn">(self, spawnDelay());
     Game_Set<"next_random_spawn">(self, spawnDelay());
@@ -36,10 +36,11 @@ void Ship_SpawnTiming(CInstance* self, CInstance* other, CStackFrameScope& frame
     Game_Set<"random_x_width">(self, Game_Builtin<"view_get_wport">(self, other, {0}));
     Game_Set<"random_y_height">(self, Game_Builtin<"view_get_hport">(self, other, {0}));
     Game_Set<"alien_random_start_x">(
-        self, Game_Builtin<"random_range">(self, other, {Game_Get<"random_x_start">(self), Game_Get<"random_x_width">(self)}));
+        self, Game_Builtin<"random_range">(
+                  self, other, {Game_Get<"random_x_start">(self), Game_Get<"random_x_width">(self)}));
     Game_Set<"alien_random_start_y">(
-        self,
-        Game_Builtin<"random_range">(self, other, {Game_Get<"random_y_start">(self), Game_Get<"random_y_height">(self)}));
+        self, Game_Builtin<"random_range">(
+                  self, other, {Game_Get<"random_y_start">(self), Game_Get<"random_y_height">(self)}));
     Game_Set<"enemy_to_pick">(self, Game_Builtin<"random_range">(self, other, {1, 3}));
 }
 
@@ -78,7 +79,8 @@ void qbs_Object_obj_player_Create_0(CInstance* self, CInstance* other, RValue*, 
     frame.SetLine(3);
     Game_Set<"alarm">(self, Game_Real(Game_Get<"room_speed">(self)) * 5.5, 1);
     frame.SetLine(4);
-    if (Game_Eq(Game_GetOf<"playing_audio">(controller), 1) && Game_Eq(Game_GetOf<"start_game_audio">(controller), 1)) {
+    if (Game_Eq(Game_GetOf<"playing_audio">(controller), 1) &&
+        Game_Eq(Game_GetOf<"start_game_audio">(controller), 1)) {
         Game_Builtin<"audio_master_gain">(self, other, {1});
         Game_SetOf<"start_game_audio">(controller, 0);
         Game_Builtin<"audio_play_sound">(self, other, {0, 1, 0});
@@ -97,7 +99,8 @@ void qbs_Object_obj_player_Create_0(CInstance* self, CInstance* other, RValue*, 
 
     frame.SetLine(11);
     for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column) Game_Set<"kards_holding">(self, "", Game_Index2(row, column));
+        for (int column = 0; column < 3; ++column)
+            Game_Set<"kards_holding">(self, "", Game_Index2(row, column));
     Game_Set<"kards_holding">(self, "0", Game_Index2(0, 0));
     Game_Set<"kards_holding">(self, "315", Game_Index2(0, 1));
     frame.SetLine(12);

@@ -26,9 +26,10 @@ double ShipHud_CameraY(CInstance* self, CInstance* other)
 
 void ShipHud_Sprite(CInstance* self, CInstance* other, int sprite, const TGameArg& frame, double x, double y)
 {
-    Game_Builtin<"draw_sprite_ext">(self, other,
-                                    {sprite, frame, ShipHud_CameraX(self, other) + x, ShipHud_CameraY(self, other) + y,
-                                     kShipHudScale, kShipHudScale, 0, kShipHudWhite, 1});
+    Game_Builtin<"draw_sprite_ext">(
+        self, other,
+        {sprite, frame, ShipHud_CameraX(self, other) + x, ShipHud_CameraY(self, other) + y, kShipHudScale,
+         kShipHudScale, 0, kShipHudWhite, 1});
 }
 
 void ShipHud_Text(CInstance* self, CInstance* other, double x, double y, const TGameArg& text)
@@ -71,7 +72,8 @@ void qbs_Object_obj_player_Draw_64(CInstance* self, CInstance* other, RValue*, i
     const double gauge = std::trunc(Game_Real(Game_Get<"ship_height">(self)));
     ShipHud_Sprite(self, other, kShipHudPanel, 0, 0, kShipHudTop);
     ShipHud_Sprite(self, other, kShipHudGauge, gauge, 57, kShipHudTop + 11);
-    ShipHud_Sprite(self, other, kShipHudDeck, Game_Real(Game_GetOf<"levelon">(controller)) - 1, 162, kShipHudTop + 50);
+    ShipHud_Sprite(self, other, kShipHudDeck, Game_Real(Game_GetOf<"levelon">(controller)) - 1, 162,
+                   kShipHudTop + 50);
     ShipHud_Sprite(self, other, kShipHudGauge, gauge, 230, kShipHudTop + 11);
     frame.SetLine(5);
     Game_Builtin<"draw_set_font">(self, other, {3});
@@ -80,10 +82,12 @@ void qbs_Object_obj_player_Draw_64(CInstance* self, CInstance* other, RValue*, i
     const int32_t digits[6] = {Game_VarId<"score1">(), Game_VarId<"score2">(), Game_VarId<"score3">(),
                                Game_VarId<"score4">(), Game_VarId<"score5">(), Game_VarId<"score6">()};
     const int columns[6] = {565, 607, 650, 692, 736, 780};
-    for (int i = 0; i < 6; ++i) ShipHud_Text(self, other, columns[i], kShipHudTop + 16, Game_GetVar(self, digits[i]));
+    for (int i = 0; i < 6; ++i)
+        ShipHud_Text(self, other, columns[i], kShipHudTop + 16, Game_GetVar(self, digits[i]));
     frame.SetLine(7);
     Game_Set<"mo">(self, Game_Add("On ", Game_GetOf<"machine_on">(controller)));
-    ShipHud_Text(self, other, 556, kShipHudTop + 52, Game_Builtin<"string">(self, other, {Game_Get<"mo">(self)}));
+    ShipHud_Text(self, other, 556, kShipHudTop + 52,
+                 Game_Builtin<"string">(self, other, {Game_Get<"mo">(self)}));
     frame.SetLine(8);
     Game_Set<"lxof">(self, 5);
     Game_Set<"lyof">(self, 400);
@@ -95,4 +99,3 @@ void qbs_Object_obj_player_Draw_64(CInstance* self, CInstance* other, RValue*, i
     frame.SetLine(10);
     ShipHud_Letters(self, other);
 }
-

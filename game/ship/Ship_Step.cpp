@@ -26,7 +26,8 @@ double Ship_Round(CInstance* self, CInstance* other, const TGameArg& v)
 // Section 1: the score as six characters, leading blanks made zeros one at a time.
 void Ship_ScoreDigits(CInstance* self, CInstance* other)
 {
-    Game_Set<"score_string">(self, Game_Builtin<"string_format">(self, other, {Game_Get<"player_score">(self), 6, 0}));
+    Game_Set<"score_string">(
+        self, Game_Builtin<"string_format">(self, other, {Game_Get<"player_score">(self), 6, 0}));
     CValueHolder text = Game_Get<"score_string">(self);
     auto zero = [&](int32_t into) {
         text = Game_Builtin<"string_replace">(self, other, {text, " ", "0"});
@@ -99,7 +100,8 @@ void Ship_Steer(CInstance* self, CInstance* other, bool canMove)
 {
     const double turn = canMove ? Ship_Key(self, other, kShipKeyA) - Ship_Key(self, other, kShipKeyD) : 0;
     if (turn != 0) Ship_NewTarget(self, turn);
-    Game_Set<"image_angle">(self, Game_Real(Game_Get<"image_angle">(self)) + Game_Real(Game_Get<"rotate_step">(self)));
+    Game_Set<"image_angle">(
+        self, Game_Real(Game_Get<"image_angle">(self)) + Game_Real(Game_Get<"rotate_step">(self)));
     Game_Set<"direction">(self, Game_Get<"image_angle">(self));
     if (Game_Ge(Game_Get<"image_angle">(self), 360) || Game_Le(Game_Get<"image_angle">(self), -360)) {
         Game_Set<"image_angle">(self, 0);
@@ -107,8 +109,9 @@ void Ship_Steer(CInstance* self, CInstance* other, bool canMove)
         Game_Set<"target_angle">(self, 0);
     }
     const CValueHolder step = Game_Get<"rotate_step">(self);
-    const bool past = (Game_Gt(step, 0) && Game_Gt(Game_Get<"image_angle">(self), Game_Get<"target_angle">(self))) ||
-                      (Game_Lt(step, 0) && Game_Lt(Game_Get<"image_angle">(self), Game_Get<"target_angle">(self)));
+    const bool past =
+        (Game_Gt(step, 0) && Game_Gt(Game_Get<"image_angle">(self), Game_Get<"target_angle">(self))) ||
+        (Game_Lt(step, 0) && Game_Lt(Game_Get<"image_angle">(self), Game_Get<"target_angle">(self)));
     if (past) {
         Game_Set<"rotate_step">(self, 0);
         Game_Set<"image_angle">(self, Game_Get<"target_angle">(self));
@@ -165,7 +168,8 @@ void Ship_ThrustAndLand(CInstance* self, CInstance* other, bool canMove)
 void Ship_Pilot(CInstance* self, CInstance* other)
 {
     const int32_t controller = Game_Obj<"myglobal">();
-    if (!Game_Eq(Game_Get<"able_to_control">(self), 1) || !Game_Eq(Game_GetOf<"in_ship_choice_screen">(controller), 0))
+    if (!Game_Eq(Game_Get<"able_to_control">(self), 1) ||
+        !Game_Eq(Game_GetOf<"in_ship_choice_screen">(controller), 0))
         return;
     if (Game_Ne(Game_GetOf<"debuging_player">(Game_Obj<"obj_player">()), 0)) return;
     const bool canMove = Game_Eq(Game_GetOf<"player_can_move">(controller), 1);
@@ -183,8 +187,10 @@ void Ship_Scroll(CInstance* self, CInstance* other)
     Game_Set<"background_x_speed">(self, Game_Real(Game_Get<"hspeed">(self)) * -1);
     Game_Set<"background_y_speed">(self, Game_Real(Game_Get<"vspeed">(self)) * -1);
     const double divisor = Game_Real(Game_Get<"background_scroll_speed">(self));
-    Game_Builtin<"layer_hspeed">(self, other, {layer, Game_Real(Game_Get<"background_x_speed">(self)) / divisor});
-    Game_Builtin<"layer_vspeed">(self, other, {layer, Game_Real(Game_Get<"background_y_speed">(self)) / divisor});
+    Game_Builtin<"layer_hspeed">(self, other,
+                                 {layer, Game_Real(Game_Get<"background_x_speed">(self)) / divisor});
+    Game_Builtin<"layer_vspeed">(self, other,
+                                 {layer, Game_Real(Game_Get<"background_y_speed">(self)) / divisor});
 }
 
 void Ship_Reverse(CInstance* self)
@@ -230,7 +236,8 @@ void Ship_Shadow(CInstance* self, CInstance* other)
     Game_Set<"x_to_check">(self, Game_Get<"x">(self));
     Game_Set<"y_to_check">(self, Game_Get<"y">(self));
     const bool overHole = Game_True(Game_Builtin<"place_meeting">(
-        self, other, {Game_Get<"x_to_check">(self), Game_Get<"y_to_check">(self), Game_Obj<"obj_dropthrough_mask">()}));
+        self, other,
+        {Game_Get<"x_to_check">(self), Game_Get<"y_to_check">(self), Game_Obj<"obj_dropthrough_mask">()}));
     Game_Set<"big_gap">(self, overHole ? 2 : 0);
     if (Game_Gt(Game_Get<"speed">(self), 0) && Game_Eq(Game_Get<"bounced">(self), 0))
         Game_Set<"shadow_speed">(self, Game_Get<"speed">(self));
@@ -277,7 +284,9 @@ void qbs_Object_obj_player_Step_0(CInstance* self, CInstance* other, RValue*, in
     frame.SetLine(9);
     const int32_t controller = Game_Obj<"myglobal">();
     Game_Builtin<"window_set_caption">(
-        self, other, {Game_Add(Game_GetOf<"window_title">(controller), Game_Builtin<"string">(self, other, {Game_Get<"fps">(self)}))});
+        self, other,
+        {Game_Add(Game_GetOf<"window_title">(controller),
+                  Game_Builtin<"string">(self, other, {Game_Get<"fps">(self)}))});
     frame.SetLine(10);
     Game_CallScript(qbs_Script_pal_change_y, self, other);
     frame.SetLine(11);

@@ -32,13 +32,15 @@ void qbs_Object_obj_player_Alarm_0(CInstance* self, CInstance* other, RValue*, i
 {
     CStackFrameScope frame("qbs_Object_obj_player_Alarm_0");
     frame.SetLine(1);
-    Game_Set<"next_random_spawn">(
-        self, Ship_Random(self, other, Game_Get<"minimum_enemy_spawn">(self), Game_Get<"maximum_enemy_spawn">(self)));
+    Game_Set<"next_random_spawn">(self, Ship_Random(self, other, Game_Get<"minimum_enemy_spawn">(self),
+                                                    Game_Get<"maximum_enemy_spawn">(self)));
     frame.SetLine(2);
-    Game_Set<"view_port_width">(
-        self, Game_Real(Game_Builtin<"round">(self, other, {Game_Builtin<"view_get_wport">(self, other, {0})})) / 2);
-    Game_Set<"view_port_height">(
-        self, Game_Real(Game_Builtin<"round">(self, other, {Game_Builtin<"view_get_hport">(self, other, {0})})) / 2);
+    Game_Set<"view_port_width">(self, Game_Real(Game_Builtin<"round">(
+                                          self, other, {Game_Builtin<"view_get_wport">(self, other, {0})})) /
+                                          2);
+    Game_Set<"view_port_height">(self, Game_Real(Game_Builtin<"round">(
+                                           self, other, {Game_Builtin<"view_get_hport">(self, other, {0})})) /
+                                           2);
     frame.SetLine(3);
     const double x = Game_Real(Game_Get<"x">(self)), y = Game_Real(Game_Get<"y">(self));
     const double halfWidth = Game_Real(Game_Get<"view_port_width">(self));
@@ -48,10 +50,10 @@ void qbs_Object_obj_player_Alarm_0(CInstance* self, CInstance* other, RValue*, i
     Game_Set<"random_x_width">(self, x + halfWidth);
     Game_Set<"random_y_height">(self, y + halfHeight);
     frame.SetLine(4);
-    Game_Set<"alien_random_start_x">(
-        self, Ship_RoundedRandom(self, other, Game_Get<"random_x_start">(self), Game_Get<"random_x_width">(self)));
-    Game_Set<"alien_random_start_y">(
-        self, Ship_RoundedRandom(self, other, Game_Get<"random_y_start">(self), Game_Get<"random_y_height">(self)));
+    Game_Set<"alien_random_start_x">(self, Ship_RoundedRandom(self, other, Game_Get<"random_x_start">(self),
+                                                              Game_Get<"random_x_width">(self)));
+    Game_Set<"alien_random_start_y">(self, Ship_RoundedRandom(self, other, Game_Get<"random_y_start">(self),
+                                                              Game_Get<"random_y_height">(self)));
     frame.SetLine(5);
     if (Game_Eq(Game_GetOf<"enemy_active">(Game_Obj<"myglobal">()), 1)) {
         Game_Set<"enemy_to_pick">(self, Ship_RoundedRandom(self, other, 1, 3));
@@ -80,7 +82,8 @@ void qbs_Object_obj_player_Alarm_2(CInstance* self, CInstance* other, RValue*, i
     if (Game_Eq(Game_GetOf<"exited_ship">(Game_Obj<"obj_info_panel">()), 1) &&
         Game_Eq(Game_GetOf<"inside_science_hut">(controller), 0) &&
         Game_Gt(Game_GetOf<"walkingplayer_oxygen">(controller), 0))
-        Game_SetOf<"walkingplayer_oxygen">(controller, Game_Real(Game_GetOf<"walkingplayer_oxygen">(controller)) - 1);
+        Game_SetOf<"walkingplayer_oxygen">(controller,
+                                           Game_Real(Game_GetOf<"walkingplayer_oxygen">(controller)) - 1);
     frame.SetLine(2);
     Ship_Rearm(self, other, 2, Ship_Period(self, Game_Get<"oxygen_depletion_time">(self)));
 }

@@ -72,7 +72,8 @@ void Dialogue_RecordLetter(const CValueHolder& hut)
 {
     const auto level = int32_t(Game_Real(Dialogue_Record<"level">(hut)));
     const auto position = int32_t(Game_Real(Dialogue_Record<"letter_position">(hut)) - 1);
-    Game_SetOf<"col_pw_level">(Game_Obj<"myglobal">(), Dialogue_Record<"content">(hut), Game_Index2(level, position));
+    Game_SetOf<"col_pw_level">(Game_Obj<"myglobal">(), Dialogue_Record<"content">(hut),
+                               Game_Index2(level, position));
 }
 
 void Dialogue_Screen(double screen)
@@ -114,10 +115,12 @@ void Dialogue_Open(CInstance* self, CInstance* other, CStackFrameScope& frame, d
 
 // The bank and the shop allow one dialogue: a second one destroys itself, but the rest of its
 // Create still runs.
-void Dialogue_OpenOnce(CInstance* self, CInstance* other, CStackFrameScope& frame, int32_t object, double screen)
+void Dialogue_OpenOnce(CInstance* self, CInstance* other, CStackFrameScope& frame, int32_t object,
+                       double screen)
 {
     frame.SetLine(1);
-    if (Game_Ge(Game_Builtin<"instance_number">(self, other, {object}), 2)) Game_Builtin<"instance_destroy">(self, other);
+    if (Game_Ge(Game_Builtin<"instance_number">(self, other, {object}), 2))
+        Game_Builtin<"instance_destroy">(self, other);
     Dialogue_Open(self, other, frame, screen);
 }
 
@@ -139,7 +142,8 @@ void Dialogue_ChooseKard(CInstance* self, CInstance* other, CStackFrameScope& fr
     if (terminal == TTerminal::Bank) Game_Set<"hut_id_b">(self, Dialogue_Held(kKardB, kKardHut));
     frame.SetLine(11);
     const CValueHolder a = Game_Get<"all_a_numbers">(self);
-    if (Dialogue_Pressed(self, other, kKeyKardA) && Game_Gt(Game_Builtin<"string_length">(self, other, {a}), 1)) {
+    if (Dialogue_Pressed(self, other, kKeyKardA) &&
+        Game_Gt(Game_Builtin<"string_length">(self, other, {a}), 1)) {
         // Only the bank and the shop take kard A's digits.
         Dialogue_Chosen(self, a, terminal == TTerminal::BigOne ? 0 : 1, 1);
         Game_Set<"add_credits_from_scientist">(self, 0);
@@ -160,7 +164,8 @@ void Dialogue_ChooseKard(CInstance* self, CInstance* other, CStackFrameScope& fr
     const CValueHolder record = terminal == TTerminal::BigOne ? Game_GetOf<"hut_in_id">(controller)
                                 : terminal == TTerminal::Bank ? Game_Get<"hut_id_b">(self)
                                                               : hut;
-    Game_Set<"add_credits_from_scientist">(self, Game_Eq(Dialogue_Record<"is_password_letter">(record), 0) ? 1 : 0);
+    Game_Set<"add_credits_from_scientist">(self,
+                                           Game_Eq(Dialogue_Record<"is_password_letter">(record), 0) ? 1 : 0);
     Dialogue_Screen(kScreenWait);
     Game_Set<"alarm">(self, kChoiceSteps, 0);
 }
@@ -176,10 +181,11 @@ void Dialogue_TakeDigits(CInstance* self, CInstance* other, CStackFrameScope& fr
     if (!Game_Gt(key, kKeyFirstDigit - 1) || !Game_Lt(key, kKeyLastDigit + 1)) return;
     frame.SetLine(21);
     Game_Set<"string_of_number">(self, Game_Builtin<"chr">(self, other, {key}));
-    Game_Set<"kard_entered">(self, Game_Add(Game_Get<"kard_entered">(self), Game_Get<"string_of_number">(self)));
+    Game_Set<"kard_entered">(self,
+                             Game_Add(Game_Get<"kard_entered">(self), Game_Get<"string_of_number">(self)));
     if (terminal == TTerminal::BigOne)
-        Game_Builtin<"show_debug_message">(self, other,
-                                           {Game_Builtin<"string">(self, other, {Game_Get<"kard_entered">(self)})});
+        Game_Builtin<"show_debug_message">(
+            self, other, {Game_Builtin<"string">(self, other, {Game_Get<"kard_entered">(self)})});
     Game_Set<"numbers_entered">(self, Game_Real(Game_Get<"numbers_entered">(self)) + 1);
     frame.SetLine(22);
     if (!Game_Eq(Game_Get<"numbers_entered">(self), kCodeDigits)) return;
@@ -387,7 +393,8 @@ void qbs_Object_obj_computabank_check_Alarm_2(CInstance* self, CInstance* other,
     CStackFrameScope frame("qbs_Object_obj_computabank_check_Alarm_2");
     frame.SetLine(1);
     const CValueHolder held = Dialogue_Held(kKardB, kKardHut);
-    Game_Set<"instance_card_from">(self, Game_Ne(held, "") ? held : Game_GetOf<"hut_in_id">(Game_Obj<"myglobal">()));
+    Game_Set<"instance_card_from">(
+        self, Game_Ne(held, "") ? held : Game_GetOf<"hut_in_id">(Game_Obj<"myglobal">()));
     frame.SetLine(2);
     if (Dialogue_CodeRight(self)) {
         Game_Set<"asking_numbers">(self, 0);

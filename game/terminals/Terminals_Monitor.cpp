@@ -28,20 +28,15 @@ struct TMonitorLine
 
 // Every stored line; the entries not listed are empty. Leading spaces indent the text.
 constexpr TMonitorLine kMonitorTable[] = {
-    {0, 0, "WS_BLANK"},
-    {1, 0, "WS_TERM0"},       {1, 2, "WS_WELCOME TO.."}, {1, 4, "WS_COMPUTABANK"},
-    {1, 6, "RF_   PLEASE"},   {1, 7, "RF_   INSERT"},    {1, 8, "RF_  YOUR KARD"},
-    {2, 0, "WS_TERM1"},       {2, 2, "WS_WELCOME TO.."}, {2, 4, "WS_COMPUTASHOP"},
-    {2, 7, "YS_PRESS"},       {2, 8, "YS_THE BUTTON"},
-    {3, 0, "WS_TERM2"},       {3, 2, "WS_BONAZA PACK"},  {3, 4, "RF_ONLY  20 CR."},
-    {4, 0, "WS_TERM3"},       {4, 4, "RF_PLEASE WAIT"},
-    {5, 0, "WS_TERM4"},       {5, 2, "YS_WHAT IS YOUR"}, {5, 4, "RF_SECRET"},
-    {5, 6, "YS_KARD NUMBER"},
-    {6, 0, "WS_TERM5"},       {6, 2, "RF_INCORRECT"},
-    {7, 0, "WS_TERM6"},       {7, 2, "GS_YOU HAVE"},     {7, 6, "YS_LEFT"},
-    {8, 0, "WS_TERM7"},       {8, 4, "RF_INVALID KARD"},
-    {9, 0, "WS_TERM8"},       {9, 2, "BS_THIS IS...."},  {9, 4, "RF_THE BIG ONE"},
-    {9, 6, "BS_    INSERT"},  {9, 7, "RV_     YOUR"},    {9, 8, "BS_     KARD"},
+    {0, 0, "WS_BLANK"},        {1, 0, "WS_TERM0"},       {1, 2, "WS_WELCOME TO.."}, {1, 4, "WS_COMPUTABANK"},
+    {1, 6, "RF_   PLEASE"},    {1, 7, "RF_   INSERT"},   {1, 8, "RF_  YOUR KARD"},  {2, 0, "WS_TERM1"},
+    {2, 2, "WS_WELCOME TO.."}, {2, 4, "WS_COMPUTASHOP"}, {2, 7, "YS_PRESS"},        {2, 8, "YS_THE BUTTON"},
+    {3, 0, "WS_TERM2"},        {3, 2, "WS_BONAZA PACK"}, {3, 4, "RF_ONLY  20 CR."}, {4, 0, "WS_TERM3"},
+    {4, 4, "RF_PLEASE WAIT"},  {5, 0, "WS_TERM4"},       {5, 2, "YS_WHAT IS YOUR"}, {5, 4, "RF_SECRET"},
+    {5, 6, "YS_KARD NUMBER"},  {6, 0, "WS_TERM5"},       {6, 2, "RF_INCORRECT"},    {7, 0, "WS_TERM6"},
+    {7, 2, "GS_YOU HAVE"},     {7, 6, "YS_LEFT"},        {8, 0, "WS_TERM7"},        {8, 4, "RF_INVALID KARD"},
+    {9, 0, "WS_TERM8"},        {9, 2, "BS_THIS IS...."}, {9, 4, "RF_THE BIG ONE"},  {9, 6, "BS_    INSERT"},
+    {9, 7, "RV_     YOUR"},    {9, 8, "BS_     KARD"},
 };
 
 struct TMonitorColour
@@ -84,8 +79,8 @@ void Monitor_ParseLine(CInstance* self, CInstance* other, int line)
     Game_Set<"length">(self, Game_Builtin<"string_length">(self, other, {stored}));
     Game_Set<"text_control">(self, Game_Builtin<"string_copy">(self, other, {stored, 1, 3}));
     Game_Set<"remaining_length">(self, Game_Real(Game_Get<"length">(self)) - 3);
-    Game_Set<"remaining_text">(self,
-                               Game_Builtin<"string_copy">(self, other, {stored, 4, Game_Get<"remaining_length">(self)}));
+    Game_Set<"remaining_text">(
+        self, Game_Builtin<"string_copy">(self, other, {stored, 4, Game_Get<"remaining_length">(self)}));
     const CValueHolder control = Game_Get<"text_control">(self);
     Game_Set<"colour">(self, Game_Builtin<"string_copy">(self, other, {control, 1, 1}));
     Game_Set<"static">(self, Game_Builtin<"string_copy">(self, other, {control, 2, 1}));
@@ -109,12 +104,14 @@ void qbs_Script_update_computa_credits(CInstance* self, CInstance* other, RValue
     frame.SetLine(1);
     Game_Set<"credit_left">(self, "BS_");
     frame.SetLine(2);
-    Game_Set<"credit_middle">(self, Game_Builtin<"string">(self, other, {Game_GetOf<"credits">(Game_Obj<"obj_player">())}));
+    Game_Set<"credit_middle">(
+        self, Game_Builtin<"string">(self, other, {Game_GetOf<"credits">(Game_Obj<"obj_player">())}));
     frame.SetLine(3);
     Game_Set<"credit_right">(self, " CREDITS");
     frame.SetLine(4);
-    Game_Set<"new_credits">(self, Game_Add(Game_Add(Game_Get<"credit_left">(self), Game_Get<"credit_middle">(self)),
-                                           Game_Get<"credit_right">(self)));
+    Game_Set<"new_credits">(self,
+                            Game_Add(Game_Add(Game_Get<"credit_left">(self), Game_Get<"credit_middle">(self)),
+                                     Game_Get<"credit_right">(self)));
     frame.SetLine(5);
     Game_Set<"computer_block">(self, Game_Get<"new_credits">(self),
                                Game_Index2(kMonitorCreditsScreen, kMonitorCreditsEntry));

@@ -22,7 +22,8 @@ void Terminal_Open(CInstance* self, CInstance* other, double screen, int32_t dia
 }
 }  // namespace
 
-void qbs_Object_obj_computer_objects_del_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**)
+void qbs_Object_obj_computer_objects_del_PreCreate_0(CInstance* self, CInstance* other, RValue*, int,
+                                                     RValue**)
 {
     Game_PreCreate(self, other, "qbs_Object_obj_computer_objects_del_PreCreate_0");
 }
@@ -39,9 +40,10 @@ void qbs_Object_obj_computabank_shadow_Create_0(CInstance* self, CInstance*, RVa
 }
 
 void qbs_Object_obj_computabank_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*,
-                                                                                     RValue*, int, RValue**)
+                                                                                      RValue*, int, RValue**)
 {
-    CStackFrameScope frame("qbs_Object_obj_computabank_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
+    CStackFrameScope frame(
+        "qbs_Object_obj_computabank_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
 }
 
 void qbs_Object_obj_computabank_shadow_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**)
@@ -55,8 +57,8 @@ void qbs_Object_obj_computabank_Create_0(CInstance* self, CInstance*, RValue*, i
     Terminal_Scale(self, frame, 1.5);
 }
 
-void qbs_Object_obj_computabank_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*, RValue*,
-                                                                              int, RValue**)
+void qbs_Object_obj_computabank_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*,
+                                                                               RValue*, int, RValue**)
 {
     CStackFrameScope frame("qbs_Object_obj_computabank_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
 }
@@ -73,9 +75,10 @@ void qbs_Object_obj_computashop_shadow_Create_0(CInstance* self, CInstance*, RVa
 }
 
 void qbs_Object_obj_computashop_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*,
-                                                                                     RValue*, int, RValue**)
+                                                                                      RValue*, int, RValue**)
 {
-    CStackFrameScope frame("qbs_Object_obj_computashop_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
+    CStackFrameScope frame(
+        "qbs_Object_obj_computashop_shadow_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
 }
 
 void qbs_Object_obj_computashop_shadow_PreCreate_0(CInstance* self, CInstance* other, RValue*, int, RValue**)
@@ -89,8 +92,8 @@ void qbs_Object_obj_computashop_Create_0(CInstance* self, CInstance*, RValue*, i
     Terminal_Scale(self, frame, 0.8);
 }
 
-void qbs_Object_obj_computashop_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*, RValue*,
-                                                                              int, RValue**)
+void qbs_Object_obj_computashop_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*,
+                                                                               RValue*, int, RValue**)
 {
     CStackFrameScope frame("qbs_Object_obj_computashop_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
 }
@@ -117,8 +120,8 @@ void qbs_Object_obj_thebigone_Create_0(CInstance* self, CInstance*, RValue*, int
     Terminal_Scale(self, frame, 1.0);
 }
 
-void qbs_Object_obj_thebigone_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*, RValue*, int,
-                                                                            RValue**)
+void qbs_Object_obj_thebigone_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299(CInstance*, CInstance*, RValue*,
+                                                                             int, RValue**)
 {
     CStackFrameScope frame("qbs_Object_obj_thebigone_Collision_674636a6_fef1_442e_b9f7_c8ecc7ed7299");
 }

@@ -137,7 +137,8 @@ void CurlHttp_SetMethod(CURL* easy, const THttpRequest& request)
     const std::string& method = request.method;
     if (request.hasBody) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.bodySize));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.bodySize ? static_cast<const void*>(request.body) : "");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         request.bodySize ? static_cast<const void*>(request.body) : "");
         if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
     } else if (method == "GET") {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -158,7 +159,8 @@ void CurlHttp_Configure(CURL* easy, const THttpRequest& request, curl_slist* hea
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(CurlHttp_Setting(CurlHttp_connectMs, kCurlHttpConnectMs)));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     long(CurlHttp_Setting(CurlHttp_connectMs, kCurlHttpConnectMs)));
     if (!request.userAgent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
     if (!request.user.empty()) {
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());

@@ -22,8 +22,8 @@ namespace {
 struct GlGpuTexture
 {
     GLuint name = 0;
-    GLuint depth = 0;         // depth-stencil renderbuffer of a render target
-    GLuint msColour = 0;      // multisampled colour renderbuffer
+    GLuint depth = 0;     // depth-stencil renderbuffer of a render target
+    GLuint msColour = 0;  // multisampled colour renderbuffer
     GLuint msDepth = 0;
     int width = 0, height = 0, levels = 1;
     EGpuTextureFormat format = EGpuTextureFormat::RGBA8;
@@ -50,31 +50,46 @@ struct GlGpuBuffer
 GLenum GlGpu_BlendFactor(uint8_t f)
 {
     switch (f) {
-        case 2: return GL_ONE;
-        case 3: return GL_SRC_COLOR;
-        case 4: return GL_ONE_MINUS_SRC_COLOR;
-        case 5: return GL_SRC_ALPHA;
-        case 6: return GL_ONE_MINUS_SRC_ALPHA;
-        case 7: return GL_DST_ALPHA;
-        case 8: return GL_ONE_MINUS_DST_ALPHA;
-        case 9: return GL_DST_COLOR;
-        case 10: return GL_ONE_MINUS_DST_COLOR;
-        case 11: return GL_SRC_ALPHA_SATURATE;
-        case 14: return GL_CONSTANT_COLOR;
-        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-        default: return GL_ZERO;
+        case 2:
+            return GL_ONE;
+        case 3:
+            return GL_SRC_COLOR;
+        case 4:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case 5:
+            return GL_SRC_ALPHA;
+        case 6:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case 7:
+            return GL_DST_ALPHA;
+        case 8:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case 9:
+            return GL_DST_COLOR;
+        case 10:
+            return GL_ONE_MINUS_DST_COLOR;
+        case 11:
+            return GL_SRC_ALPHA_SATURATE;
+        case 14:
+            return GL_CONSTANT_COLOR;
+        case 15:
+            return GL_ONE_MINUS_CONSTANT_COLOR;
+        default:
+            return GL_ZERO;
     }
 }
 
 GLenum GlGpu_Compare(uint8_t f)
 {
-    static const GLenum kCompare[] = {GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
+    static const GLenum kCompare[] = {GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+                                      GL_GREATER, GL_NOTEQUAL, GL_GEQUAL};
     return f >= 1 && f <= 7 ? kCompare[f - 1] : GL_ALWAYS;
 }
 
 GLenum GlGpu_StencilOp(uint8_t f)
 {
-    static const GLenum kOps[] = {GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+    static const GLenum kOps[] = {GL_ZERO,   GL_REPLACE,   GL_INCR,     GL_DECR,
+                                  GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return f >= 2 && f <= 8 ? kOps[f - 2] : GL_KEEP;
 }
 
@@ -88,13 +103,20 @@ struct GlGpuFormat
 GlGpuFormat GlGpu_Format(EGpuTextureFormat f)
 {
     switch (f) {
-        case EGpuTextureFormat::RGB565: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, 2};
-        case EGpuTextureFormat::R16F: return {GL_R16F, GL_RED, GL_HALF_FLOAT, false, 2};
-        case EGpuTextureFormat::R32F: return {GL_R32F, GL_RED, GL_FLOAT, false, 4};
-        case EGpuTextureFormat::BC1: return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
-        case EGpuTextureFormat::BC2: return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, 16};
-        case EGpuTextureFormat::BC3: return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, 16};
-        default: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 4};
+        case EGpuTextureFormat::RGB565:
+            return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false, 2};
+        case EGpuTextureFormat::R16F:
+            return {GL_R16F, GL_RED, GL_HALF_FLOAT, false, 2};
+        case EGpuTextureFormat::R32F:
+            return {GL_R32F, GL_RED, GL_FLOAT, false, 4};
+        case EGpuTextureFormat::BC1:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, true, 8};
+        case EGpuTextureFormat::BC2:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, 0, true, 16};
+        case EGpuTextureFormat::BC3:
+            return {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, 0, true, 16};
+        default:
+            return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, false, 4};
     }
 }
 
@@ -196,14 +218,15 @@ public:
         if (desc.renderTarget && desc.samples > 1) {
             glGenRenderbuffers(1, &t.msColour);
             glBindRenderbuffer(GL_RENDERBUFFER, t.msColour);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width, desc.height);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, f.internal, desc.width,
+                                             desc.height);
         }
         if (desc.renderTarget && desc.depth) {
             glGenRenderbuffers(1, desc.samples > 1 ? &t.msDepth : &t.depth);
             glBindRenderbuffer(GL_RENDERBUFFER, desc.samples > 1 ? t.msDepth : t.depth);
             if (desc.samples > 1)
-                glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8, desc.width,
-                                                 desc.height);
+                glRenderbufferStorageMultisample(GL_RENDERBUFFER, desc.samples, GL_DEPTH24_STENCIL8,
+                                                 desc.width, desc.height);
             else
                 glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, desc.width, desc.height);
         }
@@ -304,8 +327,8 @@ public:
                 auto t = m_textures.find(key[size_t(i)]);
                 if (t == m_textures.end()) continue;
                 if (t->second.msColour)
-                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_RENDERBUFFER,
-                                              t->second.msColour);
+                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i),
+                                              GL_RENDERBUFFER, t->second.msColour);
                 else
                     glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
                                            t->second.name, 0);
@@ -313,7 +336,9 @@ public:
             auto d = m_textures.find(depth);
             if (d != m_textures.end()) {
                 GLuint rb = d->second.msDepth ? d->second.msDepth : d->second.depth;
-                if (rb) glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+                if (rb)
+                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                              rb);
             }
             m_fbos[{key, depth}] = fbo;
         } else {
@@ -377,8 +402,10 @@ public:
     void SetBlendState(const TGpuBlendState& s) override
     {
         m_blend = s;
-        if (s.enable) glEnable(GL_BLEND);
-        else glDisable(GL_BLEND);
+        if (s.enable)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
         glBlendEquation(GL_FUNC_ADD);
         glBlendFuncSeparate(GlGpu_BlendFactor(s.srcColour), GlGpu_BlendFactor(s.dstColour),
                             GlGpu_BlendFactor(s.srcAlpha), GlGpu_BlendFactor(s.dstAlpha));
@@ -389,12 +416,16 @@ public:
     void SetDepthStencilState(const TGpuDepthStencilState& s) override
     {
         m_depth = s;
-        if (s.depthEnable) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
+        if (s.depthEnable)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
         glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
         glDepthFunc(GlGpu_Compare(s.depthFunc));
-        if (s.stencilEnable) glEnable(GL_STENCIL_TEST);
-        else glDisable(GL_STENCIL_TEST);
+        if (s.stencilEnable)
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
         glStencilFunc(GlGpu_Compare(s.stencilFunc), GLint(s.stencilRef), s.stencilReadMask);
         glStencilMask(s.stencilWriteMask);
         glStencilOp(GlGpu_StencilOp(s.stencilFail), GlGpu_StencilOp(s.stencilDepthFail),
@@ -419,18 +450,24 @@ public:
         // The flat twin serves textures of one level: the same filtering without a mip lookup,
         // which keeps software rasterisers on their fast path.
         const GLuint flat = m_flatSamplers[stage];
-        glSamplerParameteri(flat, GL_TEXTURE_MIN_FILTER, (s.minLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(flat, GL_TEXTURE_MAG_FILTER, (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_MIN_FILTER,
+                            (s.minLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(flat, GL_TEXTURE_MAG_FILTER,
+                            (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(flat, GL_TEXTURE_WRAP_S, s.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glSamplerParameteri(flat, GL_TEXTURE_WRAP_T, s.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glSamplerParameteri(flat, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
         const GLuint smp = m_samplers[stage];
         GLenum minf;
-        if (s.anisotropic) minf = GL_LINEAR_MIPMAP_LINEAR;
-        else if (s.minLinear) minf = s.mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
-        else minf = s.mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+        if (s.anisotropic)
+            minf = GL_LINEAR_MIPMAP_LINEAR;
+        else if (s.minLinear)
+            minf = s.mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+        else
+            minf = s.mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
         glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, GLint(minf));
-        glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER,
+                            (s.magLinear || s.anisotropic) ? GL_LINEAR : GL_NEAREST);
         glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, s.clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, s.clampV ? GL_CLAMP_TO_EDGE : GL_REPEAT);
         glSamplerParameteri(smp, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
@@ -438,7 +475,8 @@ public:
         glSamplerParameterf(smp, GL_TEXTURE_MAX_LOD, s.maxLod);
         glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, s.lodBias);
         if (m_anisotropy)
-            glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT, s.anisotropic ? float(s.maxAnisotropy) : 1.0f);
+            glSamplerParameterf(smp, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                                s.anisotropic ? float(s.maxAnisotropy) : 1.0f);
     }
 
     void BindTexture(int stage, GpuHandle texture) override
@@ -525,7 +563,8 @@ public:
         return h;
     }
 
-    void WriteVertexBuffer(GpuHandle buffer, size_t offset, const void* data, size_t bytes, bool discard) override
+    void WriteVertexBuffer(GpuHandle buffer, size_t offset, const void* data, size_t bytes,
+                           bool discard) override
     {
         auto it = m_buffers.find(buffer);
         if (it == m_buffers.end() || offset > it->second.size || bytes > it->second.size - offset) return;
@@ -560,7 +599,8 @@ public:
         auto p = m_programs.find(d.program);
         auto l = m_layouts.find(d.layout);
         auto b = m_buffers.find(d.buffer);
-        if (p == m_programs.end() || l == m_layouts.end() || b == m_buffers.end() || d.vertexCount <= 0) return;
+        if (p == m_programs.end() || l == m_layouts.end() || b == m_buffers.end() || d.vertexCount <= 0)
+            return;
         if (m_program != p->second.name) {
             m_program = p->second.name;
             glUseProgram(m_program);
@@ -726,4 +766,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IGpu> GlGpu_Create() { return std::make_unique<GlGpu>(); }
+std::unique_ptr<IGpu> GlGpu_Create()
+{
+    return std::make_unique<GlGpu>();
+}

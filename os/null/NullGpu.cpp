@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-bool NullGpu::Open(IWindow*, std::string&) { return true; }
+bool NullGpu::Open(IWindow*, std::string&)
+{
+    return true;
+}
 
 GpuHandle NullGpu::CreateTexture(const TGpuTextureDesc& desc, std::string& why)
 {
-    if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxTextureSize() || desc.height > MaxTextureSize()) {
+    if (desc.width <= 0 || desc.height <= 0 || desc.width > MaxTextureSize() ||
+        desc.height > MaxTextureSize()) {
         why = "null: texture size out of range";
         return 0;
     }
@@ -27,8 +31,8 @@ void NullGpu::UploadTexture(GpuHandle texture, int level, int x, int y, int w, i
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > d.width || y + h > d.height) return;
     const auto* src = static_cast<const uint32_t*>(pixels);
     for (int row = 0; row < h; ++row)
-        std::memcpy(&it->second.pixels[size_t(y + row) * size_t(d.width) + size_t(x)], src + size_t(row) * size_t(w),
-                    size_t(w) * 4);
+        std::memcpy(&it->second.pixels[size_t(y + row) * size_t(d.width) + size_t(x)],
+                    src + size_t(row) * size_t(w), size_t(w) * 4);
 }
 
 void NullGpu::ReleaseTexture(GpuHandle texture)
@@ -46,8 +50,8 @@ bool NullGpu::ReadPixels(GpuHandle texture, int x, int y, int w, int h, void* ou
     if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > d.width || y + h > d.height) return false;
     auto* dst = static_cast<uint32_t*>(out);
     for (int row = 0; row < h; ++row)
-        std::memcpy(dst + size_t(row) * size_t(w), &it->second.pixels[size_t(y + row) * size_t(d.width) + size_t(x)],
-                    size_t(w) * 4);
+        std::memcpy(dst + size_t(row) * size_t(w),
+                    &it->second.pixels[size_t(y + row) * size_t(d.width) + size_t(x)], size_t(w) * 4);
     return true;
 }
 
@@ -64,7 +68,10 @@ void NullGpu::SetViewport(int x, int y, int w, int h)
     m_viewport[3] = h;
 }
 
-void NullGpu::Clear(uint32_t flags, const float[4], float, uint8_t) { m_clears.push_back(flags); }
+void NullGpu::Clear(uint32_t flags, const float[4], float, uint8_t)
+{
+    m_clears.push_back(flags);
+}
 
 void NullGpu::SetSamplerState(int stage, const TGpuSamplerState& state)
 {
@@ -140,4 +147,7 @@ void NullGpu::Draw(const TGpuDraw& draw)
     m_draws.push_back(std::move(d));
 }
 
-std::unique_ptr<IGpu> NullGpu_Create() { return std::make_unique<NullGpu>(); }
+std::unique_ptr<IGpu> NullGpu_Create()
+{
+    return std::make_unique<NullGpu>();
+}

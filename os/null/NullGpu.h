@@ -53,7 +53,8 @@ public:
     GpuHandle CreateProgram(const TGpuProgramDesc& desc, std::string& why) override;
     GpuHandle CreateVertexLayout(const TGpuVertexElement* elements, int count, int stride) override;
     GpuHandle CreateVertexBuffer(size_t bytes) override;
-    void WriteVertexBuffer(GpuHandle buffer, size_t offset, const void* data, size_t bytes, bool discard) override;
+    void WriteVertexBuffer(GpuHandle buffer, size_t offset, const void* data, size_t bytes,
+                           bool discard) override;
     void ReleaseObject(GpuHandle object) override;
     void Draw(const TGpuDraw& draw) override;
 

@@ -27,7 +27,8 @@ bool Process_NetworkInterfaceUp()
     if (getifaddrs(&list) != 0) return false;
     bool up = false;
     for (ifaddrs* at = list; at && !up; at = at->ifa_next)
-        up = at->ifa_addr && (at->ifa_flags & IFF_UP) && (at->ifa_flags & IFF_RUNNING) && !(at->ifa_flags & IFF_LOOPBACK);
+        up = at->ifa_addr && (at->ifa_flags & IFF_UP) && (at->ifa_flags & IFF_RUNNING) &&
+             !(at->ifa_flags & IFF_LOOPBACK);
     freeifaddrs(list);
     return up;
 }

@@ -80,12 +80,18 @@ namespace {
 const char* PosixDialog_KindName(TDialogKind kind)
 {
     switch (kind) {
-    case TDialogKind::Input: return "input";
-    case TDialogKind::Question: return "question";
-    case TDialogKind::Message: return "message";
-    case TDialogKind::Login: return "login";
-    case TDialogKind::OpenFile: return "open";
-    case TDialogKind::SaveFile: return "save";
+        case TDialogKind::Input:
+            return "input";
+        case TDialogKind::Question:
+            return "question";
+        case TDialogKind::Message:
+            return "message";
+        case TDialogKind::Login:
+            return "login";
+        case TDialogKind::OpenFile:
+            return "open";
+        case TDialogKind::SaveFile:
+            return "save";
     }
     return "";
 }
@@ -165,33 +171,34 @@ std::vector<std::string> PosixDialog_Arguments(const TDialogRequest& request)
 {
     std::vector<std::string> args = {"zenity"};
     switch (request.kind) {
-    case TDialogKind::Input:
-        args.insert(args.end(), {"--entry", "--title=" + request.caption, "--text=" + request.prompt,
-                                 "--entry-text=" + request.text});
-        break;
-    case TDialogKind::Question:
-        args.insert(args.end(), {"--question", "--no-markup", "--ok-label=Yes", "--cancel-label=No",
-                                 "--title=" + request.caption, "--text=" + request.prompt});
-        break;
-    case TDialogKind::Message:
-        args.insert(args.end(), {"--info", "--no-markup", "--title=" + request.caption, "--text=" + request.prompt});
-        break;
-    case TDialogKind::Login:
-        // The dialog program offers no default user name or password.
-        args.insert(args.end(), {"--password", "--username", "--title=" + request.caption});
-        break;
-    case TDialogKind::OpenFile:
-    case TDialogKind::SaveFile: {
-        args.push_back("--file-selection");
-        if (request.kind == TDialogKind::SaveFile) args.push_back("--save");
-        if (!request.prompt.empty()) args.push_back("--title=" + request.prompt);
-        std::string start = request.folder;
-        if (!start.empty() && start.back() != '/') start += '/';
-        start += request.text;
-        if (!start.empty()) args.push_back("--filename=" + start);
-        PosixDialog_AddFilters(request.filter, args);
-        break;
-    }
+        case TDialogKind::Input:
+            args.insert(args.end(), {"--entry", "--title=" + request.caption, "--text=" + request.prompt,
+                                     "--entry-text=" + request.text});
+            break;
+        case TDialogKind::Question:
+            args.insert(args.end(), {"--question", "--no-markup", "--ok-label=Yes", "--cancel-label=No",
+                                     "--title=" + request.caption, "--text=" + request.prompt});
+            break;
+        case TDialogKind::Message:
+            args.insert(args.end(),
+                        {"--info", "--no-markup", "--title=" + request.caption, "--text=" + request.prompt});
+            break;
+        case TDialogKind::Login:
+            // The dialog program offers no default user name or password.
+            args.insert(args.end(), {"--password", "--username", "--title=" + request.caption});
+            break;
+        case TDialogKind::OpenFile:
+        case TDialogKind::SaveFile: {
+            args.push_back("--file-selection");
+            if (request.kind == TDialogKind::SaveFile) args.push_back("--save");
+            if (!request.prompt.empty()) args.push_back("--title=" + request.prompt);
+            std::string start = request.folder;
+            if (!start.empty() && start.back() != '/') start += '/';
+            start += request.text;
+            if (!start.empty()) args.push_back("--filename=" + start);
+            PosixDialog_AddFilters(request.filter, args);
+            break;
+        }
     }
     return args;
 }

@@ -103,8 +103,8 @@ std::atomic<unsigned> g_posixFileWriteTempCount{0};
 // Opens (making when missing) each folder of parts but the last below root, folder by folder,
 // each without following a link: a link swapped in after a check cannot redirect the walk.
 // The open folder, or -1 with the reason (linkRefused tells when a link was in the way).
-int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::string>& parts, bool& linkRefused,
-                               std::string& why)
+int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::string>& parts,
+                               bool& linkRefused, std::string& why)
 {
     linkRefused = false;
     const std::string top = root.empty() ? "/" : root;
@@ -132,7 +132,8 @@ int PosixFileWrite_OpenFolders(const std::string& root, const std::vector<std::s
     return folder;
 }
 
-bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std::string& name, std::string& why)
+bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std::string& name,
+                             std::string& why)
 {
     const auto* at = static_cast<const char*>(data);
     long long allowed = g_posixFileWriteFailAfter.load();
@@ -157,7 +158,10 @@ bool PosixFileWrite_WriteAll(int file, const void* data, size_t size, const std:
 }
 }  // namespace
 
-void FileWrite_SetFailAfterBytesForTest(long long bytes) { g_posixFileWriteFailAfter.store(bytes); }
+void FileWrite_SetFailAfterBytesForTest(long long bytes)
+{
+    g_posixFileWriteFailAfter.store(bytes);
+}
 
 bool FileWrite_IsTemporaryName(const std::string& name)
 {
@@ -174,7 +178,10 @@ int FileWrite_RemoveStaleTemporaries(const std::string& folder)
     return removed;
 }
 
-CFileReplacer::~CFileReplacer() { Discard(); }
+CFileReplacer::~CFileReplacer()
+{
+    Discard();
+}
 
 bool CFileReplacer::Begin(const std::string& root, const std::string& relative, std::string& why)
 {
@@ -289,11 +296,13 @@ bool CFolderFileWriter::Open(const std::string& root, const std::string& relativ
     const std::string& name = parts.back();
     // Not truncated before the checks: a planted FIFO would block the open (hence
     // O_NONBLOCK) and a planted hard link would cut a file that lives elsewhere.
-    const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    const int file =
+        openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (file < 0) {
         const int error = errno;
         linkRefused = PosixFileWrite_IsLink(folder, name);
-        why = linkRefused ? "\"" + name + "\" is a symbolic link" : PosixFileWrite_Error("cannot create", name, error);
+        why = linkRefused ? "\"" + name + "\" is a symbolic link"
+                          : PosixFileWrite_Error("cannot create", name, error);
         close(folder);
         return false;
     }

@@ -62,7 +62,9 @@ bool PosixFolders_EmptyFolder(int dir, const std::string& path, int depth, std::
     }
     for (const std::string& name : names) {
         const std::string full = path + "/" + name;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;  // gone already
             why = PosixFolders_Error("cannot examine", full, errno);
@@ -143,7 +145,9 @@ TPosixFoldersWalk PosixFolders_WalkParts(int root, const std::vector<std::string
     TPosixFoldersFd at(fcntl(root, F_DUPFD_CLOEXEC, 0));
     if (at.fd < 0) return TPosixFoldersWalk::Clear;
     for (size_t i = 0; i < count; ++i) {
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (fstatat(at.fd, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return TPosixFoldersWalk::Clear;
         if (S_ISLNK(info.st_mode)) return TPosixFoldersWalk::Link;
@@ -193,7 +197,9 @@ bool Folders_IsLinkFreeBelow(const std::string& root, const std::string& relativ
     if (walk == TPosixFoldersWalk::Unsupported)
         walk = PosixFolders_WalkParts(top.fd, parts, parts.size() - 1, folder);
     TPosixFoldersFd last(folder);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (walk == TPosixFoldersWalk::Clear && !lastMayBeLink && last.fd >= 0 &&
         fstatat(last.fd, parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
         walk = TPosixFoldersWalk::Link;
@@ -280,25 +286,33 @@ std::string Folders_FullPath(const std::string& path)
 
 bool Folders_IsRegularFile(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool Folders_IsFolder(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool Folders_Exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.empty() && lstat(path.c_str(), &info) == 0;
 }
 
 bool Folders_IsLink(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.empty() && lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
@@ -342,7 +356,9 @@ bool Folders_DeleteTree(const std::string& path, std::string& why)
         why = "no folder name";
         return false;
     }
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (lstat(path.c_str(), &info) != 0) {
         why = PosixFolders_Error("cannot examine", path, errno);
         return false;

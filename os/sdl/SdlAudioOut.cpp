@@ -98,7 +98,10 @@ public:
     int64_t FramesPulled() const override { return m_frames.load(); }
     std::string DriverName() const override { return m_driver; }
     // SDL disables a device that was removed or whose driver failed.
-    bool Lost() const override { return m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED; }
+    bool Lost() const override
+    {
+        return m_device != 0 && SDL_GetAudioDeviceStatus(m_device) == SDL_AUDIO_STOPPED;
+    }
 
 private:
     static void SDLCALL Callback(void* userdata, Uint8* stream, int len)

@@ -53,11 +53,12 @@ uint8_t SdlDesktopCapture_Channel(unsigned long pixel, unsigned long mask)
 
 void SdlDesktopCapture_Convert(XImage* image, int w, int h, uint8_t* out)
 {
-    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && image->red_mask == 0xff0000 &&
-                       image->green_mask == 0xff00 && image->blue_mask == 0xff;
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 && image->blue_mask == 0xff;
     for (int y = 0; y < h; ++y) {
         uint8_t* row = out + size_t(y) * size_t(w) * 4;
-        const auto* in = reinterpret_cast<const uint8_t*>(image->data) + size_t(y) * size_t(image->bytes_per_line);
+        const auto* in =
+            reinterpret_cast<const uint8_t*>(image->data) + size_t(y) * size_t(image->bytes_per_line);
         for (int x = 0; x < w; ++x, row += 4) {
             if (plain) {
                 row[0] = in[4 * x + 2];
@@ -128,9 +129,11 @@ bool DesktopCapture_CopyPixels(const TDesktopRect& rect, uint8_t* out, std::stri
     bool ok = XGetWindowAttributes(display, root, &attributes) != 0;
     // A rectangle outside the root window would make the server answer with an error, which
     // Xlib's default handler turns into the end of the process: it is refused here instead.
-    ok = ok && rect.x >= 0 && rect.y >= 0 && rect.w <= attributes.width - rect.x && rect.h <= attributes.height - rect.y;
-    XImage* image = ok ? XGetImage(display, root, rect.x, rect.y, unsigned(rect.w), unsigned(rect.h), AllPlanes, ZPixmap)
-                       : nullptr;
+    ok = ok && rect.x >= 0 && rect.y >= 0 && rect.w <= attributes.width - rect.x &&
+         rect.h <= attributes.height - rect.y;
+    XImage* image =
+        ok ? XGetImage(display, root, rect.x, rect.y, unsigned(rect.w), unsigned(rect.h), AllPlanes, ZPixmap)
+           : nullptr;
     const bool copied = image != nullptr;
     if (copied) {
         SdlDesktopCapture_Convert(image, rect.w, rect.h, out);

@@ -94,7 +94,7 @@ private:
     void SetIcon();
 
     SDL_Window* m_window = nullptr;  // owned
-    SDL_DisplayMode m_mode{};     // the exclusive full-screen mode asked for
+    SDL_DisplayMode m_mode{};        // the exclusive full-screen mode asked for
     bool m_modeRequested = false;
     int m_width = 0, m_height = 0;   // last requested or reported client size
     SDL_Cursor* m_cursors[15] = {};  // owned, made on first use
@@ -119,7 +119,8 @@ bool SdlWindow::Create(const TWindowDesc& desc, std::string& why)
     if (desc.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int w = desc.width > 0 ? desc.width : 640;
     const int h = desc.height > 0 ? desc.height : 480;
-    m_window = SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    m_window =
+        SDL_CreateWindow(desc.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
 #ifdef ZV_SDLWINDOW_LSAN
     // Window creation loads the GL driver, which keeps its one-time allocations in its own
     // data and is unloaded again when video ends. The leak checker runs at exit and can only
@@ -148,8 +149,8 @@ void SdlWindow::SetIcon()
             const bool stroke = x - y >= -2 && x - y <= 2;
             pixels[y * kSize + x] = edge ? 0xFF20304Au : stroke ? 0xFFF0E6C8u : 0xFF3A6EA5u;
         }
-    SDL_Surface* icon =
-        SDL_CreateRGBSurfaceFrom(pixels, kSize, kSize, 32, kSize * 4, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels, kSize, kSize, 32, kSize * 4, 0x00FF0000, 0x0000FF00,
+                                                 0x000000FF, 0xFF000000);
     if (!icon) return;
     SDL_SetWindowIcon(m_window, icon);
     SDL_FreeSurface(icon);
@@ -171,17 +172,19 @@ void SdlWindow::SetSizeLimits(int minWidth, int minHeight, int maxWidth, int max
     SDL_SetWindowMinimumSize(m_window, minWidth > 0 ? minWidth : 0, minHeight > 0 ? minHeight : 0);
     // SDL takes 0 as "no limit" only for both sides together; a large value stands for none.
     constexpr int kNoLimit = 16384;
-    SDL_SetWindowMaximumSize(m_window, maxWidth > 0 ? maxWidth : kNoLimit, maxHeight > 0 ? maxHeight : kNoLimit);
+    SDL_SetWindowMaximumSize(m_window, maxWidth > 0 ? maxWidth : kNoLimit,
+                             maxHeight > 0 ? maxHeight : kNoLimit);
 }
 
 void SdlWindow::SetCursorShape(TCursorShape shape)
 {
     // System cursors for each shape; SDL has no up arrow or help cursor, so those show the arrow.
     static const SDL_SystemCursor kSystem[15] = {
-        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM,
-        SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS, SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,
-        SDL_SYSTEM_CURSOR_ARROW,  SDL_SYSTEM_CURSOR_WAIT,     SDL_SYSTEM_CURSOR_HAND,      SDL_SYSTEM_CURSOR_NO,
-        SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL};
+        SDL_SYSTEM_CURSOR_ARROW,     SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_CROSSHAIR,
+        SDL_SYSTEM_CURSOR_IBEAM,     SDL_SYSTEM_CURSOR_SIZENESW, SDL_SYSTEM_CURSOR_SIZENS,
+        SDL_SYSTEM_CURSOR_SIZENWSE,  SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_ARROW,
+        SDL_SYSTEM_CURSOR_WAIT,      SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+        SDL_SYSTEM_CURSOR_WAITARROW, SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_SIZEALL};
     const int slot = int(shape);
     if (shape == TCursorShape::Hidden || slot < 0 || slot >= 15) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -199,10 +202,14 @@ bool SdlWindow::IsKeyDownNow(int virtualKey) const
     const Uint8* state = SDL_GetKeyboardState(&count);
     const auto held = [&](SDL_Scancode code) { return code > 0 && code < count && state[code]; };
     switch (virtualKey) {
-        case 16: return held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT);
-        case 17: return held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL);
-        case 18: return held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT);
-        default: return held(SdlKeys_Scancode(virtualKey));
+        case 16:
+            return held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT);
+        case 17:
+            return held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL);
+        case 18:
+            return held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT);
+        default:
+            return held(SdlKeys_Scancode(virtualKey));
     }
 }
 
@@ -440,8 +447,8 @@ bool SdlWindow::Translate(const SDL_Event& e, TWindowEvent& out) const
             out.a = e.button.x;
             out.b = e.button.y;
             out.c = e.button.button;
-            out.button = e.button.button == SDL_BUTTON_LEFT    ? 1
-                         : e.button.button == SDL_BUTTON_RIGHT ? 2
+            out.button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                         : e.button.button == SDL_BUTTON_RIGHT  ? 2
                          : e.button.button == SDL_BUTTON_MIDDLE ? 3
                                                                 : 0;
             ToDrawable(out.a, out.b);
@@ -466,7 +473,8 @@ namespace {
 void SdlWindow_UseUtf8Text()
 {
     const char* now = std::setlocale(LC_CTYPE, nullptr);
-    if (now && (std::strcmp(now, "C") == 0 || std::strcmp(now, "POSIX") == 0)) std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (now && (std::strcmp(now, "C") == 0 || std::strcmp(now, "POSIX") == 0))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 }  // namespace
 

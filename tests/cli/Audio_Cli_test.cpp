@@ -1,5 +1,6 @@
 // The audio engine in the real runner: the system status event at start, a sound played by
-// an instance's Create event mixed into SDL's disk driver's file, "-noaudio", and a machine with no sound card.
+// an instance's Create event mixed into SDL's disk driver's file, "-noaudio", and a machine with no sound
+// card.
 #include "support/Support_Runner.h"
 #include "support/Test_LoadedFile.h"
 
@@ -42,12 +43,16 @@ std::string AudioCli_Manifest(bool newAudio, const std::string& extraSounds = ""
     return std::string("gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n") +
            "optn layout=new flags=" + (newAudio ? "0x14" : "0x10") + "\n" + Test_FixtureCompiledLine() +
            "script fixture_audio_play\nglob\n"
-           "sound snd_level wave=0\n" + extraSounds + "wave " + AudioCli_WavHex() + "\n"
-           "object obj_listener\nevent 0 0 qbs_Script_fixture_audio_play\nevent 7 75 qbs_Object_fixture_audio_system\n"
+           "sound snd_level wave=0\n" +
+           extraSounds + "wave " + AudioCli_WavHex() +
+           "\n"
+           "object obj_listener\nevent 0 0 qbs_Script_fixture_audio_play\nevent 7 75 "
+           "qbs_Object_fixture_audio_system\n"
            "room rm_main width=64 height=64\ninstance 0 0 0 100001\n";
 }
 
-TRunResult AudioCli_Run(const std::string& manifest, const std::vector<std::string>& extra, const std::string& env)
+TRunResult AudioCli_Run(const std::string& manifest, const std::vector<std::string>& extra,
+                        const std::string& env)
 {
     const std::string dir = Test_TempDir("audio");
     const std::string game = dir + "/game.win";
@@ -75,7 +80,8 @@ std::vector<float> AudioCli_ReadDisk(const std::string& path)
     return samples;
 }
 
-const char* const kAudioCli_Fallback = "Could not initialize audio output device.  Falling back to use dummy output.\n";
+const char* const kAudioCli_Fallback =
+    "Could not initialize audio output device.  Falling back to use dummy output.\n";
 }  // namespace
 
 TEST(AudioCli, TheStatusEventArrivesAndTheSoundReachesTheDiskDriversFile)
@@ -135,10 +141,11 @@ TEST(AudioCli, AStreamedSoundPlaysOnTheStreamThreadsAndTheRunEndsCleanly)
         std::snprintf(two, sizeof two, "%02x", unsigned(uint8_t(c)));
         hex += two;
     }
-    const auto r = AudioCli_Run(AudioCli_Manifest(true, "sound snd_music kind=102 wave=1\n") + "wave " + hex + "\n",
-                                {}, "");
+    const auto r = AudioCli_Run(
+        AudioCli_Manifest(true, "sound snd_music kind=102 wave=1\n") + "wave " + hex + "\n", {}, "");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("fixture_audio_play voice 400001\nfixture_audio_play voice 400002\n"), std::string::npos)
+    EXPECT_NE(r.output.find("fixture_audio_play voice 400001\nfixture_audio_play voice 400002\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("error"), std::string::npos) << r.output;
 }
@@ -152,17 +159,19 @@ TEST(AudioCli, BufferSoundsPlayTheBuffersSamplesAtTheirRates)
         const char* kind;
         float level;
     };
-    for (const Case c : {Case{"s16", float(0x2000) / 32768.0f}, Case{"u8", 0.25f}, Case{"slow", float(0x2000) / 32768.0f}}) {
+    for (const Case c :
+         {Case{"s16", float(0x2000) / 32768.0f}, Case{"u8", 0.25f}, Case{"slow", float(0x2000) / 32768.0f}}) {
         SCOPED_TRACE(c.kind);
         const std::string out = Test_TempDir("audio_buffer_disk") + "/out.raw";
         const std::string manifest =
-            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new flags=0x14\n" +
+            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new "
+            "flags=0x14\n" +
             Test_FixtureCompiledLine() +
             "script fixture_audio_buffer_sound\nglob\nobject obj_player\nevent 0 0 "
             "qbs_Script_fixture_audio_buffer_sound\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n";
-        const auto r = AudioCli_Run(manifest, {},
-                                    std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=") + out +
-                                        " ZV_TEST_BUFFER_SOUND=" + c.kind);
+        const auto r = AudioCli_Run(
+            manifest, {},
+            std::string("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=") + out + " ZV_TEST_BUFFER_SOUND=" + c.kind);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("fixture_buffer_sound 100000 length 0.100 voice 400001\n"), std::string::npos)
             << r.output;
@@ -193,20 +202,22 @@ TEST(AudioCli, ARecorderOnTheDiskCaptureDriverDeliversWhatWaitsInOneBuffer)
         f.write(reinterpret_cast<const char*>(in.data()), std::streamsize(in.size() * 4));
     }
     const std::string manifest =
-        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new flags=0x14\n" +
+        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\noptn layout=new "
+        "flags=0x14\n" +
         Test_FixtureCompiledLine() +
         "script fixture_audio_record\nglob\nobject obj_recorder\nevent 0 0 qbs_Script_fixture_audio_record\n"
-        "event 7 73 qbs_Object_fixture_audio_recording\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n";
-    const auto r = AudioCli_Run(manifest, {},
-                                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw SDL_DISKAUDIOFILEIN=" +
-                                    dir + "/in.raw");
+        "event 7 73 qbs_Object_fixture_audio_recording\nroom rm_main width=64 height=64\ninstance 0 0 0 "
+        "100001\n";
+    const auto r = AudioCli_Run(
+        manifest, {},
+        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw SDL_DISKAUDIOFILEIN=" + dir + "/in.raw");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     ASSERT_NE(r.output.find("fixture_record devices 1 recorder 0\n"), std::string::npos) << r.output;
     const size_t at = r.output.find("fixture_recording channel 0 data_len ");
     ASSERT_NE(at, std::string::npos) << r.output;
     int len = 0, first = 0, last = 0;
-    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "fixture_recording channel 0 data_len %d samples %d..%d", &len, &first,
-                          &last),
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "fixture_recording channel 0 data_len %d samples %d..%d",
+                          &len, &first, &last),
               3);
     // Nothing is handed over before more than 1600 samples wait; then all of them at once.
     EXPECT_GT(len, 3200);
@@ -242,13 +253,16 @@ TEST(AudioCli, LegacyMp3MusicReachesTheDiskDriversFile)
         .write(reinterpret_cast<const char*>(mpeg.data()), std::streamsize(mpeg.size()));
     const std::string game = dir + "/game.win";
     ASSERT_TRUE(Test_WriteFile(
-        game, Test_DataFile("gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
-                            "optn layout=new flags=0x10\n" +
-                            Test_FixtureCompiledLine() +
-                            "script fixture_audio_music\nglob\nobject obj_music\nevent 0 0 "
-                            "qbs_Script_fixture_audio_music\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n")));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
-                                   "ZV_TEST_MAX_FRAMES=30 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw");
+        game,
+        Test_DataFile(
+            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+            "optn layout=new flags=0x10\n" +
+            Test_FixtureCompiledLine() +
+            "script fixture_audio_music\nglob\nobject obj_music\nevent 0 0 "
+            "qbs_Script_fixture_audio_music\nroom rm_main width=64 height=64\ninstance 0 0 0 100001\n")));
+    const auto r =
+        Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
+                        "ZV_TEST_MAX_FRAMES=30 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + dir + "/out.raw");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("fixture_music playing 1\n"), std::string::npos) << r.output;
     const std::vector<float> samples = AudioCli_ReadDisk(dir + "/out.raw");

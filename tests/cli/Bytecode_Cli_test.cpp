@@ -300,10 +300,10 @@ TEST(BytecodeRunner, ReentryWithoutEndThroughANativeMethodStopsWithAStackOverflo
 {
     // An array's forEach calls a function that calls the same forEach again; this overflowed
     // the native stack and the runner died of the signal.
-    const auto r = BytecodeCli_Run("reentry", BytecodeCli_Source("reentry.asm"),
-                                   std::string("script lib lib\nscript say say\nscript visit visit\n") +
-                                       kBytecodeCli_Controller,
-                                   kBytecodeCli_ObjectHeader);
+    const auto r = BytecodeCli_Run(
+        "reentry", BytecodeCli_Source("reentry.asm"),
+        std::string("script lib lib\nscript say say\nscript visit visit\n") + kBytecodeCli_Controller,
+        kBytecodeCli_ObjectHeader);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("Stack overflow detected - visit\n"), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("not reached"), std::string::npos);

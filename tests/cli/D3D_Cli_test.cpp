@@ -16,7 +16,8 @@ std::vector<uint32_t> D3DCli_Page()
 {
     std::vector<uint32_t> px(16 * 16);
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) px[size_t(y * 16 + x)] = ((x / 8 + y / 8) & 1) ? 0xFFE0E0E0u : 0xFF606060u;
+        for (int x = 0; x < 16; ++x)
+            px[size_t(y * 16 + x)] = ((x / 8 + y / 8) & 1) ? 0xFFE0E0E0u : 0xFF606060u;
     return px;
 }
 
@@ -25,15 +26,20 @@ void D3DCli_ExpectScene(const char* drawEvent, const char* golden)
     const std::string dir = Test_TempDir(golden);
     const std::string page = dir + "/page.png";
     ASSERT_TRUE(GpuGolden_WritePng(page, D3DCli_Page(), 16, 16));
-    const std::string manifest = std::string(
-        "gen8 bv=15 major=1 name=D3D display=D3D width=80 height=60 flags=0 rooms=0\n"
-        "optn layout=new flags=0x10\n"
-        "txtr flags=0 file=") + page + "\n"
+    const std::string manifest =
+        std::string(
+            "gen8 bv=15 major=1 name=D3D display=D3D width=80 height=60 flags=0 rooms=0\n"
+            "optn layout=new flags=0x10\n"
+            "txtr flags=0 file=") +
+        page +
+        "\n"
         "tpag 0 0 16 16 0 0 16 16 16 16 0\n"
         "bgnd checker tpag=0\n"
         "object scene\n"
         "event 0 0 qbs_Object_fixture_d3d_scene_create\n"
-        "event 8 0 " + drawEvent + "\n"
+        "event 8 0 " +
+        drawEvent +
+        "\n"
         "object grabber\n"
         "event 8 75 qbs_Object_fixture_screen_grab\n"
         "room first width=80 height=60 speed=30 colour=0x402818 showcolour=1\n"

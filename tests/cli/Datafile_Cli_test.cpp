@@ -25,7 +25,8 @@ TEST(DatafileCli, BuildsTheManifestOrFailsClearly)
     EXPECT_EQ(DatafileCli_Run(dir + "/good.txt", dir + "/good.win"), 0);
     const std::string built = Test_ReadText(dir + "/good.win");
     EXPECT_EQ(built.substr(0, 4), "FORM");
-    EXPECT_NE(built.find(std::string("\x01\x02\x03\x04", 4)), std::string::npos);  // the file's bytes, relative to the manifest
+    EXPECT_NE(built.find(std::string("\x01\x02\x03\x04", 4)),
+              std::string::npos);  // the file's bytes, relative to the manifest
 
     ASSERT_TRUE(Test_WriteText(dir + "/bad.txt", "gen8 colour=blue\n"));
     EXPECT_EQ(DatafileCli_Run(dir + "/bad.txt", dir + "/bad.win"), 1);

@@ -88,11 +88,12 @@ TExtensionCliRun ExtensionCli_Run(const std::string& name, const std::string& co
     const std::string dir = Test_TempDir("ext_" + name);
     const std::string game = dir + "/game.win", log = dir + "/out.txt", source = dir + "/game.asm";
     EXPECT_TRUE(Test_WriteText(source, std::string(kExtensionCli_Say) + code));
-    const std::vector<uint8_t> bytes = Test_DataFile(kTestBytecodeHeader + std::string("bytecode ") + source + "\n" +
-                                                     "script say say\n" + body);
+    const std::vector<uint8_t> bytes = Test_DataFile(kTestBytecodeHeader + std::string("bytecode ") + source +
+                                                     "\n" + "script say say\n" + body);
     EXPECT_FALSE(bytes.empty()) << name;
     EXPECT_TRUE(Test_WriteFile(game, bytes));
-    if (withLibrary) EXPECT_TRUE(Test_WriteText(dir + "/zvext_test.so", Test_ReadText(ExtensionCli_Library())));
+    if (withLibrary)
+        EXPECT_TRUE(Test_WriteText(dir + "/zvext_test.so", Test_ReadText(ExtensionCli_Library())));
     std::vector<std::string> args = {"-game", game, "-headless", "-debugoutput", log};
     args.insert(args.end(), extra.begin(), extra.end());
     const TRunResult r = Test_RunRunner(args, "ZV_TEST_MAX_FRAMES=6");
@@ -132,13 +133,14 @@ std::string ExtensionCli_Calls()
     code += ExtensionCli_Say("#500011", 5);
     for (int i = 16; i >= 1; --i) code += ExtensionCli_Real(1);
     code += ExtensionCli_Say("#500012", 16);
-    code += ExtensionCli_Real(5) + ExtensionCli_Say("zvt_is_null", 1);   // a number for a text
+    code += ExtensionCli_Real(5) + ExtensionCli_Say("zvt_is_null", 1);      // a number for a text
     code += ExtensionCli_Text("9") + ExtensionCli_Say("zvt_real_seen", 1);  // a text for a real
-    code += ExtensionCli_Real(1) + ExtensionCli_Say("zvt_rr", 1);        // one argument short
+    code += ExtensionCli_Real(1) + ExtensionCli_Say("zvt_rr", 1);           // one argument short
     code += ExtensionCli_Say("zvt_dup", 0);
     code += ExtensionCli_Say("#500019", 0);
     code += ExtensionCli_Say("zvm_call", 0);
-    code += ExtensionCli_Text("from the thread") + ExtensionCli_Real(3.5) + ExtensionCli_Say("zvt_post_event", 2);
+    code +=
+        ExtensionCli_Text("from the thread") + ExtensionCli_Real(3.5) + ExtensionCli_Say("zvt_post_event", 2);
     return code;
 }
 }  // namespace
@@ -147,18 +149,21 @@ TEST(ExtensionRunner, PackagesRunTheirFunctionsAcrossARestart)
 {
     // On the first start: the counts, then every call; the library's event then restarts the
     // game once. On the second start: the counts.
-    const std::string firstStartOnly = "    call.i zvt_init_count 0\n    push.d 2\n    set.d.v 1\n    bf DONE\n";
+    const std::string firstStartOnly =
+        "    call.i zvt_init_count 0\n    push.d 2\n    set.d.v 1\n    bf DONE\n";
     std::string entries;
     for (const char* key : {"value", "text", "note"})
-        entries += ExtensionCli_Text(key) + "    push.v self.async_load\n" + ExtensionCli_Say("ds_map_find_value", 2);
+        entries += ExtensionCli_Text(key) + "    push.v self.async_load\n" +
+                   ExtensionCli_Say("ds_map_find_value", 2);
     const std::string code = std::string(".code zvt_boot\n") + ExtensionCli_Text("> boot script") +
                              "    call.i say 1\n    popz.v\n"
                              ".code ctl_create\n" +
                              ExtensionCli_Say("zvt_init_count", 0) + ExtensionCli_Say("zvt_final_count", 0) +
                              firstStartOnly + ExtensionCli_Calls() + "DONE:\n.code ctl_async\n" + entries +
                              firstStartOnly + "    call.i game_restart 0\n    popz.v\nDONE:\n";
-    const auto r = ExtensionCli_Run("packages", code, std::string("script zvt_boot zvt_boot\n") +
-                                                          kExtensionCli_Package + kExtensionCli_Room);
+    const auto r = ExtensionCli_Run(
+        "packages", code,
+        std::string("script zvt_boot zvt_boot\n") + kExtensionCli_Package + kExtensionCli_Room);
     const std::string expected =
         "> boot script\n"  // the script of the init name ran, not the export
         "1\n0\n"           // init ran once before the first room, final not yet
@@ -185,12 +190,13 @@ TEST(ExtensionRunner, PackagesRunTheirFunctionsAcrossARestart)
 
 TEST(ExtensionRunner, WithExtSkippedLibrariesLoadButNothingIsCalled)
 {
-    const std::string code = ".code ctl_create\n" + ExtensionCli_Say("zvt_r0", 0) + ExtensionCli_Say("zvt_s0", 0) +
-                             ExtensionCli_Real(2) + ExtensionCli_Real(1) + ExtensionCli_Say("zvt_rr", 2) +
+    const std::string code = ".code ctl_create\n" + ExtensionCli_Say("zvt_r0", 0) +
+                             ExtensionCli_Say("zvt_s0", 0) + ExtensionCli_Real(2) + ExtensionCli_Real(1) +
+                             ExtensionCli_Say("zvt_rr", 2) +
                              ".code ctl_async\n    exit.i\n.code zvt_boot\n    exit.i\n";
-    const auto r = ExtensionCli_Run("ext", code,
-                                    std::string("script zvt_boot zvt_boot\n") + kExtensionCli_Package + kExtensionCli_Room,
-                                    {"-ext"});
+    const auto r = ExtensionCli_Run(
+        "ext", code, std::string("script zvt_boot zvt_boot\n") + kExtensionCli_Package + kExtensionCli_Room,
+        {"-ext"});
     EXPECT_EQ(r.printed, "0\n0\n0\n") << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("zvt: callbacks registered\n"), std::string::npos) << r.output;
@@ -208,16 +214,18 @@ TEST(ExtensionRunner, AMissingInitialisationOrFinalisationFunctionStopsTheGame)
         const char* error;
     };
     const Case cases[] = {
-        {"init", "extfile zvext_test.dll init=zvt_nope\n", false, "Could not locate initialization function zvt_nope"},
-        {"final", "extfile zvext_test.dll final=zvt_nope\n", true, "Could not locate finalization function zvt_nope"},
+        {"init", "extfile zvext_test.dll init=zvt_nope\n", false,
+         "Could not locate initialization function zvt_nope"},
+        {"final", "extfile zvext_test.dll final=zvt_nope\n", true,
+         "Could not locate finalization function zvt_nope"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string code = ".code ctl_create\n" + ExtensionCli_Text("created") + "    call.i say 1\n    popz.v\n" +
-                                 ".code ctl_async\n    exit.i\n";
-        const auto r = ExtensionCli_Run(c.name, code,
-                                        std::string("extension zvtest\n") + c.file + "extfunction zvt_r0 id=1\n" +
-                                            kExtensionCli_Room);
+        const std::string code = ".code ctl_create\n" + ExtensionCli_Text("created") +
+                                 "    call.i say 1\n    popz.v\n" + ".code ctl_async\n    exit.i\n";
+        const auto r = ExtensionCli_Run(
+            c.name, code,
+            std::string("extension zvtest\n") + c.file + "extfunction zvt_r0 id=1\n" + kExtensionCli_Room);
         EXPECT_EQ(r.printed.find("created\n") != std::string::npos, c.roomStarts) << r.output;
         EXPECT_NE(r.output.find(c.error), std::string::npos) << r.output;
         EXPECT_EQ(r.exitCode, 1) << r.output;

@@ -60,13 +60,15 @@ TEST(FixtureRunner, AFailingNestedCallPrintsTheFramedReportAndExitsOne)
 TEST(FixtureRunner, AFatalErrorEndsTheProcessWithExitOneAfterTheReportReachesTheOutputFile)
 {
     const std::string dir = Test_TempDir("fatal");
-    const auto r = FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"),
-                                  {"-headless", "-output", dir + "/out.txt"});
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("glob qbs_Script_fixture_outer,qbs_Script_fixture_hello\n"),
+                       {"-headless", "-output", dir + "/out.txt"});
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const std::string file = Test_ReadText(dir + "/out.txt");
     const std::string report = "ERROR!!! :: " + kFixtureCli_Hashes + "\nFATAL ERROR in\n";
-    const std::string trace = "called from - qbs_Script_fixture_inner (line 7)\n"
-                              "called from - qbs_Script_fixture_outer (line 3)\n";
+    const std::string trace =
+        "called from - qbs_Script_fixture_inner (line 7)\n"
+        "called from - qbs_Script_fixture_outer (line 3)\n";
     EXPECT_NE(file.find(report), std::string::npos) << file;
     EXPECT_LT(file.find(report), file.find(trace)) << file;
     EXPECT_EQ(file.find("fixture_hello ran"), std::string::npos) << file;
@@ -121,7 +123,8 @@ TEST(FixtureRunner, WithErrorsHiddenAFatalErrorShowsNoBoxAndStillEndsTheGame)
 
 TEST(FixtureRunner, AHeadlessCrashPrintsTheCallFramesAndTheFailingFunction)
 {
-    const auto r = FixtureCli_Run(FixtureCli_Manifest("script fixture_crash\nglob qbs_Script_fixture_crash\n"));
+    const auto r =
+        FixtureCli_Run(FixtureCli_Manifest("script fixture_crash\nglob qbs_Script_fixture_crash\n"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("Exception detected during headless!\nQBS stack frame is!\n"
                             "qbs_Script_fixture_crash:5\nFailing function is\nqbs_Script_fixture_crash\n"

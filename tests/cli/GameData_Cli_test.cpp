@@ -17,7 +17,8 @@ std::string GameDataCli_DataFile()
 
 TEST(GameDataCli, DataFileLoadsAndRunsHeadless)
 {
-    const TRunResult r = Test_RunRunner({"-game", GameDataCli_DataFile(), "-headless"}, "ZV_TEST_MAX_FRAMES=120");
+    const TRunResult r =
+        Test_RunRunner({"-game", GameDataCli_DataFile(), "-headless"}, "ZV_TEST_MAX_FRAMES=120");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Finished PrepareGame() \n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
@@ -36,9 +37,10 @@ TEST(GameDataCli, WithoutTheCaptureLibraryTheStartGoesOn)
     ASSERT_TRUE(Test_WriteText(dir + "/data.win", Test_ReadText(GameDataCli_DataFile())));
     const TRunResult r = Test_RunRunner({"-game", dir + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=30");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("LoadLibraryA failed with error code 2\n" + dir +
-                            "/display_capture.so: cannot open shared object file: No such file or directory\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("LoadLibraryA failed with error code 2\n" + dir +
+                      "/display_capture.so: cannot open shared object file: No such file or directory\n"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Entering main loop."), std::string::npos) << r.output;
 }
@@ -47,12 +49,13 @@ TEST(GameDataCli, ListingShowsEveryChunkAndTheGamesAssets)
 {
     const TRunResult r = Test_RunProgram("datafile", {"--dump", GameDataCli_DataFile()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    for (const char* chunk : {"GEN8", "OPTN", "SOND", "AGRP", "SPRT", "PATH", "SCPT", "SHDR", "FONT", "OBJT", "ROOM",
-                              "TPAG", "STRG", "TXTR", "AUDO", "CODE"})
+    for (const char* chunk : {"GEN8", "OPTN", "SOND", "AGRP", "SPRT", "PATH", "SCPT", "SHDR", "FONT", "OBJT",
+                              "ROOM", "TPAG", "STRG", "TXTR", "AUDO", "CODE"})
         EXPECT_NE(("\n" + r.output).find(std::string("\n") + chunk + " at "), std::string::npos) << chunk;
-    for (const char* entry : {"OBJT at", "  0 myglobal\n", "  3 obj_player\n", "  271 obj_pretendhut\n",
-                              "  128 spr_ship\n", "  193 spr_deck_palettes\n", "  3 sh_pal_swap\n", "  1 rm_game\n",
-                              "  3 rm_highscore\n", "  12 snd_highscore_music\n", "  3 fnt_panel\n"})
+    for (const char* entry :
+         {"OBJT at", "  0 myglobal\n", "  3 obj_player\n", "  271 obj_pretendhut\n", "  128 spr_ship\n",
+          "  193 spr_deck_palettes\n", "  3 sh_pal_swap\n", "  1 rm_game\n", "  3 rm_highscore\n",
+          "  12 snd_highscore_music\n", "  3 fnt_panel\n"})
         EXPECT_NE(r.output.find(entry), std::string::npos) << entry;
     EXPECT_NE(r.output.find("SPRT at "), std::string::npos);
     EXPECT_NE(r.output.find("entries 274\n"), std::string::npos);
@@ -61,9 +64,9 @@ TEST(GameDataCli, ListingShowsEveryChunkAndTheGamesAssets)
 TEST(GameDataCli, SameSourcesBuildTheSameBytes)
 {
     const std::string again = Test_TempDir("game_again") + "/data.win";
-    const TRunResult r = Test_RunProgram("datafile", {Test_SourceDir() + "/game/data.manifest", again,
-                                                      "GEN=" + Test_BinaryDir() + "/gamedata",
-                                                      std::string("FONTS=") + ZV_GAME_FONTS});
+    const TRunResult r = Test_RunProgram(
+        "datafile", {Test_SourceDir() + "/game/data.manifest", again, "GEN=" + Test_BinaryDir() + "/gamedata",
+                     std::string("FONTS=") + ZV_GAME_FONTS});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string built = Test_ReadText(GameDataCli_DataFile());
     ASSERT_GT(built.size(), 1000u);
@@ -76,8 +79,9 @@ TEST(GameDataCli, DeckRoomRunsAndItsViewHasACameraOfItsOwn)
     // Its ship needs the controller the intro room makes, so the room is never run on its own.
     const std::string dir = Test_TempDir("game_deck");
     const std::string calls = dir + "/calls.txt";
-    ASSERT_TRUE(Test_WriteText(calls, "@step 1\nroom_goto r:1\n@step 30\n=room\nview_get_camera r:0\n"
-                                      "camera_get_view_x r:0\nview_get_wport r:0\n"));
+    ASSERT_TRUE(Test_WriteText(calls,
+                               "@step 1\nroom_goto r:1\n@step 30\n=room\nview_get_camera r:0\n"
+                               "camera_get_view_x r:0\nview_get_wport r:0\n"));
     // zvcall reads its calls from standard input; the console goes to the same output.
     const TRunResult c = Test_RunProgram("tools/harness/zvcall", {"--game", GameDataCli_DataFile()},
                                          "XDG_DATA_HOME=" + dir + "/save", "<'" + calls + "'");

@@ -11,11 +11,12 @@
 namespace {
 std::string JavascriptCli_Manifest(const char* flags, const char* createCode)
 {
-    return Test_FixtureCompiledLine() + "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" +
-           flags +
+    return Test_FixtureCompiledLine() +
+           "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" + flags +
            " rooms=0\n"
            "optn layout=new flags=0x10\n"
-           "script fixture_js_args\nscript fixture_js_self\nscript fixture_js_outer\nscript fixture_js_thrower\n"
+           "script fixture_js_args\nscript fixture_js_self\nscript fixture_js_outer\nscript "
+           "fixture_js_thrower\n"
            "object probe\n"
            "event 0 0 " +
            createCode +
@@ -45,7 +46,8 @@ std::string JavascriptCli_LinesWhere(const std::string& output, Keep keep)
 // The lines the fixture printed (each starts with "js: ").
 std::string JavascriptCli_Lines(const std::string& output, const char* prefix = "js: ")
 {
-    return JavascriptCli_LinesWhere(output, [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    return JavascriptCli_LinesWhere(output,
+                                    [prefix](const std::string& line) { return line.rfind(prefix, 0) == 0; });
 }
 
 void JavascriptCli_ExpectGolden(const std::string& got, const char* name)
@@ -74,7 +76,8 @@ TEST(JavascriptRunner, AnUncaughtExceptionEndsTheRunWithExitOne)
 {
     const auto r = JavascriptCli_Run(JavascriptCli_Manifest("0x8000", "qbs_Object_fixture_js_uncaught"));
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Unable to find a handler for exception bad thing\nNO CALLSTACK\n"), std::string::npos)
+    EXPECT_NE(r.output.find("Unable to find a handler for exception bad thing\nNO CALLSTACK\n"),
+              std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("still running after an uncaught throw"), std::string::npos) << r.output;
 }
@@ -123,8 +126,8 @@ TEST(JavascriptRunner, TheTextAndDataObjectsAnswerAsTheirGoldenText)
 TEST(JavascriptRunner, TheResourceObjectAnswersTheAssetNames)
 {
     auto manifest = [](const char* flags) {
-        return Test_FixtureCompiledLine() + "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" +
-               flags +
+        return Test_FixtureCompiledLine() +
+               "gen8 bv=15 major=1 name=Test display=Test width=640 height=480 flags=" + flags +
                " rooms=0,1\n"
                "optn layout=new flags=0x10\n"
                "sprite spr_ship width=16 height=16 bbox=0,0,15,15 frames=-1\n"
@@ -143,9 +146,10 @@ TEST(JavascriptRunner, TheResourceObjectAnswersTheAssetNames)
     auto lines = [](const std::string& output) { return JavascriptCli_Lines(output, "text: "); };
     const auto on = JavascriptCli_Run(manifest("0x8000"));
     EXPECT_EQ(on.exitCode, 0) << on.output;
-    EXPECT_EQ(lines(on.output),
-              "text: resource: probe=0 spr_ship=0 spr_other=3 pth_line=0 tl_walk=0 fixture_text_upper=0 only=0 "
-              "shared=1 -=<hole> missing=<hole>; after resource.spr_ship = 99 it is 0, spr_ship enumerable 1\n");
+    EXPECT_EQ(
+        lines(on.output),
+        "text: resource: probe=0 spr_ship=0 spr_other=3 pth_line=0 tl_walk=0 fixture_text_upper=0 only=0 "
+        "shared=1 -=<hole> missing=<hole>; after resource.spr_ship = 99 it is 0, spr_ship enumerable 1\n");
     const auto off = JavascriptCli_Run(manifest("0"));
     EXPECT_EQ(off.exitCode, 0) << off.output;
     EXPECT_EQ(lines(off.output), "text: no object runtime\n");

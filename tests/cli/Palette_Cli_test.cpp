@@ -28,7 +28,8 @@ std::vector<uint32_t> PaletteCli_Palette()
 {
     std::vector<uint32_t> px(3 * 4);
     for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 3; ++column) px[size_t(row * 3 + column)] = PaletteCli_Colour(row, column);
+        for (int column = 0; column < 3; ++column)
+            px[size_t(row * 3 + column)] = PaletteCli_Colour(row, column);
     return px;
 }
 
@@ -55,9 +56,15 @@ TEST(PaletteRunner, TheShipRecolouredThroughASurfaceDrawsAsTheReferenceImage)
         "optn layout=new\n"
         "glob\n"
         "texturepages size=64 padding=2\n"
-        "sprite spr_palette image=" + dir + "/palette.png\n"
-        "sprite spr_ship image=" + dir + "/ship.png\n"
-        "shader sh_pal_swap vertex=" + shaders + "sh_plain.vsh pixel=" + shaders + "sh_pal_swap.fsh\n"
+        "sprite spr_palette image=" +
+        dir +
+        "/palette.png\n"
+        "sprite spr_ship image=" +
+        dir +
+        "/ship.png\n"
+        "shader sh_pal_swap vertex=" +
+        shaders + "sh_plain.vsh pixel=" + shaders +
+        "sh_pal_swap.fsh\n"
         "object painter\n"
         "event 8 0 qbs_Object_fixture_palette_swap_draw\n"
         "object grabber\n"
@@ -70,7 +77,10 @@ TEST(PaletteRunner, TheShipRecolouredThroughASurfaceDrawsAsTheReferenceImage)
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     // The palette sampler's stage as the shader's table gives it, and the palette sprite's
     // rectangle on its page.
-    EXPECT_NE(grab.run.output.find("palette stage 1 uvs 0.1875 0.03125 0.234375 0.09375 texel 0.015625 0.015625"), std::string::npos) << grab.run.output;
+    EXPECT_NE(
+        grab.run.output.find("palette stage 1 uvs 0.1875 0.03125 0.234375 0.09375 texel 0.015625 0.015625"),
+        std::string::npos)
+        << grab.run.output;
     for (const char* bad : {"no built-in", "Error", "error", "not compiled"})
         EXPECT_EQ(grab.run.output.find(bad), std::string::npos) << bad << "\n" << grab.run.output;
     ASSERT_EQ(grab.width, 64) << grab.run.output;
@@ -83,5 +93,6 @@ TEST(PaletteRunner, TheShipRecolouredThroughASurfaceDrawsAsTheReferenceImage)
     EXPECT_EQ(at(30, 30), 0xFF00FFFFu);  // a colour of no row, unchanged
     EXPECT_EQ(at(62, 2), 0xFF404040u);   // the surface around the ships
     std::string message;
-    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 64, 64, "graphics", "palette_swap_runner", 2, message)) << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 64, 64, "graphics", "palette_swap_runner", 2, message))
+        << message;
 }

@@ -38,19 +38,22 @@ TProfilerCliRun ProfilerCli_Run(const std::string& name, int frames, const std::
 {
     const std::string dir = Test_TempDir("profiler_" + name);
     EXPECT_TRUE(Test_WriteText(dir + "/game.asm", ProfilerCli_Asm()));
-    const std::string manifest = "gen8 bv=15 major=1 name=ProfTest display=ProfTest width=64 height=64 flags=0 "
-                                 "rooms=0 debugoff=0\nbytecode " + dir +
-                                 "/game.asm\nscript scr_tick scr_tick\nobject thing\nevent 3 0 obj_step\n"
-                                 "room only width=64 height=64 speed=60\ninstance 10 10 0 100001\n";
+    const std::string manifest =
+        "gen8 bv=15 major=1 name=ProfTest display=ProfTest width=64 height=64 flags=0 "
+        "rooms=0 debugoff=0\nbytecode " +
+        dir +
+        "/game.asm\nscript scr_tick scr_tick\nobject thing\nevent 3 0 obj_step\n"
+        "room only width=64 height=64 speed=60\ninstance 10 10 0 100001\n";
     // The game sits in a folder of its own: names below the data file's folder go to the save area.
     std::filesystem::create_directories(dir + "/game");
     EXPECT_TRUE(Test_WriteFile(dir + "/game/game.win", Test_DataFile(manifest)));
     TProfilerCliRun r;
     r.dir = dir;
     // No sleep margin: the virtual clock jumps over each whole wait instead of spinning through it.
-    r.run = Test_RunRunner({"-game", dir + "/game/game.win", "-headless", "-sleepmargin", "0", "-profiledump", dumpPath, "5"},
-                           "ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_MAX_FRAMES=" + std::to_string(frames) +
-                               " XDG_DATA_HOME=" + dir + "/data");
+    r.run = Test_RunRunner(
+        {"-game", dir + "/game/game.win", "-headless", "-sleepmargin", "0", "-profiledump", dumpPath, "5"},
+        "ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_MAX_FRAMES=" + std::to_string(frames) + " XDG_DATA_HOME=" + dir +
+            "/data");
     r.report = Test_ReadText(dir + "/data/ProfTest/prof.txt");
     std::stringstream in(r.report);
     std::string line;
@@ -87,7 +90,8 @@ TEST(ProfilerRunner, AScriptCalledTenTimesAFrameForSixtyFramesIsReportedPerFrame
     EXPECT_EQ(r.lines[3].rfind("Average frame time(ms):        ", 0), 0u) << r.lines[3];
     EXPECT_EQ(r.lines[4].rfind("Average step time(ms):         ", 0), 0u) << r.lines[4];
     EXPECT_EQ(r.lines[5], "");
-    EXPECT_EQ(r.lines[6], "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME");
+    EXPECT_EQ(r.lines[6],
+              "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME");
     // 600 calls of the script in 60 frames; its caller once a frame.
     ASSERT_EQ(r.byName.count("scr_tick"), 1u) << r.report;
     EXPECT_DOUBLE_EQ(r.byName.at("scr_tick").callsPerFrame, 10.0);
@@ -103,7 +107,8 @@ TEST(ProfilerRunner, AScriptCalledTenTimesAFrameForSixtyFramesIsReportedPerFrame
     EXPECT_DOUBLE_EQ(r.byName.at("[DoAStep]").callsPerFrame, 1.0);
     EXPECT_DOUBLE_EQ(r.byName.at("[HandleStep]").callsPerFrame, 3.0);
     for (size_t i = 1; i < r.rows.size(); ++i)
-        EXPECT_GE(r.rows[i - 1].second.msPerFrame, r.rows[i].second.msPerFrame) << "row " << i << "\n" << r.report;
+        EXPECT_GE(r.rows[i - 1].second.msPerFrame, r.rows[i].second.msPerFrame) << "row " << i << "\n"
+                                                                                << r.report;
     EXPECT_EQ(ProfilerCli_Count(r.run.output, "Dumping profile data to "), 1u) << r.run.output;
 }
 
@@ -122,7 +127,8 @@ TEST(ProfilerRunner, ADumpPathOutsideTheSaveAreaIsRefused)
     // Re-rooted: a path below the working folder lands in the save area; refused: any other.
     const TProfilerCliRun r = ProfilerCli_Run("outside", 3, "/zv-profiler-nowhere/prof.txt");
     EXPECT_EQ(r.run.exitCode, 0) << r.run.output;
-    EXPECT_NE(r.run.output.find("Dumping profile data to /zv-profiler-nowhere/prof.txt\n...FAILED to open file\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.run.output.find("Dumping profile data to /zv-profiler-nowhere/prof.txt\n...FAILED to open file\n"),
+        std::string::npos)
         << r.run.output;
 }

@@ -60,7 +60,7 @@ TEST(RoomRunner, TwoRoomsRunFrameByFrameAndTheHeadlessRunStopsAfterTheSecondRoom
         "step 2: 7.5 base@100001\nstep 2: 7.5 base@100002\n"
         "step 2: 0.0 mover@100003\nstep 2: 0.0 base@100003\nroom code of second\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
-    EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);  // Room Start never came
+    EXPECT_EQ(r.output.find("7.4 base@100003"), std::string::npos);      // Room Start never came
     EXPECT_EQ(r.output.find("step 3:"), std::string::npos) << r.output;  // nor another step
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -128,19 +128,19 @@ TEST(RoomRunner, MotionOtherEventsAlarmsRestartAndGameEndWithItsExitCode)
 TEST(RoomRunner, GameEndScriptsRunOncePerLoadedGame)
 {
     const std::string dir = Test_TempDir("game-end");
-    const std::string game =
-        Test_FixtureCompiledLine() +
-        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
-        "optn layout=new flags=0x10\n"
-        "qben qbs_Script_fixture_hello\n"
-        "object ender\n"
-        "event 3 0 qbs_Object_fixture_rooms_end_twice\n"
-        "room only width=64 height=64\n"
-        "instance 0 0 0 100001\n";
+    const std::string game = Test_FixtureCompiledLine() +
+                             "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+                             "optn layout=new flags=0x10\n"
+                             "qben qbs_Script_fixture_hello\n"
+                             "object ender\n"
+                             "event 3 0 qbs_Object_fixture_rooms_end_twice\n"
+                             "room only width=64 height=64\n"
+                             "instance 0 0 0 100001\n";
     const std::string a = dir + "/a.win", b = dir + "/b.win";
     ASSERT_TRUE(Test_WriteFile(a, Test_DataFile(game)));
     ASSERT_TRUE(Test_WriteFile(b, Test_DataFile(game)));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", a, "-exit", b, "-headless"}, "ZV_TEST_MAX_FRAMES=5");
+    const auto r =
+        Test_RunProgram("fixture_runner", {"-game", a, "-exit", b, "-headless"}, "ZV_TEST_MAX_FRAMES=5");
     const std::string ran = "fixture_hello ran with the global object as self\n";
     const size_t first = r.output.find(ran);
     ASSERT_NE(first, std::string::npos) << r.output;
@@ -172,11 +172,12 @@ TEST(RoomRunner, TheHeadlessStopAfterTheFirstRoomsCodeEndsThePassWithTheGamesExi
                             "event 7 4 qbs_Object_fixture_rooms_log\n"
                             "room only width=64 height=64 code=qbs_Room_fixture_exit_code\n"
                             "instance 0 0 0 100001\n")));
-    const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless", "-output", dir + "/out.txt"},
-                                   "ZV_TEST_MAX_FRAMES=50");
+    const auto r = Test_RunProgram(
+        "fixture_runner", {"-game", game, "-headless", "-output", dir + "/out.txt"}, "ZV_TEST_MAX_FRAMES=50");
     EXPECT_EQ(r.exitCode, 4) << r.output;
-    const std::string expected = "step 0: 0.0 watcher@100001 x=0\nroom code sets exit code 4\n"
-                                 "step 0: 7.3 watcher@100001 x=0\n";
+    const std::string expected =
+        "step 0: 0.0 watcher@100001 x=0\nroom code sets exit code 4\n"
+        "step 0: 7.3 watcher@100001 x=0\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("7.4 watcher"), std::string::npos) << r.output;  // Room Start never came
     EXPECT_EQ(r.output.find("3.0 watcher"), std::string::npos) << r.output;  // nor a step

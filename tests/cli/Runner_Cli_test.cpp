@@ -31,9 +31,9 @@ TEST(RunnerCli, StartsUpInOrderAndWritesTheConsoleFiles)
 {
     const std::string dir = Test_TempDir("game");
     const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
-    const auto r = Test_RunRunner({"-game", game, "-headless", "-debugoutput", dir + "/debug.txt", "-output",
-                                   dir + "/out.txt"},
-                                  "ZV_TEST_MAX_FRAMES=3");
+    const auto r = Test_RunRunner(
+        {"-game", game, "-headless", "-debugoutput", dir + "/debug.txt", "-output", dir + "/out.txt"},
+        "ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string debug = Test_ReadText(dir + "/debug.txt");
     CliTest_ExpectInOrder(debug, {"Create Error Form\n",
@@ -126,8 +126,8 @@ TEST(RunnerCli, ExitRunsTheSecondGameAfterTheFirst)
     const auto r = Test_RunRunner({"-game", a, "-exit", b, "-headless", "-debugoutput", dir + "/log.txt"},
                                   "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    CliTest_ExpectInOrder(Test_ReadText(dir + "/log.txt"),
-                          {"RunnerLoadGame: " + a + "\n", "Run_Start\n", "RunnerLoadGame: " + b + "\n", "Run_Start\n"});
+    CliTest_ExpectInOrder(Test_ReadText(dir + "/log.txt"), {"RunnerLoadGame: " + a + "\n", "Run_Start\n",
+                                                            "RunnerLoadGame: " + b + "\n", "Run_Start\n"});
     CliTest_ExpectInOrder(r.output, {"Entering main loop.\n", "Entering main loop.\n"});
 }
 
@@ -142,8 +142,8 @@ static TCliLoopTime CliTest_LoopTime(const std::string& output)
     const size_t at = output.find("Test stop after ");
     long long frames = 0, us = 0, shortest = 0;
     if (at != std::string::npos &&
-        std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us, shortest frame %lld us", &frames, &us,
-                    &shortest) == 3) {
+        std::sscanf(output.c_str() + at, "Test stop after %lld frames in %lld us, shortest frame %lld us",
+                    &frames, &us, &shortest) == 3) {
         t.seconds = double(us) / 1e6;
         t.shortest = double(shortest) / 1e6;
     }
@@ -159,9 +159,10 @@ TEST(RunnerCli, FramesTickAtTheGameSpeed)
     const auto at60 = Test_RunRunner(
         {"-game", CliTest_Game(dir, "a.win", Test_MinimalManifest()), "-headless", "-sleepmargin", "2"},
         "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
-    const auto at30 = Test_RunRunner(
-        {"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"), "-headless", "-sleepmargin", "2"},
-        "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
+    const auto at30 =
+        Test_RunRunner({"-game", CliTest_Game(dir, "b.win", "gen8 bv=15 major=2 speed=30\noptn\n"),
+                        "-headless", "-sleepmargin", "2"},
+                       "ZV_TEST_MAX_FRAMES=31 ZV_TEST_VIRTUAL_TIME=1");
     EXPECT_EQ(at60.exitCode, 0);
     EXPECT_EQ(at30.exitCode, 0);
     const TCliLoopTime t60 = CliTest_LoopTime(at60.output), t30 = CliTest_LoopTime(at30.output);
@@ -186,18 +187,18 @@ TEST(RunnerCli, InterruptEndsTheGameNormally)
     const std::string out = dir + "/out.txt";
     // Not headless and no room: the run goes on until SIGINT, sent once the main loop runs.
     const std::string script = "'" + Test_BinaryDir() + "/runner' -game '" + game + "' >'" + out +
-                               "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" + out +
-                               "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
+                               "' 2>&1 & pid=$!; for i in $(seq 300); do grep -q 'Entering main loop' '" +
+                               out + "' && break; sleep 0.1; done; kill -INT $pid; wait $pid";
     ASSERT_TRUE(Test_WriteText(dir + "/interrupt.sh", script + "\n"));
-    const int status =
-        std::system(("SDL_VIDEODRIVER=offscreen bash '" + dir + "/interrupt.sh'").c_str());
+    const int status = std::system(("SDL_VIDEODRIVER=offscreen bash '" + dir + "/interrupt.sh'").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0) << Test_ReadText(out);
     EXPECT_NE(Test_ReadText(out).find("Entering main loop.\n"), std::string::npos);
 }
 
 TEST(RunnerCli, DefaultDataFileRuns)
 {
-    const auto r = Test_RunRunner({"-game", Test_BinaryDir() + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
+    const auto r =
+        Test_RunRunner({"-game", Test_BinaryDir() + "/data.win", "-headless"}, "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
@@ -219,12 +220,15 @@ TEST(RunnerCli, SoundOutputFallsBackToTheNullDevice)
 {
     const std::string dir = Test_TempDir("sound");
     const std::string game = CliTest_Game(dir, "g.win", Test_MinimalManifest());
-    const auto none = Test_RunRunner({"-game", game, "-headless"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    const auto none =
+        Test_RunRunner({"-game", game, "-headless"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(none.exitCode, 0) << none.output;
-    EXPECT_NE(none.output.find("Could not initialize audio output device.  Falling back to use dummy output.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        none.output.find("Could not initialize audio output device.  Falling back to use dummy output.\n"),
+        std::string::npos)
         << none.output;
-    const auto off = Test_RunRunner({"-game", game, "-headless", "-noaudio"}, "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
+    const auto off = Test_RunRunner({"-game", game, "-headless", "-noaudio"},
+                                    "SDL_AUDIODRIVER=nonesuch ZV_TEST_MAX_FRAMES=3");
     EXPECT_EQ(off.exitCode, 0);
     EXPECT_EQ(off.output.find("Falling back"), std::string::npos) << "-noaudio opens no device";
 }

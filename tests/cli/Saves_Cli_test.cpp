@@ -78,15 +78,16 @@ TEST(SavesRunner, AFileSaveLoadedInAnotherRoomBringsBackTheSavedRoom)
     const std::string dir = Test_TempDir("saves_file");
     const std::string game = dir + "/game.win";
     ASSERT_TRUE(Test_WriteFile(
-        game, Test_DataFile(Test_FixtureCompiledLine() +
-                            "gen8 bv=15 major=1 name=Travel display=Travel width=64 height=64 flags=0 rooms=0,1\n"
-                            "optn layout=new flags=0x10\n"
-                            "object traveller\n"
-                            "event 3 0 qbs_Object_fixture_traveller_step\n"
-                            "room start width=64 height=64\n"
-                            "instance 0 0 0 100001\n"
-                            "room other width=64 height=64\n"
-                            "instance 0 0 0 100002\n")));
+        game,
+        Test_DataFile(Test_FixtureCompiledLine() +
+                      "gen8 bv=15 major=1 name=Travel display=Travel width=64 height=64 flags=0 rooms=0,1\n"
+                      "optn layout=new flags=0x10\n"
+                      "object traveller\n"
+                      "event 3 0 qbs_Object_fixture_traveller_step\n"
+                      "room start width=64 height=64\n"
+                      "instance 0 0 0 100001\n"
+                      "room other width=64 height=64\n"
+                      "instance 0 0 0 100002\n")));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
                                    "ZV_TEST_MAX_FRAMES=20 XDG_DATA_HOME='" + dir + "/data'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -119,10 +120,11 @@ TEST(SavesRunner, ASaveRestoresEveryPersistentRoomAtOnce)
                             "room second width=64 height=64 persistent=1\n")));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, "ZV_TEST_MAX_FRAMES=20");
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    const std::string expected = "saved, room 1: 100001@5,5 100003@22,22\n"
-                                 "back before the load, room 0: 100001@5,5 100002@11,11\n"
-                                 "loaded, room 1: 100001@5,5 100003@22,22\n"
-                                 "back after the load, room 0: 100001@5,5 100002@11,11\n"
-                                 "next id 100004\n";
+    const std::string expected =
+        "saved, room 1: 100001@5,5 100003@22,22\n"
+        "back before the load, room 0: 100001@5,5 100002@11,11\n"
+        "loaded, room 1: 100001@5,5 100003@22,22\n"
+        "back after the load, room 0: 100001@5,5 100002@11,11\n"
+        "next id 100004\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
 }

@@ -14,11 +14,12 @@ TEST(ScoresRunner, TheTableIsWrittenAtTheEndAndReadAtTheNextStart)
 {
     const std::string dir = Test_TempDir("scores");
     const std::string game = dir + "/game.win";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() +
-                                                   "gen8 bv=15 major=1 name=ScoresGame display=Scores width=64 "
-                                                   "height=64 flags=0 rooms=0\n"
-                                                   "optn layout=new flags=0x10\n"
-                                                   "room table width=64 height=64 code=qbs_Room_fixture_scores\n")));
+    ASSERT_TRUE(
+        Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() +
+                                           "gen8 bv=15 major=1 name=ScoresGame display=Scores width=64 "
+                                           "height=64 flags=0 rooms=0\n"
+                                           "optn layout=new flags=0x10\n"
+                                           "room table width=64 height=64 code=qbs_Room_fixture_scores\n")));
     const std::string env = "ZV_TEST_MAX_FRAMES=3 XDG_DATA_HOME='" + dir + "/data'";
     const auto first = Test_RunProgram("fixture_runner", {"-game", game, "-headless"}, env);
     EXPECT_EQ(first.exitCode, 0) << first.output;

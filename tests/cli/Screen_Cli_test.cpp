@@ -66,8 +66,8 @@ TEST(ScreenRunner, TwoViewsFollowAnInstanceThroughTheLetterboxedApplicationSurfa
     EXPECT_EQ(at(80, 10), 0u);
     EXPECT_EQ(at(80, 110), 0u);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "two_views_letterbox", pixels, w, h, 2,
-                                  message))
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "two_views_letterbox", pixels, w,
+                                  h, 2, message))
         << message;
 }
 

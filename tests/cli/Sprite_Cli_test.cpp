@@ -24,7 +24,8 @@ std::vector<uint32_t> SpriteCli_Page()
         for (int x = 0; x < 16; ++x) {
             if (x >= 2 && x < 14 && y >= 2 && y < 14) {
                 const bool right = x >= 8, bottom = y >= 8;
-                px[size_t(y * 32 + x)] = !bottom ? (right ? 0xFF00FF00u : 0xFF0000FFu) : (right ? 0xFFFFFFFFu : 0xFFFF0000u);
+                px[size_t(y * 32 + x)] =
+                    !bottom ? (right ? 0xFF00FF00u : 0xFF0000FFu) : (right ? 0xFFFFFFFFu : 0xFFFF0000u);
             }
             if (x >= 2) px[size_t(y * 32 + 16 + x)] = y < 8 ? 0xFFFF00FFu : 0xFFFFFF00u;
         }
@@ -40,7 +41,9 @@ std::string SpriteCli_Game(const std::string& pagePath)
            "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
            // The right frame trimmed to its opaque columns: drawn 2 pixels in.
            "tpag 18 0 14 16 2 0 14 16 16 16 0\n"
-           "txtr file=" + pagePath + "\n"
+           "txtr file=" +
+           pagePath +
+           "\n"
            "sprite tiles width=16 height=16 xorigin=8 yorigin=8 frames=0,1\n"
            "sprite trimmed width=16 height=16 xorigin=8 yorigin=8 frames=2,0\n"
            "object painter\n"
@@ -69,7 +72,8 @@ TEST(SpriteRunner, SpritesOfTheDataFileDrawAsTheReferenceImage)
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     EXPECT_EQ(grab.run.output.find("Error attempting to draw sprite"), std::string::npos) << grab.run.output;
     std::string message;
-    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "sprites", "data_file_sprites", 2, message)) << message;
+    EXPECT_TRUE(Test_GrabMatchesGolden(grab, 160, 120, "sprites", "data_file_sprites", 2, message))
+        << message;
 }
 
 namespace {
@@ -86,7 +90,9 @@ std::string SpriteCli_LayerGame(const std::string& pagePath)
            "tpag 16 0 16 16 0 0 16 16 16 16 0\n"
            "tpag 18 0 14 16 2 0 14 16 16 16 0\n"
            "tpag 0 0 32 16 0 0 32 16 32 16 0\n"
-           "txtr file=" + pagePath + "\n"
+           "txtr file=" +
+           pagePath +
+           "\n"
            "bgnd blocks tpag=3 tilever=2 tilew=16 tileh=16 columns=2 frames=1 count=2 table=0,1\n"
            "sprite tiles width=16 height=16 xorigin=8 yorigin=8 frames=0,1 extended=1 speed=0\n"
            "sprite trimmed width=16 height=16 xorigin=8 yorigin=8 frames=2,0 extended=1 speed=0\n"
@@ -141,12 +147,14 @@ bool SpriteCli_Solid(const uint8_t mask[8], const TSpriteCliPlace& p, int i, int
 {
     const float x = p.x - (p.xs < 0 ? 1.0f : 0.0f), y = p.y - (p.ys < 0 ? 1.0f : 0.0f);
     const float r = -p.angle * 3.1415927f / 180.0f, dx = float(i) - x, dy = float(j) - y;
-    const float u = (dx * std::cos(r) + dy * std::sin(r)) / p.xs + 4, v = (dy * std::cos(r) - dx * std::sin(r)) / p.ys + 4;
+    const float u = (dx * std::cos(r) + dy * std::sin(r)) / p.xs + 4,
+                v = (dy * std::cos(r) - dx * std::sin(r)) / p.ys + 4;
     if (!(u >= 0 && v >= 0 && u < 8 && v < 8)) return false;
     return (mask[int(v)] >> (7 - int(u))) & 1;
 }
 
-bool SpriteCli_Meet(const uint8_t a[8], const TSpriteCliPlace& pa, const uint8_t b[8], const TSpriteCliPlace& pb)
+bool SpriteCli_Meet(const uint8_t a[8], const TSpriteCliPlace& pa, const uint8_t b[8],
+                    const TSpriteCliPlace& pb)
 {
     for (int j = int(pa.y) - 24; j <= int(pa.y) + 24; ++j)
         for (int i = int(pa.x) - 24; i <= int(pa.x) + 24; ++i)
@@ -169,10 +177,11 @@ std::string SpriteCli_Hex(const uint8_t rows[8])
 // The masks the runner's mask prober gives sprites 2 to 5 while the game runs: the strip's
 // precise halves (frame 0 the left, frame 1 the right), then a rectangle, an ellipse and a
 // diamond in the box (1, 2)-(6, 5).
-const uint8_t kSpriteCli_Shapes[5][8] = {
-    {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}, {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F},
-    {0, 0, 0x7E, 0x7E, 0x7E, 0x7E, 0, 0},           {0, 0, 0x38, 0x7C, 0x38, 0, 0, 0},
-    {0, 0, 0x10, 0x7C, 0x10, 0, 0, 0}};
+const uint8_t kSpriteCli_Shapes[5][8] = {{0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0},
+                                         {0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F},
+                                         {0, 0, 0x7E, 0x7E, 0x7E, 0x7E, 0, 0},
+                                         {0, 0, 0x38, 0x7C, 0x38, 0, 0, 0},
+                                         {0, 0, 0x10, 0x7C, 0x10, 0, 0, 0}};
 
 // Precise instances of ring and dot sprites (per-frame and shared masks of the data file)
 // and of sprites given masks of each kind at run time, plain, scaled, turned and animated:
@@ -187,9 +196,9 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
         int kind = kDot, otherFrame = 0;
     };
     const Pair pairs[] = {
-        {{20, 20, 1, 1, 0}, {20, 20, 1, 1, 0}, 0},     // the dot inside the ring: no
-        {{20, 50, 1, 1, 0}, {20, 50, 1, 1, 0}, 1},     // the filled frame: yes
-        {{20, 80, 1, 1, 0}, {23, 80, 1, 1, 0}, 0},     // the dot on the ring's right edge
+        {{20, 20, 1, 1, 0}, {20, 20, 1, 1, 0}, 0},  // the dot inside the ring: no
+        {{20, 50, 1, 1, 0}, {20, 50, 1, 1, 0}, 1},  // the filled frame: yes
+        {{20, 80, 1, 1, 0}, {23, 80, 1, 1, 0}, 0},  // the dot on the ring's right edge
         {{20, 110, 0.5f, 0.5f, 0}, {20, 110, 1, 1, 0}, 0},
         {{20, 140, 1, 1, 45}, {24, 140, 1, 1, 0}, 0},
         {{20, 170, 2, 1, 30}, {26, 174, -1, 2, 90}, 0},
@@ -210,10 +219,12 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
     std::string manifest =
         "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
         "optn layout=new\n"
-        "sprite ring width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 maskbits=" +
+        "sprite ring width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 "
+        "maskbits=" +
         SpriteCli_Hex(kSpriteCli_Ring[0]) + " maskbits=" + SpriteCli_Hex(kSpriteCli_Ring[1]) +
         "\n"
-        "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 maskbits=" +
+        "sprite dot width=8 height=8 xorigin=4 yorigin=4 bbox=0,0,7,7 mode=2 collision=1 frames=-1,-1 "
+        "maskbits=" +
         SpriteCli_Hex(kSpriteCli_Dot) +
         "\n"
         // Rebuilt with their masks by the prober's Create event.
@@ -240,11 +251,13 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
     int id = 100001;
     char line[160];
     for (const Pair& p : pairs) {
-        std::snprintf(line, sizeof line, "instance %g %g 0 %d xscale=%g yscale=%g angle=%g index=%d speed=%d\n",
+        std::snprintf(line, sizeof line,
+                      "instance %g %g 0 %d xscale=%g yscale=%g angle=%g index=%d speed=%d\n",
                       double(p.ring.x), double(p.ring.y), id++, double(p.ring.xs), double(p.ring.ys),
                       double(p.ring.angle), p.frame < 0 ? 0 : p.frame, p.frame < 0 ? 1 : 0);
         manifest += line;
-        std::snprintf(line, sizeof line, "instance %g %g %d %d xscale=%g yscale=%g angle=%g index=%d speed=0\n",
+        std::snprintf(line, sizeof line,
+                      "instance %g %g %d %d xscale=%g yscale=%g angle=%g index=%d speed=0\n",
                       double(p.other.x), double(p.other.y), p.kind == kDot ? 1 : 2 + p.kind, id++,
                       double(p.other.xs), double(p.other.ys), double(p.other.angle), p.otherFrame);
         manifest += line;
@@ -263,7 +276,8 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
         int firstFrame = -1;
         for (int step : {0, 1}) {
             // The frame the ring shows, as the prober saw it.
-            const std::string head = "step " + std::to_string(step) + ": place_meeting " + std::to_string(ring) + " ";
+            const std::string head =
+                "step " + std::to_string(step) + ": place_meeting " + std::to_string(ring) + " ";
             const size_t at = r.output.find(head);
             ASSERT_NE(at, std::string::npos) << head << "\n" << r.output;
             int said = -1, frame = -1;
@@ -274,8 +288,8 @@ TEST(SpriteRunner, PreciseCollisionsFollowTheMasks)
             if (step == 0) firstFrame = frame;
         }
         // Collision events come from the same test, in the first step's frame.
-        const std::string hit =
-            "step 0: ringer@" + std::to_string(ring) + " hits " + otherObject[p.kind] + "@" + std::to_string(other);
+        const std::string hit = "step 0: ringer@" + std::to_string(ring) + " hits " + otherObject[p.kind] +
+                                "@" + std::to_string(other);
         const bool first = SpriteCli_Meet(kSpriteCli_Ring[firstFrame % 2], p.ring, otherMask(p), p.other);
         EXPECT_EQ(r.output.find(hit) != std::string::npos, first) << "pair " << k << "\n" << r.output;
     }
@@ -291,13 +305,14 @@ TEST(SpriteRunner, AnImagePastThePixelCapFailsAndTheGameGoesOn)
     const std::string image = dir + "/big.png";
     ASSERT_TRUE(GpuGolden_WritePng(image, std::vector<uint32_t>(16 * 16, 0xFF0000FFu), 16, 16));
     const std::string game = dir + "/game.win";
-    ASSERT_TRUE(Test_WriteFile(game, Test_DataFile(Test_FixtureCompiledLine() +
-                                                   "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
-                                                   "optn layout=new\n"
-                                                   "object loader\n"
-                                                   "event 0 0 qbs_Object_fixture_sprite_add_capped\n"
-                                                   "room main width=64 height=64\n"
-                                                   "instance 0 0 0 100001\n")));
+    ASSERT_TRUE(Test_WriteFile(
+        game, Test_DataFile(Test_FixtureCompiledLine() +
+                            "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 rooms=0\n"
+                            "optn layout=new\n"
+                            "object loader\n"
+                            "event 0 0 qbs_Object_fixture_sprite_add_capped\n"
+                            "room main width=64 height=64\n"
+                            "instance 0 0 0 100001\n")));
     const auto r = Test_RunProgram("fixture_runner", {"-game", game, "-headless"},
                                    "ZV_TEST_MAX_FRAMES=5 ZV_TEST_IMAGE='" + image + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-
 namespace {
 constexpr int kStartupCli_TimedOut = 124;
 
@@ -47,13 +46,14 @@ done
 kill -TERM $pid 2>/dev/null
 wait $pid
 )";
-    for (const auto& [key, value] : {std::pair{"RUN", run}, std::pair{"MARK", StartupCli_Quote(mark)},
-                                     std::pair{"OUT", out}})
+    for (const auto& [key, value] :
+         {std::pair{"RUN", run}, std::pair{"MARK", StartupCli_Quote(mark)}, std::pair{"OUT", out}})
         for (size_t at = script.find(key); at != std::string::npos; at = script.find(key, at + value.size()))
             script.replace(at, std::strlen(key), value);
     EXPECT_TRUE(Test_WriteText(dir + "/term.sh", script));
     const int status = std::system(("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
-                                    "timeout -k 2 10 bash " + StartupCli_Quote(dir + "/term.sh"))
+                                    "timeout -k 2 10 bash " +
+                                    StartupCli_Quote(dir + "/term.sh"))
                                        .c_str());
     return WEXITSTATUS(status);
 }
@@ -64,10 +64,11 @@ struct TStartupCliRun
     int exitCode = -1;
     std::string out, err;
 };
-TStartupCliRun StartupCli_Run(const std::string& dir, const std::vector<std::string>& args, const std::string& env = "")
+TStartupCliRun StartupCli_Run(const std::string& dir, const std::vector<std::string>& args,
+                              const std::string& env = "")
 {
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env +
-                          " timeout -k 2 10 " + StartupCli_Quote(Test_BinaryDir() + "/runner");
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " timeout -k 2 10 " +
+                          StartupCli_Quote(Test_BinaryDir() + "/runner");
     for (const auto& a : args) command += " " + StartupCli_Quote(a);
     command += " >" + StartupCli_Quote(dir + "/stdout.txt") + " 2>" + StartupCli_Quote(dir + "/stderr.txt");
     TStartupCliRun r;
@@ -99,7 +100,8 @@ TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
         const std::string dir = Test_TempDir(c.name);
         std::vector<std::string> args = {"-game", StartupCli_Game(dir, "g.win", manifest + c.extraManifest)};
         args.insert(args.end(), c.flags.begin(), c.flags.end());
-        EXPECT_EQ(StartupCli_TermOnce(dir, args, "Entering main loop."), 0) << Test_ReadText(dir + "/out.txt");
+        EXPECT_EQ(StartupCli_TermOnce(dir, args, "Entering main loop."), 0)
+            << Test_ReadText(dir + "/out.txt");
         EXPECT_NE(Test_ReadText(dir + "/out.txt").find("Entering main loop.\n"), std::string::npos);
     }
 }
@@ -110,12 +112,14 @@ TEST(StartupCli, ANegativeSleepMarginDoesNotStretchTheFrameWait)
 TEST(StartupCli, OneSigtermEndsABytecodeLoopThroughTheNormalShutdown)
 {
     const std::string dir = Test_TempDir("endless_loop");
-    const std::string game = StartupCli_Game(
-        dir, "g.win",
-        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
-        "bytecode " + Test_SourceDir() + "/tests/cli/bytecode/endless.asm\n"
-        "script say say\nobject looper\nevent 3 0 obj_step\nevent 7 3 obj_end\n"
-        "room only width=64 height=64 speed=30\ninstance 0 0 0 100001\n");
+    const std::string game =
+        StartupCli_Game(dir, "g.win",
+                        "gen8 bv=15 major=1 name=Test display=Test width=64 height=64 flags=0 rooms=0\n"
+                        "bytecode " +
+                            Test_SourceDir() +
+                            "/tests/cli/bytecode/endless.asm\n"
+                            "script say say\nobject looper\nevent 3 0 obj_step\nevent 7 3 obj_end\n"
+                            "room only width=64 height=64 speed=30\ninstance 0 0 0 100001\n");
     EXPECT_EQ(StartupCli_TermOnce(dir, {"-game", game, "-debugoutput", dir + "/log.txt"}, "> looping"), 0)
         << Test_ReadText(dir + "/out.txt");
     const std::string log = Test_ReadText(dir + "/log.txt");
@@ -137,7 +141,8 @@ TEST(StartupCli, NoDisplayEndsTheStartWithTheXvfbHint)
     const auto windowed = StartupCli_Run(dir, {"-game", game}, noDisplay);
     EXPECT_EQ(windowed.exitCode, 1) << windowed.out << windowed.err;
     EXPECT_NE(windowed.err.find("No window could be opened ("), std::string::npos) << windowed.err;
-    EXPECT_NE(windowed.err.find("xvfb-run -a -s \"-screen 0 1280x1024x24\""), std::string::npos) << windowed.err;
+    EXPECT_NE(windowed.err.find("xvfb-run -a -s \"-screen 0 1280x1024x24\""), std::string::npos)
+        << windowed.err;
     EXPECT_EQ(windowed.out.find("Entering main loop."), std::string::npos) << windowed.out;
     const auto headless = StartupCli_Run(dir, {"-game", game, "-headless"}, noDisplay);
     EXPECT_EQ(headless.exitCode, 0) << headless.out << headless.err;
@@ -173,7 +178,8 @@ TEST(StartupCli, FilesThatAreNotRegularNeverBlockStartUp)
         ASSERT_NE(r.exitCode, kStartupCli_TimedOut) << "hung";
         if (gameBroken) {
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_NE((r.out + r.err).find("Unable to find game!!: " + dir + "/g.win"), std::string::npos) << r.out;
+            EXPECT_NE((r.out + r.err).find("Unable to find game!!: " + dir + "/g.win"), std::string::npos)
+                << r.out;
             EXPECT_EQ((r.out + r.err).find("Memory allocation failed"), std::string::npos) << r.out;
         } else {
             EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -190,7 +196,8 @@ TEST(StartupCli, HelpPrintsTheUsageOnStandardOutputAndExitsZero)
         const auto r = StartupCli_Run(dir, {"-headless", flag});
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out.rfind("Usage: runner", 0), 0u) << r.out;
-        for (const char* option : {"\n  -game FILE ", "\n  -headless ", "\n  -sleepmargin MS ", "\n  --help, -help, -h "})
+        for (const char* option :
+             {"\n  -game FILE ", "\n  -headless ", "\n  -sleepmargin MS ", "\n  --help, -help, -h "})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.find("Unable to find game"), std::string::npos);  // nothing was started
@@ -201,7 +208,8 @@ TEST(StartupCli, AnUnknownFlagIsReportedAndTheRunGoesOn)
 {
     const std::string dir = Test_TempDir("unknown");
     const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest());
-    const auto r = StartupCli_Run(dir, {"-game", game, "-headles", "-headless", "plain"}, "ZV_TEST_MAX_FRAMES=2");
+    const auto r =
+        StartupCli_Run(dir, {"-game", game, "-headles", "-headless", "plain"}, "ZV_TEST_MAX_FRAMES=2");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "Unknown option -headles: ignored\n");  // a token that is not a flag is not reported
     EXPECT_NE(r.out.find("Entering main loop.\n"), std::string::npos);
@@ -223,10 +231,12 @@ TEST(StartupCli, ARoomCodeIndexWithNoCodeFailsTheLoad)
 {
     // It used to run nothing and end the headless run with 0, as if the room's code had run.
     const std::string dir = Test_TempDir("roomcode");
-    const std::string game = StartupCli_Game(dir, "g.win", Test_MinimalManifest() + "room hall code=999999\n");
+    const std::string game =
+        StartupCli_Game(dir, "g.win", Test_MinimalManifest() + "room hall code=999999\n");
     const auto r = StartupCli_Run(dir, {"-game", game, "-headless"});
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("room hall: its creation code 999999 names no code entry"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("room hall: its creation code 999999 names no code entry"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("Failed to load the game\n"), std::string::npos);
     EXPECT_EQ(r.out.find("Entering main loop."), std::string::npos);
 }

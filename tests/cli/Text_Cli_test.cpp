@@ -23,15 +23,15 @@ std::vector<uint32_t> TextCli_Page()
     auto put = [&](int x, int y) { px[size_t(y * 64 + x)] = 0xFFFFFFFFu; };
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 6; ++x) {
-            if (x == 0 || y == 0 || x == 5 || y == 9) put(1 + x, 1 + y);        // A at (1, 1)
-            if (y < 5) put(9 + x, 1 + y);                                       // B at (9, 1)
-            if ((x + y) % 2 == 0) put(17 + x, 1 + y);                           // C at (17, 1)
+            if (x == 0 || y == 0 || x == 5 || y == 9) put(1 + x, 1 + y);              // A at (1, 1)
+            if (y < 5) put(9 + x, 1 + y);                                             // B at (9, 1)
+            if ((x + y) % 2 == 0) put(17 + x, 1 + y);                                 // C at (17, 1)
             if ((x == 0 || x == 3 || y == 0 || y == 9) && x < 4) put(25 + x, 1 + y);  // box at (25, 1)
         }
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) {
             if (x == y || x == 7 - y) px[size_t(y * 64 + 40 + x)] = 0xFF00FFFFu;  // frame 0: a cross
-            if (x >= 2 && x < 6) px[size_t(y * 64 + 48 + x)] = 0xFFFF8000u;     // frame 1: a bar
+            if (x >= 2 && x < 6) px[size_t(y * 64 + 48 + x)] = 0xFFFF8000u;       // frame 1: a bar
         }
     return px;
 }
@@ -42,7 +42,9 @@ std::string TextCli_Assets(const std::string& pagePath)
     return "tpag 0 0 40 16 0 0 40 16 40 16 0\n"
            "tpag 40 0 8 8 0 0 8 8 8 8 0\n"
            "tpag 48 0 8 8 0 0 8 8 8 8 0\n"
-           "txtr file=" + pagePath + "\n"
+           "txtr file=" +
+           pagePath +
+           "\n"
            "sprite letters width=8 height=8 frames=1,2\n"
            "font body size=12 first=32 last=127 page=0 ascender=1\n"
            "glyph 32 32 0 3 12 4 0\n"
@@ -93,17 +95,18 @@ TEST(TextRunner, DataFileSpriteAndDefaultFontsDrawAsTheReferenceImage)
 TEST(TextRunner, Version2ProjectsDrawWithTheBuiltinFont)
 {
     const std::string dir = Test_TempDir("text_builtin");
-    const std::string manifest = "gen8 bv=17 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
-                                 "optn layout=new\n"
-                                 "glob\n"
-                                 "object painter\n"
-                                 "event 8 0 qbs_Object_fixture_default_text_painter\n"
-                                 "object grabber\n"
-                                 "event 8 75 qbs_Object_fixture_screen_grab\n"
-                                 "room main width=160 height=120 colour=0x402030 showcolour=1 version=2\n"
-                                 "instance 0 0 0 100001\n"
-                                 "instance 0 0 1 100002\n"
-                                 "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
+    const std::string manifest =
+        "gen8 bv=17 major=2 name=Test display=Test width=160 height=120 rooms=0\n"
+        "optn layout=new\n"
+        "glob\n"
+        "object painter\n"
+        "event 8 0 qbs_Object_fixture_default_text_painter\n"
+        "object grabber\n"
+        "event 8 75 qbs_Object_fixture_screen_grab\n"
+        "room main width=160 height=120 colour=0x402030 showcolour=1 version=2\n"
+        "instance 0 0 0 100001\n"
+        "instance 0 0 1 100002\n"
+        "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
     const TScreenGrab grab = Test_RunAndGrab(dir, manifest);
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     for (const char* line : {"default font [Hello]: 45 x ", "default font [A#B]: 27 x "})
@@ -123,10 +126,14 @@ std::string TextCli_GridGame(const char* painter, bool version2, const std::stri
                     "glob\n" +
                     assets +
                     "object painter\n"
-                    "event 8 0 " + painter + "\n"
+                    "event 8 0 " +
+                    painter +
+                    "\n"
                     "object grabber\n"
                     "event 8 75 qbs_Object_fixture_screen_grab\n"
-                    "room main width=320 height=480 colour=0x302020 showcolour=1" + (version2 ? " version=2" : "") + "\n"
+                    "room main width=320 height=480 colour=0x302020 showcolour=1" +
+                    (version2 ? " version=2" : "") +
+                    "\n"
                     "instance 0 0 0 100001\n"
                     "instance 0 0 1 100002\n";
     if (version2) m += "layer Actors id=1 type=instances depth=0 instances=100001,100002\n";
@@ -139,7 +146,8 @@ bool TextCli_CopyFile(const std::string& from, const std::string& to)
     if (!in) return false;
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(in);
     return Test_WriteFile(to, bytes);
 }
@@ -152,7 +160,8 @@ TEST(TextRunner, AFileFontDrawsEveryKindAndAlignmentAsTheReferenceImage)
     const std::string dir = Test_TempDir("text_file_grid");
     ASSERT_TRUE(TextCli_CopyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dir + "/DejaVuSans.ttf"))
         << "fonts-dejavu-core is needed";
-    const TScreenGrab grab = Test_RunAndGrab(dir, TextCli_GridGame("qbs_Object_fixture_font_grid_file", false));
+    const TScreenGrab grab =
+        Test_RunAndGrab(dir, TextCli_GridGame("qbs_Object_fixture_font_grid_file", false));
     EXPECT_EQ(grab.run.exitCode, 0) << grab.run.output;
     EXPECT_NE(grab.run.output.find("file font 0: has glyphs"), std::string::npos) << grab.run.output;
     EXPECT_EQ(grab.run.output.find("FreeType ::"), std::string::npos) << grab.run.output;
@@ -179,10 +188,11 @@ TEST(TextRunner, EveryOtherFontDrawsEveryKindAndAlignmentAsTheReferenceImages)
         {"qbs_Object_fixture_font_grid_debug", false, false, "grid_debug_font"},
     };
     for (const auto& c : cases) {
-        const TScreenGrab grab =
-            Test_RunAndGrab(dir, TextCli_GridGame(c.painter, c.version2, c.assets ? TextCli_Assets(page) : ""));
+        const TScreenGrab grab = Test_RunAndGrab(
+            dir, TextCli_GridGame(c.painter, c.version2, c.assets ? TextCli_Assets(page) : ""));
         EXPECT_EQ(grab.run.exitCode, 0) << c.golden << "\n" << grab.run.output;
         std::string message;
-        EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", c.golden, 2, message)) << c.golden << ": " << message;
+        EXPECT_TRUE(Test_GrabMatchesGolden(grab, 320, 480, "text", c.golden, 2, message))
+            << c.golden << ": " << message;
     }
 }

@@ -29,15 +29,17 @@ TEST(VariableRunner, GameCodeWritesVariablesAndGetsItsAsynchronousEvent)
         "event 7.6 async_load -1 status=-\n"
         "event 7.9 async_load -1 status=-\n";
     EXPECT_NE(r.output.find(expected), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("vars: x=12.5 alarm0=5 solid=0 visible=1 key=65 lives=0 room_speed=30 instances=1 "
-                            "first=100001 async_load=-1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("vars: x=12.5 alarm0=5 solid=0 visible=1 key=65 lives=0 room_speed=30 instances=1 "
+                      "first=100001 async_load=-1\n"),
+        std::string::npos)
         << r.output;
     for (const char* folder : {"working_directory", "program_directory", "temp_directory"})
         EXPECT_NE(r.output.find(std::string(folder) + " ends in '/': yes"), std::string::npos) << r.output;
     // The first step's Step event, then the asynchronous phase of that step, then the next Step.
-    EXPECT_NE(r.output.find("step async_load=-1\nevent 7.62 async_load set status=done\nstep async_load=-1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("step async_load=-1\nevent 7.62 async_load set status=done\nstep async_load=-1\n"),
+        std::string::npos)
         << r.output;
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }

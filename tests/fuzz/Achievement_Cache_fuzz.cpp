@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > kAchievementCacheMaxBytes) std::abort();
     for (const TAchievementRequest& r : records)
         if (r.kind < 1 || r.kind > 3) std::abort();
-    if (AchievementCache_Encode(records) != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    if (AchievementCache_Encode(records) != std::string(reinterpret_cast<const char*>(data), size))
+        std::abort();
     return 0;
 }

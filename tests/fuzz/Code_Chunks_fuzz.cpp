@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     buffer.BuildHandlerTable();
                 }
             }
-        }
-        else if (tag == "FUNC")
+        } else if (tag == "FUNC")
             FUNC_Load(payload, c.length, p);
         else if (tag == "VARI")
             VARI_Load(payload, c.length, p);

@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             RValue result;
             RValue_InitUnset(&result);
             RValue_SetReal(&result, 0);
-            for (int id = 0; id < Extension_FunctionCount() && id < 64; ++id) Extension_Call(id, 0, nullptr, &result);
+            for (int id = 0; id < Extension_FunctionCount() && id < 64; ++id)
+                Extension_Call(id, 0, nullptr, &result);
             RValue_Free(&result);
         });
     Extension_Free();

@@ -6,7 +6,6 @@
 #include "Fuzz_Graphics.h"
 #include "Fuzz_SaveArea.h"
 
-
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

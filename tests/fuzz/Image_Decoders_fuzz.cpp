@@ -20,16 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             PNG_Decode(p, image.size(), w, h, (data[0] & 0x80) != 0);
             PNG_Release();
             break;
-        case 1: JPEG_Decode(p, image.size(), w, h); break;
-        case 2: GIF_Decode(p, image.size(), w, h); break;
+        case 1:
+            JPEG_Decode(p, image.size(), w, h);
+            break;
+        case 2:
+            GIF_Decode(p, image.size(), w, h);
+            break;
         case 3: {
             TBitmap bitmap;
             bitmap.LoadFromBytes(p, image.size());
             break;
         }
         default:
-            if (JPEG_IsJPEG(p, image.size())) JPEG_Decode(p, image.size(), w, h);
-            else if (GIF_IsGIF(p, image.size())) GIF_Decode(p, image.size(), w, h);
+            if (JPEG_IsJPEG(p, image.size()))
+                JPEG_Decode(p, image.size(), w, h);
+            else if (GIF_IsGIF(p, image.size()))
+                GIF_Decode(p, image.size(), w, h);
             else {
                 PNG_Decode(p, image.size(), w, h, false);
                 PNG_Release();

@@ -48,8 +48,10 @@ void FuzzBufferData_Reads(const uint8_t* data, int32_t size, int kind, int align
     RValue_InitUnset(&v);
     for (int32_t i = 0; i < size && i < 256; ++i) {
         const int type = data[i] % 15;
-        if (data[i] & 0x80) b.Peek(int32_t(data[i]) - 100, type, &v);
-        else b.Read(type, &v);
+        if (data[i] & 0x80)
+            b.Peek(int32_t(data[i]) - 100, type, &v);
+        else
+            b.Read(type, &v);
     }
     RValue_Free(&v);
     Buffer_Standard ring(7, BUFFER_WRAP, 4);
@@ -73,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     Buffer_Standard decoded(0, BUFFER_GROW, 1);
     decoded.Base64Decode(text.c_str(), int32_t(data[0]) - 128, -1);
-    for (int kind : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP}) FuzzBufferData_Reads(data, n, kind, 1 << (data[0] % 5));
+    for (int kind : {BUFFER_FIXED, BUFFER_GROW, BUFFER_WRAP})
+        FuzzBufferData_Reads(data, n, kind, 1 << (data[0] % 5));
     return 0;
 }

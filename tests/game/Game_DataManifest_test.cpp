@@ -23,9 +23,9 @@ protected:
     {
         std::string why;
         s_contents = new TManifestContents;
-        s_ok = DataFile_ReadManifestContents(Test_SourceDir() + "/game/data.manifest", *s_contents, why,
-                                             {{"GEN", Test_BinaryDir() + "/gamedata"},
-                                              {"FONTS", ZV_GAME_FONTS}});
+        s_ok = DataFile_ReadManifestContents(
+            Test_SourceDir() + "/game/data.manifest", *s_contents, why,
+            {{"GEN", Test_BinaryDir() + "/gamedata"}, {"FONTS", ZV_GAME_FONTS}});
         s_why = why;
     }
     static void TearDownTestSuite()
@@ -64,7 +64,9 @@ protected:
     };
     bool SpriteBox(int sprite, double x, double y, double xs, double ys, TBox& box) const
     {
-        if (sprite < 0 || sprite >= int(C().assets.sprites.size()) || C().assets.sprites[size_t(sprite)].empty) return false;
+        if (sprite < 0 || sprite >= int(C().assets.sprites.size()) ||
+            C().assets.sprites[size_t(sprite)].empty)
+            return false;
         const TSpriteDesc& s = C().assets.sprites[size_t(sprite)];
         const double l = x + (s.bboxLeft - s.xorigin) * xs, r = x + (s.bboxRight + 1 - s.xorigin) * xs;
         const double t = y + (s.bboxTop - s.yorigin) * ys, b = y + (s.bboxBottom + 1 - s.yorigin) * ys;
@@ -137,33 +139,93 @@ TEST_F(GameData, HeaderOptionsAndAssetCounts)
 TEST_F(GameData, FixedObjectIndices)
 {
     const std::pair<int, const char*> fixed[] = {
-        {0, "myglobal"}, {3, "obj_player"}, {4, "obj_exitshipchoice"}, {7, "obj_info_panel"}, {8, "obj_player_bullet1"},
-        {9, "obj_scientist_walk_hut"}, {14, "obj_scientist_hut_lvl1"}, {15, "obj_intro_startup"},
-        {16, "obj_high_score_display"}, {17, "obj_skyrondo_letters"}, {18, "obj_s_skyrondo"}, {19, "obj_k_skyrondo"},
-        {20, "obj_y_skyrondo"}, {21, "obj_r_skyrondo"}, {22, "obj_o_skyrondo_one"}, {23, "obj_n_skyrondo"},
-        {24, "obj_d_skyrondo"}, {25, "obj_o_skyrondo_two"}, {26, "obj_presents_fade"}, {27, "obj_cantorel_fade"},
-        {28, "obj_mental_fade"}, {29, "obj_visual_fade"}, {30, "obj_aural_fade"}, {31, "obj_clone_fade"},
-        {32, "obj_in_fade"}, {33, "obj_cheap_background"}, {34, "obj_wavix_logo"}, {35, "obj_star"},
-        {36, "obj_player_shadow"}, {37, "obj_player_bullet"}, {39, "obj_ship_height"},
-        {42, "obj_scientist_black_background"}, {43, "obj_bullet_pop"}, {44, "obj_computer_objects_del"},
-        {45, "obj_alien_walk1"}, {46, "obj_scientist_stunned"}, {50, "obj_computer_objects"},
-        {51, "obj_computabank_shadow"}, {52, "obj_computabank"}, {53, "obj_computashop_shadow"}, {54, "obj_computashop"},
-        {55, "obj_thebigone_shadow"}, {56, "obj_thebigone"}, {61, "obj_science_player_can_walk"},
-        {62, "obj_floor_enemies_can_top_leg"}, {63, "obj_floor_enemies_can_bottom_leg"}, {64, "obj_floor_enemies_can_spawn"},
-        {68, "obj_enemy_bullet_lr"}, {69, "obj_enemy_explode_contact"}, {70, "obj_enemy_wobbler"}, {71, "obj_enemy_rotater"},
-        {72, "obj_enemy_spinning_ex"}, {73, "obj_enemy_wobbler_lvl2"}, {74, "obj_enemy_orange_disc_lvl2"},
-        {75, "obj_enemy_rotater_lvl2"}, {76, "obj_enemy_floorwalker_lvl2"}, {77, "obj_enemy_spinning_lvl2"},
-        {78, "obj_explosion"}, {80, "obj_all_objects_exceptwalls"}, {81, "obj_laser_crusher_parent"},
-        {85, "obj_laser_crusher_Up_DownLSFixed"}, {86, "obj_laser_crusher_Up_DownRSFixed"},
-        {87, "obj_laser_crusher_DownUpLSFixed"}, {88, "obj_laser_crusher_Down_UpRSFixed"},
-        {89, "obj_laser_crusher_Down_Up_SingleShort"}, {90, "obj_laser_crusher_Up_Down_SingleShort"},
-        {91, "obj_laser_crusher_Up_Down_Single"}, {92, "obj_laser_crusher_Down_Up_Single"},
-        {93, "obj_laser_crusher_Up_Down_SingleLong"}, {94, "obj_laser_crusher_Down_Up_SingleLong"},
-        {95, "obj_master_wall"}, {119, "obj_master_floor"}, {157, "obj_flashy_destroyed"}, {161, "obj_1_down__mid_shooter"},
-        {162, "obj_1_up__mid_shooter"}, {193, "obj_scientist_hut_lvl2"}, {194, "obj_scientist_hut_lvl3"},
-        {195, "obj_scientist_hut_lvl4"}, {196, "obj_scientist_hut_lvl5"}, {197, "obj_flashy2"}, {198, "obj_2_down_shooter"},
-        {199, "obj_flashy"}, {226, "obj_walk_land_parent_mask"}, {227, "obj_wall_mask"}, {228, "obj_walking_mask"},
-        {229, "obj_landing_mask"}, {271, "obj_pretendhut"},
+        {0, "myglobal"},
+        {3, "obj_player"},
+        {4, "obj_exitshipchoice"},
+        {7, "obj_info_panel"},
+        {8, "obj_player_bullet1"},
+        {9, "obj_scientist_walk_hut"},
+        {14, "obj_scientist_hut_lvl1"},
+        {15, "obj_intro_startup"},
+        {16, "obj_high_score_display"},
+        {17, "obj_skyrondo_letters"},
+        {18, "obj_s_skyrondo"},
+        {19, "obj_k_skyrondo"},
+        {20, "obj_y_skyrondo"},
+        {21, "obj_r_skyrondo"},
+        {22, "obj_o_skyrondo_one"},
+        {23, "obj_n_skyrondo"},
+        {24, "obj_d_skyrondo"},
+        {25, "obj_o_skyrondo_two"},
+        {26, "obj_presents_fade"},
+        {27, "obj_cantorel_fade"},
+        {28, "obj_mental_fade"},
+        {29, "obj_visual_fade"},
+        {30, "obj_aural_fade"},
+        {31, "obj_clone_fade"},
+        {32, "obj_in_fade"},
+        {33, "obj_cheap_background"},
+        {34, "obj_wavix_logo"},
+        {35, "obj_star"},
+        {36, "obj_player_shadow"},
+        {37, "obj_player_bullet"},
+        {39, "obj_ship_height"},
+        {42, "obj_scientist_black_background"},
+        {43, "obj_bullet_pop"},
+        {44, "obj_computer_objects_del"},
+        {45, "obj_alien_walk1"},
+        {46, "obj_scientist_stunned"},
+        {50, "obj_computer_objects"},
+        {51, "obj_computabank_shadow"},
+        {52, "obj_computabank"},
+        {53, "obj_computashop_shadow"},
+        {54, "obj_computashop"},
+        {55, "obj_thebigone_shadow"},
+        {56, "obj_thebigone"},
+        {61, "obj_science_player_can_walk"},
+        {62, "obj_floor_enemies_can_top_leg"},
+        {63, "obj_floor_enemies_can_bottom_leg"},
+        {64, "obj_floor_enemies_can_spawn"},
+        {68, "obj_enemy_bullet_lr"},
+        {69, "obj_enemy_explode_contact"},
+        {70, "obj_enemy_wobbler"},
+        {71, "obj_enemy_rotater"},
+        {72, "obj_enemy_spinning_ex"},
+        {73, "obj_enemy_wobbler_lvl2"},
+        {74, "obj_enemy_orange_disc_lvl2"},
+        {75, "obj_enemy_rotater_lvl2"},
+        {76, "obj_enemy_floorwalker_lvl2"},
+        {77, "obj_enemy_spinning_lvl2"},
+        {78, "obj_explosion"},
+        {80, "obj_all_objects_exceptwalls"},
+        {81, "obj_laser_crusher_parent"},
+        {85, "obj_laser_crusher_Up_DownLSFixed"},
+        {86, "obj_laser_crusher_Up_DownRSFixed"},
+        {87, "obj_laser_crusher_DownUpLSFixed"},
+        {88, "obj_laser_crusher_Down_UpRSFixed"},
+        {89, "obj_laser_crusher_Down_Up_SingleShort"},
+        {90, "obj_laser_crusher_Up_Down_SingleShort"},
+        {91, "obj_laser_crusher_Up_Down_Single"},
+        {92, "obj_laser_crusher_Down_Up_Single"},
+        {93, "obj_laser_crusher_Up_Down_SingleLong"},
+        {94, "obj_laser_crusher_Down_Up_SingleLong"},
+        {95, "obj_master_wall"},
+        {119, "obj_master_floor"},
+        {157, "obj_flashy_destroyed"},
+        {161, "obj_1_down__mid_shooter"},
+        {162, "obj_1_up__mid_shooter"},
+        {193, "obj_scientist_hut_lvl2"},
+        {194, "obj_scientist_hut_lvl3"},
+        {195, "obj_scientist_hut_lvl4"},
+        {196, "obj_scientist_hut_lvl5"},
+        {197, "obj_flashy2"},
+        {198, "obj_2_down_shooter"},
+        {199, "obj_flashy"},
+        {226, "obj_walk_land_parent_mask"},
+        {227, "obj_wall_mask"},
+        {228, "obj_walking_mask"},
+        {229, "obj_landing_mask"},
+        {271, "obj_pretendhut"},
     };
     for (const auto& [index, name] : fixed) EXPECT_EQ(Object(name), index) << name;
     // The behaviours that hang on depths and flags.
@@ -218,22 +280,37 @@ TEST_F(GameData, ListOwnersFreeTheirListsInCleanUp)
 TEST_F(GameData, ParentRelationsTheBehaviourDependsOn)
 {
     const std::pair<const char*, const char*> chains[] = {
-        {"obj_scientist_hut_lvl1", "obj_bounce_ofable"}, {"obj_scientist_hut_lvl5", "obj_bounce_ofable"},
-        {"obj_walls_mask_03", "obj_wall_mask"}, {"obj_walking_mask_01", "obj_walking_mask"},
-        {"obj_landing_mask_05", "obj_landing_mask"}, {"obj_sciencehut_mask_02", "obj_sciencehut_mask"},
-        {"obj_dropthrough_mask_04", "obj_dropthrough_mask"}, {"obj_walking_mask_02", "obj_walk_land_parent_mask"},
-        {"obj_landing_mask_02", "obj_walk_land_parent_mask"}, {"obj_80by80floor", "obj_master_floor"},
-        {"obj_scientist_hut", "obj_science_room"}, {"obj_scientist_black_background", "obj_science_room"},
-        {"obj_blankroom", "obj_science_player_can_walk"}, {"obj_blankroom", "obj_science_room"},
-        {"obj_top_door", "obj_exit_doors"}, {"obj_bottom_door", "obj_exit_doors"}, {"obj_exit_doors", "obj_science_room"},
-        {"obj_computabank", "obj_computer_objects"}, {"obj_computashop", "obj_computer_objects"},
-        {"obj_thebigone", "obj_computer_objects"}, {"obj_computa_base", "obj_science_room"},
-        {"obj_player_walk_hut", "obj_science_room"}, {"obj_alien_walk1", "obj_science_room"},
-        {"obj_scientist_stunned", "obj_science_room"}, {"obj_scientist_walk_hut_follower_inside", "obj_science_room"},
-        {"obj_o_skyrondo_two", "obj_skyrondo_letters"}, {"obj_enemy_spinning_lvl2", "obj_enemy_parent"},
+        {"obj_scientist_hut_lvl1", "obj_bounce_ofable"},
+        {"obj_scientist_hut_lvl5", "obj_bounce_ofable"},
+        {"obj_walls_mask_03", "obj_wall_mask"},
+        {"obj_walking_mask_01", "obj_walking_mask"},
+        {"obj_landing_mask_05", "obj_landing_mask"},
+        {"obj_sciencehut_mask_02", "obj_sciencehut_mask"},
+        {"obj_dropthrough_mask_04", "obj_dropthrough_mask"},
+        {"obj_walking_mask_02", "obj_walk_land_parent_mask"},
+        {"obj_landing_mask_02", "obj_walk_land_parent_mask"},
+        {"obj_80by80floor", "obj_master_floor"},
+        {"obj_scientist_hut", "obj_science_room"},
+        {"obj_scientist_black_background", "obj_science_room"},
+        {"obj_blankroom", "obj_science_player_can_walk"},
+        {"obj_blankroom", "obj_science_room"},
+        {"obj_top_door", "obj_exit_doors"},
+        {"obj_bottom_door", "obj_exit_doors"},
+        {"obj_exit_doors", "obj_science_room"},
+        {"obj_computabank", "obj_computer_objects"},
+        {"obj_computashop", "obj_computer_objects"},
+        {"obj_thebigone", "obj_computer_objects"},
+        {"obj_computa_base", "obj_science_room"},
+        {"obj_player_walk_hut", "obj_science_room"},
+        {"obj_alien_walk1", "obj_science_room"},
+        {"obj_scientist_stunned", "obj_science_room"},
+        {"obj_scientist_walk_hut_follower_inside", "obj_science_room"},
+        {"obj_o_skyrondo_two", "obj_skyrondo_letters"},
+        {"obj_enemy_spinning_lvl2", "obj_enemy_parent"},
         {"obj_laser_crusher_Down_Up_SingleLong", "obj_laser_crusher_parent"},
     };
-    for (const auto& [child, ancestor] : chains) EXPECT_TRUE(DescendsFrom(child, ancestor)) << child << " -> " << ancestor;
+    for (const auto& [child, ancestor] : chains)
+        EXPECT_TRUE(DescendsFrom(child, ancestor)) << child << " -> " << ancestor;
     // The pilot on the deck must survive leaving a hut, which destroys the interior.
     EXPECT_FALSE(DescendsFrom("obj_player_walk", "obj_science_room"));
     // Everything on a deck but the walls counts for the spawner's avoidance test.
@@ -253,20 +330,29 @@ TEST_F(GameData, CollisionEventsBindTheirPartners)
 {
     const std::map<std::string, std::vector<std::string>> partners = {
         {"fcac19e2_d00b_4bc4_88a8_91b9eb25a7d4", {"obj_player"}},
-        {"c67f5924_afc7_47b2_840b_4377594b9a3e", {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter", "obj_flashy"}},
-        {"54bb43dc_0c2f_4420_87b0_6a2211899196", {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter", "obj_flashy"}},
-        {"a30a507e_a952_4a01_8788_025d05c36144", {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter", "obj_flashy"}},
-        {"8f67f5db_1339_4b95_b9ff_bf534fdee902", {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter", "obj_flashy"}},
+        {"c67f5924_afc7_47b2_840b_4377594b9a3e",
+         {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter",
+          "obj_flashy"}},
+        {"54bb43dc_0c2f_4420_87b0_6a2211899196",
+         {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter",
+          "obj_flashy"}},
+        {"a30a507e_a952_4a01_8788_025d05c36144",
+         {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter",
+          "obj_flashy"}},
+        {"8f67f5db_1339_4b95_b9ff_bf534fdee902",
+         {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2", "obj_2_down_shooter",
+          "obj_flashy"}},
         {"1a6de1f0_d08c_4ede_a4dc_69f346e3809a", {"obj_computer_objects"}},
         {"ca032dd3_9a00_4063_a719_ae8bbd865df3", {"obj_scientist_walk_hut"}},
         {"41818aaa_cc4c_4b9b_8bd6_b3f2bc349c11", {"obj_alien_walk1"}},
         {"a1103c85_7540_405a_bffe_f5834c4072f6", {"obj_scientist_stunned"}},
         {"5339889d_9bff_4e15_87bc_6e75b43bf7f6", {"obj_sciencehut_mask"}},
     };
-    const char* const enemyGuids[8] = {"f8d9a2cd_7e0c_4913_b08d_73148725048b", "84f9cf08_631a_4acc_927d_d5a49a139929",
-                                       "ec4d07e2_e70e_4198_a0e0_e8b41df2d687", "37ebae1c_4e65_48fa_b51a_fb0217b794a3",
-                                       "7acab3e5_99d2_4a0b_8b13_df334804fdad", "630f7960_0f5d_4a87_aa77_ebfb5a5221a7",
-                                       "50988026_d607_4500_a5c6_dc76184b903e", "ce3400cb_9d31_4576_92df_2ee336cda100"};
+    const char* const enemyGuids[8] = {
+        "f8d9a2cd_7e0c_4913_b08d_73148725048b", "84f9cf08_631a_4acc_927d_d5a49a139929",
+        "ec4d07e2_e70e_4198_a0e0_e8b41df2d687", "37ebae1c_4e65_48fa_b51a_fb0217b794a3",
+        "7acab3e5_99d2_4a0b_8b13_df334804fdad", "630f7960_0f5d_4a87_aa77_ebfb5a5221a7",
+        "50988026_d607_4500_a5c6_dc76184b903e", "ce3400cb_9d31_4576_92df_2ee336cda100"};
     std::set<int> enemiesHit, fittingsHit;
     int collisions = 0;
     for (size_t o = 0; o < C().objects.size(); ++o)
@@ -307,10 +393,11 @@ TEST_F(GameData, FixedSpritesHaveTheirFramesAndSizes)
     {
         int index, minFrames, minWidth, minHeight;
     };
-    const Want wants[] = {{128, 1, 8, 8},   {131, 3, 1, 1}, {132, 3, 1, 1}, {133, 3, 1, 1}, {134, 3, 1, 1},
-                          {136, 2, 1, 1},   {137, 2, 1, 1}, {138, 2, 1, 1}, {139, 2, 1, 1}, {168, 2, 1, 1},
-                          {169, 2, 1, 1},   {170, 2, 1, 1}, {171, 2, 1, 1}, {193, 1, 5, 2}, {194, 1, 57, 2},
-                          {213, 1, 1, 1},   {236, 1, 200, 20}, {237, 11, 1, 1}, {238, 5, 1, 1}, {239, 1, 200, 150}};
+    const Want wants[] = {{128, 1, 8, 8},    {131, 3, 1, 1},  {132, 3, 1, 1},  {133, 3, 1, 1},
+                          {134, 3, 1, 1},    {136, 2, 1, 1},  {137, 2, 1, 1},  {138, 2, 1, 1},
+                          {139, 2, 1, 1},    {168, 2, 1, 1},  {169, 2, 1, 1},  {170, 2, 1, 1},
+                          {171, 2, 1, 1},    {193, 1, 5, 2},  {194, 1, 57, 2}, {213, 1, 1, 1},
+                          {236, 1, 200, 20}, {237, 11, 1, 1}, {238, 5, 1, 1},  {239, 1, 200, 150}};
     for (const Want& w : wants) {
         SCOPED_TRACE("sprite " + std::to_string(w.index));
         const TSpriteDesc& s = C().assets.sprites.at(size_t(w.index));
@@ -338,8 +425,9 @@ TEST_F(GameData, FixedSpritesHaveTheirFramesAndSizes)
     EXPECT_GT(C().assets.sprites[C().objects[43].sprite].frames.size(), 1u);
     EXPECT_GT(C().assets.sprites[C().objects[78].sprite].frames.size(), 1u);
     // Objects the collision tests name have a shape.
-    for (const char* name : {"obj_wall_mask", "obj_walking_mask", "obj_landing_mask", "obj_player", "obj_player_walk",
-                             "obj_scientist_hut_lvl1", "obj_blankroom", "obj_top_door", "obj_computabank"}) {
+    for (const char* name :
+         {"obj_wall_mask", "obj_walking_mask", "obj_landing_mask", "obj_player", "obj_player_walk",
+          "obj_scientist_hut_lvl1", "obj_blankroom", "obj_top_door", "obj_computabank"}) {
         const TObjectDesc& o = C().objects[size_t(Object(name))];
         TBox box;
         EXPECT_TRUE(SpriteBox(o.mask >= 0 ? o.mask : int(int32_t(o.sprite)), 0, 0, 1, 1, box)) << name;
@@ -398,8 +486,10 @@ TEST_F(GameData, DesktopCaptureExtension)
     bool script = false;
     for (const TScriptDesc& s : C().scripts) script = script || s.name == lib.init;
     EXPECT_TRUE(script) << "the initialisation runs the game's script";
-    const std::pair<const char*, size_t> functions[] = {{"display_capture_init_raw", 0}, {"display_capture_measure_raw", 1},
-                                                        {"display_capture_buffer_raw", 2}, {"display_capture_mode", 1}};
+    const std::pair<const char*, size_t> functions[] = {{"display_capture_init_raw", 0},
+                                                        {"display_capture_measure_raw", 1},
+                                                        {"display_capture_buffer_raw", 2},
+                                                        {"display_capture_mode", 1}};
     ASSERT_EQ(lib.functions.size(), std::size(functions));
     std::set<int32_t> ids;
     for (size_t i = 0; i < lib.functions.size(); ++i) {
@@ -419,14 +509,16 @@ TEST_F(GameData, IntroAndHighScoreRooms)
     ASSERT_GE(intro.instances.size(), 2u);
     EXPECT_EQ(intro.instances[0].object, 0) << "myglobal is created first";
     bool startup = false;
-    for (const TRoomInstanceDesc& i : intro.instances) startup = startup || i.object == Object("obj_intro_startup");
+    for (const TRoomInstanceDesc& i : intro.instances)
+        startup = startup || i.object == Object("obj_intro_startup");
     EXPECT_TRUE(startup);
     const TRoomDesc& scores = C().rooms[3];
     EXPECT_GE(scores.width, 860);
     EXPECT_GE(scores.height, 640);
     EXPECT_FALSE(scores.viewsEnabled);
     bool highscore = false;
-    for (const TRoomInstanceDesc& i : scores.instances) highscore = highscore || i.object == Object("obj_highscore");
+    for (const TRoomInstanceDesc& i : scores.instances)
+        highscore = highscore || i.object == Object("obj_highscore");
     EXPECT_TRUE(highscore);
     // Instance ids are unique over the whole game.
     std::set<int32_t> ids;
@@ -445,9 +537,10 @@ TEST_F(GameData, DeckRoomLayersViewAndShipStart)
     EXPECT_GE(deck.views[0].portWidth, 800);
     std::set<std::string> layers;
     for (const TRoomLayerDesc& l : deck.layers) layers.insert(l.name);
-    for (const char* kind : {"LevelDrops2Below_Level", "BoostersSlowDown_Level", "BoostersSpeedUP_Level", "Walls_Level",
-                             "Entrance_Level", "Landing_Level", "Walking_Level"})
-        for (int d = 1; d <= 5; ++d) EXPECT_TRUE(layers.count(kind + std::string("0") + std::to_string(d))) << kind << d;
+    for (const char* kind : {"LevelDrops2Below_Level", "BoostersSlowDown_Level", "BoostersSpeedUP_Level",
+                             "Walls_Level", "Entrance_Level", "Landing_Level", "Walking_Level"})
+        for (int d = 1; d <= 5; ++d)
+            EXPECT_TRUE(layers.count(kind + std::string("0") + std::to_string(d))) << kind << d;
     bool stars = false;
     for (const TRoomLayerDesc& l : deck.layers)
         if (l.name == "Black_Background") {
@@ -465,9 +558,12 @@ TEST_F(GameData, DeckRoomLayersViewAndShipStart)
     for (const TRoomInstanceDesc& i : deck.instances) {
         ASSERT_TRUE(layerOf.count(i.id)) << i.id;
         const std::string& object = C().objects[size_t(i.object)].name;
-        if (object.rfind("obj_walls_mask_", 0) == 0) EXPECT_EQ(layerOf[i.id], "Walls_Level" + object.substr(15));
-        if (object.rfind("obj_walking_mask_", 0) == 0) EXPECT_EQ(layerOf[i.id], "Walking_Level" + object.substr(17));
-        if (object.rfind("obj_landing_mask_", 0) == 0) EXPECT_EQ(layerOf[i.id], "Landing_Level" + object.substr(17));
+        if (object.rfind("obj_walls_mask_", 0) == 0)
+            EXPECT_EQ(layerOf[i.id], "Walls_Level" + object.substr(15));
+        if (object.rfind("obj_walking_mask_", 0) == 0)
+            EXPECT_EQ(layerOf[i.id], "Walking_Level" + object.substr(17));
+        if (object.rfind("obj_landing_mask_", 0) == 0)
+            EXPECT_EQ(layerOf[i.id], "Landing_Level" + object.substr(17));
     }
     // One ship, on deck 1, on a landing area inside a walking area.
     int ships = 0;
@@ -507,7 +603,8 @@ TEST_F(GameData, DecksHaveHutsGatesBoostersAndMasks)
             ++boosters;
             // The launch throws the ship right at 12 pixels a step: 40 steps of open deck.
             for (int step = 1; step <= 40; ++step)
-                EXPECT_FALSE(DeckHas("obj_wall_mask", i->x + 12 * step, i->y)) << "wall " << step << " steps out";
+                EXPECT_FALSE(DeckHas("obj_wall_mask", i->x + 12 * step, i->y))
+                    << "wall " << step << " steps out";
         }
         EXPECT_GT(walking, 0);
         EXPECT_GT(landing, 0);
@@ -547,7 +644,8 @@ TEST_F(GameData, HutEntrancesLieOverTheDoorsAndLetThePilotOut)
                 const double x = std::floor((box.l + box.r) / 2);
                 double y = box.b + 30;
                 while (!touches(x, y)) --y;
-                EXPECT_TRUE(hutBox.Meets(TBox{x - 17, y - 25, x + 13, y})) << "from below at " << x << "," << y;
+                EXPECT_TRUE(hutBox.Meets(TBox{x - 17, y - 25, x + 13, y}))
+                    << "from below at " << x << "," << y;
                 int back = 0;
                 std::string first;
                 for (double py = box.t - 30; py <= box.b + 30; ++py)
@@ -585,7 +683,8 @@ TEST_F(GameData, WarpGatesCoverTheirRectanglesAndLeadToTheNext)
         // Some gate instance covers the whole rectangle, so the ship meets it wherever it fires.
         bool covered = false;
         for (const auto& [i, box] : blocks)
-            covered = covered || (box.l <= gate.x0 && box.r >= gate.x1 && box.t <= gate.y0 && box.b >= gate.y1);
+            covered =
+                covered || (box.l <= gate.x0 && box.r >= gate.x1 && box.t <= gate.y0 && box.b >= gate.y1);
         EXPECT_TRUE(covered);
         if (gate.next >= 0) {
             const Gate& n = gates[gate.next];
@@ -600,8 +699,10 @@ TEST_F(GameData, HutInteriorFloorCoversItsKeyPointsAndDoorsClearThePilot)
     // doors at (68, 105) and (68, 160) x0.5.
     const TObjectDesc& floor = C().objects[size_t(Object("obj_blankroom"))];
     TBox room;
-    ASSERT_TRUE(SpriteBox(floor.mask >= 0 ? floor.mask : int(int32_t(floor.sprite)), 155, 130, 1.5, 1.5, room));
-    const std::pair<double, double> points[] = {{88, 107}, {88, 167}, {135, 95}, {190, 110}, {140, 140}, {207, 190}};
+    ASSERT_TRUE(
+        SpriteBox(floor.mask >= 0 ? floor.mask : int(int32_t(floor.sprite)), 155, 130, 1.5, 1.5, room));
+    const std::pair<double, double> points[] = {{88, 107},  {88, 167},  {135, 95},
+                                                {190, 110}, {140, 140}, {207, 190}};
     for (const auto& [x, y] : points) EXPECT_TRUE(room.Holds(x, y)) << x << "," << y;
     const TObjectDesc& pilot = C().objects[size_t(Object("obj_player_walk_hut"))];
     const int pilotSprite = pilot.mask >= 0 ? pilot.mask : int(int32_t(pilot.sprite));
@@ -613,8 +714,8 @@ TEST_F(GameData, HutInteriorFloorCoversItsKeyPointsAndDoorsClearThePilot)
             for (const auto& [px, py] : {std::pair{88, 107}, std::pair{88, 167}}) {
                 TBox pilotBox;
                 ASSERT_TRUE(SpriteBox(pilotSprite, px, py, 1, 1, pilotBox));
-                EXPECT_FALSE(doorBox.Meets(pilotBox)) << door << " at " << dx << "," << dy << " touches the pilot at " << px
-                                                      << "," << py;
+                EXPECT_FALSE(doorBox.Meets(pilotBox))
+                    << door << " at " << dx << "," << dy << " touches the pilot at " << px << "," << py;
             }
         }
     }

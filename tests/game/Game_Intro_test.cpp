@@ -66,8 +66,8 @@ int IntroTest_Count(const TIntroImage& image, int x0, int y0, int x1, int y1, F&
 struct TIntroCalls
 {
     TRunResult run;
-    std::string save;   // the game's save area
-    std::string shots;  // the ZV_TEST_SCREENSHOTS frames
+    std::string save;                  // the game's save area
+    std::string shots;                 // the ZV_TEST_SCREENSHOTS frames
     std::vector<std::string> numbers;  // the "number ..." results, in order
 };
 
@@ -126,9 +126,10 @@ TEST(IntroFrames, TheFirstCreditFadesInThroughItsTints)
         const TIntroImage frame = IntroTest_Image(c.shots + "/step_" + std::to_string(s.step) + ".png");
         ASSERT_EQ(frame.w, 800);
         ASSERT_EQ(frame.h, 600);
-        const int lit = IntroTest_Count(frame, 56, 236, 420, 262, [](uint32_t p) { return p != kIntroBlack; });
-        const int inColour =
-            IntroTest_Count(frame, 56, 236, 420, 262, [&](uint32_t p) { return IntroTest_Near(p, s.colour, 2); });
+        const int lit =
+            IntroTest_Count(frame, 56, 236, 420, 262, [](uint32_t p) { return p != kIntroBlack; });
+        const int inColour = IntroTest_Count(frame, 56, 236, 420, 262,
+                                             [&](uint32_t p) { return IntroTest_Near(p, s.colour, 2); });
         if (!s.drawn) {
             EXPECT_EQ(lit, 0);
             continue;
@@ -146,17 +147,20 @@ TEST(IntroFrames, TheFirstCreditFadesInThroughItsTints)
 // the same seed draws the same frames.
 TEST(IntroFrames, TunnelCreditLineAndBestScore)
 {
-    const std::string calls = "draw_enable_drawevent r:0\n@step 2114\n"
-                              "draw_enable_drawevent r:1\n@step 2\n"
-                              "draw_enable_drawevent r:0\n@step 23\n"
-                              "draw_enable_drawevent r:1\n@step 1\n"
-                              "draw_enable_drawevent r:0\n@step 839\n"
-                              "draw_enable_drawevent r:1\n@step 2\n"
-                              "draw_enable_drawevent r:0\n@step 228\n"
-                              "draw_enable_drawevent r:1\n@step 8\n";
+    const std::string calls =
+        "draw_enable_drawevent r:0\n@step 2114\n"
+        "draw_enable_drawevent r:1\n@step 2\n"
+        "draw_enable_drawevent r:0\n@step 23\n"
+        "draw_enable_drawevent r:1\n@step 1\n"
+        "draw_enable_drawevent r:0\n@step 839\n"
+        "draw_enable_drawevent r:1\n@step 2\n"
+        "draw_enable_drawevent r:0\n@step 228\n"
+        "draw_enable_drawevent r:1\n@step 8\n";
     const std::string steps = "2115,2116,2140,2980,2981,3210,3216,3217";
     const TIntroCalls c = IntroTest_Calls("tunnel", calls, steps);
-    auto frame = [&](int step) { return IntroTest_Image(c.shots + "/step_" + std::to_string(step) + ".png"); };
+    auto frame = [&](int step) {
+        return IntroTest_Image(c.shots + "/step_" + std::to_string(step) + ".png");
+    };
 
     const TIntroImage p23 = frame(2115), p24 = frame(2116), p48 = frame(2140);
     EXPECT_EQ(p23.At(320, 240), kIntroBlack);
@@ -232,8 +236,8 @@ TEST(IntroFrames, TheHighScoreRoomDrawsThroughItsCurrentPalette)
         for (int sy = 1; sy + 1 < sign.h; ++sy)
             for (int sx = 1; sx + 1 < sign.w; ++sx) {
                 const uint32_t drawn = sign.At(sx, sy);
-                if (sign.At(sx - 1, sy) != drawn || sign.At(sx + 1, sy) != drawn || sign.At(sx, sy - 1) != drawn ||
-                    sign.At(sx, sy + 1) != drawn)
+                if (sign.At(sx - 1, sy) != drawn || sign.At(sx + 1, sy) != drawn ||
+                    sign.At(sx, sy - 1) != drawn || sign.At(sx, sy + 1) != drawn)
                     continue;
                 int row = -1;
                 for (int j = 0; j < palettes.h && row < 0; ++j)
@@ -242,8 +246,8 @@ TEST(IntroFrames, TheHighScoreRoomDrawsThroughItsCurrentPalette)
                 const int x = int((440 + (sx - 16 + 0.5) * 4) * 800 / 880);
                 const int y = int((330 + (sy - 16 + 0.5) * 4) * 600 / 660);
                 EXPECT_TRUE(IntroTest_Near(frame.At(x, y), palettes.At(palette, row), 3))
-                    << "sign pixel " << sx << "," << sy << " row " << row << " drawn " << std::hex << frame.At(x, y)
-                    << " palette " << palettes.At(palette, row);
+                    << "sign pixel " << sx << "," << sy << " row " << row << " drawn " << std::hex
+                    << frame.At(x, y) << " palette " << palettes.At(palette, row);
                 ++checked;
             }
         EXPECT_GE(checked, 200);
@@ -260,14 +264,15 @@ TEST(PaletteLayers, ALayerBindsBeforeItsElementsAndReleasesAfterThem)
     const TIntroImage wall = IntroTest_Image(Test_BinaryDir() + "/gamedata/img/spr_wall_side.png");
     ASSERT_EQ(palettes.w, 5);
     // The view's camera stands at (156, 679); the pieces go into the empty sky below the pad.
-    const std::string calls = "@step 1\nroom_goto r:1\n@step 2\n"
-                              "camera_get_view_x r:33\ncamera_get_view_y r:33\nasset_get_index s:obj_left\n"
-                              "screen_save s:plain.png\n"
-                              "pal_swap_enable_layer s:Deck_Art\n"
-                              "pal_swap_set_layer r:193 r:2 s:Deck_Art b:0\n"
-                              "instance_create_depth r:256 r:1129 r:150 r:123\n"
-                              "instance_create_depth r:656 r:1129 r:50 r:123\n"
-                              "@step 1\nscreen_save s:layer.png\n";
+    const std::string calls =
+        "@step 1\nroom_goto r:1\n@step 2\n"
+        "camera_get_view_x r:33\ncamera_get_view_y r:33\nasset_get_index s:obj_left\n"
+        "screen_save s:plain.png\n"
+        "pal_swap_enable_layer s:Deck_Art\n"
+        "pal_swap_set_layer r:193 r:2 s:Deck_Art b:0\n"
+        "instance_create_depth r:256 r:1129 r:150 r:123\n"
+        "instance_create_depth r:656 r:1129 r:50 r:123\n"
+        "@step 1\nscreen_save s:layer.png\n";
     const TIntroCalls c = IntroTest_Calls("layers", calls);
     ASSERT_GE(c.numbers.size(), 3u) << c.run.output;
     ASSERT_EQ(c.numbers[0], "number 156");
@@ -323,16 +328,18 @@ std::string IntroTest_GameCopy(const std::string& name, bool instructions)
 
 // A playback of the replay script, made into the save area of the game copy, where the
 // runner's -playback finds it.
-TRunResult IntroTest_Playback(const std::string& dir, const std::string& script, int frames, const std::string& shots)
+TRunResult IntroTest_Playback(const std::string& dir, const std::string& script, int frames,
+                              const std::string& shots)
 {
     EXPECT_TRUE(Test_WriteText(dir + "/input.txt", script));
     const TRunResult made = Test_RunProgram("replay", {dir + "/input.txt", dir + "/save/Zuvo/input.rec"});
     EXPECT_EQ(made.exitCode, 0) << made.output;
     fs::create_directories(dir + "/shots");
-    return Test_RunRunner({"-game", dir + "/data.win", "-headless", "-sleepmargin", "0", "-playback", "input.rec"},
-                          "ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_SEED=7 ZV_TEST_MAX_FRAMES=" + std::to_string(frames) +
-                              " XDG_DATA_HOME=" + dir + "/save ZV_TEST_SCREENSHOTS=" + shots +
-                              " ZV_TEST_SCREENSHOT_DIR=" + dir + "/shots");
+    return Test_RunRunner(
+        {"-game", dir + "/data.win", "-headless", "-sleepmargin", "0", "-playback", "input.rec"},
+        "ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_SEED=7 ZV_TEST_MAX_FRAMES=" + std::to_string(frames) +
+            " XDG_DATA_HOME=" + dir + "/save ZV_TEST_SCREENSHOTS=" + shots +
+            " ZV_TEST_SCREENSHOT_DIR=" + dir + "/shots");
 }
 
 bool IntroTest_RanToTheLimit(const TRunResult& r)
@@ -358,10 +365,12 @@ TEST(IntroInstructions, OpenOnlyWhenThereAndNeverHeadless)
     std::fstream signal(fifo, std::ios::in | std::ios::out);
     ASSERT_TRUE(signal.is_open());
     const std::string path = "PATH='" + stub + "':\"$PATH\" ";
-    const std::string windowed = path + "SDL_VIDEODRIVER=x11 DISPLAY=" + server.Display() + " ZV_TEST_MAX_FRAMES=5";
+    const std::string windowed =
+        path + "SDL_VIDEODRIVER=x11 DISPLAY=" + server.Display() + " ZV_TEST_MAX_FRAMES=5";
 
     const std::string bare = IntroTest_GameCopy("bare", false);
-    TRunResult r = Test_RunRunner({"-game", bare + "/data.win"}, windowed + " XDG_DATA_HOME=" + bare + "/save");
+    TRunResult r =
+        Test_RunRunner({"-game", bare + "/data.win"}, windowed + " XDG_DATA_HOME=" + bare + "/save");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(IntroTest_RanToTheLimit(r)) << r.output;
 
@@ -386,7 +395,8 @@ TEST(IntroPlayback, SpaceFadesIntoTheGameAndEscapeEndsIt)
 {
     const std::string dir = IntroTest_GameCopy("space", false);
     // The press is in the record of step 101.
-    TRunResult r = IntroTest_Playback(dir, "step 100\nkey down 32\nstep\nkey up 32\nstep 60\n", 160, "149,150");
+    TRunResult r =
+        IntroTest_Playback(dir, "step 100\nkey down 32\nstep\nkey up 32\nstep 60\n", 160, "149,150");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     auto lit = [](const TIntroImage& f) {
         return IntroTest_Count(f, 0, 0, f.w, f.h, [](uint32_t p) { return p != kIntroBlack; });
@@ -403,8 +413,9 @@ TEST(IntroPlayback, SpaceFadesIntoTheGameAndEscapeEndsIt)
     EXPECT_FALSE(IntroTest_RanToTheLimit(r)) << r.output;
 
     const std::string fading = IntroTest_GameCopy("escape_fade", false);
-    r = IntroTest_Playback(fading, "step 100\nkey down 32\nstep\nkey up 32\nstep 20\nkey down 27\nstep\nkey up 27\nstep 60\n",
-                           180, "0");
+    r = IntroTest_Playback(
+        fading, "step 100\nkey down 32\nstep\nkey up 32\nstep 20\nkey down 27\nstep\nkey up 27\nstep 60\n",
+        180, "0");
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_FALSE(IntroTest_RanToTheLimit(r)) << r.output;
 }

@@ -102,8 +102,10 @@ TEST(WindowBootstrap, FallsBackToNullWhenSdlCannotOpenAWindow)
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string why;
     auto w = Window_Open(TWindowDesc{}, why);
-    if (had) setenv("SDL_VIDEODRIVER", old.c_str(), 1);
-    else unsetenv("SDL_VIDEODRIVER");
+    if (had)
+        setenv("SDL_VIDEODRIVER", old.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->DriverName(), "null");
     EXPECT_NE(why.find("sdl: "), std::string::npos) << why;

@@ -16,7 +16,10 @@ bool GpuEngine_glUsed = false;
 // The leak checker stops every thread to scan them, and the software GL driver's rasteriser
 // threads make that crash under load. A process that opened the GL device skips the check;
 // the same engine paths run leak-checked on the null device.
-extern "C" int __lsan_is_turned_off() { return GpuEngine_glUsed ? 1 : 0; }
+extern "C" int __lsan_is_turned_off()
+{
+    return GpuEngine_glUsed ? 1 : 0;
+}
 
 void GpuNullEngineTest::SetUp()
 {

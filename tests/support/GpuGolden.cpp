@@ -27,7 +27,8 @@ std::vector<uint8_t> GpuGolden_EncodePng(const std::vector<uint32_t>& pixels, in
     }
     std::vector<uint8_t> out;
     std::string why;
-    if (pixels.size() != size_t(width) * size_t(height) || !PNG_Encode(swapped.data(), width, height, out, why))
+    if (pixels.size() != size_t(width) * size_t(height) ||
+        !PNG_Encode(swapped.data(), width, height, out, why))
         return {};
     return out;
 }
@@ -75,8 +76,8 @@ bool GpuGolden_Compare(const std::string& sourceDir, const std::string& outputDi
         return false;
     }
     if (gw != width || gh != height) {
-        message = "size " + std::to_string(width) + "x" + std::to_string(height) + " differs from the golden " +
-                  std::to_string(gw) + "x" + std::to_string(gh);
+        message = "size " + std::to_string(width) + "x" + std::to_string(height) +
+                  " differs from the golden " + std::to_string(gw) + "x" + std::to_string(gh);
         return false;
     }
     std::vector<uint32_t> diff(pixels.size(), 0xFF000000u);
@@ -90,8 +91,8 @@ bool GpuGolden_Compare(const std::string& sourceDir, const std::string& outputDi
         if (worst > tolerance) {
             if (bad == 0) {
                 char text[160];
-                std::snprintf(text, sizeof text, "first at (%d, %d): got 0x%08x, want 0x%08x", int(i % size_t(width)),
-                              int(i / size_t(width)), pixels[i], want[i]);
+                std::snprintf(text, sizeof text, "first at (%d, %d): got 0x%08x, want 0x%08x",
+                              int(i % size_t(width)), int(i / size_t(width)), pixels[i], want[i]);
                 message = text;
             }
             ++bad;

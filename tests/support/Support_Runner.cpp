@@ -39,7 +39,10 @@ CConsoleCapture::~CConsoleCapture()
     g_startupConsole = m_saved[2];
 }
 
-const std::string& CConsoleCapture::Text() const { return SupportRunner_console.m_text; }
+const std::string& CConsoleCapture::Text() const
+{
+    return SupportRunner_console.m_text;
+}
 
 std::string Test_BinaryDir()
 {
@@ -50,8 +53,8 @@ std::string Test_BinaryDir()
 std::string Test_TempDir(const std::string& name)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string dir = Test_BinaryDir() + "/test-tmp/" + (info ? std::string(info->test_suite_name()) + "." + info->name() : "") +
-                      "/" + name;
+    std::string dir = Test_BinaryDir() + "/test-tmp/" +
+                      (info ? std::string(info->test_suite_name()) + "." + info->name() : "") + "/" + name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
@@ -98,20 +101,20 @@ std::string Test_MinimalManifest()
            "glob\n";
 }
 
-TRunResult Test_RunRunner(const std::vector<std::string>& args, const std::string& env, const std::string& wrapper)
+TRunResult Test_RunRunner(const std::vector<std::string>& args, const std::string& env,
+                          const std::string& wrapper)
 {
     return Test_RunProgram("runner", args, env, wrapper);
 }
 
-TRunResult Test_RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& env,
-                           const std::string& wrapper)
+TRunResult Test_RunProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& env, const std::string& wrapper)
 {
     const std::string dir = Test_TempDir("run");
     const std::string outFile = dir + "/console.txt";
     // The sanitizer options, leak checks and their suppressions included, pass on from the test's
     // own environment.
-    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
-                          wrapper + " " +
+    std::string command = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " + wrapper + " " +
                           SupportRunner_Quote(Test_BinaryDir() + "/" + program);
     for (const auto& a : args) command += " " + SupportRunner_Quote(a);
     command += " >" + SupportRunner_Quote(outFile) + " 2>&1";

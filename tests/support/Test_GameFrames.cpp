@@ -24,11 +24,11 @@ bool Test_RunGameFrames(const std::string& name, const std::string& calls, const
     std::string list;
     for (int s : steps) list += (list.empty() ? "" : ",") + std::to_string(s);
     // The calls come on standard input; the pinned clock and seeds make the run repeat.
-    const TRunResult r = Test_RunProgram(
-        "tools/harness/zvcall", {"--game", Test_BinaryDir() + "/data.win"},
-        "TZ=UTC ZV_TEST_CLOCK=1709294400 ZV_TEST_SEED=7 ZV_TEST_SCREENSHOTS=" + list + " ZV_TEST_SCREENSHOT_DIR=" + dir +
-            " XDG_DATA_HOME=" + dir + "/save",
-        "<'" + file + "'");
+    const TRunResult r =
+        Test_RunProgram("tools/harness/zvcall", {"--game", Test_BinaryDir() + "/data.win"},
+                        "TZ=UTC ZV_TEST_CLOCK=1709294400 ZV_TEST_SEED=7 ZV_TEST_SCREENSHOTS=" + list +
+                            " ZV_TEST_SCREENSHOT_DIR=" + dir + " XDG_DATA_HOME=" + dir + "/save",
+                        "<'" + file + "'");
     out.output = r.output;
     out.exitCode = r.exitCode;
     if (r.exitCode != 0) {
@@ -54,8 +54,9 @@ bool Test_ColourNear(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-TSpriteCheck Test_CheckSpriteAt(const TGameFrame& frame, const std::string& png, int frameCount, int frameIndex,
-                                double x, double y, double scale, int left, int top, int right, int bottom)
+TSpriteCheck Test_CheckSpriteAt(const TGameFrame& frame, const std::string& png, int frameCount,
+                                int frameIndex, double x, double y, double scale, int left, int top,
+                                int right, int bottom)
 {
     TSpriteCheck c;
     std::vector<uint32_t> strip;
@@ -85,8 +86,9 @@ TSpriteCheck Test_CheckSpriteAt(const TGameFrame& frame, const std::string& png,
             ++c.samples;
             if (Test_ColourNear(frame.At(px, py), texel)) continue;
             if (c.mismatches++ == 0)
-                c.first = "texel " + std::to_string(i) + "," + std::to_string(j) + " at " + std::to_string(px) + "," +
-                          std::to_string(py) + " is " + std::to_string(frame.At(px, py) & 0xFFFFFF) + ", not " +
+                c.first = "texel " + std::to_string(i) + "," + std::to_string(j) + " at " +
+                          std::to_string(px) + "," + std::to_string(py) + " is " +
+                          std::to_string(frame.At(px, py) & 0xFFFFFF) + ", not " +
                           std::to_string(texel & 0xFFFFFF);
         }
     }
@@ -108,7 +110,8 @@ void GameFrames_Grow(TColourBox& box, int x, int y)
 }
 }  // namespace
 
-TColourBox Test_FindColour(const TGameFrame& frame, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance)
+TColourBox Test_FindColour(const TGameFrame& frame, uint32_t colour, int x0, int y0, int x1, int y1,
+                           int tolerance)
 {
     TColourBox box;
     for (int y = y0; y < y1; ++y)

@@ -37,9 +37,9 @@ struct TSpriteCheck
     int samples = 0, mismatches = 0;
     std::string first;  // the first mismatch, for the report
 };
-TSpriteCheck Test_CheckSpriteAt(const TGameFrame& frame, const std::string& png, int frameCount, int frameIndex,
-                                double x, double y, double scale, int left = 0, int top = 0, int right = 1 << 20,
-                                int bottom = 1 << 20);
+TSpriteCheck Test_CheckSpriteAt(const TGameFrame& frame, const std::string& png, int frameCount,
+                                int frameIndex, double x, double y, double scale, int left = 0, int top = 0,
+                                int right = 1 << 20, int bottom = 1 << 20);
 
 // The box holding every pixel of colour (within tolerance) inside [x0, x1) x [y0, y1); empty
 // (count 0) when there is none.

@@ -31,7 +31,10 @@ std::string TestHttp_Lower(std::string text)
 
 std::string TestHttp_Head(int status, size_t length, const std::vector<std::string>& headers)
 {
-    const char* reason = status == 200 ? "OK" : status == 302 ? "Found" : status == 404 ? "Not Found" : "Status";
+    const char* reason = status == 200   ? "OK"
+                         : status == 302 ? "Found"
+                         : status == 404 ? "Not Found"
+                                         : "Status";
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
     for (const std::string& h : headers) head += h + "\r\n";
     return head + "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
@@ -200,7 +203,8 @@ bool CTestHttpServer::ReadRequest(int fd, TRequest& request)
     while (lineEnd != std::string::npos && lineEnd < head.size()) {
         const size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
+        const std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string value = line.substr(colon + 1);
@@ -249,7 +253,8 @@ void CTestHttpServer::Reply(int fd, const TRequest& request)
     if (found) {
         TestHttp_SendAll(fd, TestHttp_Head(route.status, route.body.size(), route.headers) + route.body);
     } else if (path == "/echo") {
-        TestHttp_SendAll(fd, TestHttp_Head(200, request.body.size(), {"X-Method: " + request.method}) + request.body);
+        TestHttp_SendAll(
+            fd, TestHttp_Head(200, request.body.size(), {"X-Method: " + request.method}) + request.body);
     } else if (path == "/redirect") {
         TestHttp_SendAll(fd, TestHttp_Head(302, 0, {"Location: /final", "X-Hop: first"}));
     } else if (path == "/final") {

@@ -32,13 +32,15 @@ std::vector<uint8_t> Test_EncodePNG(int width, int height, int colourType, int b
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> colours(palette.size() / 3);
-    for (size_t i = 0; i < colours.size(); ++i) colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
+    for (size_t i = 0; i < colours.size(); ++i)
+        colours[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
     if (!colours.empty()) png_set_PLTE(png, info, colours.data(), int(colours.size()));
     if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
     png_write_info(png, info);
     const size_t rowBytes = rows.size() / size_t(height);
     std::vector<png_bytep> table(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) table[size_t(y)] = const_cast<png_bytep>(rows.data() + size_t(y) * rowBytes);
+    for (int y = 0; y < height; ++y)
+        table[size_t(y)] = const_cast<png_bytep>(rows.data() + size_t(y) * rowBytes);
     png_write_image(png, table.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -52,7 +54,8 @@ std::vector<uint8_t> Test_EncodeRGBA(int width, int height, const std::vector<ui
     return Test_EncodePNG(width, height, PNG_COLOR_TYPE_RGBA, 8, false, rows);
 }
 
-std::vector<uint8_t> Test_EncodeJPEG(int width, int height, int components, const std::vector<uint8_t>& samples)
+std::vector<uint8_t> Test_EncodeJPEG(int width, int height, int components,
+                                     const std::vector<uint8_t>& samples)
 {
     return DataFile_EncodeJPEG(width, height, components, samples);
 }

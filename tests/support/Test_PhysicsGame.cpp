@@ -28,7 +28,8 @@ std::string TestPhysicsGame_HitAsm()
         "    push.v self.phy_collision_points\n    call.i say 1\n    popz.v\n";
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i), skip = "SKIP" + n;
-        text += "    push.v self.phy_collision_points\n    push.d " + n + "\n    set.d.v 6\n    bf " + skip + "\n";
+        text += "    push.v self.phy_collision_points\n    push.d " + n + "\n    set.d.v 6\n    bf " + skip +
+                "\n";
         for (const char* v : {"phy_collision_x", "phy_collision_y", "phy_col_normal_x", "phy_col_normal_y"})
             text += "    push.i " + n + "\n    push.v self." + v + "[]\n    call.i sayf 1\n    popz.v\n";
         text += skip + ":\n";
@@ -56,9 +57,10 @@ CPhysicsGame::CPhysicsGame(const std::string& name, const std::string& body, con
         m_why = "the assembly could not be written";
         return;
     }
-    const std::vector<uint8_t> bytes =
-        Test_DataFile("gen8 bv=15 major=1 name=Physics display=Physics width=320 height=240 flags=0 rooms=0\n"
-                      "bytecode " + asmPath + "\nscript say say\nscript sayf sayf\n" + kTestPhysicsGameSprite + body);
+    const std::vector<uint8_t> bytes = Test_DataFile(
+        "gen8 bv=15 major=1 name=Physics display=Physics width=320 height=240 flags=0 rooms=0\n"
+        "bytecode " +
+        asmPath + "\nscript say say\nscript sayf sayf\n" + kTestPhysicsGameSprite + body);
     if (bytes.empty() || !Test_WriteFile(game, bytes)) {
         m_why = "the game could not be built";
         return;
@@ -98,8 +100,8 @@ CPhysicsWorld* CPhysicsGame::World() const
 double CPhysicsGame::Real(CInstance* instance, const char* name, int32_t index) const
 {
     CValueHolder out;
-    if (!instance || !Variable_BuiltIn_Get(Variable_BuiltIn_Find(name), instance, index < 0 ? kArrayNoIndex : index,
-                                           out.Get()))
+    if (!instance || !Variable_BuiltIn_Get(Variable_BuiltIn_Find(name), instance,
+                                           index < 0 ? kArrayNoIndex : index, out.Get()))
         return std::nan("");
     return out.Get()->Kind() == VALUE_REAL ? out.Get()->m_real : std::nan("");
 }

@@ -25,24 +25,24 @@ CTestRoom::~CTestRoom()
 void CTestRoom::Add(TInstanceList list, CInstance* instance)
 {
     switch (list) {
-    case TInstanceList::Active:
-        m_room->m_active.Append(instance);
-        Room_MapInstance(instance);
-        break;
-    case TInstanceList::Inactive:
-        m_room->m_inactive.Append(instance);
-        Room_MapInstance(instance);
-        break;
-    case TInstanceList::ChangedObject:
-        Room_AddObjectChange(instance);
-        break;
-    case TInstanceList::PendingActivate:
-        Room_AddActivationChange(instance);
-        break;
-    case TInstanceList::PendingCreate:
-        Room_AddPendingCreate(instance);
-        break;
-    default:
-        break;
+        case TInstanceList::Active:
+            m_room->m_active.Append(instance);
+            Room_MapInstance(instance);
+            break;
+        case TInstanceList::Inactive:
+            m_room->m_inactive.Append(instance);
+            Room_MapInstance(instance);
+            break;
+        case TInstanceList::ChangedObject:
+            Room_AddObjectChange(instance);
+            break;
+        case TInstanceList::PendingActivate:
+            Room_AddActivationChange(instance);
+            break;
+        case TInstanceList::PendingCreate:
+            Room_AddPendingCreate(instance);
+            break;
+        default:
+            break;
     }
 }

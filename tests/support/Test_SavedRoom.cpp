@@ -9,8 +9,10 @@
 #include "support/Test_Values.h"
 
 CSavedRoomFixture::CSavedRoomFixture()
-    : m_room(std::make_unique<CRoom>()), m_other(std::make_unique<CRoom>()),
-      m_lastInstanceId(Room_LastInstanceId()), m_lastTileId(Room_LastTileId())
+    : m_room(std::make_unique<CRoom>()),
+      m_other(std::make_unique<CRoom>()),
+      m_lastInstanceId(Room_LastInstanceId()),
+      m_lastTileId(Room_LastTileId())
 {
     Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
     Room_SetLastTileId(uint32_t(m_lastTileId));

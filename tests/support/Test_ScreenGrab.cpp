@@ -16,8 +16,9 @@ TScreenGrab Test_RunAndGrab(const std::string& dir, const std::string& manifest,
         out.run.output = "could not write " + game;
         return out;
     }
-    out.run = Test_RunProgram("fixture_runner", {"-game", game},
-                              "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + raw + "'" + (env.empty() ? "" : " " + env));
+    out.run = Test_RunProgram(
+        "fixture_runner", {"-game", game},
+        "ZV_TEST_MAX_FRAMES=30 ZV_TEST_SCREEN_OUT='" + raw + "'" + (env.empty() ? "" : " " + env));
     std::FILE* f = std::fopen(raw.c_str(), "rb");
     if (!f) return out;
     // The header line alone: a "\n" in the format would skip pixel bytes that look like spaces.
@@ -44,11 +45,11 @@ bool Test_GrabMatchesGolden(const TScreenGrab& grab, int width, int height, cons
         return false;
     }
     if (grab.width != width || grab.height != height) {
-        message = "the grab is " + std::to_string(grab.width) + " x " + std::to_string(grab.height) + ", not " +
-                  std::to_string(width) + " x " + std::to_string(height);
+        message = "the grab is " + std::to_string(grab.width) + " x " + std::to_string(grab.height) +
+                  ", not " + std::to_string(width) + " x " + std::to_string(height);
         return false;
     }
     const char* build = std::getenv("ZV_BINARY_DIR");
-    return GpuGolden_Compare(Test_SourceDir(), build ? build : ".", area, name, grab.pixels, width, height, tolerance,
-                             message);
+    return GpuGolden_Compare(Test_SourceDir(), build ? build : ".", area, name, grab.pixels, width, height,
+                             tolerance, message);
 }

@@ -80,7 +80,8 @@ void DataFile_WriteSPRT(CDataFileWriter& file, const std::vector<TSpriteDesc>& s
         const size_t maskBytes = size_t(s.height) * size_t((s.width + 7) / 8);
         c.I32(masks);
         for (int32_t m = 0; m < masks; ++m) {
-            std::vector<uint8_t> bits = size_t(m) < s.maskBits.size() ? s.maskBits[size_t(m)] : std::vector<uint8_t>();
+            std::vector<uint8_t> bits =
+                size_t(m) < s.maskBits.size() ? s.maskBits[size_t(m)] : std::vector<uint8_t>();
             bits.resize(maskBytes, 0);
             c.Raw(bits.data(), bits.size());
         }
@@ -203,7 +204,8 @@ void DataFile_WritePATH(CDataFileWriter& file, const std::vector<TPathDesc>& pat
     }
 }
 
-void DataFile_WriteFONT(CDataFileWriter& file, const std::vector<TFontDesc>& fonts, uint32_t bv, size_t pageCount)
+void DataFile_WriteFONT(CDataFileWriter& file, const std::vector<TFontDesc>& fonts, uint32_t bv,
+                        size_t pageCount)
 {
     CChunkWriter& c = file.Chunk(DataFile_Tag("FONT"));
     const std::vector<size_t> slots = DataFileAssets_List(c, fonts.size());
@@ -233,7 +235,8 @@ void DataFile_WriteFONT(CDataFileWriter& file, const std::vector<TFontDesc>& fon
             const TFontGlyphDesc& glyph = f.glyphs[g];
             c.PatchLocalOffset(glyphs[g], uint32_t(c.Pos()));
             c.U16(glyph.character);
-            for (int16_t v : {glyph.x, glyph.y, glyph.w, glyph.h, glyph.shift, glyph.offset}) c.U16(uint16_t(v));
+            for (int16_t v : {glyph.x, glyph.y, glyph.w, glyph.h, glyph.shift, glyph.offset})
+                c.U16(uint16_t(v));
             c.U16(uint16_t(glyph.kerning.size()));
             for (const auto& [other, amount] : glyph.kerning) {
                 c.U16(other);
@@ -297,8 +300,10 @@ void DataFile_WriteAGRP(CDataFileWriter& file, const std::vector<std::string>& g
     const std::vector<size_t> slots = DataFileAssets_List(c, groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
         c.PatchLocalOffset(slots[i], uint32_t(c.Pos()));
-        if (groups[i] == "-") c.U32(0);
-        else c.String(groups[i]);
+        if (groups[i] == "-")
+            c.U32(0);
+        else
+            c.String(groups[i]);
     }
 }
 
@@ -382,22 +387,38 @@ bool DataFileAssets_SpriteKey(TSpriteDesc& s, const std::string& k, const std::s
     }
     int32_t n = 0;
     if (!DataFileAssets_Int(v, n)) return false;
-    if (k == "width") s.width = n;
-    else if (k == "height") s.height = n;
-    else if (k == "xorigin") s.xorigin = n;
-    else if (k == "yorigin") s.yorigin = n;
-    else if (k == "mode") s.bboxMode = n;
-    else if (k == "collision") s.collisionKind = n;
-    else if (k == "transparent") s.transparent = n != 0;
-    else if (k == "smooth") s.smooth = n != 0;
-    else if (k == "preload") s.preload = n != 0;
-    else if (k == "extended") s.extended = n != 0;
-    else if (k == "kind") s.kind = n;
-    else if (k == "speedtype") s.speedType = n;
-    else if (k == "masks") s.masks = n;
-    else if (k == "vectorversion") s.vectorVersion = n;
-    else if (k == "skelversion") s.skeleton.version = n;
-    else return false;
+    if (k == "width")
+        s.width = n;
+    else if (k == "height")
+        s.height = n;
+    else if (k == "xorigin")
+        s.xorigin = n;
+    else if (k == "yorigin")
+        s.yorigin = n;
+    else if (k == "mode")
+        s.bboxMode = n;
+    else if (k == "collision")
+        s.collisionKind = n;
+    else if (k == "transparent")
+        s.transparent = n != 0;
+    else if (k == "smooth")
+        s.smooth = n != 0;
+    else if (k == "preload")
+        s.preload = n != 0;
+    else if (k == "extended")
+        s.extended = n != 0;
+    else if (k == "kind")
+        s.kind = n;
+    else if (k == "speedtype")
+        s.speedType = n;
+    else if (k == "masks")
+        s.masks = n;
+    else if (k == "vectorversion")
+        s.vectorVersion = n;
+    else if (k == "skelversion")
+        s.skeleton.version = n;
+    else
+        return false;
     return true;
 }
 
@@ -417,19 +438,32 @@ bool DataFileAssets_BackgroundKey(TBackgroundDesc& b, const std::string& k, cons
     }
     int32_t n = 0;
     if (!DataFileAssets_Int(v, n)) return false;
-    if (k == "transparent") b.transparent = n != 0;
-    else if (k == "smooth") b.smooth = n != 0;
-    else if (k == "preload") b.preload = n != 0;
-    else if (k == "tpag") b.page = n;
-    else if (k == "tilever") b.tileVersion = n;
-    else if (k == "tilew") b.tileWidth = n;
-    else if (k == "tileh") b.tileHeight = n;
-    else if (k == "borderx") b.borderX = n;
-    else if (k == "bordery") b.borderY = n;
-    else if (k == "columns") b.columns = n;
-    else if (k == "frames") b.framesPerTile = n;
-    else if (k == "count") b.tileCount = n;
-    else return false;
+    if (k == "transparent")
+        b.transparent = n != 0;
+    else if (k == "smooth")
+        b.smooth = n != 0;
+    else if (k == "preload")
+        b.preload = n != 0;
+    else if (k == "tpag")
+        b.page = n;
+    else if (k == "tilever")
+        b.tileVersion = n;
+    else if (k == "tilew")
+        b.tileWidth = n;
+    else if (k == "tileh")
+        b.tileHeight = n;
+    else if (k == "borderx")
+        b.borderX = n;
+    else if (k == "bordery")
+        b.borderY = n;
+    else if (k == "columns")
+        b.columns = n;
+    else if (k == "frames")
+        b.framesPerTile = n;
+    else if (k == "count")
+        b.tileCount = n;
+    else
+        return false;
     return true;
 }
 
@@ -444,32 +478,50 @@ bool DataFileAssets_FontKey(TFontDesc& f, const std::string& k, const std::strin
     if (k == "yscale") return DataFileAssets_Float(v, f.yscale);
     int32_t n = 0;
     if (!DataFileAssets_Int(v, n)) return false;
-    if (k == "bold") f.bold = n != 0;
-    else if (k == "italic") f.italic = n != 0;
-    else if (k == "first") f.first = uint16_t(n);
-    else if (k == "last") f.last = n;
-    else if (k == "charset") f.charset = uint8_t(n);
-    else if (k == "aa") f.antialias = uint8_t(n);
-    else if (k == "page") f.page = n;
-    else if (k == "ascender") f.ascender = n;
-    else return false;
+    if (k == "bold")
+        f.bold = n != 0;
+    else if (k == "italic")
+        f.italic = n != 0;
+    else if (k == "first")
+        f.first = uint16_t(n);
+    else if (k == "last")
+        f.last = n;
+    else if (k == "charset")
+        f.charset = uint8_t(n);
+    else if (k == "aa")
+        f.antialias = uint8_t(n);
+    else if (k == "page")
+        f.page = n;
+    else if (k == "ascender")
+        f.ascender = n;
+    else
+        return false;
     return true;
 }
 
 bool DataFileAssets_SoundKey(TSoundDesc& s, const std::string& k, const std::string& v)
 {
-    if (k == "ext") s.extension = v;
-    else if (k == "file") s.fileName = v;
-    else if (k == "volume") return DataFileAssets_Float(v, s.volume);
-    else if (k == "pan") return DataFileAssets_Float(v, s.pan);
+    if (k == "ext")
+        s.extension = v;
+    else if (k == "file")
+        s.fileName = v;
+    else if (k == "volume")
+        return DataFileAssets_Float(v, s.volume);
+    else if (k == "pan")
+        return DataFileAssets_Float(v, s.pan);
     else {
         int32_t n = 0;
         if (!DataFileAssets_Int(v, n)) return false;
-        if (k == "kind") s.kind = n;
-        else if (k == "effects") s.effects = n;
-        else if (k == "preload" || k == "group") s.preload = n;  // one field: the group index, or the legacy preload flag
-        else if (k == "wave") s.wave = n;
-        else return false;
+        if (k == "kind")
+            s.kind = n;
+        else if (k == "effects")
+            s.effects = n;
+        else if (k == "preload" || k == "group")
+            s.preload = n;  // one field: the group index, or the legacy preload flag
+        else if (k == "wave")
+            s.wave = n;
+        else
+            return false;
     }
     return true;
 }
@@ -570,10 +622,14 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         const bool ok = DataFileAssets_Keys(t, 2, [&](const std::string& k, const std::string& v) {
             int32_t n = 0;
             if (!DataFileAssets_Int(v, n)) return false;
-            if (k == "kind") p.kind = n;
-            else if (k == "closed") p.closed = n != 0;
-            else if (k == "precision") p.precision = n;
-            else return false;
+            if (k == "kind")
+                p.kind = n;
+            else if (k == "closed")
+                p.closed = n != 0;
+            else if (k == "precision")
+                p.precision = n;
+            else
+                return false;
             return true;
         });
         a.paths.push_back(p);
@@ -593,7 +649,8 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         TFontDesc f;
         f.name = t[1];
         f.empty = t[1] == "-";
-        const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_FontKey(f, k, v); });
+        const bool ok = DataFileAssets_Keys(
+            t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_FontKey(f, k, v); });
         a.fonts.push_back(f);
         return ok;
     }
@@ -624,7 +681,8 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
         s.name = t[1];
         s.fileName = t[1] + s.extension;
         s.empty = t[1] == "-";
-        const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_SoundKey(s, k, v); });
+        const bool ok = DataFileAssets_Keys(
+            t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_SoundKey(s, k, v); });
         a.sounds.push_back(s);
         return ok;
     }
@@ -641,8 +699,9 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
     return false;
 }
 
-bool DataFile_WriteAssetChunk(CDataFileWriter& file, uint32_t tag, TAssetManifest& a, uint32_t bv, bool version2,
-                              size_t pageCount, const std::function<int32_t(const std::string&)>& code)
+bool DataFile_WriteAssetChunk(CDataFileWriter& file, uint32_t tag, TAssetManifest& a, uint32_t bv,
+                              bool version2, size_t pageCount,
+                              const std::function<int32_t(const std::string&)>& code)
 {
     if (tag == DataFile_Tag("SPRT")) {
         DataFile_WriteSPRT(file, a.sprites, version2, pageCount);

@@ -118,7 +118,8 @@ struct TFontDesc
     int32_t ascender = 0;  // bv 17 and later
     std::vector<TFontGlyphDesc> glyphs;
 };
-void DataFile_WriteFONT(CDataFileWriter& file, const std::vector<TFontDesc>& fonts, uint32_t bv, size_t pageCount);
+void DataFile_WriteFONT(CDataFileWriter& file, const std::vector<TFontDesc>& fonts, uint32_t bv,
+                        size_t pageCount);
 
 // A moment runs the code index (-1: the moment has no event body).
 struct TMomentDesc
@@ -168,8 +169,8 @@ struct TAssetManifest
 // Reads one asset line (sprite, bgnd, path, point, font, glyph, timeline, moment, sound, wave);
 // tag is the chunk it belongs to. False with handled set when the line is malformed;
 // handled false when the directive is not an asset line.
-bool DataFile_AssetLine(TAssetManifest& assets, const std::vector<std::string>& tokens, const std::string& baseDir,
-                        uint32_t& tag, bool& handled);
+bool DataFile_AssetLine(TAssetManifest& assets, const std::vector<std::string>& tokens,
+                        const std::string& baseDir, uint32_t& tag, bool& handled);
 // Writes the asset chunk of that tag when it is one (true), resolving code names with code.
 bool DataFile_WriteAssetChunk(CDataFileWriter& file, uint32_t tag, TAssetManifest& assets, uint32_t bv,
                               bool version2, size_t pageCount,

@@ -31,7 +31,6 @@ bool Asm_Int(const std::string& s, int64_t& out)
     return *end == 0;
 }
 
-
 std::vector<std::string> Asm_Tokens(const std::string& line)
 {
     std::vector<std::string> out;
@@ -70,7 +69,7 @@ struct TAsm_State
     uint8_t bv;
     std::set<std::string> builtins;
     std::map<std::string, uint32_t> labels;
-    std::vector<std::pair<size_t, std::string>> fixups;  // branch word offset, label
+    std::vector<std::pair<size_t, std::string>> fixups;                   // branch word offset, label
     std::vector<std::pair<size_t, std::string>> intFixups, doubleFixups;  // operand offset, label
     std::string error;
 };
@@ -116,7 +115,8 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
             operand |= 0x40000000u;
             scope -= 100000;
         }
-        if (scope < -32768 || scope > 32767) return Asm_Fail(s, "the scope does not fit the immediate: " + scopeText);
+        if (scope < -32768 || scope > 32767)
+            return Asm_Fail(s, "the scope does not fit the immediate: " + scopeText);
         word |= uint32_t(scope) & 0xFFFF;
     }
     int64_t raw = 0;
@@ -125,17 +125,20 @@ bool Asm_VarRef(TAsm_State& s, TBytecodeEntry& e, const std::string& text, uint3
         return true;
     }
     int32_t table = -1;
-    if (s.builtins.count(name)) table = -6;
-    else if (scope == -5) table = -5;
-    else if (scope == -7 || scope == -12) table = -7;
+    if (s.builtins.count(name))
+        table = -6;
+    else if (scope == -5)
+        table = -5;
+    else if (scope == -7 || scope == -12)
+        table = -7;
     if (table == -7) Asm_Local(e, name);
     e.variables.push_back({uint32_t(e.code.size()), name, table});
     return true;
 }
 
 // The operand of push with a constant or variable type.
-bool Asm_PushOperand(TAsm_State& s, TBytecodeEntry& e, int ty, const std::string& text, size_t at, uint32_t& word,
-                     std::vector<uint8_t>& operand)
+bool Asm_PushOperand(TAsm_State& s, TBytecodeEntry& e, int ty, const std::string& text, size_t at,
+                     uint32_t& word, std::vector<uint8_t>& operand)
 {
     int64_t n = 0;
     if (ty == 5) {
@@ -183,7 +186,8 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
     uint8_t op = 0;
     bool found = false;
     size_t typeStart = 1;
-    if (parts[0] == "push" && parts.size() == 3 && (parts[1] == "l" || parts[1] == "g" || parts[1] == "b" || parts[1] == "i")) {
+    if (parts[0] == "push" && parts.size() == 3 &&
+        (parts[1] == "l" || parts[1] == "g" || parts[1] == "b" || parts[1] == "i")) {
         op = parts[1] == "l" ? 0xC1 : parts[1] == "g" ? 0xC2 : parts[1] == "b" ? 0xC3 : 0x84;
         found = true;
         typeStart = 2;
@@ -253,8 +257,10 @@ bool Asm_Instruction(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::st
         // The immediate (or the operator mode of an operator instruction) when one is given.
         if (!arg(1).empty()) {
             if (!Asm_Int(arg(1), n)) return Asm_Fail(s, "cannot read " + arg(1));
-            if (handler >= 7 && handler <= 21) word |= (uint32_t(n) & 0xFF) << 8;
-            else word |= uint32_t(n) & 0xFFFF;
+            if (handler >= 7 && handler <= 21)
+                word |= (uint32_t(n) & 0xFF) << 8;
+            else
+                word |= uint32_t(n) & 0xFFFF;
         }
     }
     if (uint32_t(BytecodeWords_OperandBytes(word)) != operand.size()) {
@@ -311,13 +317,15 @@ bool Asm_FinishEntry(TAsm_State& s, TBytecodeEntry& e)
 bool Asm_Line(TAsm_State& s, TBytecodeEntry& e, const std::vector<std::string>& t, const std::string& raw)
 {
     int64_t n = 0;
-    if (t.size() < 2 || !Asm_Int(t[1], n) || n < 1 || n > 1000000) return Asm_Fail(s, ".line needs a line number from 1");
+    if (t.size() < 2 || !Asm_Int(t[1], n) || n < 1 || n > 1000000)
+        return Asm_Fail(s, ".line needs a line number from 1");
     size_t at = raw.find(".line") + 5;
     while (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) ++at;
     at += t[1].size();
     while (at < raw.size() && (raw[at] == ' ' || raw[at] == '\t')) ++at;
     std::string text = at < raw.size() ? raw.substr(at) : std::string();
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
     const uint32_t here = uint32_t(e.code.size());
     if (!e.lines.empty() && e.lines.back().at == here) e.lines.pop_back();
     e.lines.push_back({here, int32_t(n)});
@@ -413,14 +421,17 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
         std::vector<std::string> t = Asm_Tokens(line);
         bool ok = true;
         while (ok && !t.empty() && t[0].size() > 1 && t[0].back() == ':') {
-            if (!e) ok = Asm_Fail(s, "a label outside an entry");
-            else s.labels[t[0].substr(0, t[0].size() - 1)] = uint32_t(e->code.size());
+            if (!e)
+                ok = Asm_Fail(s, "a label outside an entry");
+            else
+                s.labels[t[0].substr(0, t[0].size() - 1)] = uint32_t(e->code.size());
             t.erase(t.begin());
         }
         if (ok && !t.empty()) {
             if (t[0] == ".code") {
                 if (e && !Asm_FinishEntry(s, *e)) ok = false;
-                if (ok && (t.size() < 2 || out.IndexOf(t[1]) >= 0)) ok = Asm_Fail(s, ".code needs a new name");
+                if (ok && (t.size() < 2 || out.IndexOf(t[1]) >= 0))
+                    ok = Asm_Fail(s, ".code needs a new name");
                 if (ok) {
                     out.entries.emplace_back();
                     e = &out.entries.back();
@@ -438,10 +449,14 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
                             break;
                         }
                         const std::string k = t[i].substr(0, eq);
-                        if (k == "locals") e->locals = uint16_t(v), e->localsGiven = true;
-                        else if (k == "args") args = v;
-                        else if (k == "flags") flags = v;
-                        else ok = Asm_Fail(s, "unknown key " + k);
+                        if (k == "locals")
+                            e->locals = uint16_t(v), e->localsGiven = true;
+                        else if (k == "args")
+                            args = v;
+                        else if (k == "flags")
+                            flags = v;
+                        else
+                            ok = Asm_Fail(s, "unknown key " + k);
                     }
                     e->argumentWord = uint16_t((args & 0x1FFF) | ((flags & 7) << 13));
                 }
@@ -456,8 +471,10 @@ bool DataFile_Assemble(const std::string& text, uint8_t bv, TBytecodeProgram& ou
             } else if (t[0] == ".word") {
                 for (size_t i = 1; ok && i < t.size(); ++i) {
                     int64_t v = 0;
-                    if (!Asm_Int(t[i], v)) ok = Asm_Fail(s, "cannot read " + t[i]);
-                    else BytecodeWords_Put32(e->code, uint32_t(v));
+                    if (!Asm_Int(t[i], v))
+                        ok = Asm_Fail(s, "cannot read " + t[i]);
+                    else
+                        BytecodeWords_Put32(e->code, uint32_t(v));
                 }
             } else {
                 ok = Asm_Instruction(s, *e, t);
@@ -507,15 +524,16 @@ void DataFile_WriteBytecodeCODE(CDataFileWriter& file, const TBytecodeProgram& p
                 const size_t op = list[k].second + 4;
                 const uint32_t old = BytecodeWords_Get32(&code[op]);
                 const uint32_t distance = next - here;
-                BytecodeWords_Patch32(code, op, group == &functions ? distance : (old & 0xF0000000u) | (distance & 0x0FFFFFFFu));
+                BytecodeWords_Patch32(
+                    code, op,
+                    group == &functions ? distance : (old & 0xF0000000u) | (distance & 0x0FFFFFFFu));
             }
         }
     }
     CChunkWriter& c = file.Chunk(DataFile_Tag("CODE"));
     const uint32_t n = uint32_t(p.entries.size());
     c.U32(n);
-    for (uint32_t i = 0; i < n; ++i)
-        c.LocalOffset(bv >= 15 ? 4 + 4 * n + 20 * i : layout[i] - 8);
+    for (uint32_t i = 0; i < n; ++i) c.LocalOffset(bv >= 15 ? 4 + 4 * n + 20 * i : layout[i] - 8);
     if (bv >= 15) {
         for (uint32_t i = 0; i < n; ++i) {
             const auto& e = chained.entries[i];
@@ -563,8 +581,10 @@ void DataFile_WriteBytecodeVARI(CDataFileWriter& file, const TBytecodeProgram& p
             if (!seen.count(key)) {
                 seen[key] = vars.size();
                 int32_t id = 0;
-                if (v.table == -5) id = globals++;
-                else if (v.table == -1) id = instances++;
+                if (v.table == -5)
+                    id = globals++;
+                else if (v.table == -1)
+                    id = instances++;
                 else if (v.table == -7)
                     for (size_t l = 0; l < e.localNames.size(); ++l)
                         if (e.localNames[l] == v.name) id = int32_t(l);
@@ -619,8 +639,10 @@ void DataFile_WriteBytecodeFUNC(CDataFileWriter& file, const TBytecodeProgram& p
     for (const auto& name : order) {
         c.String(name);
         c.U32(refs[name].count);
-        if (refs[name].count) c.ChunkOffset(DataFile_Tag("CODE"), refs[name].first);
-        else c.U32(0);
+        if (refs[name].count)
+            c.ChunkOffset(DataFile_Tag("CODE"), refs[name].first);
+        else
+            c.U32(0);
     }
     if (bv < 15) return;
     c.U32(uint32_t(p.entries.size()));

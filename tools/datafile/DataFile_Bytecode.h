@@ -21,8 +21,8 @@
 //                                        tables and source texts go to the debug file
 //                                        (DataFile_DebugFile.h)
 //
-// ';' starts a comment, and so does '#' as the first word of a line. Variables are SCOPE.NAME (SCOPE.NAME[] pops an array index,
-// stack.NAME pops the scope); NAME may be #N for a raw id.
+// ';' starts a comment, and so does '#' as the first word of a line. Variables are SCOPE.NAME (SCOPE.NAME[]
+// pops an array index, stack.NAME pops the scope); NAME may be #N for a raw id.
 
 struct TBytecodeVarRef
 {

@@ -90,7 +90,8 @@ void DataFile_WriteLANG(CDataFileWriter& file, const TLangDesc& d)
     for (const auto& lang : d.languages) {
         c.String(lang.name);
         c.String(lang.region);
-        for (size_t i = 0; i < d.keys.size(); ++i) c.String(i < lang.texts.size() ? lang.texts[i] : std::string());
+        for (size_t i = 0; i < d.keys.size(); ++i)
+            c.String(i < lang.texts.size() ? lang.texts[i] : std::string());
     }
 }
 
@@ -108,8 +109,8 @@ void DataFile_WriteTPAG(CDataFileWriter& file, const std::vector<TTexturePageDes
     const uint32_t first = uint32_t(c.Pos() + 4 * pages.size());
     for (size_t i = 0; i < pages.size(); ++i) c.LocalOffset(first + uint32_t(22 * i));
     for (const auto& p : pages) {
-        for (int16_t v : {p.srcX, p.srcY, p.srcW, p.srcH, p.targetX, p.targetY, p.targetW, p.targetH, p.boundW,
-                          p.boundH, p.texture})
+        for (int16_t v : {p.srcX, p.srcY, p.srcW, p.srcH, p.targetX, p.targetY, p.targetW, p.targetH,
+                          p.boundW, p.boundH, p.texture})
             c.U16(uint16_t(v));
     }
 }
@@ -145,7 +146,8 @@ std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, uint
     return c.Bytes();
 }
 
-std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height,
+                                           const std::vector<uint32_t>& pixels)
 {
     CChunkWriter c(0);
     c.U32(0x20574152);  // "RAW "
@@ -177,9 +179,9 @@ void DataFile_WriteEmpty(CDataFileWriter& file, uint32_t tag)
 
 const std::vector<std::string>& DataFile_KnownTags()
 {
-    static const std::vector<std::string> tags = {
-        "GEN8", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "QBEN", "SHDR",
-        "FONT", "TMLN", "OBJT", "ROOM", "DAFL", "EMBI", "TPAG", "TGIN", "CODE", "VARI", "FUNC", "STRG", "TXTR",
-        "AUDO"};
+    static const std::vector<std::string> tags = {"GEN8", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "SPRT",
+                                                  "BGND", "PATH", "SCPT", "GLOB", "QBEN", "SHDR", "FONT",
+                                                  "TMLN", "OBJT", "ROOM", "DAFL", "EMBI", "TPAG", "TGIN",
+                                                  "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO"};
     return tags;
 }

@@ -74,7 +74,7 @@ void DataFile_WriteTPAG(CDataFileWriter& file, const std::vector<TTexturePageDes
 struct TTextureDesc
 {
     uint32_t flags = 0;
-    uint32_t extra = 0;        // written only in version-2 projects
+    uint32_t extra = 0;         // written only in version-2 projects
     std::vector<uint8_t> data;  // empty: data offset 0
 };
 void DataFile_WriteTXTR(CDataFileWriter& file, const std::vector<TTextureDesc>& textures, bool version2);
@@ -82,7 +82,8 @@ void DataFile_WriteTXTR(CDataFileWriter& file, const std::vector<TTextureDesc>& 
 std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, uint32_t colour);
 // The same with one pixel per entry, top row first; a short list leaves the rest of the
 // image out, as a cut-short file would.
-std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels);
+std::vector<uint8_t> DataFile_MakeRawImage(uint32_t width, uint32_t height,
+                                           const std::vector<uint32_t>& pixels);
 
 // The smallest valid form of a chunk (an empty list, or a version word and no entries);
 // tags with no list form get a zero-length chunk.

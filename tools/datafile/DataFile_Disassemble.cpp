@@ -18,9 +18,9 @@ struct TDis_File
     uint8_t bv = 15;
     uint32_t code = 0, codeLength = 0, func = 0, funcLength = 0, vari = 0, variLength = 0;
     std::vector<std::string> strings;
-    std::map<uint32_t, std::string> functionAt;                  // instruction file offset -> name
+    std::map<uint32_t, std::string> functionAt;                 // instruction file offset -> name
     std::map<uint32_t, std::pair<std::string, int32_t>> varAt;  // -> name, table
-    std::map<std::string, std::vector<std::string>> locals;      // entry -> local names
+    std::map<std::string, std::vector<std::string>> locals;     // entry -> local names
     std::vector<std::string> builtins;
 
     bool U32(uint64_t at, uint32_t& out) const
@@ -62,7 +62,9 @@ bool Dis_Chunks(TDis_File& f, std::string& why)
             uint32_t n = 0, at = 0, len = 0;
             f.U32(payload, n);
             for (uint32_t i = 0; i < n && i < length / 4; ++i) {
-                if (!f.U32(payload + 4 + 4 * uint64_t(i), at) || !f.U32(at, len) || at + 4ull + len > b.size()) break;
+                if (!f.U32(payload + 4 + 4 * uint64_t(i), at) || !f.U32(at, len) ||
+                    at + 4ull + len > b.size())
+                    break;
                 f.strings.emplace_back(reinterpret_cast<const char*>(&b[at + 4]), len);
             }
         }
@@ -92,8 +94,10 @@ void Dis_References(TDis_File& f)
     const bool modern = f.bv >= 15;
     if (f.func) {
         uint32_t n = 0, at = f.func;
-        if (modern) f.U32(at, n), at += 4;
-        else n = f.funcLength / 12;
+        if (modern)
+            f.U32(at, n), at += 4;
+        else
+            n = f.funcLength / 12;
         for (uint32_t i = 0; i < n; ++i, at += 12) {
             uint32_t name = 0, count = 0, first = 0;
             if (!f.U32(at, name) || !f.U32(at + 4, count) || !f.U32(at + 8, first)) break;
@@ -130,8 +134,9 @@ void Dis_References(TDis_File& f)
             const std::string text = f.Text(name);
             const int32_t table = modern ? int32_t(scope) : -1;
             if (table == -6) f.builtins.push_back(text);
-            Dis_Chain(f, first, count, modern ? 0x0FFFFFFFu : 0x1FFFFFFFu,
-                      [&](uint32_t o) { f.varAt[o] = {text, table}; });
+            Dis_Chain(f, first, count, modern ? 0x0FFFFFFFu : 0x1FFFFFFFu, [&](uint32_t o) {
+                f.varAt[o] = {text, table};
+            });
             at += size;
         }
     }
@@ -192,7 +197,8 @@ std::string Dis_Instruction(const TDis_File& f, const uint8_t* code, uint32_t pc
         if (op == 0x84) return head + " " + std::to_string(int16_t(word & 0xFFFF));
         const uint32_t ref = BytecodeWords_Get32(code + pc + 4);
         auto it = f.varAt.find(fileAt);
-        return head + " " + (it != f.varAt.end() ? it->second.first : "#" + std::to_string(ref & 0x0FFFFFFFu));
+        return head + " " +
+               (it != f.varAt.end() ? it->second.first : "#" + std::to_string(ref & 0x0FFFFFFFu));
     }
     if (!base) return std::string();
     std::string text = base;
@@ -241,12 +247,15 @@ std::string Dis_Instruction(const TDis_File& f, const uint8_t* code, uint32_t pc
                 return t1 < 8 ? text + " " + std::to_string(int32_t(BytecodeWords_Get32(o))) : text;
         }
     }
-    if (op == 0x45 && t1 != 15) return text + " " + Dis_Var(f, fileAt, word, BytecodeWords_Get32(code + pc + 4));
-    if (op == 0x45) return text + " " + std::to_string(int8_t(word & 0xFF)) + " " + std::to_string(int8_t(word >> 8));
+    if (op == 0x45 && t1 != 15)
+        return text + " " + Dis_Var(f, fileAt, word, BytecodeWords_Get32(code + pc + 4));
+    if (op == 0x45)
+        return text + " " + std::to_string(int8_t(word & 0xFF)) + " " + std::to_string(int8_t(word >> 8));
     if (op == 0xD9) {
         auto it = f.functionAt.find(fileAt);
-        const std::string name =
-            it != f.functionAt.end() ? it->second : "#" + std::to_string(int32_t(BytecodeWords_Get32(code + pc + 4)));
+        const std::string name = it != f.functionAt.end()
+                                     ? it->second
+                                     : "#" + std::to_string(int32_t(BytecodeWords_Get32(code + pc + 4)));
         return text + " " + name + " " + std::to_string(word & 0xFFFF);
     }
     if (handler >= 7 && handler <= 21) {
@@ -302,8 +311,8 @@ bool Dis_Entry(TDis_File& f, uint32_t i, TDis_Entry& e, std::string& why)
         e.argumentWord = word >> 16;
         e.start = uint64_t(int64_t(at) + 12 + int32_t(relative));
     }
-    if (e.start + e.length > f.bytes->size() || e.length % 4 || e.parentOffset >= std::max<uint32_t>(e.length, 1) ||
-        e.parentOffset % 4) {
+    if (e.start + e.length > f.bytes->size() || e.length % 4 ||
+        e.parentOffset >= std::max<uint32_t>(e.length, 1) || e.parentOffset % 4) {
         why = "CODE: entry " + std::to_string(i) + " has no whole code inside the file";
         return false;
     }
@@ -315,7 +324,8 @@ std::map<uint32_t, std::string> Dis_Labels(const std::vector<uint8_t>& code)
 {
     std::map<uint32_t, std::string> labels;
     const uint32_t length = uint32_t(code.size());
-    for (uint32_t pc = 0; pc + 4 <= length; pc += 4 + uint32_t(BytecodeWords_OperandBytes(BytecodeWords_Get32(&code[pc])))) {
+    for (uint32_t pc = 0; pc + 4 <= length;
+         pc += 4 + uint32_t(BytecodeWords_OperandBytes(BytecodeWords_Get32(&code[pc])))) {
         const uint32_t w = BytecodeWords_Get32(&code[pc]);
         const int h = int((w >> 24) & 31);
         if (h == 22 || h == 23 || h == 24 || h == 26 || (h == 27 && ((w >> 16) & 0xFF) != 0xF0)) {
@@ -327,8 +337,8 @@ std::map<uint32_t, std::string> Dis_Labels(const std::vector<uint8_t>& code)
 }
 
 // The instructions of the buffer from byte from up to to (the buffer lies at start in the file).
-void Dis_Range(TDis_File& f, std::ostringstream& out, const std::vector<uint8_t>& code, uint32_t start, uint32_t from,
-               uint32_t to, const std::map<uint32_t, std::string>& labels)
+void Dis_Range(TDis_File& f, std::ostringstream& out, const std::vector<uint8_t>& code, uint32_t start,
+               uint32_t from, uint32_t to, const std::map<uint32_t, std::string>& labels)
 {
     const uint32_t length = uint32_t(code.size());
     uint32_t pc = from;
@@ -336,7 +346,8 @@ void Dis_Range(TDis_File& f, std::ostringstream& out, const std::vector<uint8_t>
         const uint32_t w = BytecodeWords_Get32(&code[pc]);
         const uint32_t len = 4 + uint32_t(BytecodeWords_OperandBytes(w));
         if (labels.count(pc)) out << labels.at(pc) << ":\n";
-        std::string line = pc + len <= length ? Dis_Instruction(f, code.data(), pc, start + pc, labels) : std::string();
+        std::string line =
+            pc + len <= length ? Dis_Instruction(f, code.data(), pc, start + pc, labels) : std::string();
         if (line.empty()) {
             // Words the mnemonics cannot give back exactly stay raw.
             char raw[32];
@@ -389,11 +400,13 @@ bool DataFile_Disassemble(const std::vector<uint8_t>& bytes, std::string& text, 
             }
             continue;
         }
-        std::vector<uint8_t> code(bytes.begin() + long(top.start), bytes.begin() + long(top.start + top.length));
+        std::vector<uint8_t> code(bytes.begin() + long(top.start),
+                                  bytes.begin() + long(top.start + top.length));
         if (f.bv < 15) Dis_Remap(code);
         // The nested entries that follow share this buffer; each prints its part of it.
         std::vector<size_t> parts = {i};
-        for (size_t k = i + 1; k < entries.size() && entries[k].parentOffset != 0 && entries[k].start == top.start; ++k)
+        for (size_t k = i + 1;
+             k < entries.size() && entries[k].parentOffset != 0 && entries[k].start == top.start; ++k)
             parts.push_back(k);
         const std::map<uint32_t, std::string> labels = Dis_Labels(code);
         for (size_t part = 0; part < parts.size(); ++part) {

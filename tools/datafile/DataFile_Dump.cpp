@@ -63,7 +63,8 @@ bool DataFile_Dump(const std::vector<uint8_t>& f, std::string& out, std::string&
         std::vector<uint32_t> entries;
         uint32_t first = 0;
         Dump_U32(f, begin, first);
-        const bool versioned = length >= 8 && first >= 1 && first <= 2 && Dump_List(f, begin, end, begin + 4, entries);
+        const bool versioned =
+            length >= 8 && first >= 1 && first <= 2 && Dump_List(f, begin, end, begin + 4, entries);
         const bool list = tag != "STRG" && tag != "GEN8" && tag != "OPTN" && length >= 4 &&
                           (versioned || Dump_List(f, begin, end, begin, entries));
         if (list) {
@@ -72,7 +73,8 @@ bool DataFile_Dump(const std::vector<uint8_t>& f, std::string& out, std::string&
                 std::string name = "-";
                 uint32_t nameAt = 0;
                 if (entries[i] != 0)
-                    name = Dump_U32(f, entries[i], nameAt) && Dump_Text(f, nameAt, name) ? name : std::string("?");
+                    name = Dump_U32(f, entries[i], nameAt) && Dump_Text(f, nameAt, name) ? name
+                                                                                         : std::string("?");
                 out += "  " + std::to_string(i) + " " + name + "\n";
             }
         } else {

@@ -33,8 +33,8 @@ bool FontRaster_Render(FT_Face face, uint32_t c, TFontRasterGlyphImage& g)
 }
 }  // namespace
 
-bool DataFile_RasteriseFont(const std::string& path, int pixelSize, uint32_t first, uint32_t last, int columns,
-                            TFontRaster& out, std::string& why)
+bool DataFile_RasteriseFont(const std::string& path, int pixelSize, uint32_t first, uint32_t last,
+                            int columns, TFontRaster& out, std::string& why)
 {
     out = TFontRaster{};
     if (last < first || columns <= 0 || pixelSize <= 0) {

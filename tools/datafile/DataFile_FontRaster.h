@@ -25,5 +25,5 @@ struct TFontRaster
 
 // Rasterises characters first..last of the font file at pixelSize pixels per em, in cells
 // packed columns per row. False, with the reason, when the file cannot be read or opened.
-bool DataFile_RasteriseFont(const std::string& path, int pixelSize, uint32_t first, uint32_t last, int columns,
-                            TFontRaster& out, std::string& why);
+bool DataFile_RasteriseFont(const std::string& path, int pixelSize, uint32_t first, uint32_t last,
+                            int columns, TFontRaster& out, std::string& why);

@@ -104,7 +104,8 @@ std::vector<uint8_t> DataFile_MaskFromAlpha(const TImage& image, int alphaTolera
     std::vector<uint8_t> bits(pitch * size_t(image.height), 0);
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (image.Alpha(x, y) > alphaTolerance) bits[size_t(y) * pitch + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
+            if (image.Alpha(x, y) > alphaTolerance)
+                bits[size_t(y) * pitch + size_t(x / 8)] |= uint8_t(0x80u >> (x % 8));
     return bits;
 }
 
@@ -134,8 +135,8 @@ bool DataFile_PackImages(const std::vector<std::pair<int, int>>& sizes, int page
     for (size_t i : order) {
         const int w = sizes[i].first, h = sizes[i].second;
         if (w <= 0 || h <= 0 || w + 2 * padding > pageSize || h + 2 * padding > pageSize) {
-            why = "an image of " + std::to_string(w) + "x" + std::to_string(h) + " does not fit a texture page of " +
-                  std::to_string(pageSize);
+            why = "an image of " + std::to_string(w) + "x" + std::to_string(h) +
+                  " does not fit a texture page of " + std::to_string(pageSize);
             return false;
         }
         if (pageCount == 0) pageCount = 1;

@@ -246,15 +246,15 @@ bool Manifest_KeyValues(const std::vector<std::string>& tokens, size_t from,
 
 // The bytes of an image given as a file (PATH relative to the manifest unless absolute) or as
 // a "RAW " image of one colour (WxH); nothing when neither is given.
-bool Manifest_ImageBytes(const std::string& file, const std::string& raw, uint32_t fill, const std::string& baseDir,
-                         std::vector<uint8_t>& out)
+bool Manifest_ImageBytes(const std::string& file, const std::string& raw, uint32_t fill,
+                         const std::string& baseDir, std::vector<uint8_t>& out)
 {
     if (!file.empty()) return DataFile_ReadInput(file[0] == '/' ? file : baseDir + "/" + file, out);
     if (raw.empty()) return true;
     const size_t x = raw.find('x');
     uint64_t w = 0, h = 0;
-    if (x == std::string::npos || !Manifest_Number(raw.substr(0, x), w) || !Manifest_Number(raw.substr(x + 1), h) ||
-        w * h > (1u << 24))
+    if (x == std::string::npos || !Manifest_Number(raw.substr(0, x), w) ||
+        !Manifest_Number(raw.substr(x + 1), h) || w * h > (1u << 24))
         return false;
     out = DataFile_MakeRawImage(uint32_t(w), uint32_t(h), fill);
     return true;
@@ -348,7 +348,8 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled, &s.program);
     }
     if (d == "bytecode" && t.size() == 2 && !s.hasCompiled && !s.hasBytecode) {
-        if (!DataFile_AssembleFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.gen8.bv, s.program, s.error))
+        if (!DataFile_AssembleFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.gen8.bv, s.program,
+                                   s.error))
             return false;
         s.hasBytecode = true;
         return true;
@@ -381,8 +382,10 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         });
     }
     if (d == "shader" && t.size() >= 2) return Manifest_Shader(s, t, baseDir);
-    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2) return Manifest_Extension(s, t);
-    if (d == "include" && t.size() == 2) return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
+    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2)
+        return Manifest_Extension(s, t);
+    if (d == "include" && t.size() == 2)
+        return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
     const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
     if (asset) {
         s.Use(tag);
@@ -569,10 +572,11 @@ bool Manifest_RoomKey(TRoomDesc& r, std::string& code, const std::string& k, con
 bool Manifest_ViewKey(TRoomViewDesc& view, const std::string& k, const std::string& v)
 {
     if (k == "visible") return Manifest_Flag(v, view.visible);
-    int32_t* const fields[] = {&view.x,      &view.y,       &view.width,   &view.height, &view.portX,
+    int32_t* const fields[] = {&view.x,      &view.y,         &view.width,      &view.height,  &view.portX,
                                &view.portY,  &view.portWidth, &view.portHeight, &view.hborder, &view.vborder,
-                               &view.hspeed, &view.vspeed,  &view.object};
-    const char* const names[] = {"x", "y", "w", "h", "px", "py", "pw", "ph", "hborder", "vborder", "hspeed", "vspeed", "object"};
+                               &view.hspeed, &view.vspeed,    &view.object};
+    const char* const names[] = {"x",  "y",       "w",       "h",      "px",     "py",    "pw",
+                                 "ph", "hborder", "vborder", "hspeed", "vspeed", "object"};
     for (size_t n = 0; n < std::size(names); ++n)
         if (k == names[n]) return Manifest_Signed(v, *fields[n]);
     return false;
@@ -617,15 +621,27 @@ bool Manifest_LayerKey(TRoomLayerDesc& l, const std::string& k, const std::strin
     }
     if (k == "cells") return Manifest_List(v, l.cells);
     if (k == "colour") return Manifest_Colour(v, l.colour);
-    for (auto [key, field] : {std::pair{"id", &l.id}, {"depth", &l.depth}, {"sprite", &l.sprite},
-                              {"speedtype", &l.speedType}, {"tileset", &l.tileset}, {"w", &l.cellsWide},
-                              {"h", &l.cellsHigh}, {"declaredcells", &l.declaredCells}})
+    for (auto [key, field] : {std::pair{"id", &l.id},
+                              {"depth", &l.depth},
+                              {"sprite", &l.sprite},
+                              {"speedtype", &l.speedType},
+                              {"tileset", &l.tileset},
+                              {"w", &l.cellsWide},
+                              {"h", &l.cellsHigh},
+                              {"declaredcells", &l.declaredCells}})
         if (k == key) return Manifest_Signed(v, *field);
-    for (auto [key, field] : {std::pair{"x", &l.x}, {"y", &l.y}, {"hspeed", &l.hspeed}, {"vspeed", &l.vspeed},
-                              {"index", &l.imageIndex}, {"speed", &l.speed}})
+    for (auto [key, field] : {std::pair{"x", &l.x},
+                              {"y", &l.y},
+                              {"hspeed", &l.hspeed},
+                              {"vspeed", &l.vspeed},
+                              {"index", &l.imageIndex},
+                              {"speed", &l.speed}})
         if (k == key) return Manifest_Float(v, *field);
-    for (auto [key, field] : {std::pair{"visible", &l.visible}, {"bgvisible", &l.bgVisible},
-                              {"foreground", &l.foreground}, {"htile", &l.tileH}, {"vtile", &l.tileV},
+    for (auto [key, field] : {std::pair{"visible", &l.visible},
+                              {"bgvisible", &l.bgVisible},
+                              {"foreground", &l.foreground},
+                              {"htile", &l.tileH},
+                              {"vtile", &l.tileV},
                               {"stretch", &l.stretch}})
         if (k == key) return Manifest_Flag(v, *field);
     return false;
@@ -639,8 +655,9 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
         TRoomDesc r;
         r.name = t[1];
         std::string code;
-        const bool ok =
-            Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) { return Manifest_RoomKey(r, code, k, v); });
+        const bool ok = Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
+            return Manifest_RoomKey(r, code, k, v);
+        });
         s.rooms.push_back(r);
         s.roomCodes.push_back(code);
         s.instanceCodes.emplace_back();
@@ -655,20 +672,24 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
         if (d == "view")
             return Manifest_KeyValues(t, 2, [&](const std::string& k, const std::string& v) {
                 if (k == "object" && Manifest_IsName(v)) {
-                    s.nameRefs.push_back({TManifestState::TNameRef::ViewObject, s.rooms.size() - 1, size_t(n), v});
+                    s.nameRefs.push_back(
+                        {TManifestState::TNameRef::ViewObject, s.rooms.size() - 1, size_t(n), v});
                     return true;
                 }
                 return Manifest_ViewKey(room.views[n], k, v);
             });
-        return Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_BackgroundKey(room.backgrounds[n], k, v); });
+        return Manifest_KeyValues(
+            t, 2, [&](auto& k, auto& v) { return Manifest_BackgroundKey(room.backgrounds[n], k, v); });
     }
     if (d == "instance" && t.size() >= 5) {
         TRoomInstanceDesc i;
         if (Manifest_IsName(t[3]))
-            s.nameRefs.push_back({TManifestState::TNameRef::InstanceObject, s.rooms.size() - 1, room.instances.size(), t[3]});
+            s.nameRefs.push_back(
+                {TManifestState::TNameRef::InstanceObject, s.rooms.size() - 1, room.instances.size(), t[3]});
         else if (!Manifest_Signed(t[3], i.object))
             return false;
-        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[4], i.id)) return false;
+        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[4], i.id))
+            return false;
         size_t from = 5;
         std::string code, preCode;
         if (t.size() > 5 && t[5].find('=') == std::string::npos) code = t[from++];
@@ -682,7 +703,8 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
             int32_t colour = 0;
             if (k == "colour" && Manifest_Signed(v, colour)) return i.colour = uint32_t(colour), true;
             uint64_t big = 0;
-            if (k == "colour" && Manifest_Number(v, big) && big <= 0xFFFFFFFFu) return i.colour = uint32_t(big), true;
+            if (k == "colour" && Manifest_Number(v, big) && big <= 0xFFFFFFFFu)
+                return i.colour = uint32_t(big), true;
             return false;
         });
         room.instances.push_back(i);
@@ -693,7 +715,8 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
     if (d == "layer" && t.size() >= 2) {
         TRoomLayerDesc l;
         l.name = t[1] == "-" ? std::string() : t[1];
-        const bool ok = Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_LayerKey(l, k, v); });
+        const bool ok =
+            Manifest_KeyValues(t, 2, [&](auto& k, auto& v) { return Manifest_LayerKey(l, k, v); });
         room.layers.push_back(l);
         return ok;
     }
@@ -727,7 +750,8 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
             if (k == "xscale") return Manifest_Float(v, tile.xscale);
             if (k == "yscale") return Manifest_Float(v, tile.yscale);
             uint64_t colour = 0;
-            if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu) return tile.colour = uint32_t(colour), true;
+            if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu)
+                return tile.colour = uint32_t(colour), true;
             return false;
         });
         (d == "tile" ? room.tiles : room.layers.back().tiles).push_back(tile);
@@ -753,12 +777,24 @@ bool Manifest_ResolveNames(TManifestState& s, std::string& why)
         }
         const int32_t v = found->second;
         switch (r.field) {
-        case R::Parent: s.objects[r.a].parent = v; break;
-        case R::Sprite: s.objects[r.a].sprite = uint32_t(v); break;
-        case R::Mask: s.objects[r.a].mask = v; break;
-        case R::EventSubtype: s.objects[r.a].events[r.b].subtype = v; break;
-        case R::InstanceObject: s.rooms[r.a].instances[r.b].object = v; break;
-        case R::ViewObject: s.rooms[r.a].views[r.b].object = v; break;
+            case R::Parent:
+                s.objects[r.a].parent = v;
+                break;
+            case R::Sprite:
+                s.objects[r.a].sprite = uint32_t(v);
+                break;
+            case R::Mask:
+                s.objects[r.a].mask = v;
+                break;
+            case R::EventSubtype:
+                s.objects[r.a].events[r.b].subtype = v;
+                break;
+            case R::InstanceObject:
+                s.rooms[r.a].instances[r.b].object = v;
+                break;
+            case R::ViewObject:
+                s.rooms[r.a].views[r.b].object = v;
+                break;
         }
     }
     return true;
@@ -825,13 +861,14 @@ bool Manifest_WriteChunks(TManifestState& s, std::string& why)
                 s.rooms[r].creationCode = Manifest_ResolveCode(s, s.roomCodes[r]);
                 for (size_t i = 0; i < s.rooms[r].instances.size(); ++i) {
                     s.rooms[r].instances[i].creationCode = Manifest_ResolveCode(s, s.instanceCodes[r][i]);
-                    s.rooms[r].instances[i].preCreationCode = Manifest_ResolveCode(s, s.instancePreCodes[r][i]);
+                    s.rooms[r].instances[i].preCreationCode =
+                        Manifest_ResolveCode(s, s.instancePreCodes[r][i]);
                 }
             }
             DataFile_WriteROOM(s.file, s.rooms, s.gen8.bv);
-        } else if (DataFile_WriteAssetChunk(s.file, tag, s.assets, s.gen8.bv, s.gen8.majorVersion >= 2,
-                                            s.pages.size(),
-                                            [&](const std::string& code) { return Manifest_ResolveCode(s, code); })) {
+        } else if (DataFile_WriteAssetChunk(
+                       s.file, tag, s.assets, s.gen8.bv, s.gen8.majorVersion >= 2, s.pages.size(),
+                       [&](const std::string& code) { return Manifest_ResolveCode(s, code); })) {
         } else if (tag == DataFile_Tag("TPAG")) {
             DataFile_WriteTPAG(s.file, s.pages);
         } else if (tag == DataFile_Tag("TXTR")) {
@@ -865,8 +902,8 @@ bool Manifest_Expand(const TManifestState& s, std::string& line, std::string& wh
     return true;
 }
 
-bool Manifest_Lines(TManifestState& s, const std::string& text, const std::string& baseDir, const std::string& where,
-                    std::string& why)
+bool Manifest_Lines(TManifestState& s, const std::string& text, const std::string& baseDir,
+                    const std::string& where, std::string& why)
 {
     std::stringstream in(text);
     std::string line;
@@ -941,8 +978,8 @@ bool Manifest_Shader(TManifestState& s, const std::vector<std::string>& t, const
         }
         TShaderBlobDesc blob;
         std::vector<std::string> attributes;
-        if (!DataFile_ShaderBlobFromSource(std::string(source.begin(), source.end()), stage == 0, blob, attributes,
-                                           s.error))
+        if (!DataFile_ShaderBlobFromSource(std::string(source.begin(), source.end()), stage == 0, blob,
+                                           attributes, s.error))
             return false;
         (stage == 0 ? shader.vertex : shader.pixel) = DataFile_MakeShaderBlob(blob);
         if (stage == 0) shader.attributes = attributes;
@@ -1001,7 +1038,8 @@ bool Manifest_Extension(TManifestState& s, const std::vector<std::string>& t)
 
 bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
                                 std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values, std::vector<uint8_t>* debugFile)
+                                const std::map<std::string, std::string>& values,
+                                std::vector<uint8_t>* debugFile)
 {
     TManifestState s;
     s.values = values;
@@ -1039,7 +1077,8 @@ bool Manifest_ReadFile(const std::string& manifestPath, std::string& text, std::
 }  // namespace
 
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
-                                const std::map<std::string, std::string>& values, std::vector<uint8_t>* debugFile)
+                                const std::map<std::string, std::string>& values,
+                                std::vector<uint8_t>* debugFile)
 {
     std::string text;
     return Manifest_ReadFile(manifestPath, text, why) &&
@@ -1054,7 +1093,8 @@ bool DataFile_ReadManifestContents(const std::string& manifestPath, TManifestCon
     TManifestState s;
     s.values = values;
     if (!Manifest_Lines(s, text, Manifest_Folder(manifestPath), "", why) ||
-        !DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why, false) || !Manifest_ResolveNames(s, why))
+        !DataFile_PlacePackedImages(s.packed, s.assets, s.pages, s.textures, why, false) ||
+        !Manifest_ResolveNames(s, why))
         return false;
     out.gen8 = s.gen8;
     out.optn = s.optn;

@@ -123,8 +123,9 @@
 // stands for the value given for NAME; a name with no value is an error.
 // With debugFile given, it receives the debug information file of the bytecode's ".line"
 // tables (DataFile_DebugFile.h), or stays empty when the code has none.
-bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir, std::vector<uint8_t>& out,
-                                std::string& why, const std::map<std::string, std::string>& values = {},
+bool DataFile_BuildFromManifest(const std::string& text, const std::string& baseDir,
+                                std::vector<uint8_t>& out, std::string& why,
+                                const std::map<std::string, std::string>& values = {},
                                 std::vector<uint8_t>* debugFile = nullptr);
 bool DataFile_BuildManifestFile(const std::string& manifestPath, std::vector<uint8_t>& out, std::string& why,
                                 const std::map<std::string, std::string>& values = {},

@@ -20,7 +20,8 @@ bool Packed_Int(const std::string& v, int& out)
 }
 
 // Takes the keys this file reads out of the line; the rest go to the asset line's reader.
-std::vector<std::string> Packed_Split(const std::vector<std::string>& tokens, const std::vector<std::string>& own,
+std::vector<std::string> Packed_Split(const std::vector<std::string>& tokens,
+                                      const std::vector<std::string>& own,
                                       std::vector<std::pair<std::string, std::string>>& taken, bool& boxGiven,
                                       bool& masksGiven)
 {
@@ -40,20 +41,24 @@ std::vector<std::string> Packed_Split(const std::vector<std::string>& tokens, co
     return rest;
 }
 
-bool Packed_Sprite(TAssetManifest& a, TPackedImages& p, const std::vector<std::pair<std::string, std::string>>& keys,
-                   const std::string& baseDir, bool boxGiven, bool masksGiven, std::string& why)
+bool Packed_Sprite(TAssetManifest& a, TPackedImages& p,
+                   const std::vector<std::pair<std::string, std::string>>& keys, const std::string& baseDir,
+                   bool boxGiven, bool masksGiven, std::string& why)
 {
     std::string path;
     int count = 1, tolerance = 0;
     for (const auto& [k, v] : keys) {
-        if (k == "image") path = v;
-        else if ((k == "count" && (!Packed_Int(v, count) || count < 1)) || (k == "tolerance" && !Packed_Int(v, tolerance)))
+        if (k == "image")
+            path = v;
+        else if ((k == "count" && (!Packed_Int(v, count) || count < 1)) ||
+                 (k == "tolerance" && !Packed_Int(v, tolerance)))
             return why = "bad " + k + "=" + v, false;
     }
     TImage strip;
     if (!DataFile_ReadImageFile(Packed_Path(baseDir, path), strip, why)) return false;
     if (strip.width % count != 0) {
-        why = path + ": " + std::to_string(strip.width) + " pixels do not split into " + std::to_string(count) + " frames";
+        why = path + ": " + std::to_string(strip.width) + " pixels do not split into " +
+              std::to_string(count) + " frames";
         return false;
     }
     TSpriteDesc& s = a.sprites.back();
@@ -64,7 +69,8 @@ bool Packed_Sprite(TAssetManifest& a, TPackedImages& p, const std::vector<std::p
         frames.push_back(DataFile_CropImage(strip, f * s.width, 0, s.width, s.height));
         int l, t, r, b;
         if (DataFile_AlphaBox(frames.back(), tolerance, l, t, r, b))
-            left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+            left = std::min(left, l), top = std::min(top, t), right = std::max(right, r),
+            bottom = std::max(bottom, b);
     }
     if (right < 0) left = 0, top = 0, right = s.width - 1, bottom = s.height - 1;
     if (!boxGiven) s.bboxLeft = left, s.bboxTop = top, s.bboxRight = right, s.bboxBottom = bottom;
@@ -73,27 +79,32 @@ bool Packed_Sprite(TAssetManifest& a, TPackedImages& p, const std::vector<std::p
         if (s.collisionKind == 1)
             for (const TImage& f : frames) s.maskBits.push_back(DataFile_MaskFromAlpha(f, tolerance));
         else
-            s.maskBits.push_back(DataFile_MaskFromBox(s.width, s.height, s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom));
+            s.maskBits.push_back(
+                DataFile_MaskFromBox(s.width, s.height, s.bboxLeft, s.bboxTop, s.bboxRight, s.bboxBottom));
         s.masks = int32_t(s.maskBits.size());
     }
     s.frames.assign(size_t(count), -1);
-    for (int f = 0; f < count; ++f) p.items.push_back({std::move(frames[size_t(f)]), 0, a.sprites.size() - 1, size_t(f)});
+    for (int f = 0; f < count; ++f)
+        p.items.push_back({std::move(frames[size_t(f)]), 0, a.sprites.size() - 1, size_t(f)});
     return true;
 }
 
-bool Packed_Font(TAssetManifest& a, TPackedImages& p, const std::vector<std::pair<std::string, std::string>>& keys,
-                 const std::string& baseDir, std::string& why)
+bool Packed_Font(TAssetManifest& a, TPackedImages& p,
+                 const std::vector<std::pair<std::string, std::string>>& keys, const std::string& baseDir,
+                 std::string& why)
 {
     std::string path;
     int px = 0, columns = 16;
     for (const auto& [k, v] : keys) {
-        if (k == "raster") path = v;
+        if (k == "raster")
+            path = v;
         else if ((k == "px" && !Packed_Int(v, px)) || (k == "columns" && !Packed_Int(v, columns)))
             return why = "bad " + k + "=" + v, false;
     }
     TFontDesc& f = a.fonts.back();
     TFontRaster r;
-    if (!DataFile_RasteriseFont(Packed_Path(baseDir, path), px, f.first, uint32_t(std::max(f.last, 0)), columns, r, why))
+    if (!DataFile_RasteriseFont(Packed_Path(baseDir, path), px, f.first, uint32_t(std::max(f.last, 0)),
+                                columns, r, why))
         return false;
     f.glyphs.clear();
     for (const TFontRasterGlyph& g : r.glyphs) {
@@ -116,9 +127,10 @@ bool DataFile_PackedAssetLine(TAssetManifest& a, TPackedImages& p, const std::ve
 {
     handled = false;
     if (t.size() < 2 || (t[0] != "sprite" && t[0] != "bgnd" && t[0] != "font")) return false;
-    const std::vector<std::string> own = t[0] == "sprite" ? std::vector<std::string>{"image", "count", "tolerance"}
-                                         : t[0] == "bgnd" ? std::vector<std::string>{"image"}
-                                                          : std::vector<std::string>{"raster", "px", "columns"};
+    const std::vector<std::string> own =
+        t[0] == "sprite" ? std::vector<std::string>{"image", "count", "tolerance"}
+        : t[0] == "bgnd" ? std::vector<std::string>{"image"}
+                         : std::vector<std::string>{"raster", "px", "columns"};
     std::vector<std::pair<std::string, std::string>> keys;
     bool boxGiven = false, masksGiven = false;
     const std::vector<std::string> rest = Packed_Split(t, own, keys, boxGiven, masksGiven);
@@ -168,11 +180,15 @@ bool DataFile_PlacePackedImages(TPackedImages& p, TAssetManifest& a, std::vector
         }
         const int16_t w = int16_t(img.width), h = int16_t(img.height);
         const int32_t entry = int32_t(pages.size());
-        pages.push_back({int16_t(at.x), int16_t(at.y), w, h, 0, 0, w, h, w, h, int16_t(firstTexture + size_t(at.page))});
+        pages.push_back(
+            {int16_t(at.x), int16_t(at.y), w, h, 0, 0, w, h, w, h, int16_t(firstTexture + size_t(at.page))});
         const TPackedImages::TItem& item = p.items[i];
-        if (item.kind == 0) a.sprites[item.asset].frames[item.frame] = entry;
-        else if (item.kind == 1) a.backgrounds[item.asset].page = entry;
-        else a.fonts[item.asset].page = entry;
+        if (item.kind == 0)
+            a.sprites[item.asset].frames[item.frame] = entry;
+        else if (item.kind == 1)
+            a.backgrounds[item.asset].page = entry;
+        else
+            a.fonts[item.asset].page = entry;
     }
     for (int page = 0; !encodePages && page < pageCount; ++page) textures.emplace_back();
     for (const TImage& sheet : sheets) {

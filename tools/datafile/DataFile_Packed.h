@@ -29,10 +29,12 @@ struct TPackedImages
 // bounding box from the frames' opaque pixels and their masks from the pictures: one per
 // frame for a precise sprite (collision=1), else one filling the box. handled is false when
 // the line is none of these.
-bool DataFile_PackedAssetLine(TAssetManifest& assets, TPackedImages& packed, const std::vector<std::string>& tokens,
-                              const std::string& baseDir, bool& handled, std::string& why);
+bool DataFile_PackedAssetLine(TAssetManifest& assets, TPackedImages& packed,
+                              const std::vector<std::string>& tokens, const std::string& baseDir,
+                              bool& handled, std::string& why);
 // Packs the images and appends their texture-page entries and page images (PNG) after the
 // given ones, pointing the assets at them; without encodePages the textures stay empty (for
 // reading a manifest's contents). False, with the reason, when an image is larger than a page.
-bool DataFile_PlacePackedImages(TPackedImages& packed, TAssetManifest& assets, std::vector<TTexturePageDesc>& pages,
-                                std::vector<TTextureDesc>& textures, std::string& why, bool encodePages = true);
+bool DataFile_PlacePackedImages(TPackedImages& packed, TAssetManifest& assets,
+                                std::vector<TTexturePageDesc>& pages, std::vector<TTextureDesc>& textures,
+                                std::string& why, bool encodePages = true);

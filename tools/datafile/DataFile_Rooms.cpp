@@ -93,7 +93,8 @@ void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& roo
         c.U32(r.colour);
         c.U32(r.showColour);
         c.I32(r.creationCode);
-        c.U16(uint16_t((r.viewsEnabled ? 1 : 0) | (r.clearViewBackground ? 2 : 0) | (r.clearDisplay ? 0 : 4)));
+        c.U16(
+            uint16_t((r.viewsEnabled ? 1 : 0) | (r.clearViewBackground ? 2 : 0) | (r.clearDisplay ? 0 : 4)));
         c.U16(uint16_t(r.roomVersion));
         const size_t backgrounds = c.ReserveU32(), views = c.ReserveU32(), instances = c.ReserveU32(),
                      tiles = c.ReserveU32();
@@ -121,8 +122,9 @@ void DataFile_WriteROOM(CDataFileWriter& file, const std::vector<TRoomDesc>& roo
             const TRoomViewDesc& v = r.views[n];
             const int32_t w = v.width < 0 ? r.width : v.width, h = v.height < 0 ? r.height : v.height;
             c.PatchLocalOffset(entries[n], uint32_t(c.Pos()));
-            for (int32_t x : {int32_t(v.visible), v.x, v.y, w, h, v.portX, v.portY, v.portWidth < 0 ? w : v.portWidth,
-                              v.portHeight < 0 ? h : v.portHeight, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
+            for (int32_t x :
+                 {int32_t(v.visible), v.x, v.y, w, h, v.portX, v.portY, v.portWidth < 0 ? w : v.portWidth,
+                  v.portHeight < 0 ? h : v.portHeight, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
                 c.I32(x);
         }
         c.PatchLocalOffset(instances, uint32_t(c.Pos()));

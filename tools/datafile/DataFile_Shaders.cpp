@@ -172,8 +172,8 @@ struct TShadersMemberType
     uint32_t columns, rows, size, align;
 };
 constexpr TShadersMemberType kShadersMemberTypes[] = {
-    {"float", 1, 1, 4, 4}, {"vec2", 2, 1, 8, 8}, {"vec3", 3, 1, 12, 16}, {"vec4", 4, 1, 16, 16},
-    {"mat4", 4, 4, 64, 16},
+    {"float", 1, 1, 4, 4},  {"vec2", 2, 1, 8, 8},   {"vec3", 3, 1, 12, 16},
+    {"vec4", 4, 1, 16, 16}, {"mat4", 4, 4, 64, 16},
 };
 
 bool Shaders_Semantic(const std::string& name, std::string& semantic, uint32_t& index)
@@ -184,8 +184,10 @@ bool Shaders_Semantic(const std::string& name, std::string& semantic, uint32_t& 
         index = uint32_t(base.back() - '0');
         base.pop_back();
     }
-    const std::pair<const char*, const char*> known[] = {
-        {"in_Position", "POSITION"}, {"in_Colour", "COLOR"}, {"in_TextureCoord", "TEXCOORD"}, {"in_Normal", "NORMAL"}};
+    const std::pair<const char*, const char*> known[] = {{"in_Position", "POSITION"},
+                                                         {"in_Colour", "COLOR"},
+                                                         {"in_TextureCoord", "TEXCOORD"},
+                                                         {"in_Normal", "NORMAL"}};
     for (const auto& [n, s] : known)
         if (base == n) return semantic = s, true;
     return false;
@@ -216,7 +218,8 @@ bool DataFile_ShaderBlobFromSource(const std::string& source, bool vertexStage, 
                     why = "uniform block " + buffer.name + ": unsupported member type " + w[j];
                     return false;
                 }
-                TShaderBlobDesc::TUniform u{w[j + 1], buffer.slot, 0, type->size, 3, type->columns, type->rows, 0};
+                TShaderBlobDesc::TUniform u{w[j + 1], buffer.slot,   0,          type->size,
+                                            3,        type->columns, type->rows, 0};
                 j += 2;
                 uint32_t align = type->align;
                 if (j + 2 < w.size() && w[j] == "[") {
@@ -240,7 +243,8 @@ bool DataFile_ShaderBlobFromSource(const std::string& source, bool vertexStage, 
             buffer.size = offset;
             out.buffers.push_back(buffer);
             i = j;
-        } else if (vertexStage && w[i] == "layout" && i + 8 < w.size() && w[i + 2] == "location" && w[i + 6] == "in") {
+        } else if (vertexStage && w[i] == "layout" && i + 8 < w.size() && w[i + 2] == "location" &&
+                   w[i + 6] == "in") {
             inputs.emplace_back(uint32_t(std::strtoul(w[i + 4].c_str(), nullptr, 10)), w[i + 8]);
             i += 8;
         }

@@ -116,7 +116,8 @@ bool CDataFileWriter::Build(std::vector<uint8_t>& out, std::string& why)
     std::map<std::string, uint32_t> index;
     for (auto& c : m_chunks)
         for (auto& f : c->m_fixups)
-            if (f.kind == CChunkWriter::FixKind::String && index.emplace(f.text, uint32_t(texts.size())).second)
+            if (f.kind == CChunkWriter::FixKind::String &&
+                index.emplace(f.text, uint32_t(texts.size())).second)
                 texts.push_back(f.text);
     for (const std::string& kept : m_keptTexts)
         if (index.emplace(kept, uint32_t(texts.size())).second) texts.push_back(kept);
@@ -151,7 +152,8 @@ bool CDataFileWriter::Build(std::vector<uint8_t>& out, std::string& why)
         return false;
     }
     m_stringOffsets.clear();
-    for (size_t i = 0; i < texts.size(); ++i) m_stringOffsets[texts[i]] = m_payloadOffsets[strgTag] + recordPos[i] + 4;
+    for (size_t i = 0; i < texts.size(); ++i)
+        m_stringOffsets[texts[i]] = m_payloadOffsets[strgTag] + recordPos[i] + 4;
     // Patch and emit.
     out.clear();
     out.reserve(size_t(pos));
@@ -163,8 +165,12 @@ bool CDataFileWriter::Build(std::vector<uint8_t>& out, std::string& why)
         for (auto& f : c->m_fixups) {
             uint32_t value = 0;
             switch (f.kind) {
-                case CChunkWriter::FixKind::String: value = m_stringOffsets[f.text]; break;
-                case CChunkWriter::FixKind::Local: value = m_payloadOffsets[c->Tag()] + f.value; break;
+                case CChunkWriter::FixKind::String:
+                    value = m_stringOffsets[f.text];
+                    break;
+                case CChunkWriter::FixKind::Local:
+                    value = m_payloadOffsets[c->Tag()] + f.value;
+                    break;
                 case CChunkWriter::FixKind::Chunk:
                     if (!m_payloadOffsets.count(f.tag)) {
                         why = "a chunk offset names a chunk that is not in the file";

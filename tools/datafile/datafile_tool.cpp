@@ -29,7 +29,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "datafile: cannot read %s\n", argv[2]);
             return 1;
         }
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
         std::string text;
         if (dump ? DataFile_Dump(bytes, text, why) : DataFile_Disassemble(bytes, text, why)) {
             std::fwrite(text.data(), 1, text.size(), stdout);

@@ -11,7 +11,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 8) {
-        std::fprintf(stderr, "usage: fontraster <font> <pixel size> <first> <last> <columns> <prefix> <out.cpp>\n");
+        std::fprintf(stderr,
+                     "usage: fontraster <font> <pixel size> <first> <last> <columns> <prefix> <out.cpp>\n");
         return 2;
     }
     TFontRaster r;
@@ -31,10 +32,11 @@ int main(int argc, char** argv)
     std::fprintf(f, "#include \"Files/Font/Font_Builtin.h\"\n\n");
     std::fprintf(f, "const TBuiltinFontGlyph %s_Glyphs[] = {\n", p.c_str());
     for (const TFontRasterGlyph& g : r.glyphs)
-        std::fprintf(f, "    {%u, %d, %d, %d, %d, %d, %d},\n", g.character, g.x, g.y, g.w, g.h, g.shift, g.offset);
+        std::fprintf(f, "    {%u, %d, %d, %d, %d, %d, %d},\n", g.character, g.x, g.y, g.w, g.h, g.shift,
+                     g.offset);
     std::fprintf(f, "};\nconst int %s_GlyphCount = %zu;\n", p.c_str(), r.glyphs.size());
-    std::fprintf(f, "const int %s_Width = %d, %s_Height = %d, %s_LineHeight = %d;\n", p.c_str(), r.width, p.c_str(),
-                 r.height, p.c_str(), r.lineHeight);
+    std::fprintf(f, "const int %s_Width = %d, %s_Height = %d, %s_LineHeight = %d;\n", p.c_str(), r.width,
+                 p.c_str(), r.height, p.c_str(), r.lineHeight);
     std::fprintf(f, "const unsigned char %s_Alpha[] = {", p.c_str());
     for (size_t i = 0; i < r.alpha.size(); ++i) std::fprintf(f, "%s%u,", i % 32 ? "" : "\n    ", r.alpha[i]);
     std::fprintf(f, "\n};\n");

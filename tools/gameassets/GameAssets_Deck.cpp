@@ -42,21 +42,24 @@ struct TDeckGate
     int deck, x0, x1, y0, y1;
 };
 constexpr TDeckGate kDeckGates[] = {
-    {2, 330, 390, 1857, 1912},   {2, 3528, 3588, 2729, 2785}, {3, 1932, 1988, 3370, 3425}, {3, 2731, 2786, 3530, 3586},
-    {3, 6410, 6465, 3690, 3746}, {3, 5372, 5425, 4170, 4224}, {3, 654, 705, 4330, 4383},   {3, 733, 784, 4331, 4382},
-    {3, 4171, 4226, 4489, 4542}, {4, 7052, 7106, 4810, 4867}, {4, 5454, 5505, 4970, 5026}, {4, 1614, 1667, 5930, 5986},
-    {4, 2330, 2388, 5930, 5987}, {4, 3052, 3107, 5930, 5987}, {4, 3690, 3750, 5930, 5986}, {5, 1854, 1908, 6330, 6388},
-    {5, 171, 228, 7130, 7188},   {5, 6972, 7027, 7209, 7267},
+    {2, 330, 390, 1857, 1912},   {2, 3528, 3588, 2729, 2785}, {3, 1932, 1988, 3370, 3425},
+    {3, 2731, 2786, 3530, 3586}, {3, 6410, 6465, 3690, 3746}, {3, 5372, 5425, 4170, 4224},
+    {3, 654, 705, 4330, 4383},   {3, 733, 784, 4331, 4382},   {3, 4171, 4226, 4489, 4542},
+    {4, 7052, 7106, 4810, 4867}, {4, 5454, 5505, 4970, 5026}, {4, 1614, 1667, 5930, 5986},
+    {4, 2330, 2388, 5930, 5987}, {4, 3052, 3107, 5930, 5987}, {4, 3690, 3750, 5930, 5986},
+    {5, 1854, 1908, 6330, 6388}, {5, 171, 228, 7130, 7188},   {5, 6972, 7027, 7209, 7267},
 };
 
 const char* const kDeckCrushers[10] = {
-    "obj_laser_crusher_Up_DownLSFixed",      "obj_laser_crusher_Up_DownRSFixed",     "obj_laser_crusher_DownUpLSFixed",
-    "obj_laser_crusher_Down_UpRSFixed",      "obj_laser_crusher_Down_Up_SingleShort", "obj_laser_crusher_Up_Down_SingleShort",
-    "obj_laser_crusher_Up_Down_Single",      "obj_laser_crusher_Down_Up_Single",      "obj_laser_crusher_Up_Down_SingleLong",
-    "obj_laser_crusher_Down_Up_SingleLong"};
+    "obj_laser_crusher_Up_DownLSFixed",      "obj_laser_crusher_Up_DownRSFixed",
+    "obj_laser_crusher_DownUpLSFixed",       "obj_laser_crusher_Down_UpRSFixed",
+    "obj_laser_crusher_Down_Up_SingleShort", "obj_laser_crusher_Up_Down_SingleShort",
+    "obj_laser_crusher_Up_Down_Single",      "obj_laser_crusher_Down_Up_Single",
+    "obj_laser_crusher_Up_Down_SingleLong",  "obj_laser_crusher_Down_Up_SingleLong"};
 const char* const kDeckFittings[5] = {"obj_1_down__mid_shooter", "obj_1_up__mid_shooter", "obj_flashy2",
                                       "obj_2_down_shooter", "obj_flashy"};
-const char* const kDeckFloors[4] = {"obj_80by80floor", "obj_meteor_floor", "obj_dotty_square", "obj_5by5blocks"};
+const char* const kDeckFloors[4] = {"obj_80by80floor", "obj_meteor_floor", "obj_dotty_square",
+                                    "obj_5by5blocks"};
 
 std::string Deck_Number(double v)
 {
@@ -88,7 +91,8 @@ void Deck_Lay(TDeckRoom& room, int d)
     room.Area("Walking_Level" + n, "obj_walking_mask_" + n, 40, top + 40, kRoomWidth - 40, bottom - 40);
     const int runwayX[3] = {300, 2400, 5200};
     for (int r = 0; r < 3; ++r) {
-        room.Area("Landing_Level" + n, "obj_landing_mask_" + n, runwayX[r], mid + 100, runwayX[r] + 512, mid + 228);
+        room.Area("Landing_Level" + n, "obj_landing_mask_" + n, runwayX[r], mid + 100, runwayX[r] + 512,
+                  mid + 228);
         room.Add("Deck_Art", {runwayX[r], mid + 100, "obj_runway_top", 4, 4});
     }
     // Drop-through: W dives the ship under the deck here, S brings it back.
@@ -102,7 +106,8 @@ void Deck_Lay(TDeckRoom& room, int d)
     // goes in when he touches the strip, and comes out 10 pixels left of where he went in; his
     // box is 8 pixels wide, so there he is clear of a strip this narrow from whichever side he
     // came, and a wider trigger (the whole hut) would take him straight back in.
-    const std::string hut = d == 0 ? "obj_scientist_hut_lvl1" : "obj_scientist_hut_lvl" + std::to_string(d + 1);
+    const std::string hut =
+        d == 0 ? "obj_scientist_hut_lvl1" : "obj_scientist_hut_lvl" + std::to_string(d + 1);
     for (int h = 0; h < 6; ++h) {
         const int hx = 700 + h * 1100 + (h >= 3 ? 150 : 0), hy = mid - 200 + (h % 2) * 420;
         room.Add("Deck_Art", {hx, hy, hut});
@@ -131,8 +136,9 @@ bool GameAssets_WriteDeckRoom(const std::string& outDir, std::string& why)
 {
     TDeckRoom room;
     // The per-deck layers first, in the order the game names them; they start hidden.
-    const char* const kinds[7] = {"LevelDrops2Below_Level", "BoostersSlowDown_Level", "BoostersSpeedUP_Level", "Walls_Level",
-                                  "Entrance_Level", "Landing_Level", "Walking_Level"};
+    const char* const kinds[7] = {
+        "LevelDrops2Below_Level", "BoostersSlowDown_Level", "BoostersSpeedUP_Level", "Walls_Level",
+        "Entrance_Level",         "Landing_Level",          "Walking_Level"};
     for (const char* k : kinds)
         for (int d = 1; d <= 5; ++d) room.layerOrder.push_back(k + std::string("0") + std::to_string(d));
     for (const std::string& l : room.layerOrder) room.layers[l];
@@ -140,12 +146,14 @@ bool GameAssets_WriteDeckRoom(const std::string& outDir, std::string& why)
     room.Add("Actors", {556, 979, "obj_player"});
     for (int d = 0; d < 5; ++d) Deck_Lay(room, d);
 
-    std::string m = "# Generated by gameassets: the deck room, room 1.\n"
-                    "room rm_game width=" + std::to_string(kRoomWidth) + " height=" + std::to_string(kRoomHeight) +
-                    " speed=60 views=1 version=2 colour=0\n"
-                    "# View 0 follows the ship on a camera of its own; the port is 800 x 600.\n"
-                    "view 0 visible=1 x=0 y=0 w=800 h=600 px=0 py=0 pw=800 ph=600 hborder=400 vborder=300 "
-                    "hspeed=-1 vspeed=-1 object=obj_player\n";
+    std::string m =
+        "# Generated by gameassets: the deck room, room 1.\n"
+        "room rm_game width=" +
+        std::to_string(kRoomWidth) + " height=" + std::to_string(kRoomHeight) +
+        " speed=60 views=1 version=2 colour=0\n"
+        "# View 0 follows the ship on a camera of its own; the port is 800 x 600.\n"
+        "view 0 visible=1 x=0 y=0 w=800 h=600 px=0 py=0 pw=800 ph=600 hborder=400 vborder=300 "
+        "hspeed=-1 vspeed=-1 object=obj_player\n";
     int id = 100100, layerId = 10;
     std::string instances;
     for (const std::string& name : room.layerOrder) {
@@ -154,17 +162,19 @@ bool GameAssets_WriteDeckRoom(const std::string& outDir, std::string& why)
         std::string ids;
         for (const TDeckInstance& i : room.layers[name]) {
             ids += (ids.empty() ? "" : ",") + std::to_string(id);
-            instances += "instance " + std::to_string(i.x) + " " + std::to_string(i.y) + " " + i.object + " " +
-                         std::to_string(id) + (i.xscale != 1 ? " xscale=" + Deck_Number(i.xscale) : "") +
+            instances += "instance " + std::to_string(i.x) + " " + std::to_string(i.y) + " " + i.object +
+                         " " + std::to_string(id) +
+                         (i.xscale != 1 ? " xscale=" + Deck_Number(i.xscale) : "") +
                          (i.yscale != 1 ? " yscale=" + Deck_Number(i.yscale) : "") + "\n";
             ++id;
         }
-        m += "layer " + name + " id=" + std::to_string(layerId++) + " type=instances depth=" + std::to_string(depth) +
-             " visible=" + (perDeck ? "0" : "1") + (ids.empty() ? "" : " instances=" + ids) + "\n";
+        m += "layer " + name + " id=" + std::to_string(layerId++) +
+             " type=instances depth=" + std::to_string(depth) + " visible=" + (perDeck ? "0" : "1") +
+             (ids.empty() ? "" : " instances=" + ids) + "\n";
     }
     const int stars = GameAssets_SpriteIndex("spr_black_background");
-    m += "layer Black_Background id=" + std::to_string(layerId) + " type=background depth=1000 sprite=" +
-         std::to_string(stars) + " htile=1 vtile=1\n";
+    m += "layer Black_Background id=" + std::to_string(layerId) +
+         " type=background depth=1000 sprite=" + std::to_string(stars) + " htile=1 vtile=1\n";
     m += instances;
     return GameAssets_WriteText(outDir + "/deck_room.manifest", m, why);
 }

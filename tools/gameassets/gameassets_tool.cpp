@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     }
     const std::string out = argv[1];
     std::string why;
-    if (!GameAssets_WriteSprites(out, why) || !GameAssets_WriteSounds(out, why) || !GameAssets_WriteDeckRoom(out, why)) {
+    if (!GameAssets_WriteSprites(out, why) || !GameAssets_WriteSounds(out, why) ||
+        !GameAssets_WriteDeckRoom(out, why)) {
         std::fprintf(stderr, "gameassets: %s\n", why.c_str());
         return 1;
     }

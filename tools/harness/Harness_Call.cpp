@@ -221,7 +221,8 @@ bool Harness_ParseArg(const std::string& word, RValue* out, std::string& why)
     if (Harness_QuotedAt(word, 0)) {
         std::string text;
         if (!Harness_Unquote(word, text)) {
-            why = "bad argument '" + word + "' (s\"TEXT\" takes the escapes \\\" \\\\ \\n \\t and ends at its quote)";
+            why = "bad argument '" + word +
+                  "' (s\"TEXT\" takes the escapes \\\" \\\\ \\n \\t and ends at its quote)";
             return false;
         }
         RValue_CreateStringBytes(out, text.data(), static_cast<int32_t>(text.size()));

@@ -29,19 +29,18 @@ void Zvcall_Print(const THarnessResult& r)
 // command line zvcall does not take (status 2).
 int Zvcall_Usage(bool asked)
 {
-    std::fprintf(
-        asked ? stdout : stderr,
-        "usage: zvcall [--game FILE] [NAME [ARG ...] | =NAME]\n"
-        "       zvcall --help | -h\n"
-        "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, s\"TEXT\" string\n"
-        "       (escapes \\\" \\\\ \\n \\t), u undefined, n null,\n"
-        "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
-        "  =NAME prints a built-in constant or built-in variable (NAME[INDEX] for an array one)\n"
-        "  with no NAME, one line at a time is read from standard input: a call, =NAME,\n"
-        "  \"@step N\" (N frame steps of the game), \"@self ID\" (self becomes that instance),\n"
-        "  \"@instance OBJECT N\" (self becomes the object's N-th instance) or \"@env NAME TEXT\"\n"
-        "  results go to standard output, one line a call (\"unknown\" for a line of a table that\n"
-        "  could not run); errors and the runtime's console text go to standard error\n");
+    std::fprintf(asked ? stdout : stderr,
+                 "usage: zvcall [--game FILE] [NAME [ARG ...] | =NAME]\n"
+                 "       zvcall --help | -h\n"
+                 "  ARG: r:NUM real, i:NUM int32, l:NUM int64, b:0|1 bool, s:TEXT string, s\"TEXT\" string\n"
+                 "       (escapes \\\" \\\\ \\n \\t), u undefined, n null,\n"
+                 "       a:ITEM,ITEM|ITEM array (rows split at '|', items at ','; each item an ARG)\n"
+                 "  =NAME prints a built-in constant or built-in variable (NAME[INDEX] for an array one)\n"
+                 "  with no NAME, one line at a time is read from standard input: a call, =NAME,\n"
+                 "  \"@step N\" (N frame steps of the game), \"@self ID\" (self becomes that instance),\n"
+                 "  \"@instance OBJECT N\" (self becomes the object's N-th instance) or \"@env NAME TEXT\"\n"
+                 "  results go to standard output, one line a call (\"unknown\" for a line of a table that\n"
+                 "  could not run); errors and the runtime's console text go to standard error\n");
     return asked ? 0 : 2;
 }
 
@@ -63,7 +62,8 @@ int main(int argc, char** argv)
     // No built-in name starts with '-': every such word is an option.
     while (first < argc && argv[first][0] == '-') {
         const char* option = argv[first];
-        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-help") == 0 || std::strcmp(option, "-h") == 0)
+        if (std::strcmp(option, "--help") == 0 || std::strcmp(option, "-help") == 0 ||
+            std::strcmp(option, "-h") == 0)
             return Zvcall_Usage(true);
         if (std::strcmp(option, "--game") != 0) {
             std::fprintf(stderr, "zvcall: unknown option '%s'\n", option);

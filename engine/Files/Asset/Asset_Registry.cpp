@@ -21,8 +21,8 @@ bool Asset_FindByName(const char* name, RValue* result)
     RValue_SetReal(result, -1);
     if (!name) return false;
     using FindFn = int (*)(const char*);
-    static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find, Audio_FindSoundIndex,
-                                         Background_Find, Path_Find,  Font_Find,   TimeLine_Find,
+    static const FindFn kRegistries[] = {Sprite_Find,     Sound_Find, Object_Find,      Audio_FindSoundIndex,
+                                         Background_Find, Path_Find,  Font_Find,        TimeLine_Find,
                                          Script_Find,     Room_Find,  Shader_FindByName};
     for (FindFn find : kRegistries) {
         const int index = find(name);
@@ -51,10 +51,10 @@ int Asset_FindType(const char* name)
         FindFn find;
         int type;
     };
-    static const TKind kKinds[] = {{Object_Find, 0},     {Sprite_Find, 1},   {Sound_Find, 2},
-                                   {Audio_FindSoundIndex, 2}, {Background_Find, 4}, {Path_Find, 5},
-                                   {Font_Find, 7},       {TimeLine_Find, 8}, {Script_Find, 6},
-                                   {Room_Find, 3},       {Shader_FindByName, 10}};
+    static const TKind kKinds[] = {
+        {Object_Find, 0},     {Sprite_Find, 1}, {Sound_Find, 2},        {Audio_FindSoundIndex, 2},
+        {Background_Find, 4}, {Path_Find, 5},   {Font_Find, 7},         {TimeLine_Find, 8},
+        {Script_Find, 6},     {Room_Find, 3},   {Shader_FindByName, 10}};
     for (const TKind& kind : kKinds)
         if (kind.find(name) >= 0) return kind.type;
     return -1;

@@ -56,7 +56,10 @@ public:
     }
     // Hands the asset over to the caller, leaving the slot empty (its name stays); null for an
     // empty slot. For registries that keep their own storage but read their chunk with LoadList.
-    std::unique_ptr<T> Take(int index) { return InRange(index) ? std::move(m_assets[size_t(index)]) : nullptr; }
+    std::unique_ptr<T> Take(int index)
+    {
+        return InRange(index) ? std::move(m_assets[size_t(index)]) : nullptr;
+    }
     // Fills a slot inside the table (an empty one keeps the name it has); false outside it.
     bool Put(int index, std::unique_ptr<T> asset)
     {

@@ -129,8 +129,8 @@ void CBackground::CreateFromColour(int32_t width, int32_t height, uint32_t colou
     AdoptBitmap(std::make_unique<CBitmap32>(width, height, colour));
 }
 
-void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2, int32_t kind,
-                                 bool preload)
+void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1, uint32_t colour2,
+                                 int32_t kind, bool preload)
 {
     Clear();
     m_preload = preload;
@@ -161,7 +161,8 @@ void CBackground::CreateFromPixels(const uint32_t* pixels, int32_t width, int32_
                                    bool smooth, bool preload, bool keepAlpha)
 {
     const std::unique_ptr<IBitmapLoader> loader(BitmapLoader_Create(pixels, width, height));
-    const std::unique_ptr<TBitmap> image(loader && loader->GetImageCount() > 0 ? loader->GetImage(0) : nullptr);
+    const std::unique_ptr<TBitmap> image(loader && loader->GetImageCount() > 0 ? loader->GetImage(0)
+                                                                               : nullptr);
     if (!image) {
         Clear();
         return;
@@ -169,17 +170,19 @@ void CBackground::CreateFromPixels(const uint32_t* pixels, int32_t width, int32_
     CreateFromBitmap(*image, transparent, smooth, preload, keepAlpha);
 }
 
-bool CBackground::DecodeImage(const char* name, const uint8_t* bytes, size_t size, bool transparent, bool smooth,
-                              bool preload, bool keepAlpha)
+bool CBackground::DecodeImage(const char* name, const uint8_t* bytes, size_t size, bool transparent,
+                              bool smooth, bool preload, bool keepAlpha)
 {
     int w = -1, h = -1;
     if (JPEG_IsJPEG(bytes, size)) {
         const std::vector<uint32_t> px = JPEG_Decode(bytes, size, w, h);
-        if (!px.empty()) return CreateFromPixels(px.data(), w, h, transparent, smooth, preload, keepAlpha), true;
+        if (!px.empty())
+            return CreateFromPixels(px.data(), w, h, transparent, smooth, preload, keepAlpha), true;
     }
     if (GIF_IsGIF(bytes, size)) {
         const std::vector<uint32_t> px = GIF_Decode(bytes, size, w, h);
-        if (!px.empty()) return CreateFromPixels(px.data(), w, h, transparent, smooth, preload, keepAlpha), true;
+        if (!px.empty())
+            return CreateFromPixels(px.data(), w, h, transparent, smooth, preload, keepAlpha), true;
     }
     static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
     if (bytes && size >= 4 && std::memcmp(bytes, kPng, 4) == 0) {
@@ -200,7 +203,8 @@ bool CBackground::LoadFromFile(const char* name, bool transparent, bool smooth, 
     if (!bytes && name) bytes = LoadSave_ReadBundleFile(name, &size);
     FreeTexture();
     if (bytes) {
-        DecodeImage(name, reinterpret_cast<const uint8_t*>(bytes), size, transparent, smooth, preload, keepAlpha);
+        DecodeImage(name, reinterpret_cast<const uint8_t*>(bytes), size, transparent, smooth, preload,
+                    keepAlpha);
         MemoryManager::Free(bytes);
     }
     return true;
@@ -229,7 +233,8 @@ bool CBackground::MakeBitmapFromPage()
     if (m_bitmap || !m_page || m_page->w <= 0 || m_page->h <= 0) return false;
     const TPageEntry before = *m_page;
     TPixelBlock block;
-    if (!GR_D3D_GetTexturePixels(GR_Texture_GetGPUTexture(before.tp), before.x, before.y, before.w, before.h, block))
+    if (!GR_D3D_GetTexturePixels(GR_Texture_GetGPUTexture(before.tp), before.x, before.y, before.w, before.h,
+                                 block))
         return false;
     const float scale = float(before.cropWidth) / float(before.w);
     if (!(scale > 0)) return false;
@@ -241,7 +246,8 @@ bool CBackground::MakeBitmapFromPage()
         for (int32_t col = 0; col < block.width; ++col) {
             const int32_t x = ox + col, y = oy + row;
             if (x < 0 || y < 0 || x >= fullWidth || y >= fullHeight) continue;
-            pixels[size_t(y) * size_t(fullWidth) + size_t(x)] = block.pixels[size_t(row) * size_t(block.width) + size_t(col)];
+            pixels[size_t(y) * size_t(fullWidth) + size_t(x)] =
+                block.pixels[size_t(row) * size_t(block.width) + size_t(col)];
         }
     m_bitmap = std::make_unique<CBitmap32>(pixels.data(), fullWidth, fullHeight);
     m_page = nullptr;

@@ -39,8 +39,8 @@ public:
     // than the largest texture becomes an opaque red one of the clamped size, with a message.
     void CreateFromBitmap(const IBitmap& image, bool transparent, bool smooth, bool preload, bool keepAlpha);
     // The same from width x height pixel words (red in the low byte).
-    void CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool transparent, bool smooth,
-                          bool preload, bool keepAlpha);
+    void CreateFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool transparent,
+                          bool smooth, bool preload, bool keepAlpha);
     // Reads the file (save area first, then the program folder) and decodes it; true in every
     // case: a missing or undecodable file leaves the background empty.
     bool LoadFromFile(const char* name, bool transparent, bool smooth, bool preload, bool keepAlpha);

@@ -44,7 +44,8 @@ const TTileset* Background_Tileset(int32_t index)
         tileset.frames.resize(size_t(count));
         for (size_t n = 0; n < tileset.frames.size(); ++n) {
             const uint8_t* at = b->m_tileFrames + n * 4;
-            tileset.frames[n] = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+            tileset.frames[n] = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 |
+                                        uint32_t(at[3]) << 24);
         }
     }
     return &tileset;
@@ -250,11 +251,11 @@ void Background_DrawTiled(int32_t background, float x, float y, float xscale, fl
     const CBackground* b = Background_Data(background);
     if (!b) return;
     if (b->m_page)
-        GR_TPage_DrawTiled(b->m_page, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height, colour,
-                           alpha);
+        GR_TPage_DrawTiled(b->m_page, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height,
+                           colour, alpha);
     else if (b->m_textureId >= 0)
-        GR_Texture_DrawTiled(b->m_textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width, height,
-                             colour, alpha);
+        GR_Texture_DrawTiled(b->m_textureId, 0, 0, x, y, xscale, yscale, tileX, tileY, left, top, width,
+                             height, colour, alpha);
 }
 
 void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
@@ -284,9 +285,9 @@ void Background_DrawGeneral(int32_t background, float left, float top, float wid
     if (!b) return;
     const float radians = angle * 3.14159265f / 180.0f;
     if (b->m_page)
-        GR_TPage_DrawGeneral(b->m_page, left, top, width, height, x, y, xscale, yscale, radians, c1, c2, c3, c4,
-                             alpha);
+        GR_TPage_DrawGeneral(b->m_page, left, top, width, height, x, y, xscale, yscale, radians, c1, c2, c3,
+                             c4, alpha);
     else if (b->m_textureId >= 0)
-        GR_Texture_DrawGeneral(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, c1, c2,
-                               c3, c4, alpha);
+        GR_Texture_DrawGeneral(b->m_textureId, left, top, width, height, x, y, xscale, yscale, radians, c1,
+                               c2, c3, c4, alpha);
 }

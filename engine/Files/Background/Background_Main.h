@@ -11,9 +11,9 @@ struct TPageEntry;
 // laid on it.
 struct TTileset
 {
-    int32_t texture = -1;               // own texture, -1 when on a texture page
-    int32_t pageEntry = -1;             // texture-page item index when no page is given
-    const TPageEntry* page = nullptr;   // the page item, when known
+    int32_t texture = -1;              // own texture, -1 when on a texture page
+    int32_t pageEntry = -1;            // texture-page item index when no page is given
+    const TPageEntry* page = nullptr;  // the page item, when known
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t borderX = 0, borderY = 0;
     int32_t columns = 1;
@@ -84,7 +84,8 @@ void Background_DrawTiled(int32_t background, float x, float y, float xscale, fl
 void Background_DrawPart(int32_t background, float left, float top, float width, float height, float x,
                          float y, float xscale, float yscale, uint32_t colour, float alpha);
 void Background_DrawPartTurned(int32_t background, float left, float top, float width, float height, float x,
-                               float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+                               float y, float xscale, float yscale, float angle, uint32_t colour,
+                               float alpha);
 void Background_DrawGeneral(int32_t background, float left, float top, float width, float height, float x,
                             float y, float xscale, float yscale, float angle, uint32_t c1, uint32_t c2,
                             uint32_t c3, uint32_t c4, float alpha);

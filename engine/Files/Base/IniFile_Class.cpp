@@ -221,7 +221,8 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 {
     m_dirty = true;
     if (section && std::strcmp(section, "SYSTEM_COMMAND") == 0) {
-        if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0) Serialize();
+        if (key && value && std::strcmp(key, "INI_FILE_FLUSH") == 0 && std::strcmp(value, "NOW") == 0)
+            Serialize();
         return true;
     }
     if (!section || !key) return false;

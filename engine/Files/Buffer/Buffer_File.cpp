@@ -84,8 +84,10 @@ int IBuffer::LoadFromFile(const char* name, int32_t sourceOffset, int32_t count,
     if (!name || BufferFile_IsUrl(name)) return 0;
     size_t size = 0;
     char* block = nullptr;
-    if (LoadSave_SaveFileExists(name)) block = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_BundleFileExists(name)) block = LoadSave_ReadBundleFile(name, &size);
+    if (LoadSave_SaveFileExists(name))
+        block = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_BundleFileExists(name))
+        block = LoadSave_ReadBundleFile(name, &size);
     if (!block) return 0;
     if (size > size_t(INT32_MAX)) {
         MemoryManager::Free(block);
@@ -111,7 +113,8 @@ int IBuffer::Base64Decode(const char* text, int32_t offset, int32_t count)
     if (!text) return 0;
     const int32_t length = Base64_DecodedLength(text);
     if (length <= 0) return 0;
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kBufferFile_Source, __LINE__, true));
+    auto* block =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(length), kBufferFile_Source, __LINE__, true));
     if (!block) return 0;
     Base64_Decode(text, length, block, false);
     CopyFromMemoryAt(block, length, 0, count, offset);
@@ -124,7 +127,8 @@ void IBuffer::Md5(RValue* out, int32_t offset, int32_t count)
     if (m_size <= 0) return;
     MD5Context context;
     MD5_Init(&context);
-    BufferFile_DigestRuns(*this, offset, count, [&](const uint8_t* p, size_t n) { MD5_Update(&context, p, n); });
+    BufferFile_DigestRuns(*this, offset, count,
+                          [&](const uint8_t* p, size_t n) { MD5_Update(&context, p, n); });
     MD5_Final(&context);
     BufferFile_SetString(out, MD5_DigestText(context));
 }
@@ -134,7 +138,8 @@ void IBuffer::Sha1(RValue* out, int32_t offset, int32_t count)
     if (m_size <= 0) return;
     SHA1Context context;
     SHA1_Reset(&context);
-    BufferFile_DigestRuns(*this, offset, count, [&](const uint8_t* p, size_t n) { SHA1_Input(&context, p, n); });
+    BufferFile_DigestRuns(*this, offset, count,
+                          [&](const uint8_t* p, size_t n) { SHA1_Input(&context, p, n); });
     SHA1_Result(&context);
     BufferFile_SetString(out, SHA1_DigestText(context));
 }
@@ -209,7 +214,8 @@ uint8_t* IBuffer::Decompress(int32_t* outSize)
     if (limit > kBufferFile_InflateCap) limit = kBufferFile_InflateCap;
     const int64_t step = int64_t(m_usedSize) * 2 < 8192 ? 8192 : int64_t(m_usedSize) * 2;
     int64_t capacity = step < limit ? step : limit;
-    auto* out = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), kBufferFile_Source, __LINE__, false));
+    auto* out =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), kBufferFile_Source, __LINE__, false));
     const char* failure = nullptr;
     while (out) {
         z.next_out = out + z.total_out;
@@ -230,7 +236,8 @@ uint8_t* IBuffer::Decompress(int32_t* outSize)
         }
         // Growth only once the output is full, and never past the limit.
         const int64_t grown = capacity + step < limit ? capacity + step : limit;
-        auto* bigger = static_cast<uint8_t*>(MemoryManager::ReAlloc(out, size_t(grown), kBufferFile_Source, __LINE__));
+        auto* bigger =
+            static_cast<uint8_t*>(MemoryManager::ReAlloc(out, size_t(grown), kBufferFile_Source, __LINE__));
         if (!bigger) {
             rc = Z_MEM_ERROR;
             failure = "out of memory";

@@ -103,14 +103,19 @@ int32_t Buffer_Create(int32_t size, int kind, int32_t alignment)
 {
     std::unique_ptr<IBuffer> buffer;
     switch (kind) {
-        case BUFFER_FAST: buffer = std::make_unique<Buffer_Fast>(size, kind, alignment); break;
+        case BUFFER_FAST:
+            buffer = std::make_unique<Buffer_Fast>(size, kind, alignment);
+            break;
         case BUFFER_FIXED:
         case BUFFER_GROW:
         case BUFFER_WRAP:
-        case BUFFER_VBUFFER: buffer = std::make_unique<Buffer_Standard>(size, kind, alignment); break;
+        case BUFFER_VBUFFER:
+            buffer = std::make_unique<Buffer_Standard>(size, kind, alignment);
+            break;
         default:
-            Runtime_Error("Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
-                          "buffer_fast, buffer_vbuffer");
+            Runtime_Error(
+                "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, "
+                "buffer_fast, buffer_vbuffer");
             return -1;
     }
     if (buffer->Size() != size) return -1;  // more than a buffer can hold

@@ -50,9 +50,11 @@ GPUTexture* BufferVertex_Texture(intptr_t texture, bool& ok)
     ok = true;
     const TTextureHandle h = GR_Texture_ResolveHandle(texture);
     switch (h.kind) {
-        case ETextureHandle::None: return nullptr;
+        case ETextureHandle::None:
+            return nullptr;
         case ETextureHandle::Slot:
-        case ETextureHandle::PageEntry: return GR_Texture_GetGPUTexture(h.slot);
+        case ETextureHandle::PageEntry:
+            return GR_Texture_GetGPUTexture(h.slot);
         default:
             // Neither a texture in use nor a live page entry: never followed as an address.
             ok = false;
@@ -64,15 +66,19 @@ GPUTexture* BufferVertex_Texture(intptr_t texture, bool& ok)
 int BufferVertex_PerPrimitive(int primitive)
 {
     switch (primitive) {
-        case kPrimPointList: return 1;
-        case kPrimLineList: return 2;
-        case kPrimTriangleList: return 3;
-        default: return 0;
+        case kPrimPointList:
+            return 1;
+        case kPrimLineList:
+            return 2;
+        case kPrimTriangleList:
+            return 3;
+        default:
+            return 0;
     }
 }
 
-void BufferVertex_CopyToBatch(int primitive, GPUTexture* texture, int32_t format, const uint8_t* data, int count,
-                              int vertexSize)
+void BufferVertex_CopyToBatch(int primitive, GPUTexture* texture, int32_t format, const uint8_t* data,
+                              int count, int vertexSize)
 {
     void* at = GR_D3D_AllocVerts(primitive, texture, format, count);
     if (at) std::memcpy(at, data, size_t(count) * size_t(vertexSize));
@@ -273,7 +279,8 @@ void VertexBuffer_WriteUnchecked(int id, const void* bytes, int size)
     if (!b || b->m_frozen) return;
     const uint32_t vertex = uint32_t(b->m_buildingSize);
     const uint32_t need = uint32_t(size) > vertex ? uint32_t(size) : vertex;
-    if (uint64_t(b->m_capacity) < uint64_t(b->m_length) + need && !BufferVertex_Reserve(*b, need, need)) return;
+    if (uint64_t(b->m_capacity) < uint64_t(b->m_length) + need && !BufferVertex_Reserve(*b, need, need))
+        return;
     std::memcpy(b->m_data + b->m_length, bytes, size_t(size));
     b->m_length += uint32_t(size);
     if (++b->m_elementCount == b->m_elementsPerVertex) {
@@ -367,8 +374,9 @@ void VertexBuffer_Submit(int id, int primitive, intptr_t texture)
     const VertexFormat* f = VertexFormat_Find(b->m_contentFormat);
     if (!f) return BufferVertex_Fatal("vertex_submit: vertex format invalid");
     if (!Shader_GetPending() && !GR_D3D_FormatHasPositionColour(f->m_usageMask))
-        return BufferVertex_Fatal("vertex_submit: vertex format not supported by fixed function emulation (at a "
-                                  "minimum you need position and colour)");
+        return BufferVertex_Fatal(
+            "vertex_submit: vertex format not supported by fixed function emulation (at a "
+            "minimum you need position and colour)");
     const int size = f->m_size;
     const int count = b->StoredVertices(size);
     if (count <= 0) return;
@@ -378,12 +386,13 @@ void VertexBuffer_Submit(int id, int primitive, intptr_t texture)
     if (chunk <= 0) return;
     for (int done = 0; done < count; done += chunk) {
         const int n = count - done < chunk ? count - done : chunk;
-        BufferVertex_CopyToBatch(primitive, t, b->m_contentFormat, b->m_data + size_t(done) * size_t(size), n, size);
+        BufferVertex_CopyToBatch(primitive, t, b->m_contentFormat, b->m_data + size_t(done) * size_t(size), n,
+                                 size);
     }
 }
 
-int32_t VertexBuffer_CreateFromBuffer(const char* name, int32_t buffer, int32_t format, bool ext, int32_t offset,
-                                      int32_t count)
+int32_t VertexBuffer_CreateFromBuffer(const char* name, int32_t buffer, int32_t format, bool ext,
+                                      int32_t offset, int32_t count)
 {
     IBuffer* source = Buffer_Get(buffer);
     if (!source) return BufferVertex_Fatal(name, "specified buffer doesn't exists"), -1;

@@ -141,5 +141,5 @@ int VertexBuffer_ChunkVertices(int primitive, int vertexSize);
 // Buffers made from an engine buffer's bytes (name is the built-in's, for its messages);
 // the new id, else -1 after a fatal error. Without ext the whole used part is taken; with
 // ext count vertices from offset.
-int32_t VertexBuffer_CreateFromBuffer(const char* name, int32_t buffer, int32_t format, bool ext, int32_t offset,
-                                      int32_t count);
+int32_t VertexBuffer_CreateFromBuffer(const char* name, int32_t buffer, int32_t format, bool ext,
+                                      int32_t offset, int32_t count);

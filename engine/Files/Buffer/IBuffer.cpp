@@ -75,16 +75,36 @@ bool IBuffer_Encode(int type, const RValue* value, IBuffer_Encoded& e)
     const auto real = [value] { return value->IsNumber() ? value->Real() : Arg_GetReal(value, 0); };
     switch (type) {
         case BUFFER_U8:
-        case BUFFER_S8: IBuffer_Stage(e, uint8_t(IBuffer_Int32(value))); return true;
-        case BUFFER_U16: IBuffer_Stage(e, uint16_t(IBuffer_UInt32(value))); return true;
-        case BUFFER_S16: IBuffer_Stage(e, uint16_t(uint32_t(IBuffer_Int32(value)))); return true;
-        case BUFFER_U32: IBuffer_Stage(e, IBuffer_UInt32(value)); return true;
-        case BUFFER_S32: IBuffer_Stage(e, IBuffer_Int32(value)); return true;
-        case BUFFER_F16: IBuffer_Stage(e, IBuffer_FloatToHalf(float(real()))); return true;
-        case BUFFER_F32: IBuffer_Stage(e, float(real())); return true;
-        case BUFFER_F64: IBuffer_Stage(e, real()); return true;
-        case BUFFER_BOOL: IBuffer_Stage(e, uint8_t(Arg_GetBool(value, 0) ? 1 : 0)); return true;
-        case BUFFER_U64: IBuffer_Stage(e, Arg_GetInt64(value, 0)); return true;
+        case BUFFER_S8:
+            IBuffer_Stage(e, uint8_t(IBuffer_Int32(value)));
+            return true;
+        case BUFFER_U16:
+            IBuffer_Stage(e, uint16_t(IBuffer_UInt32(value)));
+            return true;
+        case BUFFER_S16:
+            IBuffer_Stage(e, uint16_t(uint32_t(IBuffer_Int32(value))));
+            return true;
+        case BUFFER_U32:
+            IBuffer_Stage(e, IBuffer_UInt32(value));
+            return true;
+        case BUFFER_S32:
+            IBuffer_Stage(e, IBuffer_Int32(value));
+            return true;
+        case BUFFER_F16:
+            IBuffer_Stage(e, IBuffer_FloatToHalf(float(real())));
+            return true;
+        case BUFFER_F32:
+            IBuffer_Stage(e, float(real()));
+            return true;
+        case BUFFER_F64:
+            IBuffer_Stage(e, real());
+            return true;
+        case BUFFER_BOOL:
+            IBuffer_Stage(e, uint8_t(Arg_GetBool(value, 0) ? 1 : 0));
+            return true;
+        case BUFFER_U64:
+            IBuffer_Stage(e, Arg_GetInt64(value, 0));
+            return true;
         case BUFFER_STRING:
         case BUFFER_TEXT: {
             const char* text =
@@ -119,16 +139,21 @@ int IBuffer_SizeOf(int type)
     switch (type) {
         case BUFFER_U8:
         case BUFFER_S8:
-        case BUFFER_BOOL: return 1;
+        case BUFFER_BOOL:
+            return 1;
         case BUFFER_U16:
         case BUFFER_S16:
-        case BUFFER_F16: return 2;
+        case BUFFER_F16:
+            return 2;
         case BUFFER_U32:
         case BUFFER_S32:
-        case BUFFER_F32: return 4;
+        case BUFFER_F32:
+            return 4;
         case BUFFER_F64:
-        case BUFFER_U64: return 8;
-        default: return 0;
+        case BUFFER_U64:
+            return 8;
+        default:
+            return 0;
     }
 }
 
@@ -162,8 +187,10 @@ float IBuffer_HalfToFloat(uint16_t h)
         return sign ? -value : value;
     }
     uint32_t bits;
-    if (exponent == 31) bits = sign | 0x7F800000u | (mantissa << 13);
-    else bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
+    if (exponent == 31)
+        bits = sign | 0x7F800000u | (mantissa << 13);
+    else
+        bits = sign | ((exponent - 15 + 127) << 23) | (mantissa << 13);
     float f;
     std::memcpy(&f, &bits, 4);
     return f;
@@ -205,7 +232,8 @@ bool IBuffer::Allocate(int32_t size)
 {
     if (size < 0 || int64_t(size) > kIBuffer_MaxSize) return false;
     const int32_t allocated = size + m_alignment;
-    auto* raw = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, true));
+    auto* raw =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, true));
     if (!raw) return false;
     FreeStorage();
     m_raw = raw;
@@ -358,10 +386,18 @@ int IBuffer::ReadTypedSlow(int type, double& out)
     const int r = Read(type, &v);
     if (r == 0) {
         switch (v.Kind()) {
-            case VALUE_REAL: out = v.m_real; break;
-            case VALUE_INT32: out = v.m_i32; break;
-            case VALUE_INT64: out = double(v.m_i64); break;
-            default: out = 0; break;
+            case VALUE_REAL:
+                out = v.m_real;
+                break;
+            case VALUE_INT32:
+                out = v.m_i32;
+                break;
+            case VALUE_INT64:
+                out = double(v.m_i64);
+                break;
+            default:
+                out = 0;
+                break;
         }
     }
     RValue_Free(&v);
@@ -472,7 +508,8 @@ bool IBuffer::Resize(int32_t size)
     const int32_t oldSize = m_size;
     const bool oldOwns = m_owns;
     const int32_t allocated = size + m_alignment;
-    auto* raw = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, true));
+    auto* raw =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, true));
     if (!raw) return false;
     const uintptr_t a = uintptr_t(m_alignment);
     uint8_t* data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + a - 1) & ~(a - 1));
@@ -721,7 +758,8 @@ int32_t Buffer_CopyFromMemory(IBuffer* buffer, const void* source, int32_t sourc
     }
     if (n <= 0) return int32_t(to);
     const auto* src = static_cast<const uint8_t*>(source);
-    return int32_t(IBuffer_CopyPieces(buffer->Data(), buffer->Size(), to, src, sourceLength, from, n, buffer));
+    return int32_t(
+        IBuffer_CopyPieces(buffer->Data(), buffer->Size(), to, src, sourceLength, from, n, buffer));
 }
 
 int32_t Buffer_CopyMemoryToMemory(void* destination, int32_t destinationLength, const void* source,

@@ -80,7 +80,8 @@ public:
     // SaveToFile writes the bytes as the save-area file name, whole or not at all; when it
     // cannot, "File <name> was not written: <reason>" goes to the debug console and it is false.
     virtual bool SaveToFile(const char* name, int32_t offset, int32_t count);
-    virtual int LoadFromFile(const char* name, int32_t sourceOffset, int32_t count, int32_t destinationOffset);
+    virtual int LoadFromFile(const char* name, int32_t sourceOffset, int32_t count,
+                             int32_t destinationOffset);
     virtual void Base64Encode(RValue* out, int32_t offset, int32_t count);
     virtual int Base64Decode(const char* text, int32_t offset, int32_t count);
     virtual void Md5(RValue* out, int32_t offset, int32_t count);
@@ -88,7 +89,8 @@ public:
     // A negative size is refused (false); so is one that cannot be held.
     virtual bool Resize(int32_t size);
     virtual void CopyTo(int32_t sourceOffset, int32_t count, IBuffer* destination, int32_t destinationOffset);
-    virtual void Fill(int32_t offset, int32_t size, int type, const RValue* value, int32_t stride, bool zeroGaps);
+    virtual void Fill(int32_t offset, int32_t size, int type, const RValue* value, int32_t stride,
+                      bool zeroGaps);
     virtual void GetSurface(int surface, int mode, int32_t offset, int32_t rowGap);
     virtual void SetSurface(int surface, int32_t offset, int unused);
     // A new engine block the caller frees, or null.
@@ -250,20 +252,38 @@ protected:
         switch (type) {
             case 0:
             case BUFFER_STRING:
-            case BUFFER_TEXT: return false;
+            case BUFFER_TEXT:
+                return false;
             case BUFFER_U8:
-            case BUFFER_S8: *dst = uint8_t(TruncReal(d)); break;
+            case BUFFER_S8:
+                *dst = uint8_t(TruncReal(d));
+                break;
             case BUFFER_U16:
-            case BUFFER_S16: Store(dst, uint16_t(TruncReal(d))); break;
+            case BUFFER_S16:
+                Store(dst, uint16_t(TruncReal(d)));
+                break;
             case BUFFER_U32:
-            case BUFFER_S32: Store(dst, uint32_t(TruncReal(d))); break;
-            case BUFFER_U64: Store(dst, TruncReal(d)); break;
-            case BUFFER_F16: Store(dst, IBuffer_FloatToHalf(float(d))); break;
-            case BUFFER_F32: Store(dst, float(d)); break;
-            case BUFFER_F64: Store(dst, d); break;
-            case BUFFER_BOOL: *dst = d > 0.5 ? 1 : 0; break;
+            case BUFFER_S32:
+                Store(dst, uint32_t(TruncReal(d)));
+                break;
+            case BUFFER_U64:
+                Store(dst, TruncReal(d));
+                break;
+            case BUFFER_F16:
+                Store(dst, IBuffer_FloatToHalf(float(d)));
+                break;
+            case BUFFER_F32:
+                Store(dst, float(d));
+                break;
+            case BUFFER_F64:
+                Store(dst, d);
+                break;
+            case BUFFER_BOOL:
+                *dst = d > 0.5 ? 1 : 0;
+                break;
             // Every number below 14 has a case, so the type is tested only once.
-            default: return false;
+            default:
+                return false;
         }
         m_position = end;
         m_usedSize = end > used ? end : used;
@@ -287,20 +307,42 @@ protected:
     {
         switch (type) {
             case BUFFER_U8:
-            case BUFFER_BOOL: SetInt32(out, raw[0]); break;
-            case BUFFER_S8: SetInt32(out, int8_t(raw[0])); break;
-            case BUFFER_U16: SetInt32(out, Load<uint16_t>(raw)); break;
-            case BUFFER_S16: SetInt32(out, Load<int16_t>(raw)); break;
-            case BUFFER_S32: SetInt32(out, Load<int32_t>(raw)); break;
-            case BUFFER_U32: SetInt64(out, Load<uint32_t>(raw)); break;
-            case BUFFER_U64: SetInt64(out, Load<int64_t>(raw)); break;
-            case BUFFER_F16: SetReal(out, IBuffer_HalfToFloat(Load<uint16_t>(raw))); break;
-            case BUFFER_F32: SetReal(out, Load<float>(raw)); break;
-            case BUFFER_F64: SetReal(out, Load<double>(raw)); break;
+            case BUFFER_BOOL:
+                SetInt32(out, raw[0]);
+                break;
+            case BUFFER_S8:
+                SetInt32(out, int8_t(raw[0]));
+                break;
+            case BUFFER_U16:
+                SetInt32(out, Load<uint16_t>(raw));
+                break;
+            case BUFFER_S16:
+                SetInt32(out, Load<int16_t>(raw));
+                break;
+            case BUFFER_S32:
+                SetInt32(out, Load<int32_t>(raw));
+                break;
+            case BUFFER_U32:
+                SetInt64(out, Load<uint32_t>(raw));
+                break;
+            case BUFFER_U64:
+                SetInt64(out, Load<int64_t>(raw));
+                break;
+            case BUFFER_F16:
+                SetReal(out, IBuffer_HalfToFloat(Load<uint16_t>(raw)));
+                break;
+            case BUFFER_F32:
+                SetReal(out, Load<float>(raw));
+                break;
+            case BUFFER_F64:
+                SetReal(out, Load<double>(raw));
+                break;
             case 0:
             case BUFFER_STRING:
             case BUFFER_TEXT:
-            default: SetReal(out, 0); break;
+            default:
+                SetReal(out, 0);
+                break;
         }
     }
     static void SetInt32(RValue* out, int32_t v)

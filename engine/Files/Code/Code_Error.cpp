@@ -259,8 +259,10 @@ void Error_FatalV(bool framed, const char* format, va_list args)
     // The text is cut at 1023 bytes; vsnprintf never writes past the block.
     char text[1024] = "";
     if (format) std::vsnprintf(text, sizeof text, format, args);
-    if (framed) Error_ReportFatal(text, true);
-    else Error_Show(text, true);
+    if (framed)
+        Error_ReportFatal(text, true);
+    else
+        Error_Show(text, true);
     Error_EndAfterFatal();
 }
 

@@ -25,7 +25,6 @@ int32_t CodeLoad_variGlobalCount = 0, CodeLoad_variInstanceCount = 0;
 constexpr int32_t kCodeLoad_ArgumentsId = 10000000;
 constexpr int32_t kCodeLoad_MaxIndex = 0x0FFFFFFF - 100000;
 
-
 // The chunk as a reader over the image, positioned at its payload.
 bool CodeLoad_Reader(const uint8_t* chunk, uint32_t length, const uint8_t* image, CByteReader& r)
 {
@@ -256,7 +255,8 @@ bool Code_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* image)
         // one stops the load, named with the offset of its first bad instruction.
         std::string why;
         if (!VM_ValidateCode(e.bytecode, e.length, uint32_t(g_loader.strings.size()), why)) {
-            g_debugConsole->Output("CODE: entry %u (%s): %s\n", unsigned(i), name ? name : "<unnamed>", why.c_str());
+            g_debugConsole->Output("CODE: entry %u (%s): %s\n", unsigned(i), name ? name : "<unnamed>",
+                                   why.c_str());
             return false;
         }
     }
@@ -267,11 +267,13 @@ bool Code_ChunkHoldsBytecode(const uint8_t* chunk, uint32_t length, const uint8_
 {
     CByteReader r(nullptr, 0);
     uint32_t count = 0;
-    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4) return false;
+    if (!CodeLoad_Reader(chunk, length, image, r) || !r.ReadU32(count) || count > r.Remaining() / 4)
+        return false;
     CByteReader entry(image, Loader_ImageSize(image));
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t at = 0, nameOffset = 0, codeLength = 0;
-        if (!r.ReadU32(at) || !entry.Seek(at) || !entry.ReadU32(nameOffset) || !entry.ReadU32(codeLength)) return false;
+        if (!r.ReadU32(at) || !entry.Seek(at) || !entry.ReadU32(nameOffset) || !entry.ReadU32(codeLength))
+            return false;
         (void)newFormats;
         if (codeLength > 0) return true;
     }
@@ -371,8 +373,9 @@ bool Variable_LoadChunk(const uint8_t* chunk, uint32_t length, const uint8_t* im
         // Any other id must fit the 28 bits of the operand it is patched into.
         const bool special = scope == -1 && index == kCodeLoad_ArgumentsId;
         const bool fits = index >= 0 && index < kCodeLoad_MaxIndex;
-        if (!special && ((scope == -5 && (!fits || uint32_t(index) >= globals)) ||
-                         (scope == -1 && (!fits || uint32_t(index) >= instances)) || (scope != -6 && !fits))) {
+        if (!special &&
+            ((scope == -5 && (!fits || uint32_t(index) >= globals)) ||
+             (scope == -1 && (!fits || uint32_t(index) >= instances)) || (scope != -6 && !fits))) {
             g_debugConsole->Output("VARI: variable %s has id %d outside its table\n",
                                    name ? name : "<unnamed>", int(index));
             return false;
@@ -408,8 +411,10 @@ void Loader_BindCompiledVariables()
         TCompiledRef** refs = link->m_variableRefs;
         int32_t listed = 0;
         while (refs && refs[listed]) ++listed;
-        for (int32_t i = 0; i < instances && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, kScopeInstance, i);
-        for (int32_t i = 0; i < globals && i < listed; ++i) Variable_FindOrAddId(refs[i]->m_name, kScopeGlobal, i);
+        for (int32_t i = 0; i < instances && i < listed; ++i)
+            Variable_FindOrAddId(refs[i]->m_name, kScopeInstance, i);
+        for (int32_t i = 0; i < globals && i < listed; ++i)
+            Variable_FindOrAddId(refs[i]->m_name, kScopeGlobal, i);
         for (int32_t i = 0; i < listed; ++i)
             if (refs[i]->m_id == -1) refs[i]->m_id = Variable_BuiltIn_Find(refs[i]->m_name);
     }

@@ -372,8 +372,8 @@ RValue* CodeOp_DivOrMod(RValue* lhs, const RValue* rhs, bool remainder)
                 RValue_ReportBadOperands(op, lhs, rhs);
                 break;
             }
-            lhs->m_real = remainder ? CodeOp_RealRemainder(lhs->m_real, rhs->Real())
-                                    : lhs->m_real / rhs->Real();
+            lhs->m_real =
+                remainder ? CodeOp_RealRemainder(lhs->m_real, rhs->Real()) : lhs->m_real / rhs->Real();
             break;
         case VALUE_STRING: {
             const double a = RValue_ToReal(lhs);

@@ -32,8 +32,8 @@ TVMEnv_Word VMEnv_Ptr(const void* p)
 }
 
 // Records the with-statement beside the stack once its words are pushed.
-uint8_t* VMEnv_Record(uint8_t* sp, VMFrame* f, int words, CInstance* self, CInstance* other, CInstance* next = nullptr,
-                      CInstance** block = nullptr, CInstance** cursor = nullptr)
+uint8_t* VMEnv_Record(uint8_t* sp, VMFrame* f, int words, CInstance* self, CInstance* other,
+                      CInstance* next = nullptr, CInstance** block = nullptr, CInstance** cursor = nullptr)
 {
     f->m_with.push_back({f->PosOf(sp), f->m_depth, words, self, other, next, block, cursor});
     return sp;
@@ -98,7 +98,8 @@ void VMEnv_GatherObject(int32_t object, TVMEnv_Found& found)
 }
 
 // Starts the body for the instances found; other becomes the old self.
-uint8_t* VMEnv_Begin(uint8_t* sp, VMFrame* f, uint32_t word, const std::vector<CInstance*>& order, bool withList)
+uint8_t* VMEnv_Begin(uint8_t* sp, VMFrame* f, uint32_t word, const std::vector<CInstance*>& order,
+                     bool withList)
 {
     const size_t n = order.size();
     if (n == 0) {
@@ -118,7 +119,8 @@ uint8_t* VMEnv_Begin(uint8_t* sp, VMFrame* f, uint32_t word, const std::vector<C
         sp = VMEnv_Push(sp, VMEnv_Ptr(order[1]));
         return VMEnv_Record(sp, f, 4, savedSelf, savedOther, order[1]);
     }
-    auto** block = static_cast<CInstance**>(MemoryManager::Alloc(sizeof(CInstance*) * n, __FILE__, __LINE__, true));
+    auto** block =
+        static_cast<CInstance**>(MemoryManager::Alloc(sizeof(CInstance*) * n, __FILE__, __LINE__, true));
     CInstance** cursor;
     if (withList) {
         cursor = VM_CollectWithList(block, f);

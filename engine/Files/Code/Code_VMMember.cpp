@@ -27,10 +27,12 @@ void VMMember_SetUndefined(RValue* v)
 void VMMember_ThrowUnresolved(const VMFrame* f, const TVMRef& r, const char* format, bool reference)
 {
     char message[1024];
-    std::snprintf(message, sizeof message, format, Variable_GetTargetObjectName(r.scope), VM_RefName(f, r), r.id,
-                  r.index);
-    if (reference) JS_ThrowReferenceError(message);
-    else JS_ThrowTypeError(message);
+    std::snprintf(message, sizeof message, format, Variable_GetTargetObjectName(r.scope), VM_RefName(f, r),
+                  r.id, r.index);
+    if (reference)
+        JS_ThrowReferenceError(message);
+    else
+        JS_ThrowTypeError(message);
 }
 
 // The object a container reaches: an object as it is, anything else through ToObject, which
@@ -39,7 +41,8 @@ ZVObjectBase* VMMember_ToObject(const RValue& container, RValue* converted)
 {
     if (ZVObjectBase* object = VM_ObjectOfValue(container)) return object;
     RValue_InitUnset(converted);
-    if (F_JS_ToObject(converted, &container) == kJSDone && converted->Kind() == VALUE_OBJECT && converted->m_obj)
+    if (F_JS_ToObject(converted, &container) == kJSDone && converted->Kind() == VALUE_OBJECT &&
+        converted->m_obj)
         return converted->m_obj;
     RValue_Free(converted);
     RValue_InitUnset(converted);
@@ -50,7 +53,8 @@ ZVObjectBase* VMMember_ToObject(const RValue& container, RValue* converted)
 bool VMMember_IsMissing(const RValue& container)
 {
     const uint32_t k = container.Kind();
-    return k == VALUE_UNSET || k == VALUE_UNDEFINED || ((k == VALUE_OBJECT || k == VALUE_PTR) && !container.m_ptr);
+    return k == VALUE_UNSET || k == VALUE_UNDEFINED ||
+           ((k == VALUE_OBJECT || k == VALUE_PTR) && !container.m_ptr);
 }
 
 // The key of container[key] as an element index; a key that is no number in the range of
@@ -109,9 +113,11 @@ RValue* VMMember_Find(ZVObjectBase* object, const char* name)
 ZVObjectBase* VMMember_ReadTarget(const VMFrame* f, const TVMRef& r, RValue* out, CValueHolder& hold)
 {
     if (VMMember_IsMissing(r.container)) {
-        if (Misc_IgnoreBadRefs()) VMMember_SetUndefined(out);
-        else VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.",
-                                      r.container.Kind() == VALUE_UNSET);
+        if (Misc_IgnoreBadRefs())
+            VMMember_SetUndefined(out);
+        else
+            VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.",
+                                     r.container.Kind() == VALUE_UNSET);
         return nullptr;
     }
     RValue converted;
@@ -141,9 +147,9 @@ CInstance* VM_ObjectAsSelf(ZVObjectBase* object)
 
 const char* VM_RefName(const VMFrame* f, const TVMRef& r)
 {
-    const int32_t table = r.scope == kScopeGlobal ? kScopeGlobal
+    const int32_t table = r.scope == kScopeGlobal                      ? kScopeGlobal
                           : (r.scope == kScopeLocal || r.scope == -12) ? kScopeLocal
-                                                                        : kScopeInstance;
+                                                                       : kScopeInstance;
     return Variable_GetName(f->m_codeName, table, r.id);
 }
 
@@ -171,11 +177,13 @@ bool VM_StoreMember(VMFrame* f, const TVMRef& r, const RValue* value)
 {
     ZVObjectBase* object = VM_ObjectOfValue(r.container);
     if (!object) {
-        if (!Misc_IgnoreBadRefs()) VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.", false);
+        if (!Misc_IgnoreBadRefs())
+            VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.", false);
         return true;
     }
     if (object->m_objectKind == OBJECT_KIND_INSTANCE)
-        return Variable_SetValue_Direct(static_cast<CInstance*>(object), r.id, r.index, const_cast<RValue*>(value));
+        return Variable_SetValue_Direct(static_cast<CInstance*>(object), r.id, r.index,
+                                        const_cast<RValue*>(value));
     CContextScope context(object);
     const char* name = VM_RefName(f, r);
     if (RValue* found = VMMember_Find(object, name)) {
@@ -236,7 +244,8 @@ bool VM_StoreKey(VMFrame* f, TVMRef& r, const RValue* value)
     }
     ZVObjectBase* object = VM_ObjectOfValue(r.container);
     if (!object) {
-        if (!Misc_IgnoreBadRefs()) VMMember_ThrowUnresolved(f, r, "Variable %s[%s](%d, %d) cannot be resolved.", false);
+        if (!Misc_IgnoreBadRefs())
+            VMMember_ThrowUnresolved(f, r, "Variable %s[%s](%d, %d) cannot be resolved.", false);
         return true;
     }
     RValue text;
@@ -247,8 +256,10 @@ bool VM_StoreKey(VMFrame* f, TVMRef& r, const RValue* value)
     RValue found;
     JS_GetProperty(object, &found, name);
     CValueHolder hold = CValueHolder::Adopt(found);
-    if (JS_IsAccessorPair(&found)) JS_CallSetter(object, value, &found);
-    else JS_Put(object, value, name, false);
+    if (JS_IsAccessorPair(&found))
+        JS_CallSetter(object, value, &found);
+    else
+        JS_Put(object, value, name, false);
     return true;
 }
 
@@ -260,8 +271,10 @@ void VM_DeleteMember(VMFrame* f, const TVMRef& r, RValue* result)
     }
     ZVObjectBase* object = VM_ObjectOfValue(r.container);
     if (!object) {
-        if (Misc_IgnoreBadRefs()) RValue_SetReal(result, 0.0);
-        else VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.", false);
+        if (Misc_IgnoreBadRefs())
+            RValue_SetReal(result, 0.0);
+        else
+            VMMember_ThrowUnresolved(f, r, "Variable %s.%s(%d, %d) cannot be resolved.", false);
         return;
     }
     RValue text;

@@ -462,7 +462,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f)
         }
         case VM_TYPE_DEBUG_STRING: {
             // A string of the debugger's expression that runs now (none outside one).
-            const char* text = (word & kVMOperandFollows) ? VM_DebugString(VM_Load<uint32_t>(operand)) : nullptr;
+            const char* text =
+                (word & kVMOperandFollows) ? VM_DebugString(VM_Load<uint32_t>(operand)) : nullptr;
             sp -= 4;
             VM_Store<uint32_t>(sp, text && *text ? VM_StringHandleNew(RefString::CreateFromText(text)) : 0);
             return sp;
@@ -520,7 +521,8 @@ uint8_t* DoPushBuiltin(uint32_t, uint8_t* sp, const uint8_t* operand, VMFrame* f
     if (id < g_builtinVariableCount) {
         // Mended: the getter runs with no instance, which only a game-wide variable's getter
         // takes; a per-instance one leaves the zeroed value instead of reading through null.
-        if (id >= g_builtinInstanceVariableCount) Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
+        if (id >= g_builtinInstanceVariableCount)
+            Variable_BuiltIn_Get(id, nullptr, kVMPush_NoIndexMarker, &out);
     } else {
         VM_Error(f, "DoPushBuiltin :: variable index is out of range %d max is %d", id,
                  g_builtinVariableCount);

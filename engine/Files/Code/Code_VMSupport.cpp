@@ -43,8 +43,8 @@ TVMSupport_LocalsPool& VMSupport_LocalsPool()
 bool VMSupport_Poolable(const ZVObjectBase* o)
 {
     return o->m_objectKind == OBJECT_KIND_PLAIN && o->m_className == kVMSupport_LocalsClass && o->m_slots &&
-           o->m_slotCapacity <= kVMSupport_PoolMaxSlots && !o->m_variables && !o->m_prototype && !o->m_regex &&
-           !o->m_getOwnProperty && !o->m_deleteProperty && !o->m_defineOwnProperty &&
+           o->m_slotCapacity <= kVMSupport_PoolMaxSlots && !o->m_variables && !o->m_prototype &&
+           !o->m_regex && !o->m_getOwnProperty && !o->m_deleteProperty && !o->m_defineOwnProperty &&
            o->m_flags == kObjectFlagExtensible && o->m_initialKind == VALUE_UNSET;
 }
 
@@ -60,10 +60,10 @@ TVMErrorContext* g_vmInnermostContext = nullptr;
 bool g_vmBreakpointsArmed = false;
 
 namespace {
-bool VMBreak_wordsIn = false;    // break words are in the code
-bool VMBreak_suspended = false;  // a restart keeps them out until it is done
-bool VMBreak_watch = false;      // a step asked for
-bool VMBreak_request = false;    // a pause asked for while code runs
+bool VMBreak_wordsIn = false;              // break words are in the code
+bool VMBreak_suspended = false;            // a restart keeps them out until it is done
+bool VMBreak_watch = false;                // a step asked for
+bool VMBreak_request = false;              // a pause asked for while code runs
 std::vector<uintptr_t>& VMBreak_ArmedAt()  // where the break words are, sorted, while they are in
 {
     static std::vector<uintptr_t> at;
@@ -243,7 +243,8 @@ void VM_RemoveAllBreakpoints()
 {
     TVMBreakpoint* table = VMBreak_Table();
     for (int i = 0; i < kVMBreakpoints; ++i)
-        if (table[i].m_address) std::memcpy(const_cast<uint32_t*>(table[i].m_address), &table[i].m_savedWord, 4);
+        if (table[i].m_address)
+            std::memcpy(const_cast<uint32_t*>(table[i].m_address), &table[i].m_savedWord, 4);
     VMBreak_wordsIn = false;
     VMBreak_ArmedAt().clear();
     VMBreak_UpdateArmed();

@@ -140,4 +140,3 @@ bool VM_StepStops(VMFrame* frame, int32_t pc);
 // The expression strings of the compiled expression the debugger runs now (type 7 pushes
 // index them); null outside the table or when none runs.
 const char* VM_DebugString(uint32_t index);
-

@@ -232,7 +232,6 @@ ZVObjectBase* Variable_ScopeHolding(int32_t slot, RValue** found)
     return nullptr;
 }
 
-
 const char* Variable_CodeLocal(const char* codeName, int32_t i)
 {
     if (!codeName) return nullptr;
@@ -596,7 +595,8 @@ std::vector<std::pair<int32_t, const char*>> Variable_ListNames(int32_t scope)
         int32_t cursor = 0, value = 0;
         const char* key = nullptr;
         while (t.instanceMap->Next(&cursor, &key, &value))
-            if (value >= 0 && (size_t(value) >= listed.size() || !listed[size_t(value)])) out.emplace_back(value, key);
+            if (value >= 0 && (size_t(value) >= listed.size() || !listed[size_t(value)]))
+                out.emplace_back(value, key);
         std::sort(out.begin(), out.end());
     }
     return out;

@@ -205,7 +205,8 @@ bool CInstance::CollidePoint(float x, float y, bool precise)
 {
     CollisionInstance_Prepare(this);
     if (IsDestroyed()) return false;
-    if (!(x >= m_bboxLeft && x < m_bboxRight + 1.0f && y >= m_bboxTop && y < m_bboxBottom + 1.0f)) return false;
+    if (!(x >= m_bboxLeft && x < m_bboxRight + 1.0f && y >= m_bboxTop && y < m_bboxBottom + 1.0f))
+        return false;
     const CSprite* sprite = CollisionInstance_MaskSprite(this);
     if (!sprite) return false;
     if (sprite->m_rotatedRectMask && !OBB_ContainsPoint(OBB_FromInstance(this), x, y)) return false;
@@ -266,10 +267,12 @@ bool CInstance::CollideLine(float fx1, float fy1, float fx2, float fy2, bool pre
         y2 += (y2 - y1 + 1) / (x2 - x1 + 1) * (m_bboxRight + 1.0 - x2);
         x2 = m_bboxRight + 1.0;
     }
-    if ((y1 < m_bboxTop && y2 < m_bboxTop) || (y1 >= m_bboxBottom + 1.0 && y2 >= m_bboxBottom + 1.0)) return false;
+    if ((y1 < m_bboxTop && y2 < m_bboxTop) || (y1 >= m_bboxBottom + 1.0 && y2 >= m_bboxBottom + 1.0))
+        return false;
     const CSprite* sprite = CollisionInstance_MaskSprite(this);
     if (!sprite) return false;
-    if (sprite->m_rotatedRectMask && !OBB_IntersectsLine(OBB_FromInstance(this), x1, y1, x2, y2)) return false;
+    if (sprite->m_rotatedRectMask && !OBB_IntersectsLine(OBB_FromInstance(this), x1, y1, x2, y2))
+        return false;
     if (!precise || !(m_instanceFlags & kInstanceFlagPrecise)) return true;
     if (CSkeletonInstance* skeleton = CollisionInstance_Skeleton(this)) {
         // The whole line: the bounding polygons need no clipping to the box.
@@ -282,8 +285,8 @@ bool CInstance::CollideLine(float fx1, float fy1, float fx2, float fy2, bool pre
     CollisionInstance_Box(this, box);
     return sprite->CollideLine(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
                                CollisionInstance_Round(m_y), m_imageXScale, m_imageYScale, m_imageAngle,
-                               CollisionInstance_Round(x1), CollisionInstance_Round(y1), CollisionInstance_Round(x2),
-                               CollisionInstance_Round(y2));
+                               CollisionInstance_Round(x1), CollisionInstance_Round(y1),
+                               CollisionInstance_Round(x2), CollisionInstance_Round(y2));
 }
 
 bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool precise)
@@ -298,7 +301,8 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
     const bool outsideY = cy < m_bboxTop || cy >= m_bboxBottom + 1.0;
     if (outsideX && outsideY) {
         // Beside a corner of the box: the ellipse must hold one of its corners.
-        const int l = std::min(rx1, rx2), r = std::max(rx1, rx2), t = std::min(ry1, ry2), b = std::max(ry1, ry2);
+        const int l = std::min(rx1, rx2), r = std::max(rx1, rx2), t = std::min(ry1, ry2),
+                  b = std::max(ry1, ry2);
         const int xs[2] = {m_bboxLeft, m_bboxRight}, ys[2] = {m_bboxTop, m_bboxBottom};
         bool any = false;
         for (int i = 0; i < 4 && !any; ++i) any = Ellipse_ContainsPoint(l, t, r, b, xs[i & 1], ys[i >> 1]);
@@ -320,8 +324,8 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
     int32_t box[4];
     CollisionInstance_Box(this, box);
     return sprite->CollideEllipse(CollisionInstance_Frame(this), box, CollisionInstance_Round(m_x),
-                                  CollisionInstance_Round(m_y), m_imageXScale, m_imageYScale, m_imageAngle, rx1,
-                                  ry1, rx2, ry2);
+                                  CollisionInstance_Round(m_y), m_imageXScale, m_imageYScale, m_imageAngle,
+                                  rx1, ry1, rx2, ry2);
 }
 
 bool CInstance::CollideInstance(CInstance* other, bool precise)

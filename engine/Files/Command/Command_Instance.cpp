@@ -102,7 +102,8 @@ CInstance* Command_CreateInstanceLayerName(int32_t object, float x, float y, con
 
 void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEvents)
 {
-    if (!instance || !CommandInstance_ObjectExists(object, "Asking to change into non-existing object: ")) return;
+    if (!instance || !CommandInstance_ObjectExists(object, "Asking to change into non-existing object: "))
+        return;
     if (object == instance->m_objectIndex) return;
     if (performEvents && !(instance->m_instanceFlags & kInstanceFlagDestroying)) {
         PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_DESTROY, 0);
@@ -118,7 +119,8 @@ void Command_ChangeInstance(CInstance* instance, int32_t object, bool performEve
 void Command_ChangeAtPosition(float x, float y, int32_t object, bool performEvents)
 {
     if (!CommandInstance_ObjectExists(object, "Asking to change into non-existing object: ")) return;
-    for (CInstance* instance : CommandInstance_At(x, y)) Command_ChangeInstance(instance, object, performEvents);
+    for (CInstance* instance : CommandInstance_At(x, y))
+        Command_ChangeInstance(instance, object, performEvents);
 }
 
 void Command_DestroyInstance(CInstance* instance)

@@ -35,8 +35,8 @@ void CommandMove_Reverse(CInstance* self, bool horizontal, bool vertical)
 bool CommandMove_FreeToward(CInstance* self, float d, bool againstAll)
 {
     const float a = d * kCommandMove_Pi / 180.0f;
-    return CommandMove_Free(self, self->m_x + self->m_speed * std::cos(a), self->m_y - self->m_speed * std::sin(a),
-                            againstAll);
+    return CommandMove_Free(self, self->m_x + self->m_speed * std::cos(a),
+                            self->m_y - self->m_speed * std::sin(a), againstAll);
 }
 
 void CommandMove_BounceAdvanced(CInstance* self, bool stuck, bool againstAll)
@@ -136,12 +136,16 @@ void Command_Wrap(CInstance* self, bool horizontal, bool vertical)
     const float rw = float(room->m_width), rh = float(room->m_height);
     float x = self->m_x, y = self->m_y;
     if (horizontal) {
-        if (self->m_hspeed < 0 && x < 0) x = rw + x + w;
-        else if (self->m_hspeed > 0 && x >= rw) x = x - rw - w;
+        if (self->m_hspeed < 0 && x < 0)
+            x = rw + x + w;
+        else if (self->m_hspeed > 0 && x >= rw)
+            x = x - rw - w;
     }
     if (vertical) {
-        if (self->m_vspeed < 0 && y < 0) y = rh + y + h;
-        else if (self->m_vspeed > 0 && y >= rh) y = y - rh - h;
+        if (self->m_vspeed < 0 && y < 0)
+            y = rh + y + h;
+        else if (self->m_vspeed > 0 && y >= rh)
+            y = y - rh - h;
     }
     self->SetPosition(x, y);
 }
@@ -149,7 +153,8 @@ void Command_Wrap(CInstance* self, bool horizontal, bool vertical)
 void Command_SetSprite(CInstance* self, int32_t sprite)
 {
     if (!Sprite_Exists(sprite)) {
-        Error_ReportFatal(Command_NumberMessage("Setting instance to non-existing sprite: ", sprite).c_str(), false);
+        Error_ReportFatal(Command_NumberMessage("Setting instance to non-existing sprite: ", sprite).c_str(),
+                          false);
         return;
     }
     self->SetSpriteIndex(sprite);

@@ -30,11 +30,16 @@ struct TCommandQuery
 bool CommandQuery_Shape(TCommandQuery& q, CInstance* c)
 {
     switch (q.shape) {
-    case TCommandShape::Point: return c->CollidePoint(q.x1, q.y1, q.precise);
-    case TCommandShape::Rectangle: return c->CollideRectangle(q.x1, q.y1, q.x2, q.y2, q.precise);
-    case TCommandShape::Ellipse: return c->CollideEllipse(q.x1, q.y1, q.x2, q.y2, q.precise);
-    case TCommandShape::Line: return c->CollideLine(q.x1, q.y1, q.x2, q.y2, q.precise);
-    case TCommandShape::Place: return q.self->CollideInstance(c, true);
+        case TCommandShape::Point:
+            return c->CollidePoint(q.x1, q.y1, q.precise);
+        case TCommandShape::Rectangle:
+            return c->CollideRectangle(q.x1, q.y1, q.x2, q.y2, q.precise);
+        case TCommandShape::Ellipse:
+            return c->CollideEllipse(q.x1, q.y1, q.x2, q.y2, q.precise);
+        case TCommandShape::Line:
+            return c->CollideLine(q.x1, q.y1, q.x2, q.y2, q.precise);
+        case TCommandShape::Place:
+            return q.self->CollideInstance(c, true);
     }
     return false;
 }
@@ -255,7 +260,8 @@ CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t tar
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                       bool precise, bool notMe, CDS_List* list)
 {
-    TCommandQuery q = CommandQuery_Make(self, TCommandShape::Rectangle, x1, y1, x2, y2, target, precise, notMe, list);
+    TCommandQuery q =
+        CommandQuery_Make(self, TCommandShape::Rectangle, x1, y1, x2, y2, target, precise, notMe, list);
     CommandQuery_RunWithTree(q, "not sure if this should happen");
     return q.found;
 }
@@ -263,7 +269,8 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe, CDS_List* list)
 {
-    TCommandQuery q = CommandQuery_Make(self, TCommandShape::Ellipse, x1, y1, x2, y2, target, precise, notMe, list);
+    TCommandQuery q =
+        CommandQuery_Make(self, TCommandShape::Ellipse, x1, y1, x2, y2, target, precise, notMe, list);
     CommandQuery_RunByWalk(q);
     return q.found;
 }
@@ -271,7 +278,8 @@ CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                  bool precise, bool notMe, CDS_List* list)
 {
-    TCommandQuery q = CommandQuery_Make(self, TCommandShape::Line, x1, y1, x2, y2, target, precise, notMe, list);
+    TCommandQuery q =
+        CommandQuery_Make(self, TCommandShape::Line, x1, y1, x2, y2, target, precise, notMe, list);
     CommandQuery_RunWithTree(q, "not sure if this should happen");
     return q.found;
 }

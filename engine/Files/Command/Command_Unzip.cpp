@@ -20,7 +20,10 @@ TUnzipLimits CommandUnzip_limits;
 
 struct TCommandUnzipRun
 {
-    TCommandUnzipRun(const char* archive, const char* folder) : archiveName(archive), root(folder ? folder : "") {}
+    TCommandUnzipRun(const char* archive, const char* folder)
+        : archiveName(archive), root(folder ? folder : "")
+    {
+    }
     const char* archiveName;
     const std::string root;
     uint64_t written = 0;  // bytes written for the archive so far
@@ -34,31 +37,32 @@ bool CommandUnzip_WithinLimits(TCommandUnzipRun& run, const zip_stat_t& stat)
     const TUnzipLimits& l = CommandUnzip_limits;
     const unsigned long long size = stat.size;
     if (stat.size > l.entryBytes) {
-        g_debugConsole->Output("UNZIP: %s: %s expands to %llu bytes, more than the %llu one entry may have; not "
-                               "extracted\n",
-                               run.archiveName, stat.name, size, (unsigned long long)l.entryBytes);
+        g_debugConsole->Output(
+            "UNZIP: %s: %s expands to %llu bytes, more than the %llu one entry may have; not "
+            "extracted\n",
+            run.archiveName, stat.name, size, (unsigned long long)l.entryBytes);
         return false;
     }
     const uint64_t packed = (stat.valid & ZIP_STAT_COMP_SIZE) ? std::max<uint64_t>(stat.comp_size, 1) : 1;
     if (stat.size > l.ratioFloor && stat.size / packed > l.ratio) {
-        g_debugConsole->Output("UNZIP: %s: %s expands to %llu bytes from %llu, more than %llu times; not "
-                               "extracted\n",
-                               run.archiveName, stat.name, size, (unsigned long long)packed,
-                               (unsigned long long)l.ratio);
+        g_debugConsole->Output(
+            "UNZIP: %s: %s expands to %llu bytes from %llu, more than %llu times; not "
+            "extracted\n",
+            run.archiveName, stat.name, size, (unsigned long long)packed, (unsigned long long)l.ratio);
         return false;
     }
     if (stat.size > l.totalBytes - std::min(run.written, l.totalBytes)) {
-        g_debugConsole->Output("UNZIP: %s: the archive expands to more than %llu bytes in all; %s and the "
-                               "entries after it are not extracted\n",
-                               run.archiveName, (unsigned long long)l.totalBytes, stat.name);
+        g_debugConsole->Output(
+            "UNZIP: %s: the archive expands to more than %llu bytes in all; %s and the "
+            "entries after it are not extracted\n",
+            run.archiveName, (unsigned long long)l.totalBytes, stat.name);
         run.stopped = true;
         return false;
     }
     return true;
 }
 
-enum class ECommandUnzipResult
-{
+enum class ECommandUnzipResult {
     Written,
     Refused,  // would go through a link already in the folder
     Failed,
@@ -139,7 +143,8 @@ int Command_UnzipFile(const char* zipPath, const char* folder, char* names, int 
         if (slot) slot[0] = 0;
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (run.stopped || zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+        if (run.stopped || zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 ||
+            !(stat.valid & ZIP_STAT_NAME))
             continue;
         // Mended: an entry may not write outside the target folder, and a name is never cut
         // into a different path.

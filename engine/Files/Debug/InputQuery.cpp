@@ -56,16 +56,18 @@ int32_t DialogRequest_Finish(HTTP_REQ_CONTEXT* base, int32_t* asyncMap);
 int32_t DialogRequest_InputResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncMap)
 {
     auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
-    *asyncMap = DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "result", 0.0, r->m_result.c_str(), "value",
-                                        InputQuery_Number(r->m_result), nullptr, "status", double(r->m_status), nullptr);
+    *asyncMap = DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "result", 0.0, r->m_result.c_str(),
+                                        "value", InputQuery_Number(r->m_result), nullptr, "status",
+                                        double(r->m_status), nullptr);
     return DialogRequest_Finish(base, asyncMap);
 }
 int32_t DialogRequest_QuestionResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncMap)
 {
     auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
     const bool yes = r->m_status != 0;
-    *asyncMap = DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "result", 0.0, yes ? "1" : "", "value",
-                                        yes ? 1.0 : 0.0, nullptr, "status", yes ? 1.0 : 0.0, nullptr);
+    *asyncMap =
+        DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "result", 0.0, yes ? "1" : "", "value",
+                                yes ? 1.0 : 0.0, nullptr, "status", yes ? 1.0 : 0.0, nullptr);
     return DialogRequest_Finish(base, asyncMap);
 }
 int32_t DialogRequest_MessageResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncMap)
@@ -76,8 +78,9 @@ int32_t DialogRequest_MessageResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyn
 int32_t DialogRequest_LoginResult(HTTP_REQ_CONTEXT* base, void*, int32_t* asyncMap)
 {
     auto* r = static_cast<DIALOG_REQ_CONTEXT*>(base);
-    *asyncMap = DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "username", 0.0, r->m_result.c_str(),
-                                        "password", 0.0, r->m_password.c_str(), "status", double(r->m_status), nullptr);
+    *asyncMap = DS_CreateMapWithEntries(4, "id", double(r->m_id), nullptr, "username", 0.0,
+                                        r->m_result.c_str(), "password", 0.0, r->m_password.c_str(), "status",
+                                        double(r->m_status), nullptr);
     return DialogRequest_Finish(base, asyncMap);
 }
 
@@ -171,7 +174,8 @@ bool InputQuery_Run(const std::string& caption, const std::string& prompt, const
                     std::string& answer)
 {
     TDialogAnswer reply;
-    if (!Dialog_Run(InputQuery_Request(TDialogKind::Input, caption, prompt, defaultText), reply, InputQuery_Pump))
+    if (!Dialog_Run(InputQuery_Request(TDialogKind::Input, caption, prompt, defaultText), reply,
+                    InputQuery_Pump))
         return false;
     answer = reply.text;
     InputQuery_CutText(answer, kInputQueryMaxText);
@@ -181,7 +185,8 @@ bool InputQuery_Run(const std::string& caption, const std::string& prompt, const
 bool Question_RunModal(const std::string& caption, const std::string& text)
 {
     TDialogAnswer reply;
-    const bool yes = Dialog_Run(InputQuery_Request(TDialogKind::Question, caption, text, ""), reply, InputQuery_Pump);
+    const bool yes =
+        Dialog_Run(InputQuery_Request(TDialogKind::Question, caption, text, ""), reply, InputQuery_Pump);
     InputQuery_PrintFinished(yes);
     return yes;
 }
@@ -213,7 +218,8 @@ bool InputQuery_GetSaveFileName(const std::string& filter, const std::string& na
     return InputQuery_ChooseFile(TDialogKind::SaveFile, filter, name, folder, title, path);
 }
 
-int32_t DialogRequest_NewInput(const std::string& caption, const std::string& prompt, const std::string& defaultText)
+int32_t DialogRequest_NewInput(const std::string& caption, const std::string& prompt,
+                               const std::string& defaultText)
 {
     return DialogRequest_New(TDialogKind::Input, caption, prompt, defaultText, DialogRequest_InputResult);
 }
@@ -265,18 +271,22 @@ void InputQuery_Service()
         if (DIALOG_REQ_CONTEXT* r = DialogRequest_Find(id)) kind = r->m_kind;
     }
     switch (kind) {
-    case TDialogKind::Question:
-        InputQuery_PrintFinished(reply.ok);
-        DialogRequest_Complete(id, reply.ok ? 1 : 0, reply.ok ? "1" : "");
-        break;
-    case TDialogKind::Message: DialogRequest_Complete(id, 1, "OK"); break;
-    case TDialogKind::Login:
-        if (reply.ok)
-            DialogRequest_CompleteLogin(id, reply.text, reply.password);
-        else
-            DialogRequest_CompleteLogin(id, "", "");
-        break;
-    default: DialogRequest_Complete(id, reply.ok ? 1 : 0, reply.ok ? reply.text : std::string()); break;
+        case TDialogKind::Question:
+            InputQuery_PrintFinished(reply.ok);
+            DialogRequest_Complete(id, reply.ok ? 1 : 0, reply.ok ? "1" : "");
+            break;
+        case TDialogKind::Message:
+            DialogRequest_Complete(id, 1, "OK");
+            break;
+        case TDialogKind::Login:
+            if (reply.ok)
+                DialogRequest_CompleteLogin(id, reply.text, reply.password);
+            else
+                DialogRequest_CompleteLogin(id, "", "");
+            break;
+        default:
+            DialogRequest_Complete(id, reply.ok ? 1 : 0, reply.ok ? reply.text : std::string());
+            break;
     }
 }
 

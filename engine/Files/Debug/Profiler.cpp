@@ -16,11 +16,33 @@
 #include <map>
 
 const char* const kProfilePhaseNames[kProfilePhaseCount] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
 };
 
 bool g_profilerActive = false;
@@ -34,8 +56,8 @@ constexpr size_t kProfilerLineSize = 1022;
 
 // The platform names of the operating-system types 0 to 18.
 const char* const kProfilerOSNames[] = {
-    "Win32", "MacOS",      "PSP",  "iOS",  "Android", "Symbian", "Linux", "WinPhone", "Tizen", "Win8Native",
-    "WiiU",  "3DS",        "PSVita", "BB10", "PS4",   "XboxOne", "PS3",   "Xbox360",  "UWP",
+    "Win32", "MacOS", "PSP",    "iOS",  "Android", "Symbian", "Linux", "WinPhone", "Tizen", "Win8Native",
+    "WiiU",  "3DS",   "PSVita", "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",  "UWP",
 };
 
 struct TProfilerState
@@ -191,14 +213,17 @@ std::string Profiler_Report()
     Profiler_DumpLine(out, "%s (%s)", g_runnerSettings.gameFileName.c_str(), osName);
     Profiler_DumpLine(out, "%-30s %d", "Frame Count:", int(p.frameCount));
     Profiler_DumpLine(out, "%-30s %d", "Frame total ms:", int(p.totalFrame / 1000));
-    Profiler_DumpLine(out, "%-30s %.2f", "Average frame time(ms):", Profiler_Per(double(p.totalFrame) / 1000, frames));
-    Profiler_DumpLine(out, "%-30s %.2f", "Average step time(ms):", Profiler_Per(double(p.totalStep) / 1000, frames));
+    Profiler_DumpLine(out, "%-30s %.2f",
+                      "Average frame time(ms):", Profiler_Per(double(p.totalFrame) / 1000, frames));
+    Profiler_DumpLine(out, "%-30s %.2f",
+                      "Average step time(ms):", Profiler_Per(double(p.totalStep) / 1000, frames));
     Profiler_DumpLine(out, "%s", "");
     Profiler_DumpLine(out, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
     for (const TProfilerMerged& m : merged) {
         const double ms = double(m.total) / 1000;
-        Profiler_DumpLine(out, "%-50s %-12.3f %-12.3f %.3f", Profiler_Name(m.key).c_str(), Profiler_Per(ms, frames),
-                          Profiler_Per(ms, double(m.calls)), Profiler_Per(double(m.calls), frames));
+        Profiler_DumpLine(out, "%-50s %-12.3f %-12.3f %.3f", Profiler_Name(m.key).c_str(),
+                          Profiler_Per(ms, frames), Profiler_Per(ms, double(m.calls)),
+                          Profiler_Per(double(m.calls), frames));
     }
     return out;
 }
@@ -388,7 +413,8 @@ void Reset()
 void Dump()
 {
     TProfilerState& p = Profiler_state;
-    g_outputConsole->Output("Dumping profile data to %s\n", (p.dumpPath.empty() ? p.dumpName : p.dumpPath).c_str());
+    g_outputConsole->Output("Dumping profile data to %s\n",
+                            (p.dumpPath.empty() ? p.dumpName : p.dumpPath).c_str());
     Profiler_MakeCodeNames();
     const std::string report = Profiler_Report();
     std::string why;

@@ -15,8 +15,7 @@ constexpr int kProfileKindCode = 1;
 constexpr int kProfileKindPhase = 6;
 
 // The engine phases, in number order; kProfilePhaseNames holds their report names.
-enum EProfilePhase : int32_t
-{
+enum EProfilePhase : int32_t {
     kPhaseHandleCollision,
     kPhaseCollisionInstance,
     kPhaseComputeBoundingBox,

@@ -24,12 +24,12 @@ using DLLBridge_ThunkFnS = const char* (*)(void* proc, const double* reals, cons
 // One defined function. The index in the table is the id the scripts use.
 struct SExternalFunction
 {
-    std::string path;               // where the library was loaded from
-    TLibrary* module = nullptr;     // cleared by DLL_Free
-    std::string name;               // the export asked for
+    std::string path;            // where the library was loaded from
+    TLibrary* module = nullptr;  // cleared by DLL_Free
+    std::string name;            // the export asked for
     void* proc = nullptr;
-    bool decorated = false;         // found only under its stdcall-decorated name
-    int32_t argCount = 0;           // 0 to 16
+    bool decorated = false;  // found only under its stdcall-decorated name
+    int32_t argCount = 0;    // 0 to 16
     bool argIsString[kDLLMaxArguments] = {};
     bool resultIsString = false;
     // The callback hand-over takes four pointers whatever the definition says: a script's call
@@ -43,7 +43,8 @@ std::vector<SExternalFunction> DLLBridge_table;
 
 // What a library's "RegisterCallbacks" export is handed: the engine routines it may call, also
 // from threads of its own, to build maps and post asynchronous events.
-using DLLBridge_RegisterFn = void (*)(void* queueMapEvent, void* createMap, void* mapAddReal, void* mapAddString);
+using DLLBridge_RegisterFn = void (*)(void* queueMapEvent, void* createMap, void* mapAddReal,
+                                      void* mapAddString);
 
 template <typename F>
 void* DLLBridge_Address(F* function)
@@ -160,18 +161,30 @@ template <typename R>
 DLLBridge_ThunkFn<R> DLLBridge_SelectReals(int32_t count)
 {
     switch (count) {
-        case 5: return DLLBridge_RealsOf<R>(std::make_index_sequence<5>());
-        case 6: return DLLBridge_RealsOf<R>(std::make_index_sequence<6>());
-        case 7: return DLLBridge_RealsOf<R>(std::make_index_sequence<7>());
-        case 8: return DLLBridge_RealsOf<R>(std::make_index_sequence<8>());
-        case 9: return DLLBridge_RealsOf<R>(std::make_index_sequence<9>());
-        case 10: return DLLBridge_RealsOf<R>(std::make_index_sequence<10>());
-        case 11: return DLLBridge_RealsOf<R>(std::make_index_sequence<11>());
-        case 12: return DLLBridge_RealsOf<R>(std::make_index_sequence<12>());
-        case 13: return DLLBridge_RealsOf<R>(std::make_index_sequence<13>());
-        case 14: return DLLBridge_RealsOf<R>(std::make_index_sequence<14>());
-        case 15: return DLLBridge_RealsOf<R>(std::make_index_sequence<15>());
-        default: return DLLBridge_RealsOf<R>(std::make_index_sequence<16>());
+        case 5:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<5>());
+        case 6:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<6>());
+        case 7:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<7>());
+        case 8:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<8>());
+        case 9:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<9>());
+        case 10:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<10>());
+        case 11:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<11>());
+        case 12:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<12>());
+        case 13:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<13>());
+        case 14:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<14>());
+        case 15:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<15>());
+        default:
+            return DLLBridge_RealsOf<R>(std::make_index_sequence<16>());
     }
 }
 
@@ -201,8 +214,9 @@ int32_t DLL_Define(const char* name, const char* proc, bool, int32_t argCount, c
 {
     if (!proc) proc = "";
     if (argCount > kDLLMaxArguments || argCount < 0) {
-        g_debugConsole->Output("ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", proc,
-                               argCount);
+        g_debugConsole->Output(
+            "ERROR :: DLL_Define :: function %s has too many parameters (limit 16) - has %d\n", proc,
+            argCount);
         return -1;
     }
     bool kinds[kDLLMaxArguments] = {};
@@ -213,13 +227,15 @@ int32_t DLL_Define(const char* name, const char* proc, bool, int32_t argCount, c
     }
     if (argCount > 4 && anyText) {
         g_debugConsole->Output(
-            "ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n", proc);
+            "ERROR :: DLL_Define :: function %s has more than 4 parameters and they are not all numbers\n",
+            proc);
         return -1;
     }
     std::string path;
     if (!DLL_ResolvePath(name, path)) {
-        g_debugConsole->Output("ERROR :: DLL_Define :: refusing library '%s': only files of the program folder load\n",
-                               name ? name : "");
+        g_debugConsole->Output(
+            "ERROR :: DLL_Define :: refusing library '%s': only files of the program folder load\n",
+            name ? name : "");
         return -1;
     }
     TLibrary* module = DLLBridge_Loaded(path);

@@ -67,7 +67,8 @@ public:
     {
         if (offset > m_size || fixed + 4 > m_size - offset || !Word(offset + fixed, count))
             return Fail(what + ": the record lies outside the file");
-        if (count > (m_size - offset - fixed - 4) / 4) return Fail(what + ": its count runs past the end of the file");
+        if (count > (m_size - offset - fixed - 4) / 4)
+            return Fail(what + ": its count runs past the end of the file");
         return true;
     }
     bool Fail(const std::string& text)
@@ -103,7 +104,8 @@ bool ExtensionMain_ReadFunction(CExtensionMain_Reader& in, uint32_t at, const st
     return true;
 }
 
-bool ExtensionMain_ReadFile(CExtensionMain_Reader& in, uint32_t at, const std::string& what, CExtensionFile& file)
+bool ExtensionMain_ReadFile(CExtensionMain_Reader& in, uint32_t at, const std::string& what,
+                            CExtensionFile& file)
 {
     uint32_t count = 0;
     if (!in.Record(at, 16, count, what)) return false;
@@ -114,7 +116,8 @@ bool ExtensionMain_ReadFile(CExtensionMain_Reader& in, uint32_t at, const std::s
         uint32_t offset = 0;
         in.Word(at + 20 + 4 * i, offset);
         auto fn = std::make_unique<CExtensionFunction>();
-        if (!ExtensionMain_ReadFunction(in, offset, what + " function " + std::to_string(i), *fn)) return false;
+        if (!ExtensionMain_ReadFunction(in, offset, what + " function " + std::to_string(i), *fn))
+            return false;
         file.m_functions.push_back(std::move(fn));
     }
     return true;
@@ -125,7 +128,8 @@ bool ExtensionMain_ReadPackage(CExtensionMain_Reader& in, uint32_t at, const std
 {
     uint32_t count = 0;
     if (!in.Record(at, 12, count, what)) return false;
-    if (!in.Text(at, pkg.m_name, what) || !in.Text(at + 4, pkg.m_second, what) || !in.Text(at + 8, pkg.m_third, what))
+    if (!in.Text(at, pkg.m_name, what) || !in.Text(at + 4, pkg.m_second, what) ||
+        !in.Text(at + 8, pkg.m_third, what))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t offset = 0;
@@ -173,7 +177,8 @@ bool ExtensionMain_RunOne(const CExtensionPackage& pkg, const std::string& name,
     } else {
         char text[1024];
         std::snprintf(text, sizeof text,
-                      init ? "Could not locate initialization function %s" : "Could not locate finalization function %s",
+                      init ? "Could not locate initialization function %s"
+                           : "Could not locate finalization function %s",
                       name.c_str());
         ExtensionMain_Fail(text);
         ok = false;

@@ -68,8 +68,8 @@ void FontClass_CornerIds(uint32_t colours[4])
 }
 
 // The corner colours of a glyph spanning [sum, sum + step) of a line width w.
-void FontClass_Corners(uint32_t out[4], uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float sum, float step,
-                       float w)
+void FontClass_Corners(uint32_t out[4], uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float sum,
+                       float step, float w)
 {
     // A line of no width takes its left-hand colours.
     const double t0 = w != 0 ? double(sum / w) : 0.0, t1 = w != 0 ? double((sum + step) / w) : 0.0;
@@ -156,8 +156,14 @@ CFontQB::CFontQB(int sprite, const char* characters, bool proportional, int sepa
 
 CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId,
                  int texW, int texH, float inset)
-    : m_faceName(name ? name : ""), m_size(size), m_first(first), m_last(last), m_inset(inset),
-      m_textureId(textureId), m_textureWidth(texW), m_textureHeight(texH)
+    : m_faceName(name ? name : ""),
+      m_size(size),
+      m_first(first),
+      m_last(last),
+      m_inset(inset),
+      m_textureId(textureId),
+      m_textureWidth(texW),
+      m_textureHeight(texH)
 {
     for (int c = first; c <= last; ++c) {
         const TFontRect& r = rects[c - first];
@@ -170,9 +176,12 @@ CFontQB::CFontQB(const char* name, float size, const TFontRect* rects, int first
     }
 }
 
-CFontQB::CFontQB(const char* name, float size, const TBuiltinFontGlyph* glyphs, int count, int textureId, int texW,
-                 int texH)
-    : m_faceName(name ? name : ""), m_size(size), m_textureId(textureId), m_textureWidth(texW),
+CFontQB::CFontQB(const char* name, float size, const TBuiltinFontGlyph* glyphs, int count, int textureId,
+                 int texW, int texH)
+    : m_faceName(name ? name : ""),
+      m_size(size),
+      m_textureId(textureId),
+      m_textureWidth(texW),
       m_textureHeight(texH)
 {
     for (int i = 0; i < count; ++i) {
@@ -202,7 +211,11 @@ void CFontQB::FreeTexture()
 }
 
 CFontQB::CFontQB(const char* fileName, float size, bool bold, bool italic, int first, int last)
-    : m_size(size), m_bold(bold), m_italic(italic), m_first(std::max(first, 0)), m_last(std::min(last, 255)),
+    : m_size(size),
+      m_bold(bold),
+      m_italic(italic),
+      m_first(std::max(first, 0)),
+      m_last(std::min(last, 255)),
       m_fileName(fileName ? fileName : "")
 {
     m_faceName = m_fileName;
@@ -234,7 +247,8 @@ bool CFontQB::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, int 
         m_size = float(int32_t(v[1]));
     }
     m_bold = v[2] != 0, m_italic = v[3] != 0;
-    m_first = int32_t(v[4] & 0xFFFF), m_charset = int32_t((v[4] >> 16) & 0xFF), m_antialias = int32_t(v[4] >> 24);
+    m_first = int32_t(v[4] & 0xFFFF), m_charset = int32_t((v[4] >> 16) & 0xFF),
+    m_antialias = int32_t(v[4] >> 24);
     m_last = int32_t(v[5]);
     m_pageOffset = v[6];
     if (m_pageOffset != 0 && (m_pageOffset > size || size - m_pageOffset < 22)) return false;
@@ -311,9 +325,11 @@ bool CFontQB::EmitGlyph(const TFontGlyph& g, float x, float y, float sx, float s
     // The cell with its border: across along the baseline (c, -s), down along (s, c).
     const float a0 = (float(g.offset) - 1) * sx - i, a1 = a0 + float(g.w + 2) * sx + 2 * i;
     const float d0 = -sy - i, d1 = d0 + float(g.h + 2) * sy + 2 * i;
-    const float corners[8] = {x + a0 * c + d0 * s, y - a0 * s + d0 * c, x + a1 * c + d0 * s, y - a1 * s + d0 * c,
-                              x + a1 * c + d1 * s, y - a1 * s + d1 * c, x + a0 * c + d1 * s, y - a0 * s + d1 * c};
-    const float u0 = (px + float(g.x) - 1 - i) * t->texelWidth, v0 = (py + float(g.y) - 1 - i) * t->texelHeight;
+    const float corners[8] = {x + a0 * c + d0 * s, y - a0 * s + d0 * c, x + a1 * c + d0 * s,
+                              y - a1 * s + d0 * c, x + a1 * c + d1 * s, y - a1 * s + d1 * c,
+                              x + a0 * c + d1 * s, y - a0 * s + d1 * c};
+    const float u0 = (px + float(g.x) - 1 - i) * t->texelWidth,
+                v0 = (py + float(g.y) - 1 - i) * t->texelHeight;
     const float u1 = (px + float(g.x + g.w + 1) + i) * t->texelWidth;
     const float v1 = (py + float(g.y + g.h + 1) + i) * t->texelHeight;
     return GR_Texture_EmitQuad(t->texture, corners, u0, v0, u1, v1, colours);
@@ -328,7 +344,8 @@ void CFontQB::DrawLineTransformed(float x, float y, const uint32_t* line, float 
                                   uint32_t colour, float alpha) const
 {
     const float a = angle * 3.14159265f / 180.0f;
-    const float s = std::fabs(angle) < 0.001f ? 0.0f : std::sin(a), c = std::fabs(angle) < 0.001f ? 1.0f : std::cos(a);
+    const float s = std::fabs(angle) < 0.001f ? 0.0f : std::sin(a),
+                c = std::fabs(angle) < 0.001f ? 1.0f : std::cos(a);
     x -= s * sy * float(m_ascenderOffset);
     y -= c * sy * float(m_ascenderOffset);
     const uint32_t word = FontClass_Word(colour, alpha);
@@ -340,8 +357,8 @@ void CFontQB::DrawLineTransformed(float x, float y, const uint32_t* line, float 
         if (!g) continue;
         if (m_sprite >= 0) {
             if (sprite && g->character != ' ')
-                sprite->DrawExt(float(g->w), x + float(g->offset) * sx * c, y - float(g->offset) * sx * s, sx, sy,
-                                angle, colour, alpha);
+                sprite->DrawExt(float(g->w), x + float(g->offset) * sx * c, y - float(g->offset) * sx * s, sx,
+                                sy, angle, colour, alpha);
         } else if (!EmitGlyph(*g, x, y, sx, sy, c, s, colours)) {
             return;
         }
@@ -356,11 +373,13 @@ void CFontQB::DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1
     DrawLineTransformedColour(x, y, line, m_xscale, m_yscale, 0, c1, c2, c3, c4, alpha);
 }
 
-void CFontQB::DrawLineTransformedColour(float x, float y, const uint32_t* line, float sx, float sy, float angle,
-                                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) const
+void CFontQB::DrawLineTransformedColour(float x, float y, const uint32_t* line, float sx, float sy,
+                                        float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                                        float alpha) const
 {
     const float a = angle * 3.14159265f / 180.0f;
-    const float s = std::fabs(angle) < 0.001f ? 0.0f : std::sin(a), c = std::fabs(angle) < 0.001f ? 1.0f : std::cos(a);
+    const float s = std::fabs(angle) < 0.001f ? 0.0f : std::sin(a),
+                c = std::fabs(angle) < 0.001f ? 1.0f : std::cos(a);
     x -= s * sy * float(m_ascenderOffset);
     y -= c * sy * float(m_ascenderOffset);
     const float w = float(TextWidth(line));
@@ -377,8 +396,8 @@ void CFontQB::DrawLineTransformedColour(float x, float y, const uint32_t* line, 
         if (m_sprite >= 0) {
             if (sprite && g->character != ' ')
                 sprite->DrawGeneral(int(g->w), 0, 0, float(sprite->m_width), float(sprite->m_height),
-                                    x + float(g->offset) * c * sx, y - float(g->offset) * s * sx, sx, sy, angle,
-                                    corners[0], corners[1], corners[2], corners[3], alpha);
+                                    x + float(g->offset) * c * sx, y - float(g->offset) * s * sx, sx, sy,
+                                    angle, corners[0], corners[1], corners[2], corners[3], alpha);
         } else {
             for (uint32_t& k : corners) k = FontClass_Word(k, alpha);
             if (cornerIds) FontClass_CornerIds(corners);

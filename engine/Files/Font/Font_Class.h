@@ -41,8 +41,8 @@ public:
     CFontQB(const char* fileName, float size, bool bold, bool italic, int first, int last);
     // A built-in font of rectangles on a texture slot (the slot is the font's to free):
     // characters first..last, shift = width, offset 0.
-    CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId, int texW,
-            int texH, float inset);
+    CFontQB(const char* name, float size, const TFontRect* rects, int first, int last, int textureId,
+            int texW, int texH, float inset);
     // A built-in font of whole glyph records on a texture slot (the slot is the font's to free);
     // the glyphs in ascending character order.
     CFontQB(const char* name, float size, const TBuiltinFontGlyph* glyphs, int count, int textureId, int texW,
@@ -74,8 +74,8 @@ public:
     // word's low 24 bits and alpha 0..1; the corner colours go top-left, top-right,
     // bottom-right, bottom-left; angles in degrees.
     void DrawLine(float x, float y, const uint32_t* line, uint32_t colour, float alpha) const;
-    void DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                        float alpha) const;
+    void DrawLineColour(float x, float y, const uint32_t* line, uint32_t c1, uint32_t c2, uint32_t c3,
+                        uint32_t c4, float alpha) const;
     void DrawLineTransformed(float x, float y, const uint32_t* line, float sx, float sy, float angle,
                              uint32_t colour, float alpha) const;
     void DrawLineTransformedColour(float x, float y, const uint32_t* line, float sx, float sy, float angle,
@@ -86,7 +86,7 @@ public:
     bool m_bold = false, m_italic = false;
     int32_t m_first = 0, m_last = 0;
     int32_t m_charset = 0, m_antialias = 0;  // as stored: 0 when not given, else the value + 1
-    uint32_t m_pageOffset = 0;                // the data file's page entry of the font image
+    uint32_t m_pageOffset = 0;               // the data file's page entry of the font image
     float m_xscale = 1, m_yscale = 1;
     int32_t m_ascenderOffset = 0;
     std::vector<TFontGlyph> m_glyphs;
@@ -94,7 +94,7 @@ public:
     int32_t m_sprite = -1;
     bool m_proportional = false;
     int32_t m_separation = 0;
-    std::string m_fileName;  // fonts made from a font file
+    std::string m_fileName;    // fonts made from a font file
     int32_t m_lineHeight = 0;  // the tallest glyph (the sprite height for sprite fonts)
     float m_inset = 0;         // half-texel outset of the glyph quads
     int32_t m_textureId = -1;  // the font's own texture slot, -1 when none

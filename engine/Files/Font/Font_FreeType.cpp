@@ -31,7 +31,8 @@ int FontFreeType_TextureSize(int cellW, int cellH, int wanted)
 {
     const long a = cellH + 4, b = cellW + 4;
     const int limit = GR_D3D_GetMaxTextureSize() > 0 ? GR_D3D_GetMaxTextureSize() : 16384;
-    const int asked = g_variableGlobals.fontTexturePageSize > 0 ? g_variableGlobals.fontTexturePageSize : 1024;
+    const int asked =
+        g_variableGlobals.fontTexturePageSize > 0 ? g_variableGlobals.fontTexturePageSize : 1024;
     int s = std::max(std::min(asked, limit), int(std::min(std::max(a, b), long(limit))));
     while (s / 2 >= std::max(a, b) && long(s) * s / (a * b) > 4L * wanted) s /= 2;
     return s;
@@ -41,8 +42,10 @@ bool FontFreeType_ReadFile(const std::string& name, std::vector<uint8_t>& out)
 {
     size_t size = 0;
     char* bytes = nullptr;
-    if (LoadSave_SaveFileExists(name)) bytes = LoadSave_ReadSaveFile(name.c_str(), &size);
-    else if (LoadSave_BundleFileExists(name)) bytes = LoadSave_ReadBundleFile(name.c_str(), &size);
+    if (LoadSave_SaveFileExists(name))
+        bytes = LoadSave_ReadSaveFile(name.c_str(), &size);
+    else if (LoadSave_BundleFileExists(name))
+        bytes = LoadSave_ReadBundleFile(name.c_str(), &size);
     if (!bytes) return false;
     out.assign(bytes, bytes + size);
     MemoryManager::Free(bytes);
@@ -70,21 +73,27 @@ void FontFreeType_Rasterise(TFontGlyphCache& c, int index)
     const int w = std::min(c.cellWidth, t->width - slot.x), h = std::min(c.cellHeight, t->height - slot.y);
     if (w <= 0 || h <= 0) return;
     for (int y = 0; y < h; ++y)
-        std::fill_n(t->pixels + size_t(slot.y + y) * size_t(t->width) + size_t(slot.x), size_t(w), 0x00FFFFFFu);
+        std::fill_n(t->pixels + size_t(slot.y + y) * size_t(t->width) + size_t(slot.x), size_t(w),
+                    0x00FFFFFFu);
     FT_Face face = static_cast<FT_Face>(c.face);
     const FT_UInt gi = FT_Get_Char_Index(face, g.character);
     if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT) == 0 &&
         FT_Render_Glyph(face->glyph, c.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
         const FT_Bitmap& bm = face->glyph->bitmap;
         const int top = std::max(0, c.ascender - FontFreeType_Px(face->glyph->metrics.horiBearingY));
-        const int levels = bm.pixel_mode == FT_PIXEL_MODE_GRAY2 ? 3 : bm.pixel_mode == FT_PIXEL_MODE_GRAY4 ? 15 : 0;
+        const int levels = bm.pixel_mode == FT_PIXEL_MODE_GRAY2   ? 3
+                           : bm.pixel_mode == FT_PIXEL_MODE_GRAY4 ? 15
+                                                                  : 0;
         for (int r = 0; r < int(bm.rows) && top + r < h; ++r) {
             const unsigned char* row = bm.buffer + r * bm.pitch;
             for (int k = 0; k < int(bm.width) && k < w; ++k) {
                 unsigned a = 0;
-                if (bm.pixel_mode == FT_PIXEL_MODE_MONO) a = (row[k >> 3] & (0x80 >> (k & 7))) ? 255 : 0;
-                else if (levels) a = unsigned(row[k]) * 255u / unsigned(levels);
-                else a = row[k];
+                if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+                    a = (row[k >> 3] & (0x80 >> (k & 7))) ? 255 : 0;
+                else if (levels)
+                    a = unsigned(row[k]) * 255u / unsigned(levels);
+                else
+                    a = row[k];
                 t->pixels[size_t(slot.y + top + r) * size_t(t->width) + size_t(slot.x + k)] =
                     0x00FFFFFFu | (std::min(a, 255u) << 24);
             }
@@ -103,8 +112,8 @@ TFontGlyphCache::~TFontGlyphCache()
 void TFontGlyphCache::MakeTexture()
 {
     std::vector<uint32_t> clear(size_t(textureSize) * size_t(textureSize), 0x00FFFFFFu);
-    textureId = GR_Texture_CreateFromPixels(textureSize, textureSize, reinterpret_cast<const uint8_t*>(clear.data()),
-                                            clear.size() * 4);
+    textureId = GR_Texture_CreateFromPixels(textureSize, textureSize,
+                                            reinterpret_cast<const uint8_t*>(clear.data()), clear.size() * 4);
     textureGeneration = GR_Texture_TableGeneration();
 }
 
@@ -147,21 +156,24 @@ bool CFontQB::LoadFreeType()
     }
     FT_Library library = static_cast<FT_Library>(Font_RasteriserHandle());
     FT_Face face = nullptr;
-    FT_Error e = library ? FT_New_Memory_Face(library, cache->fileData.data(), FT_Long(cache->fileData.size()), 0, &face)
+    FT_Error e = library ? FT_New_Memory_Face(library, cache->fileData.data(),
+                                              FT_Long(cache->fileData.size()), 0, &face)
                          : FT_Err_Invalid_Library_Handle;
     if (e != 0) {
-        g_debugConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", unsigned(e), int(e),
-                               m_fileName.c_str());
+        g_debugConsole->Output("FreeType :: error = %08x(%d) :: Unable to open font file %s\n", unsigned(e),
+                               int(e), m_fileName.c_str());
         return false;
     }
     cache->face = face;
     if ((e = FT_Set_Char_Size(face, 0, FT_F26Dot6(m_size * 64), 96, 96)) != 0) {
-        g_debugConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", unsigned(e), int(e));
+        g_debugConsole->Output("FreeType :: error = %08x(%d) :: Unable to set font pixel size\n", unsigned(e),
+                               int(e));
         return false;
     }
     if ((e = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) != 0) {
-        g_debugConsole->Output("FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n",
-                               unsigned(e), int(e));
+        g_debugConsole->Output(
+            "FreeType :: error = %08x(%d) :: Unable to select unicode font character map\n", unsigned(e),
+            int(e));
         return false;
     }
     std::vector<std::pair<uint32_t, FT_UInt>> codes;
@@ -170,7 +182,8 @@ bool CFontQB::LoadFreeType()
         if (c < 0x10000) codes.emplace_back(uint32_t(c), gi);
     const FT_Size_Metrics& sm = face->size->metrics;
     const bool kerning = FT_HAS_KERNING(face);
-    const bool hasSpace = std::any_of(codes.begin(), codes.end(), [](const auto& p) { return p.first == 32; });
+    const bool hasSpace =
+        std::any_of(codes.begin(), codes.end(), [](const auto& p) { return p.first == 32; });
     if (!hasSpace && FT_Load_Char(face, 32, FT_LOAD_DEFAULT) == 0) {
         TFontGlyph space;
         space.character = 32;
@@ -215,7 +228,8 @@ bool CFontQB::LoadFreeType()
     const int s = FontFreeType_TextureSize(cache->cellWidth, cache->cellHeight, wanted);
     cache->textureSize = s;
     cache->MakeTexture();
-    const int capacity = std::max(0, (s - 4) / (cache->cellHeight + 2)) * std::max(0, (s - 4) / (cache->cellWidth + 2));
+    const int capacity =
+        std::max(0, (s - 4) / (cache->cellHeight + 2)) * std::max(0, (s - 4) / (cache->cellWidth + 2));
     const int slotCount = std::max(1, std::min(wanted, capacity));
     int x = 2, y = 2;
     for (int i = 0; i < slotCount; ++i) {

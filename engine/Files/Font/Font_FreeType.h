@@ -16,7 +16,7 @@ struct TFontGlyphCache
         int glyph = -1;         // index into the font's glyphs, -1 when empty
         int32_t lastUsed = -1;  // the frame the glyph was last drawn in
     };
-    void* face = nullptr;  // the open face
+    void* face = nullptr;           // the open face
     std::vector<uint8_t> fileData;  // the face reads from it while open
     std::vector<TFontGlyph>* glyphs = nullptr;
     std::vector<int> slotOfGlyph;  // per glyph, its cell or -1

@@ -108,8 +108,8 @@ bool Font_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     CAssetRegistry<CFontQB> list;
     std::string why;
     const bool ok = list.LoadList(
-        chunk, length, image, size, [&](CFontQB& font, uint32_t at) { return font.LoadFromChunk(image, size, at, bv); },
-        why);
+        chunk, length, image, size,
+        [&](CFontQB& font, uint32_t at) { return font.LoadFromChunk(image, size, at, bv); }, why);
     if (!ok) {
         g_debugConsole->Output("FONT: %s\n", why.c_str());
         return false;
@@ -149,7 +149,8 @@ bool Font_ReplaceSprite(int index, int sprite, int first, bool proportional, int
 bool Font_ReplaceSpriteExt(int index, int sprite, const char* characters, bool proportional, int separation)
 {
     if (!FontMain_InRange(index)) return false;
-    FontMain_Registry().fonts[size_t(index)] = std::make_unique<CFontQB>(sprite, characters, proportional, separation);
+    FontMain_Registry().fonts[size_t(index)] =
+        std::make_unique<CFontQB>(sprite, characters, proportional, separation);
     return true;
 }
 

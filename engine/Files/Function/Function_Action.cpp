@@ -72,7 +72,8 @@ CInstance* Action_CreateInstanceMotion(int32_t object, float x, float y, float s
 {
     CRoom* room = Room_Current();
     if (!Object_Find(object)) {
-        Error_ReportFatal(Command_NumberMessage("Creating instance for non-existing object: ", object).c_str(), false);
+        Error_ReportFatal(
+            Command_NumberMessage("Creating instance for non-existing object: ", object).c_str(), false);
         return nullptr;
     }
     CInstance* instance = room ? room->CreateInstance(x, y, object) : nullptr;
@@ -249,7 +250,8 @@ void F_action_create_object_motion(RValue&, CInstance* self, CInstance*, int, RV
 void F_action_create_object_random(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     self = Instance_OfSelf(self);
-    const int32_t objects[4] = {Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3)};
+    const int32_t objects[4] = {Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2),
+                                Arg_GetInt32(a, 3)};
     const float x = ActionMotion_X(self, a, 4), y = ActionMotion_Y(self, a, 5);
     bool any = false;
     for (int32_t o : objects) any = any || Object_Exists(o);

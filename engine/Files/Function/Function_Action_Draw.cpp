@@ -180,7 +180,8 @@ void F_action_draw_text_transformed(RValue&, CInstance* self, CInstance*, int, R
     self = Instance_OfSelf(self);
     const std::string text = ActionDraw_Text(&a[0], true);
     const float x = ActionDraw_X(self, a, 1), y = ActionDraw_Y(self, a, 2);
-    GR_Text_DrawTransformed(x, y, text.c_str(), -1, -1, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4), Arg_GetFloat(a, 5));
+    GR_Text_DrawTransformed(x, y, text.c_str(), -1, -1, Arg_GetFloat(a, 3), Arg_GetFloat(a, 4),
+                            Arg_GetFloat(a, 5));
 }
 void F_action_draw_variable(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
@@ -218,7 +219,8 @@ void F_action_draw_health(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const float x1 = ActionDraw_X(self, a, 0), y1 = ActionDraw_Y(self, a, 1);
     const float x2 = ActionDraw_X(self, a, 2), y2 = ActionDraw_Y(self, a, 3);
     const int32_t backChoice = Arg_GetInt32(a, 4), barChoice = Arg_GetInt32(a, 5);
-    const TActionHealthColours back = ActionDraw_HealthColours(backChoice), bar = ActionDraw_HealthColours(barChoice);
+    const TActionHealthColours back = ActionDraw_HealthColours(backChoice),
+                               bar = ActionDraw_HealthColours(barChoice);
     GR_Draw_Healthbar(x1, y1, x2, y2, float(g_common.health), back.back, bar.low, bar.middle, bar.high, 0,
                       backChoice != 0, true);
 }
@@ -426,7 +428,8 @@ int32_t ActionDraw_Emitter(const RValue* a)
     const int slot = Arg_GetInt32(a, 0);
     ActionDraw_System();
     if (!ActionDraw_SlotInRange(slot, "emitter")) return -1;
-    if (g_actionParticles.emitters[slot] < 0) Error_ReportFatal("The particle emitter must first be created.", false);
+    if (g_actionParticles.emitters[slot] < 0)
+        Error_ReportFatal("The particle emitter must first be created.", false);
     return g_actionParticles.emitters[slot];
 }
 }  // namespace
@@ -467,8 +470,8 @@ void F_action_replace_sprite(RValue&, CInstance*, CInstance*, int, RValue* a)
     const int32_t frames = Arg_GetInt32(a, 2);
     const CSprite* s = Sprite_Data(index);
     if (!ActionDraw_ReplaceChecks(s != nullptr, file)) return;
-    Sprite_Replace(index, file, frames, s->m_precise, s->m_transparent, s->m_smooth, s->m_preload, s->m_xorigin,
-                   s->m_yorigin);
+    Sprite_Replace(index, file, frames, s->m_precise, s->m_transparent, s->m_smooth, s->m_preload,
+                   s->m_xorigin, s->m_yorigin);
 }
 void F_action_replace_sound(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

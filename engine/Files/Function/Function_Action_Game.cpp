@@ -125,14 +125,16 @@ void F_action_if_empty(RValue& r, CInstance* self, CInstance*, int, RValue* a)
     self = Instance_OfSelf(self);
     const float x = ActionGame_X(self, a, 0), y = ActionGame_Y(self, a, 1);
     const int32_t all = Arg_GetInt32(a, 2);
-    ActionGame_Bool(r, self && (all != 0 ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y)));
+    ActionGame_Bool(r,
+                    self && (all != 0 ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y)));
 }
 void F_action_if_collision(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
     self = Instance_OfSelf(self);
     const float x = ActionGame_X(self, a, 0), y = ActionGame_Y(self, a, 1);
     const int32_t all = Arg_GetInt32(a, 2);
-    ActionGame_Bool(r, self && !(all != 0 ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y)));
+    ActionGame_Bool(r,
+                    self && !(all != 0 ? Command_PlaceEmpty(self, x, y, -3) : Command_PlaceFree(self, x, y)));
 }
 void F_action_if_object(RValue& r, CInstance* self, CInstance*, int, RValue* a)
 {
@@ -173,7 +175,8 @@ void F_action_if_aligned(RValue& r, CInstance* self, CInstance*, int, RValue* a)
     self = Instance_OfSelf(self);
     const double h = Arg_GetReal(a, 0), v = Arg_GetReal(a, 1);
     if (!self) return ActionGame_Bool(r, false);
-    if (h > 0 && std::fabs(self->m_x - std::nearbyint(self->m_x / h) * h) >= 0.001) return ActionGame_Bool(r, false);
+    if (h > 0 && std::fabs(self->m_x - std::nearbyint(self->m_x / h) * h) >= 0.001)
+        return ActionGame_Bool(r, false);
     if (v > 0) return ActionGame_Bool(r, std::fabs(self->m_y - std::nearbyint(self->m_y / v) * v) < 0.001);
     ActionGame_Bool(r, true);
 }

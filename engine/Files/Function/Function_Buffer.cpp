@@ -65,10 +65,12 @@ bool FunctionBuffer_VertexRange(const char* name, bool creating, const RValue* a
     if (start < 0 || start >= vb->m_vertexCount)
         return FunctionBuffer_VertexError(name, "Specified start vertex out of range."), false;
     const VertexFormat* format = VertexFormat_Find(vb->m_contentFormat);
-    if (!format || format->m_size <= 0) return FunctionBuffer_VertexError(name, "vertex format is invalid."), false;
+    if (!format || format->m_size <= 0)
+        return FunctionBuffer_VertexError(name, "vertex format is invalid."), false;
     // Only vertices that lie wholly inside the data are copied.
     const int32_t stored = vb->StoredVertices(format->m_size);
-    if (start >= stored) return FunctionBuffer_VertexError(name, "Specified start vertex out of range."), false;
+    if (start >= stored)
+        return FunctionBuffer_VertexError(name, "Specified start vertex out of range."), false;
     if (count > stored - start) count = stored - start;
     out.data = vb->m_data + int64_t(start) * format->m_size;
     out.bytes = int64_t(count) * format->m_size;
@@ -102,7 +104,8 @@ void F_buffer_create(RValue& result, CInstance*, CInstance*, int, RValue* args)
     const int kind = Arg_GetInt32(args, 1);
     const int32_t alignment = Arg_GetInt32(args, 2);
     if (size < 0) return Runtime_Error("buffer_create: Illegal size %d", size);
-    if (alignment < 1 || alignment > 1024) return Runtime_Error("buffer_create: Illegal alignment size %d", alignment);
+    if (alignment < 1 || alignment > 1024)
+        return Runtime_Error("buffer_create: Illegal alignment size %d", alignment);
     const int32_t index = Buffer_Create(size, kind, alignment);
     // A size that cannot be held is as illegal as a negative one.
     if (index < 0 && kind >= BUFFER_FIXED && kind <= BUFFER_VBUFFER)
@@ -141,13 +144,15 @@ void F_buffer_read(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_buffer_poke(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->Poke(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->Poke(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &args[3]);
 }
 
 void F_buffer_peek(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetUndefined(&result);
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->Peek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &result);
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->Peek(Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), &result);
 }
 
 void F_buffer_seek(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -184,8 +189,8 @@ void F_buffer_get_alignment(RValue& result, CInstance*, CInstance*, int, RValue*
 void F_buffer_exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const uint32_t kind = args[0].Kind();
-    const bool named = kind == VALUE_REAL || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
-                       kind == VALUE_BOOL;
+    const bool named = kind == VALUE_REAL || kind == VALUE_STRING || kind == VALUE_INT32 ||
+                       kind == VALUE_INT64 || kind == VALUE_BOOL;
     RValue_SetReal(&result, named && Buffer_Get(Arg_GetInt32(args, 0)) ? 1 : 0);
 }
 
@@ -262,25 +267,29 @@ void F_buffer_load(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_buffer_load_ext(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->LoadFromFile(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->LoadFromFile(Arg_GetString(args, 1), 0, -1, Arg_GetInt32(args, 2));
 }
 
 void F_buffer_load_partial(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     if (IBuffer* b = FunctionBuffer_Arg(args, 0))
-        b->LoadFromFile(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
+        b->LoadFromFile(Arg_GetString(args, 1), Arg_GetInt32(args, 2), Arg_GetInt32(args, 3),
+                        Arg_GetInt32(args, 4));
 }
 
 void F_buffer_md5(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetUndefined(&result);
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->Md5(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->Md5(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
 void F_buffer_sha1(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetUndefined(&result);
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->Sha1(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->Sha1(&result, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2));
 }
 
 void F_buffer_base64_encode(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -303,7 +312,8 @@ void F_buffer_base64_decode(RValue& result, CInstance*, CInstance*, int, RValue*
 
 void F_buffer_base64_decode_ext(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (IBuffer* b = FunctionBuffer_Arg(args, 0)) b->Base64Decode(Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
+    if (IBuffer* b = FunctionBuffer_Arg(args, 0))
+        b->Base64Decode(Arg_GetString(args, 1), Arg_GetInt32(args, 2), -1);
 }
 
 void F_buffer_compress(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -351,21 +361,22 @@ void F_buffer_create_from_vertex_buffer(RValue& result, CInstance*, CInstance*, 
 
 void F_buffer_create_from_vertex_buffer_ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    FunctionBuffer_CreateFromVertices(result, "buffer_create_from_vertex_buffer_ext", args, Arg_GetInt32(args, 3),
-                                      Arg_GetInt32(args, 4));
+    FunctionBuffer_CreateFromVertices(result, "buffer_create_from_vertex_buffer_ext", args,
+                                      Arg_GetInt32(args, 3), Arg_GetInt32(args, 4));
 }
 
 void F_buffer_copy_from_vertex_buffer(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     const char* name = "buffer_copy_from_vertex_buffer";
     TFunctionBuffer_Vertices v;
-    if (!FunctionBuffer_VertexRange(name, false, args, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), v)) return;
+    if (!FunctionBuffer_VertexRange(name, false, args, Arg_GetInt32(args, 1), Arg_GetInt32(args, 2), v))
+        return;
     IBuffer* destination = Buffer_Get(Arg_GetInt32(args, 3));
     if (!destination) return FunctionBuffer_VertexError(name, "Illegal Destination Buffer Index");
     if (v.bytes > INT32_MAX) return;
     const bool growth = destination->Kind() == BUFFER_GROW || destination->Size() == 0;
-    Buffer_CopyFromMemory(destination, v.data, int32_t(v.bytes), 0, int32_t(v.bytes), Arg_GetInt32(args, 4), growth,
-                          destination->Kind() == BUFFER_WRAP, false);
+    Buffer_CopyFromMemory(destination, v.data, int32_t(v.bytes), 0, int32_t(v.bytes), Arg_GetInt32(args, 4),
+                          growth, destination->Kind() == BUFFER_WRAP, false);
 }
 
 void F_buffer_save_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -389,9 +400,9 @@ void F_buffer_async_group_end(RValue& result, CInstance*, CInstance*, int, RValu
 void F_buffer_async_group_option(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const bool isText = args[1].Kind() == VALUE_STRING;
-    FunctionBuffer_SetInt(result, BufferAsync_GroupOption(Arg_GetString(args, 0),
-                                                          isText ? Arg_GetString(args, 1) : "",
-                                                          isText ? 0.0 : Arg_GetReal(args, 1)));
+    FunctionBuffer_SetInt(
+        result, BufferAsync_GroupOption(Arg_GetString(args, 0), isText ? Arg_GetString(args, 1) : "",
+                                        isText ? 0.0 : Arg_GetReal(args, 1)));
 }
 
 // The order is behaviour: a built-in's id is its index in the global table.

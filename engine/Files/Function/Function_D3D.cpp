@@ -27,14 +27,36 @@
 
 namespace {
 enum : int {
-    kRSZTest = 1, kRSZWrite = 4, kRSAlphaTest = 5, kRSSrcBlend = 6, kRSDestBlend = 7, kRSCull = 8,
-    kRSZFunc = 9, kRSAlphaRef = 10, kRSAlphaFunc = 11, kRSBlendEnable = 12, kRSFog = 13, kRSFogColour = 15,
-    kRSFogStart = 17, kRSFogEnd = 18, kRSColourWrite = 24, kRSSepAlpha = 33, kRSSrcBlendAlpha = 34,
+    kRSZTest = 1,
+    kRSZWrite = 4,
+    kRSAlphaTest = 5,
+    kRSSrcBlend = 6,
+    kRSDestBlend = 7,
+    kRSCull = 8,
+    kRSZFunc = 9,
+    kRSAlphaRef = 10,
+    kRSAlphaFunc = 11,
+    kRSBlendEnable = 12,
+    kRSFog = 13,
+    kRSFogColour = 15,
+    kRSFogStart = 17,
+    kRSFogEnd = 18,
+    kRSColourWrite = 24,
+    kRSSepAlpha = 33,
+    kRSSrcBlendAlpha = 34,
     kRSDestBlendAlpha = 35
 };
 enum : int {
-    kSSMag = 0, kSSMin = 1, kSSAddressU = 2, kSSAddressV = 3, kSSMipFilter = 4, kSSMinMip = 5, kSSMaxMip = 6,
-    kSSMipBias = 7, kSSMaxAniso = 8, kSSMipEnable = 9
+    kSSMag = 0,
+    kSSMin = 1,
+    kSSAddressU = 2,
+    kSSAddressV = 3,
+    kSSMipFilter = 4,
+    kSSMinMip = 5,
+    kSSMaxMip = 6,
+    kSSMipBias = 7,
+    kSSMaxAniso = 8,
+    kSSMipEnable = 9
 };
 
 struct TStateKey
@@ -111,11 +133,11 @@ bool D3D_Values(int argc, RValue* a, int n, bool atLeast, const char* countMessa
 }
 
 // ---- getters ----
-#define D3D_GETTER(fn, message, expr)                                      \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue*)         \
-    {                                                                      \
-        D3D_Real(r, 0);                                                    \
-        if (D3D_Count(argc, 0, message)) D3D_Real(r, (expr));              \
+#define D3D_GETTER(fn, message, expr)                             \
+    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue*) \
+    {                                                             \
+        D3D_Real(r, 0);                                           \
+        if (D3D_Count(argc, 0, message)) D3D_Real(r, (expr));     \
     }
 D3D_GETTER(F_gpu_get_blendenable, "gpu_get_blendenable() - shouldn't take any arguments",
            D3D_RS(kRSBlendEnable) != 0 ? 1 : 0)
@@ -135,7 +157,8 @@ D3D_GETTER(F_gpu_get_blendmode_destalpha, "gpu_get_blendmode_destalpha() - shoul
            D3D_RS(kRSDestBlendAlpha))
 D3D_GETTER(F_gpu_get_alphatestenable, "gpu_get_alphatestenable() - shouldn't take any arguments",
            D3D_RS(kRSAlphaTest) != 0 ? 1 : 0)
-D3D_GETTER(F_gpu_get_alphatestref, "gpu_get_alphatestref() - shouldn't take any arguments", D3D_RS(kRSAlphaRef))
+D3D_GETTER(F_gpu_get_alphatestref, "gpu_get_alphatestref() - shouldn't take any arguments",
+           D3D_RS(kRSAlphaRef))
 D3D_GETTER(F_gpu_get_alphatestfunc, "gpu_get_alphatestfunc() - shouldn't take any arguments",
            D3D_RS(kRSAlphaFunc))
 D3D_GETTER(F_gpu_get_texfilter, "gpu_get_texfilter() - shouldn't take any arguments",
@@ -145,34 +168,38 @@ D3D_GETTER(F_gpu_get_texrepeat, "gpu_get_texrepeat() - shouldn't take any argume
 #undef D3D_GETTER
 
 // Stage-0 sampler getters preset to -1.
-#define D3D_SGETTER(fn, message, kind, isFloat)                            \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue*)         \
-    {                                                                      \
-        D3D_Real(r, -1);                                                   \
+#define D3D_SGETTER(fn, message, kind, isFloat)                                 \
+    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue*)               \
+    {                                                                           \
+        D3D_Real(r, -1);                                                        \
         if (D3D_Count(argc, 0, message)) D3D_Real(r, D3D_SS(0, kind, isFloat)); \
     }
-D3D_SGETTER(F_gpu_get_tex_mip_filter, "gpu_get_texmipfilter() - shouldn't take any arguments", kSSMipFilter, false)
+D3D_SGETTER(F_gpu_get_tex_mip_filter, "gpu_get_texmipfilter() - shouldn't take any arguments", kSSMipFilter,
+            false)
 D3D_SGETTER(F_gpu_get_tex_mip_bias, "gpu_get_texmipbias() - shouldn't take any parameters", kSSMipBias, true)
 D3D_SGETTER(F_gpu_get_tex_min_mip, "gpu_get_texminmip() - shouldn't take any parameters", kSSMinMip, true)
 D3D_SGETTER(F_gpu_get_tex_max_mip, "gpu_get_texmaxmip() - shouldn't take any parameters", kSSMaxMip, true)
-D3D_SGETTER(F_gpu_get_tex_max_aniso, "gpu_get_texmaxaniso() - shouldn't take any parameters", kSSMaxAniso, false)
+D3D_SGETTER(F_gpu_get_tex_max_aniso, "gpu_get_texmaxaniso() - shouldn't take any parameters", kSSMaxAniso,
+            false)
 D3D_SGETTER(F_gpu_get_tex_mip_enable, "gpu_get_texmipenable() - shouldn't take any parameters", kSSMipEnable,
             false)
 #undef D3D_SGETTER
 
 // Per-stage sampler getters; a stage outside 0..7 keeps the preset silently.
-#define D3D_STGETTER(fn, message, preset, expr)                            \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a)       \
-    {                                                                      \
-        D3D_Real(r, preset);                                               \
-        if (!D3D_Count(argc, 1, message)) return;                          \
-        const int stage = Arg_GetInt32(a, 0);                              \
-        if (D3D_StageOk(stage)) D3D_Real(r, (expr));                       \
+#define D3D_STGETTER(fn, message, preset, expr)                     \
+    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a) \
+    {                                                               \
+        D3D_Real(r, preset);                                        \
+        if (!D3D_Count(argc, 1, message)) return;                   \
+        const int stage = Arg_GetInt32(a, 0);                       \
+        if (D3D_StageOk(stage)) D3D_Real(r, (expr));                \
     }
-D3D_STGETTER(F_gpu_get_texfilter_ext, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index",
-             0, D3D_SS(stage, kSSMag) == 1 ? 1 : 0)
-D3D_STGETTER(F_gpu_get_texrepeat_ext, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index",
-             0, D3D_SS(stage, kSSAddressU) == 0 ? 1 : 0)
+D3D_STGETTER(F_gpu_get_texfilter_ext,
+             "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index", 0,
+             D3D_SS(stage, kSSMag) == 1 ? 1 : 0)
+D3D_STGETTER(F_gpu_get_texrepeat_ext,
+             "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index", 0,
+             D3D_SS(stage, kSSAddressU) == 0 ? 1 : 0)
 D3D_STGETTER(F_gpu_get_tex_mip_filter_ext,
              "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index", -1,
              D3D_SS(stage, kSSMipFilter))
@@ -211,7 +238,8 @@ int D3D_BlendMode()
 void F_gpu_get_blendmode(RValue& r, CInstance*, CInstance*, int argc, RValue*)
 {
     D3D_Real(r, -1);
-    if (D3D_Count(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments")) D3D_Real(r, D3D_BlendMode());
+    if (D3D_Count(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments"))
+        D3D_Real(r, D3D_BlendMode());
 }
 void F_gpu_get_blendmode_ext(RValue& r, CInstance*, CInstance*, int argc, RValue*)
 {
@@ -242,16 +270,18 @@ void D3D_SetRS(int index, uint32_t v)
 {
     g_GPUState.SetRenderState(index, v);
 }
-#define D3D_SETTER(fn, name, message, index, read)                         \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a)       \
-    {                                                                      \
-        D3D_Real(r, -1);                                                   \
-        if (argc != 1) {                                                   \
-            if (message) Error_ReportFatal(message, false);                \
-            else D3D_WrongCount(name);                                     \
-            return;                                                        \
-        }                                                                  \
-        D3D_SetRS(index, uint32_t(read));                                  \
+#define D3D_SETTER(fn, name, message, index, read)                  \
+    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a) \
+    {                                                               \
+        D3D_Real(r, -1);                                            \
+        if (argc != 1) {                                            \
+            if (message)                                            \
+                Error_ReportFatal(message, false);                  \
+            else                                                    \
+                D3D_WrongCount(name);                               \
+            return;                                                 \
+        }                                                           \
+        D3D_SetRS(index, uint32_t(read));                           \
     }
 D3D_SETTER(F_gpu_set_blendenable, "gpu_set_blendenable", nullptr, kRSBlendEnable, Arg_GetInt32(a, 0))
 D3D_SETTER(F_gpu_set_ztestenable, "gpu_set_ztestenable", nullptr, kRSZTest, Arg_GetInt32(a, 0))
@@ -260,10 +290,12 @@ D3D_SETTER(F_gpu_set_zfunc, "", "gpu_set_zfunc() - should be passed a single par
 D3D_SETTER(F_gpu_set_zwriteenable, "gpu_set_zwriteenable", nullptr, kRSZWrite, Arg_GetBool(a, 0) ? 1 : 0)
 D3D_SETTER(F_gpu_set_cullmode, "", "gpu_set_cullmode() - should be passed a single parameter", kRSCull,
            Arg_GetInt32(a, 0))
-D3D_SETTER(F_gpu_set_alphatestenable, "gpu_set_alphatestenable", nullptr, kRSAlphaTest, Arg_GetBool(a, 0) ? 1 : 0)
-D3D_SETTER(F_gpu_set_alphatestref, "",
-           "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) parameter)",
-           kRSAlphaRef, Arg_GetInt32(a, 0))
+D3D_SETTER(F_gpu_set_alphatestenable, "gpu_set_alphatestenable", nullptr, kRSAlphaTest,
+           Arg_GetBool(a, 0) ? 1 : 0)
+D3D_SETTER(
+    F_gpu_set_alphatestref, "",
+    "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) parameter)",
+    kRSAlphaRef, Arg_GetInt32(a, 0))
 D3D_SETTER(F_gpu_set_alphatestfunc, "", "gpu_set_alphatestfunc() - should be passed a single parameter",
            kRSAlphaFunc, Arg_GetInt32(a, 0))
 #undef D3D_SETTER
@@ -282,10 +314,17 @@ void F_gpu_set_blendmode(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
     if (!D3D_Count(argc, 1, "gpu_set_blendmode() - should be passed a single parameter")) return;
     uint32_t s = 5, d = 6;
     switch (Arg_GetInt32(a, 0)) {
-        case 1: d = 2; break;
-        case 2: d = 4; break;
-        case 3: s = 1, d = 4; break;
-        default: break;
+        case 1:
+            d = 2;
+            break;
+        case 2:
+            d = 4;
+            break;
+        case 3:
+            s = 1, d = 4;
+            break;
+        default:
+            break;
     }
     D3D_SetBlend(s, d, s, d, 0);
 }
@@ -306,8 +345,8 @@ void F_gpu_set_blendmode_ext_sepalpha(RValue& r, CInstance*, CInstance*, int arg
     if (!D3D_Values(argc, a, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
                     "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)", v))
         return;
-    D3D_SetBlend(uint32_t(Arg_GetInt32(v[0], 0)), uint32_t(Arg_GetInt32(v[1], 0)), uint32_t(Arg_GetInt32(v[2], 0)),
-                 uint32_t(Arg_GetInt32(v[3], 0)), 1);
+    D3D_SetBlend(uint32_t(Arg_GetInt32(v[0], 0)), uint32_t(Arg_GetInt32(v[1], 0)),
+                 uint32_t(Arg_GetInt32(v[2], 0)), uint32_t(Arg_GetInt32(v[3], 0)), 1);
 }
 void F_gpu_set_colorwriteenable(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
@@ -358,44 +397,46 @@ bool D3D_Stage(int argc, RValue* a, bool ext, const char* message, int& stage, i
     valueIndex = ext ? 1 : 0;
     return true;
 }
-#define D3D_SSETTER(fn, perStage, message, body)                            \
-    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a)        \
-    {                                                                       \
-        D3D_Real(r, -1);                                                    \
-        const bool ext = perStage;                                          \
-        int stage = -1, vi = 0;                                             \
-        if (!D3D_Stage(argc, a, ext, message, stage, vi)) return;           \
-        body;                                                               \
+#define D3D_SSETTER(fn, perStage, message, body)                    \
+    void fn(RValue& r, CInstance*, CInstance*, int argc, RValue* a) \
+    {                                                               \
+        D3D_Real(r, -1);                                            \
+        const bool ext = perStage;                                  \
+        int stage = -1, vi = 0;                                     \
+        if (!D3D_Stage(argc, a, ext, message, stage, vi)) return;   \
+        body;                                                       \
     }
-#define D3D_FILTER                                                                \
-    {                                                                             \
-        const uint32_t on = Arg_GetBool(a, vi) ? 1 : 0;                           \
-        if (ext && !D3D_StageOk(stage)) return;                                   \
-        D3D_SetSampler(stage, kSSMag, on);                                        \
-        D3D_SetSampler(stage, kSSMin, on);                                        \
+#define D3D_FILTER                                      \
+    {                                                   \
+        const uint32_t on = Arg_GetBool(a, vi) ? 1 : 0; \
+        if (ext && !D3D_StageOk(stage)) return;         \
+        D3D_SetSampler(stage, kSSMag, on);              \
+        D3D_SetSampler(stage, kSSMin, on);              \
     }
-#define D3D_REPEAT                                                                \
-    {                                                                             \
-        const uint32_t clamp = Arg_GetBool(a, vi) ? 0 : 1;                        \
-        if (ext && !D3D_StageOk(stage)) return;                                   \
-        D3D_SetSampler(stage, kSSAddressU, clamp);                                \
-        D3D_SetSampler(stage, kSSAddressV, clamp);                                \
+#define D3D_REPEAT                                         \
+    {                                                      \
+        const uint32_t clamp = Arg_GetBool(a, vi) ? 0 : 1; \
+        if (ext && !D3D_StageOk(stage)) return;            \
+        D3D_SetSampler(stage, kSSAddressU, clamp);         \
+        D3D_SetSampler(stage, kSSAddressV, clamp);         \
     }
-D3D_SSETTER(F_gpu_set_texfilter, false, "gpu_set_texfilter() - should be passed a single parameter", D3D_FILTER)
+D3D_SSETTER(F_gpu_set_texfilter, false, "gpu_set_texfilter() - should be passed a single parameter",
+            D3D_FILTER)
 D3D_SSETTER(F_gpu_set_texfilter_ext, true,
             "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)", D3D_FILTER)
-D3D_SSETTER(F_gpu_set_texrepeat, false, "gpu_set_texrepeat() - should be passed a single parameter", D3D_REPEAT)
+D3D_SSETTER(F_gpu_set_texrepeat, false, "gpu_set_texrepeat() - should be passed a single parameter",
+            D3D_REPEAT)
 D3D_SSETTER(F_gpu_set_texrepeat_ext, true,
             "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)", D3D_REPEAT)
-#define D3D_INT(kind)                                                           \
-    {                                                                           \
-        if (!(stage < 0 && !ext) && !D3D_StageOk(stage)) return;                \
-        D3D_SetSampler(ext ? stage : -1, kind, uint32_t(Arg_GetInt32(a, vi)));  \
+#define D3D_INT(kind)                                                          \
+    {                                                                          \
+        if (!(stage < 0 && !ext) && !D3D_StageOk(stage)) return;               \
+        D3D_SetSampler(ext ? stage : -1, kind, uint32_t(Arg_GetInt32(a, vi))); \
     }
-#define D3D_FLOAT(kind)                                                         \
-    {                                                                           \
-        if (!(stage < 0 && !ext) && !D3D_StageOk(stage)) return;                \
-        D3D_SetSamplerFloat(ext ? stage : -1, kind, Arg_GetFloat(a, vi));       \
+#define D3D_FLOAT(kind)                                                   \
+    {                                                                     \
+        if (!(stage < 0 && !ext) && !D3D_StageOk(stage)) return;          \
+        D3D_SetSamplerFloat(ext ? stage : -1, kind, Arg_GetFloat(a, vi)); \
     }
 D3D_SSETTER(F_gpu_set_tex_mip_filter, false, "gpu_set_texmipfilter() - should be passed a single parameter",
             D3D_INT(kSSMipFilter))
@@ -423,20 +464,21 @@ D3D_SSETTER(F_gpu_set_tex_max_mip_ext, true,
             "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)",
             D3D_FLOAT(kSSMaxMip))
 // The value is checked before the stage.
-#define D3D_ANISO                                                                          \
-    {                                                                                      \
-        const int32_t n = Arg_GetInt32(a, vi);                                             \
-        if (n < 1 || n > 16) {                                                             \
+#define D3D_ANISO                                                                               \
+    {                                                                                           \
+        const int32_t n = Arg_GetInt32(a, vi);                                                  \
+        if (n < 1 || n > 16) {                                                                  \
             g_debugConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16"); \
-            return;                                                                        \
-        }                                                                                  \
-        if (ext && !D3D_StageOk(stage)) return;                                            \
-        D3D_SetSampler(stage, kSSMaxAniso, uint32_t(n));                                   \
+            return;                                                                             \
+        }                                                                                       \
+        if (ext && !D3D_StageOk(stage)) return;                                                 \
+        D3D_SetSampler(stage, kSSMaxAniso, uint32_t(n));                                        \
     }
 D3D_SSETTER(F_gpu_set_tex_max_aniso, false, "gpu_set_texmaxaniso() - should be passed a single parameter",
             D3D_ANISO)
 D3D_SSETTER(F_gpu_set_tex_max_aniso_ext, true,
-            "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)", D3D_ANISO)
+            "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)",
+            D3D_ANISO)
 #undef D3D_ANISO
 #undef D3D_FLOAT
 #undef D3D_INT
@@ -509,7 +551,6 @@ void F_gpu_set_state(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
             if (const char* key = RValue_GetStringPtr(&n->key)) D3D_ApplyKey(key, &n->value);
 }
 
-
 // ---- matrices ----
 constexpr int kMatrixStackSize = 51;
 Matrix D3D_matrixStack[kMatrixStackSize];
@@ -580,8 +621,8 @@ void F_matrix_build(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
     float f[9];
     for (int i = 0; i < 9; ++i) f[i] = Arg_GetFloat(a, i);
     Matrix m;
-    Matrix_BuildFromTransform(m, f[0], f[1], f[2], -f[3] * kDegToRad, -f[4] * kDegToRad, -f[5] * kDegToRad, f[6],
-                              f[7], f[8]);
+    Matrix_BuildFromTransform(m, f[0], f[1], f[2], -f[3] * kDegToRad, -f[4] * kDegToRad, -f[5] * kDegToRad,
+                              f[6], f[7], f[8]);
     D3D_ReturnMatrix(r, m);
 }
 void F_matrix_build_lookat(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -613,7 +654,8 @@ void F_matrix_build_projection_perspective_fov(RValue& r, CInstance*, CInstance*
 {
     const float fov = Arg_GetFloat(a, 0), aspect = Arg_GetFloat(a, 1);
     if (fov == 0.0f || aspect == 0.0f) {
-        Error_ReportFatal("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
+        Error_ReportFatal("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero",
+                          true);
         return;
     }
     Matrix m;
@@ -647,7 +689,8 @@ void F_matrix_transform_vertex(RValue& r, CInstance*, CInstance*, int, RValue* a
     }
     const float x = Arg_GetFloat(a, 1), y = Arg_GetFloat(a, 2), z = Arg_GetFloat(a, 3);
     const float* e = m.m;
-    const double v[3] = {double(x * e[0] + y * e[4] + z * e[8] + e[12]), double(x * e[1] + y * e[5] + z * e[9] + e[13]),
+    const double v[3] = {double(x * e[0] + y * e[4] + z * e[8] + e[12]),
+                         double(x * e[1] + y * e[5] + z * e[9] + e[13]),
                          double(x * e[2] + y * e[6] + z * e[10] + e[14])};
     Function_ReturnRealArray(r, 3, v);
 }
@@ -662,7 +705,8 @@ void F_frustum_build(RValue& r, CInstance*, CInstance*, int, RValue*)
 }
 void F_frustum_test_sphere(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1), z = Arg_GetFloat(a, 2), rad = Arg_GetFloat(a, 3);
+    const float x = Arg_GetFloat(a, 0), y = Arg_GetFloat(a, 1), z = Arg_GetFloat(a, 2),
+                rad = Arg_GetFloat(a, 3);
     for (const auto& p : g_FrustumPlanes)
         if (p[0] * x + p[1] * y + p[2] * z + p[3] + rad < 0.0f) {
             D3D_Real(r, 0);
@@ -697,8 +741,10 @@ void F_matrix_stack_push(RValue&, CInstance*, CInstance*, int argc, RValue* a)
 }
 void F_matrix_stack_pop(RValue&, CInstance*, CInstance*, int, RValue*)
 {
-    if (D3D_matrixTop > 0) --D3D_matrixTop;
-    else D3D_matrixStack[0].SetIdentity();
+    if (D3D_matrixTop > 0)
+        --D3D_matrixTop;
+    else
+        D3D_matrixStack[0].SetIdentity();
 }
 void F_matrix_stack_set(RValue&, CInstance*, CInstance*, int argc, RValue* a)
 {
@@ -757,12 +803,9 @@ const TBuiltinReg kD3DAlwaysRows[] = {
     {"draw_flush", F_draw_flush, 0},
 };
 const TBuiltinReg kD3DStackRows[] = {
-    {"matrix_stack_push", F_matrix_stack_push, 0},
-    {"matrix_stack_pop", F_matrix_stack_pop, 0},
-    {"matrix_stack_set", F_matrix_stack_set, 1},
-    {"matrix_stack_clear", F_matrix_stack_clear, 0},
-    {"matrix_stack_top", F_matrix_stack_top, 0},
-    {"matrix_stack_is_empty", F_matrix_stack_is_empty, 0},
+    {"matrix_stack_push", F_matrix_stack_push, 0}, {"matrix_stack_pop", F_matrix_stack_pop, 0},
+    {"matrix_stack_set", F_matrix_stack_set, 1},   {"matrix_stack_clear", F_matrix_stack_clear, 0},
+    {"matrix_stack_top", F_matrix_stack_top, 0},   {"matrix_stack_is_empty", F_matrix_stack_is_empty, 0},
 };
 const TBuiltinReg kD3DVersion2Rows[] = {
     {"gpu_set_blendenable", F_gpu_set_blendenable, 1},

@@ -64,7 +64,8 @@ std::string DS_SecureText(int32_t mapId)
 // not a map.
 int32_t DS_SecureLoad(const char* data, size_t size)
 {
-    if (size < kDSSecureHeader || std::memcmp(data, DS_MakeSecureHeader().c_str(), kDSSecureHeader) != 0) return -1;
+    if (size < kDSSecureHeader || std::memcmp(data, DS_MakeSecureHeader().c_str(), kDSSecureHeader) != 0)
+        return -1;
     const std::string base64(data + kDSSecureHeader, size - kDSSecureHeader);
     std::vector<char> decoded(size_t(Base64_DecodedLength(base64.c_str())) + 4, 0);
     Base64_Decode(base64.c_str(), int32_t(decoded.size()), decoded.data(), true);

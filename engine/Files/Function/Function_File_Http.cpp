@@ -56,7 +56,8 @@ void FileHttp_FreePath(HTTP_REQ_CONTEXT* r)
 IBuffer* FileHttp_BufferOf(const RValue& value, int32_t& index)
 {
     const uint32_t kind = value.Kind();
-    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL) return nullptr;
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL)
+        return nullptr;
     index = RValue_ToInt32(&value);
     return Buffer_Get(index);
 }
@@ -66,10 +67,10 @@ IBuffer* FileHttp_BufferOf(const RValue& value, int32_t& index)
 
 int32_t File_HttpResultAsString(HTTP_REQ_CONTEXT* r, void*, int32_t* asyncMap)
 {
-    *asyncMap = DS_CreateMapWithEntries(5, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
-                                        "http_status", double(r->m_httpStatus), nullptr, "response_headers",
-                                        double(r->m_headerMap), nullptr, "status", FileHttp_Received(r) ? 0.0 : -1.0,
-                                        nullptr);
+    *asyncMap = DS_CreateMapWithEntries(5, "id", double(r->m_id), nullptr, "url", 0.0,
+                                        r->m_url ? r->m_url : "", "http_status", double(r->m_httpStatus),
+                                        nullptr, "response_headers", double(r->m_headerMap), nullptr,
+                                        "status", FileHttp_Received(r) ? 0.0 : -1.0, nullptr);
     FileHttp_AddBody(*asyncMap, r);
     return kAsyncHttp;
 }
@@ -80,10 +81,10 @@ int32_t File_HttpResultToFile(HTTP_REQ_CONTEXT* r, void* data, int32_t* asyncMap
     // The body streamed to a file beside the target, which it replaces only once whole: a
     // transfer cut short leaves a good file from before as it was.
     const bool written = LoadSave_HttpFileWritten(r);
-    *asyncMap = DS_CreateMapWithEntries(6, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
-                                        "result", 0.0, path ? path : "", "http_status", double(r->m_httpStatus),
-                                        nullptr, "response_headers", double(r->m_headerMap), nullptr, "status",
-                                        written ? 0.0 : -1.0, nullptr);
+    *asyncMap = DS_CreateMapWithEntries(
+        6, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "", "result", 0.0,
+        path ? path : "", "http_status", double(r->m_httpStatus), nullptr, "response_headers",
+        double(r->m_headerMap), nullptr, "status", written ? 0.0 : -1.0, nullptr);
     return kAsyncHttp;
 }
 
@@ -94,16 +95,16 @@ int32_t File_HttpResultToBuffer(HTTP_REQ_CONTEXT* r, void* data, int32_t* asyncM
     IBuffer* buffer = Buffer_Get(index);
     const bool stored = buffer && FileHttp_Received(r);
     if (stored) {
-        const int32_t end =
-            Buffer_CopyFromMemory(buffer, r->m_block, received, 0, received, buffer->Tell(), true, false, false);
+        const int32_t end = Buffer_CopyFromMemory(buffer, r->m_block, received, 0, received, buffer->Tell(),
+                                                  true, false, false);
         if (end >= 0) buffer->Seek(0, end);
     }
     const double position = buffer ? double(buffer->Tell()) : -1.0;
-    *asyncMap = DS_CreateMapWithEntries(8, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "",
-                                        "result", position, nullptr, "http_status", double(r->m_httpStatus), nullptr,
-                                        "response_headers", double(r->m_headerMap), nullptr, "contentLength",
-                                        double(received), nullptr, "sizeDownloaded", double(received), nullptr,
-                                        "status", stored ? 0.0 : -1.0, nullptr);
+    *asyncMap = DS_CreateMapWithEntries(
+        8, "id", double(r->m_id), nullptr, "url", 0.0, r->m_url ? r->m_url : "", "result", position, nullptr,
+        "http_status", double(r->m_httpStatus), nullptr, "response_headers", double(r->m_headerMap), nullptr,
+        "contentLength", double(received), nullptr, "sizeDownloaded", double(received), nullptr, "status",
+        stored ? 0.0 : -1.0, nullptr);
     return kAsyncHttp;
 }
 
@@ -119,8 +120,10 @@ std::string File_HeadersFromMap(int32_t map, int32_t& length)
         for (const CDS_Map::Node* n = m->m_buckets[b].head; n; n = n->next) {
             if (!isLengthKey(n->key)) continue;
             int64_t value = 0;
-            if (n->value.Kind() == VALUE_STRING) String_ToInt64(RValue_GetStringPtr(&n->value), &value);
-            else if (n->value.Kind() == VALUE_REAL) value = Value_TruncToInt64(n->value.m_real);
+            if (n->value.Kind() == VALUE_STRING)
+                String_ToInt64(RValue_GetStringPtr(&n->value), &value);
+            else if (n->value.Kind() == VALUE_REAL)
+                value = Value_TruncToInt64(n->value.m_real);
             // Never more than the body really holds, never below nothing: the header must
             // frame exactly the bytes that are sent.
             if (value < length) length = int32_t(std::max<int64_t>(value, 0));
@@ -143,7 +146,8 @@ void F_http_post_string(RValue& result, CInstance*, CInstance*, int, RValue* arg
     RValue_SetReal(&result, -1);
     const char* url = Arg_GetString(args, 0);
     if (!LoadSave_HttpIsUrl(url)) return;
-    RValue_SetReal(&result, LoadSave_HttpPost(url, Arg_GetString(args, 1), File_HttpResultAsString, nullptr, nullptr));
+    RValue_SetReal(&result,
+                   LoadSave_HttpPost(url, Arg_GetString(args, 1), File_HttpResultAsString, nullptr, nullptr));
 }
 
 void F_http_get(RValue& result, CInstance*, CInstance*, int, RValue* args)

@@ -114,7 +114,8 @@ void F_ini_section_exists(RValue& result, CInstance*, CInstance*, int, RValue* a
 
 void F_ini_key_delete(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (IniFile* ini = FileIni_Get(kFileIniChange)) ini->DeleteKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
+    if (IniFile* ini = FileIni_Get(kFileIniChange))
+        ini->DeleteKey(Arg_GetString(args, 0), Arg_GetString(args, 1));
 }
 
 void F_ini_section_delete(RValue&, CInstance*, CInstance*, int, RValue* args)

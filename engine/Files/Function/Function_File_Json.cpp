@@ -28,7 +28,8 @@ constexpr size_t kFileJsonMaxDepth = 512;
 
 bool FileJson_Open(std::vector<int32_t>& path, int32_t id)
 {
-    if (path.size() >= kFileJsonMaxDepth || std::find(path.begin(), path.end(), id) != path.end()) return false;
+    if (path.size() >= kFileJsonMaxDepth || std::find(path.begin(), path.end(), id) != path.end())
+        return false;
     path.push_back(id);
     return true;
 }
@@ -133,8 +134,10 @@ json_object* File_MapToJson(int32_t mapId)
     if (!map || !FileJson_Open(FileJson_mapsOpen, mapId)) return nullptr;
     json_object* out = json_object_new_object();
     for (CDS_Map::Node* n = map->FindFirst(); n; n = map->FindNext(&n->key)) {
-        const std::string name = n->key.Kind() == VALUE_STRING ? std::string(RValue_GetStringPtr(&n->key) ? RValue_GetStringPtr(&n->key) : "")
-                                                               : FileJson_ValueText(&n->key);
+        const std::string name =
+            n->key.Kind() == VALUE_STRING
+                ? std::string(RValue_GetStringPtr(&n->key) ? RValue_GetStringPtr(&n->key) : "")
+                : FileJson_ValueText(&n->key);
         json_object_object_add(out, name.c_str(), File_ValueToJson(&n->value));
     }
     FileJson_mapsOpen.pop_back();
@@ -170,38 +173,57 @@ json_object* File_ValueToJson(const RValue* value)
     if (value->m_kind & kDSMarkMap) return File_MapToJson(int32_t(value->m_real));
     if (value->m_kind & kDSMarkList) return File_ListToJson(int32_t(value->m_real));
     switch (value->Kind()) {
-        case VALUE_REAL: return json_object_new_double(value->m_real);
+        case VALUE_REAL:
+            return json_object_new_double(value->m_real);
         case VALUE_STRING: {
             const char* s = RValue_GetStringPtr(value);
             return json_object_new_string(s ? s : "");
         }
-        case VALUE_ARRAY: return File_ArrayToJson(value);
+        case VALUE_ARRAY:
+            return File_ArrayToJson(value);
         case VALUE_PTR: {
             char text[32];
             std::snprintf(text, sizeof text, "%p", value->m_ptr);
             return json_object_new_string(text);
         }
-        case VALUE_OBJECT: return JS_ObjectToJson(value);
-        case VALUE_INT32: return json_object_new_int(value->m_i32);
+        case VALUE_OBJECT:
+            return JS_ObjectToJson(value);
+        case VALUE_INT32:
+            return json_object_new_int(value->m_i32);
         // Whole: the low 32 bits alone would change large numbers.
-        case VALUE_INT64: return json_object_new_int64(value->m_i64);
-        case VALUE_BOOL: return json_object_new_boolean(value->m_real != 0);
-        default: return nullptr;
+        case VALUE_INT64:
+            return json_object_new_int64(value->m_i64);
+        case VALUE_BOOL:
+            return json_object_new_boolean(value->m_real != 0);
+        default:
+            return nullptr;
     }
 }
 
 void File_JsonScalarToValue(json_object* json, RValue* out)
 {
     // out is raw memory: the setters below must find nothing to release.
-    if (json && (json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array))) return;
+    if (json && (json_object_is_type(json, json_type_object) || json_object_is_type(json, json_type_array)))
+        return;
     RValue_InitUnset(out);
     switch (json ? json_object_get_type(json) : json_type_null) {
-        case json_type_null: RValue_SetUndefined(out); break;
-        case json_type_boolean: RValue_SetReal(out, json_object_get_boolean(json) ? 1 : 0); break;
-        case json_type_double: RValue_SetReal(out, json_object_get_double(json)); break;
-        case json_type_int: RValue_SetReal(out, double(json_object_get_int64(json))); break;
-        case json_type_string: RValue_CreateString(out, json_object_get_string(json)); break;
-        default: break;
+        case json_type_null:
+            RValue_SetUndefined(out);
+            break;
+        case json_type_boolean:
+            RValue_SetReal(out, json_object_get_boolean(json) ? 1 : 0);
+            break;
+        case json_type_double:
+            RValue_SetReal(out, json_object_get_double(json));
+            break;
+        case json_type_int:
+            RValue_SetReal(out, double(json_object_get_int64(json)));
+            break;
+        case json_type_string:
+            RValue_CreateString(out, json_object_get_string(json));
+            break;
+        default:
+            break;
     }
 }
 
@@ -210,8 +232,9 @@ std::string File_JsonToText(json_object* json)
     // Doubles print with six decimals here only: other printers keep json-c's own form.
     const bool perThread = json_c_set_serialization_double_format("%lf", JSON_C_OPTION_THREAD) == 0;
     if (!perThread) json_c_set_serialization_double_format("%lf", JSON_C_OPTION_GLOBAL);
-    std::string text = json ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE)
-                            : "null";
+    std::string text =
+        json ? json_object_to_json_string_ext(json, JSON_C_TO_STRING_SPACED | JSON_C_TO_STRING_NOSLASHESCAPE)
+             : "null";
     json_c_set_serialization_double_format(nullptr, perThread ? JSON_C_OPTION_THREAD : JSON_C_OPTION_GLOBAL);
     return text;
 }
@@ -231,8 +254,10 @@ int32_t File_JsonTextToMap(const char* text, int32_t mapId)
     if (!parsed) return -1;
     DS_Lock lock;
     int32_t result = -1;
-    if (mapId < 0) result = FileJson_NewMapFrom(parsed);
-    else if (CDS_Map* map = g_dsMaps.Get(mapId)) FileJson_FillMap(parsed, map);
+    if (mapId < 0)
+        result = FileJson_NewMapFrom(parsed);
+    else if (CDS_Map* map = g_dsMaps.Get(mapId))
+        FileJson_FillMap(parsed, map);
     json_object_put(parsed);
     return result;
 }
@@ -302,7 +327,8 @@ const size_t kFileJsonBuiltinCount = sizeof kFileJsonBuiltins / sizeof kFileJson
 void F_load_csv(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    if (args[0].Kind() != VALUE_STRING) return Error_ReportFatal("load_csv - parameter should be a filename", false);
+    if (args[0].Kind() != VALUE_STRING)
+        return Error_ReportFatal("load_csv - parameter should be a filename", false);
     RValue_SetReal(&result, CSV_LoadToGrid(RValue_GetStringPtr(&args[0])));
 }
 

@@ -102,7 +102,8 @@ void FileSystem_ListMatches(const std::string& path, int attributes)
         const int bits = FileSystem_Attributes(folder, name);
         if (bits & kFileSystemFolder) {
             if (!(attributes & kFileSystemFolder)) continue;
-        } else if ((attributes & ~kFileSystemFolder) != 0 && !(attributes & bits & kFileSystemAttributeMask)) {
+        } else if ((attributes & ~kFileSystemFolder) != 0 &&
+                   !(attributes & bits & kFileSystemAttributeMask)) {
             continue;
         }
         FileFind_AddName(name.c_str());
@@ -161,7 +162,8 @@ void F_directory_exists(RValue& result, CInstance*, CInstance*, int, RValue* arg
     const std::string name = Arg_GetString(args, 0);
     const std::string save = LoadSave_MakeSavePath(name);
     const std::string bundle = LoadSave_MakeBundlePath(name);
-    const bool found = (!save.empty() && Support_DirectoryExists(save)) || (!bundle.empty() && Support_DirectoryExists(bundle));
+    const bool found = (!save.empty() && Support_DirectoryExists(save)) ||
+                       (!bundle.empty() && Support_DirectoryExists(bundle));
     FileSystem_SetReal(result, found ? 1 : 0);
 }
 
@@ -196,7 +198,8 @@ void F_file_find_first(RValue& result, CInstance*, CInstance*, int, RValue* args
 void F_file_find_next(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     const std::vector<std::string>& names = FileFind_Names();
-    if (!FileSystem_search.active || FileSystem_search.next >= names.size()) return FileSystem_SetString(result, "");
+    if (!FileSystem_search.active || FileSystem_search.next >= names.size())
+        return FileSystem_SetString(result, "");
     FileSystem_SetString(result, names[FileSystem_search.next++]);
 }
 
@@ -209,8 +212,10 @@ void F_file_attributes(RValue& result, CInstance*, CInstance*, int, RValue* args
 {
     const std::string name = Arg_GetString(args, 0);
     std::string path = LoadSave_MakeSavePath(name);
-    if (path.empty() || (!Folders_IsRegularFile(path) && !Folders_IsFolder(path))) path = LoadSave_MakeBundlePath(name);
-    if (path.empty() || (!Folders_IsRegularFile(path) && !Folders_IsFolder(path))) return FileSystem_SetReal(result, 0);
+    if (path.empty() || (!Folders_IsRegularFile(path) && !Folders_IsFolder(path)))
+        path = LoadSave_MakeBundlePath(name);
+    if (path.empty() || (!Folders_IsRegularFile(path) && !Folders_IsFolder(path)))
+        return FileSystem_SetReal(result, 0);
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     const size_t cut = path.find_last_of('/');
     FileSystem_SetReal(result, FileSystem_Attributes(path.substr(0, cut + 1), path.substr(cut + 1)) &
@@ -260,7 +265,8 @@ void F_filename_ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_filename_change_ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (args[0].Kind() == VALUE_STRING && !RValue_GetStringPtr(&args[0])) return FileSystem_SetString(result, "");
+    if (args[0].Kind() == VALUE_STRING && !RValue_GetStringPtr(&args[0]))
+        return FileSystem_SetString(result, "");
     const std::string name = Arg_GetString(args, 0);
     const std::string ext = Arg_GetString(args, 1);
     const size_t dot = name.find_last_of('.');
@@ -333,8 +339,10 @@ void F_zip_unzip(RValue& result, CInstance*, CInstance*, int, RValue* args)
     if (path.empty()) path = LoadSave_MakeSavePath(archive);
     const std::string folder = LoadSave_MakeSavePath(Arg_GetString(args, 1));
     int count = 0;
-    if (!path.empty() && !folder.empty()) count = Command_UnzipFile(path.c_str(), folder.c_str(), nullptr, 0, 0);
-    else g_debugConsole->Output("Unable to open %s for decompression\n", archive.c_str());
+    if (!path.empty() && !folder.empty())
+        count = Command_UnzipFile(path.c_str(), folder.c_str(), nullptr, 0, 0);
+    else
+        g_debugConsole->Output("Unable to open %s for decompression\n", archive.c_str());
     FileSystem_SetReal(result, count);
 }
 

@@ -176,7 +176,10 @@ void F_file_bin_open(RValue& result, CInstance*, CInstance*, int, RValue* args)
                                                                : LoadSave_MakeSavePath(name);
     // A mode that writes fails here, not silently at the close, when the file cannot be written.
     if (mode != 0 && !FileText_Writable(name, path, "Error opening binary file %s\n")) return;
-    OpenFile* file = path.empty() ? nullptr : LoadSave_FileOpen(path.c_str(), mode == 0 ? "rb" : mode == 1 ? "wb" : "rw");
+    OpenFile* file = path.empty() ? nullptr
+                                  : LoadSave_FileOpen(path.c_str(), mode == 0   ? "rb"
+                                                                    : mode == 1 ? "wb"
+                                                                                : "rw");
     if (!file) return g_debugConsole->Output("Error opening binary file %s\n", name.c_str());
     FileText_bins[slot] = {path, mode == 0 ? 0 : mode == 1 ? 1 : 2, file, true};
     FileText_SetReal(result, slot);
@@ -204,17 +207,20 @@ void F_file_bin_close(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_file_bin_position(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened.")) FileText_SetReal(result, LoadSave_FileTell(b->file));
+    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened."))
+        FileText_SetReal(result, LoadSave_FileTell(b->file));
 }
 
 void F_file_bin_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened.")) FileText_SetReal(result, LoadSave_FileSize(b->file));
+    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened."))
+        FileText_SetReal(result, LoadSave_FileSize(b->file));
 }
 
 void F_file_bin_seek(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened.")) LoadSave_FileSeek(b->file, Arg_GetInt32(args, 1), 0);
+    if (TFileBinSlot* b = FileText_Bin(args, "File is not opened."))
+        LoadSave_FileSeek(b->file, Arg_GetInt32(args, 1), 0);
 }
 
 void F_file_bin_read_byte(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -223,7 +229,8 @@ void F_file_bin_read_byte(RValue& result, CInstance*, CInstance*, int, RValue* a
     TFileBinSlot* b = FileText_Bin(args, "File is not opened.");
     if (!b) return;
     uint8_t byte = 0;
-    if (b->mode == 1 || LoadSave_FileRead(&byte, 1, 1, b->file) != 1) return Runtime_Error("Error reading byte.");
+    if (b->mode == 1 || LoadSave_FileRead(&byte, 1, 1, b->file) != 1)
+        return Runtime_Error("Error reading byte.");
     FileText_SetReal(result, byte);
 }
 
@@ -240,13 +247,14 @@ void F_file_bin_write_byte(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_file_text_open_from_string(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     FileText_SetReal(result, -1);
-    if (args[0].Kind() != VALUE_STRING) return g_debugConsole->Output("ERROR!!! :: wrong type for filename\n");
+    if (args[0].Kind() != VALUE_STRING)
+        return g_debugConsole->Output("ERROR!!! :: wrong type for filename\n");
     const int slot = FileText_FreeTextSlot();
     if (slot < 0) return;
     const char* text = RValue_GetStringPtr(&args[0]);
     const std::string bytes = text ? text : "";
-    FileText_Take(result, slot, "FileFromString", LoadSave_FileOpenFromBytes(bytes.data(), int32_t(bytes.size())),
-                  kFileTextReading);
+    FileText_Take(result, slot, "FileFromString",
+                  LoadSave_FileOpenFromBytes(bytes.data(), int32_t(bytes.size())), kFileTextReading);
 }
 
 void F_file_text_open_read(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -302,7 +310,8 @@ void F_file_text_open_append(RValue& result, CInstance*, CInstance*, int, RValue
 void F_file_text_close(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     const int32_t slot = Arg_GetInt32(args, 0);
-    if (slot < 1 || slot >= kFileTextSlots) return Runtime_Error("Trying to close text file that has not been opened.");
+    if (slot < 1 || slot >= kFileTextSlots)
+        return Runtime_Error("Trying to close text file that has not been opened.");
     FileText_CloseSlot(FileText_slots[slot]);
 }
 
@@ -403,8 +412,9 @@ void F_file_close(RValue&, CInstance*, CInstance*, int, RValue*)
 
 void F_file_read_string(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    const std::string line =
-        FileText_LegacyState(kFileTextReading, "File not opened for reading.") ? FileText_LegacyLine(false) : "";
+    const std::string line = FileText_LegacyState(kFileTextReading, "File not opened for reading.")
+                                 ? FileText_LegacyLine(false)
+                                 : "";
     RValue_CreateStringBytes(&result, line.data(), int32_t(line.size()));
 }
 
@@ -419,8 +429,9 @@ void F_file_read_real(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void F_file_readln(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    const std::string line =
-        FileText_LegacyState(kFileTextReading, "File not opened for reading.") ? FileText_LegacyLine(true) : "";
+    const std::string line = FileText_LegacyState(kFileTextReading, "File not opened for reading.")
+                                 ? FileText_LegacyLine(true)
+                                 : "";
     RValue_CreateStringBytes(&result, line.data(), int32_t(line.size()));
 }
 
@@ -431,8 +442,10 @@ void F_file_eof(RValue& result, CInstance*, CInstance*, int, RValue*)
         // The end shows once a read finds nothing more, as with the C stream's own flag,
         // but also right after the last byte was read.
         const int c = std::fgetc(FileText_legacy);
-        if (c == EOF) end = true;
-        else std::ungetc(c, FileText_legacy);
+        if (c == EOF)
+            end = true;
+        else
+            std::ungetc(c, FileText_legacy);
     }
     FileText_SetReal(result, end ? 1 : 0);
 }
@@ -452,7 +465,8 @@ void F_file_write_real(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_file_writeln(RValue&, CInstance*, CInstance*, int, RValue*)
 {
-    if (FileText_LegacyState(kFileTextWriting, "File not opened for writing.")) std::fputc('\n', FileText_legacy);
+    if (FileText_LegacyState(kFileTextWriting, "File not opened for writing."))
+        std::fputc('\n', FileText_legacy);
 }
 
 const TBuiltinReg kFileTextBuiltins[] = {

@@ -154,13 +154,12 @@ void F_collision_rectangle_list(RValue& result, CInstance* self, CInstance*, int
 {
     const float cx = (Arg_GetFloat(args, 0) + Arg_GetFloat(args, 2)) / 2;
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
-    GameCollision_ListForm(result, Instance_OfSelf(self), args, 7, cx, cy,
-                           [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionRectangle(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
-                                                          Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
-                                                          Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
-                                                          Arg_GetBool(a, 6), found);
-                           });
+    GameCollision_ListForm(
+        result, Instance_OfSelf(self), args, 7, cx, cy, [](CInstance* s, const RValue* a, CDS_List* found) {
+            Command_CollisionRectangle(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
+                                       Arg_GetFloat(a, 3), Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
+                                       Arg_GetBool(a, 6), found);
+        });
 }
 
 void F_collision_circle_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
@@ -178,13 +177,12 @@ void F_collision_ellipse_list(RValue& result, CInstance* self, CInstance*, int, 
 {
     const float cx = (Arg_GetFloat(args, 0) + Arg_GetFloat(args, 2)) / 2;
     const float cy = (Arg_GetFloat(args, 1) + Arg_GetFloat(args, 3)) / 2;
-    GameCollision_ListForm(result, Instance_OfSelf(self), args, 7, cx, cy,
-                           [](CInstance* s, const RValue* a, CDS_List* found) {
-                               Command_CollisionEllipse(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1),
-                                                        Arg_GetFloat(a, 2), Arg_GetFloat(a, 3),
-                                                        Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
-                                                        Arg_GetBool(a, 6), found);
-                           });
+    GameCollision_ListForm(
+        result, Instance_OfSelf(self), args, 7, cx, cy, [](CInstance* s, const RValue* a, CDS_List* found) {
+            Command_CollisionEllipse(s, Arg_GetFloat(a, 0), Arg_GetFloat(a, 1), Arg_GetFloat(a, 2),
+                                     Arg_GetFloat(a, 3), Game_ArgTarget(a, 4), Arg_GetBool(a, 5),
+                                     Arg_GetBool(a, 6), found);
+        });
 }
 
 void F_collision_line_list(RValue& result, CInstance* self, CInstance*, int, RValue* args)
@@ -294,8 +292,7 @@ void F_position_destroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_distance_to_object(RValue& result, CInstance* self, CInstance* other, int, RValue* args)
 {
-    RValue_SetReal(&result,
-                   Command_DistanceToObject(Instance_OfSelf(self), other, Game_ArgTarget(args, 0)));
+    RValue_SetReal(&result, Command_DistanceToObject(Instance_OfSelf(self), other, Game_ArgTarget(args, 0)));
 }
 
 void F_distance_to_point(RValue& result, CInstance* self, CInstance*, int, RValue* args)

@@ -222,14 +222,16 @@ void F_window_get_visible_rects(RValue& r, CInstance*, CInstance*, int, RValue* 
 {
     // Every display the window layer knows, eight values each.
     std::vector<double> rects;
-    if (Window_GetMonitorRects(Arg_GetReal(a, 0), Arg_GetReal(a, 1), Arg_GetReal(a, 2), Arg_GetReal(a, 3), rects) > 0) {
+    if (Window_GetMonitorRects(Arg_GetReal(a, 0), Arg_GetReal(a, 1), Arg_GetReal(a, 2), Arg_GetReal(a, 3),
+                               rects) > 0) {
         Function_ReturnRealArray(r, int(rects.size()), rects.data());
         return;
     }
     // No display known (no window yet): the desktop size as one display at the origin.
     int dw = 0, dh = 0;
     Display_GetSize(dw, dh);
-    const double x1 = Arg_GetReal(a, 0), y1 = Arg_GetReal(a, 1), x2 = Arg_GetReal(a, 2), y2 = Arg_GetReal(a, 3);
+    const double x1 = Arg_GetReal(a, 0), y1 = Arg_GetReal(a, 1), x2 = Arg_GetReal(a, 2),
+                 y2 = Arg_GetReal(a, 3);
     const double l = std::max(x1, 0.0), t = std::max(y1, 0.0), rr = std::min(x2, double(dw)),
                  b = std::min(y2, double(dh));
     double v[8] = {0, 0, 0, 0, 0, 0, double(dw), double(dh)};

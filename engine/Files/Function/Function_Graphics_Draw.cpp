@@ -65,7 +65,8 @@ namespace {
 uint32_t FunctionGraphicsDraw_Pixel(const RValue* a)
 {
     int x = 0, y = 0;
-    Window_FromRoomCoordsInView(GR_CurrentView(), FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1), x, y);
+    Window_FromRoomCoordsInView(GR_CurrentView(), FunctionGraphicsDraw_F(a, 0), FunctionGraphicsDraw_F(a, 1),
+                                x, y);
     return GR_D3D_GetScreenPixel(x, y);
 }
 }  // namespace

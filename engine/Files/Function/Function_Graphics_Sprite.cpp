@@ -277,13 +277,12 @@ void F_draw_sprite_general(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     const int32_t sprite = FunctionGraphicsSprite_Checked(a);
     if (sprite < 0 || !FunctionGraphicsSprite_KindAllowed(sprite, "draw_sprite_general")) return;
-    Sprite_Data(sprite)->DrawGeneral(frame, FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
-                                     FunctionGraphicsSprite_F(a, 4), FunctionGraphicsSprite_F(a, 5),
-                                     FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7),
-                                     FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9),
-                                     FunctionGraphicsSprite_F(a, 10), FunctionGraphicsSprite_C(a, 11),
-                                     FunctionGraphicsSprite_C(a, 12), FunctionGraphicsSprite_C(a, 13),
-                                     FunctionGraphicsSprite_C(a, 14), FunctionGraphicsSprite_F(a, 15));
+    Sprite_Data(sprite)->DrawGeneral(
+        frame, FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), FunctionGraphicsSprite_F(a, 4),
+        FunctionGraphicsSprite_F(a, 5), FunctionGraphicsSprite_F(a, 6), FunctionGraphicsSprite_F(a, 7),
+        FunctionGraphicsSprite_F(a, 8), FunctionGraphicsSprite_F(a, 9), FunctionGraphicsSprite_F(a, 10),
+        FunctionGraphicsSprite_C(a, 11), FunctionGraphicsSprite_C(a, 12), FunctionGraphicsSprite_C(a, 13),
+        FunctionGraphicsSprite_C(a, 14), FunctionGraphicsSprite_F(a, 15));
 }
 void F_draw_sprite_tiled(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
@@ -421,9 +420,11 @@ void F_draw_background_general(RValue&, CInstance*, CInstance*, int, RValue* a)
                    c3 = FunctionGraphicsSprite_C(a, 12), c4 = FunctionGraphicsSprite_C(a, 13);
     const float alpha = FunctionGraphicsSprite_F(a, 14);
     if (g_loader.version2)
-        Sprite_Data(b)->DrawGeneral(0, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
+        Sprite_Data(b)->DrawGeneral(0, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4,
+                                    alpha);
     else
-        Background_DrawGeneral(b, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4, alpha);
+        Background_DrawGeneral(b, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], c1, c2, c3, c4,
+                               alpha);
 }
 void F_draw_background_tiled(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

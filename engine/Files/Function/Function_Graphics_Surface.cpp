@@ -137,7 +137,6 @@ void F_draw_surface_tiled_ext(RValue&, CInstance*, CInstance*, int, RValue* a)
                                       FunctionGraphicsSurface_C(a, 5), FunctionGraphicsSurface_F(a, 6));
 }
 
-
 namespace {
 constexpr char kSurfaceMissing[] = "Trying to use non-existing surface.";
 constexpr int kSurfaceMaxSide = 8192;
@@ -187,9 +186,10 @@ void F_surface_free(RValue&, CInstance*, CInstance*, int, RValue* a)
     const int id = Arg_GetInt32(a, 0);
     if (id < 0) return;
     if (GR_Surface_IsOnStack(id)) {
-        Error_ReportFatal("Surface in use via surface_set_target(). It can not be freed until it has been "
-                          "removed from the surface stack.",
-                          false);
+        Error_ReportFatal(
+            "Surface in use via surface_set_target(). It can not be freed until it has been "
+            "removed from the surface stack.",
+            false);
         return;
     }
     GR_Surface_Free(id, false);
@@ -337,8 +337,9 @@ void F_surface_copy(RValue&, CInstance*, CInstance*, int, RValue* a)
 }
 void F_surface_copy_part(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
-    FunctionGraphicsSurface_Copy(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3),
-                                 Arg_GetInt32(a, 4), Arg_GetInt32(a, 5), Arg_GetInt32(a, 6), Arg_GetInt32(a, 7));
+    FunctionGraphicsSurface_Copy(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2),
+                                 Arg_GetInt32(a, 3), Arg_GetInt32(a, 4), Arg_GetInt32(a, 5),
+                                 Arg_GetInt32(a, 6), Arg_GetInt32(a, 7));
 }
 
 // ---- textures ----
@@ -373,7 +374,8 @@ const TPageEntry* FunctionGraphicsSurface_Entry(const RValue* a, int i)
 void F_texture_exists(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     const TTextureHandle h = GR_Texture_ResolveHandle(Arg_GetPtr(a, 0));
-    FunctionGraphicsSurface_Real(r, h.kind == ETextureHandle::Slot || h.kind == ETextureHandle::PageEntry ? 1 : 0);
+    FunctionGraphicsSurface_Real(
+        r, h.kind == ETextureHandle::Slot || h.kind == ETextureHandle::PageEntry ? 1 : 0);
 }
 // The used fraction of the texture: image size times the reciprocal texture size.
 double FunctionGraphicsSurface_UsedFraction(const RValue* a, bool width)
@@ -381,7 +383,8 @@ double FunctionGraphicsSurface_UsedFraction(const RValue* a, bool width)
     const TTextureHandle h = GR_Texture_ResolveHandle(Arg_GetPtr(a, 0));
     const TextureSlot* slot = h.kind == ETextureHandle::Slot ? GR_Texture_GetSlot(h.slot) : nullptr;
     if (!slot || !slot->inUse) return 1.0;
-    return width ? double(float(slot->width) * slot->texelWidth) : double(float(slot->height) * slot->texelHeight);
+    return width ? double(float(slot->width) * slot->texelWidth)
+                 : double(float(slot->height) * slot->texelHeight);
 }
 void F_texture_get_width(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -425,8 +428,8 @@ void F_texture_global_scale(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int n = Arg_GetInt32(a, 0);
     if (n <= 0 || (n & (n - 1)) != 0)
-        Error_ReportFatal("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)",
-                          true);
+        Error_ReportFatal(
+            "texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)", true);
     g_PNG_TextureScale = n;
 }
 
@@ -479,7 +482,8 @@ void F_background_get_texture(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     FunctionGraphicsSurface_Real(r, -1);
     if (CBackground* b = FunctionGraphicsSurface_Background(a))
-        FunctionGraphicsSurface_Pointer(r, b->m_page ? reinterpret_cast<intptr_t>(b->m_page) : b->m_textureId);
+        FunctionGraphicsSurface_Pointer(r,
+                                        b->m_page ? reinterpret_cast<intptr_t>(b->m_page) : b->m_textureId);
 }
 void F_background_get_uvs(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
@@ -570,7 +574,8 @@ void FunctionGraphics_WritePng(const char* file, TPixelBlock& px)
 {
     for (uint32_t& p : px.pixels) p = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
     std::string why;
-    if (!write_png_file(file, px.pixels.data(), px.width, px.height, why)) Error_ReportFatal(why.c_str(), false);
+    if (!write_png_file(file, px.pixels.data(), px.width, px.height, why))
+        Error_ReportFatal(why.c_str(), false);
 }
 
 const TGraphicsTable kGraphicsTextureQueryBuiltins = {kGraphicsTextureQueryRows,

@@ -185,7 +185,8 @@ void F_tile_layer_find(RValue& result, CInstance*, CInstance*, int, RValue* args
     RValue_SetReal(&result, -1);
     const CRoom* room = Room_Current();
     if (!room) return;
-    const int32_t index = room->FindTileAtPoint(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
+    const int32_t index =
+        room->FindTileAtPoint(Arg_GetFloat(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
     if (index >= 0) RValue_SetReal(&result, room->m_tiles[size_t(index)].id);
 }
 

@@ -219,13 +219,15 @@ void F_get_string_async(RValue& result, CInstance*, CInstance*, int, RValue* arg
 void F_show_question_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
-    RValue_SetReal(&result, DialogRequest_NewQuestion(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
+    RValue_SetReal(&result,
+                   DialogRequest_NewQuestion(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
     IO_ClearInput();
 }
 void F_show_message_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     GR_Display_PrepareForDialog();
-    RValue_SetReal(&result, DialogRequest_NewMessage(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
+    RValue_SetReal(&result,
+                   DialogRequest_NewMessage(Interaction_dialogCaption, Interaction_DialogText(args, 0)));
     IO_ClearInput();
 }
 void F_get_login_async(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -495,23 +497,23 @@ void F_joystick_pov(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 // The gesture settings: times in seconds (kept in microseconds), distances in inches, angles
 // in degrees.
-#define ZV_INTERACTION_GESTURE_TIME(name, field)                                                 \
-    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
-    {                                                                                           \
-        Gesture_Settings().field = Value_TruncToInt64(Arg_GetReal(args, 0) * 1000000.0);        \
-    }                                                                                           \
-    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
-    {                                                                                           \
-        RValue_SetReal(&result, double(Gesture_Settings().field) / 1000000.0);                  \
+#define ZV_INTERACTION_GESTURE_TIME(name, field)                                         \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)            \
+    {                                                                                    \
+        Gesture_Settings().field = Value_TruncToInt64(Arg_GetReal(args, 0) * 1000000.0); \
+    }                                                                                    \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)      \
+    {                                                                                    \
+        RValue_SetReal(&result, double(Gesture_Settings().field) / 1000000.0);           \
     }
-#define ZV_INTERACTION_GESTURE_FLOAT(name, field)                                                \
-    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)                   \
-    {                                                                                           \
-        Gesture_Settings().field = Arg_GetFloat(args, 0);                                       \
-    }                                                                                           \
-    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*)             \
-    {                                                                                           \
-        RValue_SetReal(&result, double(Gesture_Settings().field));                              \
+#define ZV_INTERACTION_GESTURE_FLOAT(name, field)                                   \
+    void F_gesture_##name(RValue&, CInstance*, CInstance*, int, RValue* args)       \
+    {                                                                               \
+        Gesture_Settings().field = Arg_GetFloat(args, 0);                           \
+    }                                                                               \
+    void F_gesture_get_##name(RValue& result, CInstance*, CInstance*, int, RValue*) \
+    {                                                                               \
+        RValue_SetReal(&result, double(Gesture_Settings().field));                  \
     }
 ZV_INTERACTION_GESTURE_TIME(drag_time, dragTime)
 ZV_INTERACTION_GESTURE_FLOAT(drag_distance, dragDistance)

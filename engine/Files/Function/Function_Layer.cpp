@@ -67,8 +67,8 @@ void LayerGeneral_ReturnIds(RValue& result, const std::vector<double>& ids)
 
 // The layer of a one-argument built-in, after the count check; null (with the line, when
 // given) for none.
-CLayer* LayerGeneral_Arg(RValue& result, double preset, int argc, RValue* args, int want, const char* countText,
-                         const char* missing)
+CLayer* LayerGeneral_Arg(RValue& result, double preset, int argc, RValue* args, int want,
+                         const char* countText, const char* missing)
 {
     if (!FunctionLayer_Count(result, preset, argc, want, countText)) return nullptr;
     CRoom* room = Layer_GetTargetRoom();
@@ -102,8 +102,9 @@ void F_layer_get_id_at_depth(RValue& result, CInstance*, CInstance*, int argc, R
 
 void F_layer_get_depth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 1, "layer_get_depth() - wrong number of arguments",
-                                     "layer_get_depth() - layer not found in current room\n"))
+    if (CLayer* l =
+            LayerGeneral_Arg(result, -1, argc, args, 1, "layer_get_depth() - wrong number of arguments",
+                             "layer_get_depth() - layer not found in current room\n"))
         RValue_SetReal(&result, l->depth);
 }
 
@@ -140,15 +141,17 @@ void F_layer_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 void F_layer_set_visible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 2, "layer_set_visible() - wrong number of arguments",
-                                     "layer_set_visible() - could not find specified layer in current room\n"))
+    if (CLayer* l =
+            LayerGeneral_Arg(result, -1, argc, args, 2, "layer_set_visible() - wrong number of arguments",
+                             "layer_set_visible() - could not find specified layer in current room\n"))
         l->visible = Arg_GetBool(args, 1);
 }
 
 void F_layer_get_visible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, 0, argc, args, 1, "layer_get_visible() - wrong number of arguments",
-                                     "layer_get_visible() - could not find specified layer in current room\n"))
+    if (CLayer* l =
+            LayerGeneral_Arg(result, 0, argc, args, 1, "layer_get_visible() - wrong number of arguments",
+                             "layer_get_visible() - could not find specified layer in current room\n"))
         RValue_SetReal(&result, l->visible ? 1 : 0);
 }
 
@@ -162,13 +165,15 @@ void F_layer_exists(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 template <float CLayer::*Field>
 void LayerGeneral_SetFloat(RValue& result, int argc, RValue* args, const char* countText)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 2, countText, nullptr)) l->*Field = Arg_GetFloat(args, 1);
+    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 2, countText, nullptr))
+        l->*Field = Arg_GetFloat(args, 1);
 }
 
 template <float CLayer::*Field>
 void LayerGeneral_GetFloat(RValue& result, int argc, RValue* args, const char* countText)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, 0, argc, args, 1, countText, nullptr)) RValue_SetReal(&result, l->*Field);
+    if (CLayer* l = LayerGeneral_Arg(result, 0, argc, args, 1, countText, nullptr))
+        RValue_SetReal(&result, l->*Field);
 }
 
 void F_layer_x(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
@@ -216,29 +221,34 @@ void LayerGeneral_SetIndex(RValue& result, int argc, RValue* args, const char* c
 template <int32_t CLayer::*Field>
 void LayerGeneral_GetIndex(RValue& result, int argc, RValue* args, const char* countText)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 1, countText, nullptr)) RValue_SetReal(&result, l->*Field);
+    if (CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 1, countText, nullptr))
+        RValue_SetReal(&result, l->*Field);
 }
 
 void F_layer_script_begin(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerGeneral_SetIndex<&CLayer::beginScript>(r, argc, args, "layer_script_begin() - wrong number of arguments",
-                                                true);
+    LayerGeneral_SetIndex<&CLayer::beginScript>(r, argc, args,
+                                                "layer_script_begin() - wrong number of arguments", true);
 }
 void F_layer_script_end(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerGeneral_SetIndex<&CLayer::endScript>(r, argc, args, "layer_script_end() - wrong number of arguments", true);
+    LayerGeneral_SetIndex<&CLayer::endScript>(r, argc, args, "layer_script_end() - wrong number of arguments",
+                                              true);
 }
 void F_layer_shader(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerGeneral_SetIndex<&CLayer::shader>(r, argc, args, "layer_shader() - wrong number of arguments", false);
+    LayerGeneral_SetIndex<&CLayer::shader>(r, argc, args, "layer_shader() - wrong number of arguments",
+                                           false);
 }
 void F_layer_get_script_begin(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerGeneral_GetIndex<&CLayer::beginScript>(r, argc, args, "layer_get_script_begin() - wrong number of arguments");
+    LayerGeneral_GetIndex<&CLayer::beginScript>(r, argc, args,
+                                                "layer_get_script_begin() - wrong number of arguments");
 }
 void F_layer_get_script_end(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerGeneral_GetIndex<&CLayer::endScript>(r, argc, args, "layer_get_script_end() - wrong number of arguments");
+    LayerGeneral_GetIndex<&CLayer::endScript>(r, argc, args,
+                                              "layer_get_script_end() - wrong number of arguments");
 }
 void F_layer_get_shader(RValue& r, CInstance*, CInstance*, int argc, RValue* args)
 {
@@ -299,8 +309,8 @@ void F_layer_depth(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 // The element of the element built-ins, with their room and not-found lines.
-CLayerElement* LayerGeneral_ElementArg(RValue& result, int argc, RValue* args, int want, const char* countText,
-                                       const char* name, CLayer** layer)
+CLayerElement* LayerGeneral_ElementArg(RValue& result, int argc, RValue* args, int want,
+                                       const char* countText, const char* name, CLayer** layer)
 {
     if (!FunctionLayer_Count(result, -1, argc, want, countText)) return nullptr;
     CRoom* room = Layer_GetTargetRoom();
@@ -316,7 +326,8 @@ CLayerElement* LayerGeneral_ElementArg(RValue& result, int argc, RValue* args, i
 void F_layer_get_element_layer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     CLayer* layer = nullptr;
-    if (!LayerGeneral_ElementArg(result, argc, args, 1, "layer_get_element_layer() - takes a single parameter",
+    if (!LayerGeneral_ElementArg(result, argc, args, 1,
+                                 "layer_get_element_layer() - takes a single parameter",
                                  "layer_get_element_layer", &layer))
         return;
     if (!layer) {
@@ -336,8 +347,8 @@ void F_layer_get_element_type(RValue& result, CInstance*, CInstance*, int argc, 
 
 void F_layer_element_move(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CLayerElement* e = LayerGeneral_ElementArg(result, argc, args, 2, "layer_element_move() - takes two parameters",
-                                               "layer_element_move", nullptr);
+    CLayerElement* e = LayerGeneral_ElementArg(
+        result, argc, args, 2, "layer_element_move() - takes two parameters", "layer_element_move", nullptr);
     if (!e) return;
     // The target is taken by id only: a name does not find it.
     CRoom* room = Layer_GetTargetRoom();
@@ -422,8 +433,9 @@ void F_layer_add_instance(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_layer_has_instance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    CLayer* l = LayerGeneral_Arg(result, -1, argc, args, 2, "layer_has_instance() - wrong number of arguments",
-                                 "layer_has_instance() - could not find specified layer in current room\n");
+    CLayer* l =
+        LayerGeneral_Arg(result, -1, argc, args, 2, "layer_has_instance() - wrong number of arguments",
+                         "layer_has_instance() - could not find specified layer in current room\n");
     if (!l) return;
     const int32_t which = Arg_GetInt32(args, 1);
     if (which > 99999) {
@@ -467,8 +479,8 @@ void LayerInstances_SetActive(CLayer* layer, bool activate)
 
 void F_instance_activate_layer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (CLayer* l = LayerGeneral_Arg(result, 0, argc, args, 1, "instance_activate_layer() - wrong number of arguments",
-                                     nullptr))
+    if (CLayer* l = LayerGeneral_Arg(result, 0, argc, args, 1,
+                                     "instance_activate_layer() - wrong number of arguments", nullptr))
         LayerInstances_SetActive(l, true);
 }
 
@@ -481,7 +493,8 @@ void F_instance_deactivate_layer(RValue& result, CInstance*, CInstance*, int arg
 
 void F_layer_instance_get_instance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (!FunctionLayer_Count(result, -1, argc, 1, "layer_instance_get_instance() - wrong number of arguments"))
+    if (!FunctionLayer_Count(result, -1, argc, 1,
+                             "layer_instance_get_instance() - wrong number of arguments"))
         return;
     RValue_SetReal(&result, -4);
     if (auto* e = FunctionLayer_ElementOf<CLayerInstanceElement>(Layer_GetTargetRoom(), args, 0))
@@ -541,10 +554,11 @@ const TLayerTable kLayerInstanceBuiltins = {kLayerInstanceRows, std::size(kLayer
 
 void RoomLayers_RegisterFunctions()
 {
-    for (const TLayerTable* table : {&kLayerGeneralBuiltins, &kLayerInstanceBuiltins, &kLayerBackgroundBuiltins,
-                                     &kLayerDrawBuiltins, &kLayerSpriteBuiltins, &kLayerTileBuiltins,
-                                     &kLayerTilemapBuiltins})
+    for (const TLayerTable* table :
+         {&kLayerGeneralBuiltins, &kLayerInstanceBuiltins, &kLayerBackgroundBuiltins, &kLayerDrawBuiltins,
+          &kLayerSpriteBuiltins, &kLayerTileBuiltins, &kLayerTilemapBuiltins})
         Code_Function_RegisterTable(table->rows, table->count);
     LayerTilemap_RegisterTilesetNames();
-    Code_Function_RegisterTable(kLayerTilemapBuiltinsAfterTilesets.rows, kLayerTilemapBuiltinsAfterTilesets.count);
+    Code_Function_RegisterTable(kLayerTilemapBuiltinsAfterTilesets.rows,
+                                kLayerTilemapBuiltinsAfterTilesets.count);
 }

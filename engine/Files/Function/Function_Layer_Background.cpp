@@ -33,7 +33,8 @@ TLayerBackground* LayerBackground_Arg(RValue& result, int argc, RValue* args, in
 
 void F_layer_background_get_id(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (!FunctionLayer_Count(result, -1, argc, 1, "layer_background_get_id() - wrong number of arguments")) return;
+    if (!FunctionLayer_Count(result, -1, argc, 1, "layer_background_get_id() - wrong number of arguments"))
+        return;
     CLayer* layer = FunctionLayer_Layer(Layer_GetTargetRoom(), args, 0);
     if (!layer || layer->name.empty()) return;
     // The first element of the layer's own name decides: another kind ends the search.
@@ -43,7 +44,8 @@ void F_layer_background_get_id(RValue& result, CInstance*, CInstance*, int argc,
 
 void F_layer_background_exists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (!FunctionLayer_Count(result, 0, argc, 2, "layer_background_exists() - wrong number of arguments")) return;
+    if (!FunctionLayer_Count(result, 0, argc, 2, "layer_background_exists() - wrong number of arguments"))
+        return;
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = FunctionLayer_Layer(room, args, 0);
     CLayer* holder = nullptr;
@@ -53,11 +55,14 @@ void F_layer_background_exists(RValue& result, CInstance*, CInstance*, int argc,
 
 void F_layer_background_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (!FunctionLayer_Count(result, -1, argc, 2, "layer_background_create() - wrong number of arguments")) return;
+    if (!FunctionLayer_Count(result, -1, argc, 2, "layer_background_create() - wrong number of arguments"))
+        return;
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = FunctionLayer_Layer(room, args, 0);
     if (!layer) {
-        if (room) FunctionLayer_Console("layer_background_create() - could not find specified layer in current room\n");
+        if (room)
+            FunctionLayer_Console(
+                "layer_background_create() - could not find specified layer in current room\n");
         return;
     }
     auto* e = Layer_NewElement<CLayerBackgroundElement>();
@@ -67,7 +72,8 @@ void F_layer_background_create(RValue& result, CInstance*, CInstance*, int argc,
 
 void F_layer_background_destroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (!FunctionLayer_Count(result, -1, argc, 1, "layer_background_destroy() - wrong number of arguments")) return;
+    if (!FunctionLayer_Count(result, -1, argc, 1, "layer_background_destroy() - wrong number of arguments"))
+        return;
     Layer_RemoveElementByID(Layer_GetTargetRoom(), Arg_GetInt32(args, 0), true, false);
 }
 

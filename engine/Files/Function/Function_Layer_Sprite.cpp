@@ -12,7 +12,8 @@
 namespace {
 bool LayerSprite_Count(RValue& result, double preset, int argc, int want, const char* name)
 {
-    return FunctionLayer_Count(result, preset, argc, want, (std::string(name) + "() - wrong number of arguments").c_str());
+    return FunctionLayer_Count(result, preset, argc, want,
+                               (std::string(name) + "() - wrong number of arguments").c_str());
 }
 
 void F_layer_sprite_get_id(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -40,7 +41,8 @@ void F_layer_sprite_create(RValue& result, CInstance*, CInstance*, int argc, RVa
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = FunctionLayer_Layer(room, args, 0);
     if (!layer) {
-        if (room) FunctionLayer_Console("layer_sprite_create() - could not find specified layer in current room\n");
+        if (room)
+            FunctionLayer_Console("layer_sprite_create() - could not find specified layer in current room\n");
         return;
     }
     auto* e = Layer_NewElement<CLayerSpriteElement>();

@@ -53,7 +53,8 @@ void F_layer_tile_create(RValue& result, CInstance*, CInstance*, int argc, RValu
     CRoom* room = Layer_GetTargetRoom();
     CLayer* layer = FunctionLayer_Layer(room, args, 0);
     if (!layer) {
-        if (room) FunctionLayer_Console("layer_tile_create() - could not find specified layer in current room\n");
+        if (room)
+            FunctionLayer_Console("layer_tile_create() - could not find specified layer in current room\n");
         return;
     }
     auto* t = Layer_NewElement<CLayerTileElement>();

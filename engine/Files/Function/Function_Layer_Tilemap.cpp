@@ -26,7 +26,8 @@ std::string LayerTilemap_Text(const char* name, const char* what)
 
 bool LayerTilemap_Count(RValue& result, double preset, int argc, int want, const char* name)
 {
-    return FunctionLayer_Count(result, preset, argc, want, LayerTilemap_Text(name, "wrong number of arguments").c_str());
+    return FunctionLayer_Count(result, preset, argc, want,
+                               LayerTilemap_Text(name, "wrong number of arguments").c_str());
 }
 
 void LayerTilemap_SetBool(RValue& result, bool value)
@@ -200,7 +201,8 @@ void F_tilemap_set(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     if (cx < 0 || cx >= e->width || cy < 0 || cy >= e->height) return;
     const uint32_t data = uint32_t(Arg_GetInt32(args, 1));
     // Without a tileset under the index the word is stored unchecked.
-    if (const CBackground* ts = Background_Data(e->tilesetIndex); ts && !LayerTilemap_IndexFits(*e, *ts, data)) {
+    if (const CBackground* ts = Background_Data(e->tilesetIndex);
+        ts && !LayerTilemap_IndexFits(*e, *ts, data)) {
         FunctionLayer_Console("tilemap_set() - tile index outside tile set size\n");
         return;
     }
@@ -219,7 +221,8 @@ void F_tilemap_set_at_pixel(RValue& result, CInstance*, CInstance*, int argc, RV
     CLayer* layer = nullptr;
     CLayerTilemapElement* e = LayerTilemap_ForPixels(args, "tilemap_set_at_pixel", &ts, &layer, true);
     int32_t column = 0, row = 0;
-    if (!e || !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), column, row))
+    if (!e ||
+        !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 2), Arg_GetFloat(args, 3), column, row))
         return;
     const uint32_t data = uint32_t(Arg_GetInt32(args, 1));
     if (!LayerTilemap_IndexFits(*e, *ts, data)) {
@@ -308,7 +311,8 @@ void LayerTilemap_AtPixel(RValue& result, int argc, RValue* args, const char* na
     CLayer* layer = nullptr;
     CLayerTilemapElement* e = LayerTilemap_ForPixels(args, name, &ts, &layer, false);
     int32_t column = 0, row = 0;
-    if (!e || !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), column, row))
+    if (!e ||
+        !LayerTilemap_PixelToCell(*e, *layer, *ts, Arg_GetFloat(args, 1), Arg_GetFloat(args, 2), column, row))
         return;
     if (what == 0)
         RValue_SetReal(&result, LayerTilemap_ClampedCell(*e, column, row));
@@ -447,7 +451,8 @@ void F_tile_get_rotate(RValue& r, CInstance*, CInstance*, int argc, RValue* args
 // registered it: the name, or the empty string for a missing background.
 void F_tileset_get_name_fallback(RValue& r, CInstance*, CInstance*, int, RValue* args)
 {
-    const char* name = Background_Exists(Arg_GetInt32(args, 0)) ? Background_Name(Arg_GetInt32(args, 0)) : nullptr;
+    const char* name =
+        Background_Exists(Arg_GetInt32(args, 0)) ? Background_Name(Arg_GetInt32(args, 0)) : nullptr;
     RValue_Free(&r);
     RValue_CreateString(&r, name ? name : "");
 }

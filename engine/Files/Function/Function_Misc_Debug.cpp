@@ -235,8 +235,9 @@ void F_variable_global_exists(RValue& result, CInstance*, CInstance*, int, RValu
     // included).
     CValueHolder value;
     const bool read = id >= kVariableUserBase ? Variable_GetGlobal(id, kArrayNoIndex, value.Get())
-                      : id >= 0 ? Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get())
-                                : false;
+                      : id >= 0
+                          ? Variable_GetValue_Direct(Variable_GlobalSelf(), id, kArrayNoIndex, value.Get())
+                          : false;
     MiscDebug_SetBool(result, read && value.Get()->Kind() != VALUE_UNSET);
 }
 

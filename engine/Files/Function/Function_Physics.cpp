@@ -120,8 +120,9 @@ void F_physics_world_update_iterations(RValue&, CInstance*, CInstance*, int, RVa
     // Each sub-step runs every contact and joint this many times: past the cap a frame would
     // never end.
     if (iterations > kPhysicsMaxIterations) {
-        g_debugConsole->Output("physics_world_update_iterations: %d iterations are more than %d, so %d are used\n",
-                               iterations, kPhysicsMaxIterations, kPhysicsMaxIterations);
+        g_debugConsole->Output(
+            "physics_world_update_iterations: %d iterations are more than %d, so %d are used\n", iterations,
+            kPhysicsMaxIterations, kPhysicsMaxIterations);
         iterations = kPhysicsMaxIterations;
     }
     world->SetIterations(iterations);

@@ -111,7 +111,8 @@ enum class FunctionResourceEntry { Done, Missing, Stop };
 // The array forms: each real entry's index goes to entry(); a missing one is named and the
 // walk goes on, a stop ends it with the result -1. Both kinds' texts say "sprite" indices.
 template <typename Entry>
-void FunctionResource_Multi(RValue& r, RValue* a, bool prefetch, const char* who, const char* kind, Entry entry)
+void FunctionResource_Multi(RValue& r, RValue* a, bool prefetch, const char* who, const char* kind,
+                            Entry entry)
 {
     RValue_SetReal(&r, -1);
     if (!prefetch) GR_D3D_FlushBatch();
@@ -125,7 +126,8 @@ void FunctionResource_Multi(RValue& r, RValue* a, bool prefetch, const char* who
         }
         const int index = int(item.m_real);
         const FunctionResourceEntry done = entry(index);
-        if (done == FunctionResourceEntry::Missing) g_debugConsole->Output("%s: %s id %d not found\n", who, kind, index);
+        if (done == FunctionResourceEntry::Missing)
+            g_debugConsole->Output("%s: %s id %d not found\n", who, kind, index);
         if (done == FunctionResourceEntry::Stop) return;
     }
     RValue_SetReal(&r, 0);
@@ -154,8 +156,8 @@ void FunctionResource_BackgroundOne(RValue& r, RValue* a, bool prefetch)
     if (!prefetch) GR_D3D_FlushBatch();
     const int index = Arg_GetInt32(a, 0);
     if (!Background_Exists(index)) {
-        g_debugConsole->Output("%s: Background id %d not found\n", prefetch ? "background_prefetch" : "background_flush",
-                               index);
+        g_debugConsole->Output("%s: Background id %d not found\n",
+                               prefetch ? "background_prefetch" : "background_flush", index);
         RValue_SetReal(&r, 0);
         return;
     }
@@ -168,7 +170,8 @@ void FunctionResource_BackgroundMulti(RValue& r, RValue* a, bool prefetch)
     FunctionResource_Multi(r, a, prefetch, prefetch ? "background_prefetch_multi" : "background_flush_multi",
                            "Background", [&](int index) {
                                if (!Background_Exists(index)) return FunctionResourceEntry::Missing;
-                               FunctionResource_PageResidency(FunctionResource_BackgroundPage(index), prefetch);
+                               FunctionResource_PageResidency(FunctionResource_BackgroundPage(index),
+                                                              prefetch);
                                return FunctionResourceEntry::Done;
                            });
 }
@@ -180,8 +183,8 @@ void FunctionResource_TextureResidency(RValue& r, RValue* a, bool prefetch)
         const char* name = Arg_GetString(a, 0);
         const TextureGroup* group = TextureGroup_FindByName(name);
         if (!group) {
-            g_debugConsole->Output("%s(): Texture group %s not found\n", prefetch ? "texture_prefetch" : "texture_flush",
-                                   name);
+            g_debugConsole->Output("%s(): Texture group %s not found\n",
+                                   prefetch ? "texture_prefetch" : "texture_flush", name);
             return;
         }
         if (!prefetch) GR_D3D_FlushBatch();
@@ -331,7 +334,8 @@ void Resource_TextureMessage(const GPUTexture* texture, bool flushed)
     const TextureGroup* group = TextureGroup_FindByTexture(texture->slotId);
     if (group)
         g_debugConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", what,
-                               group->name ? group->name : "", texture->slotId, texture->width, texture->height);
+                               group->name ? group->name : "", texture->slotId, texture->width,
+                               texture->height);
     else if (FunctionResource_textureDebugLevel >= 2)
         g_debugConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", what,
                                texture->slotId, texture->width, texture->height);
@@ -379,11 +383,13 @@ void Resource_RegisterFunctions()
 {
     const TResourceFormat format{g_loader.headerGeneration >= 800, g_loader.version2};
     FunctionResource_Register(ResourceSprite_Table(format));
-    Code_Function_RegisterTable(kResourceSpriteResidencyBuiltins, std::size(kResourceSpriteResidencyBuiltins));
+    Code_Function_RegisterTable(kResourceSpriteResidencyBuiltins,
+                                std::size(kResourceSpriteResidencyBuiltins));
     FunctionResource_Register(ResourceBackground_Table(format));
     Code_Function_RegisterTable(kResourceBackgroundResidencyBuiltins,
                                 std::size(kResourceBackgroundResidencyBuiltins));
-    if (format.version2) Code_Function_RegisterTable(kResourceTextureBuiltins, std::size(kResourceTextureBuiltins));
+    if (format.version2)
+        Code_Function_RegisterTable(kResourceTextureBuiltins, std::size(kResourceTextureBuiltins));
     FunctionResource_Register(ResourceSound_Table(format));
     FunctionResource_Register(ResourceFont_Table(format));
     FunctionResource_Register(ResourceScript_Table(format));

@@ -121,7 +121,8 @@ void F_object_set_collisions(RValue&, CInstance*, CInstance*, int, RValue* a)
     CObject* object = ResourceObject_Arg(a, 0);
     const bool value = Arg_GetBool(a, 1);
     if (!object) return;
-    object->m_flags = value ? object->m_flags | kObjectFlagCollisions : object->m_flags & ~kObjectFlagCollisions;
+    object->m_flags =
+        value ? object->m_flags | kObjectFlagCollisions : object->m_flags & ~kObjectFlagCollisions;
 }
 void F_object_set_parent(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

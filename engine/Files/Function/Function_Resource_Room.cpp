@@ -37,8 +37,8 @@ void ResourceRoom_AddTile(RValue& r, const RValue* a, float xscale, float yscale
     }
     if (!room) return;
     RValue_SetReal(&r, room->AddTile(background, Arg_GetInt32(a, 2), Arg_GetInt32(a, 3), Arg_GetInt32(a, 4),
-                                     Arg_GetInt32(a, 5), Arg_GetInt32(a, 6), Arg_GetInt32(a, 7), Arg_GetInt32(a, 8),
-                                     xscale, yscale, colour));
+                                     Arg_GetInt32(a, 5), Arg_GetInt32(a, 6), Arg_GetInt32(a, 7),
+                                     Arg_GetInt32(a, 8), xscale, yscale, colour));
 }
 }  // namespace
 
@@ -190,7 +190,8 @@ void F_room_tile_add(RValue& r, CInstance*, CInstance*, int, RValue* a)
 }
 void F_room_tile_add_ext(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    ResourceRoom_AddTile(r, a, Arg_GetFloat(a, 9), Arg_GetFloat(a, 10), Resource_TileColour(Arg_GetReal(a, 11)));
+    ResourceRoom_AddTile(r, a, Arg_GetFloat(a, 9), Arg_GetFloat(a, 10),
+                         Resource_TileColour(Arg_GetReal(a, 11)));
 }
 void F_room_tile_clear(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

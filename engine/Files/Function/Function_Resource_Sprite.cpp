@@ -43,7 +43,8 @@ void ResourceSprite_Get(RValue& r, const RValue* a, Get get)
 // block is empty.
 std::unique_ptr<TBitmap> ResourceSprite_Bitmap(const TPixelBlock& block)
 {
-    if (block.width <= 0 || block.height <= 0 || block.pixels.size() < size_t(block.width) * size_t(block.height))
+    if (block.width <= 0 || block.height <= 0 ||
+        block.pixels.size() < size_t(block.width) * size_t(block.height))
         return nullptr;
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->SetWidth(block.width);
@@ -72,7 +73,8 @@ std::unique_ptr<TBitmap> Resource_GrabSurface(int surface, int x, int y, int wid
     if (!GR_Surface_Exists(surface) || width <= 0 || height <= 0) return nullptr;
     const TextureSlot* slot = GR_Texture_GetSlot(GR_Surface_GetTexture(surface));
     TPixelBlock block;
-    if (!slot || !slot->texture || !GR_D3D_ReadTextureRegion(slot->texture, x, y, width, height, block)) return nullptr;
+    if (!slot || !slot->texture || !GR_D3D_ReadTextureRegion(slot->texture, x, y, width, height, block))
+        return nullptr;
     return ResourceSprite_Bitmap(block);
 }
 
@@ -198,27 +200,27 @@ void F_sprite_add(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
                                       Arg_GetBool(a, 5), Arg_GetInt32(a, 6), Arg_GetInt32(a, 7)));
         return;
     }
-    RValue_SetReal(&r, Sprite_Add(file, frames, false, ResourceSprite_Flag(a, 2), ResourceSprite_Flag(a, 3), false,
-                                  Arg_GetInt32(a, 4), Arg_GetInt32(a, 5)));
+    RValue_SetReal(&r, Sprite_Add(file, frames, false, ResourceSprite_Flag(a, 2), ResourceSprite_Flag(a, 3),
+                                  false, Arg_GetInt32(a, 4), Arg_GetInt32(a, 5)));
 }
 void F_sprite_add_alpha(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
-    RValue_SetReal(&r, Sprite_AddAlpha(Arg_GetString(a, 0), Arg_GetInt32(a, 1), Arg_GetBool(a, 2), Arg_GetBool(a, 3),
-                                       Arg_GetInt32(a, 4), Arg_GetInt32(a, 5)));
+    RValue_SetReal(&r, Sprite_AddAlpha(Arg_GetString(a, 0), Arg_GetInt32(a, 1), Arg_GetBool(a, 2),
+                                       Arg_GetBool(a, 3), Arg_GetInt32(a, 4), Arg_GetInt32(a, 5)));
 }
 
 // Both grab forms: the new index comes first and stays even when nothing is grabbed.
-void ResourceSprite_CreateFrom(RValue& r, std::unique_ptr<TBitmap> bitmap, const RValue* a, int flags, bool older,
-                               bool preload, bool olderKeepAlpha)
+void ResourceSprite_CreateFrom(RValue& r, std::unique_ptr<TBitmap> bitmap, const RValue* a, int flags,
+                               bool older, bool preload, bool olderKeepAlpha)
 {
     const int index = Sprite_AddEmpty();
     RValue_SetReal(&r, index);
     CSprite* sprite = Sprite_Data(index);
     if (!bitmap || !sprite) return;
     if (older) {
-        sprite->CreateFromBitmap(*bitmap, Arg_GetBool(a, flags), Arg_GetBool(a, flags + 1), Arg_GetBool(a, flags + 2),
-                                 Arg_GetBool(a, flags + 3), Arg_GetInt32(a, flags + 4), Arg_GetInt32(a, flags + 5),
-                                 olderKeepAlpha);
+        sprite->CreateFromBitmap(*bitmap, Arg_GetBool(a, flags), Arg_GetBool(a, flags + 1),
+                                 Arg_GetBool(a, flags + 2), Arg_GetBool(a, flags + 3),
+                                 Arg_GetInt32(a, flags + 4), Arg_GetInt32(a, flags + 5), olderKeepAlpha);
         return;
     }
     const bool removeBack = ResourceSprite_Flag(a, flags);
@@ -227,13 +229,14 @@ void ResourceSprite_CreateFrom(RValue& r, std::unique_ptr<TBitmap> bitmap, const
 }
 void F_sprite_create_from_screen(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
-    auto bitmap = Resource_GrabScreen(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3));
+    auto bitmap =
+        Resource_GrabScreen(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3));
     ResourceSprite_CreateFrom(r, std::move(bitmap), a, 4, argc == 10, true, false);
 }
 void F_sprite_create_from_surface(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
 {
-    auto bitmap = Resource_GrabSurface(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3),
-                                       Arg_GetInt32(a, 4));
+    auto bitmap = Resource_GrabSurface(Arg_GetInt32(a, 0), Arg_GetInt32(a, 1), Arg_GetInt32(a, 2),
+                                       Arg_GetInt32(a, 3), Arg_GetInt32(a, 4));
     ResourceSprite_CreateFrom(r, std::move(bitmap), a, 5, argc == 11, false, true);
 }
 void F_sprite_duplicate(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -266,21 +269,21 @@ void F_sprite_replace(RValue& r, CInstance*, CInstance*, int argc, RValue* a)
     const int frames = Arg_GetInt32(a, 2);
     bool ok = false;
     if (argc == 9)
-        ok = Sprite_Exists(index) && Sprite_Replace(index, file, frames, Arg_GetBool(a, 3), Arg_GetBool(a, 4),
-                                                    Arg_GetBool(a, 5), Arg_GetBool(a, 6), Arg_GetInt32(a, 7),
-                                                    Arg_GetInt32(a, 8));
+        ok = Sprite_Exists(index) &&
+             Sprite_Replace(index, file, frames, Arg_GetBool(a, 3), Arg_GetBool(a, 4), Arg_GetBool(a, 5),
+                            Arg_GetBool(a, 6), Arg_GetInt32(a, 7), Arg_GetInt32(a, 8));
     else
-        ok = Sprite_Exists(index) && Sprite_Replace(index, file, frames, true, ResourceSprite_Flag(a, 3),
-                                                    ResourceSprite_Flag(a, 4), true, Arg_GetInt32(a, 5),
-                                                    Arg_GetInt32(a, 6));
+        ok = Sprite_Exists(index) &&
+             Sprite_Replace(index, file, frames, true, ResourceSprite_Flag(a, 3), ResourceSprite_Flag(a, 4),
+                            true, Arg_GetInt32(a, 5), Arg_GetInt32(a, 6));
     RValue_SetReal(&r, !Sprite_Exists(index) ? -1 : ok ? 1 : 0);
 }
 void F_sprite_replace_alpha(RValue& r, CInstance*, CInstance*, int, RValue* a)
 {
     const int index = Arg_GetInt32(a, 0);
     if (Sprite_Exists(index))
-        Sprite_ReplaceAlpha(index, Arg_GetString(a, 1), Arg_GetInt32(a, 2), Arg_GetBool(a, 3), Arg_GetBool(a, 4),
-                            Arg_GetInt32(a, 5), Arg_GetInt32(a, 6));
+        Sprite_ReplaceAlpha(index, Arg_GetString(a, 1), Arg_GetInt32(a, 2), Arg_GetBool(a, 3),
+                            Arg_GetBool(a, 4), Arg_GetInt32(a, 5), Arg_GetInt32(a, 6));
     RValue_SetReal(&r, -1);
 }
 
@@ -301,7 +304,8 @@ void F_sprite_add_from_screen(RValue&, CInstance*, CInstance*, int argc, RValue*
         Error_ReportFatal("sprite_add_from_screen: not supported with vector sprites", false);
         return;
     }
-    auto bitmap = Resource_GrabScreen(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3), Arg_GetInt32(a, 4));
+    auto bitmap =
+        Resource_GrabScreen(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3), Arg_GetInt32(a, 4));
     ResourceSprite_AddFrom(sprite, std::move(bitmap), a, 5, argc != 7);
 }
 void F_sprite_add_from_surface(RValue&, CInstance*, CInstance*, int argc, RValue* a)
@@ -313,11 +317,12 @@ void F_sprite_add_from_surface(RValue&, CInstance*, CInstance*, int argc, RValue
         return;
     }
     if (!sprite->OwnsFrames() || (sprite->m_numFrames > 0 && sprite->BitmapCount() == 0)) {
-        Error_ReportFatal("sprite_add_from_surface() requires the destination sprite to have been duplicated", false);
+        Error_ReportFatal("sprite_add_from_surface() requires the destination sprite to have been duplicated",
+                          false);
         return;
     }
-    auto bitmap = Resource_GrabSurface(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3), Arg_GetInt32(a, 4),
-                                       Arg_GetInt32(a, 5));
+    auto bitmap = Resource_GrabSurface(Arg_GetInt32(a, 1), Arg_GetInt32(a, 2), Arg_GetInt32(a, 3),
+                                       Arg_GetInt32(a, 4), Arg_GetInt32(a, 5));
     ResourceSprite_AddFrom(sprite, std::move(bitmap), a, 6, argc != 8);
 }
 void F_sprite_delete(RValue& r, CInstance*, CInstance*, int, RValue* a)
@@ -368,15 +373,17 @@ void F_sprite_set_alpha_from_sprite(RValue&, CInstance*, CInstance*, int, RValue
     CSprite *to = ResourceSprite_Arg(a, 0), *from = ResourceSprite_Arg(a, 1);
     if (!to || !from) return;
     if (to->m_kind == kSpriteKindVector) {
-        Error_ReportFatal("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
-                          "vector sprite",
-                          false);
+        Error_ReportFatal(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
+            "vector sprite",
+            false);
         return;
     }
     if (from->m_kind == kSpriteKindVector) {
-        Error_ReportFatal("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
-                          "transparency from is a vector sprite",
-                          false);
+        Error_ReportFatal(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+            "transparency from is a vector sprite",
+            false);
         return;
     }
     to->SetAlphaFromSprite(*from);
@@ -429,9 +436,10 @@ void F_sprite_set_precise(RValue&, CInstance*, CInstance*, int, RValue* a)
     if (!sprite) return;
     const bool precise = Arg_GetReal(a, 1) > 0;
     if (precise && sprite->m_kind != kSpriteKindBitmap && !sprite->MasksPresent()) {
-        Error_ReportFatal("sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
-                          "generated",
-                          false);
+        Error_ReportFatal(
+            "sprite_set_precise: can't set precise collision on vector sprite with no collision masks "
+            "generated",
+            false);
         return;
     }
     sprite->SetPrecise(precise);

@@ -92,4 +92,5 @@ const TBuiltinReg kResourceTimeLineBuiltins[] = {
     {"timeline_moment_add", F_timeline_moment_add, 3},
     {"timeline_moment_add_script", F_timeline_moment_add_script, 3},
 };
-const size_t kResourceTimeLineBuiltinCount = sizeof kResourceTimeLineBuiltins / sizeof kResourceTimeLineBuiltins[0];
+const size_t kResourceTimeLineBuiltinCount =
+    sizeof kResourceTimeLineBuiltins / sizeof kResourceTimeLineBuiltins[0];

@@ -52,8 +52,8 @@ bool ShaderVertexBuffer_Count(int argc, int want)
 
 // Inlined into each writer, so that its type and component count are constants and the
 // values go from registers to their place.
-[[gnu::always_inline]] inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args, const char* name,
-                                                             int usage, int type)
+[[gnu::always_inline]] inline void ShaderVertexBuffer_Floats(RValue& result, int argc, RValue* args,
+                                                             const char* name, int usage, int type)
 {
     RValue_SetReal(&result, 0);
     static_assert(kVFTypeFloat2 == kVFTypeFloat1 + 1 && kVFTypeFloat4 == kVFTypeFloat1 + 3);
@@ -63,19 +63,24 @@ bool ShaderVertexBuffer_Count(int argc, int want)
     for (int i = 0; i < n; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
     const int id = ShaderVertexBuffer_Int32(args, 0);
     switch (n) {
-        case 1: return VertexBuffer_WriteElement<4>(name, id, usage, type, v);
-        case 2: return VertexBuffer_WriteElement<8>(name, id, usage, type, v);
-        case 3: return VertexBuffer_WriteElement<12>(name, id, usage, type, v);
-        default: return VertexBuffer_WriteElement<16>(name, id, usage, type, v);
+        case 1:
+            return VertexBuffer_WriteElement<4>(name, id, usage, type, v);
+        case 2:
+            return VertexBuffer_WriteElement<8>(name, id, usage, type, v);
+        case 3:
+            return VertexBuffer_WriteElement<12>(name, id, usage, type, v);
+        default:
+            return VertexBuffer_WriteElement<16>(name, id, usage, type, v);
     }
 }
 
-[[gnu::always_inline]] inline void ShaderVertexBuffer_Word(RValue& result, int argc, RValue* args, const char* name,
-                                                           uint32_t word, int want)
+[[gnu::always_inline]] inline void ShaderVertexBuffer_Word(RValue& result, int argc, RValue* args,
+                                                           const char* name, uint32_t word, int want)
 {
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, want)) return;
-    VertexBuffer_WriteElement<4>(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour, &word);
+    VertexBuffer_WriteElement<4>(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour,
+                                 &word);
 }
 
 // The unchecked writers store the element where the next byte goes, whatever the format says.
@@ -104,19 +109,21 @@ void F_vertex_create_buffer_ext(RValue& result, CInstance*, CInstance*, int, RVa
 void F_vertex_create_buffer_from_buffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    if (argc != 2) return ShaderVertexBuffer_Fatal("vertex_create_buffer_from_buffer: Illegal argument count");
-    RValue_SetReal(&result, VertexBuffer_CreateFromBuffer("vertex_create_buffer_from_buffer", Arg_GetInt32(args, 0),
-                                                          Arg_GetInt32(args, 1), false, 0, 0));
+    if (argc != 2)
+        return ShaderVertexBuffer_Fatal("vertex_create_buffer_from_buffer: Illegal argument count");
+    RValue_SetReal(&result,
+                   VertexBuffer_CreateFromBuffer("vertex_create_buffer_from_buffer", Arg_GetInt32(args, 0),
+                                                 Arg_GetInt32(args, 1), false, 0, 0));
 }
 
 void F_vertex_create_buffer_from_buffer_ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    if (argc != 4) return ShaderVertexBuffer_Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
-    RValue_SetReal(&result,
-                   VertexBuffer_CreateFromBuffer("vertex_create_buffer_from_buffer_ext", Arg_GetInt32(args, 0),
-                                                 Arg_GetInt32(args, 1), true, Arg_GetInt32(args, 2),
-                                                 Arg_GetInt32(args, 3)));
+    if (argc != 4)
+        return ShaderVertexBuffer_Fatal("vertex_create_buffer_from_buffer_ext: Illegal argument count");
+    RValue_SetReal(&result, VertexBuffer_CreateFromBuffer("vertex_create_buffer_from_buffer_ext",
+                                                          Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), true,
+                                                          Arg_GetInt32(args, 2), Arg_GetInt32(args, 3)));
 }
 
 void F_vertex_delete_buffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -222,7 +229,8 @@ void F_vertex_freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     const int id = ShaderVertexBuffer_Int32(args, 0);
     const VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b || b->m_frozen) return ShaderVertexBuffer_Fatal("vertex_freeze: Illegal vertex buffer specified.");
-    if (b->m_buildingFormat != -1) return ShaderVertexBuffer_Fatal("vertex_freeze: must end the vertex builder first");
+    if (b->m_buildingFormat != -1)
+        return ShaderVertexBuffer_Fatal("vertex_freeze: must end the vertex builder first");
     VertexBuffer_Freeze(id);
 }
 

@@ -259,15 +259,16 @@ void F_audio_play_sound(RValue& result, CInstance*, CInstance*, int, RValue* arg
 void F_audio_play_sound_at(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
-    SoundFn_Real(result, Audio_PlaySoundAt(Arg_GetInt32(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2),
-                                           Arg_GetReal(args, 3), Arg_GetReal(args, 4), Arg_GetReal(args, 5),
-                                           Arg_GetReal(args, 6), Arg_GetInt32(args, 7), Arg_GetReal(args, 8)));
+    SoundFn_Real(result,
+                 Audio_PlaySoundAt(Arg_GetInt32(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2),
+                                   Arg_GetReal(args, 3), Arg_GetReal(args, 4), Arg_GetReal(args, 5),
+                                   Arg_GetReal(args, 6), Arg_GetInt32(args, 7), Arg_GetReal(args, 8)));
 }
 void F_audio_play_sound_on(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
-    SoundFn_Real(result, Audio_PlaySoundOn(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                           Arg_GetReal(args, 3)));
+    SoundFn_Real(result, Audio_PlaySoundOn(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1),
+                                           Arg_GetInt32(args, 2), Arg_GetReal(args, 3)));
 }
 void F_audio_stop_sound(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
@@ -323,7 +324,8 @@ void F_audio_sound_length(RValue& result, CInstance*, CInstance*, int, RValue* a
 }
 void F_audio_sound_gain(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) Audio_SetSoundGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2));
+    if (!SoundFn_Off())
+        Audio_SetSoundGain(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetInt32(args, 2));
 }
 void F_audio_sound_get_gain(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -408,7 +410,8 @@ void F_audio_emitter_pitch(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_audio_emitter_falloff(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
-    Audio_EmitterSetFalloff(Arg_GetInt32(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2), Arg_GetReal(args, 3));
+    Audio_EmitterSetFalloff(Arg_GetInt32(args, 0), Arg_GetReal(args, 1), Arg_GetReal(args, 2),
+                            Arg_GetReal(args, 3));
 }
 void F_audio_emitter_get_gain(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -543,15 +546,17 @@ void F_audio_group_stop_all(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 void F_audio_group_set_gain(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!SoundFn_Off()) AudioGroup_SetGain(Arg_GetInt32(args, 0), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
+    if (!SoundFn_Off())
+        AudioGroup_SetGain(Arg_GetInt32(args, 0), float(Arg_GetReal(args, 1)), Arg_GetInt32(args, 2));
 }
 
 // ---- buffer sounds, queues, streams, recording ----
 void F_audio_create_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
-    SoundFn_Real(result, Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                                 Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
+    SoundFn_Real(
+        result, Audio_CreateBufferSound(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                        Arg_GetInt32(args, 3), Arg_GetInt32(args, 4), Arg_GetInt32(args, 5)));
 }
 void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
@@ -560,7 +565,8 @@ void F_audio_free_buffer_sound(RValue& result, CInstance*, CInstance*, int, RVal
 void F_audio_create_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     if (SoundFn_Off()) return;
-    SoundFn_Real(result, Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
+    SoundFn_Real(result,
+                 Audio_CreatePlayQueue(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2)));
 }
 void F_audio_free_play_queue(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {

@@ -89,8 +89,9 @@ void Zuvo_ChangeKey(RValue* args, TZuvoKeyChange change)
 
 void F_virtual_key_add(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, Zuvo_AddVirtualKey(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
-                                               Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
+    RValue_SetReal(&result,
+                   Zuvo_AddVirtualKey(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetInt32(args, 2),
+                                      Arg_GetInt32(args, 3), Arg_GetInt32(args, 4)));
 }
 
 void F_virtual_key_delete(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -216,7 +217,8 @@ void F_device_mouse_check_button_pressed(RValue& result, CInstance*, CInstance*,
 
 void F_device_mouse_check_button_released(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(&result, IO_CheckMouseButtonReleased(Arg_GetInt32(args, 1), Arg_GetInt32(args, 0)) ? 1 : 0);
+    RValue_SetReal(&result,
+                   IO_CheckMouseButtonReleased(Arg_GetInt32(args, 1), Arg_GetInt32(args, 0)) ? 1 : 0);
 }
 
 void F_device_mouse_x(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -374,23 +376,16 @@ void F_extension_stubfunc_string(RValue& result, CInstance*, CInstance*, int, RV
 
 namespace {
 const TBuiltinReg kZuvoVirtualKeyBuiltins[] = {
-    {"Zuvo_AddVirtualKey", F_virtual_key_add, 5},
-    {"Zuvo_DeleteVirtualKey", F_virtual_key_delete, 1},
-    {"Zuvo_ShowVirtualKey", F_virtual_key_show, 1},
-    {"Zuvo_HideVirtualKey", F_virtual_key_hide, 1},
-    {"virtual_key_add", F_virtual_key_add, 5},
-    {"virtual_key_delete", F_virtual_key_delete, 1},
-    {"virtual_key_show", F_virtual_key_show, 1},
-    {"virtual_key_hide", F_virtual_key_hide, 1},
+    {"Zuvo_AddVirtualKey", F_virtual_key_add, 5},   {"Zuvo_DeleteVirtualKey", F_virtual_key_delete, 1},
+    {"Zuvo_ShowVirtualKey", F_virtual_key_show, 1}, {"Zuvo_HideVirtualKey", F_virtual_key_hide, 1},
+    {"virtual_key_add", F_virtual_key_add, 5},      {"virtual_key_delete", F_virtual_key_delete, 1},
+    {"virtual_key_show", F_virtual_key_show, 1},    {"virtual_key_hide", F_virtual_key_hide, 1},
 };
 
 const TBuiltinReg kZuvoUrlBuiltins[] = {
-    {"Zuvo_OpenURL", F_url_open, 1},
-    {"Zuvo_OpenURL_ext", F_url_open_ext, 2},
-    {"Zuvo_OpenURL_full", F_url_open_ext, 3},
-    {"url_open", F_url_open, 1},
-    {"url_open_ext", F_url_open_ext, 2},
-    {"url_open_full", F_url_open_ext, 3},
+    {"Zuvo_OpenURL", F_url_open, 1},          {"Zuvo_OpenURL_ext", F_url_open_ext, 2},
+    {"Zuvo_OpenURL_full", F_url_open_ext, 3}, {"url_open", F_url_open, 1},
+    {"url_open_ext", F_url_open_ext, 2},      {"url_open_full", F_url_open_ext, 3},
     {"url_get_domain", F_url_get_domain, 1},
 };
 
@@ -500,7 +495,8 @@ void Zuvo_RegisterFunctions()
     };
     for (const TZuvoGroup& g : groups) Code_Function_RegisterTable(g.rows, g.count);
     Zuvo_RegisterWinphoneTiles();
-    Code_Function_RegisterTable(kZuvoApplicationBuiltins, sizeof kZuvoApplicationBuiltins / sizeof kZuvoApplicationBuiltins[0]);
+    Code_Function_RegisterTable(kZuvoApplicationBuiltins,
+                                sizeof kZuvoApplicationBuiltins / sizeof kZuvoApplicationBuiltins[0]);
     Zuvo_RegisterCommonStubs();
 }
 

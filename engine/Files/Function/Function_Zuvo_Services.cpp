@@ -102,7 +102,8 @@ void F_cloud_file_save(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (!ZuvoServices_CloudArgs(argc, args)) return;
     const char* name = Arg_GetString(args, 0);
     size_t size = 0;
-    char* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : LoadSave_ReadBundleFile(name, &size);
+    char* data = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size)
+                                               : LoadSave_ReadBundleFile(name, &size);
     if (!data) {
         g_debugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name);
         return;
@@ -117,7 +118,8 @@ void F_cloud_string_save(RValue& result, CInstance*, CInstance*, int argc, RValu
     RValue_SetReal(&result, 0);
     if (!ZuvoServices_CloudArgs(argc, args)) return;
     const char* text = Arg_GetString(args, 0);
-    if (auto save = Cloud_Service().save) save(text, std::strlen(text), Arg_GetString(args, 1), CloudAsync_OnResult);
+    if (auto save = Cloud_Service().save)
+        save(text, std::strlen(text), Arg_GetString(args, 1), CloudAsync_OnResult);
     RValue_SetReal(&result, Async_NextRequestId());
 }
 
@@ -194,7 +196,8 @@ const TBuiltinReg kZuvoAchievementBuiltins[] = {
     {"achievement_map_achievement", F_Zuvo_Nothing, 2},
     {"achievement_map_leaderboard", F_Zuvo_Nothing, 3},
 };
-const size_t kZuvoAchievementBuiltinCount = sizeof kZuvoAchievementBuiltins / sizeof kZuvoAchievementBuiltins[0];
+const size_t kZuvoAchievementBuiltinCount =
+    sizeof kZuvoAchievementBuiltins / sizeof kZuvoAchievementBuiltins[0];
 
 const TBuiltinReg kZuvoCloudBuiltins[] = {
     {"cloud_file_save", F_cloud_file_save, 2},

@@ -453,13 +453,7 @@ const TBuiltinReg kZuvoPushBuiltins[] = {
 // How a phone live-tile name treats its arguments: one text (a title, a content or a file
 // name) it names in its complaint, nothing to check, result 0 with nothing to check, or the
 // list of up to nine images.
-enum class TWinphoneArgs
-{
-    Text,
-    None,
-    ZeroNone,
-    Images
-};
+enum class TWinphoneArgs { Text, None, ZeroNone, Images };
 struct TWinphoneTile
 {
     const char* name;
@@ -495,20 +489,25 @@ void ZuvoStubs_WinphoneTile(const TWinphoneTile& tile, RValue& result, int argc,
     RValue_SetReal(&result, 0);
     const bool firstIsText = argc >= 1 && args[0].Kind() == VALUE_STRING;
     switch (tile.args) {
-    case TWinphoneArgs::Text:
-        if (argc == 1 && firstIsText) g_debugConsole->Output("%s", unsupported);
-        else g_debugConsole->Output("incorrect arguments to %s( %s )\n", tile.name, tile.parameter);
-        break;
-    case TWinphoneArgs::Images:
-        if (argc <= 9 && firstIsText) {
+        case TWinphoneArgs::Text:
+            if (argc == 1 && firstIsText)
+                g_debugConsole->Output("%s", unsupported);
+            else
+                g_debugConsole->Output("incorrect arguments to %s( %s )\n", tile.name, tile.parameter);
+            break;
+        case TWinphoneArgs::Images:
+            if (argc <= 9 && firstIsText) {
+                g_debugConsole->Output("%s", unsupported);
+            } else {
+                g_debugConsole->Output(
+                    "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to "
+                    "filename9 )\n");
+                Error_ReportFatal("Illegal argument count", false);
+            }
+            break;
+        default:
             g_debugConsole->Output("%s", unsupported);
-        } else {
-            g_debugConsole->Output(
-                "incorrect arguments to winphone_tile_cycle_images( filename1, filename2, ... up to filename9 )\n");
-            Error_ReportFatal("Illegal argument count", false);
-        }
-        break;
-    default: g_debugConsole->Output("%s", unsupported); break;
+            break;
     }
 }
 
@@ -523,7 +522,9 @@ void F_winphone_tile(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 template <size_t... I>
 void ZuvoStubs_RegisterTiles(std::index_sequence<I...>)
 {
-    (Code_Function_Register(kZuvoWinphoneTiles[I].name, F_winphone_tile<I>, kZuvoWinphoneTiles[I].argCount, 0), ...);
+    (Code_Function_Register(kZuvoWinphoneTiles[I].name, F_winphone_tile<I>, kZuvoWinphoneTiles[I].argCount,
+                            0),
+     ...);
 }
 }  // namespace
 

@@ -23,12 +23,18 @@ float Bitmap32_GradientT(int32_t kind, int32_t x, int32_t y, int32_t w, int32_t 
 {
     const float e = float(std::min(w, h)) / 2;
     switch (kind) {
-    case 0: return float(x) / float(w);
-    case 1: return float(y) / float(h);
-    case 2: return e > 0 ? float(std::min({x, w - 1 - x, y, h - 1 - y})) / e : 0;
-    case 4: return float(std::min(x, w - 1 - x)) / (float(w) / 2);
-    case 5: return float(std::min(y, h - 1 - y)) / (float(h) / 2);
-    default: return 0;
+        case 0:
+            return float(x) / float(w);
+        case 1:
+            return float(y) / float(h);
+        case 2:
+            return e > 0 ? float(std::min({x, w - 1 - x, y, h - 1 - y})) / e : 0;
+        case 4:
+            return float(std::min(x, w - 1 - x)) / (float(w) / 2);
+        case 5:
+            return float(std::min(y, h - 1 - y)) / (float(h) / 2);
+        default:
+            return 0;
     }
 }
 }  // namespace
@@ -48,7 +54,8 @@ CBitmap32::CBitmap32(int32_t width, int32_t height, uint32_t c1, uint32_t c2, in
     if (kind != 3) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                m_pixels[size_t(y) * size_t(w) + size_t(x)] = Bitmap32_Mix(c1, c2, Bitmap32_GradientT(kind, x, y, w, h));
+                m_pixels[size_t(y) * size_t(w) + size_t(x)] =
+                    Bitmap32_Mix(c1, c2, Bitmap32_GradientT(kind, x, y, w, h));
         return;
     }
     // Ellipses toward the centre: each ring overwrites the inside of the one before.
@@ -103,7 +110,8 @@ void CBitmap32::Build(const IBitmap& source, bool removeBackground, bool smooth,
 {
     const int32_t format = source.GetFormat();
     auto* src = const_cast<IBitmap*>(&source);
-    const bool readable = keepAlpha ? format == kBitmapFormat32 : (format == kBitmapFormat24 || format == kBitmapFormat32);
+    const bool readable =
+        keepAlpha ? format == kBitmapFormat32 : (format == kBitmapFormat24 || format == kBitmapFormat32);
     if (!readable || source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
     int32_t pitch = 0;
     const uint8_t* rows = src->Lock(0, nullptr, &pitch);

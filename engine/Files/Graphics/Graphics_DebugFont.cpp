@@ -126,8 +126,9 @@ struct DebugFontTable
         for (int c = 0; c < 256; ++c) {
             // Characters outside the printable range share the space's cell: nothing is drawn.
             const int cell = c >= 32 && c < 127 ? c - 32 : 0;
-            glyphs[c] = {uint8_t((cell % 32) * kDebugFont_CellWidth), uint8_t((cell / 32) * kDebugFont_CellHeight),
-                         uint8_t(kDebugFont_Advance), uint8_t(kDebugFont_CellHeight)};
+            glyphs[c] = {uint8_t((cell % 32) * kDebugFont_CellWidth),
+                         uint8_t((cell / 32) * kDebugFont_CellHeight), uint8_t(kDebugFont_Advance),
+                         uint8_t(kDebugFont_CellHeight)};
         }
     }
 };
@@ -146,14 +147,16 @@ void DebugFont_Pixels(uint32_t* pixels)
         const int x0 = (g % 32) * kDebugFont_CellWidth + 1, y0 = (g / 32) * kDebugFont_CellHeight + 2;
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col)
-                if (kDebugFont_Rows[g][row] & (0x10 >> col)) pixels[(y0 + row) * 256 + x0 + col] = 0xFFFFFFFFu;
+                if (kDebugFont_Rows[g][row] & (0x10 >> col))
+                    pixels[(y0 + row) * 256 + x0 + col] = 0xFFFFFFFFu;
     }
 }
 
 const uint32_t* Overlay_PanelSequence()
 {
     // The four corners clockwise from the top left, the centre, then the top left twice.
-    static const uint32_t kSequence[7] = {0x010000, 0x010009, 0x010909, 0x010900, 0x010505, 0x010000, 0x010000};
+    static const uint32_t kSequence[7] = {0x010000, 0x010009, 0x010909, 0x010900,
+                                          0x010505, 0x010000, 0x010000};
     return kSequence;
 }
 

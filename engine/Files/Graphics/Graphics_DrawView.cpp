@@ -124,8 +124,8 @@ void DrawView_Backgrounds(const CRoom& room, bool foreground, const TViewBounds&
     for (const TRoomBackground& bg : room.m_backgrounds) {
         if (!bg.visible || bg.foreground != foreground || !Background_Exists(bg.index)) continue;
         Background_DrawTiled(bg.index, bg.x, bg.y, bg.xscale, bg.yscale, bg.tileH, bg.tileV, float(b.left),
-                             float(b.top), float(b.right - b.left), float(b.bottom - b.top), uint32_t(bg.blend),
-                             bg.alpha);
+                             float(b.top), float(b.right - b.left), float(b.bottom - b.top),
+                             uint32_t(bg.blend), bg.alpha);
     }
 }
 
@@ -147,7 +147,8 @@ void DrawView_FillViewport(uint32_t colour, float alpha)
         for (int i = 0; i < 4; ++i)
             v[i] = {(xy[i][0] + 1) / 2, (1 - xy[i][1]) / 2, c, xy[i][0], xy[i][1], 1.0f};
     } else {
-        auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
+        auto* v = static_cast<VertexPosColour*>(
+            GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
         for (int i = 0; i < 4; ++i) v[i] = {xy[i][0], xy[i][1], 1.0f, c};
     }
     GR_D3D_FlushBatch();
@@ -406,13 +407,14 @@ int32_t DrawView_TileFrame(const TTileset& tileset, uint32_t cell, int32_t anima
     return frame == 0 ? -1 : frame;
 }
 
-void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs, uint32_t cell, int32_t frame,
-                       float x, float y)
+void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs, uint32_t cell,
+                       int32_t frame, float x, float y)
 {
     const int columns = std::max(1, ts.columns);
     const float left = float((frame % columns) * (ts.tileWidth + 2 * ts.borderX) + ts.borderX);
     const float top = float((frame / columns) * (ts.tileHeight + 2 * ts.borderY) + ts.borderY);
-    const bool mirror = cell & kDrawView_Mirror, flip = cell & kDrawView_Flip, rotate = cell & kDrawView_Rotate;
+    const bool mirror = cell & kDrawView_Mirror, flip = cell & kDrawView_Flip,
+               rotate = cell & kDrawView_Rotate;
     const float sx = (mirror ? -1.0f : 1.0f) * uvs.ratioX, sy = (flip ? -1.0f : 1.0f) * uvs.ratioY;
     const float w = float(ts.tileWidth), h = float(ts.tileHeight);
     // Move the origin so the turned or mirrored tile still covers its cell.
@@ -424,14 +426,15 @@ void DrawView_TileSlow(int32_t index, const TTileset& ts, const TTilesetUVs& uvs
         dx = sx < 0 ? w : 0;
         dy = sy < 0 ? h : 0;
     }
-    Background_DrawPartTurned(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f, 0xFFFFFF, 1.0f);
+    Background_DrawPartTurned(index, left, top, w, h, x + dx, y + dy, sx, sy, rotate ? -90.0f : 0.0f,
+                              0xFFFFFF, 1.0f);
 }
 
 // Each cell is drawn through the mask (the tilemap's own and the global one): a mask can hide
 // tiles or switch their mirror, flip and rotate bits off.
 void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_t height,
-                      const std::vector<uint32_t>& cells, uint32_t mask, int32_t animationFrame, float x, float y,
-                      float depth)
+                      const std::vector<uint32_t>& cells, uint32_t mask, int32_t animationFrame, float x,
+                      float y, float depth)
 {
     const TTileset* ts = Background_Tileset(index);
     if (!ts || ts->tileWidth <= 0 || ts->tileHeight <= 0 || width <= 0 || height <= 0) return;
@@ -451,7 +454,8 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
             for (int c = c0; c <= c1; ++c) {
                 const uint32_t cell = cells[size_t(r) * size_t(width) + size_t(c)] & mask;
                 const int32_t frame = DrawView_TileFrame(*ts, cell, animationFrame);
-                if (frame >= 0) DrawView_TileSlow(index, *ts, uvs, cell, frame, x + float(c * tw), y + float(r * th));
+                if (frame >= 0)
+                    DrawView_TileSlow(index, *ts, uvs, cell, frame, x + float(c * tw), y + float(r * th));
             }
         return;
     }
@@ -480,7 +484,8 @@ void DrawView_Tilemap(const TViewBounds& b, int32_t index, int32_t width, int32_
             const float v0 = uvs.firstV + float(frame / columns) * uvs.strideV;
             float uv[4][2];
             DrawView_TileUVs(cell, u0, v0, u0 + uvs.tileU, v0 + uvs.tileV, uv);
-            const float xy[4][2] = {{qx, qy}, {qx + float(tw), qy}, {qx + float(tw), qy + float(th)}, {qx, qy + float(th)}};
+            const float xy[4][2] = {
+                {qx, qy}, {qx + float(tw), qy}, {qx + float(tw), qy + float(th)}, {qx, qy + float(th)}};
             static constexpr int kOrder[6] = {0, 1, 2, 2, 3, 0};
             for (int o : kOrder) v[used++] = {uv[o][0], uv[o][1], 0xFFFFFFFFu, xy[o][0], xy[o][1], depth};
         }
@@ -621,8 +626,8 @@ void GR_DrawTile(int32_t tileset, uint32_t cell, int32_t frame, float x, float y
     b.top = Math_TruncToInt32(y);
     b.right = Math_AddInt32(b.left, ts->tileWidth - 1);
     b.bottom = Math_AddInt32(b.top, ts->tileHeight - 1);
-    DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, Layer_System().globalTileMask, frame, x, y,
-                     depth);
+    DrawView_Tilemap(b, tileset, 1, 1, std::vector<uint32_t>{cell}, Layer_System().globalTileMask, frame, x,
+                     y, depth);
 }
 
 bool GR_Tileset_GetUVs(const TTileset& ts, TTilesetUVs& out)
@@ -648,7 +653,8 @@ bool GR_Tileset_GetUVs(const TTileset& ts, TTilesetUVs& out)
     out.texture = e->tp;
     out.ratioX = e->originalWidth > 0 ? float(e->w) / float(e->originalWidth) : 1.0f;
     out.ratioY = e->originalHeight > 0 ? float(e->h) / float(e->originalHeight) : 1.0f;
-    if (e->xOffset != 0 || e->yOffset != 0 || e->cropWidth != e->originalWidth || e->cropHeight != e->originalHeight)
+    if (e->xOffset != 0 || e->yOffset != 0 || e->cropWidth != e->originalWidth ||
+        e->cropHeight != e->originalHeight)
         return true;  // cropped: tile by tile
     const float tx = slot->texelWidth, ty = slot->texelHeight;
     out.tileU = float(ts.tileWidth) * tx * out.ratioX;

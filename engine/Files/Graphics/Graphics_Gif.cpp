@@ -50,8 +50,9 @@ int Gif_FindFreeSlot()
 
 TGifSlot* Gif_Slot(int gif)
 {
-    return gif >= 0 && size_t(gif) < g_gifSlots.size() && g_gifSlots[size_t(gif)].file ? &g_gifSlots[size_t(gif)]
-                                                                                         : nullptr;
+    return gif >= 0 && size_t(gif) < g_gifSlots.size() && g_gifSlots[size_t(gif)].file
+               ? &g_gifSlots[size_t(gif)]
+               : nullptr;
 }
 
 ColorMapObject* Gif_FixedMap()
@@ -76,7 +77,8 @@ TPixelBlock Gif_ReadSurface(int surface)
     TPixelBlock block;
     const TextureSlot* slot = GR_Texture_GetSlot(GR_Surface_GetTexture(surface));
     const int w = GR_Surface_GetWidth(surface), h = GR_Surface_GetHeight(surface);
-    if (!slot || !slot->texture || w <= 0 || h <= 0 || !GR_D3D_ReadTextureRegion(slot->texture, 0, 0, w, h, block))
+    if (!slot || !slot->texture || w <= 0 || h <= 0 ||
+        !GR_D3D_ReadTextureRegion(slot->texture, 0, 0, w, h, block))
         block = TPixelBlock();
     return block;
 }
@@ -86,7 +88,9 @@ void Gif_MapFrame(const TPixelBlock& px, const TGifSlot& gif, int x, int y, int 
                   ColorMapObject** ownMap)
 {
     const int w = gif.width, h = gif.height;
-    auto inside = [&](int i, int j) { return x + j >= 0 && x + j < px.width && y + i >= 0 && y + i < px.height; };
+    auto inside = [&](int i, int j) {
+        return x + j >= 0 && x + j < px.width && y + i >= 0 && y + i < px.height;
+    };
     auto at = [&](int i, int j) { return px.pixels[size_t(y + i) * size_t(px.width) + size_t(x + j)]; };
     if (factor == 0) {
         for (int i = 0; i < h; ++i)
@@ -123,7 +127,7 @@ void Gif_Close(TGifSlot& slot)
 // Writes every frame and closes the handle; false when giflib could not write.
 bool Gif_WriteAll(TGifSlot& slot)
 {
-    EGifSetGifVersion(slot.file, true);  // the loop and delay blocks are GIF89a's
+    EGifSetGifVersion(slot.file, true);             // the loop and delay blocks are GIF89a's
     const bool ok = EGifSpew(slot.file) == GIF_OK;  // frees the handle either way
     slot.file = nullptr;
     return ok;
@@ -191,7 +195,8 @@ int Gif_AddSurface(int gif, int surface, int delay, int x, int y, int quality)
     GraphicsControlBlock control = {DISPOSAL_UNSPECIFIED, false, delay, NO_TRANSPARENT_COLOR};
     GifByteType controlBytes[4];
     EGifGCBToExtension(&control, controlBytes);
-    GifAddExtensionBlock(&frame.ExtensionBlockCount, &frame.ExtensionBlocks, GRAPHICS_EXT_FUNC_CODE, 4, controlBytes);
+    GifAddExtensionBlock(&frame.ExtensionBlockCount, &frame.ExtensionBlocks, GRAPHICS_EXT_FUNC_CODE, 4,
+                         controlBytes);
     frame.RasterBits = static_cast<GifByteType*>(std::malloc(size_t(w) * size_t(h)));
     if (!frame.RasterBits) {
         GifFreeExtensions(&frame.ExtensionBlockCount, &frame.ExtensionBlocks);
@@ -205,7 +210,8 @@ int Gif_AddSurface(int gif, int surface, int delay, int x, int y, int quality)
         // The blocks move to the saved frame: this giflib copies the image and colour table but
         // leaves the frame's extension blocks out (others share the blocks' bytes).
         if (saved) {
-            if (saved->ExtensionBlocks && saved->ExtensionBlocks != frame.ExtensionBlocks) std::free(saved->ExtensionBlocks);
+            if (saved->ExtensionBlocks && saved->ExtensionBlocks != frame.ExtensionBlocks)
+                std::free(saved->ExtensionBlocks);
             saved->ExtensionBlockCount = frame.ExtensionBlockCount;
             saved->ExtensionBlocks = frame.ExtensionBlocks;
             frame.ExtensionBlockCount = 0;

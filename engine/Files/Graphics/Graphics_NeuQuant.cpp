@@ -6,7 +6,7 @@
 #include <utility>
 
 namespace {
-constexpr int kNeuQuantSpecials = 3;     // 0 black, 1 white, 2 the background
+constexpr int kNeuQuantSpecials = 3;  // 0 black, 1 white, 2 the background
 constexpr int kNeuQuantBackground = 2;
 constexpr int kNeuQuantLastNeuron = 255;
 constexpr int kNeuQuantRadiusBiasShift = 6;

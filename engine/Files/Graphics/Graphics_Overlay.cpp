@@ -63,7 +63,8 @@ void Overlay_WatchSequence(const uint32_t* sequence, int length, float x, float 
     if (column < 0 || column > 9 || row < 0 || row > 9) return;
     const uint32_t entry = sequence[Overlay_state.clickStep];
     const int tolerance = int((entry >> 16) & 0xFF);
-    if (std::abs(column - int(entry & 0xFF)) <= tolerance && std::abs(row - int((entry >> 8) & 0xFF)) <= tolerance) {
+    if (std::abs(column - int(entry & 0xFF)) <= tolerance &&
+        std::abs(row - int((entry >> 8) & 0xFF)) <= tolerance) {
         if (++Overlay_state.clickStep == length) {
             Overlay_state.clickStep = 0;
             Overlay_state.flags |= completes;
@@ -86,8 +87,10 @@ void Overlay_Input()
         }
     }
     const int bw = GR_D3D_GetBackBufferWidth(), bh = GR_D3D_GetBackBufferHeight();
-    const float x = sw > 0 && bw > 0 ? float(Window_GetMouseWindowX()) * sw / float(bw) : float(Window_GetMouseWindowX());
-    const float y = sh > 0 && bh > 0 ? float(Window_GetMouseWindowY()) * sh / float(bh) : float(Window_GetMouseWindowY());
+    const float x =
+        sw > 0 && bw > 0 ? float(Window_GetMouseWindowX()) * sw / float(bw) : float(Window_GetMouseWindowX());
+    const float y =
+        sh > 0 && bh > 0 ? float(Window_GetMouseWindowY()) * sh / float(bh) : float(Window_GetMouseWindowY());
     const float gw = float(Window_GetGameAreaWidth());
     uint32_t& flags = Overlay_state.flags;
     if (flags & kOverlayPanel) {
@@ -158,7 +161,8 @@ void Overlay_TimingBars()
     const int quads = Overlay_state.used + 1;
     for (int done = 0; done < quads;) {
         const int piece = std::min(quads - done, GR_D3D_GetMaxBatchVerts() / 6);
-        auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, piece * 6));
+        auto* v = static_cast<VertexPosColour*>(
+            GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, piece * 6));
         for (int k = 0; k < piece; ++k, ++done) {
             if (done == Overlay_state.used) {
                 // The reference bar: its time is never set, so it has no width.
@@ -171,8 +175,10 @@ void Overlay_TimingBars()
             Overlay_Quad(v + k * 6, x0, 10, x1, 20, 0.5f, m.colour);
         }
     }
-    auto* lines = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimLineList, nullptr, kVertexFormatPosColour, 10));
-    const float ticks[5] = {0, float(int(width / 4)), float(int(width / 2)), float(int(width * 3 / 4)), width};
+    auto* lines =
+        static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimLineList, nullptr, kVertexFormatPosColour, 10));
+    const float ticks[5] = {0, float(int(width / 4)), float(int(width / 2)), float(int(width * 3 / 4)),
+                            width};
     for (int i = 0; i < 5; ++i) {
         lines[i * 2] = {ticks[i], 8, 0.4f, 0xFFFFFFFFu};
         lines[i * 2 + 1] = {ticks[i], 20, 0.4f, 0xFFFFFFFFu};
@@ -191,8 +197,10 @@ void Overlay_Panel()
                                g_options.versionMinor);
     Common_DrawTextF(gw - 80, 80, 0xFFFFFFFFu, "CLOSE");
     if (Overlay_state.flags & kOverlayMenu) {
-        Common_DrawTextF(10, 10, 0xFFFFFFFFu, (Overlay_state.flags & kOverlayTiming) ? "FPS : ON" : "FPS : OFF");
-        Common_DrawTextF(10, 30, 0xFFFFFFFFu, (Overlay_state.flags & kOverlayAudio) ? "AUDIO : ON" : "AUDIO : OFF");
+        Common_DrawTextF(10, 10, 0xFFFFFFFFu,
+                         (Overlay_state.flags & kOverlayTiming) ? "FPS : ON" : "FPS : OFF");
+        Common_DrawTextF(10, 30, 0xFFFFFFFFu,
+                         (Overlay_state.flags & kOverlayAudio) ? "AUDIO : ON" : "AUDIO : OFF");
     }
 }
 }  // namespace
@@ -309,7 +317,8 @@ void Common_DrawOverlay()
     ++s.frames;
     s.line[0] = 0;
     Overlay_Input();
-    if (GR_D3D_Device() && (s.flags & (kOverlayPanel | kOverlayTiming | kOverlayAudio | kOverlayAudioGroups))) {
+    if (GR_D3D_Device() &&
+        (s.flags & (kOverlayPanel | kOverlayTiming | kOverlayAudio | kOverlayAudioGroups))) {
         OverlaySaved saved;
         Overlay_BeginDrawing(saved);
         if (s.flags & kOverlayTiming) {
@@ -328,7 +337,8 @@ void Common_DrawOverlay()
 
 void Common_DrawRectangle(float x, float y, float width, float height, uint32_t colour)
 {
-    auto* v = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
+    auto* v = static_cast<VertexPosColour*>(
+        GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
     v[0] = {x, y, 0, colour};
     v[1] = {x + width, y, 0, colour};
     v[2] = {x, y + height, 0, colour};
@@ -363,8 +373,8 @@ float Common_DrawText(float x, float y, float xscale, float yscale, uint32_t col
             const float x1 = x + float(g.width) * xscale, y1 = y + float(g.height) * yscale;
             const float u0 = float(g.u) / 256, v0 = float(g.v) / 128;
             const float u1 = float(g.u + g.width) / 256, v1 = float(g.v + g.height) / 128;
-            const float q[6][4] = {{x, y, u0, v0},   {x1, y, u1, v0},  {x1, y1, u1, v1},
-                                   {x1, y1, u1, v1}, {x, y1, u0, v1},  {x, y, u0, v0}};
+            const float q[6][4] = {{x, y, u0, v0},   {x1, y, u1, v0}, {x1, y1, u1, v1},
+                                   {x1, y1, u1, v1}, {x, y1, u0, v1}, {x, y, u0, v0}};
             for (const auto& p : q) v[used++] = {p[2], p[3], colour, p[0], p[1], kOverlay_TextDepth};
             x = x1;
         }

@@ -156,7 +156,8 @@ void Screen_DrawCursor(int windowWidth, int windowHeight)
     GR_D3D_SetMatrix(kMatrixView, view);
     const bool savedNoCull = g_GR_NoCullSprites;
     g_GR_NoCullSprites = true;
-    Sprite_DrawExt(sprite, Window_CursorImage(), float(Window_GetMouseWindowX()), float(Window_GetMouseWindowY()), 1, 1, 0, 0xFFFFFF, 1);
+    Sprite_DrawExt(sprite, Window_CursorImage(), float(Window_GetMouseWindowX()),
+                   float(Window_GetMouseWindowY()), 1, 1, 0, 0xFFFFFF, 1);
     g_GR_NoCullSprites = savedNoCull;
 }
 }  // namespace
@@ -289,7 +290,8 @@ void GR_DrawScreen()
     GR_PerformDrawEvent(GR_GetViewBounds(), EVENT_DRAW, kDrawPost);
 
     if (GR_Surface_StackDepth() != 0) {
-        Error_ReportFatal("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+        Error_ReportFatal("Unbalanced surface stack. You MUST use surface_reset_target() for each set.",
+                          false);
         // The frame ends here; the stack is emptied so the next frame draws to its own targets.
         while (GR_Surface_StackDepth() > 0)
             if (!GR_Surface_ResetTarget()) break;
@@ -305,8 +307,8 @@ void GR_DrawScreen()
     Screen_portScaleY = savedScaleY;
     if (v2) GR_Draw_SetDepth(0);
     if (Screen_app.drawAutomatically && appActive)
-        GR_DrawAppSurface(GR_Surface_GetApplicationSurface(), 0, 0, float(ww), float(wh), GR_D3D_GetKeepAspect(),
-                          true);
+        GR_DrawAppSurface(GR_Surface_GetApplicationSurface(), 0, 0, float(ww), float(wh),
+                          GR_D3D_GetKeepAspect(), true);
 
     // GUI in window space.
     if (!v2) GR_Draw_SetDepth(0);
@@ -425,8 +427,8 @@ void GR_DrawAppSurface(int id, float x, float y, float width, float height, bool
     if (resetStates)
         for (int index : {8, 1, 21, 13, 12, 5, 25}) g_StateManager.SetRenderState(index, 0);
     float px, py, dw, dh;
-    GR_LetterboxRect(GR_Surface_GetWidth(id), GR_Surface_GetHeight(id), int(width), int(height), keepAspect, px,
-                     py, dw, dh);
+    GR_LetterboxRect(GR_Surface_GetWidth(id), GR_Surface_GetHeight(id), int(width), int(height), keepAspect,
+                     px, py, dw, dh);
     GR_Surface_DrawStretched(id, x + px, y + py, dw, dh, 0xFFFFFF, 1.0f);
     GR_D3D_FlushBatch();
     if (resetStates) g_GPUState.FlushAll();

@@ -34,7 +34,8 @@ void GR_AppSurface_RequestResize(int width, int height);
 // and the port scale are refreshed.
 void GR_UpdateViews();
 // Draws the surface onto the current target, letterboxed when keepAspect is on.
-void GR_DrawAppSurface(int id, float x, float y, float width, float height, bool keepAspect, bool resetStates);
+void GR_DrawAppSurface(int id, float x, float y, float width, float height, bool keepAspect,
+                       bool resetStates);
 // The placement of a surfaceWidth x surfaceHeight image in a targetWidth x targetHeight area.
 void GR_LetterboxRect(int surfaceWidth, int surfaceHeight, int targetWidth, int targetHeight, bool keepAspect,
                       float& x, float& y, float& width, float& height);

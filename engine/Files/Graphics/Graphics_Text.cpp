@@ -22,8 +22,8 @@ struct TTextState
 {
     int32_t font = -1, halign = 0, valign = 0;
     std::unique_ptr<CFontQB> defaultFont;
-    uint32_t defaultGeneration = 0;        // the texture table's when the default font was made
-    bool defaultVersion2 = false;          // the project kind the default font was made for
+    uint32_t defaultGeneration = 0;  // the texture table's when the default font was made
+    bool defaultVersion2 = false;    // the project kind the default font was made for
 };
 TTextState& GraphicsText_State()
 {
@@ -49,8 +49,8 @@ std::unique_ptr<CFontQB> GraphicsText_MakeDebugFont()
         const int cell = c - kGraphicsText_DebugFirst;
         rects[cell] = {uint8_t((cell % 32) * 8), uint8_t((cell / 32) * 12), 6, 12};
     }
-    auto font = std::make_unique<CFontQB>("debug", 10.0f, rects, kGraphicsText_DebugFirst, kGraphicsText_DebugLast,
-                                          slot, 256, 128, 0.5f);
+    auto font = std::make_unique<CFontQB>("debug", 10.0f, rects, kGraphicsText_DebugFirst,
+                                          kGraphicsText_DebugLast, slot, 256, 128, 0.5f);
     font->m_antialias = 3;
     return font;
 }
@@ -62,9 +62,10 @@ std::unique_ptr<CFontQB> GraphicsText_MakeBuiltinFont()
     const int w = g_BuiltinFont_Width, h = g_BuiltinFont_Height;
     std::vector<uint32_t> pixels(size_t(w) * size_t(h));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(g_BuiltinFont_Alpha[i]) << 24 | 0xFFFFFFu;
-    const int slot = GR_Texture_CreateFromPixels(w, h, reinterpret_cast<const uint8_t*>(pixels.data()),
-                                                 pixels.size() * 4);
-    auto font = std::make_unique<CFontQB>("builtin", 11.0f, g_BuiltinFont_Glyphs, g_BuiltinFont_GlyphCount, slot, w, h);
+    const int slot =
+        GR_Texture_CreateFromPixels(w, h, reinterpret_cast<const uint8_t*>(pixels.data()), pixels.size() * 4);
+    auto font = std::make_unique<CFontQB>("builtin", 11.0f, g_BuiltinFont_Glyphs, g_BuiltinFont_GlyphCount,
+                                          slot, w, h);
     font->m_bold = true;
     font->m_charset = 1;
     font->m_antialias = 2;
@@ -159,8 +160,10 @@ void GraphicsText_Place(const CFontQB& font, const TTextLineList& lines, float s
     const int count = lines.Count();
     const int32_t valign = GraphicsText_State().valign, halign = GraphicsText_State().halign;
     float top = y;
-    if (valign == 1) top = y - float(int32_t(float(count) * sep) / 2);
-    else if (valign == 2) top = y - float(count) * sep;
+    if (valign == 1)
+        top = y - float(int32_t(float(count) * sep) / 2);
+    else if (valign == 2)
+        top = y - float(count) * sep;
     yi = top + float(i) * sep;
     const int32_t w = font.TextWidth(lines.Line(i));
     x0 = halign == 1 ? x - float(w / 2) : halign == 2 ? x - float(w) : x;
@@ -176,8 +179,10 @@ TGraphicsTextTurn GraphicsText_Turn(int count, float x, float y, float sep, floa
     TGraphicsTextTurn t{std::sin(a), std::cos(a), 0, 0, x, y};
     t.dx = yscale * t.s * sep, t.dy = yscale * t.c * sep;
     const int32_t valign = GraphicsText_State().valign;
-    if (valign == 1) t.startX = x - float(count) * t.dx * 0.5f, t.startY = y - float(count) * t.dy * 0.5f;
-    else if (valign == 2) t.startX = x - float(count) * t.dx, t.startY = y - float(count) * t.dy;
+    if (valign == 1)
+        t.startX = x - float(count) * t.dx * 0.5f, t.startY = y - float(count) * t.dy * 0.5f;
+    else if (valign == 2)
+        t.startX = x - float(count) * t.dx, t.startY = y - float(count) * t.dy;
     return t;
 }
 
@@ -263,8 +268,10 @@ void GR_Text_SplitLines(const char* text, float wrap, TTextLineList& list, const
     while (*p) list.buffer.push_back(UTF8_DecodeChar(&p));
     list.buffer.push_back(0);
     if (!font) font = GraphicsText_Font();
-    if (wrap < 0) GraphicsText_SplitPlain(list);
-    else GraphicsText_SplitWrapped(list, wrap, font);
+    if (wrap < 0)
+        GraphicsText_SplitPlain(list);
+    else
+        GraphicsText_SplitWrapped(list, wrap, font);
 }
 
 void GR_Text_DrawColour(float x, float y, const char* text, float separation, float wrap, uint32_t c1,
@@ -313,8 +320,8 @@ void GR_Text_DrawTransformedColour(float x, float y, const char* text, float sep
     for (int i = 0; i < lines.Count(); ++i) {
         const float h = GraphicsText_Lead(*font, lines.Line(i), xscale);
         font->DrawLineTransformedColour(t.startX + h * t.c, t.startY - h * t.s, lines.Line(i),
-                                        font->m_xscale * xscale, font->m_yscale * yscale, angle, c1, c2, c3, c4,
-                                        alpha);
+                                        font->m_xscale * xscale, font->m_yscale * yscale, angle, c1, c2, c3,
+                                        c4, alpha);
         t.startX += t.dx, t.startY += t.dy;
     }
 }
@@ -333,8 +340,8 @@ void GR_Text_DrawTransformed(float x, float y, const char* text, float separatio
     TGraphicsTextTurn t = GraphicsText_Turn(lines.Count(), x, y, sep, yscale, angle);
     for (int i = 0; i < lines.Count(); ++i) {
         const float h = GraphicsText_Lead(*font, lines.Line(i), xscale);
-        font->DrawLineTransformed(t.startX + h * t.c, t.startY - h * t.s, lines.Line(i), font->m_xscale * xscale,
-                                  font->m_yscale * yscale, angle, colour, alpha);
+        font->DrawLineTransformed(t.startX + h * t.c, t.startY - h * t.s, lines.Line(i),
+                                  font->m_xscale * xscale, font->m_yscale * yscale, angle, colour, alpha);
         t.startX += t.dx, t.startY += t.dy;
     }
     Timing_PopMarker();

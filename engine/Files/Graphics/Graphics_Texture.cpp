@@ -64,7 +64,10 @@ uint8_t GraphicsTexture_AlphaRound(float alpha)
     return uint8_t(std::nearbyint(a));
 }
 
-uint32_t GraphicsTexture_WithAlpha(uint32_t colour, uint8_t a) { return (colour & 0xFFFFFFu) | uint32_t(a) << 24; }
+uint32_t GraphicsTexture_WithAlpha(uint32_t colour, uint8_t a)
+{
+    return (colour & 0xFFFFFFu) | uint32_t(a) << 24;
+}
 
 // Corner offsets around the pivot, turned by the angle when it is above the threshold.
 void GraphicsTexture_Place(float out[8], const float dx[4], const float dy[4], float x, float y, float angle,
@@ -102,8 +105,8 @@ void GraphicsTexture_Vertex(VertexPosColourTex& v, float x, float y, float z, ui
 }
 
 // Six vertices TL, TR, BR, BR, BL, TL.
-void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0, float v0, float u1, float v1,
-                               const uint32_t c[4])
+void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0, float v0, float u1,
+                               float v1, const uint32_t c[4])
 {
     const float z = GR_Draw_GetDepth();
     GraphicsTexture_Vertex(v[0], p[0], p[1], z, c[0], u0, v0);
@@ -114,16 +117,18 @@ void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0
     v[5] = v[0];
 }
 
-bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, float u1, float v1, const uint32_t c[4])
+bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, float u1, float v1,
+                          const uint32_t c[4])
 {
-    auto* v = static_cast<VertexPosColourTex*>(GR_D3D_AllocVerts(kPrimTriangleList, t, kVertexFormatPosColourTex, 6));
+    auto* v = static_cast<VertexPosColourTex*>(
+        GR_D3D_AllocVerts(kPrimTriangleList, t, kVertexFormatPosColourTex, 6));
     GraphicsTexture_WriteQuad(v, p, u0, v0, u1, v1, c);
     return true;
 }
 
 // Left and top clipping of a part rectangle against the drawn area of a page item.
-void GraphicsTexture_ClipPart(const TPageEntry* e, float& left, float& top, float& w, float& h, float& x, float& y,
-                              float xs, float ys, float angle)
+void GraphicsTexture_ClipPart(const TPageEntry* e, float& left, float& top, float& w, float& h, float& x,
+                              float& y, float xs, float ys, float angle)
 {
     if (e->xOffset > left) {
         const float d = float(e->xOffset) - left;
@@ -154,7 +159,10 @@ int GR_Texture_AllocSlot()
     return int(GraphicsTexture_slots.size() - 1);
 }
 
-int GR_Texture_SlotCount() { return int(GraphicsTexture_slots.size()); }
+int GR_Texture_SlotCount()
+{
+    return int(GraphicsTexture_slots.size());
+}
 
 int GR_Texture_CreateFromImage(const uint8_t* image, size_t size, uint8_t flags)
 {
@@ -262,8 +270,14 @@ uint32_t GR_Texture_TableGeneration()
     return GraphicsTexture_generation;
 }
 
-bool GR_Texture_Exists(int id) { return GraphicsTexture_Valid(id) != nullptr; }
-TextureSlot* GR_Texture_GetSlot(int id) { return GraphicsTexture_Valid(id); }
+bool GR_Texture_Exists(int id)
+{
+    return GraphicsTexture_Valid(id) != nullptr;
+}
+TextureSlot* GR_Texture_GetSlot(int id)
+{
+    return GraphicsTexture_Valid(id);
+}
 
 GPUTexture* GR_Texture_GetGPUTexture(int id)
 {
@@ -283,12 +297,18 @@ float GR_Texture_GetUVHeight(int id)
     return s ? float(s->height) * s->texelHeight : 1.0f;
 }
 
-TextureSlot* GR_Texture_Preload(int id) { return GraphicsTexture_Valid(id); }
+TextureSlot* GR_Texture_Preload(int id)
+{
+    return GraphicsTexture_Valid(id);
+}
 void GR_Texture_SetPriority(int, float) {}
-int GR_Texture_FlushAll(bool all) { return GR_D3D_FlushAllTextures(all); }
+int GR_Texture_FlushAll(bool all)
+{
+    return GR_D3D_FlushAllTextures(all);
+}
 
-bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, float ys, float angle, uint32_t colour,
-                     float alpha)
+bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                     uint32_t colour, float alpha)
 {
     TextureSlot* s = GraphicsTexture_Valid(id);
     if (!s) return false;
@@ -322,8 +342,8 @@ bool GR_TPage_Draw(TPageEntry* e, float xo, float yo, float x, float y, float xs
                                 GR_Colour_GetQuadColours(colour, alpha));
 }
 
-bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs, float ys,
-                         float angle, uint32_t colour, float alpha)
+bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs,
+                         float ys, float angle, uint32_t colour, float alpha)
 {
     TextureSlot* s = GraphicsTexture_Valid(id);
     if (!s) return false;
@@ -349,15 +369,15 @@ bool GR_TPage_DrawPart(TPageEntry* e, float left, float top, float w, float h, f
     const float ry = e->cropHeight ? float(e->h) / float(e->cropHeight) : 1.0f;
     float p[8];
     GraphicsTexture_Rect(p, 0, 0, w * xs, h * ys, x, y, angle, 0.001f);
-    return GraphicsTexture_Emit(s->texture, p, (float(e->x) + rx * left) * s->texelWidth,
-                                (float(e->y) + ry * top) * s->texelHeight,
-                                (float(e->x) + rx * left + rx * w) * s->texelWidth,
-                                (float(e->y) + ry * top + ry * h) * s->texelHeight,
-                                GR_Colour_GetQuadColours(colour, alpha));
+    return GraphicsTexture_Emit(
+        s->texture, p, (float(e->x) + rx * left) * s->texelWidth, (float(e->y) + ry * top) * s->texelHeight,
+        (float(e->x) + rx * left + rx * w) * s->texelWidth,
+        (float(e->y) + ry * top + ry * h) * s->texelHeight, GR_Colour_GetQuadColours(colour, alpha));
 }
 
-bool GR_Texture_DrawGeneral(int id, float left, float top, float w, float h, float x, float y, float xs, float ys,
-                            float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+bool GR_Texture_DrawGeneral(int id, float left, float top, float w, float h, float x, float y, float xs,
+                            float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha)
 {
     TextureSlot* s = GraphicsTexture_Valid(id);
     if (!s) return false;
@@ -371,7 +391,8 @@ bool GR_Texture_DrawGeneral(int id, float left, float top, float w, float h, flo
 }
 
 bool GR_TPage_DrawGeneral(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs,
-                          float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+                          float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                          float alpha)
 {
     if (!e) return false;
     TextureSlot* s = GraphicsTexture_Valid(e->tp);
@@ -384,13 +405,13 @@ bool GR_TPage_DrawGeneral(TPageEntry* e, float left, float top, float w, float h
     const uint8_t a = GraphicsTexture_AlphaRound(alpha);
     const uint32_t cs[4] = {GraphicsTexture_WithAlpha(c1, a), GraphicsTexture_WithAlpha(c2, a),
                             GraphicsTexture_WithAlpha(c3, a), GraphicsTexture_WithAlpha(c4, a)};
-    return GR_Texture_EmitQuad(s->texture, p, (float(e->x) + left) * s->texelWidth, (float(e->y) + top) * s->texelHeight,
-                               (float(e->x) + left + wc) * s->texelWidth, (float(e->y) + top + hc) * s->texelHeight,
-                               cs);
+    return GR_Texture_EmitQuad(
+        s->texture, p, (float(e->x) + left) * s->texelWidth, (float(e->y) + top) * s->texelHeight,
+        (float(e->x) + left + wc) * s->texelWidth, (float(e->y) + top + hc) * s->texelHeight, cs);
 }
 
-bool GR_TPage_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                      uint32_t colour, float alpha)
+bool GR_TPage_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                      float y4, uint32_t colour, float alpha)
 {
     if (!e) return false;
     TextureSlot* s = GraphicsTexture_Valid(e->tp);
@@ -439,15 +460,17 @@ bool Texture_UploadPixels(GPUTexture* t, int width, int height, const uint32_t* 
         const size_t tw = size_t(t->width);
         for (int y = 0; y < rows; ++y) {
             std::memcpy(t->pixels + size_t(y) * tw, pixels + size_t(y) * size_t(width), size_t(cols) * 4);
-            if (width < t->width) t->pixels[size_t(y) * tw + size_t(width)] = pixels[size_t(y) * size_t(width) + size_t(width - 1)];
+            if (width < t->width)
+                t->pixels[size_t(y) * tw + size_t(width)] =
+                    pixels[size_t(y) * size_t(width) + size_t(width - 1)];
         }
         if (height < t->height) {
-            std::memcpy(t->pixels + size_t(height) * tw, pixels + size_t(height - 1) * size_t(width), size_t(cols) * 4);
+            std::memcpy(t->pixels + size_t(height) * tw, pixels + size_t(height - 1) * size_t(width),
+                        size_t(cols) * 4);
             if (width < t->width)
                 t->pixels[size_t(height) * tw + size_t(width)] = pixels[size_t(height) * size_t(width) - 1];
         }
     }
-    if (t->record && t->pixels)
-        GR_D3D_UpdateTextureRegion(t, 0, 0, t->width, t->height);
+    if (t->record && t->pixels) GR_D3D_UpdateTextureRegion(t, 0, 0, t->width, t->height);
     return true;
 }

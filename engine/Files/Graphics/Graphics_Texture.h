@@ -11,8 +11,8 @@ struct GPUTexture;
 // The texture table: a texture id is the index of its slot.
 struct TextureSlot
 {
-    GPUTexture* texture = nullptr;  // owned
-    int16_t width = 0, height = 0;  // of the image, what the emitters draw
+    GPUTexture* texture = nullptr;          // owned
+    int16_t width = 0, height = 0;          // of the image, what the emitters draw
     float texelWidth = 0, texelHeight = 0;  // 1 / size of the GPU texture
     uint8_t inUse = 0;
 };
@@ -20,11 +20,11 @@ struct TextureSlot
 // A texture-page item: 11 signed 16-bit fields.
 struct TPageEntry
 {
-    int16_t x, y, w, h;              // source rectangle on the page
-    int16_t xOffset, yOffset;        // where the stored image lies in the untrimmed frame
-    int16_t cropWidth, cropHeight;   // its drawn size
+    int16_t x, y, w, h;                     // source rectangle on the page
+    int16_t xOffset, yOffset;               // where the stored image lies in the untrimmed frame
+    int16_t cropWidth, cropHeight;          // its drawn size
     int16_t originalWidth, originalHeight;  // the untrimmed frame
-    int16_t tp;                      // texture id of the page
+    int16_t tp;                             // texture id of the page
 };
 
 int GR_Texture_AllocSlot();
@@ -53,25 +53,27 @@ int GR_Texture_SlotCount();
 extern bool g_GR_SurfaceDepth;
 
 // Emitters: angles in radians, alpha 0..1; true when vertices were written.
-bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, float ys, float angle, uint32_t colour,
-                     float alpha);
+bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, float ys, float angle,
+                     uint32_t colour, float alpha);
 bool GR_TPage_Draw(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float angle,
                    uint32_t colour, float alpha);
-bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs, float ys,
-                         float angle, uint32_t colour, float alpha);
+bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs,
+                         float ys, float angle, uint32_t colour, float alpha);
 bool GR_TPage_DrawPart(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs,
                        float ys, float angle, uint32_t colour, float alpha);
-bool GR_Texture_DrawGeneral(int id, float left, float top, float w, float h, float x, float y, float xs, float ys,
-                            float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+bool GR_Texture_DrawGeneral(int id, float left, float top, float w, float h, float x, float y, float xs,
+                            float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                            float alpha);
 bool GR_TPage_DrawGeneral(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs,
-                          float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
-bool GR_TPage_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                      uint32_t colour, float alpha);
+                          float ys, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                          float alpha);
+bool GR_TPage_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                      float y4, uint32_t colour, float alpha);
 bool GR_Texture_DrawSimple(int id, float x, float y);
 bool GR_TPage_DrawSimple(TPageEntry* e, float x, float y);
-bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, float ys, bool tileX, bool tileY,
-                          float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
-                          float alpha);
+bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                          bool tileY, float regionLeft, float regionTop, float regionWidth,
+                          float regionHeight, uint32_t colour, float alpha);
 bool GR_TPage_DrawTiled(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
                         bool tileY, float, float, float, float, uint32_t colour, float alpha);
 // One triangle-list quad, corners TL, TR, BR, BL as (x, y) pairs, colours in the same order.

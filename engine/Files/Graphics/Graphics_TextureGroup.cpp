@@ -35,7 +35,6 @@ bool TextureGroup_List(const uint8_t* image, size_t imageSize, uint32_t offset, 
     return true;
 }
 
-
 // Alpha of particle shape i at (x, y) of a 64 x 64 image, 0..1.
 float TextureGroup_ShapeAlpha(int shape, int x, int y)
 {

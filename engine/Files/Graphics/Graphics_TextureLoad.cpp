@@ -19,8 +19,14 @@ std::vector<int> TextureLoad_textures;
 TTexturePixelLimits TextureLoad_limits;
 
 // Little-endian reads inside [0, size); every caller checks the range first.
-uint32_t TextureLoad_U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-int16_t TextureLoad_I16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
+uint32_t TextureLoad_U32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+int16_t TextureLoad_I16(const uint8_t* p)
+{
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
 
 bool TextureLoad_Count(const uint8_t* chunk, size_t size, uint32_t& count, size_t entryBytes)
 {
@@ -35,8 +41,9 @@ bool TextureLoad_FitsOne(uint32_t record, uint64_t width, uint64_t height, std::
 {
     if (width * height <= TextureLoad_limits.perTexture) return true;
     char text[200];
-    std::snprintf(text, sizeof text, "TXTR: texture %u is %llu x %llu pixels, more than the %llu one texture may have",
-                  record, (unsigned long long)width, (unsigned long long)height,
+    std::snprintf(text, sizeof text,
+                  "TXTR: texture %u is %llu x %llu pixels, more than the %llu one texture may have", record,
+                  (unsigned long long)width, (unsigned long long)height,
                   (unsigned long long)TextureLoad_limits.perTexture);
     why = text;
     g_debugConsole->Output("%s\n", text);
@@ -50,9 +57,10 @@ bool TextureLoad_FitsAll(uint32_t record, uint64_t pixels, uint64_t& total, std:
         return true;
     }
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "TXTR: texture %u brings the textures to %llu pixels, more than the %llu they may have in all",
-                  record, (unsigned long long)(total + pixels), (unsigned long long)TextureLoad_limits.total);
+    std::snprintf(
+        text, sizeof text,
+        "TXTR: texture %u brings the textures to %llu pixels, more than the %llu they may have in all",
+        record, (unsigned long long)(total + pixels), (unsigned long long)TextureLoad_limits.total);
     why = text;
     g_debugConsole->Output("%s\n", text);
     return false;
@@ -180,10 +188,14 @@ bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
     return true;
 }
 
-int TPAG_Count() { return int(TextureLoad_pages.size()); }
+int TPAG_Count()
+{
+    return int(TextureLoad_pages.size());
+}
 TPageEntry* TPAG_Get(int index)
 {
-    return index < 0 || index >= int(TextureLoad_pages.size()) ? nullptr : &TextureLoad_pages[size_t(index)].entry;
+    return index < 0 || index >= int(TextureLoad_pages.size()) ? nullptr
+                                                               : &TextureLoad_pages[size_t(index)].entry;
 }
 TPageEntry* TPAG_FindByOffset(uint32_t fileOffset)
 {
@@ -200,7 +212,10 @@ int TXTR_GetTextureId(int index)
 {
     return index < 0 || index >= int(TextureLoad_textures.size()) ? -1 : TextureLoad_textures[size_t(index)];
 }
-int TXTR_Count() { return int(TextureLoad_textures.size()); }
+int TXTR_Count()
+{
+    return int(TextureLoad_textures.size());
+}
 void TXTR_Free()
 {
     TextureLoad_pages.clear();

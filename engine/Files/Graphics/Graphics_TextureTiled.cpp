@@ -47,9 +47,9 @@ void TextureTiled_Vertex(VertexPosColourTex& v, float x, float y, float z, uint3
 }
 }  // namespace
 
-bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, float ys, bool tileX, bool tileY,
-                          float regionLeft, float regionTop, float regionWidth, float regionHeight, uint32_t colour,
-                          float alpha)
+bool GR_Texture_DrawTiled(int id, float xo, float yo, float x, float y, float xs, float ys, bool tileX,
+                          bool tileY, float regionLeft, float regionTop, float regionWidth,
+                          float regionHeight, uint32_t colour, float alpha)
 {
     TextureSlot* s = GR_Texture_GetSlot(id);
     if (!s) return false;
@@ -126,7 +126,8 @@ bool GR_TPage_DrawTiled(TPageEntry* e, float xo, float yo, float x, float y, flo
             GR_D3D_AllocVerts(kPrimTriangleList, s->texture, kVertexFormatPosColourTex, int(piece)));
         for (long k = 0; k < piece / 6; ++k, ++done) {
             const long j = done % cols, i = done / cols;
-            const float l = sx + float(j) * BW + float(e->xOffset) * xs, t = sy + float(i) * BH + float(e->yOffset) * ys;
+            const float l = sx + float(j) * BW + float(e->xOffset) * xs,
+                        t = sy + float(i) * BH + float(e->yOffset) * ys;
             VertexPosColourTex* q = v + k * 6;
             TextureTiled_Vertex(q[0], l, t + th, z, c0, u0, v1);
             TextureTiled_Vertex(q[1], l, t, z, c1, u0, v0);

@@ -31,7 +31,8 @@ bool Window_Create(int width, int height)
     // Mended: with no display the null window stood in, and the game ran unseen until killed.
     // It stands in only when asked for (a backend named null, as tests do) or with -headless.
     if (window && window->DriverName() == "null" && !why.empty() && !g_runnerSettings.headless) {
-        Process_WriteRaw(2, ("No window could be opened (" + why + ").\n" + kGraphicsWindow_NoDisplayHint).c_str());
+        Process_WriteRaw(
+            2, ("No window could be opened (" + why + ").\n" + kGraphicsWindow_NoDisplayHint).c_str());
         g_debugConsole->Output("Failed to create mainwindow\n");
         return false;
     }

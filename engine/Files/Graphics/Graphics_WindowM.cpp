@@ -100,8 +100,10 @@ void WindowM_OnActivate(bool gained)
     // A full-screen game gets out of the way while another program is in front, and comes
     // back when it is chosen again.
     if (IWindow* window = Window_Get(); window && s.fullscreenRequested) {
-        if (gained) window->Restore();
-        else window->Minimize();
+        if (gained)
+            window->Restore();
+        else
+            window->Minimize();
     }
     if (gained && s.fullscreenRequested && !GR_D3D_IsFullscreen()) {
         g_debugConsole->Output("Trying to reset display as we're not in fullscreen\n");
@@ -651,8 +653,8 @@ void Display_GetSize(int& width, int& height)
     if (IWindow* window = Window_Get()) window->GetDisplaySize(width, height);
 }
 
-void Window_VisibleRects(double x1, double y1, double x2, double y2, const std::vector<TDisplayRect>& displays,
-                         std::vector<double>& out)
+void Window_VisibleRects(double x1, double y1, double x2, double y2,
+                         const std::vector<TDisplayRect>& displays, std::vector<double>& out)
 {
     out.assign(displays.size() * 8, 0.0);
     for (size_t i = 0; i < displays.size(); ++i) {

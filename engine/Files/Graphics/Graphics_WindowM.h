@@ -99,8 +99,8 @@ int Window_ViewAtPoint(int x, int y);
 // top, right and bottom. The number of displays; 0 and nothing in out when they are unknown.
 int Window_GetMonitorRects(double x1, double y1, double x2, double y2, std::vector<double>& out);
 // The same over given display rectangles.
-void Window_VisibleRects(double x1, double y1, double x2, double y2, const std::vector<TDisplayRect>& displays,
-                         std::vector<double>& out);
+void Window_VisibleRects(double x1, double y1, double x2, double y2,
+                         const std::vector<TDisplayRect>& displays, std::vector<double>& out);
 
 // The desktop's size; render sizes are capped by it.
 void Display_GetSize(int& width, int& height);

@@ -4,8 +4,9 @@
 #include <cstring>
 
 // Until the first frustum_build no sphere off the origin passes.
-float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
-                               {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
+float g_FrustumPlanes[6][4] = {{-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+                               {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0},
+                               {-99999, -99999, -99999, 0}, {-99999, -99999, -99999, 0}};
 
 namespace {
 void MatrixClass_Normalise(float v[3])
@@ -25,7 +26,10 @@ void MatrixClass_Cross(float out[3], const float a[3], const float b[3])
     out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-float MatrixClass_Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float MatrixClass_Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 }  // namespace
 
 void Matrix::SetIdentity()

@@ -25,7 +25,13 @@ struct Matrix
 };
 
 // The current matrices and their products.
-enum { kMatrixView = 0, kMatrixProjection = 1, kMatrixWorld = 2, kMatrixWorldView = 3, kMatrixWorldViewProj = 4 };
+enum {
+    kMatrixView = 0,
+    kMatrixProjection = 1,
+    kMatrixWorld = 2,
+    kMatrixWorldView = 3,
+    kMatrixWorldViewProj = 4
+};
 struct WVPMatrices
 {
     Matrix m[5];

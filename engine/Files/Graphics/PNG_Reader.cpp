@@ -26,7 +26,8 @@ bool PNG_ReadStatedSize(const uint8_t* image, size_t size, uint32_t& width, uint
     // Signature, IHDR length and tag, then width and height, big-endian.
     if (!PNG_IsPNG(image, size) || size < 24 || std::memcmp(image + 12, "IHDR", 4) != 0) return false;
     auto be32 = [&](size_t at) {
-        return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 | image[at + 3];
+        return uint32_t(image[at]) << 24 | uint32_t(image[at + 1]) << 16 | uint32_t(image[at + 2]) << 8 |
+               image[at + 3];
     };
     width = be32(16);
     height = be32(20);
@@ -61,7 +62,10 @@ void PNGReader_Read(png_structp png, png_bytep out, png_size_t n)
     job->at += n;
 }
 // Errors return to the decode, which gives up; nothing is printed by the library.
-void PNGReader_Error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PNGReader_Error(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 void PNGReader_Warning(png_structp, png_const_charp) {}
 
 // Decodes into PNGReader_pixels as 8-bit RGBA: palettes and grey expanded (with tRNS as
@@ -69,7 +73,8 @@ void PNGReader_Warning(png_structp, png_const_charp) {}
 // opaque alpha added where the file has none. False on any libpng error.
 bool PNGReader_Run(TPNGReaderJob* job, int width, int height)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGReader_Error, PNGReader_Warning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGReader_Error, PNGReader_Warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -93,7 +98,8 @@ bool PNGReader_Run(TPNGReaderJob* job, int width, int height)
     PNGReader_pixels.assign(size_t(width) * size_t(height), 0);
     job->rows.resize(size_t(height));
     for (int y = 0; y < height; ++y)
-        job->rows[size_t(y)] = reinterpret_cast<png_bytep>(PNGReader_pixels.data() + size_t(y) * size_t(width));
+        job->rows[size_t(y)] =
+            reinterpret_cast<png_bytep>(PNGReader_pixels.data() + size_t(y) * size_t(width));
     png_read_image(png, job->rows.data());
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

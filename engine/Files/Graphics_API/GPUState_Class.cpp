@@ -10,11 +10,44 @@
 CGPUState g_GPUState;
 
 namespace {
-const uint32_t kGPUStateRenderDefaults[kGPURenderStates] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, 0x00000000u /* 0.0f */, 0x3F800000u /* 1.0f */,
-    0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 5, 6};
-const uint32_t kGPUStateSamplerDefaults[kGPUSamplerKinds] = {1, 1, 0, 0, 1, 0x00000000u, 0x41800000u /* 16.0f */,
-                                                              0x00000000u, 16, 2};
+const uint32_t kGPUStateRenderDefaults[kGPURenderStates] = {0,
+                                                            0,
+                                                            3,
+                                                            2,
+                                                            1,
+                                                            0,
+                                                            5,
+                                                            6,
+                                                            0,
+                                                            4,
+                                                            0,
+                                                            5,
+                                                            1,
+                                                            0,
+                                                            0,
+                                                            0,
+                                                            1,
+                                                            0x00000000u /* 0.0f */,
+                                                            0x3F800000u /* 1.0f */,
+                                                            0,
+                                                            0,
+                                                            0,
+                                                            0,
+                                                            3,
+                                                            15,
+                                                            0,
+                                                            1,
+                                                            1,
+                                                            1,
+                                                            8,
+                                                            0,
+                                                            0xFFFFFFFFu,
+                                                            0xFFFFFFFFu,
+                                                            0,
+                                                            5,
+                                                            6};
+const uint32_t kGPUStateSamplerDefaults[kGPUSamplerKinds] = {
+    1, 1, 0, 0, 1, 0x00000000u, 0x41800000u /* 16.0f */, 0x00000000u, 16, 2};
 }  // namespace
 
 uint32_t GPUState_FloatBits(float f)
@@ -31,20 +64,27 @@ float GPUState_BitsFloat(uint32_t bits)
     return f;
 }
 
-void CGPUState::UpdateAnyDirty() { m_anyDirty = m_renderDirty | m_samplerDirty[0] | m_samplerDirty[1]; }
+void CGPUState::UpdateAnyDirty()
+{
+    m_anyDirty = m_renderDirty | m_samplerDirty[0] | m_samplerDirty[1];
+}
 
 void CGPUState::SetRenderDirty(int index, bool dirty)
 {
-    if (dirty) m_renderDirty |= uint64_t(1) << index;
-    else m_renderDirty &= ~(uint64_t(1) << index);
+    if (dirty)
+        m_renderDirty |= uint64_t(1) << index;
+    else
+        m_renderDirty &= ~(uint64_t(1) << index);
 }
 
 void CGPUState::SetSamplerDirty(int entry, bool dirty)
 {
     uint64_t& word = m_samplerDirty[entry / 64];
     const uint64_t bit = uint64_t(1) << (entry % 64);
-    if (dirty) word |= bit;
-    else word &= ~bit;
+    if (dirty)
+        word |= bit;
+    else
+        word &= ~bit;
 }
 
 void CGPUState::SetRenderState(int index, uint32_t value)
@@ -65,7 +105,10 @@ void CGPUState::SetSamplerState(int stage, int kind, uint32_t value)
     UpdateAnyDirty();
 }
 
-void CGPUState::SetRenderStateFloat(int index, float value) { SetRenderState(index, GPUState_FloatBits(value)); }
+void CGPUState::SetRenderStateFloat(int index, float value)
+{
+    SetRenderState(index, GPUState_FloatBits(value));
+}
 void CGPUState::SetSamplerStateFloat(int stage, int kind, float value)
 {
     SetSamplerState(stage, kind, GPUState_FloatBits(value));
@@ -132,8 +175,10 @@ void CGPUState::Push()
 
 void CGPUState::Pop()
 {
-    if (m_depth <= 0) g_debugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
-    else --m_depth;
+    if (m_depth <= 0)
+        g_debugConsole->Output("Attempting to drop below bottom of GPU state stack\n");
+    else
+        --m_depth;
     const Entry& e = m_stack[m_depth < 0 ? 0 : m_depth];
     for (int i = 0; i < kGPURenderStates; ++i)
         if (e.render[i] != m_requestedRender[i]) SetRenderState(i, e.render[i]);
@@ -145,7 +190,8 @@ void CGPUState::Pop()
 void CGPUState::SetDefaults()
 {
     GR_D3D_SetLegacyDefaults();
-    for (int i = 0; i < kGPURenderStates; ++i) m_appliedRender[i] = m_requestedRender[i] = kGPUStateRenderDefaults[i];
+    for (int i = 0; i < kGPURenderStates; ++i)
+        m_appliedRender[i] = m_requestedRender[i] = kGPUStateRenderDefaults[i];
     for (int e = 0; e < kGPUSamplerEntries; ++e)
         m_appliedSampler[e] = m_requestedSampler[e] = kGPUStateSamplerDefaults[e % kGPUSamplerKinds];
     m_renderDirty = (uint64_t(1) << kGPURenderStates) - 1;

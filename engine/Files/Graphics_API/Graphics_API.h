@@ -20,7 +20,8 @@ enum : uint32_t {
 // Start-up of the whole back end on the game window; false when no device can be made.
 bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags);
 // The same on a device the caller made and opened (tests and benchmarks).
-bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int width, int height, uint32_t flags);
+bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int width, int height,
+                            uint32_t flags);
 bool GR_D3D_StartFrame();
 bool GR_D3D_EndFrame(bool present);
 void GR_D3D_Shutdown();
@@ -58,7 +59,7 @@ IWindow* GR_D3D_Window();
 
 int GR_D3D_GetBackBufferWidth();
 int GR_D3D_GetBackBufferHeight();
-int GR_Window_GetWidth();   // window client size
+int GR_Window_GetWidth();  // window client size
 int GR_Window_GetHeight();
 bool GR_D3D_GetVsync();
 void GR_D3D_SetVsync(bool on);
@@ -97,7 +98,7 @@ void GR_D3D_SettleAfterTextures();
 struct TFramePacing
 {
     int targetFrameRate = 60;
-    int vblanksPerFrame = 0;     // 0: do not wait for vertical blank
+    int vblanksPerFrame = 0;  // 0: do not wait for vertical blank
     bool sleepTimingMethod = false;
     int displayResetCountdown = 0;  // 1: a display reset happens in this pass
     float refreshRate = 60.0f;

@@ -62,8 +62,9 @@ void GraphicsDisplay_CreateScreenTextures()
     d.white = GR_D3D_CreateTexture(size, size, 1, 0, kTexFormatRGBA8);
     std::vector<uint32_t> px(size_t(size) * size_t(size), 0xFFFFFFFFu);
     Texture_UploadPixels(d.white, size, size, px.data());
-    d.screen = GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1, d.windowHeight > 0 ? d.windowHeight : 1, 0,
-                                    kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
+    d.screen =
+        GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1, d.windowHeight > 0 ? d.windowHeight : 1,
+                             0, kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
     GR_D3D_EnsureTexture(d.screen, true, -1);
 }
 
@@ -81,27 +82,79 @@ void GraphicsDisplay_FreeScreenTextures()
 }
 }  // namespace
 
-IGpu* GR_D3D_Device() { return GraphicsDisplay_state.gpu.get(); }
-bool GR_D3D_IsSoftwareDevice() { return GraphicsDisplay_state.software; }
-IWindow* GR_D3D_Window() { return GraphicsDisplay_state.window; }
-int GR_D3D_GetBackBufferWidth() { return GraphicsDisplay_state.backWidth; }
-int GR_D3D_GetBackBufferHeight() { return GraphicsDisplay_state.backHeight; }
-int GR_Window_GetWidth() { return GraphicsDisplay_state.windowWidth; }
-int GR_Window_GetHeight() { return GraphicsDisplay_state.windowHeight; }
-bool GR_D3D_GetVsync() { return GraphicsDisplay_state.vsync; }
-void GR_D3D_SetVsync(bool on) { GraphicsDisplay_state.vsync = on; }
-int GR_D3D_GetAALevel() { return GraphicsDisplay_state.aaLevel; }
-uint32_t GR_D3D_GetMSAAMask() { return GraphicsDisplay_state.msaaMask; }
+IGpu* GR_D3D_Device()
+{
+    return GraphicsDisplay_state.gpu.get();
+}
+bool GR_D3D_IsSoftwareDevice()
+{
+    return GraphicsDisplay_state.software;
+}
+IWindow* GR_D3D_Window()
+{
+    return GraphicsDisplay_state.window;
+}
+int GR_D3D_GetBackBufferWidth()
+{
+    return GraphicsDisplay_state.backWidth;
+}
+int GR_D3D_GetBackBufferHeight()
+{
+    return GraphicsDisplay_state.backHeight;
+}
+int GR_Window_GetWidth()
+{
+    return GraphicsDisplay_state.windowWidth;
+}
+int GR_Window_GetHeight()
+{
+    return GraphicsDisplay_state.windowHeight;
+}
+bool GR_D3D_GetVsync()
+{
+    return GraphicsDisplay_state.vsync;
+}
+void GR_D3D_SetVsync(bool on)
+{
+    GraphicsDisplay_state.vsync = on;
+}
+int GR_D3D_GetAALevel()
+{
+    return GraphicsDisplay_state.aaLevel;
+}
+uint32_t GR_D3D_GetMSAAMask()
+{
+    return GraphicsDisplay_state.msaaMask;
+}
 void GR_D3D_SetAALevel(int level)
 {
-    GraphicsDisplay_state.aaLevel = (level > 0 && (GraphicsDisplay_state.msaaMask & uint32_t(level))) ? level : 0;
+    GraphicsDisplay_state.aaLevel =
+        (level > 0 && (GraphicsDisplay_state.msaaMask & uint32_t(level))) ? level : 0;
 }
-bool GR_D3D_GetInterpolate() { return GraphicsDisplay_state.interpolate; }
-bool GR_D3D_GetKeepAspect() { return GraphicsDisplay_state.keepAspect; }
-void GR_D3D_SetKeepAspect(bool on) { GraphicsDisplay_state.keepAspect = on; }
-GPUTexture* GR_D3D_GetScreenTexture() { return GraphicsDisplay_state.screen; }
-GPUTexture* GR_D3D_GetWhiteTexture() { return GraphicsDisplay_state.white; }
-int GR_D3D_GetWhiteTextureSlot() { return GraphicsDisplay_state.whiteSlot; }
+bool GR_D3D_GetInterpolate()
+{
+    return GraphicsDisplay_state.interpolate;
+}
+bool GR_D3D_GetKeepAspect()
+{
+    return GraphicsDisplay_state.keepAspect;
+}
+void GR_D3D_SetKeepAspect(bool on)
+{
+    GraphicsDisplay_state.keepAspect = on;
+}
+GPUTexture* GR_D3D_GetScreenTexture()
+{
+    return GraphicsDisplay_state.screen;
+}
+GPUTexture* GR_D3D_GetWhiteTexture()
+{
+    return GraphicsDisplay_state.white;
+}
+int GR_D3D_GetWhiteTextureSlot()
+{
+    return GraphicsDisplay_state.whiteSlot;
+}
 
 void GR_D3D_CheckResult(bool ok, const std::string& reason, const char* call, const char* path, int line)
 {
@@ -197,7 +250,8 @@ bool GR_D3D_CreateDevice()
     const std::string name = d.gpu->RendererName();
     // Mesa's software rasterisers stand where a software device would.
     d.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos;
-    g_debugConsole->Output(d.software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    g_debugConsole->Output(d.software ? "DirectX11: Using warp device\n"
+                                      : "DirectX11: Using hardware device\n");
     return true;
 }
 
@@ -225,11 +279,23 @@ void GR_D3D_SetPendingWindowSize(int width, int height)
     GraphicsDisplay_state.pendingHeight = height;
 }
 
-void GR_D3D_SetUserSized(bool on) { GraphicsDisplay_state.userSized = on; }
-bool GR_D3D_GetUserSized() { return GraphicsDisplay_state.userSized; }
+void GR_D3D_SetUserSized(bool on)
+{
+    GraphicsDisplay_state.userSized = on;
+}
+bool GR_D3D_GetUserSized()
+{
+    return GraphicsDisplay_state.userSized;
+}
 
-void GR_D3D_SetFullscreenRequest(bool on) { GraphicsDisplay_state.fullscreenRequested = on; }
-bool GR_D3D_IsFullscreen() { return GraphicsDisplay_state.fullscreenAchieved; }
+void GR_D3D_SetFullscreenRequest(bool on)
+{
+    GraphicsDisplay_state.fullscreenRequested = on;
+}
+bool GR_D3D_IsFullscreen()
+{
+    return GraphicsDisplay_state.fullscreenAchieved;
+}
 
 void GR_D3D_ResizeWindow()
 {
@@ -298,8 +364,9 @@ void GR_D3D_ResizeWindow()
         for (int i = 0; i < 4; ++i)
             if (GR_D3D_GetRenderTarget(i) == old) GR_D3D_SetRenderTarget(i, nullptr);
         GR_D3D_FreeTexture(old);
-        d.screen = GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1, d.windowHeight > 0 ? d.windowHeight : 1,
-                                        0, kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
+        d.screen = GR_D3D_CreateTexture(d.windowWidth > 0 ? d.windowWidth : 1,
+                                        d.windowHeight > 0 ? d.windowHeight : 1, 0,
+                                        kTexCreateRenderTarget | kTexCreateNoFlush, kTexFormatRGBA8);
         GR_D3D_EnsureTexture(d.screen, true, -1);
     }
     GR_D3D_SetRenderSize(d.backWidth, d.backHeight);

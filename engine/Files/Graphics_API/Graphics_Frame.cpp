@@ -10,8 +10,14 @@
 TFramePacing g_framePacing;
 
 namespace {
-int64_t GraphicsFrame_Clock() { return Timing_NowMicroseconds(); }
-void GraphicsFrame_Sleep(int64_t us) { Timing_SleepMicroseconds(us); }
+int64_t GraphicsFrame_Clock()
+{
+    return Timing_NowMicroseconds();
+}
+void GraphicsFrame_Sleep(int64_t us)
+{
+    Timing_SleepMicroseconds(us);
+}
 GR_ClockFn GraphicsFrame_clock = GraphicsFrame_Clock;
 GR_SleepFn GraphicsFrame_sleep = GraphicsFrame_Sleep;
 
@@ -108,7 +114,8 @@ bool GR_D3D_FrameWait()
         const int64_t waitStart = GraphicsFrame_clock();
         if (!gpu || !gpu->WaitForVerticalBlank()) {
             g_debugConsole->Output(
-                "Vsync timing not supported in this output configuration - reverting to sleep-based timing\n");
+                "Vsync timing not supported in this output configuration - reverting to sleep-based "
+                "timing\n");
             p.vsyncFailed = true;
             GraphicsFrame_ResetRing();
         } else {

@@ -53,15 +53,26 @@ void GR_D3D_SetAlphaTest(bool on)
 {
     if (GR_D3D_Device()) g_GPUState.SetRenderState(5, on ? 1 : 0);
 }
-void GR_D3D_SetAlphaTestRef(int value) { g_GPUState.SetRenderState(10, uint32_t(value)); }
-bool GR_D3D_GetAlphaTest() { return g_GPUState.GetRenderState(5) != 0; }
-int GR_D3D_GetAlphaTestRef() { return int(g_GPUState.GetRenderState(10)); }
+void GR_D3D_SetAlphaTestRef(int value)
+{
+    g_GPUState.SetRenderState(10, uint32_t(value));
+}
+bool GR_D3D_GetAlphaTest()
+{
+    return g_GPUState.GetRenderState(5) != 0;
+}
+int GR_D3D_GetAlphaTestRef()
+{
+    return int(g_GPUState.GetRenderState(10));
+}
 
 void GR_D3D_SetBlendMode(int mode)
 {
     int src = 5, dst = 6;
-    if (mode == 1) dst = 2;
-    else if (mode == 2) dst = 4;
+    if (mode == 1)
+        dst = 2;
+    else if (mode == 2)
+        dst = 4;
     else if (mode == 3) {
         src = 1;
         dst = 4;
@@ -82,7 +93,10 @@ void GR_D3D_SetColourWrite(bool red, bool green, bool blue, bool alpha)
     g_GPUState.SetRenderState(24, uint32_t(red) + 2u * green + 4u * blue + 8u * alpha);
 }
 
-void GR_D3D_SetCulling(bool on) { g_GPUState.SetRenderState(8, on ? 2 : 0); }
+void GR_D3D_SetCulling(bool on)
+{
+    g_GPUState.SetRenderState(8, on ? 2 : 0);
+}
 
 void GR_D3D_SetFog(bool on, uint32_t colour, double start, double end)
 {
@@ -103,10 +117,22 @@ void GR_D3D_SetFog(bool on, uint32_t colour, double start, double end)
     }
 }
 
-void GR_D3D_SetLighting(bool on) { g_GPUState.SetRenderState(21, on ? 1 : 0); }
-void GR_D3D_SetPerspective(bool on) { GraphicsSettings_state.perspective = on; }
-bool GR_D3D_GetPerspective() { return GraphicsSettings_state.perspective; }
-void GR_D3D_SetShading(bool smooth) { g_GPUState.SetRenderState(3, smooth ? 2 : 1); }
+void GR_D3D_SetLighting(bool on)
+{
+    g_GPUState.SetRenderState(21, on ? 1 : 0);
+}
+void GR_D3D_SetPerspective(bool on)
+{
+    GraphicsSettings_state.perspective = on;
+}
+bool GR_D3D_GetPerspective()
+{
+    return GraphicsSettings_state.perspective;
+}
+void GR_D3D_SetShading(bool smooth)
+{
+    g_GPUState.SetRenderState(3, smooth ? 2 : 1);
+}
 
 void GR_D3D_SetDepthTest(bool on)
 {
@@ -124,7 +150,10 @@ bool GR_Set3DMode(bool on)
     return true;
 }
 
-float GR_Draw_GetDepth() { return GraphicsSettings_depth; }
+float GR_Draw_GetDepth()
+{
+    return GraphicsSettings_depth;
+}
 
 // Only rooms with layers and 3D mode give 2D drawing a depth; it stays within the range the
 // projections see.
@@ -137,7 +166,10 @@ void GR_Draw_SetDepth(float depth)
     GraphicsSettings_depth = std::min(std::max(-16000.0f, depth), 16000.0f);
 }
 
-void GR_D3D_SetDepthWrite(bool on) { g_GPUState.SetRenderState(4, on ? 1 : 0); }
+void GR_D3D_SetDepthWrite(bool on)
+{
+    g_GPUState.SetRenderState(4, on ? 1 : 0);
+}
 
 void GR_D3D_SetInterpolation(bool on)
 {
@@ -152,7 +184,10 @@ void GR_D3D_SetInterpolationExt(int stage, bool on)
     g_GPUState.SetSamplerState(stage, 1, on ? 1 : 0);
 }
 
-bool GR_D3D_GetInterpolation() { return GraphicsSettings_state.interpolation[0] != 0; }
+bool GR_D3D_GetInterpolation()
+{
+    return GraphicsSettings_state.interpolation[0] != 0;
+}
 
 void GR_D3D_SetTextureRepeat(bool on)
 {
@@ -167,8 +202,14 @@ void GR_D3D_SetTextureRepeatExt(int stage, bool on)
     g_GPUState.SetSamplerState(stage, 3, on ? 0 : 1);
 }
 
-bool GR_D3D_GetTextureRepeat() { return GraphicsSettings_state.repeat[0] != 0; }
-void GR_D3D_SetTextureBlending(bool) { GR_D3D_FlushBatch(); }
+bool GR_D3D_GetTextureRepeat()
+{
+    return GraphicsSettings_state.repeat[0] != 0;
+}
+void GR_D3D_SetTextureBlending(bool)
+{
+    GR_D3D_FlushBatch();
+}
 
 void GR_D3D_SetRenderSize(int width, int height)
 {
@@ -224,7 +265,9 @@ bool GR_D3D_ResetDisplay()
     GR_Surface_FreeAll();
     GR_D3D_ResizeWindow();
     GR_D3D_Clear(0, 1.0f, 0, 3);
-    if (g_GR_Version2Project) g_GPUState.FlushAll();
-    else GR_D3D_RestoreStates();
+    if (g_GR_Version2Project)
+        g_GPUState.FlushAll();
+    else
+        GR_D3D_RestoreStates();
     return true;
 }

@@ -32,7 +32,10 @@ void GraphicsView_Recompute(bool worldView)
 }
 }  // namespace
 
-const WVPMatrices& GR_D3D_GetWVP() { return GraphicsView_wvp; }
+const WVPMatrices& GR_D3D_GetWVP()
+{
+    return GraphicsView_wvp;
+}
 
 void GR_D3D_GetMatrix(int index, Matrix& out)
 {
@@ -123,12 +126,27 @@ void GR_SetViewBounds(float x, float y, float width, float height, float angle)
     b.bottom = Math_TruncToInt32(y + (height + h2) / 2);
 }
 
-void GR_SetViewBoundsRect(const TViewBounds& bounds) { GraphicsView_bounds = bounds; }
+void GR_SetViewBoundsRect(const TViewBounds& bounds)
+{
+    GraphicsView_bounds = bounds;
+}
 
-const TViewArea& GR_GetViewArea() { return GraphicsView_area; }
-const TViewBounds& GR_GetViewBounds() { return GraphicsView_bounds; }
-bool GR_D3D_IsOrthographic() { return GraphicsView_ortho; }
-void GR_D3D_InvalidateCullRect() { GraphicsView_cull.stale = true; }
+const TViewArea& GR_GetViewArea()
+{
+    return GraphicsView_area;
+}
+const TViewBounds& GR_GetViewBounds()
+{
+    return GraphicsView_bounds;
+}
+bool GR_D3D_IsOrthographic()
+{
+    return GraphicsView_ortho;
+}
+void GR_D3D_InvalidateCullRect()
+{
+    GraphicsView_cull.stale = true;
+}
 
 void GR_D3D_UpdateCullRect()
 {
@@ -155,7 +173,10 @@ void GR_D3D_UpdateCullRect()
     c.stale = false;
 }
 
-const TCullRect& GR_D3D_GetCullRect() { return GraphicsView_cull; }
+const TCullRect& GR_D3D_GetCullRect()
+{
+    return GraphicsView_cull;
+}
 
 void GR_D3D_SetViewportRect(int x, int y, int width, int height)
 {
@@ -193,7 +214,8 @@ void GraphicsView_DrawClear(uint32_t colour, float depth, uint32_t flags)
     v.depthFunc = 8;
     v.depthWrite = (flags & 2) != 0;
     g_StateManager.MarkDirty(kSMDirtyAllStates);
-    auto* q = static_cast<VertexPosColour*>(GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
+    auto* q = static_cast<VertexPosColour*>(
+        GR_D3D_AllocVerts(kPrimTriangleStrip, nullptr, kVertexFormatPosColour, 4));
     const float xy[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     for (int i = 0; i < 4; ++i) q[i] = {xy[i][0], xy[i][1], depth, colour};
     GR_D3D_FlushBatch();

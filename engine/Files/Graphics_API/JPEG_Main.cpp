@@ -111,9 +111,12 @@ bool JPEGMain_Run(TJPEGMainJob* job, const uint8_t* bytes, size_t size)
         uint32_t* out = &job->pixels[row * size_t(w)];
         const uint8_t* p = job->line.data();
         for (int x = 0; x < w; ++x, p += n) {
-            if (n == 1) out[x] = uint32_t(p[0]) * 0x010101u | 0xFF000000u;
-            else if (n == 3) out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | 0xFF000000u;
-            else out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            if (n == 1)
+                out[x] = uint32_t(p[0]) * 0x010101u | 0xFF000000u;
+            else if (n == 3)
+                out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | 0xFF000000u;
+            else
+                out[x] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         }
     }
     jpeg_finish_decompress(&info);
@@ -153,7 +156,8 @@ bool GIFMain_FirstImage(GifFileType* gif, std::vector<uint32_t>& pixels)
             int code = 0;
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1))
+                transparent = block[4];
             while (block)
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
         } else if (record == IMAGE_DESC_RECORD_TYPE) {
@@ -165,10 +169,12 @@ bool GIFMain_FirstImage(GifFileType* gif, std::vector<uint32_t>& pixels)
                 static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
                 for (int pass = 0; pass < 4; ++pass)
                     for (int y = kStart[pass]; y < d.Height; y += kStep[pass])
-                        if (DGifGetLine(gif, &raster[size_t(y) * size_t(d.Width)], d.Width) == GIF_ERROR) return false;
+                        if (DGifGetLine(gif, &raster[size_t(y) * size_t(d.Width)], d.Width) == GIF_ERROR)
+                            return false;
             } else {
                 for (int y = 0; y < d.Height; ++y)
-                    if (DGifGetLine(gif, &raster[size_t(y) * size_t(d.Width)], d.Width) == GIF_ERROR) return false;
+                    if (DGifGetLine(gif, &raster[size_t(y) * size_t(d.Width)], d.Width) == GIF_ERROR)
+                        return false;
             }
             const ColorMapObject* map = gif->SColorMap ? gif->SColorMap : d.ColorMap;
             if (!map) return true;  // no colours at all: the cleared image
@@ -196,7 +202,10 @@ bool JPEG_IsJPEG(const uint8_t* bytes, size_t size)
     return bytes && size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
 }
 
-bool GIF_IsGIF(const uint8_t* bytes, size_t size) { return bytes && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0; }
+bool GIF_IsGIF(const uint8_t* bytes, size_t size)
+{
+    return bytes && size >= 4 && std::memcmp(bytes, "GIF8", 4) == 0;
+}
 
 std::vector<uint32_t> JPEG_Decode(const uint8_t* bytes, size_t size, int& width, int& height)
 {

@@ -12,29 +12,45 @@
 
 StateManager g_StateManager;
 
-int StateManager_ColourBlend(int f) { return (f >= 2 && f <= 11) || f == 14 || f == 15 ? f : 1; }
+int StateManager_ColourBlend(int f)
+{
+    return (f >= 2 && f <= 11) || f == 14 || f == 15 ? f : 1;
+}
 
 int StateManager_AlphaBlend(int f)
 {
     switch (f) {
-        case 2: return 2;
+        case 2:
+            return 2;
         case 3:
-        case 5: return 5;
+        case 5:
+            return 5;
         case 4:
-        case 6: return 6;
+        case 6:
+            return 6;
         case 7:
-        case 9: return 7;
+        case 9:
+            return 7;
         case 8:
-        case 10: return 8;
+        case 10:
+            return 8;
         case 11:
         case 14:
-        case 15: return f;
-        default: return 1;
+        case 15:
+            return f;
+        default:
+            return 1;
     }
 }
 
-int StateManager_Compare(int f) { return f >= 1 && f <= 7 ? f : 8; }
-int StateManager_StencilOp(int op) { return op >= 2 && op <= 8 ? op : 1; }
+int StateManager_Compare(int f)
+{
+    return f >= 1 && f <= 7 ? f : 8;
+}
+int StateManager_StencilOp(int op)
+{
+    return op >= 2 && op <= 8 ? op : 1;
+}
 
 void StateManager::SetRenderState(int index, uint32_t value)
 {
@@ -46,32 +62,108 @@ void StateManager::SetRenderState(int index, uint32_t value)
             if (!g_GR_Version2Project) v.depthWrite = value != 0;
             m_dirty |= kSMDirtyDepthStencil;
             break;
-        case 2: v.fillMode = iv; m_dirty |= kSMDirtyRaster; break;
-        case 4: v.depthWrite = value != 0; m_dirty |= kSMDirtyDepthStencil; break;
-        case 5: v.alphaTestEnable = value != 0; m_dirty |= kSMDirtyPixelConstants; break;
-        case 6: v.colourSrc = iv; m_dirty |= kSMDirtyBlend; break;
-        case 7: v.colourDst = iv; m_dirty |= kSMDirtyBlend; break;
-        case 34: v.alphaSrc = iv; m_dirty |= kSMDirtyBlend; break;
-        case 35: v.alphaDst = iv; m_dirty |= kSMDirtyBlend; break;
-        case 8: v.cullMode = iv; m_dirty |= kSMDirtyRaster; break;
-        case 9: v.depthFunc = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 10: v.alphaTestRef = iv; m_dirty |= kSMDirtyPixelConstants; break;
-        case 12: v.blendEnable = value != 0; m_dirty |= kSMDirtyBlend; break;
-        case 13: v.fogEnable = value != 0; m_dirty |= kSMDirtyPixelConstants | kSMDirtyFogConstants; break;
-        case 15: v.fogColour = value; m_dirty |= kSMDirtyPixelConstants; break;
-        case 17: v.fogStart = GPUState_BitsFloat(value); m_dirty |= kSMDirtyFogConstants; break;
-        case 18: v.fogEnd = GPUState_BitsFloat(value); m_dirty |= kSMDirtyFogConstants; break;
-        case 21: v.lightingEnable = value != 0; m_dirty |= kSMDirtyFogConstants; break;
-        case 24: v.colourWriteMask = iv; m_dirty |= kSMDirtyBlend; break;
-        case 25: v.stencilEnable = value != 0; m_dirty |= kSMDirtyDepthStencil; break;
-        case 26: v.stencilFail = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 27: v.stencilDepthFail = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 28: v.stencilPass = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 29: v.stencilFunc = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 30: v.stencilRef = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 31: v.stencilReadMask = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        case 32: v.stencilWriteMask = iv; m_dirty |= kSMDirtyDepthStencil; break;
-        default: break;  // shading, fog modes, alpha function and the unused slots have no device state
+        case 2:
+            v.fillMode = iv;
+            m_dirty |= kSMDirtyRaster;
+            break;
+        case 4:
+            v.depthWrite = value != 0;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 5:
+            v.alphaTestEnable = value != 0;
+            m_dirty |= kSMDirtyPixelConstants;
+            break;
+        case 6:
+            v.colourSrc = iv;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 7:
+            v.colourDst = iv;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 34:
+            v.alphaSrc = iv;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 35:
+            v.alphaDst = iv;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 8:
+            v.cullMode = iv;
+            m_dirty |= kSMDirtyRaster;
+            break;
+        case 9:
+            v.depthFunc = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 10:
+            v.alphaTestRef = iv;
+            m_dirty |= kSMDirtyPixelConstants;
+            break;
+        case 12:
+            v.blendEnable = value != 0;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 13:
+            v.fogEnable = value != 0;
+            m_dirty |= kSMDirtyPixelConstants | kSMDirtyFogConstants;
+            break;
+        case 15:
+            v.fogColour = value;
+            m_dirty |= kSMDirtyPixelConstants;
+            break;
+        case 17:
+            v.fogStart = GPUState_BitsFloat(value);
+            m_dirty |= kSMDirtyFogConstants;
+            break;
+        case 18:
+            v.fogEnd = GPUState_BitsFloat(value);
+            m_dirty |= kSMDirtyFogConstants;
+            break;
+        case 21:
+            v.lightingEnable = value != 0;
+            m_dirty |= kSMDirtyFogConstants;
+            break;
+        case 24:
+            v.colourWriteMask = iv;
+            m_dirty |= kSMDirtyBlend;
+            break;
+        case 25:
+            v.stencilEnable = value != 0;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 26:
+            v.stencilFail = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 27:
+            v.stencilDepthFail = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 28:
+            v.stencilPass = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 29:
+            v.stencilFunc = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 30:
+            v.stencilRef = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 31:
+            v.stencilReadMask = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        case 32:
+            v.stencilWriteMask = iv;
+            m_dirty |= kSMDirtyDepthStencil;
+            break;
+        default:
+            break;  // shading, fog modes, alpha function and the unused slots have no device state
     }
 }
 
@@ -80,24 +172,49 @@ void StateManager::SetSamplerState(int stage, int kind, uint32_t value)
     if (stage < 0 || stage > 7) return;
     TStateValues& v = m_values;
     switch (kind) {
-        case 0: v.magFilter[stage] = int32_t(value); break;
-        case 1: v.minFilter[stage] = int32_t(value); break;
-        case 2: v.addressU[stage] = int32_t(value); break;
-        case 3: v.addressV[stage] = int32_t(value); break;
-        case 4: v.mipFilter[stage] = int32_t(value); break;
-        case 5: v.minLod[stage] = GPUState_BitsFloat(value); break;
-        case 6: v.maxLod[stage] = GPUState_BitsFloat(value); break;
-        case 7: v.lodBias[stage] = GPUState_BitsFloat(value); break;
-        case 8: v.maxAnisotropy[stage] = int32_t(value); break;
-        default: return;  // mip enable is read by the texture binding, not the sampler
+        case 0:
+            v.magFilter[stage] = int32_t(value);
+            break;
+        case 1:
+            v.minFilter[stage] = int32_t(value);
+            break;
+        case 2:
+            v.addressU[stage] = int32_t(value);
+            break;
+        case 3:
+            v.addressV[stage] = int32_t(value);
+            break;
+        case 4:
+            v.mipFilter[stage] = int32_t(value);
+            break;
+        case 5:
+            v.minLod[stage] = GPUState_BitsFloat(value);
+            break;
+        case 6:
+            v.maxLod[stage] = GPUState_BitsFloat(value);
+            break;
+        case 7:
+            v.lodBias[stage] = GPUState_BitsFloat(value);
+            break;
+        case 8:
+            v.maxAnisotropy[stage] = int32_t(value);
+            break;
+        default:
+            return;  // mip enable is read by the texture binding, not the sampler
     }
     // Kept on purpose: a stage with no texture keeps its old sampler until one is bound.
     if (GR_D3D_GetStageTexture(stage)) m_dirty |= kSMDirtySampler0 << stage;
 }
 
 namespace {
-void StateManager_PutI32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
-void StateManager_PutF32(uint8_t* p, float v) { std::memcpy(p, &v, 4); }
+void StateManager_PutI32(uint8_t* p, int32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+void StateManager_PutF32(uint8_t* p, float v)
+{
+    std::memcpy(p, &v, 4);
+}
 
 void StateManager_UploadConstants(IGpu* gpu, uint32_t dirty, const TStateValues& v)
 {
@@ -121,8 +238,9 @@ void StateManager_UploadConstants(IGpu* gpu, uint32_t dirty, const TStateValues&
     if (dirty & kSMDirtyLightConstants) {
         const TLightTable& lt = D3D_GetLightTable();
         float block[132];
-        for (int c = 0; c < 4; ++c) block[c] = c == 3 ? float(lt.ambient >> 24) / 255.0f
-                                                      : float((lt.ambient >> (8 * c)) & 0xFF) / 255.0f;
+        for (int c = 0; c < 4; ++c)
+            block[c] =
+                c == 3 ? float(lt.ambient >> 24) / 255.0f : float((lt.ambient >> (8 * c)) & 0xFF) / 255.0f;
         for (int kind = 0; kind < 2; ++kind) {
             for (int i = 0; i < 8; ++i) {
                 float* e = block + 4 + kind * 64 + i * 8;
@@ -223,7 +341,10 @@ void StateManager::ResetBase()
     m_values.cullMode = 0;
 }
 
-void StateManager::Save() { m_saved = m_values; }
+void StateManager::Save()
+{
+    m_saved = m_values;
+}
 
 void StateManager::Restore()
 {
@@ -232,4 +353,7 @@ void StateManager::Restore()
 }
 
 // The device keeps no per-object state for us; everything is re-sent on the next flush.
-void StateManager::ReleaseAll() { m_dirty = 0xFFFFFFFFu; }
+void StateManager::ReleaseAll()
+{
+    m_dirty = 0xFFFFFFFFu;
+}

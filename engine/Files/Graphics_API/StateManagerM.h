@@ -15,7 +15,8 @@ enum : uint32_t {
     kSMDirtyPixelConstants = 1u << 12,
     kSMDirtyFogConstants = 1u << 13,
     kSMDirtyLightConstants = 1u << 14,
-    kSMDirtyConstants = kSMDirtyMatrices | kSMDirtyPixelConstants | kSMDirtyFogConstants | kSMDirtyLightConstants,
+    kSMDirtyConstants =
+        kSMDirtyMatrices | kSMDirtyPixelConstants | kSMDirtyFogConstants | kSMDirtyLightConstants,
     kSMDirtyAllStates = 0x3FFEu,  // bits 1..13
 };
 

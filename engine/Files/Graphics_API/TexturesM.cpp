@@ -30,7 +30,10 @@ int Textures_level = 0;
 constexpr int kTexturesDeviceLimit = 16384;
 constexpr uint32_t kTexturesRawMagic = 0x20574152u;  // "RAW "
 
-uint32_t Textures_ReadU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Textures_ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 bool Textures_IsRaw(const uint8_t* image, size_t size)
 {
@@ -43,7 +46,8 @@ bool Textures_RawInfo(const uint8_t* image, size_t size, int& w, int& h, int& fo
     if (!Textures_IsRaw(image, size)) return false;
     const uint32_t rw = Textures_ReadU32(image + 4), rh = Textures_ReadU32(image + 8);
     const uint32_t kind = Textures_ReadU32(image + 12);
-    if (rw == 0 || rh == 0 || rw > uint32_t(kTexturesDeviceLimit) || rh > uint32_t(kTexturesDeviceLimit)) return false;
+    if (rw == 0 || rh == 0 || rw > uint32_t(kTexturesDeviceLimit) || rh > uint32_t(kTexturesDeviceLimit))
+        return false;
     const uint64_t bytes = uint64_t(rw) * rh * (kind == 1 ? 2u : 4u);
     if (bytes > size - 16) return false;
     w = int(rw);
@@ -56,21 +60,31 @@ EGpuTextureFormat Textures_DeviceFormat(int format)
 {
     switch (format) {
         case 1:
-        case 2: return EGpuTextureFormat::BC1;
+        case 2:
+            return EGpuTextureFormat::BC1;
         case 3:
-        case 4: return EGpuTextureFormat::BC2;
-        case 5: return EGpuTextureFormat::BC3;
-        case 6: return EGpuTextureFormat::RGBA8;
-        case 9: return EGpuTextureFormat::R16F;
-        case 10: return EGpuTextureFormat::R32F;
-        case 11: return EGpuTextureFormat::RGB565;
-        default: return EGpuTextureFormat::Unknown;
+        case 4:
+            return EGpuTextureFormat::BC2;
+        case 5:
+            return EGpuTextureFormat::BC3;
+        case 6:
+            return EGpuTextureFormat::RGBA8;
+        case 9:
+            return EGpuTextureFormat::R16F;
+        case 10:
+            return EGpuTextureFormat::R32F;
+        case 11:
+            return EGpuTextureFormat::RGB565;
+        default:
+            return EGpuTextureFormat::Unknown;
     }
 }
 
 int Textures_BytesPerPixel(EGpuTextureFormat f)
 {
-    return f == EGpuTextureFormat::RGBA8 || f == EGpuTextureFormat::R32F ? 4 : f == EGpuTextureFormat::R16F ? 2 : 1;
+    return f == EGpuTextureFormat::RGBA8 || f == EGpuTextureFormat::R32F ? 4
+           : f == EGpuTextureFormat::R16F                                ? 2
+                                                                         : 1;
 }
 
 void Textures_Link(GPUTexture* t)
@@ -108,8 +122,14 @@ int Textures_Log2(int n)
 }
 }  // namespace
 
-int GR_D3D_GetMaxTextureSize() { return Textures_maxSize; }
-void GR_D3D_SetMaxTextureSize(int size) { Textures_maxSize = size > 0 ? size : 2048; }
+int GR_D3D_GetMaxTextureSize()
+{
+    return Textures_maxSize;
+}
+void GR_D3D_SetMaxTextureSize(int size)
+{
+    Textures_maxSize = size > 0 ? size : 2048;
+}
 
 int GR_D3D_NextTextureSize(int n)
 {
@@ -118,7 +138,10 @@ int GR_D3D_NextTextureSize(int n)
     return p > Textures_maxSize ? Textures_maxSize : p;
 }
 
-GPUTexture* GR_D3D_FirstTexture() { return Textures_list; }
+GPUTexture* GR_D3D_FirstTexture()
+{
+    return Textures_list;
+}
 
 GPUTexture* GR_D3D_CreateTexture(int width, int height, int mipLimit, uint32_t flags, int format)
 {
@@ -156,7 +179,8 @@ GPUTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int width, in
     return t;
 }
 
-GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* image, size_t size, TTextureInfo& info, bool allowScaleDown)
+GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* image, size_t size, TTextureInfo& info,
+                                          bool allowScaleDown)
 {
     int w = 0, h = 0, format = kTexFormatRGBA8;
     if (Textures_IsRaw(image, size)) {
@@ -198,12 +222,13 @@ void GR_D3D_BuildMipLevel(const uint32_t* src, int w, int h, uint32_t* dst)
                     const size_t a = w == 1 ? size_t(2 * y) * size_t(w) : size_t(2 * x);
                     const size_t b = w == 1 ? a + size_t(w) : a + 1;
                     const bool single = (w == 1 && h == 1);
-                    sum = single ? ((src[0] >> sh) & 0xFF) * 2 : ((src[a] >> sh) & 0xFF) + ((src[b] >> sh) & 0xFF);
+                    sum = single ? ((src[0] >> sh) & 0xFF) * 2
+                                 : ((src[a] >> sh) & 0xFF) + ((src[b] >> sh) & 0xFF);
                     sum >>= 1;
                 } else {
                     const size_t a = size_t(2 * y) * size_t(w) + size_t(2 * x);
-                    sum = ((src[a] >> sh) & 0xFF) + ((src[a + 1] >> sh) & 0xFF) + ((src[a + size_t(w)] >> sh) & 0xFF) +
-                          ((src[a + size_t(w) + 1] >> sh) & 0xFF);
+                    sum = ((src[a] >> sh) & 0xFF) + ((src[a + 1] >> sh) & 0xFF) +
+                          ((src[a + size_t(w)] >> sh) & 0xFF) + ((src[a + size_t(w) + 1] >> sh) & 0xFF);
                     sum >>= 2;
                 }
                 out |= (sum & 0xFF) << sh;
@@ -235,10 +260,11 @@ bool SetupD3DTexture(GPUTexture* t, int mipWish)
     }
     if (w > kTexturesDeviceLimit || h > kTexturesDeviceLimit) {
         char text[256];
-        std::snprintf(text, sizeof text,
-                      "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
-                      "maximum allowable dimension (%d)\n",
-                      t->width, t->height, kTexturesDeviceLimit);
+        std::snprintf(
+            text, sizeof text,
+            "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the "
+            "maximum allowable dimension (%d)\n",
+            t->width, t->height, kTexturesDeviceLimit);
         Graphics_MessageBox(text);
         if (decodedPng) PNG_Release();
         return false;
@@ -258,7 +284,8 @@ bool SetupD3DTexture(GPUTexture* t, int mipWish)
     rec->desc.levels = levels;
     if (!data) {
         rec->desc.renderTarget = true;
-        rec->desc.depth = (t->flags & (kTexFlagRenderTarget | kTexFlagDepth)) == (kTexFlagRenderTarget | kTexFlagDepth);
+        rec->desc.depth =
+            (t->flags & (kTexFlagRenderTarget | kTexFlagDepth)) == (kTexFlagRenderTarget | kTexFlagDepth);
         const int aa = GR_D3D_GetAALevel();
         if (aa >= 1 && (gpu->MultisampleMask() & uint32_t(aa))) {
             rec->desc.samples = aa;
@@ -305,7 +332,8 @@ void GR_D3D_EnsureTexture(GPUTexture* t, bool resolve, int mipWish)
     D3DTextureRecord* r = t->record;
     bool rebuild = r == nullptr;
     if (r && mipWish != -1) {
-        const bool hasMips = r->flags & 0x8, canMips = r->flags & 0x4, groupMips = t->flags & kTexFlagGroupMips;
+        const bool hasMips = r->flags & 0x8, canMips = r->flags & 0x4,
+                   groupMips = t->flags & kTexFlagGroupMips;
         if (mipWish == 1 && canMips && !hasMips) rebuild = true;
         if (mipWish == 2 && ((groupMips && !hasMips) || (!groupMips && hasMips))) rebuild = true;
         if (mipWish == 0 && hasMips) rebuild = true;
@@ -363,7 +391,10 @@ void GR_D3D_FreeTexture(GPUTexture* t)
     delete t;
 }
 
-void GR_D3D_PrefetchTexture(GPUTexture* t) { GR_D3D_EnsureTexture(t, true, int(g_GPUState.GetSamplerState(0, 9))); }
+void GR_D3D_PrefetchTexture(GPUTexture* t)
+{
+    GR_D3D_EnsureTexture(t, true, int(g_GPUState.GetSamplerState(0, 9)));
+}
 
 int GR_D3D_FlushAllTextures(bool all)
 {
@@ -387,11 +418,13 @@ void GR_D3D_SetTextureStage(int stage, GPUTexture* t, bool force)
             const TexturesLevel& l = Textures_levels[Textures_level];
             for (GPUTexture* c : l.colour)
                 if (c == t) {
-                    g_debugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
+                    g_debugConsole->Output(
+                        "Trying to set texture that is also bound as surface - bailing...\n");
                     return;
                 }
             if (l.depth == t) {
-                g_debugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
+                g_debugConsole->Output(
+                    "Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
             }
         }
@@ -416,10 +449,22 @@ void GR_D3D_SetTextureStage(int stage, GPUTexture* t, bool force)
     ++Textures_stageChanges;
 }
 
-void GR_D3D_SetTexture(int stage, GPUTexture* t) { GR_D3D_SetTextureStage(stage, t, false); }
-int GR_D3D_GetStageChangeCount() { return Textures_stageChanges; }
-void GR_D3D_ResetStageChangeCount() { Textures_stageChanges = 0; }
-GPUTexture* GR_D3D_GetStageTexture(int stage) { return stage < 0 || stage > 7 ? nullptr : Textures_stage[stage]; }
+void GR_D3D_SetTexture(int stage, GPUTexture* t)
+{
+    GR_D3D_SetTextureStage(stage, t, false);
+}
+int GR_D3D_GetStageChangeCount()
+{
+    return Textures_stageChanges;
+}
+void GR_D3D_ResetStageChangeCount()
+{
+    Textures_stageChanges = 0;
+}
+GPUTexture* GR_D3D_GetStageTexture(int stage)
+{
+    return stage < 0 || stage > 7 ? nullptr : Textures_stage[stage];
+}
 
 void GR_D3D_UnbindAllStages()
 {
@@ -475,7 +520,10 @@ void GR_D3D_BindRenderTargets()
     gpu->SetRenderTargets(colour, depth);
 }
 
-int GR_D3D_GetRenderTargetLevel() { return Textures_level; }
+int GR_D3D_GetRenderTargetLevel()
+{
+    return Textures_level;
+}
 GPUTexture* GR_D3D_GetRenderTarget(int index)
 {
     return index < 0 || index > 3 ? nullptr : Textures_levels[Textures_level].colour[index];
@@ -494,12 +542,14 @@ bool GR_D3D_UpdateTextureRegion(GPUTexture* t, int x, int y, int width, int heig
     if (!t->record) return true;
     if (x >= t->width || y >= t->height || x + width <= 0 || y + height <= 0) return true;
     int x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    int x1 = x + width > t->width ? t->width : x + width, y1 = y + height > t->height ? t->height : y + height;
+    int x1 = x + width > t->width ? t->width : x + width,
+        y1 = y + height > t->height ? t->height : y + height;
     std::vector<uint32_t> packed(size_t(x1 - x0) * size_t(y1 - y0));
     for (int row = y0; row < y1; ++row)
-        std::memcpy(&packed[size_t(row - y0) * size_t(x1 - x0)], t->pixels + size_t(row) * size_t(t->width) + size_t(x0),
-                    size_t(x1 - x0) * 4);
-    if (IGpu* gpu = GR_D3D_Device()) gpu->UploadTexture(t->record->texture, 0, x0, y0, x1 - x0, y1 - y0, packed.data());
+        std::memcpy(&packed[size_t(row - y0) * size_t(x1 - x0)],
+                    t->pixels + size_t(row) * size_t(t->width) + size_t(x0), size_t(x1 - x0) * 4);
+    if (IGpu* gpu = GR_D3D_Device())
+        gpu->UploadTexture(t->record->texture, 0, x0, y0, x1 - x0, y1 - y0, packed.data());
     return true;
 }
 
@@ -509,7 +559,8 @@ bool GR_D3D_ReadTexturePixels(GPUTexture* t, int x, int y, int width, int height
     if (!gpu || !t || !out || width <= 0 || height <= 0) return false;
     GR_D3D_FlushBatch();
     GR_D3D_EnsureTexture(t, true, -1);
-    if (!t->record || x < 0 || y < 0 || x + width > t->record->desc.width || y + height > t->record->desc.height)
+    if (!t->record || x < 0 || y < 0 || x + width > t->record->desc.width ||
+        y + height > t->record->desc.height)
         return false;
     return gpu->ReadPixels(t->record->texture, x, y, width, height, out);
 }

@@ -6,9 +6,9 @@
 
 // What the engine knows about one texture, with its device objects made on demand.
 enum : uint32_t {
-    kTexFlagFullSize = 0x2,        // decode the source at full size
+    kTexFlagFullSize = 0x2,  // decode the source at full size
     kTexFlagRenderTarget = 0x1,
-    kTexFlagDepth = 0x8,           // with kTexFlagRenderTarget: its own depth buffer
+    kTexFlagDepth = 0x8,  // with kTexFlagRenderTarget: its own depth buffer
     kTexFlagGroupMips = 0x10,
     kTexFlagNoFlush = 0x100,
     kTexFlagResident = 0x80,
@@ -52,7 +52,8 @@ struct TTextureInfo
 
 GPUTexture* GR_D3D_CreateTexture(int width, int height, int mipLimit, uint32_t flags, int format);
 GPUTexture* GR_D3D_CreateTextureFromPixels(const uint32_t* pixels, int width, int height, TTextureInfo& info);
-GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* image, size_t size, TTextureInfo& info, bool allowScaleDown);
+GPUTexture* GR_D3D_CreateTextureFromImage(const uint8_t* image, size_t size, TTextureInfo& info,
+                                          bool allowScaleDown);
 bool SetupD3DTexture(GPUTexture* texture, int mipWish);
 void GR_D3D_EnsureTexture(GPUTexture* texture, bool resolve, int mipWish);
 void GR_D3D_ReleaseTextureObjects(GPUTexture* texture);

@@ -39,7 +39,7 @@ TBatchCounters VertexBuilder_counters;
 // position-colour and textured pairs for draws without fog and alpha test, and 6 the textured
 // pair for such draws whose vertices are all opaque white; layouts by size.
 constexpr int kVertexBuilderPrograms = 7;
-bool VertexBuilder_whiteBatch = false;  // set by the batch flush for the draw it makes
+bool VertexBuilder_whiteBatch = false;    // set by the batch flush for the draw it makes
 bool VertexBuilder_drawTextured = false;  // a texture is bound for the draw being made
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
@@ -57,11 +57,16 @@ std::vector<TVertexBuilder_UserLayout> VertexBuilder_userLayouts;
 EGpuAttribType VertexBuilder_AttribType(int type)
 {
     switch (type) {
-        case kVFTypeFloat1: return EGpuAttribType::Float1;
-        case kVFTypeFloat2: return EGpuAttribType::Float2;
-        case kVFTypeFloat3: return EGpuAttribType::Float3;
-        case kVFTypeFloat4: return EGpuAttribType::Float4;
-        default: return EGpuAttribType::UByte4Norm;  // the programs read bytes as 0..1
+        case kVFTypeFloat1:
+            return EGpuAttribType::Float1;
+        case kVFTypeFloat2:
+            return EGpuAttribType::Float2;
+        case kVFTypeFloat3:
+            return EGpuAttribType::Float3;
+        case kVFTypeFloat4:
+            return EGpuAttribType::Float4;
+        default:
+            return EGpuAttribType::UByte4Norm;  // the programs read bytes as 0..1
     }
 }
 
@@ -75,7 +80,10 @@ const TVertexBuilder_UserLayout* VertexBuilder_UserLayout(IGpu* gpu, int format)
     bool seen[3] = {};
     int n = 0;
     for (const TVertexElement& e : f->m_elements) {
-        const int loc = e.usage == kVFUsagePosition ? 0 : e.usage == kVFUsageColour ? 1 : e.usage == kVFUsageTexcoord ? 2 : -1;
+        const int loc = e.usage == kVFUsagePosition   ? 0
+                        : e.usage == kVFUsageColour   ? 1
+                        : e.usage == kVFUsageTexcoord ? 2
+                                                      : -1;
         if (loc < 0 || seen[loc]) continue;
         seen[loc] = true;
         elements[n++] = {loc, VertexBuilder_AttribType(e.type), e.offset};
@@ -132,11 +140,16 @@ GpuHandle VertexBuilder_MakeProgram(IGpu* gpu, const char* vs, const char* ps)
 EGpuTopology VertexBuilder_Topology(int primitive)
 {
     switch (primitive) {
-        case kPrimLineList: return EGpuTopology::Lines;
-        case kPrimLineStrip: return EGpuTopology::LineStrip;
-        case kPrimTriangleList: return EGpuTopology::Triangles;
-        case kPrimTriangleStrip: return EGpuTopology::TriangleStrip;
-        default: return EGpuTopology::Points;
+        case kPrimLineList:
+            return EGpuTopology::Lines;
+        case kPrimLineStrip:
+            return EGpuTopology::LineStrip;
+        case kPrimTriangleList:
+            return EGpuTopology::Triangles;
+        case kPrimTriangleStrip:
+            return EGpuTopology::TriangleStrip;
+        default:
+            return EGpuTopology::Points;
     }
 }
 }  // namespace
@@ -150,7 +163,8 @@ GPUVertexBuffer* GPUVertexBuffer::Create(int format, int vertexCount, uint32_t f
     b->size = size_t(vertexCount > 0 ? vertexCount : 0) * size_t(b->stride);
     if (IGpu* gpu = GR_D3D_Device()) {
         b->buffer = gpu->CreateVertexBuffer(b->size);
-        GR_D3D_CheckResult(b->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        GR_D3D_CheckResult(b->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__,
+                           __LINE__);
     }
     return b;
 }
@@ -184,9 +198,11 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
     b.texture = texture;
     b.format = format;
     b.stride = VertexBuilder_Stride(format);
-    b.breakAfter = primitive == kPrimLineStrip || primitive == kPrimTriangleStrip || primitive == kPrimTriangleFan;
+    b.breakAfter =
+        primitive == kPrimLineStrip || primitive == kPrimTriangleStrip || primitive == kPrimTriangleFan;
     // The memory grows to the largest run that was drawn, up to the per-request maximum.
-    const int want = (old + count > b.capacity && old + count <= GR_D3D_GetMaxBatchVerts()) ? old + count : count;
+    const int want =
+        (old + count > b.capacity && old + count <= GR_D3D_GetMaxBatchVerts()) ? old + count : count;
     const size_t bytes = size_t(want) * size_t(b.stride);
     if (bytes > b.memorySize) {
         // Starts at 64 KiB so that ordinary runs of sprites merge from the first frame.
@@ -237,14 +253,16 @@ void GR_D3D_FlushBatch()
         }
     }
     if (!vb) {
-        const size_t size = bytes > size_t(GR_D3D_GetMaxBatchBytes()) ? bytes : size_t(GR_D3D_GetMaxBatchBytes());
+        const size_t size =
+            bytes > size_t(GR_D3D_GetMaxBatchBytes()) ? bytes : size_t(GR_D3D_GetMaxBatchBytes());
         vb = new GPUVertexBuffer;
         vb->format = b.format;
         vb->stride = b.stride;
         vb->flags = 2;
         vb->size = size;
         vb->buffer = gpu->CreateVertexBuffer(size);
-        GR_D3D_CheckResult(vb->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        GR_D3D_CheckResult(vb->buffer != 0, "vertex buffer", "GR_D3D_Device->CreateBuffer", __FILE__,
+                           __LINE__);
         GPUVertexBuffer** tail = &b.ringHead;
         while (*tail) tail = &(*tail)->next;
         *tail = vb;
@@ -345,8 +363,8 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
     gpu->Draw(d);
 }
 
-void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUTexture* texture,
-                             GPUVertexBuffer* buffer)
+void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format,
+                             GPUTexture* texture, GPUVertexBuffer* buffer)
 {
     GR_D3D_FlushBatch();
     GR_D3D_SetTexture(VertexBuilder_batch.textureStage, texture);
@@ -360,7 +378,8 @@ void GR_D3D_ForgetFormatLayout(int format)
     IGpu* gpu = GR_D3D_Device();
     for (size_t i = 0; i < VertexBuilder_userLayouts.size(); ++i) {
         if (VertexBuilder_userLayouts[i].format != format) continue;
-        if (gpu && VertexBuilder_userLayouts[i].layout) gpu->ReleaseObject(VertexBuilder_userLayouts[i].layout);
+        if (gpu && VertexBuilder_userLayouts[i].layout)
+            gpu->ReleaseObject(VertexBuilder_userLayouts[i].layout);
         VertexBuilder_userLayouts.erase(VertexBuilder_userLayouts.begin() + std::ptrdiff_t(i));
         return;
     }
@@ -375,9 +394,12 @@ bool GR_D3D_CreateBuiltinShaders()
     VertexBuilder_programs[1] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTextured, kBuiltinPSTextured);
     VertexBuilder_programs[2] = VertexBuilder_MakeProgram(gpu, kBuiltinVSUnlit3D, kBuiltinPSTextured);
     VertexBuilder_programs[3] = VertexBuilder_MakeProgram(gpu, kBuiltinVSLit3D, kBuiltinPSTextured);
-    VertexBuilder_programs[4] = VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
-    VertexBuilder_programs[5] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTexturedPlain);
-    VertexBuilder_programs[6] = VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTextureOnly);
+    VertexBuilder_programs[4] =
+        VertexBuilder_MakeProgram(gpu, kBuiltinVSPosColour, kBuiltinPSUntexturedPlain);
+    VertexBuilder_programs[5] =
+        VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTexturedPlain);
+    VertexBuilder_programs[6] =
+        VertexBuilder_MakeProgram(gpu, kBuiltinVSTexturedPlain, kBuiltinPSTextureOnly);
     const TGpuVertexElement e16[] = {{0, EGpuAttribType::Float3, 0}, {1, EGpuAttribType::UByte4Norm, 12}};
     const TGpuVertexElement e24[] = {
         {0, EGpuAttribType::Float3, 12}, {1, EGpuAttribType::UByte4Norm, 8}, {2, EGpuAttribType::Float2, 0}};
@@ -427,7 +449,10 @@ void GR_D3D_ReleaseBatchObjects()
     VertexBuilder_counters.ringBuffers = 0;
 }
 
-GPUTexture* GR_D3D_GetBatchTexture() { return VertexBuilder_batch.texture; }
+GPUTexture* GR_D3D_GetBatchTexture()
+{
+    return VertexBuilder_batch.texture;
+}
 
 void GR_D3D_ForgetBatchTexture(GPUTexture* texture)
 {
@@ -437,8 +462,14 @@ void GR_D3D_ForgetBatchTexture(GPUTexture* texture)
     VertexBuilder_batch.texture = nullptr;
 }
 
-void GR_D3D_SetBatchTextureStage(int stage) { VertexBuilder_batch.textureStage = stage < 0 || stage > 7 ? 0 : stage; }
-const TBatchCounters& GR_D3D_GetBatchCounters() { return VertexBuilder_counters; }
+void GR_D3D_SetBatchTextureStage(int stage)
+{
+    VertexBuilder_batch.textureStage = stage < 0 || stage > 7 ? 0 : stage;
+}
+const TBatchCounters& GR_D3D_GetBatchCounters()
+{
+    return VertexBuilder_counters;
+}
 void GR_D3D_ResetBatchCounters()
 {
     VertexBuilder_counters.allocs = 0;

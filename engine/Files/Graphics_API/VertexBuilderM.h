@@ -25,9 +25,17 @@ struct VertexPosNormColourTex
     uint32_t colour;
     float u, v;
 };
-static_assert(sizeof(VertexPosColour) == 16 && sizeof(VertexPosColourTex) == 24 && sizeof(VertexPosNormColourTex) == 36);
+static_assert(sizeof(VertexPosColour) == 16 && sizeof(VertexPosColourTex) == 24 &&
+              sizeof(VertexPosNormColourTex) == 36);
 
-enum { kPrimPointList = 1, kPrimLineList, kPrimLineStrip, kPrimTriangleList, kPrimTriangleStrip, kPrimTriangleFan };
+enum {
+    kPrimPointList = 1,
+    kPrimLineList,
+    kPrimLineStrip,
+    kPrimTriangleList,
+    kPrimTriangleStrip,
+    kPrimTriangleFan
+};
 enum { kVertexFormatPosColour = 16, kVertexFormatPosColourTex = 24, kVertexFormatPosNormColourTex = 36 };
 
 struct GPUVertexBuffer
@@ -50,20 +58,36 @@ struct GPUVertexBuffer
 // of any batch routine. Never ask for more than GR_D3D_GetMaxBatchVerts() at once.
 void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count);
 void GR_D3D_FlushBatch();
-inline int GR_D3D_GetMaxBatchVerts() { return 0x4000; }
-inline int GR_D3D_GetMaxBatchBytes() { return 0x90000; }
+inline int GR_D3D_GetMaxBatchVerts()
+{
+    return 0x4000;
+}
+inline int GR_D3D_GetMaxBatchBytes()
+{
+    return 0x90000;
+}
 void GR_D3D_UnreserveVerts(int count);
 void GR_D3D_AdvanceFrameFence();
-void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUVertexBuffer* buffer);
-void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format, GPUTexture* texture,
-                             GPUVertexBuffer* buffer);
+void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int format,
+                       GPUVertexBuffer* buffer);
+void GR_D3D_DrawVertexBuffer(int primitive, int vertexCount, size_t byteOffset, int format,
+                             GPUTexture* texture, GPUVertexBuffer* buffer);
 bool GR_D3D_CreateBuiltinShaders();
 // A script format was deleted: the layout the built-in programs drew it with goes.
 void GR_D3D_ForgetFormatLayout(int format);
 void GR_D3D_ReleaseBatchObjects();
-inline bool GR_D3D_CanDrawFrozen(int primitive) { return primitive != kPrimTriangleFan; }
-inline bool GR_D3D_FrozenBufferValid() { return true; }
-inline bool GR_D3D_FormatHasPositionColour(uint32_t usageMask) { return (usageMask & 6) == 6; }
+inline bool GR_D3D_CanDrawFrozen(int primitive)
+{
+    return primitive != kPrimTriangleFan;
+}
+inline bool GR_D3D_FrozenBufferValid()
+{
+    return true;
+}
+inline bool GR_D3D_FormatHasPositionColour(uint32_t usageMask)
+{
+    return (usageMask & 6) == 6;
+}
 // The texture of the pending vertices (null when none or untextured).
 GPUTexture* GR_D3D_GetBatchTexture();
 void GR_D3D_ForgetBatchTexture(GPUTexture* texture);

@@ -2,13 +2,13 @@
 
 // Matrices arrive row-major for row vectors; read as GLSL's column-major mat4 they are the
 // transpose, so M * p here is p . M there.
-#define ZV_SHADER_VS_COMMON                                                                  \
-    "#version 330 core\n"                                                                    \
-    "layout(std140) uniform ModelViewProjectionConstantBuffer {\n"                           \
-    "  mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"                        \
-    "layout(std140) uniform MaterialConstantBuffer {\n"                                      \
-    "  int lightingenable; int fogenable; float fogstart; float rcpfogrange; } vmat;\n"      \
-    "float FogFactor(vec4 p) {\n"                                                            \
+#define ZV_SHADER_VS_COMMON                                                             \
+    "#version 330 core\n"                                                               \
+    "layout(std140) uniform ModelViewProjectionConstantBuffer {\n"                      \
+    "  mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; };\n"                   \
+    "layout(std140) uniform MaterialConstantBuffer {\n"                                 \
+    "  int lightingenable; int fogenable; float fogstart; float rcpfogrange; } vmat;\n" \
+    "float FogFactor(vec4 p) {\n"                                                       \
     "  return vmat.fogenable != 0 ? ((worldviewmat * p).z - vmat.fogstart) * vmat.rcpfogrange : 0.0; }\n"
 
 const char* const kBuiltinVSPosColour = ZV_SHADER_VS_COMMON
@@ -78,25 +78,25 @@ const char* const kBuiltinVSLit3D = ZV_SHADER_VS_COMMON
     "    vColour = vec4(min(sum * inColour.rgb + ambientcol.rgb, vec3(1.0)), inColour.a); }\n"
     "  vUV = inUV; vFog = FogFactor(p); }\n";
 
-#define ZV_SHADER_PS_COMMON                                                                 \
-    "#version 330 core\n"                                                                   \
-    "layout(std140) uniform PixelMaterialConstantBuffer {\n"                                \
-    "  int fogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef;\n" \
-    "  float pad0; float pad1; } pmat;\n"                                                   \
-    "in vec4 vColour; in vec2 vUV; in float vFog;\n"                                        \
-    "out vec4 oColour;\n"                                                                   \
-    "void Finish(vec4 c) {\n"                                                               \
-    "  if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a) discard;\n"                   \
-    "  float f = clamp(vFog, 0.0, 1.0);\n"                                                  \
-    "  vec3 rgb = pmat.fogenable != 0 ? c.rgb + f * (vec3(pmat.fogr, pmat.fogg, pmat.fogb) - c.rgb) : c.rgb;\n" \
+#define ZV_SHADER_PS_COMMON                                                                             \
+    "#version 330 core\n"                                                                               \
+    "layout(std140) uniform PixelMaterialConstantBuffer {\n"                                            \
+    "  int fogenable; float fogr; float fogg; float fogb; int alphatestenable; float alpharef;\n"       \
+    "  float pad0; float pad1; } pmat;\n"                                                               \
+    "in vec4 vColour; in vec2 vUV; in float vFog;\n"                                                    \
+    "out vec4 oColour;\n"                                                                               \
+    "void Finish(vec4 c) {\n"                                                                           \
+    "  if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a) discard;\n"                               \
+    "  float f = clamp(vFog, 0.0, 1.0);\n"                                                              \
+    "  vec3 rgb = pmat.fogenable != 0 ? c.rgb + f * (vec3(pmat.fogr, pmat.fogg, pmat.fogb) - c.rgb) : " \
+    "c.rgb;\n"                                                                                          \
     "  oColour = vec4(rgb, c.a); }\n"
 
 const char* const kBuiltinPSTextured = ZV_SHADER_PS_COMMON
     "uniform sampler2D simpleTexture;\n"
     "void main() { Finish(texture(simpleTexture, vUV) * vColour); }\n";
 
-const char* const kBuiltinPSUntextured = ZV_SHADER_PS_COMMON
-    "void main() { Finish(vColour); }\n";
+const char* const kBuiltinPSUntextured = ZV_SHADER_PS_COMMON "void main() { Finish(vColour); }\n";
 
 const char* const kBuiltinPSTexturedPlain =
     "#version 330 core\n"

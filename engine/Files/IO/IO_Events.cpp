@@ -16,7 +16,8 @@ constexpr int32_t kIOEvents_MouseEnter = 10, kIOEvents_MouseLeave = 11;
 
 void IOEvents_MouseAt(int32_t subtype, int x, int y)
 {
-    Event_SweepFire(EVENT_MOUSE, subtype, [x, y](CInstance* i) { return i->CollidePoint(float(x), float(y), true); });
+    Event_SweepFire(EVENT_MOUSE, subtype,
+                    [x, y](CInstance* i) { return i->CollidePoint(float(x), float(y), true); });
 }
 
 void IOEvents_Held(int x, int y)
@@ -90,8 +91,10 @@ void Event_Mouse()
         Event_SweepFire(EVENT_MOUSE, 55 + b);
     }
     IOEvents_UpdateHover(x, y);
-    Event_SweepFire(EVENT_MOUSE, kIOEvents_MouseEnter, [](CInstance* i) { return (i->m_mouseHover & 5) == 5; });
-    Event_SweepFire(EVENT_MOUSE, kIOEvents_MouseLeave, [](CInstance* i) { return (i->m_mouseHover & 10) == 10; });
+    Event_SweepFire(EVENT_MOUSE, kIOEvents_MouseEnter,
+                    [](CInstance* i) { return (i->m_mouseHover & 5) == 5; });
+    Event_SweepFire(EVENT_MOUSE, kIOEvents_MouseLeave,
+                    [](CInstance* i) { return (i->m_mouseHover & 10) == 10; });
     if (IO_MouseWheelUp(0)) Event_SweepFire(EVENT_MOUSE, 60);
     if (IO_MouseWheelDown(0)) Event_SweepFire(EVENT_MOUSE, 61);
 }

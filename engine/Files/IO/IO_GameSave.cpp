@@ -164,7 +164,8 @@ bool GameSave_CheckInstances(const TSavedRoom& room, std::string& why)
     for (const auto* list : {&room.active, &room.inactive}) {
         for (const TSavedInstance& i : *list) {
             if (!Object_Find(i.objectIndex)) {
-                why = "instance " + std::to_string(i.id) + " is of an unknown object " + std::to_string(i.objectIndex);
+                why = "instance " + std::to_string(i.id) + " is of an unknown object " +
+                      std::to_string(i.objectIndex);
                 return false;
             }
             if (!ids.insert(i.id).second) {
@@ -214,7 +215,8 @@ bool GameSave_ReadRooms(IBuffer* buffer, TSavedGame& game, std::string& why)
 
 bool GameSave_Parse(IBuffer* buffer, TSavedGame& game, std::string& why)
 {
-    if (!GameSave_ReadRunnerBlock(buffer, game.runner, why) || !SaveRecord_ReadGlobals(buffer, game.globals, why) ||
+    if (!GameSave_ReadRunnerBlock(buffer, game.runner, why) ||
+        !SaveRecord_ReadGlobals(buffer, game.globals, why) ||
         !CCameraManager::Parse(buffer, game.cameras, why) || !GameSave_ReadRooms(buffer, game, why))
         return false;
     if (!IO_ParseVirtualButtons(buffer, game.buttons)) {

@@ -747,8 +747,9 @@ void Gesture_Fire()
                 PerformEvent_Instance(instance, instance, EVENT_GESTURE, q.type);
         }
         const int32_t global = 64 + q.type;
-        Event_Sweep(EVENT_GESTURE, global, counter,
-                    [global](CInstance* instance) { PerformEvent_Instance(instance, instance, EVENT_GESTURE, global); });
+        Event_Sweep(EVENT_GESTURE, global, counter, [global](CInstance* instance) {
+            PerformEvent_Instance(instance, instance, EVENT_GESTURE, global);
+        });
         g_eventDataMap = -1;
     }
 }

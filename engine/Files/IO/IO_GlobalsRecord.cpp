@@ -69,8 +69,10 @@ TSavedGlobals SaveRecord_CaptureGlobals()
         r.values.resize(size_t(count));
         for (int32_t slot = 0; slot < count; ++slot) {
             const RValue* v = nullptr;
-            if (g->m_slots) v = uint32_t(slot) < g->m_slotCapacity ? &g->m_slots[slot] : nullptr;
-            else if (g->m_variables) v = g->FindMapNode(slot);
+            if (g->m_slots)
+                v = uint32_t(slot) < g->m_slotCapacity ? &g->m_slots[slot] : nullptr;
+            else if (g->m_variables)
+                v = g->FindMapNode(slot);
             if (v) r.values[size_t(slot)] = CValueHolder(*v);
         }
     }
@@ -90,10 +92,12 @@ void SaveRecord_ApplyGlobals(TSavedGlobals& record)
     const size_t keep = std::min(record.values.size(), size_t(have));
     if (g && keep > 0) {
         CContextScope scope(g);
-        for (size_t slot = 0; slot < keep; ++slot) RValue::Assign(g->GetSlot(int32_t(slot)), record.values[slot].Get());
+        for (size_t slot = 0; slot < keep; ++slot)
+            RValue::Assign(g->GetSlot(int32_t(slot)), record.values[slot].Get());
     }
     Variable_ResetFlagTable(int(record.flags.size()));
-    for (size_t i = 0; i < record.flags.size(); ++i) Variable_SetSlotFlag(kVariableUserBase + int32_t(i), record.flags[i]);
+    for (size_t i = 0; i < record.flags.size(); ++i)
+        Variable_SetSlotFlag(kVariableUserBase + int32_t(i), record.flags[i]);
 }
 
 void Variable_SaveGlobals(IBuffer* buffer)

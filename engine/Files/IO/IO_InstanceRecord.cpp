@@ -51,7 +51,8 @@ void SaveRecord_WriteInstance(IBuffer* b, const TSavedInstance& r)
         Buffer_WriteF32(b, p.pathOriginX);
         Buffer_WriteF32(b, p.pathOriginY);
         Buffer_WriteS32(b, p.timelineIndex);
-        for (float f : {p.timelinePosition, p.timelinePositionPrevious, p.timelineSpeed}) Buffer_WriteF32(b, f);
+        for (float f : {p.timelinePosition, p.timelinePositionPrevious, p.timelineSpeed})
+            Buffer_WriteF32(b, f);
     }
     Buffer_WriteS32(b, r.layerId);
     if (r.hasVariables) {
@@ -68,7 +69,8 @@ bool SaveRecord_ReadInstance(IBuffer* buffer, bool withVariables, TSavedInstance
     in.U32(r.flags);
     in.S32(r.objectIndex);
     in.S32(r.spriteIndex);
-    for (float* f : {&r.imageIndex, &r.imageSpeed, &r.imageXScale, &r.imageYScale, &r.imageAngle, &r.imageAlpha})
+    for (float* f :
+         {&r.imageIndex, &r.imageSpeed, &r.imageXScale, &r.imageYScale, &r.imageAngle, &r.imageAlpha})
         in.F32(*f);
     in.U32(r.imageBlend);
     in.S32(r.maskIndex);
@@ -83,7 +85,8 @@ bool SaveRecord_ReadInstance(IBuffer* buffer, bool withVariables, TSavedInstance
     if (r.hasPathState) {
         PathTimelineState& p = r.path;
         in.S32(p.pathIndex);
-        for (float* f : {&p.pathPosition, &p.pathPositionPrevious, &p.pathSpeed, &p.pathScale, &p.pathOrientation})
+        for (float* f :
+             {&p.pathPosition, &p.pathPositionPrevious, &p.pathSpeed, &p.pathScale, &p.pathOrientation})
             in.F32(*f);
         in.S32(p.pathEndAction);
         in.F32(p.pathOriginX);
@@ -165,7 +168,8 @@ TSavedInstance SaveRecord_CaptureInstance(CInstance& i)
         const int32_t count = Variable_InstanceVariableCount();
         r.variables.resize(size_t(count > 0 ? count : 0));
         for (int32_t slot = 0; slot < count; ++slot)
-            if (const RValue* v = InstanceRecord_PeekSlot(i, slot)) r.variables[size_t(slot)] = CValueHolder(*v);
+            if (const RValue* v = InstanceRecord_PeekSlot(i, slot))
+                r.variables[size_t(slot)] = CValueHolder(*v);
     }
     return r;
 }
@@ -206,8 +210,10 @@ void SaveRecord_ApplyInstance(CInstance& i, TSavedInstance& r, bool join)
     i.m_bboxRight = r.bboxRight;
     i.m_bboxTop = r.bboxTop;
     i.m_bboxBottom = r.bboxBottom;
-    if (r.persistent) i.m_instanceFlags |= kInstanceFlagPersistent;
-    else i.m_instanceFlags &= ~kInstanceFlagPersistent;
+    if (r.persistent)
+        i.m_instanceFlags |= kInstanceFlagPersistent;
+    else
+        i.m_instanceFlags &= ~kInstanceFlagPersistent;
     std::copy(std::begin(r.alarms), std::end(r.alarms), i.m_alarm);
     if (r.hasPathState) i.PathState() = r.path;
     i.m_layerId = r.layerId;

@@ -144,7 +144,8 @@ bool RoomRecord_ReadLayerElements(CSaveReader& in, TSavedLayer& l)
     return in.Ok();
 }
 
-bool RoomRecord_ReadInstances(IBuffer* b, bool withVariables, std::vector<TSavedInstance>& out, std::string& why)
+bool RoomRecord_ReadInstances(IBuffer* b, bool withVariables, std::vector<TSavedInstance>& out,
+                              std::string& why)
 {
     CSaveReader in(b);
     int32_t n = 0;
@@ -183,7 +184,8 @@ void SaveRecord_WriteRoom(IBuffer* b, const TSavedRoom& r)
     }
     Buffer_WriteS32(b, r.viewsEnabled ? 1 : 0);
     for (const TSavedView& v : r.views) {
-        RoomRecord_S32(b, {v.visible, v.viewX, v.viewY, v.viewW, v.viewH, v.portX, v.portY, v.portW, v.portH});
+        RoomRecord_S32(b,
+                       {v.visible, v.viewX, v.viewY, v.viewW, v.viewH, v.portX, v.portY, v.portW, v.portH});
         Buffer_WriteF32(b, v.angle);
         RoomRecord_S32(b, {v.hborder, v.vborder, v.hspeed, v.vspeed, v.object, v.surface, v.camera});
     }
@@ -227,10 +229,12 @@ bool SaveRecord_ReadRoom(IBuffer* b, bool withVariables, TSavedRoom& out, std::s
     }
     in.S32(r.viewsEnabled);
     for (TSavedView& v : r.views) {
-        for (int32_t* n : {&v.visible, &v.viewX, &v.viewY, &v.viewW, &v.viewH, &v.portX, &v.portY, &v.portW, &v.portH})
+        for (int32_t* n :
+             {&v.visible, &v.viewX, &v.viewY, &v.viewW, &v.viewH, &v.portX, &v.portY, &v.portW, &v.portH})
             in.S32(*n);
         in.F32(v.angle);
-        for (int32_t* n : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object, &v.surface, &v.camera}) in.S32(*n);
+        for (int32_t* n : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.object, &v.surface, &v.camera})
+            in.S32(*n);
     }
     if (!in.Ok()) {
         why = "room settings cut short";

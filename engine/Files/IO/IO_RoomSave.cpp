@@ -74,15 +74,18 @@ TSavedRoom RoomSave_Capture(CRoom& room)
         r.tiles.push_back({t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth, t.id, t.xscale,
                            t.yscale, t.blend, t.alpha, t.visible ? 1 : 0});
     for (const CLayer& layer : Room_DrawState(&room)->layers) r.layers.push_back(Layer_SaveRecord(layer));
-    for (CInstance* i = room.m_active.head; i; i = i->m_next) r.active.push_back(SaveRecord_CaptureInstance(*i));
-    for (CInstance* i = room.m_inactive.head; i; i = i->m_next) r.inactive.push_back(SaveRecord_CaptureInstance(*i));
+    for (CInstance* i = room.m_active.head; i; i = i->m_next)
+        r.active.push_back(SaveRecord_CaptureInstance(*i));
+    for (CInstance* i = room.m_inactive.head; i; i = i->m_next)
+        r.inactive.push_back(SaveRecord_CaptureInstance(*i));
     return r;
 }
 
 // A loaded instance goes back onto the layer its record names, when the room has it.
 void RoomSave_PlaceOnLayer(CRoom& room, CInstance* instance)
 {
-    if (CLayer* layer = Layer_GetFromID(&room, instance->m_layerId)) Layer_AddInstanceToLayer(&room, layer, instance);
+    if (CLayer* layer = Layer_GetFromID(&room, instance->m_layerId))
+        Layer_AddInstanceToLayer(&room, layer, instance);
 }
 
 CInstance* RoomSave_MakeInstance(TSavedInstance& record, bool live)
@@ -104,16 +107,17 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     room.m_showColour = r.showColour != 0;
     for (int b = 0; b < kRoomBackgrounds; ++b) {
         const TSavedBackground& s = r.backgrounds[b];
-        room.m_backgrounds[b] = {s.visible != 0, s.foreground != 0, s.index, s.x, s.y, s.tileH != 0, s.tileV != 0,
-                                 s.hspeed, s.vspeed, s.xscale, s.yscale, s.blend, s.alpha, false};
+        room.m_backgrounds[b] = {s.visible != 0, s.foreground != 0, s.index,  s.x,      s.y,
+                                 s.tileH != 0,   s.tileV != 0,      s.hspeed, s.vspeed, s.xscale,
+                                 s.yscale,       s.blend,           s.alpha,  false};
     }
     room.m_viewsEnabled = r.viewsEnabled != 0;
     for (int v = 0; v < kRoomViews; ++v) {
         const TSavedView& s = r.views[v];
         room.m_views[v] = {s.visible != 0, float(s.viewX), float(s.viewY), float(s.viewW), float(s.viewH),
-                           s.portX,         s.portY,        s.portW,        s.portH,        s.angle,
-                           s.hborder,       s.vborder,      s.hspeed,       s.vspeed,       s.object,
-                           s.surface,       s.camera};
+                           s.portX,        s.portY,        s.portW,        s.portH,        s.angle,
+                           s.hborder,      s.vborder,      s.hspeed,       s.vspeed,       s.object,
+                           s.surface,      s.camera};
     }
     // The saved tiles keep their ids, and the tile-id counter is left as it was: it is parked
     // low while they are added, so that restoring never runs it out of ids.
@@ -122,8 +126,8 @@ void SaveRecord_ApplyRoom(CRoom& room, TSavedRoom& r, bool live)
     room.m_tiles.clear();
     room.m_tiles.reserve(r.tiles.size());
     for (const TSavedTile& s : r.tiles) {
-        const TRoomTile tile{s.x, s.y, s.background, s.left, s.top, s.width, s.height, s.depth, s.id, s.xscale,
-                             s.yscale, s.blend, s.alpha, s.visible != 0};
+        const TRoomTile tile{s.x,     s.y,  s.background, s.left,   s.top,   s.width, s.height,
+                             s.depth, s.id, s.xscale,     s.yscale, s.blend, s.alpha, s.visible != 0};
         const int32_t at = room.AddTileRecord(tile);
         room.m_tiles[size_t(at)].id = s.id;
     }

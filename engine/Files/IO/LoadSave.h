@@ -55,7 +55,8 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 // byte; *size (when given) is the file's size. Null, with size 0, when it cannot be read
 // whole, and for a folder, FIFO or device (never opened), or a symbolic link at the path's
 // last part unless link says to follow it.
-char* LoadSave_ReadWholeFile(const std::string& path, size_t* size, EFileStreamLink link = EFileStreamLink::Refuse);
+char* LoadSave_ReadWholeFile(const std::string& path, size_t* size,
+                             EFileStreamLink link = EFileStreamLink::Refuse);
 // Deletes the save-area file that name resolves to; false when refused or not deleted.
 bool LoadSave_DeleteSaveFile(const char* name);
 

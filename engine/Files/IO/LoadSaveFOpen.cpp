@@ -41,12 +41,23 @@ OpenFile* LoadSave_FileOpen(const char* path, const char* mode)
     bool reads = false, writes = false, appends = false, text = false;
     for (const char* m = mode; *m; ++m) {
         switch (*m) {
-            case 'r': reads = true; break;
-            case 'w': writes = true; break;
-            case 'a': reads = writes = appends = true; break;
-            case '+': writes = true; break;
-            case 't': text = true; break;
-            default: break;
+            case 'r':
+                reads = true;
+                break;
+            case 'w':
+                writes = true;
+                break;
+            case 'a':
+                reads = writes = appends = true;
+                break;
+            case '+':
+                writes = true;
+                break;
+            case 't':
+                text = true;
+                break;
+            default:
+                break;
         }
     }
     // "w" without "r", "a" or "+" starts empty; "r+" and "rw" keep the file's bytes.
@@ -166,15 +177,20 @@ int32_t LoadSave_FileSeek(OpenFile* file, int32_t offset, int origin)
 {
     const int32_t used = file->buffer->UsedSize();
     switch (origin) {
-        case 0: LoadSaveFOpen_SetPosition(file, offset); break;
-        case 1: LoadSaveFOpen_SetPosition(file, int64_t(LoadSaveFOpen_Position(file)) + offset); break;
+        case 0:
+            LoadSaveFOpen_SetPosition(file, offset);
+            break;
+        case 1:
+            LoadSaveFOpen_SetPosition(file, int64_t(LoadSaveFOpen_Position(file)) + offset);
+            break;
         case 2: {
             // As the buffer's own seek from the end: offset counts back from the end.
             const int32_t back = offset < 0 ? 0 : offset < used ? offset : used;
             LoadSaveFOpen_SetPosition(file, used - back);
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return LoadSaveFOpen_Position(file);
 }

@@ -174,8 +174,8 @@ bool LoadSaveHttp_SplitHost(const std::string& hostPort, THttpUrl& out, std::str
 
 // The end of a request: failed at step for why (none when why is empty), or completed (the whole
 // response arrived; a file may still have failed to be written).
-void LoadSaveHttp_Finish(HTTP_REQ_CONTEXT_FULL* r, const char* step, const std::string& why, bool beforeResponse,
-                         bool completed = false)
+void LoadSaveHttp_Finish(HTTP_REQ_CONTEXT_FULL* r, const char* step, const std::string& why,
+                         bool beforeResponse, bool completed = false)
 {
     r->errorStep = step;
     r->error = why.empty() ? std::string() : std::string(step) + ": " + why + "\n";
@@ -249,7 +249,8 @@ void LoadSaveHttp_Worker(void* arg)
     }
     r->file.Discard();
     // A body the request itself refused says why, in place of the library's write error.
-    LoadSaveHttp_Finish(r, LoadSaveHttp_StepName(outcome.failure), r->bodyError.empty() ? outcome.why : r->bodyError,
+    LoadSaveHttp_Finish(r, LoadSaveHttp_StepName(outcome.failure),
+                        r->bodyError.empty() ? outcome.why : r->bodyError,
                         outcome.failure != THttpFailure::Receive);
 }
 
@@ -418,7 +419,8 @@ bool HTTP_REQ_CONTEXT_FULL::OnBody(const uint8_t* data, size_t size)
 {
     const int32_t received = m_bytesDownloaded.load();
     const int64_t need = int64_t(received) + int64_t(size);
-    const int64_t bound = std::min(toFile ? limits.maxFileBytes : limits.maxMemoryBytes, kLoadSaveHttp_MaxBody);
+    const int64_t bound =
+        std::min(toFile ? limits.maxFileBytes : limits.maxMemoryBytes, kLoadSaveHttp_MaxBody);
     if (need > bound) {
         bodyError = "the response is longer than " + std::to_string(bound) + " bytes";
         return false;
@@ -509,8 +511,8 @@ int32_t LoadSave_HttpGet(const char* url, AsyncEventHandler process, AsyncCallba
     return r ? LoadSaveHttp_Start(r, url, process, cleanup, data) : -1;
 }
 
-int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process, AsyncCallback cleanup,
-                             void* data)
+int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process,
+                             AsyncCallback cleanup, void* data)
 {
     HTTP_REQ_CONTEXT_FULL* r = LoadSaveHttp_New(THttpKind::Get);
     if (!r) return -1;
@@ -561,7 +563,8 @@ void LoadSave_PollHttpThreads()
         }
         OsThread_Join(entry.thread);
         // Stopped by the watch: its reason in place of the stop the library reports.
-        if (!r->stopReason.empty() && !r->completed) r->error = std::string(r->errorStep) + ": " + r->stopReason + "\n";
+        if (!r->stopReason.empty() && !r->completed)
+            r->error = std::string(r->errorStep) + ": " + r->stopReason + "\n";
         if (!r->error.empty() && LoadSaveHttp_used)
             g_debugConsole->Output("HttpError:%s\n", r->error.c_str());
         r->m_state = kAsyncStateFinished;

@@ -35,14 +35,14 @@ bool LoadSave_HttpSplitUrl(const char* url, THttpUrl& out, std::string& why);
 // The bounds every request is held to (docs/http.md names them).
 struct THttpLimits
 {
-    int64_t maxMemoryBytes = 64 << 20;   // a body kept in memory (a text or buffer result)
-    int64_t maxFileBytes = 1 << 30;      // a body streamed to a file (http_get_file)
-    int64_t lowSpeedBytes = 100;         // a transfer moving fewer bytes a second than this ...
-    int64_t lowSpeedUs = 30000000;       // ... over a span this long is ended
-    int64_t totalUs = 600000000;         // and so is one that runs longer than this in all
-    int64_t placeSpanUs = 5000000;       // one moving fewer bytes than placeBytes in such a span
-    int64_t placeBytes = 4096;           // gives up its place among the eight
-    int32_t maxThreads = 64;             // worker threads in all, places or not
+    int64_t maxMemoryBytes = 64 << 20;  // a body kept in memory (a text or buffer result)
+    int64_t maxFileBytes = 1 << 30;     // a body streamed to a file (http_get_file)
+    int64_t lowSpeedBytes = 100;        // a transfer moving fewer bytes a second than this ...
+    int64_t lowSpeedUs = 30000000;      // ... over a span this long is ended
+    int64_t totalUs = 600000000;        // and so is one that runs longer than this in all
+    int64_t placeSpanUs = 5000000;      // one moving fewer bytes than placeBytes in such a span
+    int64_t placeBytes = 4096;          // gives up its place among the eight
+    int32_t maxThreads = 64;            // worker threads in all, places or not
 };
 
 // What a request sends: a plain get, a form post, or a general request.
@@ -73,8 +73,8 @@ struct HTTP_REQ_CONTEXT_FULL : HTTP_REQ_CONTEXT, IHttpSink
     std::atomic<bool> done{false};  // the worker has finished with the request
     // The main thread's watch on a running transfer (times from Timing_NowMicroseconds).
     int64_t startUs = 0, speedSpanUs = 0, speedSpanBytes = 0, placeSpanUs = 0, placeSpanBytes = 0;
-    bool aside = false;       // gave its place up
-    std::string stopReason;   // why the watch stopped it; empty while it may run
+    bool aside = false;      // gave its place up
+    std::string stopReason;  // why the watch stopped it; empty while it may run
 
     void OnResponseStart() override;
     void OnHeaderLine(const char* line, size_t size) override;
@@ -98,8 +98,8 @@ int32_t LoadSave_HttpRequest(const char* url, const char* method, const char* he
 // A GET whose body streams into the save-area file that name resolves to, replacing it only once
 // the whole body is there (LoadSave_HttpFileWritten tells). A name that is refused or cannot be
 // begun sends nothing: the request fails at the next phase. As LoadSave_HttpGet otherwise.
-int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process, AsyncCallback cleanup,
-                             void* data);
+int32_t LoadSave_HttpGetFile(const char* url, const char* name, AsyncEventHandler process,
+                             AsyncCallback cleanup, void* data);
 
 // LoadSave_HttpGet with a copy of context as the user data, deleted after the event (at once
 // when nothing started).

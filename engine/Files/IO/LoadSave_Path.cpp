@@ -356,9 +356,11 @@ std::FILE* LoadSave_OpenFile(const std::string& name, const char* mode)
         if (path.empty() || path.back() == '/') return nullptr;
         std::string why;
         const size_t cut = path.find_last_of('/');
-        if (cut != std::string::npos && cut > 0 && !Folders_CreateTree(path.substr(0, cut), why)) return nullptr;
+        if (cut != std::string::npos && cut > 0 && !Folders_CreateTree(path.substr(0, cut), why))
+            return nullptr;
     } else {
-        path = LoadSave_SaveFileExists(name) ? LoadSave_MakeSavePath(name) : LoadSavePath_BundleForReading(name);
+        path =
+            LoadSave_SaveFileExists(name) ? LoadSave_MakeSavePath(name) : LoadSavePath_BundleForReading(name);
         if (path.empty()) return nullptr;
     }
     std::string why;

@@ -116,7 +116,8 @@ bool LayerBuild_Assets(CRoom* room, CLayer* layer, const uint8_t* image, size_t 
 {
     const uint32_t tilesAt = in.U32(), spritesAt = in.U32();
     std::vector<uint32_t> tiles, sprites;
-    if (!in.ok || !LayerBuild_List(image, size, tilesAt, tiles) || !LayerBuild_List(image, size, spritesAt, sprites))
+    if (!in.ok || !LayerBuild_List(image, size, tilesAt, tiles) ||
+        !LayerBuild_List(image, size, spritesAt, sprites))
         return why = "its asset lists lie outside the file", false;
     for (uint32_t at : tiles)
         if (!LayerBuild_Tile(room, layer, image, size, at))
@@ -265,13 +266,15 @@ CLayerElement* LayerBuild_Copy(const CLayerElement* from)
 }
 }  // namespace
 
-bool Layer_BuildFromRoomRecord(CRoom* room, const uint8_t* image, size_t size, uint32_t listAt, std::string& why)
+bool Layer_BuildFromRoomRecord(CRoom* room, const uint8_t* image, size_t size, uint32_t listAt,
+                               std::string& why)
 {
     // Reading rooms from the file starts every tilemap with all its cell bits drawn.
     Layer_InitPools();
     if (!room || listAt == 0) return true;
     std::vector<uint32_t> entries;
-    if (!LayerBuild_List(image, size, listAt, entries)) return why = "its layer list lies outside the file", false;
+    if (!LayerBuild_List(image, size, listAt, entries))
+        return why = "its layer list lies outside the file", false;
     for (size_t n = 0; n < entries.size(); ++n)
         if (!LayerBuild_Record(room, image, size, entries[n], why)) {
             why = "layer " + std::to_string(n) + ": " + why;

@@ -277,8 +277,8 @@ void zvServer::OnData(zvSocket* client, const uint8_t* data, size_t length)
     if (client->m_serverState != kNetServerConnected && !datagrams) return;
     if (client->m_debugger) {
         // A debugger client's other bytes are dropped: they never reach the game as events.
-        if (length >= 8 && NetWire_Get32(data) == kNetDebugMagic && NetWire_Get32(data + 4) == kNetDebugHeaderWord &&
-            m_debugHooks.packet) {
+        if (length >= 8 && NetWire_Get32(data) == kNetDebugMagic &&
+            NetWire_Get32(data + 4) == kNetDebugHeaderWord && m_debugHooks.packet) {
             IBuffer* reply = client->m_replyBuffer.get();
             if (reply) reply->Seek(0, 0);
             m_debugHooks.packet(client, reply, data, length);

@@ -46,8 +46,9 @@ bool InstancePhysics_Shape(const CObject& object, float k, float sx, float sy, C
     }
     float d = sx;
     if (!(std::fabs(sx - sy) < 0.0001f)) {
-        InstancePhysics_Error("Image scale for physics object using circle collision should not vary across axes: %s\n",
-                              object.m_name);
+        InstancePhysics_Error(
+            "Image scale for physics object using circle collision should not vary across axes: %s\n",
+            object.m_name);
         d = 1;
     }
     fixture.SetCircle(points[1].x * k * d);
@@ -60,13 +61,14 @@ bool InstancePhysics_Shape(const CObject& object, float k, float sx, float sy, C
 void CInstance::CreatePhysicsObject(CRoom* room)
 {
     const CObject* object = m_object;
-    if (!object || !object->m_usesPhysics || !Sprite_Exists(m_spriteIndex) || !room || !room->m_physicsWorld) return;
+    if (!object || !object->m_usesPhysics || !Sprite_Exists(m_spriteIndex) || !room || !room->m_physicsWorld)
+        return;
     CPhysicsWorld* world = room->m_physicsWorld;
     CPhysicsFixture* fixture = PhysicsFixture_Create();
     const int32_t id = fixture->Id();
     float offsetX = 0, offsetY = 0;
-    if (InstancePhysics_Shape(*object, world->GetPixelToMetre(), m_imageXScale, m_imageYScale, *fixture, offsetX,
-                              offsetY)) {
+    if (InstancePhysics_Shape(*object, world->GetPixelToMetre(), m_imageXScale, m_imageYScale, *fixture,
+                              offsetX, offsetY)) {
         fixture->m_linearDamping = object->m_linearDamping;
         fixture->m_angularDamping = object->m_angularDamping;
         fixture->m_sensor = object->m_isSensor;

@@ -4,7 +4,6 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Events.h"
 
-
 bool g_objectSpriteMarker = false;
 
 namespace {

@@ -137,7 +137,7 @@ public:
     int32_t m_pointCount = 0;
     CObjectInstanceList m_instances;            // its own instances, in order of linking
     CObjectInstanceList m_descendantInstances;  // its own and every descendant's
-    uint32_t m_flags = kObjectFlagCollisions;       // bits 3 and up; the low three are the bools
+    uint32_t m_flags = kObjectFlagCollisions;   // bits 3 and up; the low three are the bools
     bool m_solid = false;
     bool m_visible = true;
     bool m_persistent = false;
@@ -232,7 +232,7 @@ private:
     CObject* m_object = nullptr;
     CInstance* m_single = nullptr;
     CInstance* m_current = nullptr;
-    std::vector<CInstance*> m_gathered;  // the room list of the current state
+    std::vector<CInstance*> m_gathered;              // the room list of the current state
     std::unordered_set<const CInstance*> m_yielded;  // instances yielded from the pending lists
     size_t m_index = 0;
     int32_t m_target = 0;

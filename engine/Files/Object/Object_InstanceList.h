@@ -79,7 +79,10 @@ public:
     CInstance* front() const { return m_live ? *begin() : nullptr; }
     CInstance* back() const;
     Iterator begin() const { return Iterator(m_slots.data(), m_slots.data() + m_slots.size()); }
-    Iterator end() const { return Iterator(m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size()); }
+    Iterator end() const
+    {
+        return Iterator(m_slots.data() + m_slots.size(), m_slots.data() + m_slots.size());
+    }
     std::vector<CInstance*> ToVector() const { return std::vector<CInstance*>(begin(), end()); }
 
     // A walk by position for loops whose events may add instances to the list (they go at

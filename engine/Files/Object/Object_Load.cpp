@@ -18,7 +18,8 @@ constexpr size_t kObjectLoad_ReservedEventsCap = 256;
 // An event entry {subtype, action count, action record offset}; the action record holds the
 // code index at +32. An index that names no code entry would leave the event silently empty:
 // it refuses the record instead, as a room's creation code does.
-bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c, uint32_t at, std::string& why)
+bool ObjectLoad_Event(CObject& object, int32_t kind, const TObjectLoadContext& c, uint32_t at,
+                      std::string& why)
 {
     CByteReader r(c.image, c.size);
     uint32_t subtype = 0, actions = 0, action = 0, codeIndex = 0;

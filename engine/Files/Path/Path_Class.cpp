@@ -209,7 +209,8 @@ void CPath::ComputeStraight()
 {
     m_internal.clear();
     for (const PathPoint& p : m_points) m_internal.push_back({p.x, p.y, p.speed, 0});
-    if (m_closed && !m_points.empty()) m_internal.push_back({m_points[0].x, m_points[0].y, m_points[0].speed, 0});
+    if (m_closed && !m_points.empty())
+        m_internal.push_back({m_points[0].x, m_points[0].y, m_points[0].speed, 0});
 }
 
 void CPath::ComputeSmooth()

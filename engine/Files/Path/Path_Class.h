@@ -39,7 +39,7 @@ public:
     // stay): the planners write long results this way instead of point by point.
     void SetPoints(const PathPoint* points, int count);
 
-    int AddPoint(float x, float y, float speed);  // the new point's index
+    int AddPoint(float x, float y, float speed);             // the new point's index
     void InsertPoint(int n, float x, float y, float speed);  // ignored outside 0..count
     void ChangePoint(int n, float x, float y, float speed);  // ignored outside the points
     void DeletePoint(int n);

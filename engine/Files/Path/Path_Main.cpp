@@ -98,8 +98,8 @@ bool Path_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     CAssetRegistry<CPath> list;
     std::string why;
     const bool ok = list.LoadList(
-        chunk, length, image, size, [&](CPath& path, uint32_t at) { return path.LoadFromChunk(image, size, at); },
-        why);
+        chunk, length, image, size,
+        [&](CPath& path, uint32_t at) { return path.LoadFromChunk(image, size, at); }, why);
     if (!ok) {
         g_debugConsole->Output("PATH: %s\n", why.c_str());
         return false;

@@ -12,7 +12,8 @@ namespace {
 size_t PhysicsContact_Hash(const b2Fixture* a, const b2Fixture* b)
 {
     const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-    return std::hash<uintptr_t>()(x * 0x9E3779B97F4A7C15ull ^ (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
+    return std::hash<uintptr_t>()(x * 0x9E3779B97F4A7C15ull ^
+                                  (y + 0x632BE59BD9B4E019ull + (x << 6) + (x >> 2)));
 }
 }  // namespace
 
@@ -173,7 +174,8 @@ void PhysicsFilter_Set(b2Fixture* fixture, uint32_t category, uint32_t mask)
 
 bool CPhysicsContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
 {
-    const int16_t groupA = fixtureA->GetFilterData().groupIndex, groupB = fixtureB->GetFilterData().groupIndex;
+    const int16_t groupA = fixtureA->GetFilterData().groupIndex,
+                  groupB = fixtureB->GetFilterData().groupIndex;
     if (groupA == groupB && groupA != 0) return groupA > 0;
     return (PhysicsFilter_Mask(fixtureA) & PhysicsFilter_Category(fixtureB)) != 0 &&
            (PhysicsFilter_Mask(fixtureB) & PhysicsFilter_Category(fixtureA)) != 0;

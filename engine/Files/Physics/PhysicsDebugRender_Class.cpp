@@ -57,7 +57,8 @@ void CPhysicsDebugRender::DrawCircle(const b2Vec2& centre, float radius, const b
                     (centre.y + radius) * k, true);
 }
 
-void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2&, const b2Color& colour)
+void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2&,
+                                          const b2Color& colour)
 {
     GR_Draw_SetColour(PhysicsDebug_Colour(colour));
     const float k = InvScale();
@@ -99,7 +100,7 @@ void CPhysicsDebugRender::DrawPairs(b2World* world)
         const b2Fixture* a = c->GetFixtureA();
         const b2Fixture* b = c->GetFixtureB();
         if (a->GetBody()->IsEnabled() && b->GetBody()->IsEnabled())
-            DrawSegment(a->GetAABB(c->GetChildIndexA()).GetCenter(), b->GetAABB(c->GetChildIndexB()).GetCenter(),
-                        colour);
+            DrawSegment(a->GetAABB(c->GetChildIndexA()).GetCenter(),
+                        b->GetAABB(c->GetChildIndexB()).GetCenter(), colour);
     }
 }

@@ -18,7 +18,8 @@ public:
     void DrawPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
     void DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour) override;
     void DrawCircle(const b2Vec2& centre, float radius, const b2Color& colour) override;
-    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis, const b2Color& colour) override;
+    void DrawSolidCircle(const b2Vec2& centre, float radius, const b2Vec2& axis,
+                         const b2Color& colour) override;
     void DrawSegment(const b2Vec2& p1, const b2Vec2& p2, const b2Color& colour) override;
     void DrawTransform(const b2Transform& xf) override;
     // A filled square of size pixels.

@@ -109,7 +109,8 @@ bool CPhysicsFixture::CheckConvex() const
             const b2Vec2 p = m_points[j];
             const float cross = (p.y - a.y) * (b.x - a.x) - (p.x - a.x) * (b.y - a.y);
             if (cross <= -1e-5f) {
-                Runtime_Error("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise", m_id);
+                Runtime_Error("ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise",
+                              m_id);
                 return false;
             }
         }
@@ -120,7 +121,8 @@ bool CPhysicsFixture::CheckConvex() const
 bool CPhysicsFixture::ApplyShapePoints(CInstance* instance)
 {
     if (m_shape == EPhysicsShape::Polygon && m_points.size() <= 2) {
-        Runtime_Error("Too few vertices in polygon shape fixture for %s", PhysicsFixture_ObjectName(instance));
+        Runtime_Error("Too few vertices in polygon shape fixture for %s",
+                      PhysicsFixture_ObjectName(instance));
         return false;
     }
     return true;

@@ -10,8 +10,7 @@ class CInstance;
 class b2Shape;
 
 // The shape of a fixture definition.
-enum class EPhysicsShape : uint8_t
-{
+enum class EPhysicsShape : uint8_t {
     None,
     Circle,
     Box,

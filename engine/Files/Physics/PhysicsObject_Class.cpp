@@ -21,7 +21,8 @@ namespace {
 constexpr float kPhysicsObject_Pi = 3.1415927f;
 }  // namespace
 
-CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t category, float offsetX, float offsetY)
+CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t category, float offsetX,
+                               float offsetY)
     : m_world(world), m_body(body), m_offsetX(offsetX), m_offsetY(offsetY), m_category(category)
 {
     SavePreviousPosition();
@@ -45,23 +46,74 @@ bool CPhysicsObject::Changeable() const
     return m_body && PhysicsCheck_Unlocked(m_body->GetWorld());
 }
 
-float CPhysicsObject::GetX() const { return m_body ? m_body->GetPosition().x : 0; }
-float CPhysicsObject::GetY() const { return m_body ? m_body->GetPosition().y : 0; }
-float CPhysicsObject::GetAngle() const { return m_body ? m_body->GetAngle() : 0; }
-float CPhysicsObject::GetAngularVelocity() const { return m_body ? m_body->GetAngularVelocity() : 0; }
-float CPhysicsObject::GetLinearVelocityX() const { return m_body ? m_body->GetLinearVelocity().x : 0; }
-float CPhysicsObject::GetLinearVelocityY() const { return m_body ? m_body->GetLinearVelocity().y : 0; }
-float CPhysicsObject::GetAngularDamping() const { return m_body ? m_body->GetAngularDamping() : 0; }
-float CPhysicsObject::GetLinearDamping() const { return m_body ? m_body->GetLinearDamping() : 0; }
-bool CPhysicsObject::IsBullet() const { return m_body && m_body->IsBullet(); }
-bool CPhysicsObject::IsFixedRotation() const { return m_body && m_body->IsFixedRotation(); }
-bool CPhysicsObject::IsActive() const { return m_body && m_body->IsEnabled(); }
-bool CPhysicsObject::IsAwake() const { return m_body && m_body->IsAwake(); }
-float CPhysicsObject::GetMass() const { return m_body ? m_body->GetMass() : 0; }
-float CPhysicsObject::GetInertia() const { return m_body ? m_body->GetInertia() : 0; }
-float CPhysicsObject::GetWorldCenterX() const { return m_body ? m_body->GetWorldCenter().x : 0; }
-float CPhysicsObject::GetWorldCenterY() const { return m_body ? m_body->GetWorldCenter().y : 0; }
-int32_t CPhysicsObject::GetBodyKind() const { return m_body ? int32_t(m_body->GetType()) : kPhysicsBodyStatic; }
+float CPhysicsObject::GetX() const
+{
+    return m_body ? m_body->GetPosition().x : 0;
+}
+float CPhysicsObject::GetY() const
+{
+    return m_body ? m_body->GetPosition().y : 0;
+}
+float CPhysicsObject::GetAngle() const
+{
+    return m_body ? m_body->GetAngle() : 0;
+}
+float CPhysicsObject::GetAngularVelocity() const
+{
+    return m_body ? m_body->GetAngularVelocity() : 0;
+}
+float CPhysicsObject::GetLinearVelocityX() const
+{
+    return m_body ? m_body->GetLinearVelocity().x : 0;
+}
+float CPhysicsObject::GetLinearVelocityY() const
+{
+    return m_body ? m_body->GetLinearVelocity().y : 0;
+}
+float CPhysicsObject::GetAngularDamping() const
+{
+    return m_body ? m_body->GetAngularDamping() : 0;
+}
+float CPhysicsObject::GetLinearDamping() const
+{
+    return m_body ? m_body->GetLinearDamping() : 0;
+}
+bool CPhysicsObject::IsBullet() const
+{
+    return m_body && m_body->IsBullet();
+}
+bool CPhysicsObject::IsFixedRotation() const
+{
+    return m_body && m_body->IsFixedRotation();
+}
+bool CPhysicsObject::IsActive() const
+{
+    return m_body && m_body->IsEnabled();
+}
+bool CPhysicsObject::IsAwake() const
+{
+    return m_body && m_body->IsAwake();
+}
+float CPhysicsObject::GetMass() const
+{
+    return m_body ? m_body->GetMass() : 0;
+}
+float CPhysicsObject::GetInertia() const
+{
+    return m_body ? m_body->GetInertia() : 0;
+}
+float CPhysicsObject::GetWorldCenterX() const
+{
+    return m_body ? m_body->GetWorldCenter().x : 0;
+}
+float CPhysicsObject::GetWorldCenterY() const
+{
+    return m_body ? m_body->GetWorldCenter().y : 0;
+}
+int32_t CPhysicsObject::GetBodyKind() const
+{
+    return m_body ? int32_t(m_body->GetType()) : kPhysicsBodyStatic;
+}
 
 void CPhysicsObject::SavePreviousPosition()
 {
@@ -89,7 +141,8 @@ void CPhysicsObject::SetFixedRotation(bool on)
 {
     if (!Changeable() || on == m_body->IsFixedRotation()) return;
     // Freed to turn, a dynamic body's inertia is recomputed from its fixtures.
-    if (!on && m_body->GetType() == b2_dynamicBody && !PhysicsCheck_BodyMass({m_body, nullptr, nullptr, false}))
+    if (!on && m_body->GetType() == b2_dynamicBody &&
+        !PhysicsCheck_BodyMass({m_body, nullptr, nullptr, false}))
         return;
     m_body->SetFixedRotation(on);
 }
@@ -141,7 +194,8 @@ void CPhysicsObject::SetMassProperties(float mass, float localCentreX, float loc
     data.center.Set(localCentreX, localCentreY);
     data.I = inertia;
     if (!PhysicsCheck_Vec(data.center, "mass centre") || !PhysicsCheck_Finite(inertia, "inertia")) return;
-    if (m_body->GetType() == b2_dynamicBody && !PhysicsCheck_MassData(data, m_body->IsFixedRotation())) return;
+    if (m_body->GetType() == b2_dynamicBody && !PhysicsCheck_MassData(data, m_body->IsFixedRotation()))
+        return;
     m_body->SetMassData(&data);
 }
 
@@ -149,7 +203,8 @@ void CPhysicsObject::SetMassProperties(float mass, float localCentreX, float loc
 
 void CPhysicsObject::ApplyForce(float px, float py, float fx, float fy)
 {
-    if (!m_body || !PhysicsCheck_Vec(b2Vec2(px, py), "force point") || !PhysicsCheck_Vec(b2Vec2(fx, fy), "force"))
+    if (!m_body || !PhysicsCheck_Vec(b2Vec2(px, py), "force point") ||
+        !PhysicsCheck_Vec(b2Vec2(fx, fy), "force"))
         return;
     m_body->ApplyForce(b2Vec2(fx, fy), b2Vec2(px, py), true);
 }
@@ -162,11 +217,12 @@ void CPhysicsObject::ApplyImpulse(float px, float py, float ix, float iy)
     if (m_body->GetType() != b2_dynamicBody) return;
     // The velocities it leaves must stay numbers, as a new body's must.
     const b2Vec2 impulse(ix, iy);
-    const float mass = m_body->GetMass(), inertia = m_body->GetInertia() -
-                                                    mass * m_body->GetLocalCenter().LengthSquared();
+    const float mass = m_body->GetMass(),
+                inertia = m_body->GetInertia() - mass * m_body->GetLocalCenter().LengthSquared();
     const b2Vec2 v = m_body->GetLinearVelocity() + (mass > 0 ? 1.0f / mass : 0.0f) * impulse;
-    const float w = m_body->GetAngularVelocity() +
-                    (inertia > 0 ? 1.0f / inertia : 0.0f) * b2Cross(b2Vec2(px, py) - m_body->GetWorldCenter(), impulse);
+    const float w =
+        m_body->GetAngularVelocity() +
+        (inertia > 0 ? 1.0f / inertia : 0.0f) * b2Cross(b2Vec2(px, py) - m_body->GetWorldCenter(), impulse);
     if (!PhysicsCheck_Vec(v, "linear velocity") || !PhysicsCheck_Finite(w, "angular velocity")) return;
     m_body->ApplyLinearImpulse(impulse, b2Vec2(px, py), true);
 }
@@ -194,9 +250,10 @@ void CPhysicsObject::ApplyTorque(float torque)
 
 void CPhysicsObject::ApplyAngularImpulse(float impulse)
 {
-    if (!m_body || !PhysicsCheck_Finite(impulse, "angular impulse") || m_body->GetType() != b2_dynamicBody) return;
-    const float mass = m_body->GetMass(), inertia = m_body->GetInertia() -
-                                                    mass * m_body->GetLocalCenter().LengthSquared();
+    if (!m_body || !PhysicsCheck_Finite(impulse, "angular impulse") || m_body->GetType() != b2_dynamicBody)
+        return;
+    const float mass = m_body->GetMass(),
+                inertia = m_body->GetInertia() - mass * m_body->GetLocalCenter().LengthSquared();
     const float w = m_body->GetAngularVelocity() + (inertia > 0 ? 1.0f / inertia : 0.0f) * impulse;
     if (!PhysicsCheck_Finite(w, "angular velocity")) return;
     m_body->ApplyAngularImpulse(impulse, true);

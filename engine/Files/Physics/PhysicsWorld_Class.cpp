@@ -145,8 +145,9 @@ bool CPhysicsWorld::StepBodies(int32_t roomSpeed, bool pathsActive)
         ++steps;
     }
     if (remaining > 0)
-        g_debugConsole->Output("Physics: the frame's step was cut to %d sub-steps (update speed %d, room speed %d)\n",
-                               kPhysicsMaxSubSteps, m_updateSpeed, roomSpeed);
+        g_debugConsole->Output(
+            "Physics: the frame's step was cut to %d sub-steps (update speed %d, room speed %d)\n",
+            kPhysicsMaxSubSteps, m_updateSpeed, roomSpeed);
     m_world->ClearForces();
     m_stepping = false;
     UpdateInstances();
@@ -163,7 +164,8 @@ void CPhysicsWorld::UpdatePaths()
         if (i->IsActive() && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0) {
             CPhysicsObject* object = i->m_physicsObject;
             const bool ended = i->AdvancePath();
-            if (ended && i->m_createCounter <= counter) PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
+            if (ended && i->m_createCounter <= counter)
+                PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
             // A body that the world does not move follows its instance along the path.
             if (object && object == i->m_physicsObject && object->GetBodyKind() != kPhysicsBodyDynamic)
                 object->SetPosition(i->m_x * m_scale, i->m_y * m_scale);
@@ -242,10 +244,11 @@ int32_t CPhysicsWorld::AssignCategory(int32_t objectIndex)
     }
     if (free < 0) {
         char text[512];
-        std::snprintf(text, sizeof text,
-                      "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
-                      "collision overheads where possible.",
-                      PhysicsWorld_ObjectName(objectIndex));
+        std::snprintf(
+            text, sizeof text,
+            "Unable to assign a collision category for object %s.\nConsider using parenting to reduce "
+            "collision overheads where possible.",
+            PhysicsWorld_ObjectName(objectIndex));
         Error_ReportFatal(text, false);
         return -1;
     }
@@ -257,8 +260,10 @@ int32_t CPhysicsWorld::GetObjectCategory(int32_t objectIndex)
 {
     std::vector<int32_t> partners;
     for (const TCollisionPair& pair : g_collisionPairs) {
-        if (pair.object == objectIndex) partners.push_back(pair.other);
-        else if (pair.other == objectIndex) partners.push_back(pair.object);
+        if (pair.object == objectIndex)
+            partners.push_back(pair.other);
+        else if (pair.other == objectIndex)
+            partners.push_back(pair.object);
     }
     if (partners.empty()) return -1;
     const int32_t slot = AssignCategory(FindCategoryOwner(objectIndex, int32_t(partners.size())));
@@ -298,8 +303,10 @@ b2FixtureDef PhysicsWorld_FixtureDef(const CPhysicsFixture& fixture, const b2Sha
 {
     b2FixtureDef def;
     def.shape = shape;
-    def.friction = PhysicsCheck_NotNegative(fixture.m_friction, "fixture friction") ? fixture.m_friction : 0.0f;
-    def.restitution = PhysicsCheck_Finite(fixture.m_restitution, "fixture restitution") ? fixture.m_restitution : 0.0f;
+    def.friction =
+        PhysicsCheck_NotNegative(fixture.m_friction, "fixture friction") ? fixture.m_friction : 0.0f;
+    def.restitution =
+        PhysicsCheck_Finite(fixture.m_restitution, "fixture restitution") ? fixture.m_restitution : 0.0f;
     def.density = PhysicsCheck_NotNegative(fixture.m_density, "fixture density") ? fixture.m_density : 0.0f;
     def.isSensor = fixture.m_sensor;
     def.filter.categoryBits = uint16_t(fixture.m_categoryBits);
@@ -315,18 +322,20 @@ float PhysicsWorld_Damping(float value, const char* what)
 }
 }  // namespace
 
-int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY)
+int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance, float offsetX,
+                                   float offsetY)
 {
     if (!fixture || !instance) return -1;
     if (!fixture->ApplyShapePoints(instance)) return -1;
     if (fixture->Shape() == EPhysicsShape::None) {
-        Runtime_Error("No fixture shape data present for %s\n", PhysicsWorld_ObjectName(instance->m_objectIndex));
+        Runtime_Error("No fixture shape data present for %s\n",
+                      PhysicsWorld_ObjectName(instance->m_objectIndex));
         return -1;
     }
     const int32_t slot = GetObjectCategory(instance->m_objectIndex);
     fixture->m_categoryBits = slot >= 0 ? m_categories[slot].categoryBits : 0;
     fixture->m_maskBits = slot >= 0 ? m_categories[slot].maskBits : 0;
-    const b2BodyType type = fixture->m_density > 0   ? b2_dynamicBody
+    const b2BodyType type = fixture->m_density > 0 ? b2_dynamicBody
                             : fixture->m_kinematic ? b2_kinematicBody
                                                    : b2_staticBody;
     if (!PhysicsCheck_Unlocked(m_world.get())) return -1;
@@ -356,7 +365,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     bd.angle = instance->m_imageAngle * -b2_pi / 180.0f;
     const b2Vec2 turned = PhysicsWorld_Rotate(offsetX, offsetY, bd.angle);
     bd.position.Set((instance->m_x - turned.x) * m_scale, (instance->m_y - turned.y) * m_scale);
-    if (!PhysicsCheck_Finite(bd.angle, "body angle") || !PhysicsCheck_Point(bd.position, "body position")) return -1;
+    if (!PhysicsCheck_Finite(bd.angle, "body angle") || !PhysicsCheck_Point(bd.position, "body position"))
+        return -1;
     if (type == b2_dynamicBody && !PhysicsCheck_BodyMass({nullptr, &mass, nullptr, false})) return -1;
     b2Body* body = m_world->CreateBody(&bd);
     b2Fixture* made = body->CreateFixture(&def);
@@ -418,7 +428,8 @@ void CPhysicsWorld::ProcessContacts()
         if (!record.fixtureA || !record.fixtureB) continue;
         CInstance* a = PhysicsWorld_InstanceOf(record.fixtureA->GetBody());
         CInstance* b = PhysicsWorld_InstanceOf(record.fixtureB->GetBody());
-        if (!a || !b || (a->m_instanceFlags & kInstanceFlagDestroyed) || (b->m_instanceFlags & kInstanceFlagDestroyed))
+        if (!a || !b || (a->m_instanceFlags & kInstanceFlagDestroyed) ||
+            (b->m_instanceFlags & kInstanceFlagDestroyed))
             continue;
         m_current = &record;
         m_currentA = a;

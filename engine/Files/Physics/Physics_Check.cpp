@@ -48,8 +48,12 @@ TPhysicsCheckArea PhysicsCheck_FanArea(const b2Vec2* v, int32_t count)
 bool PhysicsCheck_Area(const b2Vec2* v, int32_t count)
 {
     const TPhysicsCheckArea a = PhysicsCheck_FanArea(v, count);
-    if (!(a.area > b2_epsilon)) return PhysicsCheck_Refuse("polygon shape", "area > b2_epsilon (no area, or points not in clockwise order)");
-    if (!(a.area > 1e-5f * a.reach)) return PhysicsCheck_Refuse("polygon shape", "area > b2_epsilon (the points are too nearly collinear)");
+    if (!(a.area > b2_epsilon))
+        return PhysicsCheck_Refuse("polygon shape",
+                                   "area > b2_epsilon (no area, or points not in clockwise order)");
+    if (!(a.area > 1e-5f * a.reach))
+        return PhysicsCheck_Refuse("polygon shape",
+                                   "area > b2_epsilon (the points are too nearly collinear)");
     return true;
 }
 }  // namespace
@@ -106,7 +110,8 @@ bool PhysicsCheck_Value(float value, const char* what)
 
 bool PhysicsCheck_NotNegative(float value, const char* what)
 {
-    return (std::isfinite(value) && value >= 0.0f) || PhysicsCheck_Refuse(what, "b2IsValid(value) && value >= 0.0f");
+    return (std::isfinite(value) && value >= 0.0f) ||
+           PhysicsCheck_Refuse(what, "b2IsValid(value) && value >= 0.0f");
 }
 
 bool PhysicsCheck_Unlocked(const b2World* world)
@@ -122,9 +127,14 @@ bool PhysicsCheck_Circle(float radius)
 
 bool PhysicsCheck_Box(float halfWidth, float halfHeight)
 {
-    if (!PhysicsCheck_Length(halfWidth, "box shape") || !PhysicsCheck_Length(halfHeight, "box shape")) return false;
-    if (!(halfWidth > 0.0f && halfHeight > 0.0f)) return PhysicsCheck_Refuse("box shape", "hx > 0.0f && hy > 0.0f");
-    const b2Vec2 v[4] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight}, {-halfWidth, halfHeight}};
+    if (!PhysicsCheck_Length(halfWidth, "box shape") || !PhysicsCheck_Length(halfHeight, "box shape"))
+        return false;
+    if (!(halfWidth > 0.0f && halfHeight > 0.0f))
+        return PhysicsCheck_Refuse("box shape", "hx > 0.0f && hy > 0.0f");
+    const b2Vec2 v[4] = {{-halfWidth, -halfHeight},
+                         {halfWidth, -halfHeight},
+                         {halfWidth, halfHeight},
+                         {-halfWidth, halfHeight}};
     return PhysicsCheck_Area(v, 4);
 }
 
@@ -140,10 +150,12 @@ bool PhysicsCheck_Polygon(const b2Vec2* points, int32_t count)
         if (!PhysicsCheck_Point(points[i], "polygon shape")) return false;
         bool unique = true;
         for (int32_t j = 0; j < n && unique; ++j)
-            unique = !(b2DistanceSquared(points[i], ps[j]) < ((0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)));
+            unique =
+                !(b2DistanceSquared(points[i], ps[j]) < ((0.5f * b2_linearSlop) * (0.5f * b2_linearSlop)));
         if (unique) ps[n++] = points[i];
     }
-    if (n < 3) return PhysicsCheck_Refuse("polygon shape", "the points lie closer together than b2_linearSlop");
+    if (n < 3)
+        return PhysicsCheck_Refuse("polygon shape", "the points lie closer together than b2_linearSlop");
     int32_t i0 = 0;
     float x0 = ps[0].x;
     for (int32_t i = 1; i < n; ++i) {
@@ -155,7 +167,8 @@ bool PhysicsCheck_Polygon(const b2Vec2* points, int32_t count)
     int32_t hull[b2_maxPolygonVertices];
     int32_t m = 0;
     for (int32_t ih = i0;;) {
-        if (m >= b2_maxPolygonVertices) return PhysicsCheck_Refuse("polygon shape", "m < b2_maxPolygonVertices");
+        if (m >= b2_maxPolygonVertices)
+            return PhysicsCheck_Refuse("polygon shape", "m < b2_maxPolygonVertices");
         hull[m] = ih;
         int32_t ie = 0;
         for (int32_t j = 1; j < n; ++j) {
@@ -213,7 +226,8 @@ namespace {
 // rounding of that subtraction.
 bool PhysicsCheck_Inertia(float mass, b2Vec2 centre, float inertia, bool fixedRotation)
 {
-    if (!(std::isfinite(mass) && std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(inertia)))
+    if (!(std::isfinite(mass) && std::isfinite(centre.x) && std::isfinite(centre.y) &&
+          std::isfinite(inertia)))
         return PhysicsCheck_Refuse("body mass", "b2IsValid(mass data)");
     if (!(inertia > 0.0f) || fixedRotation) return true;
     const float moved = mass * b2Dot(centre, centre);

@@ -167,7 +167,8 @@ CRoom::~CRoom()
         RoomInstances_SetCurrent(this);
         for (CInstance* i = m_active.head; i;) {
             CInstance* next = i->m_next;
-            if ((i->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated | kInstanceFlagPersistent)) == 0)
+            if ((i->m_instanceFlags &
+                 (kInstanceFlagDestroyed | kInstanceFlagDeactivated | kInstanceFlagPersistent)) == 0)
                 PerformEvent_Object(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
             i = next;
         }
@@ -284,8 +285,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool createInstances)
             instance->m_imageIndex = float(r.imageIndex);
             instance->m_imageBlend = r.colour & 0xFFFFFFu;
             instance->m_imageAlpha = float(r.colour >> 24) / 255.0f;
-            const bool plain = r.xscale == 1 && r.yscale == 1 && r.angle == 0 && instance->m_imageBlend == 0xFFFFFF &&
-                               instance->m_imageAlpha == 1;
+            const bool plain = r.xscale == 1 && r.yscale == 1 && r.angle == 0 &&
+                               instance->m_imageBlend == 0xFFFFFF && instance->m_imageAlpha == 1;
             if (plain)
                 instance->m_instanceFlags |= kInstanceFlagUntransformed;
             else
@@ -465,7 +466,8 @@ void CRoom::CleanUpPersistentInstances()
 {
     for (CInstance* i = m_active.head; i;) {
         CInstance* next = i->m_next;
-        if (i->m_instanceFlags & kInstanceFlagPersistent) PerformEvent_Object(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
+        if (i->m_instanceFlags & kInstanceFlagPersistent)
+            PerformEvent_Object(i, i, i->m_objectIndex, EVENT_CLEANUP, 0);
         i = next;
     }
 }
@@ -535,8 +537,8 @@ CInstance* CRoom::FindInstance(int32_t id) const
 
 // ---- tiles ----
 
-int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, int32_t x,
-                       int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour)
+int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height,
+                       int32_t x, int32_t y, int32_t depth, float xscale, float yscale, uint32_t colour)
 {
     TRoomTileRecord r;
     r.x = x;
@@ -598,7 +600,9 @@ void CRoom::DeleteTilesAtDepth(float depth)
 
 void CRoom::DeleteTilesAtPoint(float depth, float x, float y)
 {
-    std::erase_if(m_tiles, [=](const TRoomTile& t) { return RoomClass_TileAt(t, depth) && RoomClass_TileContains(t, x, y); });
+    std::erase_if(m_tiles, [=](const TRoomTile& t) {
+        return RoomClass_TileAt(t, depth) && RoomClass_TileContains(t, x, y);
+    });
     m_cachedTile = -1;
     RoomClass_FreeTilesWhenEmpty(m_tiles);
 }
@@ -837,9 +841,10 @@ void Room_KeepIdsAboveRecords()
         for (const TRoomTileRecord& r : room->m_tileRecords) tiles = std::max(tiles, r.id);
     }
     if (instances != RoomClass_lastInstanceId || tiles != RoomClass_lastTileId)
-        g_debugConsole->Output("Room records hold ids above the header's last ids: new instances continue "
-                               "from %d, new tiles from %d\n",
-                               instances, tiles);
+        g_debugConsole->Output(
+            "Room records hold ids above the header's last ids: new instances continue "
+            "from %d, new tiles from %d\n",
+            instances, tiles);
     RoomClass_lastInstanceId = instances;
     RoomClass_lastTileId = tiles;
 }

@@ -292,8 +292,8 @@ void Room_ForgetInstance(CInstance* instance)
     // and must not stay behind as an element of a layer.
     CRoom* room = s.current;
     if (room && (instance->m_instanceFlags & kInstanceFlagOnLayer)) Layer_RemoveInstance(room, instance);
-    const bool linked = instance->m_previous || instance->m_next || (room && (room->m_active.head == instance ||
-                                                                              room->m_inactive.head == instance));
+    const bool linked = instance->m_previous || instance->m_next ||
+                        (room && (room->m_active.head == instance || room->m_inactive.head == instance));
     if (room && linked) {
         if (RoomInstances_Holds(room->m_active, instance))
             room->m_active.Unlink(instance);

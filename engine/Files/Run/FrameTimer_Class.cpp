@@ -33,7 +33,8 @@ int64_t FrameTimer_Period(double rate)
 
 void FrameTimer::Tick()
 {
-    const int64_t now = m_targetRate > 0 ? m_lastTime + FrameTimer_Period(m_targetRate) : Timing_NowMicroseconds();
+    const int64_t now =
+        m_targetRate > 0 ? m_lastTime + FrameTimer_Period(m_targetRate) : Timing_NowMicroseconds();
     m_lastDelta = now - m_lastTime;
     if (!m_paused) m_accumulated += m_lastDelta;
     m_lastTime = now;

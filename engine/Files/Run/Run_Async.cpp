@@ -157,8 +157,8 @@ void Async_SetLoadMap(int32_t id)
 
 int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap)
 {
-    *asyncMap = DS_CreateMapWithEntries(5, "id", double(record->m_id), nullptr, "status", 1.0, nullptr, "url", 0.0,
-                                        record->m_url ? record->m_url : "", "contentLength",
+    *asyncMap = DS_CreateMapWithEntries(5, "id", double(record->m_id), nullptr, "status", 1.0, nullptr, "url",
+                                        0.0, record->m_url ? record->m_url : "", "contentLength",
                                         double(record->m_contentLength), nullptr, "sizeDownloaded",
                                         double(record->m_bytesDownloaded), nullptr);
     return kAsyncHttp;
@@ -166,7 +166,8 @@ int32_t Async_MakeProgressMap(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap
 
 void Event_AsyncPerform(int32_t subtype)
 {
-    const bool dispatched = (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
+    const bool dispatched =
+        (subtype >= 60 && subtype <= 64) || subtype == 67 || (subtype >= 69 && subtype <= 75);
     if (dispatched) Event_AsyncDispatch(subtype);
 }
 
@@ -197,13 +198,16 @@ void Event_Async()
         if (record->m_perFrame) record->m_perFrame(record);
         if (record->m_state == kAsyncStateProgress) {
             g_asyncLoadMap = -1;
-            if (record->m_handler) RunAsync_Fire(Async_MakeProgressMap(record, record->m_data, &g_asyncLoadMap));
+            if (record->m_handler)
+                RunAsync_Fire(Async_MakeProgressMap(record, record->m_data, &g_asyncLoadMap));
             RunAsync_DestroyMap(g_asyncLoadMap);
             previous = record;
             record = next;
         } else if (record->m_state == kAsyncStateFinished) {
-            if (previous) previous->m_next = record->m_next;
-            else g_asyncRequests = record->m_next;
+            if (previous)
+                previous->m_next = record->m_next;
+            else
+                g_asyncRequests = record->m_next;
             g_asyncLoadMap = -1;
             if (record->m_handler) RunAsync_Fire(record->m_handler(record, record->m_data, &g_asyncLoadMap));
             RunAsync_DestroyMap(g_asyncLoadMap);

@@ -10,8 +10,8 @@ class Mutex;
 // a key/value map that game code reads through async_load.
 
 constexpr int32_t kAsyncImageLoaded = 60, kAsyncSoundLoaded = 61, kAsyncHttp = 62, kAsyncDialog = 63,
-                  kAsyncCloud = 67, kAsyncNetworking = 68, kAsyncSteam = 69, kAsyncSocial = 70, kAsyncPush = 71,
-                  kAsyncSaveLoad = 72, kAsyncAudioRecording = 73, kAsyncAudioPlayback = 74,
+                  kAsyncCloud = 67, kAsyncNetworking = 68, kAsyncSteam = 69, kAsyncSocial = 70,
+                  kAsyncPush = 71, kAsyncSaveLoad = 72, kAsyncAudioRecording = 73, kAsyncAudioPlayback = 74,
                   kAsyncSystemEvent = 75;
 
 // Request states: created, receiving (the phase fires progress events), sending, done (the

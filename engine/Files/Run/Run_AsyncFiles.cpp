@@ -30,7 +30,8 @@ void RunAsyncFiles_ReleaseBuffer(int32_t index)
     if (index < 0 || index >= Buffer_Count()) {
         g_debugConsole->Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
     } else if (!buffer) {
-        g_debugConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n", index);
+        g_debugConsole->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                               index);
     } else if (--buffer->m_refCount < 0) {
         g_debugConsole->Output("Decrementing buffer ref count to less than zero\n");
         buffer->m_refCount = 0;
@@ -40,8 +41,8 @@ void RunAsyncFiles_ReleaseBuffer(int32_t index)
 int32_t RunAsyncFiles_Event(HTTP_REQ_CONTEXT* record, void*, int32_t* asyncMap)
 {
     auto* r = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(record);
-    *asyncMap = DS_CreateMapWithEntries(3, "id", double(r->m_id), nullptr, "status", double(r->status), nullptr,
-                                        "error", double(r->error), nullptr);
+    *asyncMap = DS_CreateMapWithEntries(3, "id", double(r->m_id), nullptr, "status", double(r->status),
+                                        nullptr, "error", double(r->error), nullptr);
     return kAsyncSaveLoad;
 }
 
@@ -78,13 +79,15 @@ void RunAsyncFiles_Work(ASYNC_SAVE_LOAD_REQ_CONTEXT& r)
             continue;
         }
         if (IBuffer* buffer = Buffer_Get(item.buffer))
-            Buffer_CopyFromMemory(buffer, bytes, int32_t(size), 0, item.size, item.offset, true, false, false);
+            Buffer_CopyFromMemory(buffer, bytes, int32_t(size), 0, item.size, item.offset, true, false,
+                                  false);
         MemoryManager::Free(bytes);
     }
     r.m_state = kAsyncStateFinished;
 }
 
-int32_t RunAsyncFiles_Start(bool save, std::vector<TAsyncFileItem> items, const std::string& name, bool isGroup)
+int32_t RunAsyncFiles_Start(bool save, std::vector<TAsyncFileItem> items, const std::string& name,
+                            bool isGroup)
 {
     RunAsyncFiles_group.saves.clear();
     RunAsyncFiles_group.loads.clear();

@@ -13,9 +13,9 @@
 
 struct TAsyncFileItem
 {
-    int32_t buffer = -1;         // loads: the buffer filled (its reference count held)
-    std::string name;            // the file name within the group's folder
-    std::vector<uint8_t> data;   // saves: the bytes as they were when the save was asked for
+    int32_t buffer = -1;        // loads: the buffer filled (its reference count held)
+    std::string name;           // the file name within the group's folder
+    std::vector<uint8_t> data;  // saves: the bytes as they were when the save was asked for
     int32_t size = -1, offset = 0;
 };
 

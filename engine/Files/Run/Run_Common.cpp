@@ -2,7 +2,10 @@
 
 TCommonState g_common;
 
-void Common_Init() { g_common = TCommonState(); }
+void Common_Init()
+{
+    g_common = TCommonState();
+}
 
 void Common_Free()
 {

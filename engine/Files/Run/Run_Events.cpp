@@ -106,7 +106,8 @@ void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit vi
 
 void Event_SweepFire(int32_t kind, int32_t subtype)
 {
-    Event_Sweep(kind, subtype, [&](CInstance* instance) { PerformEvent_Instance(instance, instance, kind, subtype); });
+    Event_Sweep(kind, subtype,
+                [&](CInstance* instance) { PerformEvent_Instance(instance, instance, kind, subtype); });
 }
 
 void PerformEvent_All(int32_t kind, int32_t subtype)
@@ -172,7 +173,8 @@ void Object_BuildEventLists()
     bool anyPhysics = false;
     for (int32_t i = 0; i < count && !anyPhysics; ++i)
         if (const CObject* o = Object_Find(i)) anyPhysics = o->m_usesPhysics;
-    const bool pairs = (g_loader.header.usedFeatures >> 57 & 1) != 0 || anyPhysics || !g_options.collisionTracking;
+    const bool pairs =
+        (g_loader.header.usedFeatures >> 57 & 1) != 0 || anyPhysics || !g_options.collisionTracking;
     std::unordered_set<uint64_t> known;
     std::vector<int32_t> targets;
     // Each object's own event map once (own, inherited and expanded entries), objects in
@@ -310,7 +312,8 @@ TRunEventsView RunEvents_ViewShape(const TRoomView& v)
                                 {v.width / 2.0, v.height / 2.0},
                                 {-v.width / 2.0, v.height / 2.0}};
     for (int k = 0; k < 4; ++k)
-        shape.corner[k] = {float(cx + local[k][0] * c - local[k][1] * s), float(cy + local[k][0] * s + local[k][1] * c)};
+        shape.corner[k] = {float(cx + local[k][0] * c - local[k][1] * s),
+                           float(cy + local[k][0] * s + local[k][1] * c)};
     shape.BoundFromCorners();
     shape.rotated = true;
     return shape;
@@ -326,13 +329,15 @@ void RunEvents_BoxCorners(const CInstance* i, TRunEventsPoint out[4])
 
 bool RunEvents_BoxOutsideRect(const CInstance* i, const TRunEventsView& v)
 {
-    return i->m_bboxRight < v.left || i->m_bboxLeft > v.right || i->m_bboxBottom < v.top || i->m_bboxTop > v.bottom;
+    return i->m_bboxRight < v.left || i->m_bboxLeft > v.right || i->m_bboxBottom < v.top ||
+           i->m_bboxTop > v.bottom;
 }
 
 bool RunEvents_OutsideView(CInstance* i, const TRunEventsView& v)
 {
     if (!RunEvents_HasBox(i)) {
-        if (i->m_x < float(v.left) || i->m_x > float(v.right) || i->m_y < float(v.top) || i->m_y > float(v.bottom))
+        if (i->m_x < float(v.left) || i->m_x > float(v.right) || i->m_y < float(v.top) ||
+            i->m_y > float(v.bottom))
             return true;
         if (!v.rotated) return false;
         for (int k = 0; k < 4; ++k)
@@ -385,8 +390,8 @@ void Event_OtherChecks()
             outside = i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
         } else {
             i->EnsureBoundingBox();
-            outside = float(i->m_bboxRight) < 0 || float(i->m_bboxLeft) > width || float(i->m_bboxBottom) < 0 ||
-                      float(i->m_bboxTop) > height;
+            outside = float(i->m_bboxRight) < 0 || float(i->m_bboxLeft) > width ||
+                      float(i->m_bboxBottom) < 0 || float(i->m_bboxTop) > height;
         }
         if (!outside) {
             i->m_instanceFlags &= ~kInstanceFlagOutside;
@@ -399,7 +404,8 @@ void Event_OtherChecks()
     Event_SweepFire(EVENT_OTHER, kOtherIntersectBoundary, [&](CInstance* i) {
         if (!RunEvents_HasBox(i)) return i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height;
         i->EnsureBoundingBox();
-        return i->m_bboxLeft < 0 || float(i->m_bboxRight) > width || i->m_bboxTop < 0 || float(i->m_bboxBottom) > height;
+        return i->m_bboxLeft < 0 || float(i->m_bboxRight) > width || i->m_bboxTop < 0 ||
+               float(i->m_bboxBottom) > height;
     });
     if (!room->m_viewsEnabled) return;
     TRunEventsView views[kRoomViews];
@@ -408,7 +414,8 @@ void Event_OtherChecks()
     for (int n = 0; n < kRoomViews; ++n) {
         if (!room->m_views[n].visible) continue;
         const TRunEventsView& v = views[n];
-        Event_SweepFire(EVENT_OTHER, kOtherOutsideView0 + n, [&](CInstance* i) { return RunEvents_OutsideView(i, v); });
+        Event_SweepFire(EVENT_OTHER, kOtherOutsideView0 + n,
+                        [&](CInstance* i) { return RunEvents_OutsideView(i, v); });
     }
     for (int n = 0; n < kRoomViews; ++n) {
         if (!room->m_views[n].visible) continue;

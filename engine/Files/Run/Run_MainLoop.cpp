@@ -33,7 +33,7 @@ namespace {
 int64_t MainLoop_testMaxFrames = 0;
 int64_t MainLoop_testFirstFrame = 0;  // start of the first frame of a test-stopped run
 int64_t MainLoop_testLastFrame = 0;
-int64_t MainLoop_testShortest = 0;    // the shortest frame interval seen, microseconds
+int64_t MainLoop_testShortest = 0;  // the shortest frame interval seen, microseconds
 bool MainLoop_paced = true;
 
 // A frame timer's rate as the loop's whole target: truncated, 0 for a rate below one, and kept
@@ -69,12 +69,14 @@ void MainLoop_CheckTestStop()
     if (MainLoop_testMaxFrames > 0 && frames >= MainLoop_testMaxFrames) {
         // Tests read the loop's own time: start-up time varies too much on a loaded machine, and
         // the shortest interval shows the frame rate even when load stretches some frames.
-        g_debugConsole->Output("Test stop after %lld frames in %lld us, shortest frame %lld us\n", (long long)frames,
+        g_debugConsole->Output("Test stop after %lld frames in %lld us, shortest frame %lld us\n",
+                               (long long)frames,
                                (long long)(g_loopTiming.frameStart - MainLoop_testFirstFrame),
                                (long long)(frames > 1 ? MainLoop_testShortest : 0));
         g_pendingRoomCode = kRoomEndGame;
     }
-    if (g_runnerSettings.headless && !g_runnerSettings.headlessRunsOn && !Room_Current() && frames >= kHeadlessFramesWithoutRoom)
+    if (g_runnerSettings.headless && !g_runnerSettings.headlessRunsOn && !Room_Current() &&
+        frames >= kHeadlessFramesWithoutRoom)
         g_pendingRoomCode = kRoomEndGame;
 }
 }  // namespace
@@ -96,9 +98,15 @@ void Main_ResetTiming()
     g_pendingRoomCode = kRoomNone;
 }
 
-void Main_SetPacing(bool on) { MainLoop_paced = on; }
+void Main_SetPacing(bool on)
+{
+    MainLoop_paced = on;
+}
 
-void Main_MarkStepStart() { g_loopTiming.stepStart = Timing_NowMicroseconds(); }
+void Main_MarkStepStart()
+{
+    g_loopTiming.stepStart = Timing_NowMicroseconds();
+}
 
 int64_t Main_SleepTime(bool timingOn, int targetRate, int64_t elapsed)
 {
@@ -141,8 +149,10 @@ int Main_Tick()
     bool timingOn = true;
     if (g_loader.version2) {
         g_FrameTimer.Tick();
-        if (g_FrameTimer.m_targetRate > 0) target = MainLoop_TimerRate(g_FrameTimer.GetFPS());
-        else timingOn = false;
+        if (g_FrameTimer.m_targetRate > 0)
+            target = MainLoop_TimerRate(g_FrameTimer.GetFPS());
+        else
+            timingOn = false;
     } else {
         target = MainLoop_RoomRate();
     }

@@ -33,7 +33,8 @@ void RunScore_PutU32(std::vector<uint8_t>& out, uint32_t v)
 bool RunScore_GetU32(const uint8_t* data, size_t size, size_t& at, uint32_t& v)
 {
     if (size < 4 || at > size - 4) return false;
-    v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 | uint32_t(data[at + 3]) << 24;
+    v = uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+        uint32_t(data[at + 3]) << 24;
     at += 4;
     return true;
 }

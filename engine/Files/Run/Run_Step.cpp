@@ -125,7 +125,8 @@ void RunStep_PlaceCarried(CRoom* room)
     for (size_t n = 0; n < RunStep_carried.size(); ++n) {
         CInstance* carried = RunStep_carried[n];
         if (CInstance* same = Instance_FindById(carried->m_id)) {
-            if (same != carried && (same->m_instanceFlags & kInstanceFlagDeactivated) == 0) room->DeleteInstance(same);
+            if (same != carried && (same->m_instanceFlags & kInstanceFlagDeactivated) == 0)
+                room->DeleteInstance(same);
         }
         InstanceList::InsertByDepth(room->m_active, carried);
         Room_MapInstance(carried);
@@ -143,7 +144,8 @@ void RunStep_PlaceCarried(CRoom* room)
         CLayer* layer = name.empty() ? nullptr : Layer_GetFromName(room, name.c_str());
         if (!name.empty() && !layer) {
             const float d = carried->m_depth;
-            layer = Layer_Create(room, std::isfinite(d) && std::fabs(d) < 2e9f ? int32_t(d) : 0, name.c_str());
+            layer =
+                Layer_Create(room, std::isfinite(d) && std::fabs(d) < 2e9f ? int32_t(d) : 0, name.c_str());
         }
         if (layer)
             Layer_AddInstanceToLayer(room, layer, carried);
@@ -168,11 +170,14 @@ void RunStep_CreationPass(CRoom* room)
             continue;
         }
         if (instance->m_instanceFlags & kInstanceFlagDestroyed) continue;
-        const TRoomInstance* record = recordIndex < room->m_records.size() ? &room->m_records[recordIndex] : nullptr;
+        const TRoomInstance* record =
+            recordIndex < room->m_records.size() ? &room->m_records[recordIndex] : nullptr;
         PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_PRECREATE, 0);
-        if (record && record->preCreationCode) Code_ExecuteOrReport(record->preCreationCode.get(), instance, instance);
+        if (record && record->preCreationCode)
+            Code_ExecuteOrReport(record->preCreationCode.get(), instance, instance);
         PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_CREATE, 0);
-        if (record && record->creationCode) Code_ExecuteOrReport(record->creationCode.get(), instance, instance);
+        if (record && record->creationCode)
+            Code_ExecuteOrReport(record->creationCode.get(), instance, instance);
         instance->m_instanceFlags |= kInstanceFlagCreated;
     }
 }
@@ -315,8 +320,8 @@ void Room_EndRoom(bool gameEnding)
     RunStep_carried.reserve(10);
     for (CInstance* i = room->m_active.head; i;) {
         CInstance* next = i->m_next;
-        if ((i->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated | kInstanceFlagPersistent)) ==
-            kInstanceFlagPersistent) {
+        if ((i->m_instanceFlags & (kInstanceFlagDestroyed | kInstanceFlagDeactivated |
+                                   kInstanceFlagPersistent)) == kInstanceFlagPersistent) {
             // Its element must not stay on this room's layer; the layer id is kept for the
             // next room.
             const int32_t layerId = i->m_layerId;
@@ -475,7 +480,8 @@ bool Motion_Step(bool anyPath)
             if (anyPath && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0 && i->AdvancePath() &&
                 i->m_createCounter <= counter)
                 PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
-            if (i->m_hspeed != 0 || i->m_vspeed != 0) i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+            if (i->m_hspeed != 0 || i->m_vspeed != 0)
+                i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
         }
         i = next;
     }

@@ -104,9 +104,10 @@ bool Form_ReadHeader(const uint8_t* image, size_t size, const TChunkRef& chunk, 
               in.ReadU32(out.lastTileId) && in.ReadU32(out.gameId) && in.ReadRaw(out.guid, 16);
     const int bv = out.bv;
     if (ok && bv >= 8) {
-        ok = FormReader_String(image, size, in, out.gameName) && in.ReadI32(out.majorVersion) && in.Skip(12) &&
-             in.ReadU32(out.windowWidth) && in.ReadU32(out.windowHeight) && in.ReadU32(out.infoFlags) &&
-             in.ReadU32(out.field48) && in.ReadRaw(out.field4c, 16) && in.Skip(8);
+        ok = FormReader_String(image, size, in, out.gameName) && in.ReadI32(out.majorVersion) &&
+             in.Skip(12) && in.ReadU32(out.windowWidth) && in.ReadU32(out.windowHeight) &&
+             in.ReadU32(out.infoFlags) && in.ReadU32(out.field48) && in.ReadRaw(out.field4c, 16) &&
+             in.Skip(8);
     }
     if (ok && bv >= 10) {
         const char* display = nullptr;
@@ -167,8 +168,8 @@ bool Form_ReadU32List(const uint8_t* image, const TChunkRef& chunk, std::vector<
     return true;
 }
 
-bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk, std::vector<const char*>& out,
-                      std::string& why)
+bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk,
+                      std::vector<const char*>& out, std::string& why)
 {
     std::vector<uint32_t> offsets;
     if (!Form_ReadU32List(image, chunk, offsets, why)) return false;
@@ -208,7 +209,8 @@ bool Form_ReadLanguages(const uint8_t* image, size_t size, const TChunkRef& chun
     for (auto& key : out.keys) ok = ok && FormReader_String(image, size, in, key);
     out.languages.resize(languages);
     for (auto& lang : out.languages) {
-        ok = ok && FormReader_String(image, size, in, lang.name) && FormReader_String(image, size, in, lang.region);
+        ok = ok && FormReader_String(image, size, in, lang.name) &&
+             FormReader_String(image, size, in, lang.region);
         lang.texts.resize(entries);
         for (auto& text : lang.texts) ok = ok && FormReader_String(image, size, in, text);
     }

@@ -73,8 +73,8 @@ bool Form_ReadU32List(const uint8_t* image, const TChunkRef& chunk, std::vector<
                       std::string& why);
 
 // STRG: u32 count, count u32 offsets of {u32 length, bytes, NUL} records; each record is checked.
-bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk, std::vector<const char*>& out,
-                      std::string& why);
+bool Form_ReadStrings(const uint8_t* image, size_t size, const TChunkRef& chunk,
+                      std::vector<const char*>& out, std::string& why);
 
 // LANG: u32 (not read), u32 languages L, u32 entries E, E key offsets, L records {name, region, E texts}.
 struct TLanguage

@@ -77,7 +77,8 @@ bool Options_ReadNew(CByteReader& in, TOptionValues& o, bool version2, std::stri
 }
 }  // namespace
 
-bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int, bool version2, std::string& why)
+bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int, bool version2,
+                 std::string& why)
 {
     CByteReader in(image + chunk.offset, chunk.length);
     int32_t first = 0;
@@ -99,7 +100,8 @@ bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int,
         uint32_t nameOffset = 0, valueOffset = 0;
         in.ReadU32(nameOffset);
         in.ReadU32(valueOffset);
-        if (!Form_ReadString(image, size, nameOffset, name) || !Form_ReadString(image, size, valueOffset, value)) {
+        if (!Form_ReadString(image, size, nameOffset, name) ||
+            !Form_ReadString(image, size, valueOffset, value)) {
             why = "OPTN: a constant's name or value lies outside the file";
             return false;
         }

@@ -155,7 +155,8 @@ bool Script_Perform(int index, CInstance* self, CInstance* other, int argc, RVal
             if (!ran) {
                 // The error's text names the script it happened in, inside any outer script's.
                 char text[1024];
-                std::snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index), ScriptMain_LastErrorText());
+                std::snprintf(text, sizeof text, "In script %s:\n%s", Script_Name(index),
+                              ScriptMain_LastErrorText());
                 RefString* previous = g_errorLastText;
                 g_errorLastText = RefString::CreateFromText(text);
                 RefString::Release(previous);

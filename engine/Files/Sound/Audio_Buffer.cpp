@@ -102,8 +102,8 @@ void AudioBuffer_Deliver(CAudioRecorder& r, int32_t index)
     if (!b) return;
     alcCaptureSamples(r.device, b->Data(), n);
     b->MarkUsed(std::min(bytes, b->Size()));
-    const int32_t map = DS_CreateMapWithEntries(3, "buffer_id", double(id), nullptr, "channel_index", double(index),
-                                                nullptr, "data_len", double(bytes), nullptr);
+    const int32_t map = DS_CreateMapWithEntries(3, "buffer_id", double(id), nullptr, "channel_index",
+                                                double(index), nullptr, "data_len", double(bytes), nullptr);
     auto* record = new TRecordingEvent;
     record->buffer = id;
     record->m_ready = true;
@@ -132,14 +132,15 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     }
     rate = std::clamp(rate, 1000, 48000);
     if (channels < 0 || channels > 2) {
-        Error_Show("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
+        Error_Show("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d",
+                   false);
         return -1;
     }
     if (offset < 0) offset = 0;
     if (length < 0 || int64_t(offset) + length > b->Size()) {
         g_debugConsole->Output(
-            "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,
-            length);
+            "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
+            offset, length);
         return -1;
     }
     if (length == 0) length = b->Size() - offset;
@@ -196,7 +197,8 @@ int32_t Audio_FreeBufferSound(int32_t id)
 int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels)
 {
     if (channels < 0 || channels > 2) {
-        Error_Show("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d", false);
+        Error_Show("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d",
+                   false);
         return -1;
     }
     rate = std::clamp(rate, 1000, 48000);
@@ -230,7 +232,8 @@ int32_t Audio_QueueSound(int32_t queue, int32_t buffer, int32_t offset, int32_t 
         return -1;
     }
     CAudioSound& q = *s.queues[size_t(slot)];
-    const int32_t sound = Audio_CreateBufferSound(buffer, q.queueFormat, q.sampleRate, offset, length, q.queueChannels);
+    const int32_t sound =
+        Audio_CreateBufferSound(buffer, q.queueFormat, q.sampleRate, offset, length, q.queueChannels);
     CAudioSound* bs = sound >= 0 ? Audio_GetSound(sound) : nullptr;
     if (!bs) {
         g_debugConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", sound);
@@ -293,9 +296,9 @@ void Audio_ProcessQueue(CAudioVoice* v, int32_t queue, bool shutdown)
             break;
         }
         if (!isQueue) continue;
-        const int32_t map = DS_CreateMapWithEntries(3, "queue_id", double(queue), nullptr, "buffer_id",
-                                                    double(binary), nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0,
-                                                    nullptr);
+        const int32_t map =
+            DS_CreateMapWithEntries(3, "queue_id", double(queue), nullptr, "buffer_id", double(binary),
+                                    nullptr, "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr);
         Audio_QueueMapEvent(kAsyncAudioPlayback, map);
     }
 }
@@ -321,8 +324,10 @@ int32_t Audio_CreateStream(const char* name)
 {
     if (!name) name = "";
     std::string path;
-    if (LoadSave_SaveFileExists(name)) path = LoadSave_MakeSavePath(name);
-    else if (LoadSave_BundleFileExists(name)) path = LoadSave_MakeBundlePath(name);
+    if (LoadSave_SaveFileExists(name))
+        path = LoadSave_MakeSavePath(name);
+    else if (LoadSave_BundleFileExists(name))
+        path = LoadSave_MakeBundlePath(name);
     if (path.empty() || path.size() >= 2048) {
         g_debugConsole->Output("audio_create_stream : could not file file '%s'\n", name);
         return -1;
@@ -391,9 +396,9 @@ int32_t Audio_GetRecorderInfo(int32_t device)
         g_debugConsole->Output("audio_get_recorder_info: device %d no longer attached\n", device);
         return -1;
     }
-    return DS_CreateMapWithEntries(5, "name", 0.0, list[size_t(device)].c_str(), "index", double(device), nullptr,
-                                   "data_format", 4.0, nullptr, "sample_rate", double(kRecordRate), nullptr,
-                                   "channels", 0.0, nullptr);
+    return DS_CreateMapWithEntries(5, "name", 0.0, list[size_t(device)].c_str(), "index", double(device),
+                                   nullptr, "data_format", 4.0, nullptr, "sample_rate", double(kRecordRate),
+                                   nullptr, "channels", 0.0, nullptr);
 }
 
 int32_t Audio_StartRecording(int32_t device)
@@ -420,7 +425,8 @@ int32_t Audio_StartRecording(int32_t device)
         ALCdevice_struct* dev = alcCaptureOpenDevice(name.c_str(), kRecordRate, AL_FORMAT_MONO16, 32000);
         Audio_CheckALError("alcCaptureOpenDevice");
         if (!dev) {
-            g_debugConsole->Output("audio_start_recording : Unable to open recording device '%s'\n", name.c_str());
+            g_debugConsole->Output("audio_start_recording : Unable to open recording device '%s'\n",
+                                   name.c_str());
             return -1;
         }
         st.recorders[slot] = std::make_unique<CAudioRecorder>();

@@ -45,8 +45,8 @@ void AudioDebug_Row(const ALsource* s, float y, float w3, float w5, float w8)
         Common_DrawRectangle(x, y, 100, kAudioDebugLine, colour);
         Common_DrawOutlinedText(x + 40, y, 0, 0xFFFF0000u, "%d", int(b->id));
         if (b == current && b->frames > 0)
-            Common_DrawRectangle(x + float(s->playPosition) * 100.0f / float(b->frames), y, 1, kAudioDebugLine,
-                                 0xFFFF0000u);
+            Common_DrawRectangle(x + float(s->playPosition) * 100.0f / float(b->frames), y, 1,
+                                 kAudioDebugLine, 0xFFFF0000u);
     }
 }
 }  // namespace

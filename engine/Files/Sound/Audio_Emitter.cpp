@@ -227,9 +227,12 @@ void Audio_FalloffSetModel(int32_t model)
 {
     if (!Audio_Usable()) return;
     Audio_State().falloffModel = model;
-    if (model >= 1 && model <= 6) alDistanceModel(AL_INVERSE_DISTANCE + model - 1);
-    else if (model == 0) alDistanceModel(AL_NONE);
-    else g_debugConsole->Output("Attempting to set audio falloff to unknown model\n");
+    if (model >= 1 && model <= 6)
+        alDistanceModel(AL_INVERSE_DISTANCE + model - 1);
+    else if (model == 0)
+        alDistanceModel(AL_NONE);
+    else
+        g_debugConsole->Output("Attempting to set audio falloff to unknown model\n");
 }
 
 int32_t Audio_FalloffModel()

@@ -59,10 +59,14 @@ TAudioGroupRecord* AudioGroup_Record(int group)
 const char* AudioGroup_StateName(int32_t state)
 {
     switch (state) {
-    case kGroupLoading: return "Loading...";
-    case kGroupLoaded: return "Loaded";
-    case kGroupUnloading: return "Unloading...";
-    default: return "Unloaded";
+        case kGroupLoading:
+            return "Loading...";
+        case kGroupLoaded:
+            return "Loaded";
+        case kGroupUnloading:
+            return "Unloading...";
+        default:
+            return "Unloaded";
     }
 }
 
@@ -100,8 +104,10 @@ bool AudioGroup_NoVoicePlaying(int group)
     bool none = true;
     for (auto& v : Audio_State().voices) {
         if (!AudioGroup_OwnsVoice(*v, group)) continue;
-        if (v->stopping != 0 || Audio_VoiceIsPlaying(v.get())) none = false;
-        else Audio_ReleaseVoice(v.get());
+        if (v->stopping != 0 || Audio_VoiceIsPlaying(v.get()))
+            none = false;
+        else
+            Audio_ReleaseVoice(v.get());
     }
     return none;
 }
@@ -141,8 +147,10 @@ void AudioGroup_SetName(int group, const char* name)
 {
     TAudioGroupRecord* g = AudioGroup_Record(group);
     if (!g) return;
-    if (name) g->name = name;
-    else g->name.reset();
+    if (name)
+        g->name = name;
+    else
+        g->name.reset();
 }
 
 int AudioGroup_Count()

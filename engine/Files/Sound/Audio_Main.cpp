@@ -160,8 +160,10 @@ bool CAudioSound::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
 void CAudioSound::Prepare(int group)
 {
     if (Audio_Off() || !waveData) return;
-    if (!Audio_HasGroups()) audioGroup = 0;
-    else if (audioGroup != group) return;
+    if (!Audio_HasGroups())
+        audioGroup = 0;
+    else if (audioGroup != group)
+        return;
     uint32_t bytes = 0;
     std::memcpy(&bytes, waveData, 4);
     // The blob's own count is trusted only as far as the file goes.
@@ -267,8 +269,8 @@ void Audio_PrepareSounds()
 void Audio_PostSystemStatus()
 {
     // Queued whatever the engine or "-noaudio": scripts are told the system is there.
-    const int32_t map = DS_CreateMapWithEntries(2, "event_type", 0.0, "audio_system_status", "status", 0.0,
-                                                "available");
+    const int32_t map =
+        DS_CreateMapWithEntries(2, "event_type", 0.0, "audio_system_status", "status", 0.0, "available");
     auto* record = new HTTP_REQ_CONTEXT;
     record->m_ready = true;
     record->m_state = kAsyncStateFinished;
@@ -367,7 +369,8 @@ bool Audio_Exists(int32_t id)
     // Kept on purpose: every queue and stream id counts as existing, made or not.
     if (id >= kAudioQueueBase) return true;
     TAudioState& s = Audio_State();
-    if (id >= kAudioBufferSoundBase) return AudioMain_Slot(s.bufferSounds, id - kAudioBufferSoundBase) != nullptr;
+    if (id >= kAudioBufferSoundBase)
+        return AudioMain_Slot(s.bufferSounds, id - kAudioBufferSoundBase) != nullptr;
     return AudioMain_Slot(s.sounds, id) != nullptr;
 }
 
@@ -375,8 +378,10 @@ int Audio_CheckALError(const char* context)
 {
     const ALenum e = alGetError();
     if (e == AL_NO_ERROR) return 0;
-    if (context) g_debugConsole->Output("OpenAL error: %d (%s)\n", e, context);
-    else g_debugConsole->Output("OpenAL error: %d\n", e);
+    if (context)
+        g_debugConsole->Output("OpenAL error: %d (%s)\n", e, context);
+    else
+        g_debugConsole->Output("OpenAL error: %d\n", e);
     return e;
 }
 
@@ -501,8 +506,10 @@ void Audio_Tick()
     for (auto& v : s.voices) {
         if (!v->active) continue;
         if (v->stopping != 0) {
-            if (++v->stopping == 3) Audio_StopVoice(v.get(), true);
-            else if (v->stopping > 3) v->stopping = 0;
+            if (++v->stopping == 3)
+                Audio_StopVoice(v.get(), true);
+            else if (v->stopping > 3)
+                v->stopping = 0;
             continue;
         }
         Audio_StepRamp(v->gain, v->rampStartGain, v->rampTargetGain, v->rampStart, v->rampEnd, s.now);

@@ -36,7 +36,7 @@ struct CAudioSound
     float gain = 1.0f;
     float pitch = 1.0f;
     const uint8_t* waveData = nullptr;  // a 32-bit byte count, then the bytes
-    uint32_t waveLimit = 0;              // bytes readable at waveData (count word included)
+    uint32_t waveLimit = 0;             // bytes readable at waveData (count word included)
     int32_t bufferIndex = 0;
     int32_t audioDataIndex = 0;
     int32_t alBuffer = -1;
@@ -98,10 +98,10 @@ struct CAudioListener
 };
 
 // ---- engine state ----
-bool Audio_Off();         // "-noaudio"
-bool Audio_Active();      // the data file selects this engine
-bool Audio_Usable();      // neither off nor inactive
-bool Audio_HasGroups();   // the data file has audio groups
+bool Audio_Off();        // "-noaudio"
+bool Audio_Active();     // the data file selects this engine
+bool Audio_Usable();     // neither off nor inactive
+bool Audio_HasGroups();  // the data file has audio groups
 // Queues an asynchronous event of that subtype carrying the ds_map (fired at the next
 // asynchronous phase, the map freed after it).
 void Audio_QueueMapEvent(int32_t subtype, int32_t map);

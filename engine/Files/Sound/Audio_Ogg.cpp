@@ -77,7 +77,6 @@ bool Ogg_Prime(SOggChannel* c, SOggThread* t)
     return true;
 }
 
-
 void Ogg_OpenAndStart(SOggChannel* c, SOggThread* t, bool loop, int64_t startMs, bool paused)
 {
     // A stream that cannot be opened lets its voice go, instead of keeping it busy.
@@ -112,8 +111,10 @@ void Ogg_Refill(SOggChannel* c, SOggThread* t)
         ALuint b = 0;
         alSourceUnqueueBuffers(c->source, 1, &b);
         ++c->buffersPlayed;
-        if (c->openState != 3 && Ogg_Fill(c, t, b, loop) > 0) alSourceQueueBuffers(c->source, 1, &b);
-        else c->openState = 3;
+        if (c->openState != 3 && Ogg_Fill(c, t, b, loop) > 0)
+            alSourceQueueBuffers(c->source, 1, &b);
+        else
+            c->openState = 3;
     }
     ALint state = 0;
     alGetSourcei(c->source, AL_SOURCE_STATE, &state);
@@ -276,8 +277,10 @@ bool SOggThread::Step()
             Ogg_Close(c);
             if (cmd == 8) Ogg_SetActive(c, this, false);
         }
-        if (cmd & 1) Ogg_OpenAndStart(c, this, (cmd & 2) != 0, (cmd & 16) ? c->seekMs : 0, (cmd & 4) != 0);
-        else if (cmd & 16) Ogg_Seek(c, this, c->seekMs);
+        if (cmd & 1)
+            Ogg_OpenAndStart(c, this, (cmd & 2) != 0, (cmd & 16) ? c->seekMs : 0, (cmd & 4) != 0);
+        else if (cmd & 16)
+            Ogg_Seek(c, this, c->seekMs);
         if (c->openState != 0) Ogg_Refill(c, this);
     }
     return true;
@@ -388,7 +391,8 @@ SOggChannel* COggAudio::FindChannel(int voice, int group)
 
 void COggAudio::PrepareStream(CAudioSound* sound)
 {
-    if (sound->streamed && !sound->streamPath && sound->fileName && LoadSave_BundleFileExists(sound->fileName)) {
+    if (sound->streamed && !sound->streamPath && sound->fileName &&
+        LoadSave_BundleFileExists(sound->fileName)) {
         const std::string path = LoadSave_MakeBundlePath(sound->fileName);
         sound->streamPath = new char[path.size() + 1];
         std::memcpy(sound->streamPath, path.c_str(), path.size() + 1);

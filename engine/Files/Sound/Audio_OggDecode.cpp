@@ -179,9 +179,11 @@ uint32_t DecompressOgg(CAudioSound* sound)
     const int64_t limit = std::min(size > 0 ? size : int64_t(INT32_MAX), bound);
     const int64_t plausible = int64_t(sound->compressedSize) * 64 + 65536;
     int64_t capacity = std::max<int64_t>(std::min(limit, plausible), 4);
-    auto* block = static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), "Files\\Sound\\Audio_Ogg", 667, false));
+    auto* block =
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(capacity), "Files\\Sound\\Audio_Ogg", 667, false));
     if (!block) {
-        g_debugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(size), name);
+        g_debugConsole->Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", int(size),
+                               name);
         return 0;
     }
     int64_t got = 0;
@@ -216,10 +218,11 @@ void Ogg_GetSoundInfo(CAudioSound* sound)
     c.sound = sound;
     if (sound->streamed) {
         if (!sound->streamPath) {
-            const std::string path = sound->fileName ? LoadSave_MakeBundlePath(sound->fileName) : std::string();
+            const std::string path =
+                sound->fileName ? LoadSave_MakeBundlePath(sound->fileName) : std::string();
             if (!sound->fileName || !LoadSave_BundleFileExists(sound->fileName)) {
-                g_debugConsole->Output("can't find file for %s at %s\n", sound->fileName ? sound->fileName : "",
-                                       path.c_str());
+                g_debugConsole->Output("can't find file for %s at %s\n",
+                                       sound->fileName ? sound->fileName : "", path.c_str());
                 return;
             }
             sound->streamPath = new char[path.size() + 1];

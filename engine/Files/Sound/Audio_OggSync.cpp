@@ -305,8 +305,10 @@ void OggSync_Delete(int index)
         MutexLock lock(*g->mutex);
         g->quit = true;
     }
-    if (g->thread && g->thread->m_running.load()) g->thread->Join();
-    else g->SyncStep();
+    if (g->thread && g->thread->m_running.load())
+        g->thread->Join();
+    else
+        g->SyncStep();
     if (g->thread) g->thread->Join();
     OggSync_PrintErrors(g);
     o.groups[size_t(index)].reset();
@@ -347,8 +349,10 @@ void Ogg_UpdateGroups()
             MutexLock lock(*g->mutex);
             done = g->done;
         }
-        if (done && (g->ended || (g->thread && !g->thread->m_running.load()))) OggSync_Delete(int(i));
-        else OggSync_PrintErrors(g);
+        if (done && (g->ended || (g->thread && !g->thread->m_running.load())))
+            OggSync_Delete(int(i));
+        else
+            OggSync_PrintErrors(g);
     }
 }
 
@@ -406,8 +410,10 @@ int COggAudio::CreateSyncGroup(bool loop)
     g->groupIndex = int(slot);
     g->created = true;
     SOggSyncGroup* raw = g.get();
-    if (slot == o.groups.size()) o.groups.push_back(std::move(g));
-    else o.groups[slot] = std::move(g);
+    if (slot == o.groups.size())
+        o.groups.push_back(std::move(g));
+    else
+        o.groups[slot] = std::move(g);
     if (!players.manual && !raw->thread->Start(OggSync_ThreadProc, raw, "Ogg Sync Thread", 0)) {
         // A group without its thread could never play: it is not kept.
         g_debugConsole->Output("Error %d creating ogg thread\n", int(raw->thread->m_lastError));
@@ -557,8 +563,9 @@ void COggAudio::DrawDebug()
             lines.push_back({i, c->sound ? c->sound : c->pendingSound, c->syncLength, c->channels, c->rate});
         }
     }
-    Common_DrawOutlinedText(10, y, kOggDebugOutline, kOggDebugText, "Audio Sync Count %d Debug %d, %d channels, %d fails",
-                            o.syncCount, o.debugGroup, count, fails);
+    Common_DrawOutlinedText(10, y, kOggDebugOutline, kOggDebugText,
+                            "Audio Sync Count %d Debug %d, %d channels, %d fails", o.syncCount, o.debugGroup,
+                            count, fails);
     y += kOggDebugLine;
     // One bar per queued block; the first carries the playing offset.
     const uint32_t barColour = OggSync_DebugColour(state, 1.0f);
@@ -578,12 +585,13 @@ void COggAudio::DrawDebug()
         const uint32_t colour = OggSync_DebugColour(state, l.sound ? l.sound->gain : 0.0f);
         // A stream sound learns its format when first opened; until then the layer's decoder has it.
         const bool known = l.sound && l.sound->sampleRate > 0;
-        Common_DrawOutlinedText(10, y, kOggDebugOutline, colour,
-                                "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", l.slot,
-                                name ? name : "NULL", static_cast<long long>(known ? l.sound->totalSamples : l.syncLength),
-                                known ? int(l.sound->channels) : l.channels, known ? int(l.sound->sampleRate) : l.rate,
-                                static_cast<long long>(l.syncLength),
-                                static_cast<long long>(l.syncLength > 0 ? position % l.syncLength : position));
+        Common_DrawOutlinedText(
+            10, y, kOggDebugOutline, colour,
+            "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", l.slot,
+            name ? name : "NULL", static_cast<long long>(known ? l.sound->totalSamples : l.syncLength),
+            known ? int(l.sound->channels) : l.channels, known ? int(l.sound->sampleRate) : l.rate,
+            static_cast<long long>(l.syncLength),
+            static_cast<long long>(l.syncLength > 0 ? position % l.syncLength : position));
         y += kOggDebugLine;
     }
 }

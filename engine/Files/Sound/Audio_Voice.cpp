@@ -58,8 +58,8 @@ bool AudioVoice_Start(CAudioSound* sound, CAudioVoice* v)
                 std::memcpy(sound->streamPath, path.c_str(), path.size() + 1);
             }
         }
-        started = COggAudio::PlaySound(v->slot, sound, v->loop, sound->startPosition, uint32_t(v->listenerMask),
-                                       -1) != -1;
+        started = COggAudio::PlaySound(v->slot, sound, v->loop, sound->startPosition,
+                                       uint32_t(v->listenerMask), -1) != -1;
     } else if (sound->alBuffer >= 1) {
         alSourcei(src, AL_BUFFER, sound->alBuffer);
         alBufferLabel(ALuint(sound->alBuffer), sound->fileName ? sound->fileName : "");
@@ -130,7 +130,8 @@ void Audio_CreateSources(int n)
     s.voiceLimit = n - 1;
     s.sources.assign(size_t(n), 0);
     alGenSources(n, s.sources.data());
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("Error creating audio sources %d\n", e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("Error creating audio sources %d\n", e);
     COggAudio::Init(4, n);
     s.voiceLimit = n;
     Audio_CheckALError("Audio_CreateSources");
@@ -214,7 +215,8 @@ CAudioVoice* Audio_AllocVoice(int32_t sound, float priority)
     }
     CAudioVoice* lowest = nullptr;
     for (auto& v : s.voices)
-        if (v->priority < priority && (!v->streamed || wantsOgg) && (!lowest || v->priority < lowest->priority))
+        if (v->priority < priority && (!v->streamed || wantsOgg) &&
+            (!lowest || v->priority < lowest->priority))
             lowest = v.get();
     if (lowest) Audio_StopVoice(lowest, true);
     return lowest;
@@ -230,7 +232,8 @@ int32_t Audio_PlaySound(int32_t sound, double priority, int loops)
     if (!v) return -1;
     const uint32_t src = Audio_SourceOfSlot(v->slot);
     if (s->isQueue && AudioVoice_State(v) == AL_PLAYING) return -1;
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("Error before playing sample %d\n", e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("Error before playing sample %d\n", e);
     AudioVoice_Begin(v, sound, loops > 0, priority);
     v->listenerMask = Audio_State().defaultListenerMask;
     alSourcef(src, AL_MAX_DISTANCE, 100000.0f);
@@ -240,7 +243,8 @@ int32_t Audio_PlaySound(int32_t sound, double priority, int loops)
     alSource3f(src, AL_POSITION, 0, 0, 0);
     alSource3f(src, AL_VELOCITY, 0, 0, 0);
     AudioVoice_Start(s, v);
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("Error playing simple sound %d\n", e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("Error playing simple sound %d\n", e);
     return v->voiceId;
 }
 
@@ -290,7 +294,8 @@ int32_t Audio_PlaySoundOn(int32_t emitter, int32_t sound, int loops, double prio
     if (!v) return -1;
     AudioVoice_Begin(v, sound, loops > 0, priority);
     Audio_EmitterAttach(em, v);
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("Error prior to playing sample %d\n", e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("Error prior to playing sample %d\n", e);
     const uint32_t src = Audio_SourceOfSlot(v->slot);
     alSourcei(src, AL_SOURCE_RELATIVE, 0);
     alSourcef(src, AL_MAX_DISTANCE, em->falloffMax);
@@ -302,7 +307,8 @@ int32_t Audio_PlaySoundOn(int32_t emitter, int32_t sound, int loops, double prio
     alSource3f(src, AL_POSITION, em->x, em->y, em->z);
     alSource3f(src, AL_VELOCITY, em->vx, em->vy, em->vz);
     AudioVoice_Start(s, v);
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("Error playing sample %d\n", e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("Error playing sample %d\n", e);
     return v->voiceId;
 }
 
@@ -498,7 +504,8 @@ float Audio_GetTrackPosition(int32_t id)
     processed += c->buffersPlayed;
     const int perBuffer = kOggHalfBytes / (std::max(1, s->channels) * 2);
     float position = float(perBuffer * processed + offset) / float(s->sampleRate) + c->seekSeconds;
-    if (s->length > 0 && position > s->length) position = v->loop ? std::fmod(position, s->length) : s->length;
+    if (s->length > 0 && position > s->length)
+        position = v->loop ? std::fmod(position, s->length) : s->length;
     return position;
 }
 
@@ -560,7 +567,8 @@ int32_t Audio_PlayInSyncGroup(int32_t group, int32_t sound)
         return -1;
     }
     if (!AudioGroup_IsLoaded(s->audioGroup)) {
-        g_debugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetSoundName(sound), s->audioGroup);
+        g_debugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetSoundName(sound),
+                               s->audioGroup);
         return -1;
     }
     if (s->streamed && !s->streamPath) COggAudio::PrepareStream(s);

@@ -56,7 +56,8 @@ TSoundHardware& SoundHardware_State()
 
 void SoundHardware_CheckAL()
 {
-    if (const ALenum e = alGetError(); e != AL_NO_ERROR) g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR)
+        g_debugConsole->Output("AL Error : %08x(%d)\n", e, e);
 }
 
 THardwareSound* SoundHardware_Slot(int slot)
@@ -98,8 +99,10 @@ std::unique_ptr<THardwareSound> SoundHardware_Load(const uint8_t* bytes, size_t 
 int SoundHardware_Ticks(int ms)
 {
     int fps = 30;
-    if (g_FrameTimer.m_targetRate > 0) fps = int(g_FrameTimer.m_targetRate);
-    else if (const CRoom* room = Room_Current()) fps = room->m_speed;
+    if (g_FrameTimer.m_targetRate > 0)
+        fps = int(g_FrameTimer.m_targetRate);
+    else if (const CRoom* room = Room_Current())
+        fps = room->m_speed;
     const int perTick = std::max(1, fps > 0 ? 1000 / fps : 1000);
     return std::max(1, ms / perTick);
 }
@@ -146,7 +149,8 @@ void SoundHardware_PlayMusicFile(const std::string& name, bool loop)
     std::memcpy(copy, pcm.data(), n);
     if (!h.musicSource) alGenSources(1, &h.musicSource);
     alGenBuffers(1, &h.musicBuffer);
-    alBufferData(h.musicBuffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, copy, ALsizei(n), rate);
+    alBufferData(h.musicBuffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, copy, ALsizei(n),
+                 rate);
     alBufferOwnData(h.musicBuffer);
     alSourcei(h.musicSource, AL_BUFFER, ALint(h.musicBuffer));
     alSourcei(h.musicSource, AL_LOOPING, loop ? 1 : 0);

@@ -50,7 +50,8 @@ bool CSound::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at)
         !r.ReadU32(effects) || !r.ReadF32(m_volume) || !r.ReadF32(m_pan) || !r.ReadU32(preload) ||
         !r.ReadU32(wave))
         return false;
-    if (!SoundRegistry_Text(image, size, extension, m_extension) || !SoundRegistry_Text(image, size, file, m_fileName))
+    if (!SoundRegistry_Text(image, size, extension, m_extension) ||
+        !SoundRegistry_Text(image, size, file, m_fileName))
         return false;
     m_kind = int32_t(kind);
     m_effects = int32_t(effects);
@@ -84,8 +85,10 @@ void CSound::Prepare()
     } else if (m_kind == 3) {
         m_slot = Sound_NewSlot(m_kind);
     } else if (m_kind >= 0) {
-        if (m_waveData) m_slot = Sound_NewSlotFromData(m_waveData, m_waveSize, m_kind, true);
-        else if (!m_fileData.empty()) m_slot = Sound_NewSlotFromData(m_fileData.data(), m_fileData.size(), m_kind, false);
+        if (m_waveData)
+            m_slot = Sound_NewSlotFromData(m_waveData, m_waveSize, m_kind, true);
+        else if (!m_fileData.empty())
+            m_slot = Sound_NewSlotFromData(m_fileData.data(), m_fileData.size(), m_kind, false);
     }
     if (m_slot < 0) return;
     m_prepared = true;
@@ -133,8 +136,8 @@ bool Sound_Init(const uint8_t* chunk, uint32_t length, const uint8_t* image)
     CAssetRegistry<CSound> list;
     std::string why;
     const bool ok = list.LoadList(
-        chunk, length, image, size, [&](CSound& sound, uint32_t at) { return sound.LoadFromChunk(image, size, at); },
-        why);
+        chunk, length, image, size,
+        [&](CSound& sound, uint32_t at) { return sound.LoadFromChunk(image, size, at); }, why);
     if (!ok) {
         g_debugConsole->Output("SOND: %s\n", why.c_str());
         return false;
@@ -159,7 +162,8 @@ bool Wave_Init(const uint8_t* chunk, uint32_t length, const uint8_t* image)
                         length <= size - size_t(chunk - image);
     CByteReader list(image, inFile ? size_t(chunk - image) + length : 0);
     uint32_t count = 0;
-    if (!inFile || !list.Seek(size_t(chunk - image)) || !list.ReadU32(count) || count > list.Remaining() / 4) {
+    if (!inFile || !list.Seek(size_t(chunk - image)) || !list.ReadU32(count) ||
+        count > list.Remaining() / 4) {
         g_debugConsole->Output("AUDO: the entry count runs past the chunk\n");
         return false;
     }

@@ -36,7 +36,7 @@ public:
     int32_t m_waveIndex = -1;             // its entry in the AUDO list
     const uint8_t* m_waveData = nullptr;  // in the data-file image, after AUDO is read
     uint32_t m_waveSize = 0;
-    std::vector<uint8_t> m_fileData;      // a sound loaded from a file
+    std::vector<uint8_t> m_fileData;  // a sound loaded from a file
     bool m_prepared = false;
     int32_t m_slot = -1;
 };

@@ -48,13 +48,15 @@ uint64_t SpriteBuild_HeldPixels(const CSprite* except)
         const CSprite* s = Sprite_Data(i);
         if (!s || s == except) continue;
         for (int f = 0; f < s->BitmapCount(); ++f)
-            if (const CBitmap32* b = s->GetBitmap(f)) held += uint64_t(std::max(b->GetWidth(), 0)) * uint64_t(std::max(b->GetHeight(), 0));
+            if (const CBitmap32* b = s->GetBitmap(f))
+                held += uint64_t(std::max(b->GetWidth(), 0)) * uint64_t(std::max(b->GetHeight(), 0));
     }
     return held;
 }
 
 // A frame bitmap from an image by the keep-alpha choice.
-std::unique_ptr<CBitmap32> SpriteBuild_Frame(const IBitmap& image, bool transparent, bool smooth, bool keepAlpha)
+std::unique_ptr<CBitmap32> SpriteBuild_Frame(const IBitmap& image, bool transparent, bool smooth,
+                                             bool keepAlpha)
 {
     return std::make_unique<CBitmap32>(image, transparent, smooth, keepAlpha);
 }
@@ -98,46 +100,51 @@ bool CSprite::LoadFromFile(const char* path, int frames, bool precise, bool tran
     if (!bytes) return false;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
     m_loadingFrom = path;
-    const bool ok = LoadFromImageBytes(data, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    const bool ok =
+        LoadFromImageBytes(data, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
     m_loadingFrom = nullptr;
     MemoryManager::Free(bytes);
     return ok;
 }
 
-bool CSprite::LoadFromImageBytes(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent,
-                                 bool smooth, int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadFromImageBytes(const uint8_t* bytes, size_t size, int frames, bool precise,
+                                 bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     // Each decoder that fails hands the bytes on: JPEG to GIF to PNG.
     if (JPEG_IsJPEG(bytes, size) &&
         LoadJPEG(bytes, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha))
         return true;
-    if (GIF_IsGIF(bytes, size) && LoadGIF(bytes, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha))
+    if (GIF_IsGIF(bytes, size) &&
+        LoadGIF(bytes, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha))
         return true;
     return LoadPNG(bytes, size, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadJPEG(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent, bool smooth,
-                       int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadJPEG(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent,
+                       bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     int w = -1, h = -1;
     const std::vector<uint32_t> px = JPEG_Decode(bytes, size, w, h);
-    return !px.empty() && LoadFromPixels(px.data(), w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    return !px.empty() &&
+           LoadFromPixels(px.data(), w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadGIF(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent, bool smooth,
-                      int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadGIF(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent,
+                      bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     int w = -1, h = -1;
     const std::vector<uint32_t> px = GIF_Decode(bytes, size, w, h);
-    return !px.empty() && LoadFromPixels(px.data(), w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    return !px.empty() &&
+           LoadFromPixels(px.data(), w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
 }
 
-bool CSprite::LoadPNG(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent, bool smooth,
-                      int xorigin, int yorigin, bool keepAlpha)
+bool CSprite::LoadPNG(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent,
+                      bool smooth, int xorigin, int yorigin, bool keepAlpha)
 {
     int w = -1, h = -1;
     const uint32_t* px = PNG_Decode(bytes, size, w, h, false);
-    const bool ok = px && LoadFromPixels(px, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
+    const bool ok =
+        px && LoadFromPixels(px, w, h, frames, precise, transparent, smooth, xorigin, yorigin, keepAlpha);
     PNG_Release();
     return ok;
 }
@@ -162,10 +169,11 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int width, int height, int 
     const uint64_t held = SpriteBuild_HeldPixels(this);
     if (count > caps.perTexture || count > caps.total - std::min(held, caps.total)) {
         const char* what = m_loadingFrom ? m_loadingFrom : m_name ? m_name : "";
-        g_debugConsole->Output("Sprite %s: a %d x %d image brings the sprites to %llu pixels, more than the %llu "
-                               "one image (%llu) or all of them may have\n",
-                               what, width, height, (unsigned long long)(held + count),
-                               (unsigned long long)caps.total, (unsigned long long)caps.perTexture);
+        g_debugConsole->Output(
+            "Sprite %s: a %d x %d image brings the sprites to %llu pixels, more than the %llu "
+            "one image (%llu) or all of them may have\n",
+            what, width, height, (unsigned long long)(held + count), (unsigned long long)caps.total,
+            (unsigned long long)caps.perTexture);
         return false;
     }
     const std::unique_ptr<IBitmapLoader> loader(BitmapLoader_Create(pixels, width, height));
@@ -181,12 +189,14 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int width, int height, int 
     return true;
 }
 
-void CSprite::LoadStrip(const IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool keepAlpha)
+void CSprite::LoadStrip(const IBitmapLoader* loader, bool transparent, bool smooth, int frames,
+                        bool keepAlpha)
 {
     Reset();
     m_transparent = transparent;
     m_smooth = smooth;
-    const std::unique_ptr<TBitmap> image(loader && loader->GetImageCount() > 0 ? loader->GetImage(0) : nullptr);
+    const std::unique_ptr<TBitmap> image(loader && loader->GetImageCount() > 0 ? loader->GetImage(0)
+                                                                               : nullptr);
     if (!image) {
         g_debugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
@@ -211,8 +221,8 @@ bool CSprite::LoadVectorFile(const char* path, int xorigin, int yorigin)
     return ok;
 }
 
-void CSprite::CreateFromBitmap(const IBitmap& source, bool precise, bool transparent, bool smooth, bool preload,
-                               int xorigin, int yorigin, bool keepAlpha)
+void CSprite::CreateFromBitmap(const IBitmap& source, bool precise, bool transparent, bool smooth,
+                               bool preload, int xorigin, int yorigin, bool keepAlpha)
 {
     const char* name = m_name;
     Reset();
@@ -291,12 +301,13 @@ bool CSprite::SetAlphaFromSprite(const CSprite& other)
 {
     if (other.m_numFrames <= 0) return false;
     if (!OwnsFrames() || m_bitmaps.empty()) {
-        Error_ReportFatal("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated",
-                          false);
+        Error_ReportFatal(
+            "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
         return false;
     }
     if (!other.OwnsFrames() || other.m_bitmaps.empty()) {
-        Error_ReportFatal("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated", false);
+        Error_ReportFatal("sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated",
+                          false);
         return false;
     }
     for (size_t i = 0; i < m_bitmaps.size(); ++i) {

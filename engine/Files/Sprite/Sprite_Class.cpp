@@ -97,11 +97,20 @@ int SpriteClass_Wrap(int frame, int count)
 }
 }  // namespace
 
-CSprite::CSprite() { Reset(); }
+CSprite::CSprite()
+{
+    Reset();
+}
 
-CSprite::~CSprite() { Reset(); }
+CSprite::~CSprite()
+{
+    Reset();
+}
 
-void CSprite::FreeBitmaps() { m_bitmaps.clear(); }
+void CSprite::FreeBitmaps()
+{
+    m_bitmaps.clear();
+}
 
 void CSprite::FreeOwnedEntries()
 {
@@ -151,7 +160,8 @@ bool CSprite::LoadFromChunk(const uint8_t* image, size_t size, uint32_t at, bool
     for (uint32_t& word : v)
         if (!r.ReadU32(word)) return false;
     m_width = int32_t(v[0]), m_height = int32_t(v[1]);
-    m_bboxLeft = int32_t(v[2]), m_bboxRight = int32_t(v[3]), m_bboxBottom = int32_t(v[4]), m_bboxTop = int32_t(v[5]);
+    m_bboxLeft = int32_t(v[2]), m_bboxRight = int32_t(v[3]), m_bboxBottom = int32_t(v[4]),
+    m_bboxTop = int32_t(v[5]);
     m_transparent = v[6] != 0, m_smooth = v[7] != 0, m_preload = v[8] != 0;
     m_bboxMode = int32_t(v[9]);
     m_precise = v[10] == 1;
@@ -202,8 +212,8 @@ void CSprite::CreateTextures()
         if (!b || !b->IsValid()) continue;
         int32_t bytes = 0;
         const uint32_t* px = b->GetPixelBuffer(bytes);
-        m_textures[i] = GR_Texture_CreateFromPixels(b->GetWidth(), b->GetHeight(), reinterpret_cast<const uint8_t*>(px),
-                                                    size_t(bytes));
+        m_textures[i] = GR_Texture_CreateFromPixels(b->GetWidth(), b->GetHeight(),
+                                                    reinterpret_cast<const uint8_t*>(px), size_t(bytes));
         if (m_preload && m_textures[i] >= 0) GR_Texture_Preload(m_textures[i]);
     }
 }
@@ -230,7 +240,8 @@ TPageEntry* CSprite::GetPageEntry(int frame) const
     if (m_numFrames <= 0) return nullptr;
     if (m_ownsEntries) {
         if (m_ownedEntries.empty()) return nullptr;
-        return const_cast<TPageEntry*>(&m_ownedEntries[size_t(SpriteClass_Wrap(frame, int(m_ownedEntries.size())))]);
+        return const_cast<TPageEntry*>(
+            &m_ownedEntries[size_t(SpriteClass_Wrap(frame, int(m_ownedEntries.size())))]);
     }
     if (m_pageOffsets.empty()) return nullptr;
     const uint32_t offset = m_pageOffsets[size_t(SpriteClass_Wrap(frame, int(m_pageOffsets.size())))];
@@ -277,7 +288,8 @@ bool CSprite::BitmapsFromPages()
                 if (dy + y < 0 || dy + y >= oh) continue;
                 for (int x = 0; x < w; ++x)
                     if (dx + x >= 0 && dx + x < ow)
-                        frame[size_t(dy + y) * size_t(ow) + size_t(dx + x)] = read[size_t(y) * size_t(w) + size_t(x)];
+                        frame[size_t(dy + y) * size_t(ow) + size_t(dx + x)] =
+                            read[size_t(y) * size_t(w) + size_t(x)];
             }
         }
         m_bitmaps.push_back(std::make_unique<CBitmap32>(frame.data(), ow, oh));
@@ -300,7 +312,8 @@ TBitmapRect CSprite::GetFrameBBox(int frame)
         const CBitmap32* b = GetBitmap(frame);
         return b ? b->GetOpaqueBounds() : r;
     }
-    if (const TPageEntry* e = GetPageEntry(frame)) r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};
+    if (const TPageEntry* e = GetPageEntry(frame))
+        r = {e->xOffset, e->yOffset, e->xOffset + e->w, e->yOffset + e->h};
     return r;
 }
 

@@ -70,18 +70,20 @@ public:
 
     // ---- drawing (angles in degrees, alpha 0..1, colours red in the low byte) ----
     void Draw(int frame, float x, float y);
-    void DrawExt(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void DrawExt(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+                 float alpha);
     void DrawInstance(CInstance* instance);
     void DrawInstanceSimple(CInstance* instance);
     void DrawPart(int frame, float left, float top, float width, float height, float x, float y, float xscale,
                   float yscale, uint32_t colour, float alpha);
-    void DrawGeneral(int frame, float left, float top, float width, float height, float x, float y, float xscale,
-                     float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
+    void DrawGeneral(int frame, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                     uint32_t c4, float alpha);
     void DrawPos(int frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha);
     void DrawStretched(int frame, float x, float y, float width, float height, uint32_t colour, float alpha);
-    void DrawTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY, float left,
-                   float top, float width, float height, uint32_t colour, float alpha);
+    void DrawTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                   float left, float top, float width, float height, uint32_t colour, float alpha);
 
     // ---- bounding boxes and masks ----
     void ComputeBoundingBox();
@@ -131,8 +133,8 @@ public:
     // Any of the three formats by its first bytes: JPEG, then GIF, then PNG as fallbacks.
     bool LoadFromImageBytes(const uint8_t* bytes, size_t size, int frames, bool precise, bool transparent,
                             bool smooth, int xorigin, int yorigin, bool keepAlpha);
-    bool LoadFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise, bool transparent,
-                        bool smooth, int xorigin, int yorigin, bool keepAlpha);
+    bool LoadFromPixels(const uint32_t* pixels, int width, int height, int frames, bool precise,
+                        bool transparent, bool smooth, int xorigin, int yorigin, bool keepAlpha);
     void LoadStrip(const IBitmapLoader* loader, bool transparent, bool smooth, int frames, bool keepAlpha);
     bool LoadVectorFile(const char* path, int xorigin, int yorigin);
     void CreateFromBitmap(const IBitmap& source, bool precise, bool transparent, bool smooth, bool preload,
@@ -168,8 +170,8 @@ public:
     bool CollisionShape(int shape, float x, float y, float angle, float xscale, float yscale, float px,
                         float py) const;
 
-    int32_t m_index = 0;            // set by the registry
-    const char* m_name = nullptr;   // the registry's name entry
+    int32_t m_index = 0;           // set by the registry
+    const char* m_name = nullptr;  // the registry's name entry
     int32_t m_width = 1, m_height = 1;
     int32_t m_xorigin = 0, m_yorigin = 0;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
@@ -178,9 +180,9 @@ public:
     bool m_rotatedRectMask = false;  // the mask is a rectangle that turns with the instance
     int32_t m_kind = kSpriteKindBitmap;
     float m_playbackSpeed = 30.0f;
-    int32_t m_speedType = 0;         // 0 frames per second, 1 per game frame
+    int32_t m_speedType = 0;  // 0 frames per second, 1 per game frame
     bool m_transparent = true, m_smooth = false, m_preload = true;
-    int32_t m_bboxMode = 0;          // 0 automatic, 1 full image, 2 manual
+    int32_t m_bboxMode = 0;  // 0 automatic, 1 full image, 2 manual
     int32_t m_cullRadius = 0;
     // Each frame's texture-page entry of the data file as a file offset (0: none).
     std::vector<uint32_t> m_pageOffsets;
@@ -189,7 +191,7 @@ public:
     std::vector<uint8_t> m_packedMasks;
     int32_t m_packedMaskCount = 0;
     bool m_perFrameMasks = true;
-    bool m_fromDataFile = false;     // a vector sprite of the data file
+    bool m_fromDataFile = false;  // a vector sprite of the data file
     // The skeleton of a kind-2 sprite, shared with the skeletons posed from it; null otherwise.
     std::shared_ptr<CSkeletonSprite> m_skeleton;
 
@@ -203,10 +205,10 @@ private:
     bool ShapePixel(const uint8_t* mask, int i, int j, int x, int y, float xscale, float yscale, float angle,
                     int mapping) const;
 
-    const char* m_loadingFrom = nullptr;      // the file being loaded, for its reports
+    const char* m_loadingFrom = nullptr;  // the file being loaded, for its reports
     std::vector<std::unique_ptr<CBitmap32>> m_bitmaps;
-    std::vector<int32_t> m_textures;          // per frame, -1 when none
-    std::vector<TPageEntry> m_ownedEntries;   // per frame, when the sprite made them
+    std::vector<int32_t> m_textures;         // per frame, -1 when none
+    std::vector<TPageEntry> m_ownedEntries;  // per frame, when the sprite made them
     bool m_ownsEntries = false;
     mutable std::vector<std::vector<uint8_t>> m_collisionMasks;  // width x height bytes each
     mutable bool m_masksPresent = false;

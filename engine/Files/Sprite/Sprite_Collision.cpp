@@ -74,7 +74,8 @@ struct TSpriteCollisionPlace
         const float dx = float(i) - x, dy = float(j) - y;
         const float px = (dx * c + dy * s) * rx + float(sprite->m_xorigin);
         const float py = (dy * c - dx * s) * ry + float(sprite->m_yorigin);
-        if (!(px >= 0 && py >= 0 && px < float(sprite->m_width) && py < float(sprite->m_height))) return false;
+        if (!(px >= 0 && py >= 0 && px < float(sprite->m_width) && py < float(sprite->m_height)))
+            return false;
         return Solid(int(px), int(py));
     }
 };
@@ -172,14 +173,15 @@ void CSprite::FreeMasks() const
 void CSprite::BuildMasks()
 {
     FreeMasks();
-    if (!m_precise || !m_transparent || m_numFrames <= 0 || m_kind != kSpriteKindBitmap || !OwnsFrames()) return;
+    if (!m_precise || !m_transparent || m_numFrames <= 0 || m_kind != kSpriteKindBitmap || !OwnsFrames())
+        return;
     if (m_width <= 0 || m_height <= 0) return;
     const TBitmapRect unused;
     m_collisionMasks.resize(size_t(m_numFrames));
     for (int i = 0; i < m_numFrames; ++i) {
         m_collisionMasks[size_t(i)].resize(size_t(m_width) * size_t(m_height));
-        SpriteCollision_BuildFrame(nullptr, m_collisionMasks[size_t(i)], GetBitmap(i), m_width, m_height, kMaskPrecise,
-                                   0, unused);
+        SpriteCollision_BuildFrame(nullptr, m_collisionMasks[size_t(i)], GetBitmap(i), m_width, m_height,
+                                   kMaskPrecise, 0, unused);
     }
     m_masksPresent = true;
 }
@@ -190,13 +192,15 @@ void CSprite::UnpackMasks() const
     const size_t rowBytes = (size_t(m_width) + 7) / 8, maskBytes = rowBytes * size_t(m_height);
     // The box the masks were read for may have been changed since: never read past them.
     if (maskBytes * size_t(m_packedMaskCount) > m_packedMasks.size()) return;
-    m_collisionMasks.assign(size_t(m_packedMaskCount), std::vector<uint8_t>(size_t(m_width) * size_t(m_height)));
+    m_collisionMasks.assign(size_t(m_packedMaskCount),
+                            std::vector<uint8_t>(size_t(m_width) * size_t(m_height)));
     for (int m = 0; m < m_packedMaskCount; ++m) {
         const uint8_t* in = m_packedMasks.data() + size_t(m) * maskBytes;
         uint8_t* out = m_collisionMasks[size_t(m)].data();
         for (int y = 0; y < m_height; ++y)
             for (int x = 0; x < m_width; ++x)
-                out[size_t(y) * size_t(m_width) + size_t(x)] = (in[size_t(y) * rowBytes + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                out[size_t(y) * size_t(m_width) + size_t(x)] =
+                    (in[size_t(y) * rowBytes + size_t(x / 8)] >> (7 - x % 8)) & 1;
     }
     const_cast<CSprite*>(this)->m_perFrameMasks = m_packedMaskCount == m_numFrames;
     m_masksPresent = true;
@@ -205,7 +209,8 @@ void CSprite::UnpackMasks() const
 const uint8_t* CSprite::GetMask(int frame) const
 {
     if (!m_masksPresent || m_collisionMasks.empty()) return nullptr;
-    const std::vector<uint8_t>& m = m_collisionMasks[size_t(SpriteCollision_Wrap(frame, int(m_collisionMasks.size())))];
+    const std::vector<uint8_t>& m =
+        m_collisionMasks[size_t(SpriteCollision_Wrap(frame, int(m_collisionMasks.size())))];
     return m.size() == size_t(m_width) * size_t(m_height) ? m.data() : nullptr;
 }
 
@@ -255,7 +260,8 @@ void CSprite::CreateCollisionMask(bool separate, int32_t bboxMode, const TBitmap
     m_collisionMasks.assign(size_t(m_numFrames), std::vector<uint8_t>(size_t(w) * size_t(h)));
     for (int f = 0; f < m_numFrames; ++f) {
         const uint8_t* previous = !separate && f > 0 ? m_collisionMasks[0].data() : nullptr;
-        SpriteCollision_BuildFrame(previous, m_collisionMasks[size_t(f)], GetBitmap(f), w, h, kind, tolerance, box);
+        SpriteCollision_BuildFrame(previous, m_collisionMasks[size_t(f)], GetBitmap(f), w, h, kind, tolerance,
+                                   box);
     }
     m_masksPresent = true;
 }
@@ -264,7 +270,8 @@ void CSprite::CreateCollisionMask(bool separate, int32_t bboxMode, const TBitmap
 
 bool CSprite::CollideInstance(int frame, const int32_t box[4], float x, float y, float xscale, float yscale,
                               float angle, const CSprite* other, int otherFrame, const int32_t otherBox[4],
-                              float otherX, float otherY, float otherXScale, float otherYScale, float otherAngle) const
+                              float otherX, float otherY, float otherXScale, float otherYScale,
+                              float otherAngle) const
 {
     CProfileSection section(kPhasePreciseCollision);
     if (!other || m_numFrames <= 0 || other->m_numFrames <= 0) return false;
@@ -291,8 +298,8 @@ bool CSprite::CollideInstance(int frame, const int32_t box[4], float x, float y,
 // Whether room pixel (i, j) falls on a solid mask pixel. Unscaled and unturned frames map by a
 // plain shift (of half a pixel unless the test is an ellipse's); otherwise, and always for
 // lines, the scale and angle are undone. A zero scale has no pixels (the callers refuse it).
-bool CSprite::ShapePixel(const uint8_t* mask, int i, int j, int x, int y, float xscale, float yscale, float angle,
-                         int mapping) const
+bool CSprite::ShapePixel(const uint8_t* mask, int i, int j, int x, int y, float xscale, float yscale,
+                         float angle, int mapping) const
 {
     int px, py;
     if (mapping != kShapeMapTransform && xscale == 1 && yscale == 1 && std::fabs(angle) < 0.0001f) {
@@ -311,8 +318,8 @@ bool CSprite::ShapePixel(const uint8_t* mask, int i, int j, int x, int y, float 
     return mask[size_t(py) * size_t(m_width) + size_t(px)] == 1;
 }
 
-bool CSprite::CollideRectangle(int frame, const int32_t box[4], int x, int y, float xscale, float yscale, float angle,
-                               int x1, int y1, int x2, int y2) const
+bool CSprite::CollideRectangle(int frame, const int32_t box[4], int x, int y, float xscale, float yscale,
+                               float angle, int x1, int y1, int x2, int y2) const
 {
     UnpackMasks();
     if (!m_masksPresent) return true;
@@ -327,8 +334,8 @@ bool CSprite::CollideRectangle(int frame, const int32_t box[4], int x, int y, fl
     return false;
 }
 
-bool CSprite::CollideEllipse(int frame, const int32_t box[4], int x, int y, float xscale, float yscale, float angle,
-                             int x1, int y1, int x2, int y2) const
+bool CSprite::CollideEllipse(int frame, const int32_t box[4], int x, int y, float xscale, float yscale,
+                             float angle, int x1, int y1, int x2, int y2) const
 {
     UnpackMasks();
     if (!m_masksPresent) return true;
@@ -345,13 +352,14 @@ bool CSprite::CollideEllipse(int frame, const int32_t box[4], int x, int y, floa
     for (int j = top; j <= bottom; ++j)
         for (int i = left; i <= right; ++i) {
             const double dx = double(i - cx) / double(rx), dy = double(j - cy) / double(ry);
-            if (dx * dx + dy * dy <= 1 && ShapePixel(mask, i, j, x, y, xscale, yscale, angle, kShapeMapPlain)) return true;
+            if (dx * dx + dy * dy <= 1 && ShapePixel(mask, i, j, x, y, xscale, yscale, angle, kShapeMapPlain))
+                return true;
         }
     return false;
 }
 
-bool CSprite::CollidePoint(int frame, const int32_t*, int x, int y, float xscale, float yscale, float angle, int px,
-                           int py) const
+bool CSprite::CollidePoint(int frame, const int32_t*, int x, int y, float xscale, float yscale, float angle,
+                           int px, int py) const
 {
     UnpackMasks();
     if (!m_masksPresent) return true;
@@ -372,11 +380,12 @@ bool CSprite::CollidePoint(int frame, const int32_t*, int x, int y, float xscale
     return mask[size_t(fy) * size_t(m_width) + size_t(fx)] == 1;
 }
 
-bool CSprite::CollideLine(int frame, const int32_t box[4], int x, int y, float xscale, float yscale, float angle,
-                          int x1, int y1, int x2, int y2) const
+bool CSprite::CollideLine(int frame, const int32_t box[4], int x, int y, float xscale, float yscale,
+                          float angle, int x1, int y1, int x2, int y2) const
 {
     if (x1 == x2 || y1 == y2)
-        return CollideRectangle(frame, box, x, y, xscale, yscale, angle, x1, std::min(y1, y2), x2, std::max(y1, y2));
+        return CollideRectangle(frame, box, x, y, xscale, yscale, angle, x1, std::min(y1, y2), x2,
+                                std::max(y1, y2));
     UnpackMasks();
     if (!m_masksPresent) return true;
     if (m_numFrames <= 0 || xscale == 0 || yscale == 0) return false;

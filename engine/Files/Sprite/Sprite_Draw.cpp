@@ -61,14 +61,14 @@ int SpriteDraw_Texture(const CSprite* s, int frame)
 }
 }  // namespace
 
-bool CSprite::DrawFrame(int frame, float x, float y, float xscale, float yscale, float radians, uint32_t colour,
-                        float alpha)
+bool CSprite::DrawFrame(int frame, float x, float y, float xscale, float yscale, float radians,
+                        uint32_t colour, float alpha)
 {
     if (HasPageEntries())
-        return GR_TPage_Draw(GetPageEntry(frame), float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, radians,
-                             colour, alpha);
-    return GR_Texture_Draw(SpriteDraw_Texture(this, frame), float(m_xorigin), float(m_yorigin), x, y, xscale, yscale,
-                           radians, colour, alpha);
+        return GR_TPage_Draw(GetPageEntry(frame), float(m_xorigin), float(m_yorigin), x, y, xscale, yscale,
+                             radians, colour, alpha);
+    return GR_Texture_Draw(SpriteDraw_Texture(this, frame), float(m_xorigin), float(m_yorigin), x, y, xscale,
+                           yscale, radians, colour, alpha);
 }
 
 void CSprite::Draw(int frame, float x, float y)
@@ -108,14 +108,16 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
     }
     const int frame = SpriteDraw_Wrap(Math_SaturateInt32(std::floor(image)), m_numFrames);
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
-        const float r = std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
+        const float r =
+            std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
         if (!SpriteDraw_Visible(x, y, r)) return;
     }
     if (m_kind == kSpriteKindVector) {
         DrawVector(frame, float(m_xorigin), float(m_yorigin), x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    if (!DrawFrame(frame, x, y, xscale, yscale, angle * kSpriteDraw_DegToRad, colour, alpha)) SpriteDraw_Failed(this);
+    if (!DrawFrame(frame, x, y, xscale, yscale, angle * kSpriteDraw_DegToRad, colour, alpha))
+        SpriteDraw_Failed(this);
 }
 
 // Instance draws truncate the image index toward zero before wrapping it.
@@ -154,23 +156,25 @@ void CSprite::DrawInstanceSimple(CInstance* instance)
     if (!instance || m_numFrames <= 0) return;
     // A skeleton drawn here is the instance's own.
     const TSkeletonCurrent current(m_kind == kSpriteKindSkeletal ? instance : Skeleton_CurrentInstance());
-    Draw(SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames), instance->m_x, instance->m_y);
+    Draw(SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames), instance->m_x,
+         instance->m_y);
 }
 
-void CSprite::DrawPart(int frame, float left, float top, float width, float height, float x, float y, float xscale,
-                       float yscale, uint32_t colour, float alpha)
+void CSprite::DrawPart(int frame, float left, float top, float width, float height, float x, float y,
+                       float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
-    const bool ok = HasPageEntries() ? GR_TPage_DrawPart(GetPageEntry(frame), left, top, width, height, x, y, xscale,
-                                                         yscale, 0, colour, alpha)
-                                     : GR_Texture_DrawPart(SpriteDraw_Texture(this, frame), left, top, width, height, x,
-                                                           y, xscale, yscale, 0, colour, alpha);
+    const bool ok = HasPageEntries() ? GR_TPage_DrawPart(GetPageEntry(frame), left, top, width, height, x, y,
+                                                         xscale, yscale, 0, colour, alpha)
+                                     : GR_Texture_DrawPart(SpriteDraw_Texture(this, frame), left, top, width,
+                                                           height, x, y, xscale, yscale, 0, colour, alpha);
     if (!ok) SpriteDraw_Failed(this);
 }
 
-void CSprite::DrawGeneral(int frame, float left, float top, float width, float height, float x, float y, float xscale,
-                          float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+void CSprite::DrawGeneral(int frame, float left, float top, float width, float height, float x, float y,
+                          float xscale, float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3,
+                          uint32_t c4, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
@@ -182,22 +186,25 @@ void CSprite::DrawGeneral(int frame, float left, float top, float width, float h
         const float r = std::sqrt(width * width + height * height) / 2 * std::fabs(m);
         if (!SpriteDraw_Visible(cx, cy, r)) return;
     }
-    const bool ok = HasPageEntries() ? GR_TPage_DrawGeneral(GetPageEntry(frame), left, top, width, height, x, y,
-                                                            xscale, yscale, a, c1, c2, c3, c4, alpha)
-                                     : GR_Texture_DrawGeneral(SpriteDraw_Texture(this, frame), left, top, width, height,
-                                                              x, y, xscale, yscale, a, c1, c2, c3, c4, alpha);
+    const bool ok = HasPageEntries()
+                        ? GR_TPage_DrawGeneral(GetPageEntry(frame), left, top, width, height, x, y, xscale,
+                                               yscale, a, c1, c2, c3, c4, alpha)
+                        : GR_Texture_DrawGeneral(SpriteDraw_Texture(this, frame), left, top, width, height, x,
+                                                 y, xscale, yscale, a, c1, c2, c3, c4, alpha);
     if (!ok) SpriteDraw_Failed(this);
 }
 
-void CSprite::DrawPos(int frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
-                      uint32_t colour, float alpha)
+void CSprite::DrawPos(int frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                      float y4, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap || !HasPageEntries()) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
-    if (!GR_TPage_DrawPos(GetPageEntry(frame), x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha)) SpriteDraw_Failed(this);
+    if (!GR_TPage_DrawPos(GetPageEntry(frame), x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
+        SpriteDraw_Failed(this);
 }
 
-void CSprite::DrawStretched(int frame, float x, float y, float width, float height, uint32_t colour, float alpha)
+void CSprite::DrawStretched(int frame, float x, float y, float width, float height, uint32_t colour,
+                            float alpha)
 {
     if (m_numFrames <= 0 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
@@ -207,14 +214,15 @@ void CSprite::DrawStretched(int frame, float x, float y, float width, float heig
         return;
     }
     if (m_kind != kSpriteKindBitmap) return;
-    const bool ok = HasPageEntries()
-                        ? GR_TPage_Draw(GetPageEntry(frame), 0, 0, x, y, xs, ys, 0, colour, alpha)
-                        : GR_Texture_Draw(SpriteDraw_Texture(this, frame), 0, 0, x, y, xs, ys, 0, colour, alpha);
+    const bool ok =
+        HasPageEntries()
+            ? GR_TPage_Draw(GetPageEntry(frame), 0, 0, x, y, xs, ys, 0, colour, alpha)
+            : GR_Texture_Draw(SpriteDraw_Texture(this, frame), 0, 0, x, y, xs, ys, 0, colour, alpha);
     if (!ok) SpriteDraw_Failed(this);
 }
 
-void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY, float left,
-                        float top, float width, float height, uint32_t colour, float alpha)
+void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale, bool tileX, bool tileY,
+                        float left, float top, float width, float height, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0) return;
     frame = SpriteDraw_Wrap(frame, m_numFrames);
@@ -224,10 +232,11 @@ void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale,
     }
     if (m_kind != kSpriteKindBitmap) return;
     const float ox = float(m_xorigin), oy = float(m_yorigin);
-    const bool ok = HasPageEntries() ? GR_TPage_DrawTiled(GetPageEntry(frame), ox, oy, x, y, xscale, yscale, tileX,
-                                                          tileY, left, top, width, height, colour, alpha)
-                                     : GR_Texture_DrawTiled(SpriteDraw_Texture(this, frame), ox, oy, x, y, xscale,
-                                                            yscale, tileX, tileY, left, top, width, height, colour, alpha);
+    const bool ok = HasPageEntries()
+                        ? GR_TPage_DrawTiled(GetPageEntry(frame), ox, oy, x, y, xscale, yscale, tileX, tileY,
+                                             left, top, width, height, colour, alpha)
+                        : GR_Texture_DrawTiled(SpriteDraw_Texture(this, frame), ox, oy, x, y, xscale, yscale,
+                                               tileX, tileY, left, top, width, height, colour, alpha);
     if (!ok) SpriteDraw_Failed(this);
 }
 
@@ -250,17 +259,18 @@ void Sprite_DrawExt(int32_t sprite, float image, float x, float y, float xscale,
 }
 
 void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscale, float yscale, bool tileX,
-                      bool tileY, float left, float top, float width, float height, uint32_t colour, float alpha)
+                      bool tileY, float left, float top, float width, float height, uint32_t colour,
+                      float alpha)
 {
     if (CSprite* s = Sprite_Data(sprite))
-        s->DrawTiled(Math_SaturateInt32(std::floor(image)), x, y, xscale, yscale, tileX, tileY, left, top, width,
-                     height, colour, alpha);
+        s->DrawTiled(Math_SaturateInt32(std::floor(image)), x, y, xscale, yscale, tileX, tileY, left, top,
+                     width, height, colour, alpha);
 }
 
 void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
                      float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (CSprite* s = Sprite_Data(sprite))
-        s->DrawPart(Math_SaturateInt32(std::floor(image)), left, top, width, height, x, y, xscale, yscale, colour,
-                    alpha);
+        s->DrawPart(Math_SaturateInt32(std::floor(image)), left, top, width, height, x, y, xscale, yscale,
+                    colour, alpha);
 }

@@ -77,8 +77,9 @@ int32_t SpriteMain_Downloaded(HTTP_REQ_CONTEXT* record, void* data, int32_t* asy
     CSprite* sprite = Sprite_Data(fetch->index);
     bool loaded = false;
     if (body && sprite) {
-        loaded = sprite->LoadFromImageBytes(body, size, fetch->frames, fetch->precise, fetch->transparent,
-                                            fetch->smooth, fetch->xorigin, fetch->yorigin, !fetch->transparent);
+        loaded =
+            sprite->LoadFromImageBytes(body, size, fetch->frames, fetch->precise, fetch->transparent,
+                                       fetch->smooth, fetch->xorigin, fetch->yorigin, !fetch->transparent);
         if (!loaded) g_debugConsole->Output("Failed to decode data in Sprite_Add %s\n", record->m_url);
         SpriteMain_Stamp(fetch->index);
         Resource_InvalidateSpriteBBoxes(fetch->index);
@@ -211,7 +212,8 @@ int Sprite_AddAlpha(const char* path, int frames, bool flag1, bool flag4, int xo
     const std::string file = Sprite_ResolvePath(path);
     if (file.empty()) return -1;
     const int index = SpriteMain_Grow();
-    if (!Sprite_Data(index)->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin, true)) {
+    if (!Sprite_Data(index)->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin,
+                                          true)) {
         // Kept on purpose: the name stays in the map under the dropped index, which the next
         // add takes again with the same name.
         TSpriteRegistry& r = SpriteMain_Registry();
@@ -238,20 +240,23 @@ bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool fl
     if (file.empty()) return false;
     std::unique_ptr<CSprite>& slot = r.sprites[size_t(index)];
     if (!slot) slot = std::make_unique<CSprite>();
-    const bool loaded = slot->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2);
+    const bool loaded =
+        slot->LoadFromFile(file.c_str(), frames, flag1, flag2, flag3, flag4, xorigin, yorigin, !flag2);
     SpriteMain_Stamp(index);
     r.byName[r.names[size_t(index)]] = index;
     return loaded;
 }
 
-bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin)
+bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin,
+                         int yorigin)
 {
     if (!SpriteMain_InRange(index)) return false;
     const std::string file = Sprite_ResolvePath(path);
     if (file.empty()) return false;
     std::unique_ptr<CSprite>& slot = SpriteMain_Registry().sprites[size_t(index)];
     if (!slot) slot = std::make_unique<CSprite>();
-    const bool loaded = slot->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin, true);
+    const bool loaded =
+        slot->LoadFromFile(file.c_str(), frames, flag1, true, false, flag4, xorigin, yorigin, true);
     SpriteMain_Stamp(index);
     return loaded;
 }

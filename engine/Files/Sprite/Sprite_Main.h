@@ -31,7 +31,8 @@ int Sprite_AddAlpha(const char* path, int frames, bool flag1, bool flag4, int xo
 // name; the load's result, false outside the registry or for a file that cannot be found.
 bool Sprite_Replace(int index, const char* path, int frames, bool flag1, bool flag2, bool flag3, bool flag4,
                     int xorigin, int yorigin);
-bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin, int yorigin);
+bool Sprite_ReplaceAlpha(int index, const char* path, int frames, bool flag1, bool flag4, int xorigin,
+                         int yorigin);
 // A new empty sprite named "__newsprite<index>"; its index.
 int Sprite_AddEmpty();
 // A copy of the source under a new index, or -1 for a source that does not exist.

@@ -20,8 +20,7 @@
 
 namespace {
 // The service's states: idle, waiting for the platform's answer, delivered, failed, resting.
-enum TAchievementState
-{
+enum TAchievementState {
     kAchievementIdle = 0,
     kAchievementWaiting = 1,
     kAchievementDelivered = 2,
@@ -151,7 +150,8 @@ bool AchievementQueue_Add(int32_t kind, const char* name, const uint8_t value[4]
 std::vector<TAchievementRequest> AchievementQueue_Snapshot()
 {
     MutexLock lock(Achievement_Lock());
-    return std::vector<TAchievementRequest>(Achievement_queue.requests.begin(), Achievement_queue.requests.end());
+    return std::vector<TAchievementRequest>(Achievement_queue.requests.begin(),
+                                            Achievement_queue.requests.end());
 }
 
 void AchievementQueue_Free()
@@ -168,34 +168,37 @@ void AchievementQueue_Process()
     TAchievementQueueState& q = Achievement_queue;
     if (!q.available || q.requests.empty()) return;
     switch (q.state) {
-    case kAchievementIdle: {
-        const TAchievementRequest& first = q.requests.front();
-        q.sending = true;
-        q.state = kAchievementWaiting;
-        if (Achievement_KnownKind(uint32_t(first.kind))) {
-            Achievement_Send(first);
-        } else {
-            Achievement_RemoveFirst();
-            Achievement_Rest();
+        case kAchievementIdle: {
+            const TAchievementRequest& first = q.requests.front();
+            q.sending = true;
+            q.state = kAchievementWaiting;
+            if (Achievement_KnownKind(uint32_t(first.kind))) {
+                Achievement_Send(first);
+            } else {
+                Achievement_RemoveFirst();
+                Achievement_Rest();
+            }
+            break;
         }
-        break;
-    }
-    case kAchievementDelivered:
-        Achievement_RemoveFirst();
-        q.state = kAchievementIdle;
-        break;
-    case kAchievementFailed:
-        Achievement_Rest();
-        if (q.sending) q.requests.splice(q.requests.end(), q.requests, q.requests.begin());
-        q.sending = false;
-        q.changed = true;
-        AchievementCache_Write();
-        break;
-    case kAchievementResting:
-        if (q.pause > 0) --q.pause;
-        else q.state = kAchievementIdle;
-        break;
-    default: break;  // waiting for the answer
+        case kAchievementDelivered:
+            Achievement_RemoveFirst();
+            q.state = kAchievementIdle;
+            break;
+        case kAchievementFailed:
+            Achievement_Rest();
+            if (q.sending) q.requests.splice(q.requests.end(), q.requests, q.requests.begin());
+            q.sending = false;
+            q.changed = true;
+            AchievementCache_Write();
+            break;
+        case kAchievementResting:
+            if (q.pause > 0)
+                --q.pause;
+            else
+                q.state = kAchievementIdle;
+            break;
+        default:
+            break;  // waiting for the answer
     }
 }
 
@@ -211,7 +214,8 @@ std::string AchievementCache_Encode(const std::vector<TAchievementRequest>& reco
     std::string block;
     for (const TAchievementRequest& r : records) {
         const uint32_t kind = uint32_t(r.kind);
-        const char word[4] = {char(kind & 0xFF), char(kind >> 8 & 0xFF), char(kind >> 16 & 0xFF), char(kind >> 24)};
+        const char word[4] = {char(kind & 0xFF), char(kind >> 8 & 0xFF), char(kind >> 16 & 0xFF),
+                              char(kind >> 24)};
         block.append(word, 4);
         block.append(r.name.c_str(), Achievement_RecordSize(r) - 8);
         block.append(reinterpret_cast<const char*>(r.value), 4);
@@ -256,7 +260,8 @@ void AchievementCache_Load()
     const bool ok = AchievementCache_Parse(reinterpret_cast<const uint8_t*>(data), size, records);
     MemoryManager::Free(data);
     if (!ok) {
-        g_debugConsole->Output("The achievement cache \"%s\" is damaged and was ignored\n", kAchievementCacheFile);
+        g_debugConsole->Output("The achievement cache \"%s\" is damaged and was ignored\n",
+                               kAchievementCacheFile);
         return;
     }
     TAchievementQueueState& q = Achievement_queue;
@@ -306,13 +311,13 @@ int32_t CloudAsync_MakeMap(const TCloudResult& record)
     const int32_t offset = std::clamp(record.offset, 0, size);
     const std::string description(record.buffer ? record.buffer : "", size_t(offset));
     const std::string text(record.buffer ? record.buffer + offset : "", size_t(size - offset));
-    g_debugConsole->Output("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %s.\n", record.size,
-                           record.offset, (description + text).c_str());
+    g_debugConsole->Output("CloudFuncAsync. nDownloadBufferSize: %d. nDownloadOffset: %d. Buffer: %s.\n",
+                           record.size, record.offset, (description + text).c_str());
     const bool failed = record.status < 0, done = record.status == 0;
-    return DS_CreateMapWithEntries(
-        5, "id", double(record.id), nullptr, "errorString", 0.0, failed ? text.c_str() : nullptr, "resultString", 0.0,
-        done ? text.c_str() : nullptr, "status", double(record.status), nullptr, "description", 0.0,
-        failed ? nullptr : description.c_str());
+    return DS_CreateMapWithEntries(5, "id", double(record.id), nullptr, "errorString", 0.0,
+                                   failed ? text.c_str() : nullptr, "resultString", 0.0,
+                                   done ? text.c_str() : nullptr, "status", double(record.status), nullptr,
+                                   "description", 0.0, failed ? nullptr : description.c_str());
 }
 
 int32_t CloudAsync_OnResult(const TCloudResult& record)
@@ -345,7 +350,8 @@ void ScriptCallbackQueue_Process()
         CValueHolder result;
         if (!Script_Perform(call.script, nullptr, nullptr, int(args.size()), result.Get(), args.data()) &&
             Script_Exists(call.script))
-            Error_ReportFatal(g_errorLastText && g_errorLastText->m_text ? g_errorLastText->m_text : "", false);
+            Error_ReportFatal(g_errorLastText && g_errorLastText->m_text ? g_errorLastText->m_text : "",
+                              false);
         for (RValue& a : args) RValue_Free(&a);
     }
 }

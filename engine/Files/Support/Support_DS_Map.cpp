@@ -222,8 +222,9 @@ CDS_Map::Node* CDS_Map::AllocNode()
     if (!m_blocks || m_blocks->used == m_blocks->capacity) {
         const int32_t capacity =
             m_blocks ? std::min(m_blocks->capacity * 2, kDSMap_MaxBlockNodes) : kDSMap_FirstBlockNodes;
-        auto* block = static_cast<NodeBlock*>(MemoryManager::Alloc(
-            sizeof(NodeBlock) + sizeof(Node) * size_t(capacity), "Files/Support/Support_DS_Map", __LINE__, false));
+        auto* block =
+            static_cast<NodeBlock*>(MemoryManager::Alloc(sizeof(NodeBlock) + sizeof(Node) * size_t(capacity),
+                                                         "Files/Support/Support_DS_Map", __LINE__, false));
         block->next = m_blocks;
         block->capacity = capacity;
         block->used = 0;
@@ -356,7 +357,8 @@ void CDS_Map::FreeAll(bool followMarks)
     // looked through first, in memory order, so a map without any is not walked by its chains.
     bool marked = false;
     for (NodeBlock* b = m_blocks; b && followMarks && !marked; b = b->next)
-        for (int32_t i = 0; i < b->used && !marked; ++i) marked = (b->Nodes()[i].value.m_kind & kDSMarkBits) != 0;
+        for (int32_t i = 0; i < b->used && !marked; ++i)
+            marked = (b->Nodes()[i].value.m_kind & kDSMarkBits) != 0;
     if (marked) {
         for (Node* n = FindFirst(); n; n = NextNode(n)) {
             if (!(n->value.m_kind & kDSMarkBits)) continue;

@@ -58,7 +58,7 @@ struct TDesktopAlias
     const char* locale;
     const char* code;
 };
-const TDesktopAlias kDesktop_Aliases[] = {{"nb", "no"}, {"nn", "no"}, {"km", "kh"}, {"sr", "hr"},
+const TDesktopAlias kDesktop_Aliases[] = {{"nb", "no"}, {"nn", "no"},  {"km", "kh"}, {"sr", "hr"},
                                           {"bs", "hr"}, {"tl", "fil"}, {"iw", "he"}, {"in", "id"}};
 
 // The locale the messages are shown in: "de_DE.UTF-8", or empty.
@@ -86,13 +86,15 @@ bool Desktop_EndsWith(const std::string& text, const char* tail)
 // A document of the program folder that may be opened: its full path, or empty.
 std::string Desktop_ProgramDocument(const std::string& name, const char*& why)
 {
-    if (!(Desktop_EndsWith(name, ".txt") || Desktop_EndsWith(name, ".html") || Desktop_EndsWith(name, ".pdf"))) {
+    if (!(Desktop_EndsWith(name, ".txt") || Desktop_EndsWith(name, ".html") ||
+          Desktop_EndsWith(name, ".pdf"))) {
         why = "OpenURL: Only web addresses and program-folder documents can be opened.\n";
         return std::string();
     }
     const std::string path = LoadSave_MakeBundlePath(name);
     const std::string program = Folders_FullPath(Runner_GetGameDirectory() + "/");
-    const std::string save = Runner_GetSavePrePend().empty() ? std::string() : Folders_FullPath(Runner_GetSavePrePend());
+    const std::string save =
+        Runner_GetSavePrePend().empty() ? std::string() : Folders_FullPath(Runner_GetSavePrePend());
     const auto under = [](const std::string& p, const std::string& root) {
         return !root.empty() && p.compare(0, root.size(), root) == 0;
     };
@@ -133,7 +135,8 @@ std::string Platform_GetRegion()
 int32_t Platform_GetOSVersion()
 {
     int major = 0, minor = 0;
-    if (!Process_KernelVersion(major, minor) || major < 0 || minor < 0 || major > 32767 || minor > 65535) return -1;
+    if (!Process_KernelVersion(major, minor) || major < 0 || minor < 0 || major > 32767 || minor > 65535)
+        return -1;
     return int32_t(major) * 65536 + minor;
 }
 
@@ -226,9 +229,10 @@ int32_t Platform_GetVideoAdapterInfo()
     // The device keeps no vendor, device or memory figures to give; they read as 0.
     const int32_t id = DS_CreateMapWithEntries(
         8, "video_adapter_description", 0.0, name.c_str(), "video_adapter_vendorid", 0.0, nullptr,
-        "video_adapter_deviceid", 0.0, nullptr, "video_adapter_subsysid", 0.0, nullptr, "video_adapter_revision", 0.0,
-        nullptr, "video_adapter_dedicatedvideomemory", 0.0, nullptr, "video_adapter_dedicatedsystemmemory", 0.0,
-        nullptr, "video_adapter_sharedsystemmemory", 0.0, nullptr);
+        "video_adapter_deviceid", 0.0, nullptr, "video_adapter_subsysid", 0.0, nullptr,
+        "video_adapter_revision", 0.0, nullptr, "video_adapter_dedicatedvideomemory", 0.0, nullptr,
+        "video_adapter_dedicatedsystemmemory", 0.0, nullptr, "video_adapter_sharedsystemmemory", 0.0,
+        nullptr);
     if (CDS_Map* map = DS_GetMap(id)) {
         // No device object is handed to scripts on this platform.
         Desktop_AddNullPointer(map, "video_d3d11_device");
@@ -257,13 +261,19 @@ void Zuvo_WindowToGUI(float x, float y, float& guiX, float& guiY)
 int Platform_PriorityNiceness(int level)
 {
     switch (level) {
-    case -3: return 19;
-    case -2: return 10;
-    case -1: return 5;
-    case 1: return -5;
-    // The top level is the second one: real-time scheduling could starve the machine.
-    case 2:
-    case 3: return -10;
-    default: return 0;
+        case -3:
+            return 19;
+        case -2:
+            return 10;
+        case -1:
+            return 5;
+        case 1:
+            return -5;
+        // The top level is the second one: real-time scheduling could starve the machine.
+        case 2:
+        case 3:
+            return -10;
+        default:
+            return 0;
     }
 }

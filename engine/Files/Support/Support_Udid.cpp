@@ -17,7 +17,8 @@ std::string SupportUdid_FirstLine(const char* path)
     std::fclose(f);
     if (!read) return std::string();
     std::string id(line);
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ' || id.back() == '\t')) id.pop_back();
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ' || id.back() == '\t'))
+        id.pop_back();
     size_t start = 0;
     while (start < id.size() && (id[start] == ' ' || id[start] == '\t')) ++start;
     return id.substr(start);

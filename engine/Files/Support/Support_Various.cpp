@@ -67,8 +67,10 @@ int32_t CSV_CountFields(const char* line)
                 continue;
             }
         } else if (*p == '"') {
-            if (quoted && (p[1] == ',' || p[1] == 0)) quoted = false;
-            else if (p == line || afterComma) quoted = true;
+            if (quoted && (p[1] == ',' || p[1] == 0))
+                quoted = false;
+            else if (p == line || afterComma)
+                quoted = true;
         }
         afterComma = false;
     }
@@ -104,10 +106,14 @@ bool CSV_FillGrid(const std::vector<char*>& lines, int32_t gridId)
                 continue;
             }
             if (*p == '"') {
-                if (quoted && (p[1] == ',' || p[1] == 0)) quoted = false;
-                else if (p == line || afterComma) quoted = true;
-                else if (pending) field += '"', pending = false;
-                else pending = true;
+                if (quoted && (p[1] == ',' || p[1] == 0))
+                    quoted = false;
+                else if (p == line || afterComma)
+                    quoted = true;
+                else if (pending)
+                    field += '"', pending = false;
+                else
+                    pending = true;
             } else {
                 field += *p;
             }
@@ -123,8 +129,10 @@ int32_t CSV_LoadToGrid(const char* name)
     if (!name) return -1;
     size_t size = 0;
     char* text = nullptr;
-    if (LoadSave_SaveFileExists(name)) text = LoadSave_ReadSaveFile(name, &size);
-    else if (LoadSave_BundleFileExists(name)) text = LoadSave_ReadBundleFile(name, &size);
+    if (LoadSave_SaveFileExists(name))
+        text = LoadSave_ReadSaveFile(name, &size);
+    else if (LoadSave_BundleFileExists(name))
+        text = LoadSave_ReadBundleFile(name, &size);
     if (!text) return -1;
     // A zero byte inside ends the text, as for any other text read whole.
     const int32_t count = CSV_CountLines(text);

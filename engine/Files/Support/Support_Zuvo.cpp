@@ -33,13 +33,17 @@ class CZuvoDigest
 public:
     explicit CZuvoDigest(TZuvoDigest kind) : m_kind(kind)
     {
-        if (kind == TZuvoDigest::MD5) MD5_Init(&m_md5);
-        else SHA1_Reset(&m_sha1);
+        if (kind == TZuvoDigest::MD5)
+            MD5_Init(&m_md5);
+        else
+            SHA1_Reset(&m_sha1);
     }
     void Feed(const void* data, size_t count)
     {
-        if (m_kind == TZuvoDigest::MD5) MD5_Update(&m_md5, data, count);
-        else SHA1_Input(&m_sha1, data, count);
+        if (m_kind == TZuvoDigest::MD5)
+            MD5_Update(&m_md5, data, count);
+        else
+            SHA1_Input(&m_sha1, data, count);
     }
     std::string Finish()
     {
@@ -60,7 +64,8 @@ private:
 bool Zuvo_StartsWithNoCase(const char* text, const char* head)
 {
     for (; *head; ++text, ++head)
-        if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*head)))
+        if (std::tolower(static_cast<unsigned char>(*text)) !=
+            std::tolower(static_cast<unsigned char>(*head)))
             return false;
     return true;
 }
@@ -69,7 +74,8 @@ bool Zuvo_StartsWithNoCase(const char* text, const char* head)
 int32_t Zuvo_AddClamped(int32_t a, int32_t b)
 {
     const int64_t sum = int64_t(a) + int64_t(b);
-    return int32_t(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 }  // namespace
 
@@ -86,9 +92,10 @@ int32_t Zuvo_OpenURL(const char* url)
         // Files of the save area are never handed to the desktop: OpenURL opens only the
         // program folder's documents, and refuses the rest with its own report.
         if (!LoadSave_SaveFileExists(url) && !LoadSave_BundleFileExists(url)) {
-            Error_ReportFatal("Protocol missing from URL. Should start with http, https, mailto etc or reference a "
-                              "saved or included file.",
-                              false);
+            Error_ReportFatal(
+                "Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+                "saved or included file.",
+                false);
             return 0;
         }
         return OpenURL(url);
@@ -218,9 +225,15 @@ void Zuvo_ChangeVirtualKey(int64_t handle, TZuvoKeyChange change)
     TVirtualButton* b = IO_GetVirtualButton(int(slot));
     if (!b) return;
     switch (change) {
-    case TZuvoKeyChange::Delete: b->flags = 0; break;
-    case TZuvoKeyChange::Show: b->flags = int16_t(b->flags | 2); break;
-    case TZuvoKeyChange::Hide: b->flags = int16_t(b->flags & ~2); break;
+        case TZuvoKeyChange::Delete:
+            b->flags = 0;
+            break;
+        case TZuvoKeyChange::Show:
+            b->flags = int16_t(b->flags | 2);
+            break;
+        case TZuvoKeyChange::Hide:
+            b->flags = int16_t(b->flags & ~2);
+            break;
     }
 }
 

@@ -23,11 +23,7 @@ int32_t Zuvo_GetOSType();
 int32_t Zuvo_OpenURL(const char* url);
 
 // The digests the built-ins answer with, in lower-case hexadecimal.
-enum class TZuvoDigest
-{
-    MD5,
-    SHA1
-};
+enum class TZuvoDigest { MD5, SHA1 };
 // Of the UTF-8 bytes of text (up to its terminator), or with utf16 of its UTF-16 code units,
 // each least significant byte first: a code point at or above 0x10000 feeds its surrogate
 // pair, and a malformed sequence feeds U+FFFD. A null text counts as empty.
@@ -53,12 +49,7 @@ int32_t Zuvo_GetGUIHeight();
 int32_t Zuvo_AddVirtualKey(int32_t x, int32_t y, int32_t width, int32_t height, int32_t key);
 // virtual_key_delete, _show and _hide by handle; a handle outside the table reports
 // "Illegal virtual key handle" (non-fatal) and changes nothing.
-enum class TZuvoKeyChange
-{
-    Delete,
-    Show,
-    Hide
-};
+enum class TZuvoKeyChange { Delete, Show, Hide };
 void Zuvo_ChangeVirtualKey(int64_t handle, TZuvoKeyChange change);
 
 // zvg_player_run: the next pass of the runner runs game (the program folder's file when only

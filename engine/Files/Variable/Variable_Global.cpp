@@ -188,8 +188,9 @@ bool VariableGlobal_GetTransitionKind(CInstance*, int32_t, RValue* out)
 bool VariableGlobal_SetTransitionKind(CInstance*, int32_t, RValue* v)
 {
     g_common.roomTransition = VarValue_Rounded(v);
-    g_debugConsole->Output("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
-                           "SV_TransitionKind() .\n");
+    g_debugConsole->Output(
+        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+        "SV_TransitionKind() .\n");
     g_common.roomTransition = 0;
     return true;
 }
@@ -270,8 +271,8 @@ bool VariableGlobal_GetProgramDirectory(CInstance*, int32_t, RValue* out)
 {
     const std::string& exe = Runner_GetExePath();
     const size_t cut = exe.find_last_of("/\\");
-    return VariableGlobal_String(out,
-                                 Variable_FolderValue(cut == std::string::npos ? "" : exe.substr(0, cut)).c_str());
+    return VariableGlobal_String(
+        out, Variable_FolderValue(cut == std::string::npos ? "" : exe.substr(0, cut)).c_str());
 }
 
 // ---- instances of the room ----
@@ -609,8 +610,10 @@ void Variable_BuiltIn_RegisterGlobals()
     Variable_BuiltIn_Add("room", VariableGlobal_GetRoom, VariableGlobal_SetRoom);
     Variable_BuiltIn_Add("room_first", VariableGlobal_GetRoomFirst, nullptr);
     Variable_BuiltIn_Add("room_last", VariableGlobal_GetRoomLast, nullptr);
-    Variable_BuiltIn_Add("transition_kind", VariableGlobal_GetTransitionKind, VariableGlobal_SetTransitionKind);
-    Variable_BuiltIn_Add("transition_steps", VariableGlobal_GetTransitionSteps, VariableGlobal_SetTransitionSteps);
+    Variable_BuiltIn_Add("transition_kind", VariableGlobal_GetTransitionKind,
+                         VariableGlobal_SetTransitionKind);
+    Variable_BuiltIn_Add("transition_steps", VariableGlobal_GetTransitionSteps,
+                         VariableGlobal_SetTransitionSteps);
     Variable_BuiltIn_Add("score", VariableGlobal_GetScore, VariableGlobal_SetScore);
     Variable_BuiltIn_Add("lives", VariableGlobal_GetLives, VariableGlobal_SetLives);
     Variable_BuiltIn_Add("health", VariableGlobal_GetHealth, VariableGlobal_SetHealth);
@@ -628,12 +631,15 @@ void Variable_BuiltIn_RegisterGlobals()
     Variable_BuiltIn_Add("mouse_x", VariableGlobal_GetMouseX, nullptr);
     Variable_BuiltIn_Add("mouse_y", VariableGlobal_GetMouseY, nullptr);
     Variable_BuiltIn_Add("mouse_button", VariableGlobal_GetMouseButton, VariableGlobal_SetMouseButton);
-    Variable_BuiltIn_Add("mouse_lastbutton", VariableGlobal_GetMouseLastButton, VariableGlobal_SetMouseLastButton);
+    Variable_BuiltIn_Add("mouse_lastbutton", VariableGlobal_GetMouseLastButton,
+                         VariableGlobal_SetMouseLastButton);
     Variable_BuiltIn_Add("keyboard_key", VariableGlobal_GetKeyboardKey, VariableGlobal_SetKeyboardKey);
-    Variable_BuiltIn_Add("keyboard_lastkey", VariableGlobal_GetKeyboardLastKey, VariableGlobal_SetKeyboardLastKey);
+    Variable_BuiltIn_Add("keyboard_lastkey", VariableGlobal_GetKeyboardLastKey,
+                         VariableGlobal_SetKeyboardLastKey);
     Variable_BuiltIn_Add("keyboard_lastchar", VariableGlobal_GetKeyboardLastChar,
                          VariableGlobal_SetKeyboardLastChar);
-    Variable_BuiltIn_Add("keyboard_string", VariableGlobal_GetKeyboardString, VariableGlobal_SetKeyboardString);
+    Variable_BuiltIn_Add("keyboard_string", VariableGlobal_GetKeyboardString,
+                         VariableGlobal_SetKeyboardString);
     Variable_BuiltIn_Add("cursor_sprite", VariableGlobal_GetCursorSprite, VariableGlobal_SetCursorSprite);
     Variable_BuiltIn_Add("show_score", VariableGlobal_GetShowScore, VariableGlobal_SetShowScore);
     Variable_BuiltIn_Add("show_lives", VariableGlobal_GetShowLives, VariableGlobal_SetShowLives);
@@ -659,6 +665,7 @@ void Variable_BuiltIn_RegisterGlobals()
     Variable_BuiltIn_Add("error_occurred", VariableGlobal_GetErrorOccurred, VariableGlobal_SetErrorOccurred);
     Variable_BuiltIn_Add("error_last", VariableGlobal_GetErrorLast, VariableGlobal_SetErrorLast);
     Variable_BuiltIn_Add("application_surface", VariableGlobal_GetApplicationSurface, nullptr);
-    Variable_BuiltIn_Add("font_texture_page_size", VariableGlobal_GetFontPageSize, VariableGlobal_SetFontPageSize);
+    Variable_BuiltIn_Add("font_texture_page_size", VariableGlobal_GetFontPageSize,
+                         VariableGlobal_SetFontPageSize);
     Zuvo_RegisterVariables();
 }

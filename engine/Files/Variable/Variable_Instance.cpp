@@ -42,15 +42,15 @@ bool VariableInstance_SetY(CInstance* self, int32_t, RValue* v)
 }
 
 // The variables that only store a float field of the instance.
-#define VARIABLE_INSTANCE_FLOAT_FIELD(name, field)                                                             \
-    bool VariableInstance_Get_##name(CInstance* self, int32_t, RValue* out)                                  \
-    {                                                                                                          \
-        return VarValue_Real(out, self->field);                                                                \
-    }                                                                                                          \
-    bool VariableInstance_Set_##name(CInstance* self, int32_t, RValue* v)                                    \
-    {                                                                                                          \
-        self->field = VarValue_Float(v);                                                                       \
-        return true;                                                                                           \
+#define VARIABLE_INSTANCE_FLOAT_FIELD(name, field)                          \
+    bool VariableInstance_Get_##name(CInstance* self, int32_t, RValue* out) \
+    {                                                                       \
+        return VarValue_Real(out, self->field);                             \
+    }                                                                       \
+    bool VariableInstance_Set_##name(CInstance* self, int32_t, RValue* v)   \
+    {                                                                       \
+        self->field = VarValue_Float(v);                                    \
+        return true;                                                        \
     }
 VARIABLE_INSTANCE_FLOAT_FIELD(xprevious, m_xprevious)
 VARIABLE_INSTANCE_FLOAT_FIELD(yprevious, m_yprevious)
@@ -123,7 +123,8 @@ bool VariableInstance_GetAlarm(CInstance* self, int32_t index, RValue* out)
 bool VariableInstance_SetAlarm(CInstance* self, int32_t index, RValue* v)
 {
     const double floored = std::floor(static_cast<double>(VarValue_Float(v)));
-    const int32_t steps = (floored >= -2147483648.0 && floored <= 2147483647.0) ? int32_t(floored) : INT32_MIN;
+    const int32_t steps =
+        (floored >= -2147483648.0 && floored <= 2147483647.0) ? int32_t(floored) : INT32_MIN;
     self->SetAlarm(VariableInstance_AlarmIndex(index), steps);
     return true;
 }
@@ -144,7 +145,8 @@ bool VariableInstance_SetSolid(CInstance* self, int32_t, RValue* v)
     self->m_instanceFlags &= ~kInstanceFlagSolid;
     // The tree keeps instances that queries or collision events still need.
     const CObject* object = self->m_object ? self->m_object : Object_Find(self->m_objectIndex);
-    const bool tracked = object && (object->m_flags & (kObjectFlagHasCollision | kVariableInstance_ObjectKeptInTree));
+    const bool tracked =
+        object && (object->m_flags & (kObjectFlagHasCollision | kVariableInstance_ObjectKeptInTree));
     if (!Collision_AllObjectsTracked() && !tracked) Collision_RemoveInstance(self);
     return true;
 }
@@ -154,8 +156,10 @@ bool VariableInstance_GetVisible(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetVisible(CInstance* self, int32_t, RValue* v)
 {
-    if (VarValue_Nonzero(v)) self->m_instanceFlags |= kInstanceFlagVisible;
-    else self->m_instanceFlags &= ~kInstanceFlagVisible;
+    if (VarValue_Nonzero(v))
+        self->m_instanceFlags |= kInstanceFlagVisible;
+    else
+        self->m_instanceFlags &= ~kInstanceFlagVisible;
     return true;
 }
 bool VariableInstance_GetPersistent(CInstance* self, int32_t, RValue* out)
@@ -164,8 +168,10 @@ bool VariableInstance_GetPersistent(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetPersistent(CInstance* self, int32_t, RValue* v)
 {
-    if (VarValue_Nonzero(v)) self->m_instanceFlags |= kInstanceFlagPersistent;
-    else self->m_instanceFlags &= ~kInstanceFlagPersistent;
+    if (VarValue_Nonzero(v))
+        self->m_instanceFlags |= kInstanceFlagPersistent;
+    else
+        self->m_instanceFlags &= ~kInstanceFlagPersistent;
     return true;
 }
 bool VariableInstance_GetDepth(CInstance* self, int32_t, RValue* out)
@@ -296,8 +302,10 @@ void VariableInstance_UpdateUntransformed(CInstance* self)
 {
     const bool plain = self->m_imageXScale == 1 && self->m_imageYScale == 1 && self->m_imageAngle == 0 &&
                        self->m_imageBlend == 0xFFFFFF && self->m_imageAlpha == 1;
-    if (plain) self->m_instanceFlags |= kInstanceFlagUntransformed;
-    else self->m_instanceFlags &= ~kInstanceFlagUntransformed;
+    if (plain)
+        self->m_instanceFlags |= kInstanceFlagUntransformed;
+    else
+        self->m_instanceFlags &= ~kInstanceFlagUntransformed;
 }
 bool VariableInstance_GetImageAlpha(CInstance* self, int32_t, RValue* out)
 {
@@ -432,8 +440,10 @@ bool VariableInstance_GetTimelineRunning(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetTimelineRunning(CInstance* self, int32_t, RValue* v)
 {
-    if (VarValue_Flag(v)) self->m_instanceFlags |= kInstanceFlagTimelineRunning;
-    else self->m_instanceFlags &= ~kInstanceFlagTimelineRunning;
+    if (VarValue_Flag(v))
+        self->m_instanceFlags |= kInstanceFlagTimelineRunning;
+    else
+        self->m_instanceFlags &= ~kInstanceFlagTimelineRunning;
     return true;
 }
 bool VariableInstance_GetTimelineLoop(CInstance* self, int32_t, RValue* out)
@@ -442,8 +452,10 @@ bool VariableInstance_GetTimelineLoop(CInstance* self, int32_t, RValue* out)
 }
 bool VariableInstance_SetTimelineLoop(CInstance* self, int32_t, RValue* v)
 {
-    if (VarValue_Flag(v)) self->m_instanceFlags |= kInstanceFlagTimelineLoops;
-    else self->m_instanceFlags &= ~kInstanceFlagTimelineLoops;
+    if (VarValue_Flag(v))
+        self->m_instanceFlags |= kInstanceFlagTimelineLoops;
+    else
+        self->m_instanceFlags &= ~kInstanceFlagTimelineLoops;
     return true;
 }
 
@@ -540,11 +552,14 @@ void Variable_BuiltIn_RegisterInstance()
     Variable_BuiltIn_Add("path_scale", VariableInstance_GetPathScale, VariableInstance_SetPathScale);
     Variable_BuiltIn_Add("path_orientation", VariableInstance_GetPathOrientation,
                          VariableInstance_SetPathOrientation);
-    Variable_BuiltIn_Add("path_endaction", VariableInstance_GetPathEndAction, VariableInstance_SetPathEndAction);
-    Variable_BuiltIn_Add("timeline_index", VariableInstance_GetTimelineIndex, VariableInstance_SetTimelineIndex);
+    Variable_BuiltIn_Add("path_endaction", VariableInstance_GetPathEndAction,
+                         VariableInstance_SetPathEndAction);
+    Variable_BuiltIn_Add("timeline_index", VariableInstance_GetTimelineIndex,
+                         VariableInstance_SetTimelineIndex);
     Variable_BuiltIn_Add("timeline_position", VariableInstance_GetTimelinePosition,
                          VariableInstance_SetTimelinePosition);
-    Variable_BuiltIn_Add("timeline_speed", VariableInstance_GetTimelineSpeed, VariableInstance_SetTimelineSpeed);
+    Variable_BuiltIn_Add("timeline_speed", VariableInstance_GetTimelineSpeed,
+                         VariableInstance_SetTimelineSpeed);
     Variable_BuiltIn_Add("timeline_running", VariableInstance_GetTimelineRunning,
                          VariableInstance_SetTimelineRunning);
     Variable_BuiltIn_Add("timeline_loop", VariableInstance_GetTimelineLoop, VariableInstance_SetTimelineLoop);

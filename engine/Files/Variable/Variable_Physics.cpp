@@ -52,9 +52,10 @@ CPhysicsObject* VariablePhysics_BodyToWrite(CInstance* self, bool needsWorld)
     if (!self->m_physicsObject) {
         const char* name = Instance_ObjectName(self->m_objectIndex);
         if (!name) name = "<undefined>";
-        Runtime_Error("Can not set the physics property for object \"%s\", as physics have not been enabled "
-                      "for this object.",
-                      name);
+        Runtime_Error(
+            "Can not set the physics property for object \"%s\", as physics have not been enabled "
+            "for this object.",
+            name);
         return nullptr;
     }
     return self->m_physicsObject;
@@ -129,8 +130,10 @@ bool VariablePhysics_SetVelocity(CInstance* self, RValue* v, bool isX, double pe
     CPhysicsObject* b = VariablePhysics_BodyToWrite(self, true);
     if (!b) return false;
     const float value = static_cast<float>(VarValue_Float(v) * VariablePhysics_Scale() * perStep);
-    if (isX) b->SetLinearVelocity(value, b->GetLinearVelocityY());
-    else b->SetLinearVelocity(b->GetLinearVelocityX(), value);
+    if (isX)
+        b->SetLinearVelocity(value, b->GetLinearVelocityY());
+    else
+        b->SetLinearVelocity(b->GetLinearVelocityX(), value);
     return true;
 }
 bool VariablePhysics_SetVelocityX(CInstance* self, int32_t, RValue* v)
@@ -327,9 +330,11 @@ void Variable_Physics_Register()
     Variable_BuiltIn_Add("phy_speed_y", VariablePhysics_GetSpeedY, VariablePhysics_SetSpeedY);
     Variable_BuiltIn_Add("phy_angular_damping", VariablePhysics_GetAngularDamping,
                          VariablePhysics_SetAngularDamping);
-    Variable_BuiltIn_Add("phy_linear_damping", VariablePhysics_GetLinearDamping, VariablePhysics_SetLinearDamping);
+    Variable_BuiltIn_Add("phy_linear_damping", VariablePhysics_GetLinearDamping,
+                         VariablePhysics_SetLinearDamping);
     Variable_BuiltIn_Add("phy_bullet", VariablePhysics_GetBullet, VariablePhysics_SetBullet);
-    Variable_BuiltIn_Add("phy_fixed_rotation", VariablePhysics_GetFixedRotation, VariablePhysics_SetFixedRotation);
+    Variable_BuiltIn_Add("phy_fixed_rotation", VariablePhysics_GetFixedRotation,
+                         VariablePhysics_SetFixedRotation);
     Variable_BuiltIn_Add("phy_active", VariablePhysics_GetActive, VariablePhysics_SetActive);
     Variable_BuiltIn_Add("phy_mass", VariablePhysics_GetMass, nullptr);
     Variable_BuiltIn_Add("phy_inertia", VariablePhysics_GetInertia, nullptr);

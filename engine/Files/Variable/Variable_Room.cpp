@@ -142,7 +142,8 @@ bool VariableRoom_GetBackground(CInstance*, int32_t index, RValue* out)
 template <auto Member>
 bool VariableRoom_SetBackground(CInstance*, int32_t index, RValue* v)
 {
-    if (CRoom* room = Room_Current()) VariableRoom_Store(room->m_backgrounds[VariableRoom_Slot(index)].*Member, v);
+    if (CRoom* room = Room_Current())
+        VariableRoom_Store(room->m_backgrounds[VariableRoom_Slot(index)].*Member, v);
     return true;
 }
 // The size of the background image the record shows, or 0.
@@ -209,8 +210,10 @@ void Variable_Room_Register()
                          VariableRoom_SetBackground<&B::foreground>);
     Variable_BuiltIn_Add("background_index", VariableRoom_GetBackground<&B::index>,
                          VariableRoom_SetBackground<&B::index>);
-    Variable_BuiltIn_Add("background_x", VariableRoom_GetBackground<&B::x>, VariableRoom_SetBackground<&B::x>);
-    Variable_BuiltIn_Add("background_y", VariableRoom_GetBackground<&B::y>, VariableRoom_SetBackground<&B::y>);
+    Variable_BuiltIn_Add("background_x", VariableRoom_GetBackground<&B::x>,
+                         VariableRoom_SetBackground<&B::x>);
+    Variable_BuiltIn_Add("background_y", VariableRoom_GetBackground<&B::y>,
+                         VariableRoom_SetBackground<&B::y>);
     Variable_BuiltIn_Add("background_width", VariableRoom_GetBackgroundWidth, nullptr);
     Variable_BuiltIn_Add("background_height", VariableRoom_GetBackgroundHeight, nullptr);
     Variable_BuiltIn_Add("background_htiled", VariableRoom_GetBackground<&B::tileH>,
@@ -232,24 +235,36 @@ void Variable_Room_Register()
     using V = TRoomView;
     Variable_BuiltIn_Add("view_enabled", VariableRoom_GetViewsEnabled, VariableRoom_SetViewsEnabled);
     Variable_BuiltIn_Add("view_current", VariableRoom_GetViewCurrent, nullptr);
-    Variable_BuiltIn_Add("view_visible", VariableRoom_GetView<&V::visible>, VariableRoom_SetView<&V::visible, false>);
+    Variable_BuiltIn_Add("view_visible", VariableRoom_GetView<&V::visible>,
+                         VariableRoom_SetView<&V::visible, false>);
     Variable_BuiltIn_Add("view_xview", VariableRoom_GetView<&V::x>, VariableRoom_SetView<&V::x, true>);
     Variable_BuiltIn_Add("view_yview", VariableRoom_GetView<&V::y>, VariableRoom_SetView<&V::y, true>);
-    Variable_BuiltIn_Add("view_wview", VariableRoom_GetView<&V::width>, VariableRoom_SetView<&V::width, true>);
-    Variable_BuiltIn_Add("view_hview", VariableRoom_GetView<&V::height>, VariableRoom_SetView<&V::height, true>);
-    Variable_BuiltIn_Add("view_xport", VariableRoom_GetView<&V::portX>, VariableRoom_SetView<&V::portX, true>);
-    Variable_BuiltIn_Add("view_yport", VariableRoom_GetView<&V::portY>, VariableRoom_SetView<&V::portY, true>);
+    Variable_BuiltIn_Add("view_wview", VariableRoom_GetView<&V::width>,
+                         VariableRoom_SetView<&V::width, true>);
+    Variable_BuiltIn_Add("view_hview", VariableRoom_GetView<&V::height>,
+                         VariableRoom_SetView<&V::height, true>);
+    Variable_BuiltIn_Add("view_xport", VariableRoom_GetView<&V::portX>,
+                         VariableRoom_SetView<&V::portX, true>);
+    Variable_BuiltIn_Add("view_yport", VariableRoom_GetView<&V::portY>,
+                         VariableRoom_SetView<&V::portY, true>);
     Variable_BuiltIn_Add("view_wport", VariableRoom_GetView<&V::portWidth>,
                          VariableRoom_SetView<&V::portWidth, true>);
     Variable_BuiltIn_Add("view_hport", VariableRoom_GetView<&V::portHeight>,
                          VariableRoom_SetView<&V::portHeight, true>);
-    Variable_BuiltIn_Add("view_angle", VariableRoom_GetView<&V::angle>, VariableRoom_SetView<&V::angle, true>);
-    Variable_BuiltIn_Add("view_hborder", VariableRoom_GetView<&V::hborder>, VariableRoom_SetView<&V::hborder, false>);
-    Variable_BuiltIn_Add("view_vborder", VariableRoom_GetView<&V::vborder>, VariableRoom_SetView<&V::vborder, false>);
-    Variable_BuiltIn_Add("view_hspeed", VariableRoom_GetView<&V::hspeed>, VariableRoom_SetView<&V::hspeed, false>);
-    Variable_BuiltIn_Add("view_vspeed", VariableRoom_GetView<&V::vspeed>, VariableRoom_SetView<&V::vspeed, false>);
-    Variable_BuiltIn_Add("view_object", VariableRoom_GetView<&V::object>, VariableRoom_SetView<&V::object, false>);
+    Variable_BuiltIn_Add("view_angle", VariableRoom_GetView<&V::angle>,
+                         VariableRoom_SetView<&V::angle, true>);
+    Variable_BuiltIn_Add("view_hborder", VariableRoom_GetView<&V::hborder>,
+                         VariableRoom_SetView<&V::hborder, false>);
+    Variable_BuiltIn_Add("view_vborder", VariableRoom_GetView<&V::vborder>,
+                         VariableRoom_SetView<&V::vborder, false>);
+    Variable_BuiltIn_Add("view_hspeed", VariableRoom_GetView<&V::hspeed>,
+                         VariableRoom_SetView<&V::hspeed, false>);
+    Variable_BuiltIn_Add("view_vspeed", VariableRoom_GetView<&V::vspeed>,
+                         VariableRoom_SetView<&V::vspeed, false>);
+    Variable_BuiltIn_Add("view_object", VariableRoom_GetView<&V::object>,
+                         VariableRoom_SetView<&V::object, false>);
     Variable_BuiltIn_Add("view_surface_id", VariableRoom_GetView<&V::surface>,
                          VariableRoom_SetView<&V::surface, false>);
-    Variable_BuiltIn_Add("view_camera", VariableRoom_GetView<&V::camera>, VariableRoom_SetView<&V::camera, false>);
+    Variable_BuiltIn_Add("view_camera", VariableRoom_GetView<&V::camera>,
+                         VariableRoom_SetView<&V::camera, false>);
 }

@@ -53,7 +53,8 @@ int JS_DefineOwnProperty(ZVObjectBase* object, const RValue* name, const RValue*
 // out is a bool value; a TypeError is thrown for a non-configurable property in strict mode.
 void JS_DeleteProperty(ZVObjectBase* object, RValue* out, const char* name, bool strict);
 void JS_OrdinaryGetOwnProperty(ZVObjectBase* object, RValue* out, const char* name);
-int JS_OrdinaryDefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag);
+int JS_OrdinaryDefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor,
+                                 bool throwFlag);
 void JS_OrdinaryDeleteProperty(ZVObjectBase* object, RValue* out, const char* name, bool strict);
 void JS_ArgumentsGetOwnProperty(ZVObjectBase* object, RValue* out, const char* name);
 void JS_ArgumentsPutElement(ZVObjectBase* object, const RValue* value, const char* name);
@@ -112,7 +113,8 @@ int JS_HasInstance(ZVObjectBase* function, const RValue* value);
 // Calls the function's has-instance operation: -1 when it has none.
 int JS_CallHasInstance(ZVObjectBase* function, const RValue* value);
 CScriptRef* JS_NewNativeFunction(TBuiltinFn routine, int length);
-void JS_AddNativeMember(ZVObjectBase* target, const char* name, TBuiltinFn routine, int length, uint32_t flags);
+void JS_AddNativeMember(ZVObjectBase* target, const char* name, TBuiltinFn routine, int length,
+                        uint32_t flags);
 CScriptRef* JS_NewCppBuiltinFunction(TBuiltinGetter getter, TBuiltinSetter setter, int length);
 ZVObjectBase* JS_NewBuiltinVariableAccessor(TBuiltinGetter getter, TBuiltinSetter setter);
 ZVObjectBase* JS_NewNativeAccessor(TBuiltinFn getter, TBuiltinFn setter);
@@ -146,7 +148,8 @@ enum TJSErrorType : int {
 };
 const char* JS_ErrorTypeName(int type);
 ZVObjectBase* JS_ErrorPrototype(int type);
-void JS_CreateErrorObject(const char* typeName, ZVObjectBase* prototype, RValue* result, int argc, const RValue* args);
+void JS_CreateErrorObject(const char* typeName, ZVObjectBase* prototype, RValue* result, int argc,
+                          const RValue* args);
 void JS_ThrowError(int type, const char* message);
 void JS_ThrowTypeError(const char* message);
 void JS_ThrowRangeError(const char* message);
@@ -200,7 +203,8 @@ void JS_StoreSetLength(ZVObjectBase* store, uint32_t length);
 void ArrayElementPut(const RValue* object, const RValue* key, const RValue* value);
 // The Array hooks: a name of decimal digits (the empty name reads as 0) addresses an element.
 void JS_Array_GetOwnProperty(ZVObjectBase* object, RValue* out, const char* name);
-int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag);
+int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor,
+                               bool throwFlag);
 int JS_Array_PutByName(ZVObjectBase* object, const RValue* value, const char* name);
 // The "length" accessor pair of Array objects.
 ZVObjectBase* JS_ArrayLengthAccessor();

@@ -28,11 +28,13 @@ void JSArray_SetKind(RValue* v, uint32_t kind)
 void JSArray_Reallocate(ZVObjectBase* store, uint32_t count, uint32_t fresh)
 {
     const uint32_t old = store->m_slots ? store->m_slotCapacity : 0;
-    auto* grown = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * count, __FILE__, __LINE__, false));
+    auto* grown =
+        static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * count, __FILE__, __LINE__, false));
     if (old) std::memcpy(static_cast<void*>(grown), store->m_slots, sizeof(RValue) * std::min(old, count));
     for (uint32_t i = 0; i < std::min(old, count); ++i) {
         RValue& v = grown[i];
-        if (v.Kind() == VALUE_ARRAY && v.m_arr && v.m_arr->m_owner == &store->m_slots[i]) v.m_arr->m_owner = &v;
+        if (v.Kind() == VALUE_ARRAY && v.m_arr && v.m_arr->m_owner == &store->m_slots[i])
+            v.m_arr->m_owner = &v;
     }
     for (uint32_t i = old; i < count; ++i) JSArray_SetKind(&grown[i], fresh);
     MemoryManager::Free(store->m_slots);
@@ -181,7 +183,8 @@ void JS_Array_GetOwnProperty(ZVObjectBase* object, RValue* out, const char* name
     JS_OrdinaryGetOwnProperty(object, out, name);
 }
 
-int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor, bool throwFlag)
+int JS_Array_DefineOwnProperty(ZVObjectBase* object, const char* name, const RValue* descriptor,
+                               bool throwFlag)
 {
     uint32_t index = 0;
     if (JS_ParseIndex(name ? name : "", true, &index)) {
@@ -265,7 +268,9 @@ void JS_ArrayConstruct(RValue& result, CInstance*, CInstance*, int argc, RValue*
     }
     const uint32_t k = args[0].Kind();
     if (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64) {
-        const double d = k == VALUE_REAL ? args[0].m_real : k == VALUE_INT32 ? args[0].m_i32 : double(args[0].m_i64);
+        const double d = k == VALUE_REAL    ? args[0].m_real
+                         : k == VALUE_INT32 ? args[0].m_i32
+                                            : double(args[0].m_i64);
         if (!(d >= 0 && d <= 4294967295.0 && d == std::floor(d))) {
             JS_ThrowRangeError("NoMessage");
             return;
@@ -336,10 +341,14 @@ int JS_SortCompareResolved(TJSSortComparator* comparator, const RValue* x, const
     if (!comparator->callable) return -5;
     const bool plainX = JSArray_SortPlain(x), plainY = JSArray_SortPlain(y);
     RValue* args = comparator->args;
-    if (plainX) args[0] = *x;
-    else RValue::InitCopy(&args[0], x);
-    if (plainY) args[1] = *y;
-    else RValue::InitCopy(&args[1], y);
+    if (plainX)
+        args[0] = *x;
+    else
+        RValue::InitCopy(&args[0], x);
+    if (plainY)
+        args[1] = *y;
+    else
+        RValue::InitCopy(&args[1], y);
     RValue r;
     r.m_i64 = 0;
     r.m_flags = 0;

@@ -72,7 +72,10 @@ double JSConvert_ParseText(const char* text)
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
         const char* q = p + 2;
         auto digit = [](char c) {
-            return (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            return (c >= '0' && c <= '9')   ? c - '0'
+                   : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                   : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                            : -1;
         };
         if (digit(*q) < 0) return JSConvert_NaN();
         uint32_t acc = 0;  // wraps as a signed 32-bit integer: 0xFFFFFFFF gives -1
@@ -153,7 +156,9 @@ bool JS_IsPrimitive(const RValue* v)
 bool JS_KindsDiffer(uint32_t a, uint32_t b)
 {
     auto group = [](uint32_t k) {
-        return (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL) ? uint32_t(VALUE_REAL) : k;
+        return (k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64 || k == VALUE_BOOL)
+                   ? uint32_t(VALUE_REAL)
+                   : k;
     };
     return group(a) != group(b);
 }
@@ -266,9 +271,12 @@ int JS_ToString(RValue* out, const RValue* v)
     const uint32_t k = v->Kind();
     if (JSConvert_IsNumber(k)) {
         const double x = v->Real();
-        if (std::isnan(x)) JSConvert_SetString(out, "NaN");
-        else if (std::isinf(x)) JSConvert_SetString(out, x > 0 ? "Infinity" : "-Infinity");
-        else if (x == 0) JSConvert_SetString(out, "0");
+        if (std::isnan(x))
+            JSConvert_SetString(out, "NaN");
+        else if (std::isinf(x))
+            JSConvert_SetString(out, x > 0 ? "Infinity" : "-Infinity");
+        else if (x == 0)
+            JSConvert_SetString(out, "0");
         else {
             // Formatted on the stack, then one allocation of the known length.
             char text[64];
@@ -441,8 +449,10 @@ int F_JS_ToObject(RValue* out, const RValue* v)
         case VALUE_STRING: {
             RValue_InitUnset(out);
             RValue copy = *v;
-            if (k == VALUE_STRING) JS_StringConstruct(*out, nullptr, nullptr, 1, &copy);
-            else JS_NumberConstruct(*out, nullptr, nullptr, 1, &copy);
+            if (k == VALUE_STRING)
+                JS_StringConstruct(*out, nullptr, nullptr, 1, &copy);
+            else
+                JS_NumberConstruct(*out, nullptr, nullptr, 1, &copy);
             return out->Kind() == VALUE_OBJECT ? kJSDone : kJSFailed;
         }
         default:
@@ -477,24 +487,25 @@ namespace {
 int JSConvert_Equals(bool* result, const RValue* x, const RValue* y, int depth);
 
 // Converts one side and compares again; a failed conversion throws its message.
-int JSConvert_EqualsConverted(bool* result, const RValue* x, const RValue* y, bool convertLeft, bool toPrimitive,
-                              int depth)
+int JSConvert_EqualsConverted(bool* result, const RValue* x, const RValue* y, bool convertLeft,
+                              bool toPrimitive, int depth)
 {
     RValue c;
     c.m_kind = VALUE_UNSET;
     const RValue* side = convertLeft ? x : y;
     const int status = toPrimitive ? F_JS_ToPrimitive(&c, side, VALUE_REAL) : JS_ToNumber(&c, side);
     if (status == kJSFailed) {
-        static const char* const kTexts[2][2] = {
-            {"Failed to convert right-hand-side of == to a number.", "Failed to convert left-hand-side of == to a number."},
-            {"Failed to convert right-hand-side of == to a primitive.",
-             "Failed to convert left-hand-side of == to a primitive."}};
+        static const char* const kTexts[2][2] = {{"Failed to convert right-hand-side of == to a number.",
+                                                  "Failed to convert left-hand-side of == to a number."},
+                                                 {"Failed to convert right-hand-side of == to a primitive.",
+                                                  "Failed to convert left-hand-side of == to a primitive."}};
         JS_ThrowTypeError(kTexts[toPrimitive][convertLeft]);
         return status;
     }
     if (status != kJSDone) return status;
     CValueHolder held = CValueHolder::Adopt(c);
-    return convertLeft ? JSConvert_Equals(result, &c, y, depth + 1) : JSConvert_Equals(result, x, &c, depth + 1);
+    return convertLeft ? JSConvert_Equals(result, &c, y, depth + 1)
+                       : JSConvert_Equals(result, x, &c, depth + 1);
 }
 
 int JSConvert_Equals(bool* result, const RValue* x, const RValue* y, int depth)
@@ -535,8 +546,10 @@ int JSConvert_Equals(bool* result, const RValue* x, const RValue* y, int depth)
     }
     if (ky == VALUE_BOOL) return JSConvert_EqualsConverted(result, x, y, false, false, depth);
     if (kx == VALUE_BOOL) return JSConvert_EqualsConverted(result, x, y, true, false, depth);
-    if (kx == VALUE_REAL && ky == VALUE_STRING) return JSConvert_EqualsConverted(result, x, y, false, false, depth);
-    if (kx == VALUE_STRING && ky == VALUE_REAL) return JSConvert_EqualsConverted(result, x, y, true, false, depth);
+    if (kx == VALUE_REAL && ky == VALUE_STRING)
+        return JSConvert_EqualsConverted(result, x, y, false, false, depth);
+    if (kx == VALUE_STRING && ky == VALUE_REAL)
+        return JSConvert_EqualsConverted(result, x, y, true, false, depth);
     if ((kx == VALUE_STRING || kx == VALUE_REAL) && ky == VALUE_OBJECT)
         return JSConvert_EqualsConverted(result, x, y, false, true, depth);
     if ((ky == VALUE_STRING || ky == VALUE_REAL) && kx == VALUE_OBJECT)
@@ -577,8 +590,10 @@ int JS_RelationalCompare(RValue* out, const RValue* x, const RValue* y, bool lef
         const char* a = JSConvert_Text(&px);
         const char* b = JSConvert_Text(&py);
         const size_t la = std::strlen(a), lb = std::strlen(b);
-        if (lb <= la && std::memcmp(a, b, lb) == 0) less = false;
-        else if (la <= lb && std::memcmp(a, b, la) == 0) less = true;
+        if (lb <= la && std::memcmp(a, b, lb) == 0)
+            less = false;
+        else if (la <= lb && std::memcmp(a, b, la) == 0)
+            less = true;
         else {
             while (*a && *b) {
                 const uint32_t ca = JS_DecodeUtf8(&a), cb = JS_DecodeUtf8(&b);
@@ -598,7 +613,12 @@ int JS_RelationalCompare(RValue* out, const RValue* x, const RValue* y, bool lef
             out->m_i64 = 0;
             return kJSDone;
         }
-        less = a == b ? false : a == INFINITY ? false : b == INFINITY ? true : b == -INFINITY ? false : a == -INFINITY ? true : a < b;
+        less = a == b           ? false
+               : a == INFINITY  ? false
+               : b == INFINITY  ? true
+               : b == -INFINITY ? false
+               : a == -INFINITY ? true
+                                : a < b;
     }
     out->m_real = less ? 1.0 : 0.0;
     return kJSDone;

@@ -65,7 +65,8 @@ void JS_ResetExceptions()
     s.handlerStack = 0;
 }
 
-void JS_CreateErrorObject(const char* typeName, ZVObjectBase* prototype, RValue* result, int argc, const RValue* args)
+void JS_CreateErrorObject(const char* typeName, ZVObjectBase* prototype, RValue* result, int argc,
+                          const RValue* args)
 {
     std::string message;
     if (argc > 0) {
@@ -214,7 +215,8 @@ void JS_ThrowBuiltin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     TJSExceptionState& s = JSException_State();
     RValue copy;
-    if (argc > 0) RValue::InitCopy(&copy, &args[0]);
+    if (argc > 0)
+        RValue::InitCopy(&copy, &args[0]);
     else {
         copy.m_i64 = 0;
         copy.m_flags = 0;

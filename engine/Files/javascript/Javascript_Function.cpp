@@ -30,7 +30,8 @@ int JSFunction_Length(ZVObjectBase* function)
     JS_GetProperty(function, &length, "length");
     CValueHolder held = CValueHolder::Adopt(length);
     const uint32_t k = length.Kind();
-    if (k == VALUE_REAL || k == VALUE_BOOL) return length.m_real > 0 && length.m_real < 65536 ? int(length.m_real) : 0;
+    if (k == VALUE_REAL || k == VALUE_BOOL)
+        return length.m_real > 0 && length.m_real < 65536 ? int(length.m_real) : 0;
     if (k == VALUE_INT32) return length.m_i32 > 0 && length.m_i32 < 65536 ? length.m_i32 : 0;
     if (k == VALUE_INT64) return length.m_i64 > 0 && length.m_i64 < 65536 ? int(length.m_i64) : 0;
     return 0;
@@ -66,7 +67,8 @@ void JSFunction_RunScript(CScriptRef* f, ZVObjectBase* self, RValue* result, int
     JSFunction_currentArguments = argumentsObject;
     CCode* code = f->m_code;
     const bool profiling = g_profilerActive;
-    if (profiling) Profiler::EnterSection(1, code ? code->m_index : (f->m_script ? f->m_script->CodeIndex() : -1));
+    if (profiling)
+        Profiler::EnterSection(1, code ? code->m_index : (f->m_script ? f->m_script->CodeIndex() : -1));
     CInstance* as = JSFunction_AsInstance(self);
     const TCompiledFunction* compiled = f->m_script ? f->m_script->CompiledEntry() : nullptr;
     if (!compiled && code) compiled = code->m_compiled;
@@ -188,7 +190,8 @@ int JS_CallFunction(ZVObjectBase* self, RValue* result, ZVObjectBase* function, 
     std::vector<RValue> withBound;
     if (f->m_boundSelf.Kind() == VALUE_OBJECT) {
         const RValue* bound = JS_OwnNamedSlot(f, "[[BoundArgs]]", false);
-        ZVObjectBase* store = bound && bound->Kind() == VALUE_OBJECT ? JS_ElementStore(bound->m_obj) : nullptr;
+        ZVObjectBase* store =
+            bound && bound->Kind() == VALUE_OBJECT ? JS_ElementStore(bound->m_obj) : nullptr;
         const uint32_t n = store ? JS_StoreLength(store) : 0;
         if (n > 0) {
             withBound.reserve(n + size_t(argc));
@@ -204,8 +207,10 @@ int JS_CallFunction(ZVObjectBase* self, RValue* result, ZVObjectBase* function, 
             // Missing arguments read as undefined up to the declared count.
             std::vector<RValue> padded(static_cast<size_t>(length));
             for (int i = 0; i < length; ++i) {
-                if (i < argc) padded[size_t(i)] = args[i];
-                else JSFunction_SetUndefined(&padded[size_t(i)]);
+                if (i < argc)
+                    padded[size_t(i)] = args[i];
+                else
+                    JSFunction_SetUndefined(&padded[size_t(i)]);
             }
             JSFunction_RunScript(f, self, result, length, padded.data());
         } else {
@@ -228,7 +233,8 @@ int JS_CallValue(ZVObjectBase* self, RValue* result, const RValue* function, int
 
 namespace {
 // Calls half (0 getter, 1 setter) of an accessor pair.
-uint32_t JSFunction_CallHalf(ZVObjectBase* self, RValue* out, const RValue* accessor, uint32_t half, RValue* value)
+uint32_t JSFunction_CallHalf(ZVObjectBase* self, RValue* out, const RValue* accessor, uint32_t half,
+                             RValue* value)
 {
     const uint32_t kind = accessor->Kind();
     if ((kind != VALUE_OBJECT && kind != VALUE_ACCESSOR) || !accessor->m_obj ||
@@ -351,7 +357,8 @@ CScriptRef* JS_NewNativeFunction(TBuiltinFn routine, int length)
     return f;
 }
 
-void JS_AddNativeMember(ZVObjectBase* target, const char* name, TBuiltinFn routine, int length, uint32_t flags)
+void JS_AddNativeMember(ZVObjectBase* target, const char* name, TBuiltinFn routine, int length,
+                        uint32_t flags)
 {
     JS_SetNamedObject(target, name, JS_NewNativeFunction(routine, length), flags);
 }
@@ -515,7 +522,8 @@ void JS_AddInstanceBuiltinAccessors(ZVObjectBase* instance)
 {
     TJSFunction_Runtime& r = JSFunction_Runtime();
     if (!r.root || !instance) return;
-    for (const TJSFunction_Accessor& a : r.instanceAccessors) JS_SetNamedObject(instance, a.name, a.pair, kJSEnumerable);
+    for (const TJSFunction_Accessor& a : r.instanceAccessors)
+        JS_SetNamedObject(instance, a.name, a.pair, kJSEnumerable);
 }
 
 ZVObjectBase* JS_ArrayLengthAccessor()

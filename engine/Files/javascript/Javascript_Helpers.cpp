@@ -149,9 +149,12 @@ void Helper_instanceof(RValue& result, CInstance*, CInstance*, int argc, RValue*
         return;
     }
     const int r = JS_CallHasInstance(ctor->m_obj, value);
-    if (r < 0) JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
-    else if (r == 2) JS_ThrowTypeError("Left-hand side of instanceof is not an object");
-    else JSStd_SetBool(result, r == 1);
+    if (r < 0)
+        JS_ThrowTypeError("Trying to find instances of something which isn't a function (1)");
+    else if (r == 2)
+        JS_ThrowTypeError("Left-hand side of instanceof is not an object");
+    else
+        JSStd_SetBool(result, r == 1);
 }
 
 void Helper_This(RValue& result, CInstance* self, CInstance*, int, RValue*)
@@ -207,8 +210,10 @@ void Helper_NewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue
     pair->m_objectKind = OBJECT_KIND_ACCESSOR;
     const RValue* getter = JSStd_Arg(argc, args, 1);
     const RValue* setter = JSStd_Arg(argc, args, 0);
-    if (getter->Kind() == VALUE_OBJECT && getter->m_obj) JS_SetSlotObject(pair, 0, getter->m_obj, VALUE_ACCESSOR, 0);
-    if (setter->Kind() == VALUE_OBJECT && setter->m_obj) JS_SetSlotObject(pair, 1, setter->m_obj, VALUE_ACCESSOR, 0);
+    if (getter->Kind() == VALUE_OBJECT && getter->m_obj)
+        JS_SetSlotObject(pair, 0, getter->m_obj, VALUE_ACCESSOR, 0);
+    if (setter->Kind() == VALUE_OBJECT && setter->m_obj)
+        JS_SetSlotObject(pair, 1, setter->m_obj, VALUE_ACCESSOR, 0);
     JSStd_SetObject(result, pair);
 }
 
@@ -246,7 +251,8 @@ void Helper_ForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int arg
 {
     CPropertyIterator* it = argc > 0 ? JSHelpers_Iterator(&args[0]) : nullptr;
     if (!it) {
-        Runtime_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+        Runtime_Error(
+            "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
         return;
     }
     RValue name;
@@ -263,7 +269,8 @@ void Helper_ForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValu
     if (argc <= 0 || args[0].Kind() == VALUE_UNDEFINED) return;
     CPropertyIterator* it = JSHelpers_Iterator(&args[0]);
     if (!it) {
-        Runtime_Error("For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+        Runtime_Error(
+            "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
         return;
     }
     JS_HoldObject(uint32_t(args[0].m_i32), nullptr);

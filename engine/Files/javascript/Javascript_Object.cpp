@@ -134,7 +134,8 @@ RValue* JS_Slot(ZVObjectBase* object, uint32_t i)
 {
     if (!object->m_slots) {
         const uint32_t n = std::max(object->m_slotCapacity, i + 1);
-        object->m_slots = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * n, __FILE__, __LINE__, false));
+        object->m_slots =
+            static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * n, __FILE__, __LINE__, false));
         for (uint32_t k = 0; k < n; ++k) JSObject_SetUnset(&object->m_slots[k]);
         object->m_slotCapacity = n;
         return &object->m_slots[i];
@@ -168,7 +169,8 @@ ZVObjectBase* JS_NewOrdinaryObject()
 bool JS_IsAccessorPair(const RValue* v)
 {
     const uint32_t k = v->Kind();
-    return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->m_obj && v->m_obj->m_objectKind == OBJECT_KIND_ACCESSOR;
+    return (k == VALUE_OBJECT || k == VALUE_ACCESSOR) && v->m_obj &&
+           v->m_obj->m_objectKind == OBJECT_KIND_ACCESSOR;
 }
 
 bool JS_IsDataDescriptor(const RValue* v)
@@ -334,7 +336,8 @@ void JS_OrdinaryDeleteProperty(ZVObjectBase* object, RValue* out, const char* na
         return;
     }
     if (!(slot->m_flags & kJSConfigurable)) {
-        if (strict) JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+        if (strict)
+            JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
         return;
     }
     RValue_Free(slot);
@@ -378,7 +381,8 @@ int JS_Put(ZVObjectBase* object, const RValue* value, const char* name, bool thr
         JSObject_FindDefine(object) == JS_OrdinaryDefineOwnProperty) {
         RValue* slot = JS_OwnNamedSlot(object, name, false);
         const uint32_t k = slot ? slot->Kind() : VALUE_UNSET;
-        if (k != VALUE_UNSET && k != VALUE_UNDEFINED && (slot->m_flags & kJSWritable) && !JS_IsAccessorPair(slot)) {
+        if (k != VALUE_UNSET && k != VALUE_UNDEFINED && (slot->m_flags & kJSWritable) &&
+            !JS_IsAccessorPair(slot)) {
             JSObject_StoreCopy(object, slot, value, slot->m_flags);
             return kJSAccepted;
         }
@@ -542,7 +546,8 @@ bool JS_GetObjectMember(const RValue* x, const RValue* key, RValue* out)
             RValue n;
             JS_ToInt32(&n, key);
             const double i = n.m_real;
-            if (i >= 0 && i < double(JS_StoreLength(store))) RValue::InitCopy(out, JS_StoreElement(store, uint32_t(i)));
+            if (i >= 0 && i < double(JS_StoreLength(store)))
+                RValue::InitCopy(out, JS_StoreElement(store, uint32_t(i)));
         }
         return true;
     }

@@ -25,15 +25,42 @@ struct TResourceRegistry
     const char* (*name)(int);
 };
 
-int Resource_ObjectCount() { return g_objects.Count(); }
-bool Resource_ObjectExists(int i) { return Object_Exists(i); }
-const char* Resource_ObjectName(int i) { return Object_Name(i); }
-bool Resource_AudioExists(int i) { return Audio_Exists(i); }
-const char* Resource_AudioName(int i) { return Audio_SoundSlotName(i); }
-bool Resource_RoomExists(int i) { return Room_Exists(i); }
-int Resource_RoomCount() { return int(Room_Count()); }
-const char* Resource_RoomName(int i) { return Room_Name(i); }
-bool Resource_ShaderExists(int i) { return Shader_Get(i) != nullptr; }
+int Resource_ObjectCount()
+{
+    return g_objects.Count();
+}
+bool Resource_ObjectExists(int i)
+{
+    return Object_Exists(i);
+}
+const char* Resource_ObjectName(int i)
+{
+    return Object_Name(i);
+}
+bool Resource_AudioExists(int i)
+{
+    return Audio_Exists(i);
+}
+const char* Resource_AudioName(int i)
+{
+    return Audio_SoundSlotName(i);
+}
+bool Resource_RoomExists(int i)
+{
+    return Room_Exists(i);
+}
+int Resource_RoomCount()
+{
+    return int(Room_Count());
+}
+const char* Resource_RoomName(int i)
+{
+    return Room_Name(i);
+}
+bool Resource_ShaderExists(int i)
+{
+    return Shader_Get(i) != nullptr;
+}
 const char* Resource_ShaderName(int i)
 {
     CShader* s = Shader_Get(i);

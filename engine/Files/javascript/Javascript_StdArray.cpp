@@ -13,7 +13,10 @@ namespace {
 struct TJSIndexName
 {
     char text[24];
-    explicit TJSIndexName(uint64_t i) { std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(i)); }
+    explicit TJSIndexName(uint64_t i)
+    {
+        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(i));
+    }
 };
 
 void JSStdArray_SetUnset(RValue* v)
@@ -102,7 +105,8 @@ ZVObjectBase* JSStdArray_SelfStore(CInstance* self, const char* member)
     ZVObjectBase* o = JSStd_Self(self);
     ZVObjectBase* store = JSStd_ClassIs(o, "Array") ? JS_ElementStore(o) : nullptr;
     if (!store) {
-        const std::string text = std::string("Array.prototype.") + member + " called on an object that is not an Array";
+        const std::string text =
+            std::string("Array.prototype.") + member + " called on an object that is not an Array";
         JS_ThrowTypeError(text.c_str());
     }
     return store;
@@ -167,7 +171,8 @@ void ArrayProto_toLocaleString(RValue& result, CInstance* self, CInstance*, int,
         JS_Get(object.Get()->m_obj, method.Get(), "toLocaleString");
         if (!JS_IsCallable(method.Get())) continue;
         CValueHolder r;
-        if (JS_CallFunction(object.Get()->m_obj, r.Get(), method.Get()->m_obj, 0, nullptr) == kJSPending) return;
+        if (JS_CallFunction(object.Get()->m_obj, r.Get(), method.Get()->m_obj, 0, nullptr) == kJSPending)
+            return;
         if (const char* s = Arg_GetString(r.Get(), 0)) text += s;
     }
     JSStd_SetText(result, text.c_str());
@@ -380,21 +385,16 @@ void ArrayProto_splice(RValue& result, CInstance* self, CInstance*, int argc, RV
 
 // ---- iteration, search and sort ----
 
-enum TJSIterKind
-{
-    kEvery,
-    kSome,
-    kForEach,
-    kMap,
-    kFilter
-};
+enum TJSIterKind { kEvery, kSome, kForEach, kMap, kFilter };
 
-void JSStdArray_Iterate(RValue& result, CInstance* self, int argc, RValue* args, TJSIterKind kind, const char* member)
+void JSStdArray_Iterate(RValue& result, CInstance* self, int argc, RValue* args, TJSIterKind kind,
+                        const char* member)
 {
     ZVObjectBase* store = JSStdArray_SelfStore(self, member);
     if (!store) return;
     if (argc <= 0 || !JS_IsCallable(&args[0])) {
-        const std::string text = std::string("Could not call comparison function from Array.prototype.") + member;
+        const std::string text =
+            std::string("Could not call comparison function from Array.prototype.") + member;
         JS_ThrowTypeError(text.c_str());
         return;
     }
@@ -421,7 +421,8 @@ void JSStdArray_Iterate(RValue& result, CInstance* self, int argc, RValue* args,
         RValue_Free(&call[0]);
         if (status == kJSPending) return;
         if (status == kJSFailed) {
-            const std::string text = std::string("Type error occurred in function called by Array.prototype.") + member;
+            const std::string text =
+                std::string("Type error occurred in function called by Array.prototype.") + member;
             JS_ThrowTypeError(text.c_str());
             return;
         }
@@ -476,7 +477,8 @@ void JSStdArray_Reduce(RValue& result, CInstance* self, int argc, RValue* args, 
     ZVObjectBase* store = JSStdArray_SelfStore(self, member);
     if (!store) return;
     if (argc <= 0 || !JS_IsCallable(&args[0])) {
-        const std::string text = std::string("Could not call comparison function from Array.prototype.") + member;
+        const std::string text =
+            std::string("Could not call comparison function from Array.prototype.") + member;
         JS_ThrowTypeError(text.c_str());
         return;
     }
@@ -511,7 +513,8 @@ void JSStdArray_Reduce(RValue& result, CInstance* self, int argc, RValue* args, 
         RValue_Free(&call[1]);
         if (status == kJSPending) return;
         if (status == kJSFailed) {
-            const std::string text = std::string("Type error occurred in function called by Array.prototype.") + member;
+            const std::string text =
+                std::string("Type error occurred in function called by Array.prototype.") + member;
             JS_ThrowTypeError(text.c_str());
             return;
         }
@@ -577,9 +580,12 @@ int JSStdArray_QuickSort(RValue* values, int64_t low, int64_t high, TCompare com
             // values[lt] is the pivot throughout.
             const int c = compare(&values[i], &values[lt]);
             if (c == -4 || c == -5) return c;
-            if (c < 0) std::swap(values[lt++], values[i++]);
-            else if (c > 0) std::swap(values[i], values[gt--]);
-            else ++i;
+            if (c < 0)
+                std::swap(values[lt++], values[i++]);
+            else if (c > 0)
+                std::swap(values[i], values[gt--]);
+            else
+                ++i;
         }
         if (lt - low < high - gt) {
             if (const int c = JSStdArray_QuickSort(values, low, lt - 1, compare)) return c;
@@ -706,8 +712,9 @@ void ArrayProto_sort(RValue& result, CInstance* self, CInstance*, int argc, RVal
 int JS_Array_QuickSort(RValue* values, int64_t low, int64_t high, const RValue* comparator,
                        int (*compare)(const RValue*, const RValue*, const RValue*))
 {
-    return JSStdArray_QuickSort(values, low, high,
-                                [comparator, compare](const RValue* x, const RValue* y) { return compare(comparator, x, y); });
+    return JSStdArray_QuickSort(values, low, high, [comparator, compare](const RValue* x, const RValue* y) {
+        return compare(comparator, x, y);
+    });
 }
 
 void JS_InitArray()
@@ -724,18 +731,29 @@ void JS_InitArray()
         const char* name;
         TBuiltinFn fn;
         int length;
-    } members[] = {{"toString", ArrayProto_toString, 0},   {"toLocaleString", ArrayProto_toLocaleString, 0},
-                   {"concat", ArrayProto_concat, 1},       {"join", ArrayProto_join, 0},
-                   {"pop", ArrayProto_pop, 0},             {"push", ArrayProto_push, 1},
-                   {"reverse", ArrayProto_reverse, 0},     {"shift", ArrayProto_shift, 0},
-                   {"slice", ArrayProto_slice, 2},         {"sort", ArrayProto_sort, 1},
-                   {"splice", ArrayProto_splice, 2},       {"unshift", ArrayProto_unshift, 1},
-                   {"indexOf", ArrayProto_indexOf, 1},     {"lastIndexOf", ArrayProto_lastIndexOf, 1},
-                   {"every", ArrayProto_every, 1},         {"some", ArrayProto_some, 1},
-                   {"forEach", ArrayProto_forEach, 1},     {"map", ArrayProto_map, 1},
-                   {"filter", ArrayProto_filter, 1},       {"reduce", ArrayProto_reduce, 1},
+    } members[] = {{"toString", ArrayProto_toString, 0},
+                   {"toLocaleString", ArrayProto_toLocaleString, 0},
+                   {"concat", ArrayProto_concat, 1},
+                   {"join", ArrayProto_join, 0},
+                   {"pop", ArrayProto_pop, 0},
+                   {"push", ArrayProto_push, 1},
+                   {"reverse", ArrayProto_reverse, 0},
+                   {"shift", ArrayProto_shift, 0},
+                   {"slice", ArrayProto_slice, 2},
+                   {"sort", ArrayProto_sort, 1},
+                   {"splice", ArrayProto_splice, 2},
+                   {"unshift", ArrayProto_unshift, 1},
+                   {"indexOf", ArrayProto_indexOf, 1},
+                   {"lastIndexOf", ArrayProto_lastIndexOf, 1},
+                   {"every", ArrayProto_every, 1},
+                   {"some", ArrayProto_some, 1},
+                   {"forEach", ArrayProto_forEach, 1},
+                   {"map", ArrayProto_map, 1},
+                   {"filter", ArrayProto_filter, 1},
+                   {"reduce", ArrayProto_reduce, 1},
                    {"reduceRight", ArrayProto_reduceRight, 1}};
-    for (const auto& m : members) JS_AddNativeMember(proto, m.name, m.fn, m.length, kJSWritable | kJSConfigurable);
+    for (const auto& m : members)
+        JS_AddNativeMember(proto, m.name, m.fn, m.length, kJSWritable | kJSConfigurable);
     CScriptRef* ctor = JS_NewNativeFunction(JS_ArrayConstruct, 0);
     ctor->m_construct = JS_ArrayConstruct;
     JS_AddNativeMember(ctor, "isArray", Array_isArray, 0, 0);

@@ -25,7 +25,10 @@ double Date_DayFromYear(double y)
     return 365 * (y - 1970) + std::floor((y - 1969) / 4) - std::floor((y - 1901) / 100) +
            std::floor((y - 1601) / 400);
 }
-double Date_TimeFromYear(double y) { return 86400000.0 * Date_DayFromYear(std::floor(y)); }
+double Date_TimeFromYear(double y)
+{
+    return 86400000.0 * Date_DayFromYear(std::floor(y));
+}
 double Date_DaysInYear(double y)
 {
     if (std::fmod(y, 4) != 0) return 365;
@@ -69,7 +72,8 @@ double Date_DateFromTime(double t)
 }
 double Date_MakeTime(double h, double min, double s, double ms)
 {
-    if (!std::isfinite(h) || !std::isfinite(min) || !std::isfinite(s) || !std::isfinite(ms)) return g_JSDateNaN;
+    if (!std::isfinite(h) || !std::isfinite(min) || !std::isfinite(s) || !std::isfinite(ms))
+        return g_JSDateNaN;
     return std::floor(h) * 3600000 + std::floor(min) * 60000 + std::floor(s) * 1000 + std::floor(ms);
 }
 double Date_MakeDay(double year, double month, double date)
@@ -183,15 +187,17 @@ void Date_ReadFields(int argc, RValue* args, double fields[7], int from)
 void JS_Date_Construct(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     double t = 0;
-    if (argc == 0) t = Date_Now();
-    else if (argc == 1) t = args[0].Kind() == VALUE_STRING ? Date_Parse(Arg_GetString(args, 0)) : Arg_GetReal(args, 0);
+    if (argc == 0)
+        t = Date_Now();
+    else if (argc == 1)
+        t = args[0].Kind() == VALUE_STRING ? Date_Parse(Arg_GetString(args, 0)) : Arg_GetReal(args, 0);
     else {
         double f[7] = {0, 0, 1, 0, 0, 0, 0};
         Date_ReadFields(argc, args, f, 0);
         f[0] = Date_FixYear(f[0]);
-        t = JS_IsExceptionPending()
-                ? 0
-                : Date_TimeClip(Date_MakeDate(Date_MakeDay(f[0], f[1], f[2]), Date_MakeTime(f[3], f[4], f[5], f[6])));
+        t = JS_IsExceptionPending() ? 0
+                                    : Date_TimeClip(Date_MakeDate(Date_MakeDay(f[0], f[1], f[2]),
+                                                                  Date_MakeTime(f[3], f[4], f[5], f[6])));
     }
     JSStd_SetObject(result, JS_Date_MakeObject(t));
 }
@@ -265,8 +271,9 @@ void JS_Date_toISOString(RValue& result, CInstance* self, CInstance*, int, RValu
     }
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", Date_Int(Date_YearFromTime(t)),
                   Date_MonthFromTime(t) + 1, Date_Int(Date_DateFromTime(t)),
-                  Date_Int(Date_Mod(std::floor(t / 3600000), 24)), Date_Int(Date_Mod(std::floor(t / 60000), 60)),
-                  Date_Int(Date_Mod(std::floor(t / 1000), 60)), Date_Int(Date_Mod(t, 1000)));
+                  Date_Int(Date_Mod(std::floor(t / 3600000), 24)),
+                  Date_Int(Date_Mod(std::floor(t / 60000), 60)), Date_Int(Date_Mod(std::floor(t / 1000), 60)),
+                  Date_Int(Date_Mod(t, 1000)));
     JSStd_SetText(result, text);
 }
 
@@ -352,8 +359,8 @@ void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         json_object_put(parsed);
         RValue_Free(&text);
         char message[128];
-        std::snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %d of input",
-                      int(offset));
+        std::snprintf(message, sizeof message,
+                      "JSON.parse - unexpected non-whitespace character at pos %d of input", int(offset));
         JS_ThrowSyntaxError(message);
         return;
     }
@@ -439,16 +446,49 @@ void JS_InitDate()
     JS_KeepAlive(proto);
     proto->m_className = "Date";
     g_JSDatePrototype = proto;
-    static const char* const kMembers[] = {
-        "toString",       "toDateString",    "toTimeString",      "toLocaleString",     "toLocaleDateString",
-        "toLocaleTimeString", "valueOf",     "getTime",           "getFullYear",        "getUTCFullYear",
-        "getMonth",       "getUTCMonth",     "getDate",           "getUTCDate",         "getDay",
-        "getUTCDay",      "getHours",        "getUTCHours",       "getMinutes",         "getUTCMinutes",
-        "getSeconds",     "getUTCSeconds",   "getMilliseconds",   "getUTCMilliseconds", "getTimezoneOffset",
-        "setTime",        "setMilliseconds", "setUTCMilliseconds", "setSeconds",        "setUTCSeconds",
-        "setMinutes",     "setUTCMinutes",   "setHours",          "setUTCHours",        "setDate",
-        "setUTCDate",     "setMonth",        "setUTCMonth",       "setFullYear",        "setUTCFullYear",
-        "toUTCString",    "toISOString",     "toJSON"};
+    static const char* const kMembers[] = {"toString",
+                                           "toDateString",
+                                           "toTimeString",
+                                           "toLocaleString",
+                                           "toLocaleDateString",
+                                           "toLocaleTimeString",
+                                           "valueOf",
+                                           "getTime",
+                                           "getFullYear",
+                                           "getUTCFullYear",
+                                           "getMonth",
+                                           "getUTCMonth",
+                                           "getDate",
+                                           "getUTCDate",
+                                           "getDay",
+                                           "getUTCDay",
+                                           "getHours",
+                                           "getUTCHours",
+                                           "getMinutes",
+                                           "getUTCMinutes",
+                                           "getSeconds",
+                                           "getUTCSeconds",
+                                           "getMilliseconds",
+                                           "getUTCMilliseconds",
+                                           "getTimezoneOffset",
+                                           "setTime",
+                                           "setMilliseconds",
+                                           "setUTCMilliseconds",
+                                           "setSeconds",
+                                           "setUTCSeconds",
+                                           "setMinutes",
+                                           "setUTCMinutes",
+                                           "setHours",
+                                           "setUTCHours",
+                                           "setDate",
+                                           "setUTCDate",
+                                           "setMonth",
+                                           "setUTCMonth",
+                                           "setFullYear",
+                                           "setUTCFullYear",
+                                           "toUTCString",
+                                           "toISOString",
+                                           "toJSON"};
     for (const char* name : kMembers)
         JS_AddNativeMember(proto, name,
                            std::strcmp(name, "toISOString") == 0 ? JS_Date_toISOString : JS_Unimplemented, 0,

@@ -64,14 +64,16 @@ void FunctionProto_apply(RValue& result, CInstance* self, CInstance*, int argc, 
     CValueHolder n;
     JS_ToUint32(n.Get(), length.Get());
     // A length beyond any real argument list is cut to a size the call can carry.
-    const uint32_t count = std::min<uint32_t>(n.Get()->Kind() == VALUE_REAL ? uint32_t(n.Get()->m_real) : 0, 65536);
+    const uint32_t count =
+        std::min<uint32_t>(n.Get()->Kind() == VALUE_REAL ? uint32_t(n.Get()->m_real) : 0, 65536);
     std::vector<RValue> values(count);
     for (uint32_t i = 0; i < count; ++i) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%u", unsigned(i));
         JS_Get(list->m_obj, &values[i], digits);
     }
-    JS_CallFunction(receiver, &result, JSStd_Self(self), int(count), values.empty() ? nullptr : values.data());
+    JS_CallFunction(receiver, &result, JSStd_Self(self), int(count),
+                    values.empty() ? nullptr : values.data());
     for (RValue& v : values) RValue_Free(&v);
 }
 
@@ -79,7 +81,8 @@ void FunctionProto_call(RValue& result, CInstance* self, CInstance*, int argc, R
 {
     if (!JSStdFunction_Receiver(self, "call")) return;
     ZVObjectBase* receiver = JSStdFunction_ThisArgument(JSStd_Arg(argc, args, 0));
-    JS_CallFunction(receiver, &result, JSStd_Self(self), argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
+    JS_CallFunction(receiver, &result, JSStd_Self(self), argc > 1 ? argc - 1 : 0,
+                    argc > 1 ? args + 1 : nullptr);
 }
 
 void FunctionProto_bind(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
@@ -97,7 +100,8 @@ void FunctionProto_bind(RValue& result, CInstance* self, CInstance*, int argc, R
         RValue name;
         const RValue* value = nullptr;
         while (it.NextOwn(&name, &value)) {
-            if (value && value->Kind() != VALUE_UNSET) JS_SetNamed(f, RValue_GetStringPtr(&name), value, value->m_flags);
+            if (value && value->Kind() != VALUE_UNSET)
+                JS_SetNamed(f, RValue_GetStringPtr(&name), value, value->m_flags);
             RValue_Free(&name);
         }
     }
@@ -147,8 +151,10 @@ void FunctionProto_toString(RValue& result, CInstance* self, CInstance*, int, RV
     }
     auto* f = static_cast<CScriptRef*>(o);
     char text[1024];
-    if (f->m_script) std::snprintf(text, sizeof text, "function %s() {}", f->m_script->Name() ? f->m_script->Name() : "");
-    else std::snprintf(text, sizeof text, "function %p() {}", reinterpret_cast<void*>(f->m_native));
+    if (f->m_script)
+        std::snprintf(text, sizeof text, "function %s() {}", f->m_script->Name() ? f->m_script->Name() : "");
+    else
+        std::snprintf(text, sizeof text, "function %p() {}", reinterpret_cast<void*>(f->m_native));
     JSStd_SetText(result, text);
 }
 }  // namespace
@@ -272,7 +278,8 @@ void JS_parseInt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         return;
     }
     uint32_t value = 0;
-    for (; JSStdGlobal_Digit(*p) < radix; ++p) value = value * uint32_t(radix) + uint32_t(JSStdGlobal_Digit(*p));
+    for (; JSStdGlobal_Digit(*p) < radix; ++p)
+        value = value * uint32_t(radix) + uint32_t(JSStdGlobal_Digit(*p));
     JSStd_SetRealValue(result, double(int32_t(uint32_t(sign) * value)));
 }
 
@@ -289,8 +296,10 @@ void JS_parseFloat(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     char* end = nullptr;
     errno = 0;
     const double d = std::strtod(p, &end);
-    if (end == p || (errno == ERANGE && std::isinf(d))) JSStd_SetRealValue(result, std::nan(""));
-    else JSStd_SetRealValue(result, d);
+    if (end == p || (errno == ERANGE && std::isinf(d)))
+        JSStd_SetRealValue(result, std::nan(""));
+    else
+        JSStd_SetRealValue(result, d);
 }
 
 void JS_InitGlobal()
@@ -311,14 +320,10 @@ void JS_InitGlobal()
     {
         const char* name;
         TBuiltinFn fn;
-    } functions[] = {{"isNaN", Global_isNaN},
-                     {"isFinite", Global_isFinite},
-                     {"parseInt", JS_parseInt},
-                     {"parseFloat", JS_parseFloat},
-                     {"decodeURI", JS_Unimplemented},
-                     {"decodeURIComponent", JS_Unimplemented},
-                     {"encodeURI", JS_Unimplemented},
-                     {"encodeURIComponent", JS_Unimplemented}};
+    } functions[] = {{"isNaN", Global_isNaN},         {"isFinite", Global_isFinite},
+                     {"parseInt", JS_parseInt},       {"parseFloat", JS_parseFloat},
+                     {"decodeURI", JS_Unimplemented}, {"decodeURIComponent", JS_Unimplemented},
+                     {"encodeURI", JS_Unimplemented}, {"encodeURIComponent", JS_Unimplemented}};
     for (const auto& f : functions) JS_AddNativeMember(g, f.name, f.fn, 0, kJSWritable | kJSConfigurable);
     g->m_prototype = g_JSObjectPrototype;
     g->m_className = "Object";

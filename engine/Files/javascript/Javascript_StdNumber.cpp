@@ -44,18 +44,54 @@ void JSMath_Unary(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     result.m_real = F(x);
 }
 
-double JSMath_Abs(double x) { return std::fabs(x); }
-double JSMath_Acos(double x) { return std::acos(x); }
-double JSMath_Asin(double x) { return std::asin(x); }
-double JSMath_Atan(double x) { return std::atan(x); }
-double JSMath_Ceil(double x) { return std::ceil(x); }
-double JSMath_Cos(double x) { return std::cos(x); }
-double JSMath_Exp(double x) { return std::exp(x); }
-double JSMath_Floor(double x) { return std::floor(x); }
-double JSMath_Log(double x) { return std::log(x); }
-double JSMath_Sin(double x) { return std::sin(x); }
-double JSMath_Sqrt(double x) { return std::sqrt(x); }
-double JSMath_Tan(double x) { return std::tan(x); }
+double JSMath_Abs(double x)
+{
+    return std::fabs(x);
+}
+double JSMath_Acos(double x)
+{
+    return std::acos(x);
+}
+double JSMath_Asin(double x)
+{
+    return std::asin(x);
+}
+double JSMath_Atan(double x)
+{
+    return std::atan(x);
+}
+double JSMath_Ceil(double x)
+{
+    return std::ceil(x);
+}
+double JSMath_Cos(double x)
+{
+    return std::cos(x);
+}
+double JSMath_Exp(double x)
+{
+    return std::exp(x);
+}
+double JSMath_Floor(double x)
+{
+    return std::floor(x);
+}
+double JSMath_Log(double x)
+{
+    return std::log(x);
+}
+double JSMath_Sin(double x)
+{
+    return std::sin(x);
+}
+double JSMath_Sqrt(double x)
+{
+    return std::sqrt(x);
+}
+double JSMath_Tan(double x)
+{
+    return std::tan(x);
+}
 // Halves go to the even neighbour; anything outside the 32-bit range (and NaN) gives 0.
 double JSMath_Round(double x)
 {
@@ -81,8 +117,10 @@ void JSMath_Extreme(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     for (int i = 0; i < argc; ++i) {
         double x = 0;
         if (!JSMath_Number(argc, args, i, &x)) return;
-        if (std::isnan(x)) running = x;
-        else if (!std::isnan(running) && (Max ? x > running : x < running)) running = x;
+        if (std::isnan(x))
+            running = x;
+        else if (!std::isnan(running) && (Max ? x > running : x < running))
+            running = x;
         result.m_real = running;
     }
 }
@@ -99,20 +137,32 @@ void JSMath_pow(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const bool integer = inRange && double(t) == y;
     const bool odd = integer && (t & 1);
     double r;
-    if (std::isnan(y)) r = nan;
-    else if (y == 0) r = 1;
-    else if (std::isnan(x)) r = nan;
+    if (std::isnan(y))
+        r = nan;
+    else if (y == 0)
+        r = 1;
+    else if (std::isnan(x))
+        r = nan;
     else if (std::isinf(y)) {
         const double ax = std::fabs(x);
-        if (ax > 1) r = y > 0 ? INFINITY : 0.0;
-        else if (ax == 1) r = nan;
-        else r = y > 0 ? 0.0 : INFINITY;
-    } else if (x == INFINITY) r = y > 0 ? INFINITY : 0.0;
-    else if (x == -INFINITY) r = y > 0 ? (odd ? -INFINITY : INFINITY) : (odd ? -0.0 : 0.0);
-    else if (x == 0 && !std::signbit(x)) r = y > 0 ? 0.0 : INFINITY;
-    else if (x == 0) r = y > 0 ? (odd ? -0.0 : 0.0) : (odd ? -INFINITY : INFINITY);
-    else if (x < 0 && !integer) r = nan;
-    else r = std::pow(x, y);
+        if (ax > 1)
+            r = y > 0 ? INFINITY : 0.0;
+        else if (ax == 1)
+            r = nan;
+        else
+            r = y > 0 ? 0.0 : INFINITY;
+    } else if (x == INFINITY)
+        r = y > 0 ? INFINITY : 0.0;
+    else if (x == -INFINITY)
+        r = y > 0 ? (odd ? -INFINITY : INFINITY) : (odd ? -0.0 : 0.0);
+    else if (x == 0 && !std::signbit(x))
+        r = y > 0 ? 0.0 : INFINITY;
+    else if (x == 0)
+        r = y > 0 ? (odd ? -0.0 : 0.0) : (odd ? -INFINITY : INFINITY);
+    else if (x < 0 && !integer)
+        r = nan;
+    else
+        r = std::pow(x, y);
     result.m_real = r;
 }
 
@@ -288,7 +338,8 @@ bool JSNumber_Digits(int argc, RValue* args, const char* message, int* digits)
 void NumberProto_toFixed(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     int d = 0;
-    if (argc > 0 && !JSNumber_Digits(argc, args, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", &d))
+    if (argc > 0 &&
+        !JSNumber_Digits(argc, args, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", &d))
         return;
     const double x = JSNumber_Primitive(JSStd_Self(self));
     if (std::isnan(x)) return JSStd_SetText(result, "NaN");
@@ -302,7 +353,8 @@ void NumberProto_toExponential(RValue& result, CInstance* self, CInstance*, int 
 {
     int d = 5;
     if (argc > 0 && args[0].Kind() != VALUE_UNDEFINED &&
-        !JSNumber_Digits(argc, args, "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &d))
+        !JSNumber_Digits(argc, args,
+                         "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &d))
         return;
     const double x = JSNumber_Primitive(JSStd_Self(self));
     if (std::isnan(x)) return JSStd_SetText(result, "NaN");
@@ -339,7 +391,7 @@ void JS_InitMath()
     ZVObjectBase* math = JS_NewOrdinaryObject();
     math->m_className = "Math";
     const std::pair<const char*, double> constants[] = {
-        {"E", 2.718281828459045},        {"LN10", 2.302585092994046},   {"LN2", 0.6931471805599453},
+        {"E", 2.718281828459045},        {"LN10", 2.302585092994046},    {"LN2", 0.6931471805599453},
         {"LOG2E", 1.4426950408889634},   {"LOG10E", 0.4342944819032518}, {"PI", 3.141592653589793},
         {"SQRT1_2", 0.7071067811865476}, {"SQRT2", 1.4142135623730951}};
     for (const auto& c : constants) {
@@ -349,16 +401,24 @@ void JS_InitMath()
         v.m_kind = VALUE_REAL;
         JS_SetNamed(math, c.first, &v, 0);
     }
-    const std::pair<const char*, TBuiltinFn> functions[] = {
-        {"abs", JSMath_Unary<JSMath_Abs>},     {"acos", JSMath_Unary<JSMath_Acos>},
-        {"asin", JSMath_Unary<JSMath_Asin>},   {"atan", JSMath_Unary<JSMath_Atan>},
-        {"atan2", JSMath_atan2},               {"ceil", JSMath_Unary<JSMath_Ceil>},
-        {"cos", JSMath_Unary<JSMath_Cos>},     {"exp", JSMath_Unary<JSMath_Exp>},
-        {"floor", JSMath_Unary<JSMath_Floor>}, {"log", JSMath_Unary<JSMath_Log>},
-        {"max", JSMath_Extreme<true>},         {"min", JSMath_Extreme<false>},
-        {"pow", JSMath_pow},                   {"random", JSMath_random},
-        {"round", JSMath_Unary<JSMath_Round>}, {"sin", JSMath_Unary<JSMath_Sin>},
-        {"sqrt", JSMath_Unary<JSMath_Sqrt>},   {"tan", JSMath_Unary<JSMath_Tan>}};
+    const std::pair<const char*, TBuiltinFn> functions[] = {{"abs", JSMath_Unary<JSMath_Abs>},
+                                                            {"acos", JSMath_Unary<JSMath_Acos>},
+                                                            {"asin", JSMath_Unary<JSMath_Asin>},
+                                                            {"atan", JSMath_Unary<JSMath_Atan>},
+                                                            {"atan2", JSMath_atan2},
+                                                            {"ceil", JSMath_Unary<JSMath_Ceil>},
+                                                            {"cos", JSMath_Unary<JSMath_Cos>},
+                                                            {"exp", JSMath_Unary<JSMath_Exp>},
+                                                            {"floor", JSMath_Unary<JSMath_Floor>},
+                                                            {"log", JSMath_Unary<JSMath_Log>},
+                                                            {"max", JSMath_Extreme<true>},
+                                                            {"min", JSMath_Extreme<false>},
+                                                            {"pow", JSMath_pow},
+                                                            {"random", JSMath_random},
+                                                            {"round", JSMath_Unary<JSMath_Round>},
+                                                            {"sin", JSMath_Unary<JSMath_Sin>},
+                                                            {"sqrt", JSMath_Unary<JSMath_Sqrt>},
+                                                            {"tan", JSMath_Unary<JSMath_Tan>}};
     for (const auto& f : functions) JS_AddNativeMember(math, f.first, f.second, 0, 0);
     if (g_globalObject) JS_SetNamedObject(g_globalObject, "Math", math, 0);
 }

@@ -118,9 +118,10 @@ bool CPropertyIterator::NextOwn(RValue* name, const RValue** value)
         m_position = 0;
     }
     if (m_state == 1) {
-        ZVObjectBase* store = m_object->m_slots && m_object->m_slotCapacity >= 2 && m_object->m_slots[1].Kind() == VALUE_OBJECT
-                                  ? m_object->m_slots[1].m_obj
-                                  : nullptr;
+        ZVObjectBase* store =
+            m_object->m_slots && m_object->m_slotCapacity >= 2 && m_object->m_slots[1].Kind() == VALUE_OBJECT
+                ? m_object->m_slots[1].m_obj
+                : nullptr;
         const uint32_t n = store ? JS_StoreLength(store) : 0;
         if (n > 0 && uint32_t(m_position) < n) {
             char digits[16];
@@ -161,7 +162,8 @@ bool CPropertyIterator::Next(RValue* out)
         const size_t len = text ? std::strlen(text) : 0;
         bool drop = false;
         if (!m_internalNames && len > 2 && text[0] == '[' && text[1] == '[') drop = true;
-        if (!drop && m_mask != 0 && (!value || value->Kind() == VALUE_UNSET || (value->m_flags & m_mask) == 0))
+        if (!drop && m_mask != 0 &&
+            (!value || value->Kind() == VALUE_UNSET || (value->m_flags & m_mask) == 0))
             drop = true;
         if (!drop && m_origin) {
             RValue near, here;
@@ -332,7 +334,8 @@ bool JSStdObject_Restrict(ZVObjectBase* o, uint32_t bits)
 void Object_freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (!JSStdObject_ObjectArg(argc, args)) return;
-    if (JSStdObject_Restrict(args[0].m_obj, kJSConfigurable | kJSWritable)) JSStd_SetObject(result, args[0].m_obj);
+    if (JSStdObject_Restrict(args[0].m_obj, kJSConfigurable | kJSWritable))
+        JSStd_SetObject(result, args[0].m_obj);
 }
 
 void Object_seal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -487,7 +490,8 @@ void ObjectProto_propertyIsEnumerable(RValue& result, CInstance* self, CInstance
     RValue own;
     if (!JSStdObject_OwnOfSelf(self, argc, args, &own)) return;
     const uint32_t k = own.Kind();
-    JSStd_SetRealValue(result, k != VALUE_UNSET && k != VALUE_UNDEFINED && (own.m_flags & kJSEnumerable) ? 1 : 0);
+    JSStd_SetRealValue(result,
+                       k != VALUE_UNSET && k != VALUE_UNDEFINED && (own.m_flags & kJSEnumerable) ? 1 : 0);
     RValue_Free(&own);
 }
 
@@ -575,7 +579,8 @@ void JS_InitObject()
                      {"isFrozen", 1, Object_isFrozen},
                      {"isExtensible", 1, Object_isExtensible},
                      {"keys", 1, Object_keys}};
-    for (const auto& f : functions) JS_AddNativeMember(ctor, f.name, f.fn, f.length, kJSWritable | kJSConfigurable);
+    for (const auto& f : functions)
+        JS_AddNativeMember(ctor, f.name, f.fn, f.length, kJSWritable | kJSConfigurable);
     ctor->m_construct = Object_construct;
     JS_SetSlotObject(ctor, 0, proto, VALUE_OBJECT, kJSWritable | kJSConfigurable);
     if (g_globalObject) JS_SetNamedObject(g_globalObject, "Object", ctor, 0);
@@ -647,8 +652,10 @@ void JSStdObject_ErrorToString(RValue& result, CInstance* self, CInstance*, int,
         if (JSStdObject_Text(v.Get(), parts[i]) == kJSPending) return;
     }
     std::string text;
-    if (!parts[0].empty()) text = parts[1].empty() ? parts[0] : parts[0] + ": " + parts[1];
-    else text = parts[1];
+    if (!parts[0].empty())
+        text = parts[1].empty() ? parts[0] : parts[0] + ": " + parts[1];
+    else
+        text = parts[1];
     JSStd_SetText(result, text.c_str());
 }
 }  // namespace
@@ -708,15 +715,16 @@ CScriptRef* JS_InitErrorType(int type, TBuiltinFn routine, ZVObjectBase* parent)
 
 void JS_InitErrors()
 {
-    const TBuiltinFn routines[JS_ERROR_TYPES] = {JS_ErrorConstruct,          JS_EvalErrorConstruct,
-                                                 JS_RangeErrorConstruct,     JS_ReferenceErrorConstruct,
-                                                 JS_SyntaxErrorConstruct,    JS_TypeErrorConstruct,
-                                                 JS_URIErrorConstruct};
+    const TBuiltinFn routines[JS_ERROR_TYPES] = {
+        JS_ErrorConstruct,       JS_EvalErrorConstruct, JS_RangeErrorConstruct, JS_ReferenceErrorConstruct,
+        JS_SyntaxErrorConstruct, JS_TypeErrorConstruct, JS_URIErrorConstruct};
     CScriptRef* ctors[JS_ERROR_TYPES] = {};
     for (int t = 0; t < JS_ERROR_TYPES; ++t)
-        ctors[t] = JS_InitErrorType(t, routines[t], t == 0 ? g_JSObjectPrototype : JS_ErrorPrototype(JS_ERROR));
+        ctors[t] =
+            JS_InitErrorType(t, routines[t], t == 0 ? g_JSObjectPrototype : JS_ErrorPrototype(JS_ERROR));
     if (!g_globalObject) return;
-    for (int t = 0; t < JS_ERROR_TYPES; ++t) JS_SetNamedObject(g_globalObject, JS_ErrorTypeName(t), ctors[t], 0);
+    for (int t = 0; t < JS_ERROR_TYPES; ++t)
+        JS_SetNamedObject(g_globalObject, JS_ErrorTypeName(t), ctors[t], 0);
 }
 
 // ---- JSON output of objects ----

@@ -50,8 +50,10 @@ bool JSText_Receiver(CInstance* self, std::string& s)
 {
     RValue receiver;
     ZVObjectBase* o = JSStd_Self(self);
-    if (o) JS_MakeObjectValue(&receiver, o);
-    else receiver = RValue{{0}, 0, VALUE_UNDEFINED};
+    if (o)
+        JS_MakeObjectValue(&receiver, o);
+    else
+        receiver = RValue{{0}, 0, VALUE_UNDEFINED};
     const int status = JSText_ToText(&receiver, s);
     if (status == kJSFailed) JS_ThrowTypeError("NoMessage");
     return status == kJSDone;
@@ -65,7 +67,8 @@ int32_t JSText_Int32(const RValue* v)
 
 void JSText_AppendCodePoint(std::string& out, uint32_t c)
 {
-    if (c < 0x80) out += char(c);
+    if (c < 0x80)
+        out += char(c);
     else if (c < 0x800) {
         out += char(0xC0 | (c >> 6));
         out += char(0x80 | (c & 0x3F));
@@ -106,9 +109,11 @@ std::string JSText_FromUnits(const uint16_t* units, int32_t n)
 
 const C_UTF16String* JSString_Units(const ZVObjectBase* object)
 {
-    const RValue* units = JS_OwnNamedSlot(const_cast<ZVObjectBase*>(object), "[[PrimitiveValue_UTF16]]", false);
-    return units && units->Kind() == VALUE_PTR ? static_cast<C_UTF16String*>(static_cast<IValueOwned*>(units->m_ptr))
-                                               : nullptr;
+    const RValue* units =
+        JS_OwnNamedSlot(const_cast<ZVObjectBase*>(object), "[[PrimitiveValue_UTF16]]", false);
+    return units && units->Kind() == VALUE_PTR
+               ? static_cast<C_UTF16String*>(static_cast<IValueOwned*>(units->m_ptr))
+               : nullptr;
 }
 
 void JSString_GetOwnProperty(ZVObjectBase* object, RValue* out, const char* name)
@@ -329,8 +334,8 @@ void StringProto_case(RValue& result, CInstance* self, CInstance*, int, RValue*)
     for (const char* p = s.c_str(); *p;) {
         const uint32_t c = JS_DecodeUtf8(&p);
         const uint32_t m = c > 0x10FFFF ? c
-                                         : uint32_t(Upper ? utf8proc_toupper(utf8proc_int32_t(c))
-                                                          : utf8proc_tolower(utf8proc_int32_t(c)));
+                                        : uint32_t(Upper ? utf8proc_toupper(utf8proc_int32_t(c))
+                                                         : utf8proc_tolower(utf8proc_int32_t(c)));
         JSText_AppendCodePoint(out, m);
     }
     JSText_SetBytes(result, out.data(), out.size());
@@ -338,7 +343,8 @@ void StringProto_case(RValue& result, CInstance* self, CInstance*, int, RValue*)
 
 bool JSString_IsTrimSpace(uint32_t c)
 {
-    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20 || c == 0xA0 || c == 0x2028 || c == 0x2029;
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20 || c == 0xA0 || c == 0x2028 ||
+           c == 0x2029;
 }
 
 void StringProto_trim(RValue& result, CInstance* self, CInstance*, int, RValue*)
@@ -472,12 +478,14 @@ bool JSRegExp_Build(RValue& result, int argc, RValue* args)
     } else {
         if (pattern->Kind() != VALUE_UNDEFINED) {
             const int status = JSText_ToText(pattern, source);
-            if (status == kJSFailed) JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
+            if (status == kJSFailed)
+                JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
             if (status != kJSDone) return false;
         }
         if (flags->Kind() != VALUE_UNDEFINED) {
             const int status = JSText_ToText(flags, flagText);
-            if (status == kJSFailed) JS_ThrowTypeError("Could not convert flags argument to a string in new RegExp");
+            if (status == kJSFailed)
+                JS_ThrowTypeError("Could not convert flags argument to a string in new RegExp");
             if (status != kJSDone) return false;
         }
     }
@@ -495,8 +503,8 @@ bool JSRegExp_Build(RValue& result, int argc, RValue* args)
     if (m) options |= PCRE2_MULTILINE;
     int error = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &error,
-                                     &errorOffset, nullptr);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options,
+                                     &error, &errorOffset, nullptr);
     if (!code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
@@ -545,7 +553,8 @@ bool JSRegExp_Subject(ZVObjectBase* re, int argc, RValue* args, std::string& sub
         return false;
     }
     const int status = JSText_ToText(JSStd_Arg(argc, args, 0), subject);
-    if (status == kJSFailed) JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
+    if (status == kJSFailed)
+        JS_ThrowTypeError("Could not convert pattern argument to a string in new RegExp");
     return status == kJSDone;
 }
 
@@ -680,8 +689,10 @@ void StringProto_match(RValue& result, CInstance* self, CInstance*, int argc, RV
         RValue_Free(&m);
     }
     RValue_Free(&result);
-    if (n == 0) result = RValue{{0}, 0, VALUE_NULL};
-    else result = arr;
+    if (n == 0)
+        result = RValue{{0}, 0, VALUE_NULL};
+    else
+        result = arr;
     RValue_Free(&holder);
 }
 
@@ -713,10 +724,14 @@ void JSString_Expand(std::string& out, const std::string& pattern, const std::st
         }
         const char n = pattern[i + 1];
         ++i;
-        if (n == '$') out += '$';
-        else if (n == '&') out.append(s, mStart, mEnd - mStart);
-        else if (n == '`') out.append(s, 0, mStart);
-        else if (n == '\'') out.append(s, mEnd, std::string::npos);
+        if (n == '$')
+            out += '$';
+        else if (n == '&')
+            out.append(s, mStart, mEnd - mStart);
+        else if (n == '`')
+            out.append(s, 0, mStart);
+        else if (n == '\'')
+            out.append(s, mEnd, std::string::npos);
         else if (digits && n >= '0' && n <= '9') {
             const size_t g = size_t(n - '0');
             if (2 * g + 1 < groups.size() && groups[2 * g] != PCRE2_UNSET)
@@ -748,7 +763,8 @@ bool JSString_CallReplacer(const RValue* fn, std::vector<RValue>& callArgs, std:
 
 constexpr size_t kReplaceKeptMatches = 100;
 
-void JSString_ReplaceRegExp(RValue& result, ZVObjectBase* re, const std::string& s, const RValue* replaceValue)
+void JSString_ReplaceRegExp(RValue& result, ZVObjectBase* re, const std::string& s,
+                            const RValue* replaceValue)
 {
     const bool global = JSRegExp_GetBool(re, "global");
     const bool callable = JS_IsCallable(replaceValue);
@@ -790,7 +806,8 @@ void JSString_ReplaceRegExp(RValue& result, ZVObjectBase* re, const std::string&
             std::vector<RValue> callArgs;
             for (size_t g = 0; g + 1 < groups.size(); g += 2) {
                 RValue v{{0}, 0, VALUE_UNDEFINED};
-                if (groups[g] != PCRE2_UNSET) RValue_CreateStringBytes(&v, s.data() + groups[g], int32_t(groups[g + 1] - groups[g]));
+                if (groups[g] != PCRE2_UNSET)
+                    RValue_CreateStringBytes(&v, s.data() + groups[g], int32_t(groups[g + 1] - groups[g]));
                 callArgs.push_back(v);
             }
             RValue offset{{0}, 0, VALUE_REAL};
@@ -907,8 +924,10 @@ void StringProto_split(RValue& result, CInstance* self, CInstance*, int argc, RV
             JSString_Append(a, &n, s.data() + p, mStart - p);
             if (full(n)) return;
             for (int g = 1; g < rc; ++g) {
-                if (ov[2 * g] == PCRE2_UNSET) JSString_Append(a, &n, "", 0);
-                else JSString_Append(a, &n, s.data() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+                if (ov[2 * g] == PCRE2_UNSET)
+                    JSString_Append(a, &n, "", 0);
+                else
+                    JSString_Append(a, &n, s.data() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
                 if (full(n)) return;
             }
             p = q = mEnd;

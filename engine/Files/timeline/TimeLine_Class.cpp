@@ -44,8 +44,7 @@ bool TimeLineClass_ReadEvent(const uint8_t* image, size_t size, uint32_t body, s
 void TimeLine_RetireEvent(std::unique_ptr<CEvent> event)
 {
     if (!event) return;
-    if (TimeLineClass_momentDepth > 0)
-        TimeLineClass_Retired().push_back(std::move(event));
+    if (TimeLineClass_momentDepth > 0) TimeLineClass_Retired().push_back(std::move(event));
     // Otherwise nothing runs it and it is freed on return.
 }
 

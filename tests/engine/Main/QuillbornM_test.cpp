@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 
-
 namespace {
 struct CommandLineTest : ::testing::Test
 {
@@ -74,8 +73,9 @@ TEST_F(CommandLineTest, DebugFlagsDependOnOrder)
 
 TEST_F(CommandLineTest, OptionsAndTheirValues)
 {
-    Runner_ParseCommandLine("runner -game \"x y.win\" -sleepmargin 4 -headless -inawindow qbplayer://level3/ "
-                            "-profiledump prof.txt 25 -noaudio stray -exit");
+    Runner_ParseCommandLine(
+        "runner -game \"x y.win\" -sleepmargin 4 -headless -inawindow qbplayer://level3/ "
+        "-profiledump prof.txt 25 -noaudio stray -exit");
     const TRunnerSettings& s = g_runnerSettings;
     EXPECT_EQ(s.gameFileName, "x y.win");
     EXPECT_EQ(SleepMargin, 4);
@@ -128,8 +128,9 @@ TEST_F(CommandLineTest, SleepMarginIsClampedFromTheCommandLineAndTheIniFile)
         int32_t want;
     };
     // A negative margin would lengthen every frame wait (by 24.8 days for the smallest one).
-    const Case cases[] = {{"25", 25},    {"0", 0},       {"-5", 0},  {"-2147483648", 0},
-                          {"1000", 1000}, {"99999999999", 1000}, {"junk", 0}};
+    const Case cases[] = {{"25", 25},         {"0", 0},       {"-5", 0},
+                          {"-2147483648", 0}, {"1000", 1000}, {"99999999999", 1000},
+                          {"junk", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         g_runnerSettings = TRunnerSettings();
@@ -184,8 +185,9 @@ TEST(SaveArea, GameNameBecomesOneSafeFolder)
         const char* name;
         const char* folder;
     };
-    const Case cases[] = {{"My Game", "My Game"}, {"../../etc", ".._.._etc"}, {"..", "__"},
-                          {".", "_"},            {"a/b\\c", "a_b_c"},        {"x\ny", "x_y"}};
+    const Case cases[] = {{"My Game", "My Game"}, {"../../etc", ".._.._etc"},
+                          {"..", "__"},           {".", "_"},
+                          {"a/b\\c", "a_b_c"},    {"x\ny", "x_y"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Runner_SafeFolderName(c.name), c.folder);
@@ -207,13 +209,16 @@ TEST(SaveArea, PrefixUnderTheUsersDataFolder)
     g_loader.header.gameName = nullptr;
     Runner_SetSavePrePend("");
     EXPECT_EQ(Runner_GetSavePrePend(), "");  // no game name: no prefix
-    if (saved) setenv("XDG_DATA_HOME", old.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
+    if (saved)
+        setenv("XDG_DATA_HOME", old.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(IniFile, SectionsKeysAndValues)
 {
-    const std::string text = "; comment\n[Windows]\n  SleepMargin = 5 \r\n[default]\nName=\"A B\"\nbad line\n";
+    const std::string text =
+        "; comment\n[Windows]\n  SleepMargin = 5 \r\n[default]\nName=\"A B\"\nbad line\n";
     IniFile ini(text.data(), text.size());
     EXPECT_STREQ(ini.FindKey("Windows", "SleepMargin"), "5");
     EXPECT_STREQ(ini.FindKey("default", "Name"), "A B");

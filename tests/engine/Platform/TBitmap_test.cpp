@@ -16,7 +16,8 @@ void TBitmapTest_Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
 
 // A BMP file of w x h pixels at the given depth, its rows (bottom first unless topDown) each
 // padded to 4 bytes, a palette of the given entries in front of them.
-std::vector<uint8_t> TBitmapTest_Bmp(int w, int h, int bits, bool topDown, const std::vector<uint8_t>& rowBytes,
+std::vector<uint8_t> TBitmapTest_Bmp(int w, int h, int bits, bool topDown,
+                                     const std::vector<uint8_t>& rowBytes,
                                      const std::vector<uint32_t>& palette = {})
 {
     const size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
@@ -45,7 +46,8 @@ std::vector<uint8_t> TBitmapTest_Bmp(int w, int h, int bits, bool topDown, const
 TEST(TBitmapBmp, RowsFollowTheStrideAndTheRowOrder)
 {
     // Two rows of three 24-bit pixels (9 bytes, padded to 12), stored as the file orders them.
-    const std::vector<uint8_t> first = {1, 2, 3, 4, 5, 6, 7, 8, 9}, second = {10, 11, 12, 13, 14, 15, 16, 17, 18};
+    const std::vector<uint8_t> first = {1, 2, 3, 4, 5, 6, 7, 8, 9},
+                               second = {10, 11, 12, 13, 14, 15, 16, 17, 18};
     for (bool topDown : {false, true}) {
         SCOPED_TRACE(topDown ? "top down" : "bottom up");
         std::vector<uint8_t> stored = topDown ? first : second;
@@ -85,10 +87,10 @@ TEST(TBitmapBmp, DamagedFilesLoadNothing)
         uint32_t value;
         int bytes;
     };
-    const Case cases[] = {{"not BM", 0, 'X', 1},           {"rows past the end", 22, 5, 4},
-                          {"pixels past the end", 10, 4000, 4}, {"width 0", 18, 0, 4},
-                          {"20000 wide", 18, 20000, 4},     {"run-length compressed", 30, 1, 4},
-                          {"12 bits a pixel", 28, 12, 2}};
+    const Case cases[] = {
+        {"not BM", 0, 'X', 1},         {"rows past the end", 22, 5, 4}, {"pixels past the end", 10, 4000, 4},
+        {"width 0", 18, 0, 4},         {"20000 wide", 18, 20000, 4},    {"run-length compressed", 30, 1, 4},
+        {"12 bits a pixel", 28, 12, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = good;

@@ -27,12 +27,13 @@ TEST(TimingSleep, TimerPartLeavesTheMarginToTheSpin)
         int64_t ms;
     };
     const Case cases[] = {
-        {9000, 10, -1},                                       // below the margin: spin only
-        {10999, 10, 0},                                       // truncates to no timer
-        {11000, 10, 1},     {16667, 10, 6}, {5000, 20, -15},  // a margin larger than the wait: spin only
-        {3000000, 0, 3000},
-        {16667, -1, 16},      {16667, INT32_MIN, 16},  // a negative margin counts as 0, adding nothing
-        {16667, 5000, -983},                            // a margin counts as at most a second
+        {9000, 10, -1},  // below the margin: spin only
+        {10999, 10, 0},  // truncates to no timer
+        {11000, 10, 1},         {16667, 10, 6},
+        {5000, 20, -15},  // a margin larger than the wait: spin only
+        {3000000, 0, 3000},     {16667, -1, 16},
+        {16667, INT32_MIN, 16},  // a negative margin counts as 0, adding nothing
+        {16667, 5000, -983},     // a margin counts as at most a second
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.us);

@@ -15,9 +15,10 @@ TEST(PanelDraw, DotBlinksAtTheShipsMapPlaceAndRowsLineUp)
 {
     // The ship at (1500, 2800) from room step 1 (frame 2); the panel, made in room step 0, blinks
     // off at step 10 (frame 11) and on again at step 20 (frame 21).
-    const std::string calls = "@step 1\nroom_goto r:1\n@step 1\n"
-                              "variable_instance_set r:100190 s:x r:1500\n"
-                              "variable_instance_set r:100190 s:y r:2800\n@step 20\n";
+    const std::string calls =
+        "@step 1\nroom_goto r:1\n@step 1\n"
+        "variable_instance_set r:100190 s:x r:1500\n"
+        "variable_instance_set r:100190 s:y r:2800\n@step 20\n";
     TGameFrames run;
     std::string why;
     ASSERT_TRUE(Test_RunGameFrames("panel_draw", calls, {5, 10, 11, 20, 21}, run, why)) << why;
@@ -51,5 +52,7 @@ TEST(PanelDraw, DotBlinksAtTheShipsMapPlaceAndRowsLineUp)
     EXPECT_GT(rows[1].right, rows[0].right) << "the values stand right of \"Inventory:\"";
     // Between "Fuel" and "99" lie seven blanks: no yellow across the middle of the line.
     const int advance = (rows[1].right + 1 - 303) / 13;
-    EXPECT_EQ(Test_FindColour(f, kPanelDrawTestYellow, 303 + 5 * advance, 542, 303 + 10 * advance, 562, 8).count, 0);
+    EXPECT_EQ(
+        Test_FindColour(f, kPanelDrawTestYellow, 303 + 5 * advance, 542, 303 + 10 * advance, 562, 8).count,
+        0);
 }

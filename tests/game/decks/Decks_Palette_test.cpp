@@ -49,13 +49,18 @@ TEST(DecksPalette, DeckRoomIsRecolouredByTheControllersPalette)
     const size_t at = c.output.find("number ");
     ASSERT_NE(at, std::string::npos) << c.output;
     const std::string camera = c.output.substr(at + 7, c.output.find('\n', at) - at - 7);
-    ASSERT_TRUE(Test_WriteText(calls, "@step 1\nroom_goto r:1\n@step 1\n"
-                                      "camera_set_view_target r:" + camera + " r:-4\n"
-                                      "camera_set_view_pos r:" + camera + " r:200 r:2150\n"
-                                      "variable_instance_set r:100190 s:x r:6000\n"
-                                      "variable_instance_set r:100190 s:y r:1000\n@step 2\n"
-                                      "variable_instance_set r:100190 s:y r:2400\n@step 2\n"
-                                      "variable_instance_set r:100190 s:y r:1000\n@step 2\n"));
+    ASSERT_TRUE(Test_WriteText(calls,
+                               "@step 1\nroom_goto r:1\n@step 1\n"
+                               "camera_set_view_target r:" +
+                                   camera +
+                                   " r:-4\n"
+                                   "camera_set_view_pos r:" +
+                                   camera +
+                                   " r:200 r:2150\n"
+                                   "variable_instance_set r:100190 s:x r:6000\n"
+                                   "variable_instance_set r:100190 s:y r:1000\n@step 2\n"
+                                   "variable_instance_set r:100190 s:y r:2400\n@step 2\n"
+                                   "variable_instance_set r:100190 s:y r:1000\n@step 2\n"));
     const TRunResult r = Test_RunProgram(
         "tools/harness/zvcall", {"--game", Test_BinaryDir() + "/data.win"},
         "ZV_TEST_SCREENSHOTS=3,5,7 ZV_TEST_SCREENSHOT_DIR=" + dir + " XDG_DATA_HOME=" + dir + "/save",

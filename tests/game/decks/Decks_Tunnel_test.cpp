@@ -27,12 +27,13 @@ TEST(DecksTunnel, BandsFlashStreamAndEndWithTheShipInTheMiddle)
 {
     // The ship warps from deck 2's first gate in room step 1 (frame 2), then waits on deck 1.
     // The tunnel's step n is drawn in frame n + 2.
-    const std::string calls = "@step 1\nroom_goto r:1\n@step 1\n"
-                              "variable_instance_set r:100190 s:x r:360\n"
-                              "variable_instance_set r:100190 s:y r:1884\n@step 1\n"
-                              "instance_number r:79\n"
-                              "variable_instance_set r:100190 s:x r:1500\n"
-                              "variable_instance_set r:100190 s:y r:700\n@step 105\n";
+    const std::string calls =
+        "@step 1\nroom_goto r:1\n@step 1\n"
+        "variable_instance_set r:100190 s:x r:360\n"
+        "variable_instance_set r:100190 s:y r:1884\n@step 1\n"
+        "instance_number r:79\n"
+        "variable_instance_set r:100190 s:x r:1500\n"
+        "variable_instance_set r:100190 s:y r:700\n@step 105\n";
     TGameFrames run;
     std::string why;
     ASSERT_TRUE(Test_RunGameFrames("tunnel", calls, {4, 23, 50, 76, 106, 107}, run, why)) << why;
@@ -50,15 +51,16 @@ TEST(DecksTunnel, BandsFlashStreamAndEndWithTheShipInTheMiddle)
         EXPECT_EQ(notBlack, 0);
     }
     // The ship, frame 0 of sprite 128, at twice its size centred on (400, 300).
-    const TSpriteCheck ship =
-        Test_CheckSpriteAt(flash, Test_BinaryDir() + "/gamedata/img/spr_ship.png", 2, 0, 400 - 48, 300 - 48, 2);
+    const TSpriteCheck ship = Test_CheckSpriteAt(flash, Test_BinaryDir() + "/gamedata/img/spr_ship.png", 2, 0,
+                                                 400 - 48, 300 - 48, 2);
     EXPECT_GT(ship.samples, 100);
     EXPECT_EQ(ship.mismatches, 0) << ship.first;
 
     // Steps 21 to 74: the middle row is one of the palette colours.
     for (int step : {23, 50, 76}) {
         SCOPED_TRACE("frame " + std::to_string(step));
-        EXPECT_TRUE(TunnelTest_IsPaletteColour(run.frames[step].At(600, 300))) << run.frames[step].At(600, 300);
+        EXPECT_TRUE(TunnelTest_IsPaletteColour(run.frames[step].At(600, 300)))
+            << run.frames[step].At(600, 300);
     }
     // Step 104, the last drawn, still shows the outer bands' colours; at step 105 the tunnel is
     // gone and the deck shows through.

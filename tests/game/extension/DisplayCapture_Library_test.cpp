@@ -18,7 +18,8 @@ std::string DisplayCapture_PackageLines()
     std::stringstream in(Test_ReadText(Test_SourceDir() + "/game/data.manifest"));
     std::string line, out;
     while (std::getline(in, line))
-        if (line.rfind("extension ", 0) == 0 || line.rfind("extfile ", 0) == 0 || line.rfind("extfunction ", 0) == 0)
+        if (line.rfind("extension ", 0) == 0 || line.rfind("extfile ", 0) == 0 ||
+            line.rfind("extfunction ", 0) == 0)
             out += line + "\n";
     return out;
 }
@@ -33,9 +34,12 @@ const char* const kDisplayCapture_Code =
     "    push.d 1\n    pop.i.d global.a\n    push.v global.a\n"
     "    call.i display_capture_mode 1\n    call.i say 1\n    popz.v\n"
     // mb = buffer_create(16, buffer_fixed, 1); px = buffer_create(16, buffer_fixed, 1)
-    "    push.d 1\n    pop.i.d global.a\n    push.v global.a\n    push.d 0\n    pop.i.d global.b\n    push.v global.b\n"
-    "    push.d 16\n    pop.i.d global.c\n    push.v global.c\n    call.i buffer_create 3\n    pop.i.v global.mb\n"
-    "    push.v global.a\n    push.v global.b\n    push.v global.c\n    call.i buffer_create 3\n    pop.i.v global.px\n"
+    "    push.d 1\n    pop.i.d global.a\n    push.v global.a\n    push.d 0\n    pop.i.d global.b\n    push.v "
+    "global.b\n"
+    "    push.d 16\n    pop.i.d global.c\n    push.v global.c\n    call.i buffer_create 3\n    pop.i.v "
+    "global.mb\n"
+    "    push.v global.a\n    push.v global.b\n    push.v global.c\n    call.i buffer_create 3\n    pop.i.v "
+    "global.px\n"
     "    push.v global.mb\n    call.i buffer_get_address 1\n    call.i display_capture_measure_raw 1\n"
     "    call.i say 1\n    popz.v\n"
     "    push.d 6\n    pop.i.d global.s32\n"
@@ -55,10 +59,12 @@ const char* const kDisplayCapture_Code =
     "    push.v global.mb\n    call.i buffer_poke 4\n    popz.v\n"
     "    push.v global.two\n    push.v global.s32\n    push.d 12\n    pop.i.d global.o\n    push.v global.o\n"
     "    push.v global.mb\n    call.i buffer_poke 4\n    popz.v\n"
-    "    push.v global.px\n    call.i buffer_get_address 1\n    push.v global.mb\n    call.i buffer_get_address 1\n"
+    "    push.v global.px\n    call.i buffer_get_address 1\n    push.v global.mb\n    call.i "
+    "buffer_get_address 1\n"
     "    call.i display_capture_buffer_raw 2\n    call.i say 1\n    popz.v\n"
     // buffer_peek(px, 3, buffer_u8): the first pixel's alpha.
-    "    push.d 1\n    pop.i.d global.u8\n    push.v global.u8\n    push.d 3\n    pop.i.d global.o\n    push.v global.o\n"
+    "    push.d 1\n    pop.i.d global.u8\n    push.v global.u8\n    push.d 3\n    pop.i.d global.o\n    "
+    "push.v global.o\n"
     "    push.v global.px\n    call.i buffer_peek 3\n    call.i say 1\n    popz.v\n";
 
 struct TDisplayCaptureRun
@@ -78,8 +84,10 @@ TDisplayCaptureRun DisplayCapture_Run(const std::string& name, const std::string
         "object ctl\nevent 0 0 ctl_create\nroom only width=64 height=64 speed=30\ninstance 10 10 0 100001\n");
     EXPECT_FALSE(bytes.empty());
     EXPECT_TRUE(Test_WriteFile(game, bytes));
-    EXPECT_TRUE(Test_WriteText(dir + "/display_capture.so", Test_ReadText(Test_BinaryDir() + "/display_capture.so")));
-    const TRunResult r = Test_RunRunner({"-game", game, "-headless", "-debugoutput", log}, "ZV_TEST_MAX_FRAMES=2 " + env);
+    EXPECT_TRUE(
+        Test_WriteText(dir + "/display_capture.so", Test_ReadText(Test_BinaryDir() + "/display_capture.so")));
+    const TRunResult r =
+        Test_RunRunner({"-game", game, "-headless", "-debugoutput", log}, "ZV_TEST_MAX_FRAMES=2 " + env);
     return {r.exitCode, Test_PrintedLines(Test_ReadText(log)), r.output};
 }
 

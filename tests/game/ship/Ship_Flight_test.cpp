@@ -74,10 +74,11 @@ TEST(ShipFlight, RecordedKeysFlyTheShipFromTheHandOver)
     // The record of step N + 1 is read in the step whose frame is step_N. A is held from frame
     // 299 to 478, and in 479 too, the first step with the controls; W for 30 steps from 499, S
     // for 14, A at rest for 45 from 559, then W from 624 on, flying left into the wall.
-    const std::string script = "step 100\nkey down 32\nstep\nkey up 32\nstep 198\n"
-                               "key down A\nstep 181\nkey up A\nstep 19\n"
-                               "key down W\nstep 30\nkey up W\nkey down S\nstep 14\nkey up S\nstep 16\n"
-                               "key down A\nstep 45\nkey up A\nstep 20\nkey down W\nstep 300\n";
+    const std::string script =
+        "step 100\nkey down 32\nstep\nkey up 32\nstep 198\n"
+        "key down A\nstep 181\nkey up A\nstep 19\n"
+        "key down W\nstep 30\nkey up W\nkey down S\nstep 14\nkey up S\nstep 16\n"
+        "key down A\nstep 45\nkey up A\nstep 20\nkey down W\nstep 300\n";
     ASSERT_TRUE(Test_WriteText(dir + "/input.txt", script));
     const TRunResult made = Test_RunProgram("replay", {dir + "/input.txt", dir + "/save/Zuvo/input.rec"});
     ASSERT_EQ(made.exitCode, 0) << made.output;
@@ -87,13 +88,14 @@ TEST(ShipFlight, RecordedKeysFlyTheShipFromTheHandOver)
     for (int s : steps) list += (list.empty() ? "" : ",") + std::to_string(s);
     const TRunResult r = Test_RunRunner(
         {"-game", Test_BinaryDir() + "/data.win", "-headless", "-sleepmargin", "0", "-playback", "input.rec"},
-        "TZ=UTC ZV_TEST_CLOCK=1709294400 ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_SEED=7 ZV_TEST_MAX_FRAMES=911 XDG_DATA_HOME=" +
+        "TZ=UTC ZV_TEST_CLOCK=1709294400 ZV_TEST_VIRTUAL_TIME=1 ZV_TEST_SEED=7 ZV_TEST_MAX_FRAMES=911 "
+        "XDG_DATA_HOME=" +
             dir + "/save ZV_TEST_SCREENSHOTS=" + list + " ZV_TEST_SCREENSHOT_DIR=" + dir + "/shots");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::map<int, TGameFrame> f;
     for (int s : steps)
-        ASSERT_TRUE(GpuGolden_ReadPng(dir + "/shots/step_" + std::to_string(s) + ".png", f[s].pixels, f[s].width,
-                                      f[s].height))
+        ASSERT_TRUE(GpuGolden_ReadPng(dir + "/shots/step_" + std::to_string(s) + ".png", f[s].pixels,
+                                      f[s].width, f[s].height))
             << "step " << s << "\n"
             << r.output;
     // The runway's colour, under the ship's start; its corner is drawn at (144, 236) then.
@@ -101,8 +103,8 @@ TEST(ShipFlight, RecordedKeysFlyTheShipFromTheHandOver)
     auto heading = [&](int s) { return Flight_Heading(f[s], 400, 300); };
     auto at = [&](int s) { return Flight_ShipByRunway(f[s], green); };
     auto gauge = [&](int s, int frame) {
-        return Test_CheckSpriteAt(f[s], Test_BinaryDir() + "/gamedata/img/spr_height_gauge.png", 11, frame, 57, 515,
-                                  2.7);
+        return Test_CheckSpriteAt(f[s], Test_BinaryDir() + "/gamedata/img/spr_height_gauge.png", 11, frame,
+                                  57, 515, 2.7);
     };
 
     // Held before the controls came, A and W did nothing: the ship stands at its start with

@@ -33,12 +33,13 @@ TEST(ShipHud, PanelGaugesDeckScoreMachineAndLettersStandWhereTheyShould)
 {
     // Frame 3: score 42 on a laptop at rest on deck 1 (the height settles at 5 each step);
     // frame 4: the letters hidden; frame 6: the ship on deck 2.
-    const std::string calls = "@step 1\nroom_goto r:1\n@step 2\n"
-                              "variable_instance_set r:100190 s:player_score r:42\n"
-                              "variable_instance_set r:100001 s:machine_on s:Laptop\n@step 1\n"
-                              "variable_instance_set r:100001 s:temp_hide_text r:0\n@step 1\n"
-                              "variable_instance_set r:100001 s:temp_hide_text r:1\n"
-                              "variable_instance_set r:100190 s:y r:2400\n@step 2\nwindow_get_caption\n";
+    const std::string calls =
+        "@step 1\nroom_goto r:1\n@step 2\n"
+        "variable_instance_set r:100190 s:player_score r:42\n"
+        "variable_instance_set r:100001 s:machine_on s:Laptop\n@step 1\n"
+        "variable_instance_set r:100001 s:temp_hide_text r:0\n@step 1\n"
+        "variable_instance_set r:100001 s:temp_hide_text r:1\n"
+        "variable_instance_set r:100190 s:y r:2400\n@step 2\nwindow_get_caption\n";
     TGameFrames run;
     std::string why;
     ASSERT_TRUE(Test_RunGameFrames("ship_hud", calls, {3, 4, 6}, run, why)) << why;
@@ -59,7 +60,8 @@ TEST(ShipHud, PanelGaugesDeckScoreMachineAndLettersStandWhereTheyShould)
     const int columns[6] = {565, 607, 650, 692, 736, 780};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE("digit " + std::to_string(i + 1));
-        const TColourBox digit = Test_FindColour(f, kShipHudYellow, columns[i] - 4, 516, columns[i] + 14, 540, 8);
+        const TColourBox digit =
+            Test_FindColour(f, kShipHudYellow, columns[i] - 4, 516, columns[i] + 14, 540, 8);
         ASSERT_GT(digit.count, 10);
         EXPECT_GE(digit.left, columns[i]);
         EXPECT_LE(digit.left, columns[i] + 4);

@@ -242,5 +242,6 @@ TEST_F(InputSdl, TheDisplaysAreListedWithThePartOfARectangleOnEach)
     const std::vector<double> first(rects.begin(), rects.begin() + 8);
     // The rectangle is cut at the first display's top-left corner (the desktop's origin).
     const double left = std::max(-50.0, double(bounds.x)), top = std::max(-50.0, double(bounds.y));
-    EXPECT_EQ(first, (std::vector<double>{left, top, 100.5, 100, double(bounds.x), double(bounds.y), right, bottom}));
+    EXPECT_EQ(first, (std::vector<double>{left, top, 100.5, 100, double(bounds.x), double(bounds.y), right,
+                                          bottom}));
 }

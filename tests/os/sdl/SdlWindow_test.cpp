@@ -85,12 +85,13 @@ TEST(SdlWindow, PumpTurnsSdlEventsIntoWindowEvents)
          SDL_SCANCODE_A, 0, ""},
         {"text", SdlWindowTest_Text("\xC3\xA9"), TWindowEvent::Text, 0, 0, 0, "\xC3\xA9"},
         {"motion", motion, TWindowEvent::MouseMove, 12, 34, 0, ""},
-        {"button", SdlWindowTest_Button(SDL_MOUSEBUTTONDOWN, 5, 6, SDL_BUTTON_RIGHT), TWindowEvent::MouseDown, 5, 6,
-         SDL_BUTTON_RIGHT, ""},
-        {"release", SdlWindowTest_Button(SDL_MOUSEBUTTONUP, 7, 8, SDL_BUTTON_LEFT), TWindowEvent::MouseUp, 7, 8,
-         SDL_BUTTON_LEFT, ""},
+        {"button", SdlWindowTest_Button(SDL_MOUSEBUTTONDOWN, 5, 6, SDL_BUTTON_RIGHT), TWindowEvent::MouseDown,
+         5, 6, SDL_BUTTON_RIGHT, ""},
+        {"release", SdlWindowTest_Button(SDL_MOUSEBUTTONUP, 7, 8, SDL_BUTTON_LEFT), TWindowEvent::MouseUp, 7,
+         8, SDL_BUTTON_LEFT, ""},
         {"wheel", SdlWindowTest_Wheel(0, 1, SDL_MOUSEWHEEL_NORMAL), TWindowEvent::MouseWheel, 0, 1, 0, ""},
-        {"flipped wheel", SdlWindowTest_Wheel(2, -1, SDL_MOUSEWHEEL_FLIPPED), TWindowEvent::MouseWheel, -2, 1, 0, ""},
+        {"flipped wheel", SdlWindowTest_Wheel(2, -1, SDL_MOUSEWHEEL_FLIPPED), TWindowEvent::MouseWheel, -2, 1,
+         0, ""},
         {"resize", resized, TWindowEvent::Resized, 800, 600, 0, ""},
     };
     for (const auto& c : cases) {

@@ -34,13 +34,16 @@ TEST(CompiledManifest, UnwrittenFunctionsGetAnEmptyBodyInTheTable)
 {
     TCompiledManifest m;
     std::string why;
-    ASSERT_TRUE(DataFile_ReadCompiledManifest("function qbs_Script_a Script_a\n"
-                                              "function qbs_Script_b Script_b unwritten\n",
-                                              m, why))
+    ASSERT_TRUE(
+        DataFile_ReadCompiledManifest("function qbs_Script_a Script_a\n"
+                                      "function qbs_Script_b Script_b unwritten\n",
+                                      m, why))
         << why;
     const std::string source = DataFile_CompiledTableSource(m, "test.manifest");
-    EXPECT_EQ(source.find("void Script_a(CInstance*, CInstance*, RValue*, int, RValue**) {}"), std::string::npos);
-    EXPECT_NE(source.find("void Script_b(CInstance*, CInstance*, RValue*, int, RValue**) {}"), std::string::npos);
+    EXPECT_EQ(source.find("void Script_a(CInstance*, CInstance*, RValue*, int, RValue**) {}"),
+              std::string::npos);
+    EXPECT_NE(source.find("void Script_b(CInstance*, CInstance*, RValue*, int, RValue**) {}"),
+              std::string::npos);
     EXPECT_NE(source.find("{\"qbs_Script_b\", Script_b}"), std::string::npos);
     EXPECT_FALSE(DataFile_ReadCompiledManifest("function qbs_Script_c Script_c later\n", m, why));
 }

@@ -8,15 +8,17 @@
 
 TEST(ExtensionChunk, PackagesFilesAndFunctionsInTheirRecordLayout)
 {
-    CLoadedFile file("gen8 bv=15\n"
-                     "extension pkg second=two\n"
-                     "extfile lib.dll init=start_it kind=1\n"
-                     "extfunction fn_measure id=7 return=1 args=1,2 external=measure_raw\n"
-                     "extfunction fn_plain id=2\n");
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "extension pkg second=two\n"
+        "extfile lib.dll init=start_it kind=1\n"
+        "extfunction fn_measure id=7 return=1 args=1,2 external=measure_raw\n"
+        "extfunction fn_plain id=2\n");
     const size_t chunk = file.ChunkAt("EXTN");
     auto text = [&](size_t at) {
         const uint32_t offset = file.Word(at);
-        return offset == 0 ? std::string("<none>") : std::string(reinterpret_cast<const char*>(file.Image() + offset));
+        return offset == 0 ? std::string("<none>")
+                           : std::string(reinterpret_cast<const char*>(file.Image() + offset));
     };
     ASSERT_EQ(file.Word(chunk), 1u);
     const size_t pkg = file.Word(chunk + 4);

@@ -19,7 +19,8 @@
 
 namespace {
 // Rows of '#' (opaque red), '+' (alpha 40) and '.' (clear), written as a PNG file.
-std::string PackedTest_Image(const std::string& dir, const std::string& name, const std::vector<std::string>& rows)
+std::string PackedTest_Image(const std::string& dir, const std::string& name,
+                             const std::vector<std::string>& rows)
 {
     TImage image;
     image.width = int(rows[0].size()), image.height = int(rows.size());
@@ -43,10 +44,15 @@ TEST(PackedSprite, FramesGiveSizeBoxAndPerFrameMasks)
 {
     const std::string dir = Test_TempDir("packed_sprite");
     // Two 5 x 3 frames; the faint pixel counts as clear at tolerance 50.
-    const std::string strip = PackedTest_Image(dir, "crusher.png", {"#....+..##", ".#.....##.", "......#..."});
-    CLoadedFile file("gen8 bv=15\n"
-                     "sprite crusher image=" + strip + " count=2 collision=1 tolerance=50 xorigin=2\n"
-                     "sprite block image=" + strip + " count=2\n");
+    const std::string strip =
+        PackedTest_Image(dir, "crusher.png", {"#....+..##", ".#.....##.", "......#..."});
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "sprite crusher image=" +
+        strip +
+        " count=2 collision=1 tolerance=50 xorigin=2\n"
+        "sprite block image=" +
+        strip + " count=2\n");
     ASSERT_NE(file.Payload("SPRT"), nullptr);
     ASSERT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
     const CSprite* crusher = Sprite_Data(0);
@@ -106,10 +112,12 @@ TEST(PackedSprite, RefusesWhatItCannotRead)
         const char* message;
     };
     const Case cases[] = {
-        {"frames that do not divide the strip", "sprite s image=" + strip + " count=2\n", "do not split into 2"},
+        {"frames that do not divide the strip", "sprite s image=" + strip + " count=2\n",
+         "do not split into 2"},
         {"a missing image", "sprite s image=" + dir + "/none.png\n", "cannot read"},
         {"not a PNG", "sprite s image=fake.png\n", "not a PNG"},
-        {"an image larger than a page", "texturepages size=32\nsprite s image=" + wide + "\n", "does not fit"},
+        {"an image larger than a page", "texturepages size=32\nsprite s image=" + wide + "\n",
+         "does not fit"},
         {"an unknown key beside the image", "sprite s image=" + strip + " nosuch=1\n", "other keys"},
     };
     for (const Case& c : cases) {
@@ -144,8 +152,9 @@ TEST(PackImages, PlacesEveryItemInsideOnePageWithoutOverlapAndTheSameEachTime)
         EXPECT_LE(a[i].y + sizes[i].second + 2, 256);
         for (size_t j = 0; j < i; ++j) {
             if (a[j].page != a[i].page) continue;
-            const bool apart = a[i].x >= a[j].x + sizes[j].first + 2 || a[j].x >= a[i].x + sizes[i].first + 2 ||
-                               a[i].y >= a[j].y + sizes[j].second + 2 || a[j].y >= a[i].y + sizes[i].second + 2;
+            const bool apart =
+                a[i].x >= a[j].x + sizes[j].first + 2 || a[j].x >= a[i].x + sizes[i].first + 2 ||
+                a[i].y >= a[j].y + sizes[j].second + 2 || a[j].y >= a[i].y + sizes[i].second + 2;
             ASSERT_TRUE(apart) << "overlaps item " << j;
         }
     }
@@ -153,18 +162,20 @@ TEST(PackImages, PlacesEveryItemInsideOnePageWithoutOverlapAndTheSameEachTime)
 
 TEST(ShaderFromSource, TablesFollowTheStd140LayoutOfItsBlocks)
 {
-    const std::string vs = "#version 330 core\n"
-                           "layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };\n"
-                           "layout(location = 0) in vec3 in_Position;\n"
-                           "layout(location = 1) in vec4 in_Colour; // tint\n"
-                           "layout(location = 2) in vec2 in_TextureCoord;\n"
-                           "void main() {}\n";
-    const std::string ps = "#version 330 core\n"
-                           "layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId;"
-                           " vec2 u_list[3]; vec3 u_tail; };\n"
-                           "uniform sampler2D qb_BaseTexture;\n/* uniform sampler2D gone; */\n"
-                           "uniform sampler2D u_palTexture;\n"
-                           "void main() {}\n";
+    const std::string vs =
+        "#version 330 core\n"
+        "layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };\n"
+        "layout(location = 0) in vec3 in_Position;\n"
+        "layout(location = 1) in vec4 in_Colour; // tint\n"
+        "layout(location = 2) in vec2 in_TextureCoord;\n"
+        "void main() {}\n";
+    const std::string ps =
+        "#version 330 core\n"
+        "layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId;"
+        " vec2 u_list[3]; vec3 u_tail; };\n"
+        "uniform sampler2D qb_BaseTexture;\n/* uniform sampler2D gone; */\n"
+        "uniform sampler2D u_palTexture;\n"
+        "void main() {}\n";
     TShaderBlobDesc v, p;
     std::vector<std::string> attributes;
     std::string why;
@@ -189,9 +200,11 @@ TEST(ShaderFromSource, TablesFollowTheStd140LayoutOfItsBlocks)
     ASSERT_EQ(p.samplers.size(), 2u);
     EXPECT_EQ(p.samplers[1].name, "u_palTexture");
     EXPECT_EQ(p.samplers[1].slot, 1u);
-    EXPECT_FALSE(DataFile_ShaderBlobFromSource("layout(std140) uniform B { int n; };", false, p, attributes, why));
+    EXPECT_FALSE(
+        DataFile_ShaderBlobFromSource("layout(std140) uniform B { int n; };", false, p, attributes, why));
     EXPECT_NE(why.find("int"), std::string::npos);
-    EXPECT_FALSE(DataFile_ShaderBlobFromSource("layout(location = 0) in vec3 in_Where;", true, p, attributes, why));
+    EXPECT_FALSE(
+        DataFile_ShaderBlobFromSource("layout(location = 0) in vec3 in_Where;", true, p, attributes, why));
 }
 
 TEST(ManifestFiles, IncludesAndValuesAndTheListingOfTheResult)
@@ -200,9 +213,10 @@ TEST(ManifestFiles, IncludesAndValuesAndTheListingOfTheResult)
     ASSERT_TRUE(Test_WriteText(dir + "/part.manifest", "object obj_a\nobject ${SECOND}\n"));
     std::vector<uint8_t> out;
     std::string why;
-    ASSERT_TRUE(DataFile_BuildFromManifest("gen8 bv=15 name=Demo\ninclude part.manifest\nsound snd_one\n"
-                                           "sound -\n",
-                                           dir, out, why, {{"SECOND", "obj_b"}}))
+    ASSERT_TRUE(
+        DataFile_BuildFromManifest("gen8 bv=15 name=Demo\ninclude part.manifest\nsound snd_one\n"
+                                   "sound -\n",
+                                   dir, out, why, {{"SECOND", "obj_b"}}))
         << why;
     std::string listing;
     ASSERT_TRUE(DataFile_Dump(out, listing, why)) << why;
@@ -226,12 +240,14 @@ TEST(ManifestFiles, IncludesAndValuesAndTheListingOfTheResult)
 
 TEST(ManifestNames, AssetsNamedInPlaceOfIndicesWriteTheSameFile)
 {
-    const std::string byIndex = "gen8 bv=15\nsprite spr_a\nsprite spr_b\nobject obj_a\n"
-                                "object obj_b parent=0 sprite=1 mask=0\nevent 4 0 -\n"
-                                "room rm\nview 0 visible=1 object=1\ninstance 5 6 1 100001\n";
-    const std::string byName = "gen8 bv=15\nsprite spr_a\nsprite spr_b\nobject obj_a\n"
-                               "object obj_b parent=obj_a sprite=spr_b mask=spr_a\nevent 4 obj_a -\n"
-                               "room rm\nview 0 visible=1 object=obj_b\ninstance 5 6 obj_b 100001\n";
+    const std::string byIndex =
+        "gen8 bv=15\nsprite spr_a\nsprite spr_b\nobject obj_a\n"
+        "object obj_b parent=0 sprite=1 mask=0\nevent 4 0 -\n"
+        "room rm\nview 0 visible=1 object=1\ninstance 5 6 1 100001\n";
+    const std::string byName =
+        "gen8 bv=15\nsprite spr_a\nsprite spr_b\nobject obj_a\n"
+        "object obj_b parent=obj_a sprite=spr_b mask=spr_a\nevent 4 obj_a -\n"
+        "room rm\nview 0 visible=1 object=obj_b\ninstance 5 6 obj_b 100001\n";
     std::vector<uint8_t> a, b;
     std::string why;
     ASSERT_TRUE(DataFile_BuildFromManifest(byIndex, ".", a, why)) << why;
@@ -247,9 +263,10 @@ TEST(DataFileDump, DamagedFilesAreListedOrRefusedNeverReadPastTheEnd)
 {
     std::vector<uint8_t> good;
     std::string why;
-    ASSERT_TRUE(DataFile_BuildFromManifest("gen8 bv=15 name=Demo\nobject obj_a\nobject obj_b\nsound snd\n"
-                                           "room rm\ninstance 1 2 0 100001\n",
-                                           ".", good, why))
+    ASSERT_TRUE(
+        DataFile_BuildFromManifest("gen8 bv=15 name=Demo\nobject obj_a\nobject obj_b\nsound snd\n"
+                                   "room rm\ninstance 1 2 0 100001\n",
+                                   ".", good, why))
         << why;
     const unsigned seed = 20261217;
     std::mt19937 random(seed);
@@ -259,6 +276,7 @@ TEST(DataFileDump, DamagedFilesAreListedOrRefusedNeverReadPastTheEnd)
         for (int n = 0; n < 1 + round % 6; ++n)
             if (!bad.empty()) bad[random() % bad.size()] = uint8_t(random());
         std::string listing;
-        if (!DataFile_Dump(bad, listing, why)) EXPECT_FALSE(why.empty()) << "seed " << seed << " round " << round;
+        if (!DataFile_Dump(bad, listing, why))
+            EXPECT_FALSE(why.empty()) << "seed " << seed << " round " << round;
     }
 }

@@ -298,8 +298,9 @@ TEST_F(BackgroundRunTime, AUrlFillsTheBackgroundWhenItsDownloadEnds)
     EXPECT_EQ(Background_Data(fetched)->GetWidth(), 0);
     ASSERT_TRUE(events.PumpResults(kAsyncImageLoaded, 1));
     const auto e = events.Results(kAsyncImageLoaded)[0];
-    EXPECT_EQ(e.map, (std::map<std::string, std::string>{
-                         {"filename", server.Url("/a.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
+    EXPECT_EQ(e.map,
+              (std::map<std::string, std::string>{
+                  {"filename", server.Url("/a.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
     ExpectOwnImage(*Background_Data(fetched), 5, 4);
     m_console.m_text.clear();
     EXPECT_FALSE(Background_Replace(fetched, server.Url("/junk.png").c_str(), false, false, false));

@@ -66,8 +66,10 @@ TEST(IniFileDocument, ReadingRules)
         SCOPED_TRACE(c.name);
         IniFile ini(c.text, std::string(c.text).size());
         const char* got = ini.FindKey(c.section, c.key);
-        if (c.want) EXPECT_STREQ(got, c.want);
-        else EXPECT_EQ(got, nullptr);
+        if (c.want)
+            EXPECT_STREQ(got, c.want);
+        else
+            EXPECT_EQ(got, nullptr);
     }
 }
 

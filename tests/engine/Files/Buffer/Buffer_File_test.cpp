@@ -120,15 +120,18 @@ void BufferSurfaces_RoundTrip()
     const int32_t source = Buffer_Create(w * h * 4, BUFFER_FIXED, 1);
     IBuffer* src = Buffer_Get(source);
     for (int i = 0; i < w * h * 4; ++i) src->Data()[i] = uint8_t(i * 7 + 1);
-    Test_CallBuiltin("buffer_set_surface", {Test_Real(source), Test_Real(surface), Test_Real(0), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("buffer_set_surface",
+                     {Test_Real(source), Test_Real(surface), Test_Real(0), Test_Real(0), Test_Real(0)});
     const int32_t copy = Buffer_Create(w * h * 4, BUFFER_FIXED, 1);
-    Test_CallBuiltin("buffer_get_surface", {Test_Real(copy), Test_Real(surface), Test_Real(0), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("buffer_get_surface",
+                     {Test_Real(copy), Test_Real(surface), Test_Real(0), Test_Real(0), Test_Real(0)});
     EXPECT_EQ(std::vector<uint8_t>(Buffer_Get(copy)->Data(), Buffer_Get(copy)->Data() + w * h * 4),
               std::vector<uint8_t>(src->Data(), src->Data() + w * h * 4));
     EXPECT_EQ(Buffer_Get(copy)->UsedSize(), w * h * 4);
     // With a row gap of 4 from offset 2 the last row ends at 2 + 2 x 20 + 16 = 58.
     const int32_t gapped = Buffer_Create(58, BUFFER_FIXED, 1);
-    Test_CallBuiltin("buffer_get_surface", {Test_Real(gapped), Test_Real(surface), Test_Real(0), Test_Real(2), Test_Real(4)});
+    Test_CallBuiltin("buffer_get_surface",
+                     {Test_Real(gapped), Test_Real(surface), Test_Real(0), Test_Real(2), Test_Real(4)});
     IBuffer* g = Buffer_Get(gapped);
     for (int y = 0; y < h; ++y) {
         EXPECT_EQ(std::vector<uint8_t>(g->Data() + 2 + y * 20, g->Data() + 2 + y * 20 + 16),
@@ -143,7 +146,8 @@ void BufferSurfaces_RoundTrip()
                      {Test_Real(shortBuffer), Test_Real(surface), Test_Real(0), Test_Real(2), Test_Real(4)});
     EXPECT_EQ(Buffer_Get(shortBuffer)->UsedSize(), 0);
     CErrorRecorder errors;
-    Test_CallBuiltin("buffer_get_surface", {Test_Real(copy), Test_Real(9999), Test_Real(0), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("buffer_get_surface",
+                     {Test_Real(copy), Test_Real(9999), Test_Real(0), Test_Real(0), Test_Real(0)});
     EXPECT_EQ(errors.Text(), "surface does not exist 9999");
     GR_Surface_Free(surface, true);
     Buffer_FreeAll();

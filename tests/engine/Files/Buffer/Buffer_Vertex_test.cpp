@@ -29,7 +29,8 @@ namespace {
 int32_t VertexTest_Format(std::initializer_list<std::pair<int, int>> elements)
 {
     Test_CallBuiltin("vertex_format_begin", {});
-    for (const auto& e : elements) Test_CallBuiltin("vertex_format_add_custom", {Test_Real(e.first), Test_Real(e.second)});
+    for (const auto& e : elements)
+        Test_CallBuiltin("vertex_format_add_custom", {Test_Real(e.first), Test_Real(e.second)});
     return int32_t(Test_CallBuiltin("vertex_format_end", {}).Get()->m_real);
 }
 
@@ -63,7 +64,8 @@ protected:
 
 TEST_F(VertexBufferBuiltins, ElementsLandAtTheirFormatOffsetsInWhateverOrderTheyAreWritten)
 {
-    const int32_t pc = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}});
+    const int32_t pc =
+        VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}});
     const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
     Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(pc)});
     Test_CallBuiltin("vertex_colour", {Test_Real(id), Test_Real(0x123456), Test_Real(0.5)});
@@ -76,7 +78,8 @@ TEST_F(VertexBufferBuiltins, ElementsLandAtTheirFormatOffsetsInWhateverOrderThey
     EXPECT_EQ(VertexTest_WordAt(b, 8), 0x7F123456u);
 
     // Writers without a usage take the next element of their type: position, then texcoord.
-    const int32_t pt = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeFloat2, kVFUsageTexcoord}});
+    const int32_t pt =
+        VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeFloat2, kVFUsageTexcoord}});
     Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(pt)});
     Test_CallBuiltin("vertex_float2", {Test_Real(id), Test_Real(1), Test_Real(2)});
     Test_CallBuiltin("vertex_float2", {Test_Real(id), Test_Real(0.25), Test_Real(0.75)});
@@ -133,7 +136,8 @@ TEST_F(VertexBufferBuiltins, OrderWarningsAndArgumentKindsFollowEachWrite)
 
 TEST_F(VertexBufferBuiltins, ElementMisuseIsFatalWithItsFullText)
 {
-    const int32_t pc = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}});
+    const int32_t pc =
+        VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}});
     const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
     Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(pc)});
     Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(1), Test_Real(2)});
@@ -196,7 +200,8 @@ TEST_F(VertexBufferBuiltins, CapacityGrowsByHalfPlusOneVertex)
 
 TEST_F(VertexBufferBuiltins, UncheckedWritersFollowTheBytesNotTheFormat)
 {
-    const int32_t cp = VertexTest_Format({{kVFTypeColour, kVFUsageColour}, {kVFTypeFloat2, kVFUsagePosition}});
+    const int32_t cp =
+        VertexTest_Format({{kVFTypeColour, kVFUsageColour}, {kVFTypeFloat2, kVFUsagePosition}});
     const int id = int(Test_CallBuiltin("vertex_create_buffer", {}).Get()->m_real);
     Code_Function_SetArgumentChecks(false);
     Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(cp)});
@@ -224,7 +229,8 @@ TEST_F(VertexBufferBuiltins, UncheckedElementsLargerThanTheVertexNeverWritePastT
     Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(one)});
     const VertexBuffer* b = Vertex_GetBuffer(id);
     for (int i = 0; i < 200; ++i) {
-        Test_CallBuiltin("vertex_float4", {Test_Real(id), Test_Real(i), Test_Real(1), Test_Real(2), Test_Real(3)});
+        Test_CallBuiltin("vertex_float4",
+                         {Test_Real(id), Test_Real(i), Test_Real(1), Test_Real(2), Test_Real(3)});
         ASSERT_LE(b->m_length, b->m_capacity) << "after float4 " << i;
     }
     EXPECT_EQ(b->m_length, 3200u);
@@ -232,8 +238,10 @@ TEST_F(VertexBufferBuiltins, UncheckedElementsLargerThanTheVertexNeverWritePastT
     EXPECT_EQ(VertexTest_FloatAt(b, 199 * 16), 199.0f);
     // Ids that name no buffer are ignored, deleted ones included.
     Test_CallBuiltin("vertex_delete_buffer", {Test_Real(id)});
-    Test_CallBuiltin("vertex_float4", {Test_Real(id), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)});
-    Test_CallBuiltin("vertex_ubyte4", {Test_Real(-5), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("vertex_float4",
+                     {Test_Real(id), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)});
+    Test_CallBuiltin("vertex_ubyte4",
+                     {Test_Real(-5), Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(0)});
     Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(-1)});
     Test_CallBuiltin("vertex_freeze", {Test_Real(9999)});
     EXPECT_EQ(m_errors.Text(), "");
@@ -285,8 +293,9 @@ protected:
     // A finished buffer of n vertices: 3D position, colour, texcoord (24 bytes).
     int Filled(int n)
     {
-        const int32_t f = VertexTest_Format(
-            {{kVFTypeFloat3, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}, {kVFTypeFloat2, kVFUsageTexcoord}});
+        const int32_t f = VertexTest_Format({{kVFTypeFloat3, kVFUsagePosition},
+                                             {kVFTypeColour, kVFUsageColour},
+                                             {kVFTypeFloat2, kVFUsageTexcoord}});
         const int id = VertexBuffer_Create(256);
         VertexBuffer_Begin(id, f);
         for (int i = 0; i < n; ++i) {
@@ -388,20 +397,22 @@ std::vector<TShaderDesc> VertexTest_Shaders()
     vs.buffers = {{"VSConstants", 0, 320}};
     vs.uniforms = {{"qb_Matrices", 0, 0, 320, 3, 4, 4, 5}};
     vs.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
-    vs.source = "#version 330 core\n"
-                "layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };\n"
-                "layout(location = 0) in vec3 in_Position;\n"
-                "layout(location = 1) in vec4 in_Colour;\n"
-                "layout(location = 2) in vec2 in_TextureCoord;\n"
-                "out vec4 v_colour; out vec2 v_uv;\n"
-                "void main() { gl_Position = qb_Matrices[4] * vec4(in_Position, 1.0);\n"
-                "  v_colour = in_Colour; v_uv = in_TextureCoord; }\n";
+    vs.source =
+        "#version 330 core\n"
+        "layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };\n"
+        "layout(location = 0) in vec3 in_Position;\n"
+        "layout(location = 1) in vec4 in_Colour;\n"
+        "layout(location = 2) in vec2 in_TextureCoord;\n"
+        "out vec4 v_colour; out vec2 v_uv;\n"
+        "void main() { gl_Position = qb_Matrices[4] * vec4(in_Position, 1.0);\n"
+        "  v_colour = in_Colour; v_uv = in_TextureCoord; }\n";
     TShaderBlobDesc ps;
     ps.samplers = {{"qb_BaseTexture", 0}};
-    ps.source = "#version 330 core\n"
-                "uniform sampler2D qb_BaseTexture;\n"
-                "in vec4 v_colour; in vec2 v_uv; out vec4 o;\n"
-                "void main() { o = texture(qb_BaseTexture, v_uv).bgra * v_colour; }\n";
+    ps.source =
+        "#version 330 core\n"
+        "uniform sampler2D qb_BaseTexture;\n"
+        "in vec4 v_colour; in vec2 v_uv; out vec4 o;\n"
+        "void main() { o = texture(qb_BaseTexture, v_uv).bgra * v_colour; }\n";
     TShaderDesc s;
     s.name = "sh_swap";
     s.vertex = DataFile_MakeShaderBlob(vs);
@@ -432,8 +443,10 @@ protected:
         Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(format)});
         const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
         for (const auto& c : corners) {
-            Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(x + 28 * c[0]), Test_Real(y + 28 * c[1])});
-            Test_CallBuiltin("vertex_colour", {Test_Real(id), Test_Real(c[1] ? 0x808080 : 0xFFFFFF), Test_Real(1)});
+            Test_CallBuiltin("vertex_position",
+                             {Test_Real(id), Test_Real(x + 28 * c[0]), Test_Real(y + 28 * c[1])});
+            Test_CallBuiltin("vertex_colour",
+                             {Test_Real(id), Test_Real(c[1] ? 0x808080 : 0xFFFFFF), Test_Real(1)});
             Test_CallBuiltin("vertex_texcoord", {Test_Real(id), Test_Real(c[0]), Test_Real(c[1])});
         }
         Test_CallBuiltin("vertex_end", {Test_Real(id)});
@@ -452,10 +465,12 @@ TEST_F(VertexBufferGl, ScriptFormatDrawsTheSameFrozenAndUnfrozen)
     ASSERT_EQ(Shader_Get(0)->m_error, "");
     // Red, green / blue, white: the swapping shader shows blue, green / red, white.
     const uint32_t checker[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
-    const int texture = GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(checker), sizeof checker);
+    const int texture =
+        GR_Texture_CreateFromPixels(2, 2, reinterpret_cast<const uint8_t*>(checker), sizeof checker);
     GR_D3D_SetInterpolation(false);
-    const int32_t f = VertexTest_Format(
-        {{kVFTypeFloat2, kVFUsagePosition}, {kVFTypeColour, kVFUsageColour}, {kVFTypeFloat2, kVFUsageTexcoord}});
+    const int32_t f = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition},
+                                         {kVFTypeColour, kVFUsageColour},
+                                         {kVFTypeFloat2, kVFUsageTexcoord}});
     CErrorRecorder errors;
     const int shaded = Quad(f, 2, 2, false), shadedFrozen = Quad(f, 34, 2, true);
     const int plain = Quad(f, 2, 34, false), plainFrozen = Quad(f, 34, 34, true);
@@ -463,9 +478,11 @@ TEST_F(VertexBufferGl, ScriptFormatDrawsTheSameFrozenAndUnfrozen)
     ASSERT_TRUE(GR_D3D_StartFrame());
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
     Test_CallBuiltin("shader_set", {Test_Real(0)});
-    for (int id : {shaded, shadedFrozen}) Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
+    for (int id : {shaded, shadedFrozen})
+        Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
     Test_CallBuiltin("shader_reset", {});
-    for (int id : {plain, plainFrozen}) Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
+    for (int id : {plain, plainFrozen})
+        Test_CallBuiltin("vertex_submit", {Test_Real(id), Test_Real(4), Test_Real(texture)});
     std::vector<uint32_t> px(64 * 64, 0);
     ASSERT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
     GR_D3D_EndFrame(false);
@@ -479,10 +496,11 @@ TEST_F(VertexBufferGl, ScriptFormatDrawsTheSameFrozenAndUnfrozen)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) {
             ASSERT_EQ(px[size_t(y * 64 + x)], px[size_t(y * 64 + x + 32)]) << x << "," << y;
-            ASSERT_EQ(px[size_t((y + 32) * 64 + x)], px[size_t((y + 32) * 64 + x + 32)]) << x << "," << y + 32;
+            ASSERT_EQ(px[size_t((y + 32) * 64 + x)], px[size_t((y + 32) * 64 + x + 32)])
+                << x << "," << y + 32;
         }
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "vertex_buffer_user_format", px, 64, 64,
-                                  2, message))
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "vertex_buffer_user_format", px,
+                                  64, 64, 2, message))
         << message;
 }

@@ -311,7 +311,8 @@ TEST(IBuffer, TypedHelpersTakeEveryIntegerKind)
     EXPECT_EQ(u, 0xFFFFFFFFu);
     EXPECT_EQ(f, 2.5f);
     EXPECT_EQ(b.Remaining(), 0u);
-    EXPECT_EQ(b.Bytes(), (std::vector<uint8_t>{0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x20, 0x40}));
+    EXPECT_EQ(b.Bytes(),
+              (std::vector<uint8_t>{0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0x20, 0x40}));
 }
 }  // namespace
 
@@ -333,9 +334,9 @@ TEST(IBuffer, TypedEntriesMatchScriptValueWritesAndReads)
         int32_t size, alignment;
     };
     const Case cases[] = {
-        {"grow from one byte", BUFFER_GROW, 1, 1},       {"grow, aligned to 4", BUFFER_GROW, 3, 4},
-        {"fixed, filling up", BUFFER_FIXED, 13, 1},      {"fixed, aligned to 8", BUFFER_FIXED, 21, 8},
-        {"wrap around its end", BUFFER_WRAP, 11, 2},     {"vertex data", BUFFER_VBUFFER, 9, 4},
+        {"grow from one byte", BUFFER_GROW, 1, 1},   {"grow, aligned to 4", BUFFER_GROW, 3, 4},
+        {"fixed, filling up", BUFFER_FIXED, 13, 1},  {"fixed, aligned to 8", BUFFER_FIXED, 21, 8},
+        {"wrap around its end", BUFFER_WRAP, 11, 2}, {"vertex data", BUFFER_VBUFFER, 9, 4},
         {"byte-only kind", BUFFER_FAST, 7, 1},
     };
     for (const Case& c : cases) {
@@ -391,8 +392,10 @@ TEST(IBuffer, TypedEntriesMatchScriptValueWritesAndReads)
             }
             const int result = plain->Read(type, v.Get());
             EXPECT_EQ(got, result);
-            if (result == 0) want = v.Get()->Kind() == VALUE_REAL ? v.Get()->m_real : double(v.Get()->m_i32);
-            else want = 77;  // a failed typed read leaves its output alone
+            if (result == 0)
+                want = v.Get()->Kind() == VALUE_REAL ? v.Get()->m_real : double(v.Get()->m_i32);
+            else
+                want = 77;  // a failed typed read leaves its output alone
             // Bit for bit: bytes of an integer may read back as a NaN float.
             uint64_t gotBits = 0, wantBits = 0;
             std::memcpy(&gotBits, &value, 8);

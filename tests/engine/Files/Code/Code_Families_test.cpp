@@ -35,13 +35,32 @@ TEST(BuiltinFamilies, RegistrationLogsEachLabelThenFini)
 // The "Zuvo.." row registers the 26 compiler helpers last, in this order with these counts.
 TEST(BuiltinFamilies, TheCompilerHelpersComeLastInTheirOrderWithTheirCounts)
 {
-    const std::pair<const char*, int> want[] = {
-        {"$PRINT", 1}, {"$FAIL", 1}, {"$ERROR", 1}, {"ERROR", 1}, {"testFailed", 1}, {"@@typeof@@", 1},
-        {"@@new@@", 1}, {"@@delete@@", 1}, {"@@try_hook@@", 2}, {"@@try_unhook@@", 0}, {"@@throw@@", 1},
-        {"@@finish_catch@@", 0}, {"@@finish_finally@@", 0}, {"@@script_ref@@", 0}, {"@@instanceof@@", 2},
-        {"@@This@@", 0}, {"@@Null@@", 0}, {"@@Other@@", 0}, {"@@GlobalScope@@", 0}, {"@@NewQBSArray@@", 0},
-        {"@@NewArray@@", 0}, {"@@NewObject@@", 0}, {"@@NewProperty@@", 0}, {"@@ForInIterator@@", 0},
-        {"@@ForInIteratorGetNext@@", 0}, {"@@ForInIteratorDelete@@", 0}};
+    const std::pair<const char*, int> want[] = {{"$PRINT", 1},
+                                                {"$FAIL", 1},
+                                                {"$ERROR", 1},
+                                                {"ERROR", 1},
+                                                {"testFailed", 1},
+                                                {"@@typeof@@", 1},
+                                                {"@@new@@", 1},
+                                                {"@@delete@@", 1},
+                                                {"@@try_hook@@", 2},
+                                                {"@@try_unhook@@", 0},
+                                                {"@@throw@@", 1},
+                                                {"@@finish_catch@@", 0},
+                                                {"@@finish_finally@@", 0},
+                                                {"@@script_ref@@", 0},
+                                                {"@@instanceof@@", 2},
+                                                {"@@This@@", 0},
+                                                {"@@Null@@", 0},
+                                                {"@@Other@@", 0},
+                                                {"@@GlobalScope@@", 0},
+                                                {"@@NewQBSArray@@", 0},
+                                                {"@@NewArray@@", 0},
+                                                {"@@NewObject@@", 0},
+                                                {"@@NewProperty@@", 0},
+                                                {"@@ForInIterator@@", 0},
+                                                {"@@ForInIteratorGetNext@@", 0},
+                                                {"@@ForInIteratorDelete@@", 0}};
     constexpr int32_t n = int32_t(sizeof want / sizeof want[0]);
     BuiltinFunctionEntry* table = g_builtinTable;
     const int32_t count = g_builtinCount;

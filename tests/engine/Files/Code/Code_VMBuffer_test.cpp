@@ -56,17 +56,26 @@ TEST(VMBuffer, ValidationAcceptsWhatTheLoopCanRunAndNamesTheFirstFault)
         {"branch to the end", {0xB6000001u}, 0, ""},
         {"popenv exit form has no target", {0xBBF00000u}, 0, ""},
         {"string inside the table", {0xC0060000u, 1}, 2, ""},
-        {"branch before the start", {0xB67FFFFFu}, 0, "offset 0: the branch target is not the start of an instruction"},
-        {"branch into an operand", {0xC0020000u, 7, 0xB67FFFFFu}, 0,
+        {"branch before the start",
+         {0xB67FFFFFu},
+         0,
+         "offset 0: the branch target is not the start of an instruction"},
+        {"branch into an operand",
+         {0xC0020000u, 7, 0xB67FFFFFu},
+         0,
          "offset 8: the branch target is not the start of an instruction"},
-        {"string past the table", {0xC0060000u, 2}, 2, "offset 0: the string index lies outside the string table"},
+        {"string past the table",
+         {0xC0060000u, 2},
+         2,
+         "offset 0: the string index lies outside the string table"},
         {"operand past the end", {0xC0000000u, 0}, 0, "offset 0: the operand runs past the end of the entry"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto bytes = VMBufferTest_Bytes(c.words);
         std::string why;
-        EXPECT_EQ(VM_ValidateCode(bytes.data(), uint32_t(bytes.size()), c.strings, why), std::string(c.why).empty());
+        EXPECT_EQ(VM_ValidateCode(bytes.data(), uint32_t(bytes.size()), c.strings, why),
+                  std::string(c.why).empty());
         EXPECT_EQ(why, c.why);
     }
     std::string why;

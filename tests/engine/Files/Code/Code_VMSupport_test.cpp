@@ -81,7 +81,8 @@ TEST(VMSupport, AFrameOwnLocalsObjectLeavesTheCollectorAndIsReusedClean)
     EXPECT_EQ(again, locals);
     EXPECT_NE(again->m_gcSlot, -1);
     EXPECT_EQ(again->m_slotCount, 3);
-    for (uint32_t i = 0; i < again->m_slotCapacity; ++i) EXPECT_EQ(again->m_slots[i].Kind(), uint32_t(VALUE_UNSET));
+    for (uint32_t i = 0; i < again->m_slotCapacity; ++i)
+        EXPECT_EQ(again->m_slots[i].Kind(), uint32_t(VALUE_UNSET));
 
     // One that took on a prototype is no longer a plain locals object: it is freed.
     again->m_prototype = ZVObjectBase_Alloc(1, VALUE_UNSET, true);

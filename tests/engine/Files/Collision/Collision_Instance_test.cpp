@@ -40,10 +40,18 @@ TEST(CollisionInstance, ShapesAgainstTheBox)
         SCOPED_TRACE(c.name);
         bool got = false;
         switch (c.shape) {
-        case 'p': got = i->CollidePoint(c.x1, c.y1, true); break;
-        case 'r': got = i->CollideRectangle(c.x1, c.y1, c.x2, c.y2, true); break;
-        case 'l': got = i->CollideLine(c.x1, c.y1, c.x2, c.y2, true); break;
-        default: got = i->CollideEllipse(c.x1, c.y1, c.x2, c.y2, true); break;
+            case 'p':
+                got = i->CollidePoint(c.x1, c.y1, true);
+                break;
+            case 'r':
+                got = i->CollideRectangle(c.x1, c.y1, c.x2, c.y2, true);
+                break;
+            case 'l':
+                got = i->CollideLine(c.x1, c.y1, c.x2, c.y2, true);
+                break;
+            default:
+                got = i->CollideEllipse(c.x1, c.y1, c.x2, c.y2, true);
+                break;
         }
         EXPECT_EQ(got, c.want);
     }

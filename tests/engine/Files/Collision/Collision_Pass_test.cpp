@@ -48,12 +48,13 @@ TEST(CollisionPass, OneEventEachWayPerOverlappingPair)
         w.Ready();
         CInstance* a = w.Add(ship, 0, 0);
         CInstance* b = w.Add(rock, 20, 20);  // overlaps a
-        w.Add(rock, 100, 0);                  // alone
-        w.Add(other, 10, 10);                 // overlaps both, but nobody has an event for it
+        w.Add(rock, 100, 0);                 // alone
+        w.Add(other, 10, 10);                // overlaps both, but nobody has an event for it
         Collision_StepPass();
         // Each event runs once, whichever member found the pair.
         const std::string log = w.Log();
-        const std::string ab = CollisionPassTest_Ids("a-b b-a ", a, b), ba = CollisionPassTest_Ids("b-a a-b ", a, b);
+        const std::string ab = CollisionPassTest_Ids("a-b b-a ", a, b),
+                          ba = CollisionPassTest_Ids("b-a a-b ", a, b);
         EXPECT_TRUE(log == ab || log == ba) << log;
         w.Log().clear();
         // Resting contact keeps firing: a pair's member stays a candidate for the next pass.

@@ -57,7 +57,8 @@ void RTreeTest_Check(const CRTreeTestTree::Node* node, bool root, std::multiset<
                 lo[a] = std::min(lo[a], c->branch[k].rect.min[a]);
                 hi[a] = std::max(hi[a], c->branch[k].rect.max[a]);
             }
-        if (lo[0] != b.rect.min[0] || lo[1] != b.rect.min[1] || hi[0] != b.rect.max[0] || hi[1] != b.rect.max[1])
+        if (lo[0] != b.rect.min[0] || lo[1] != b.rect.min[1] || hi[0] != b.rect.max[0] ||
+            hi[1] != b.rect.max[1])
             why += "cover differs; ";
         RTreeTest_Check(c, false, items, why);
     }
@@ -108,7 +109,7 @@ TEST(RTree, RemoveFindsByItemAndReportsAMiss)
     const int elsewhere[2] = {50, 50};
     EXPECT_TRUE(tree.Remove(elsewhere, elsewhere, 7));  // not under that rectangle
     const int near7[2] = {702, 2};
-    EXPECT_TRUE(tree.Remove(near7, near7, 99));         // no such item
+    EXPECT_TRUE(tree.Remove(near7, near7, 99));  // no such item
     // Within a leaf the item is matched, not its rectangle: any rectangle reaching the leaf does.
     const int near6[2] = {600, 0};
     const int cover[2] = {1200, 4};
@@ -169,11 +170,11 @@ TEST(RTree, LineSearchEntersOnlyBoxesNearTheLine)
 {
     CRTreeTestTree tree(16);
     const TRTreeTestBox boxes[] = {
-        {{10, 10}, {19, 19}},    // 0: on the diagonal
-        {{40, 0}, {49, 9}},      // 1: above the diagonal
-        {{-30, -30}, {-21, -21}},// 2: before the start
-        {{50, 50}, {59, 59}},    // 3: at the far end
-        {{100, 100}, {110, 110}} // 4: past the end
+        {{10, 10}, {19, 19}},      // 0: on the diagonal
+        {{40, 0}, {49, 9}},        // 1: above the diagonal
+        {{-30, -30}, {-21, -21}},  // 2: before the start
+        {{50, 50}, {59, 59}},      // 3: at the far end
+        {{100, 100}, {110, 110}}   // 4: past the end
     };
     for (int i = 0; i < 5; ++i) tree.Insert(boxes[i].min, boxes[i].max, i);
     for (bool reversed : {false, true}) {

@@ -87,10 +87,10 @@ TEST(CollisionTree, QueriesDecideBetweenTreeAndWalk)
     CInstance* c = w.Add(child, 0, 0);
     EXPECT_FALSE(c->m_instanceFlags & kInstanceFlagInTree);
     CObject* out = nullptr;
-    EXPECT_EQ(Collision_PrepareTree(c->m_id, &out), 2);     // one instance: tested directly
+    EXPECT_EQ(Collision_PrepareTree(c->m_id, &out), 2);  // one instance: tested directly
     EXPECT_EQ(Collision_PrepareTree(empty->m_index, &out), -1);
     EXPECT_EQ(out, empty);
-    EXPECT_EQ(Collision_PrepareTree(9999, &out), -1);       // no such object
+    EXPECT_EQ(Collision_PrepareTree(9999, &out), -1);  // no such object
     // A query for the parent marks it and its child, and enters the child's instances.
     EXPECT_EQ(Collision_PrepareTree(base->m_index, &out), 1);
     EXPECT_TRUE(base->m_flags & kCollisionObjectTracked);
@@ -176,7 +176,8 @@ TEST(CollisionTree, RemovingManyDeadAtOnceRebuildsTheTree)
         Room_Current()->RemoveDeadInstances();
         EXPECT_EQ(w.Instances().size(), size_t(300 - deaths));
         CollisionTreeTest_Agree(w);
-        for (CInstance* instance : w.Instances()) EXPECT_TRUE(instance->m_instanceFlags & kInstanceFlagInTree);
+        for (CInstance* instance : w.Instances())
+            EXPECT_TRUE(instance->m_instanceFlags & kInstanceFlagInTree);
     }
 }
 

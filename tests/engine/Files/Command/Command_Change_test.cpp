@@ -24,7 +24,8 @@ void CommandChangeTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
                        : c.eventType == EVENT_PRECREATE ? "precreate"
                                                         : "create";
     CommandChangeTest_log += std::string(name) + ":" + Object_Name(c.objectIndex);
-    if (c.eventType == EVENT_CREATE) CommandChangeTest_log += "#" + std::to_string(Command_InstanceNumber(self->m_objectIndex));
+    if (c.eventType == EVENT_CREATE)
+        CommandChangeTest_log += "#" + std::to_string(Command_InstanceNumber(self->m_objectIndex));
     CommandChangeTest_log += " ";
 }
 const TCompiledFunction kCommandChangeTest_LogFn = {"qbs_Object_command_change_log", CommandChangeTest_Log};

@@ -39,7 +39,8 @@ void CommandInstanceTest_Create(CInstance* self, CInstance*, RValue*, int, RValu
 }
 const TCompiledFunction kCommandInstanceTest_PreCreateFn = {"qbs_Object_layer_precreate",
                                                             CommandInstanceTest_PreCreate};
-const TCompiledFunction kCommandInstanceTest_CreateFn = {"qbs_Object_layer_create", CommandInstanceTest_Create};
+const TCompiledFunction kCommandInstanceTest_CreateFn = {"qbs_Object_layer_create",
+                                                         CommandInstanceTest_Create};
 
 size_t CommandInstanceTest_InstanceElements(const CLayer& layer, const CInstance* instance)
 {
@@ -86,8 +87,8 @@ TEST_F(CommandInstance, CreateOnLayerRunsTheEventsWithTheInstanceAlreadyOnIt)
     ASSERT_NE(byName, nullptr);
     const std::string front = std::to_string(m_frontId), back = std::to_string(m_backId);
     EXPECT_EQ(CommandInstanceTest_log, "precreate layer " + front + " depth -50\ncreate layer " + front +
-                                           " depth -50\nprecreate layer " + back + " depth 100\ncreate layer " +
-                                           back + " depth 100\n");
+                                           " depth -50\nprecreate layer " + back +
+                                           " depth 100\ncreate layer " + back + " depth 100\n");
     for (CInstance* made : {byId, byName}) {
         EXPECT_TRUE(made->m_instanceFlags & kInstanceFlagCreated);
         EXPECT_TRUE(made->m_instanceFlags & kInstanceFlagOnLayer);
@@ -105,7 +106,8 @@ TEST_F(CommandInstance, CreateOnAMissingLayerMakesNothing)
     EXPECT_EQ(console.Text(), "Specified layer does not exist\n");
     EXPECT_EQ(CommandInstanceTest_log, "");  // console only, no error report
     EXPECT_EQ(Command_CreateInstanceLayerName(m_object->m_index, 0, 0, "Nowhere"), nullptr);
-    EXPECT_EQ(CommandInstanceTest_log, "error: instance_create_layer :: specified layer \"Nowhere\" does not exist\n");
+    EXPECT_EQ(CommandInstanceTest_log,
+              "error: instance_create_layer :: specified layer \"Nowhere\" does not exist\n");
     // A layer on its way out is not found by name.
     CommandInstanceTest_log.clear();
     Layer_GetFromID(m_room, m_backId)->destroying = true;
@@ -119,8 +121,9 @@ TEST_F(CommandInstance, CreateOnLayerOfAMissingObject)
 {
     EXPECT_EQ(Command_CreateInstanceLayer(99, 0, 0, m_frontId), nullptr);
     EXPECT_EQ(Command_CreateInstanceLayerName(99, 0, 0, "Instances"), nullptr);
-    EXPECT_EQ(CommandInstanceTest_log, "error: Creating instance for non-existing object: 99\n"
-                                       "error: Creating instance for non-existing object: 99\n");
+    EXPECT_EQ(CommandInstanceTest_log,
+              "error: Creating instance for non-existing object: 99\n"
+              "error: Creating instance for non-existing object: 99\n");
 }
 
 TEST_F(CommandInstance, InstancesThatGoLeaveNoElementBehind)

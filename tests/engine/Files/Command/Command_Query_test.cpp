@@ -59,13 +59,16 @@ TEST(CommandQuery, ShapesFindTheRightInstances)
         TCommandQueryScene s(tracking);
         CInstance* p = s.player;
         EXPECT_EQ(Command_CollisionRectangle(p, 30, 0, 45, 5, -3, false, false, nullptr), s.wall);
-        EXPECT_EQ(Command_CollisionRectangle(p, 45, 5, 30, 0, s.wallObject->m_index, true, true, nullptr), s.wall);
+        EXPECT_EQ(Command_CollisionRectangle(p, 45, 5, 30, 0, s.wallObject->m_index, true, true, nullptr),
+                  s.wall);
         EXPECT_EQ(Command_CollisionRectangle(p, 0, 0, 4, 4, -3, false, true, nullptr), nullptr);  // only self
         EXPECT_EQ(Command_CollisionRectangle(p, 0, 0, 4, 4, p->m_id, false, true, nullptr), nullptr);
         EXPECT_EQ(Command_CollisionRectangle(p, 0, 0, 4, 4, p->m_id, false, false, nullptr), p);
         // An object target takes its descendants' instances too.
-        EXPECT_EQ(Command_CollisionPoint(p, 105, 105, s.enemyObject->m_index, true, false, nullptr), s.farGrunt);
-        EXPECT_EQ(Command_CollisionPoint(p, 105, 105, s.playerObject->m_index, true, false, nullptr), nullptr);
+        EXPECT_EQ(Command_CollisionPoint(p, 105, 105, s.enemyObject->m_index, true, false, nullptr),
+                  s.farGrunt);
+        EXPECT_EQ(Command_CollisionPoint(p, 105, 105, s.playerObject->m_index, true, false, nullptr),
+                  nullptr);
         EXPECT_EQ(Command_CollisionLine(p, 20, 8, 60, 8, -3, true, true, nullptr), s.wall);
         EXPECT_EQ(Command_CollisionLine(p, 120, 150, 300, 150, -3, true, true, nullptr), nullptr);
         EXPECT_EQ(Command_CollisionEllipse(p, 190, -10, 220, 20, -3, true, true, nullptr), s.enemy);
@@ -75,7 +78,8 @@ TEST(CommandQuery, ShapesFindTheRightInstances)
         EXPECT_EQ(Command_CollisionRectangle(p, 0, 0, 10, 10, 9999, false, false, nullptr), nullptr);
         CDS_List list;
         EXPECT_EQ(Command_CollisionRectangle(p, 0, 0, 300, 20, -3, false, true, &list), nullptr);
-        EXPECT_EQ(CommandQueryTest_Ids(list), (std::vector<int32_t>{s.wall->m_id, s.grunt->m_id, s.enemy->m_id}));
+        EXPECT_EQ(CommandQueryTest_Ids(list),
+                  (std::vector<int32_t>{s.wall->m_id, s.grunt->m_id, s.enemy->m_id}));
     }
 }
 
@@ -104,7 +108,9 @@ TEST(CommandQuery, PlaceQueriesMoveTheCallerAndPutItBack)
         EXPECT_FALSE(Command_PlaceEmpty(p, 0, 0, s.grunt->m_id));
         EXPECT_EQ(p->m_x, 0);
         // The tree still finds the caller where it is.
-        EXPECT_EQ(Command_CollisionRectangle(nullptr, 2, 2, 3, 3, s.playerObject->m_index, false, false, nullptr), p);
+        EXPECT_EQ(
+            Command_CollisionRectangle(nullptr, 2, 2, 3, 3, s.playerObject->m_index, false, false, nullptr),
+            p);
     }
 }
 
@@ -135,7 +141,8 @@ TEST(CommandQuery, OutOfRangeCoordinatesAreSafe)
     TCommandQueryScene s(true);
     const float huge = 1e30f, inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_NE(Command_CollisionRectangle(s.player, -huge, -huge, huge, huge, -3, true, true, nullptr), nullptr);
+    EXPECT_NE(Command_CollisionRectangle(s.player, -huge, -huge, huge, huge, -3, true, true, nullptr),
+              nullptr);
     EXPECT_NE(Command_CollisionLine(s.player, -huge, 8, huge, 8, -3, true, true, nullptr), nullptr);
     Command_CollisionLine(s.player, -inf, 8, inf, 8, -3, true, true, nullptr);
     EXPECT_NE(Command_CollisionEllipse(s.player, -huge, -huge, huge, huge, -3, true, true, nullptr), nullptr);

@@ -38,8 +38,9 @@ TEST(CommandSaveScreen, AnEmptyNameIsAnError)
     Command_SaveScreen(nullptr);
     Command_SaveScreen("");
     Error_SetTrap(nullptr);
-    EXPECT_EQ(CommandScreenTest_errors, "error: Trying to save screen to empty image file name.\n"
-                                        "error: Trying to save screen to empty image file name.\n");
+    EXPECT_EQ(CommandScreenTest_errors,
+              "error: Trying to save screen to empty image file name.\n"
+              "error: Trying to save screen to empty image file name.\n");
 }
 
 class CommandSaveScreenGl : public GpuGlEngineTest
@@ -65,7 +66,7 @@ TEST_F(CommandSaveScreenGl, WritesWhatTheScreenShowsAsAPng)
     const uint32_t white = 0xFFFFFFFFu;
     const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
     ASSERT_TRUE(GR_D3D_StartFrame());
-    GR_D3D_Clear(0xFF336699u, 1.0f, 0, 3);                      // red 0x99, green 0x66, blue 0x33
+    GR_D3D_Clear(0xFF336699u, 1.0f, 0, 3);                     // red 0x99, green 0x66, blue 0x33
     GR_Texture_Draw(id, 0, 0, 0, 0, 8, 8, 0, 0x0000FF, 1.0f);  // a red square at the top left
     Command_SaveScreen("shots/one.png");
     GR_D3D_EndFrame(false);

@@ -14,7 +14,8 @@
 
 namespace {
 // Writes an archive with the given (name, content) entries; a name ending in '/' is a folder.
-void CommandUnzipTest_MakeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
+void CommandUnzipTest_MakeZip(const std::string& path,
+                              const std::vector<std::pair<std::string, std::string>>& entries)
 {
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -36,8 +37,11 @@ TEST(CommandUnzip, ExtractsFilesAndNamesThem)
     const std::string base = Test_TempDir("zip");
     const std::string zip = base + "/in.zip";
     const std::string out = base + "/out";
-    CommandUnzipTest_MakeZip(zip, {{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.bin", std::string("b\0b", 3)},
-                                   {"./c.txt", "see"}, {"sub/../d.txt", "dee"}});
+    CommandUnzipTest_MakeZip(zip, {{"a.txt", "alpha"},
+                                   {"sub/", ""},
+                                   {"sub/b.bin", std::string("b\0b", 3)},
+                                   {"./c.txt", "see"},
+                                   {"sub/../d.txt", "dee"}});
     constexpr int kStride = 128;
     std::vector<char> names(kStride * 4, 'x');
     CConsoleRecorder console;
@@ -81,7 +85,8 @@ TEST(CommandUnzip, RefusesEntriesOutsideTheFolderAndOverlongNames)
     EXPECT_NE(text.find("UNZIP: skipping entry outside the target folder: ../up.txt\n"), std::string::npos);
     EXPECT_NE(text.find("UNZIP: skipping entry outside the target folder: " + base + "/abs.txt\n"),
               std::string::npos);
-    EXPECT_NE(text.find("UNZIP: skipping entry whose name is too long: " + longName + "\n"), std::string::npos);
+    EXPECT_NE(text.find("UNZIP: skipping entry whose name is too long: " + longName + "\n"),
+              std::string::npos);
 }
 
 TEST(CommandUnzip, MissingArchiveAndUnwritableTarget)
@@ -130,16 +135,25 @@ TEST(CommandUnzip, EntriesPastTheSizeLimitsAreNotExtracted)
     small.totalBytes = 7000;
     const std::string zeros(size_t(2) << 20, '\0');
     const Case cases[] = {
-        {"expands too many times", TUnzipLimits(), {{"bomb.bin", zeros}, {"ok.txt", "fine"}}, {false, true},
+        {"expands too many times",
+         TUnzipLimits(),
+         {{"bomb.bin", zeros}, {"ok.txt", "fine"}},
+         {false, true},
          "UNZIP: %s: bomb.bin expands to 2097152 bytes from "},
-        {"one entry too large", small, {{"big.bin", std::string(5000, 'b')}, {"ok.txt", "fine"}}, {false, true},
+        {"one entry too large",
+         small,
+         {{"big.bin", std::string(5000, 'b')}, {"ok.txt", "fine"}},
+         {false, true},
          "UNZIP: %s: big.bin expands to 5000 bytes, more than the 4096 one entry may have; not extracted\n"},
         {"the archive too large in all",
          small,
-         {{"a.bin", std::string(3000, 'a')}, {"b.bin", std::string(3000, 'b')}, {"c.bin", std::string(3000, 'c')},
+         {{"a.bin", std::string(3000, 'a')},
+          {"b.bin", std::string(3000, 'b')},
+          {"c.bin", std::string(3000, 'c')},
           {"d.txt", "d"}},
          {true, true, false, false},
-         "UNZIP: %s: the archive expands to more than 7000 bytes in all; c.bin and the entries after it are not "
+         "UNZIP: %s: the archive expands to more than 7000 bytes in all; c.bin and the entries after it are "
+         "not "
          "extracted\n"},
     };
     for (const Case& c : cases) {
@@ -197,7 +211,8 @@ TEST(CommandUnzip, NeverWritesThroughALinkInTheFolder)
     for (const char* entry : {"dir/new.txt", "real/../dir/sub/new.txt", "file.txt", "hard.txt"})
         EXPECT_NE(console.Text().find("UNZIP: " + zip + ": " + entry + " would be written through a link"),
                   std::string::npos)
-            << entry << "\n" << console.Text();
+            << entry << "\n"
+            << console.Text();
 }
 
 }  // namespace

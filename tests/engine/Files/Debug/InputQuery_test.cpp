@@ -119,14 +119,17 @@ TEST_F(DialogTest, AsynchronousAnswersArriveAsDialogEventMaps)
     auto id = [](double d) { return Test_Print(Test_Real(d).Get()); };
     EXPECT_EQ(InputQueryTest_events[0],
               (TMap{{"id", id(number)}, {"result", "12abc"}, {"value", "12"}, {"status", "1"}}));
-    EXPECT_EQ(InputQueryTest_events[1], (TMap{{"id", id(text)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
+    EXPECT_EQ(InputQueryTest_events[1],
+              (TMap{{"id", id(text)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
     EXPECT_EQ(InputQueryTest_events[2],
               (TMap{{"id", id(login)}, {"username", "ab"}, {"password", "pa#ss"}, {"status", "3"}}));
     // An empty user name reports like a cancel.
     EXPECT_EQ(InputQueryTest_events[3],
               (TMap{{"id", id(anonymous)}, {"username", ""}, {"password", "secret"}, {"status", "0"}}));
-    EXPECT_EQ(InputQueryTest_events[4], (TMap{{"id", id(yes)}, {"result", "1"}, {"value", "1"}, {"status", "1"}}));
-    EXPECT_EQ(InputQueryTest_events[5], (TMap{{"id", id(no)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
+    EXPECT_EQ(InputQueryTest_events[4],
+              (TMap{{"id", id(yes)}, {"result", "1"}, {"value", "1"}, {"status", "1"}}));
+    EXPECT_EQ(InputQueryTest_events[5],
+              (TMap{{"id", id(no)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
     EXPECT_EQ(console.Text(), "Finished dialog - IDOK\nFinished dialog - IDCANCEL\n");
 }
 
@@ -165,8 +168,9 @@ TEST_F(DialogTest, DialogRequestsCountWithEveryOtherRequest)
 
 TEST_F(DialogTest, ModalDialogsAnswerAtOnceAndLeaveTheOpenRequestAlone)
 {
-    CTestEnv answers("ZV_TEST_DIALOG_ANSWERS",
-                     "input ok queued\ninput ok typed\ninput ok 7 dwarfs\ninput cancel\nquestion ok\nquestion cancel");
+    CTestEnv answers(
+        "ZV_TEST_DIALOG_ANSWERS",
+        "input ok queued\ninput ok typed\ninput ok 7 dwarfs\ninput cancel\nquestion ok\nquestion cancel");
     const double queued = Call("get_string_async", {Test_Str("async"), Test_Str("")});
     EXPECT_EQ(CallText("get_string", {Test_Str("modal"), Test_Str("x")}), "typed");
     EXPECT_EQ(Call("get_integer", {Test_Str("n"), Test_Real(1)}), 7);
@@ -200,7 +204,8 @@ TEST_F(DialogTest, HeadlessDialogsAnswerAsCancelledWithoutBlocking)
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(InputQueryTest_events.size(), 3u);
     auto id = [](double d) { return Test_Print(Test_Real(d).Get()); };
-    EXPECT_EQ(InputQueryTest_events[0], (TMap{{"id", id(input)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
+    EXPECT_EQ(InputQueryTest_events[0],
+              (TMap{{"id", id(input)}, {"result", ""}, {"value", "0"}, {"status", "0"}}));
     EXPECT_EQ(InputQueryTest_events[1],
               (TMap{{"id", id(login)}, {"username", ""}, {"password", ""}, {"status", "0"}}));
     EXPECT_EQ(InputQueryTest_events[2], (TMap{{"id", id(message)}, {"status", "1"}}));
@@ -208,8 +213,9 @@ TEST_F(DialogTest, HeadlessDialogsAnswerAsCancelledWithoutBlocking)
 
 TEST_F(DialogTest, ASaveDialogAddsTheFilterExtensionAndWhitelistsThePath)
 {
-    CTestEnv answers("ZV_TEST_DIALOG_ANSWERS", "save ok /tmp/zv-dialog/notes\nsave ok /tmp/zv-dialog/a.log\nopen ok "
-                                               "/tmp/zv-dialog/in.dat");
+    CTestEnv answers("ZV_TEST_DIALOG_ANSWERS",
+                     "save ok /tmp/zv-dialog/notes\nsave ok /tmp/zv-dialog/a.log\nopen ok "
+                     "/tmp/zv-dialog/in.dat");
     EXPECT_EQ(CallText("get_save_filename", {Test_Str("Text files|*.txt|All|*.*"), Test_Str("notes")}),
               "/tmp/zv-dialog/notes.txt");
     EXPECT_EQ(CallText("get_save_filename_ext",
@@ -233,8 +239,8 @@ TEST(DialogText, CutsOnACodePointBoundary)
     };
     const Case cases[] = {
         {"abc", 8, "abc"},
-        {"ab\xC3\xA9", 3, "ab"},                  // a two-byte sequence would be split
-        {"a\xE2\x82\xAC", 3, "a"},                // three bytes
+        {"ab\xC3\xA9", 3, "ab"},                         // a two-byte sequence would be split
+        {"a\xE2\x82\xAC", 3, "a"},                       // three bytes
         {"a\xF0\x9F\x98\x80z", 5, "a\xF0\x9F\x98\x80"},  // ends right after the sequence
     };
     for (const Case& c : cases) {

@@ -125,7 +125,8 @@ TEST_F(ProfilerTest, SectionsFormATreeTimedWithoutTheProfilersOwnReadings)
     Profiler::FrameEnd();
     const ProfileNode* step = Node(ProfilerTest_Key(kProfileKindPhase, kPhaseHandleStep));
     ASSERT_NE(step, nullptr);
-    const ProfileNode* builtin = Node(ProfilerTest_Key(kProfileKindBuiltin, 7), int32_t(step - &Profiler::Nodes()[0]));
+    const ProfileNode* builtin =
+        Node(ProfilerTest_Key(kProfileKindBuiltin, 7), int32_t(step - &Profiler::Nodes()[0]));
     ASSERT_NE(builtin, nullptr);
     // An entry's time between its two readings is taken out; the readings after that (the
     // entry's second, a leave's) stay in whatever section holds them.
@@ -145,18 +146,20 @@ TEST_F(ProfilerTest, ASectionUnderTwoParentsIsOneReportLineSortedByTotal)
     Frame();
     Profiler::EndRun();
     const std::string report = CTestSaveArea::Slurp(area.Area() + "prof.txt");
-    const std::string want = area.Program() + "game.win (Linux)\n"
-                             "Frame Count:                   2\n"
-                             "Frame total ms:                1\n"
-                             "Average frame time(ms):        0.66\n"
-                             "Average step time(ms):         0.66\n"
-                             "\n"
-                             "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
-                             "[DoAStep]                                          0.660        0.660        1.000\n"
-                             "[HandleCollision]                                  0.500        0.250        2.000\n"
-                             "[HandleStep]                                       0.400        0.400        1.000\n"
-                             "[HandleAlarm]                                      0.250        0.250        1.000\n"
-                             "<?>                                                0.010        0.010        1.000\n";
+    const std::string want =
+        area.Program() +
+        "game.win (Linux)\n"
+        "Frame Count:                   2\n"
+        "Frame total ms:                1\n"
+        "Average frame time(ms):        0.66\n"
+        "Average step time(ms):         0.66\n"
+        "\n"
+        "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
+        "[DoAStep]                                          0.660        0.660        1.000\n"
+        "[HandleCollision]                                  0.500        0.250        2.000\n"
+        "[HandleStep]                                       0.400        0.400        1.000\n"
+        "[HandleAlarm]                                      0.250        0.250        1.000\n"
+        "<?>                                                0.010        0.010        1.000\n";
     EXPECT_EQ(report, want);
 }
 
@@ -228,17 +231,18 @@ TEST_F(ProfilerTest, TheDebuggerStreamIsZeroUntilAFrameEndsThenTheNodesAndTheFra
     Profiler::StreamToDebugger(after);
 
     TProfilerTestReader in{after};
-    EXPECT_EQ(in.U32(), 1u);                 // frames
-    EXPECT_FLOAT_EQ(in.F32(), 0.2f);         // frame ms
-    EXPECT_FLOAT_EQ(in.F32(), 0.0f);         // step ms
-    EXPECT_FLOAT_EQ(in.F32(), 0.0f);         // ms between frame starts
-    ASSERT_EQ(in.U32(), 3u);                 // root, HandleStep, the code
+    EXPECT_EQ(in.U32(), 1u);          // frames
+    EXPECT_FLOAT_EQ(in.F32(), 0.2f);  // frame ms
+    EXPECT_FLOAT_EQ(in.F32(), 0.0f);  // step ms
+    EXPECT_FLOAT_EQ(in.F32(), 0.0f);  // ms between frame starts
+    ASSERT_EQ(in.U32(), 3u);          // root, HandleStep, the code
     struct Want
     {
         uint32_t id, calls, total;
         int32_t child, sibling;
     };
-    const Want nodes[] = {{0, 0, 0, 1, -1}, {600000 + kPhaseHandleStep, 1, 140, 2, -1}, {100003, 1, 40, -1, -1}};
+    const Want nodes[] = {
+        {0, 0, 0, 1, -1}, {600000 + kPhaseHandleStep, 1, 140, 2, -1}, {100003, 1, 40, -1, -1}};
     for (const Want& w : nodes) {
         EXPECT_EQ(in.U32(), w.id);
         EXPECT_EQ(in.U32(), w.calls);

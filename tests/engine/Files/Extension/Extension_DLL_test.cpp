@@ -31,7 +31,8 @@ protected:
     }
 
     // kinds: one letter an argument, 'r' real or 's' text; the result likewise.
-    static int32_t Define(const char* proc, const std::string& kinds, char result, const char* library = "zvext_test.dll")
+    static int32_t Define(const char* proc, const std::string& kinds, char result,
+                          const char* library = "zvext_test.dll")
     {
         bool text[kDLLMaxArguments + 1] = {};
         for (size_t i = 0; i < kinds.size() && i <= kDLLMaxArguments; ++i) text[i] = kinds[i] == 's';
@@ -167,14 +168,16 @@ TEST_F(ExternalCall, DefinitionFailuresPrintTheirLine)
         {"missing export", "zvext_test.dll", "zvt_no_such_export", "", ""},
         // Only files of the program folder load: never by a path, never from another folder.
         {"parent folder", "../zvext_test.so", "zvt_r0", "",
-         "ERROR :: DLL_Define :: refusing library '../zvext_test.so': only files of the program folder load\n"},
+         "ERROR :: DLL_Define :: refusing library '../zvext_test.so': only files of the program folder "
+         "load\n"},
         {"absolute path", "/tmp/x.so", "zvt_r0", "",
          "ERROR :: DLL_Define :: refusing library '/tmp/x.so': only files of the program folder load\n"},
         {"sub-folder", "sub/x.so", "zvt_r0", "",
          "ERROR :: DLL_Define :: refusing library 'sub/x.so': only files of the program folder load\n"},
         {"backslash", "sub\\x.dll", "zvt_r0", "",
          "ERROR :: DLL_Define :: refusing library 'sub\\x.dll': only files of the program folder load\n"},
-        {"dots", "..", "zvt_r0", "", "ERROR :: DLL_Define :: refusing library '..': only files of the program folder load\n"},
+        {"dots", "..", "zvt_r0", "",
+         "ERROR :: DLL_Define :: refusing library '..': only files of the program folder load\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +196,8 @@ TEST_F(ExternalCall, NamesResolveToSharedObjectsOfTheProgramFolder)
         const char* want;  // below the program folder; null when refused
     };
     const Case cases[] = {
-        {"x.dll", "x.so"}, {"X.DLL", "X.so"}, {"x.so", "x.so"}, {"x", "x"}, {"x.dll.txt", "x.dll.txt"},
-        {"a/x.dll", nullptr}, {"..x.dll", nullptr},
+        {"x.dll", "x.so"},          {"X.DLL", "X.so"},    {"x.so", "x.so"},     {"x", "x"},
+        {"x.dll.txt", "x.dll.txt"}, {"a/x.dll", nullptr}, {"..x.dll", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

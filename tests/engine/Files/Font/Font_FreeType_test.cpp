@@ -46,7 +46,8 @@ protected:
     {
         GR_D3D_FlushBatch();
         size_t n = 0;
-        for (const TNullGpuDraw& d : m_gpu->m_draws) n += d.vertices.size() / (6 * sizeof(VertexPosColourTex));
+        for (const TNullGpuDraw& d : m_gpu->m_draws)
+            n += d.vertices.size() / (6 * sizeof(VertexPosColourTex));
         ClearRecord();
         return n;
     }
@@ -133,7 +134,8 @@ std::vector<unsigned> FontFreeType_Coverage(const CFontQB& f, uint32_t character
     const GPUTexture* t = f.m_cache ? GR_Texture_GetGPUTexture(f.m_cache->textureId) : nullptr;
     if (!g || !t || !t->pixels || g->x < 0) return seen;
     for (int y = 0; y < f.m_cache->cellHeight; ++y)
-        for (int x = 0; x < f.m_cache->cellWidth; ++x) ++seen[t->pixels[size_t(g->y + y) * size_t(t->width) + size_t(g->x + x)] >> 24];
+        for (int x = 0; x < f.m_cache->cellWidth; ++x)
+            ++seen[t->pixels[size_t(g->y + y) * size_t(t->width) + size_t(g->x + x)] >> 24];
     return seen;
 }
 
@@ -173,7 +175,8 @@ TEST_F(FontFile, AFileFontOutlivingTheTextureTableMakesItsCacheTextureAgain)
     GR_Texture_ClearTable();
     const uint32_t white = 0xFFFFFFFFu;
     int other = -1;
-    for (int i = 0; i <= old; ++i) other = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    for (int i = 0; i <= old; ++i)
+        other = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
     ASSERT_EQ(other, old);
     GR_Text_Draw(0, 0, "AB", -1, -1);
     GR_D3D_FlushBatch();
@@ -198,7 +201,8 @@ TEST_F(FontFile, AMissingFileSaysSoDrawsNothingAndMeasuresZero)
     // No glyphs and no coverage map to make a texture from.
     EXPECT_EQ(Font_Data(font)->m_textureId, -1);
     EXPECT_EQ(GR_Texture_SlotCount(), slots);
-    EXPECT_NE(m_console.m_text.find("FreeType :: unable to find font file no-such-font.ttf\n"), std::string::npos)
+    EXPECT_NE(m_console.m_text.find("FreeType :: unable to find font file no-such-font.ttf\n"),
+              std::string::npos)
         << m_console.m_text;
     ASSERT_TRUE(Font_Exists(font));
     GR_Text_SetFont(font);

@@ -100,7 +100,7 @@ TEST_F(FontRegistry, AddsGrowByFiveAndSpriteFontsHoldOneCharacterPerFrame)
     const int sprite = Sprite_AddEmpty();
     Sprite_Data(sprite)->m_numFrames = 3;
     const int font = Font_AddSprite(sprite, 0x4E00, true, 2);
-    ASSERT_EQ(Font_Data(font)->m_glyphs.size(), 4u);  // and a space
+    ASSERT_EQ(Font_Data(font)->m_glyphs.size(), 4u);     // and a space
     EXPECT_EQ(Font_Data(font)->GetGlyph(0x4E02)->w, 2);  // the frame it shows
     EXPECT_EQ(Font_Data(font)->m_separation, 2);
 }

@@ -28,11 +28,20 @@ protected:
         std::vector<CValueHolder> values;
         for (double v : args) values.push_back(Test_Real(v));
         switch (values.size()) {
-        case 1: Test_CallBuiltin(name, {values[0]}); break;
-        case 4: Test_CallBuiltin(name, {values[0], values[1], values[2], values[3]}); break;
-        case 5: Test_CallBuiltin(name, {values[0], values[1], values[2], values[3], values[4]}); break;
-        case 6: Test_CallBuiltin(name, {values[0], values[1], values[2], values[3], values[4], values[5]}); break;
-        default: FAIL() << name;
+            case 1:
+                Test_CallBuiltin(name, {values[0]});
+                break;
+            case 4:
+                Test_CallBuiltin(name, {values[0], values[1], values[2], values[3]});
+                break;
+            case 5:
+                Test_CallBuiltin(name, {values[0], values[1], values[2], values[3], values[4]});
+                break;
+            case 6:
+                Test_CallBuiltin(name, {values[0], values[1], values[2], values[3], values[4], values[5]});
+                break;
+            default:
+                FAIL() << name;
         }
     }
 };
@@ -64,7 +73,8 @@ TEST_F(ActionDrawGl, ShapesGradientsAndHealthBars)
     EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
     GR_D3D_EndFrame(false);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "actions", "action_drawing", px, 64, 64, 2, message))
+    EXPECT_TRUE(
+        GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "actions", "action_drawing", px, 64, 64, 2, message))
         << message;
     // An outline (last argument above 0) leaves its inside; the fill is the draw colour.
     EXPECT_EQ(px[size_t(8 * 64 + 8)], 0xFF202020u);

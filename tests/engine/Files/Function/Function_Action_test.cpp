@@ -78,8 +78,8 @@ TEST(ActionFamily, NoActionReadsAnInstanceWhenSelfIsTheGlobalObject)
     CTestRoom room;
     CConsoleRecorder console;
     // These reach outside the process (a dialog, a browser, a wait, files) and never read self.
-    const std::set<std::string> outside = {"action_message", "action_webpage", "action_sleep", "action_snapshot",
-                                           "action_save_game", "action_load_game"};
+    const std::set<std::string> outside = {"action_message",  "action_webpage",   "action_sleep",
+                                           "action_snapshot", "action_save_game", "action_load_game"};
     CInstance* self = VM_ObjectAsSelf(world.Globals());
     for (TActionTable table : {ActionMotion_Table(), ActionGame_Table(), ActionDraw_Table()})
         for (size_t i = 0; i < table.count; ++i) {
@@ -90,7 +90,8 @@ TEST(ActionFamily, NoActionReadsAnInstanceWhenSelfIsTheGlobalObject)
             ASSERT_TRUE(Code_Function_Find(name, &id));
             for (const char* kind : {"number", "text"}) {
                 std::vector<CValueHolder> values;
-                for (int n = 0; n < 12; ++n) values.push_back(std::strcmp(kind, "text") == 0 ? Test_Str("1") : Test_Real(1));
+                for (int n = 0; n < 12; ++n)
+                    values.push_back(std::strcmp(kind, "text") == 0 ? Test_Str("1") : Test_Real(1));
                 std::vector<RValue*> args;
                 for (CValueHolder& v : values) args.push_back(v.Get());
                 CValueHolder result;

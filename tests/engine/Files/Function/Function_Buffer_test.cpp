@@ -121,7 +121,8 @@ TEST_F(BufferBuiltins, AddressAndEngineEntries)
 
 TEST_F(BufferBuiltins, VertexBufferCopiesNeedAVertexBuffer)
 {
-    CValueHolder r = Test_CallBuiltin("buffer_create_from_vertex_buffer", {Test_Real(0), Test_Real(1), Test_Real(1)});
+    CValueHolder r =
+        Test_CallBuiltin("buffer_create_from_vertex_buffer", {Test_Real(0), Test_Real(1), Test_Real(1)});
     EXPECT_EQ(r.Get()->m_real, -1);
     EXPECT_EQ(m_errors.Text(), "buffer_create_from_vertex_buffer: Illegal Vertex Buffer Index");
 }
@@ -142,14 +143,19 @@ TEST_F(BufferBuiltins, AsyncSavesWriteTheirGroupsFilesAtTheNextDispatch)
     const int32_t b = Buffer_Create(4, BUFFER_GROW, 1);
     std::memcpy(Buffer_Get(b)->Data(), "abcd", 4);
     Test_CallBuiltin("buffer_async_group_begin", {Test_Str("slot1")});
-    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("a.sav"), Test_Real(0), Test_Real(4)}), -1);
-    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("b.sav"), Test_Real(1), Test_Real(-1)}), -1);
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async",
+                                   {Test_Real(b), Test_Str("a.sav"), Test_Real(0), Test_Real(4)}),
+              -1);
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async",
+                                   {Test_Real(b), Test_Str("b.sav"), Test_Real(1), Test_Real(-1)}),
+              -1);
     std::memcpy(Buffer_Get(b)->Data(), "wxyz", 4);  // later changes do not reach the files
     const int32_t id = Async_NextRequestId();
     EXPECT_EQ(BufferAsyncTest_Call("buffer_async_group_end", {}), id);
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "slot1/a.sav"), "<none>");
     // A single save outside a group starts at once, with the next id.
-    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async", {Test_Real(b), Test_Str("c.sav"), Test_Real(2), Test_Real(9)}),
+    EXPECT_EQ(BufferAsyncTest_Call("buffer_save_async",
+                                   {Test_Real(b), Test_Str("c.sav"), Test_Real(2), Test_Real(9)}),
               id + 1);
     Event_Async();
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "slot1/a.sav"), "abcd");
@@ -166,7 +172,9 @@ TEST_F(BufferBuiltins, AsyncLoadsFillTheBufferAndHoldItUntilTheirEvent)
     // Not in the "default" folder: the bare name is tried next.
     CTestSaveArea::Put(area.Area() + "in.sav", "hello");
     const int32_t b = Buffer_Create(1, BUFFER_GROW, 1);
-    EXPECT_GE(BufferAsyncTest_Call("buffer_load_async", {Test_Real(b), Test_Str("in.sav"), Test_Real(0), Test_Real(-1)}), 0);
+    EXPECT_GE(BufferAsyncTest_Call("buffer_load_async",
+                                   {Test_Real(b), Test_Str("in.sav"), Test_Real(0), Test_Real(-1)}),
+              0);
     Test_CallBuiltin("buffer_delete", {Test_Real(b)});
     EXPECT_EQ(m_errors.Text(), "Cannot delete buffer, it's in use by 1 others");
     m_errors.Clear();
@@ -202,21 +210,29 @@ TEST_F(BufferBuiltins, AsyncGroupErrors)
              Test_CallBuiltin("buffer_async_group_end", {});
          },
          "no content in group to save"},
-        {"a bad buffer", [] { Test_CallBuiltin("buffer_save_async", {Test_Real(99), Test_Str("a"), Test_Real(0), Test_Real(1)}); },
+        {"a bad buffer",
+         [] {
+             Test_CallBuiltin("buffer_save_async",
+                              {Test_Real(99), Test_Str("a"), Test_Real(0), Test_Real(1)});
+         },
          "Illegal Buffer Index 99"},
         {"saves and loads mixed",
          [b] {
              Test_CallBuiltin("buffer_async_group_begin", {Test_Str("g")});
-             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
-             Test_CallBuiltin("buffer_save_async", {Test_Real(b), Test_Str("z.sav"), Test_Real(0), Test_Real(1)});
+             Test_CallBuiltin("buffer_load_async",
+                              {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_save_async",
+                              {Test_Real(b), Test_Str("z.sav"), Test_Real(0), Test_Real(1)});
              Test_CallBuiltin("buffer_async_group_end", {});
          },
          "mixing async save and loads in the same group"},
         {"a load group from both roots",
          [b] {
              Test_CallBuiltin("buffer_async_group_begin", {Test_Str("g")});
-             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("x.sav"), Test_Real(0), Test_Real(-1)});
-             Test_CallBuiltin("buffer_load_async", {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_load_async",
+                              {Test_Real(b), Test_Str("x.sav"), Test_Real(0), Test_Real(-1)});
+             Test_CallBuiltin("buffer_load_async",
+                              {Test_Real(b), Test_Str("y.sav"), Test_Real(0), Test_Real(-1)});
              Test_CallBuiltin("buffer_async_group_end", {});
          },
          "Do not mix buffer loads from bundle and savedata in one group."},

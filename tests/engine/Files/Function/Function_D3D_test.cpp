@@ -35,12 +35,8 @@ TEST_F(MatrixBuiltinsNull, FrustumFollowsTheViewAndProjection)
     {
         const char *x, *r, *inside;
     } cases[] = {
-        {"r:0", "r:1", "number 1"},
-        {"r:-10000", "r:1", "number 0"},
-        {"r:-319.5", "r:0", "number 1"},
-        {"r:-320.5", "r:0", "number 0"},
-        {"r:-320.5", "r:1", "number 1"},
-        {"r:319.5", "r:0", "number 1"},
+        {"r:0", "r:1", "number 1"},      {"r:-10000", "r:1", "number 0"}, {"r:-319.5", "r:0", "number 1"},
+        {"r:-320.5", "r:0", "number 0"}, {"r:-320.5", "r:1", "number 1"}, {"r:319.5", "r:0", "number 1"},
         {"r:320.5", "r:0", "number 0"},
     };
     for (const auto& c : cases)

@@ -52,7 +52,8 @@ protected:
     const CAsyncEventCatcher::TEvent* Find(double id) const
     {
         for (const auto& e : m_events.Events())
-            if (e.subtype == kAsyncHttp && e.Get("id") == Test_Print(Test_Real(id).Get()) && e.Get("status") != "1")
+            if (e.subtype == kAsyncHttp && e.Get("id") == Test_Print(Test_Real(id).Get()) &&
+                e.Get("status") != "1")
                 return &e;
         return nullptr;
     }
@@ -114,13 +115,14 @@ TEST_F(HttpBuiltins, StatusesOfErrorsFailuresAndRedirects)
     };
     const Case cases[] = {
         {"a 404 with a body", m_server.Url("/missing"), "0", "404", "no such page", ""},
-        {"a closed port", "http://127.0.0.1:" + std::to_string(CTestHttpServer::ClosedPort()) + "/", "-1", "0", "",
-         "HttpError:HttpSendRequest: Couldn't connect to server\n\n"},
+        {"a closed port", "http://127.0.0.1:" + std::to_string(CTestHttpServer::ClosedPort()) + "/", "-1",
+         "0", "", "HttpError:HttpSendRequest: Couldn't connect to server\n\n"},
         {"a redirect", m_server.Url("/redirect"), "0", "200", "final", ""},
         {"a body cut short", m_server.Url("/truncate"), "-1", "200", "0123456789",
          "HttpError:InternetReadFile: Transferred a partial file\n\n"},
-        {"TLS against a server that speaks none", "https://127.0.0.1:" + std::to_string(m_server.Port()) + "/final",
-         "-1", "0", "", "HttpError:HttpSendRequest: "},
+        {"TLS against a server that speaks none",
+         "https://127.0.0.1:" + std::to_string(m_server.Port()) + "/final", "-1", "0", "",
+         "HttpError:HttpSendRequest: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,8 +131,10 @@ TEST_F(HttpBuiltins, StatusesOfErrorsFailuresAndRedirects)
         EXPECT_EQ(e.Get("status"), c.status);
         EXPECT_EQ(e.Get("http_status"), c.httpStatus);
         EXPECT_EQ(e.Get("result"), c.result);
-        if (*c.error) EXPECT_NE(m_console.Text().find(c.error), std::string::npos) << m_console.Text();
-        else EXPECT_EQ(m_console.Text().find("HttpError:"), std::string::npos) << m_console.Text();
+        if (*c.error)
+            EXPECT_NE(m_console.Text().find(c.error), std::string::npos) << m_console.Text();
+        else
+            EXPECT_EQ(m_console.Text().find("HttpError:"), std::string::npos) << m_console.Text();
     }
     // The redirect's event carries the final response's headers only.
     const auto redirected = m_events.Results(kAsyncHttp).at(2);
@@ -140,8 +144,8 @@ TEST_F(HttpBuiltins, StatusesOfErrorsFailuresAndRedirects)
 
 TEST_F(HttpBuiltins, PostSendsTheTextAsAForm)
 {
-    const auto e = Result(FileHttpTest_Call("http_post_string", {Test_Str(m_server.Url("/echo").c_str()),
-                                                                 Test_Str("name=a%20b&x=1")}));
+    const auto e = Result(FileHttpTest_Call(
+        "http_post_string", {Test_Str(m_server.Url("/echo").c_str()), Test_Str("name=a%20b&x=1")}));
     EXPECT_EQ(e.Get("result"), "name=a%20b&x=1");
     const auto sent = m_server.Requests().at(0);
     EXPECT_EQ(sent.method, "POST");
@@ -175,12 +179,14 @@ TEST_F(HttpBuiltins, GeneralRequestsSendTheirHeadersAndFramedBodies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int32_t map = c.length.Get()->Kind() == VALUE_UNDEFINED
-                                ? FileHttpTest_Map({{"X-Token", Test_Str("t1")}})
-                                : FileHttpTest_Map({{"X-Token", Test_Str("t1")}, {"Content-Length", c.length}});
+        const int32_t map =
+            c.length.Get()->Kind() == VALUE_UNDEFINED
+                ? FileHttpTest_Map({{"X-Token", Test_Str("t1")}})
+                : FileHttpTest_Map({{"X-Token", Test_Str("t1")}, {"Content-Length", c.length}});
         const size_t before = m_server.Requests().size();
-        const auto e = Result(FileHttpTest_Call(
-            "http_request", {Test_Str(m_server.Url("/echo").c_str()), Test_Str(c.method), Test_Real(map), c.body}));
+        const auto e =
+            Result(FileHttpTest_Call("http_request", {Test_Str(m_server.Url("/echo").c_str()),
+                                                      Test_Str(c.method), Test_Real(map), c.body}));
         DS_DestroyMapById(map);
         EXPECT_EQ(e.Get("result"), c.sent);
         ASSERT_EQ(m_server.Requests().size(), before + 1);
@@ -213,8 +219,9 @@ TEST_F(HttpBuiltins, HeaderTextFollowsTheMap)
 TEST_F(HttpBuiltins, AnEmptyBufferReceivesTheResponse)
 {
     const int32_t buffer = Buffer_Create(4, BUFFER_GROW, 1);
-    const auto e = Result(FileHttpTest_Call(
-        "http_request", {Test_Str(m_server.Url("/final").c_str()), Test_Str("GET"), Test_Real(-1), Test_Real(buffer)}));
+    const auto e =
+        Result(FileHttpTest_Call("http_request", {Test_Str(m_server.Url("/final").c_str()), Test_Str("GET"),
+                                                  Test_Real(-1), Test_Real(buffer)}));
     EXPECT_EQ(e.Get("result"), "5");
     EXPECT_EQ(e.Get("contentLength"), "5");
     EXPECT_EQ(e.Get("sizeDownloaded"), "5");
@@ -234,14 +241,14 @@ TEST_F(HttpBuiltins, AnEmptyBufferReceivesTheResponse)
 TEST_F(HttpBuiltins, GetFileWritesTheSaveAreaFileOnlyForAWholeResponse)
 {
     CTestSaveArea area("httpfiles");
-    const auto ok = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/final").c_str()),
-                                                              Test_Str("downloads/final.txt")}));
+    const auto ok = Result(FileHttpTest_Call(
+        "http_get_file", {Test_Str(m_server.Url("/final").c_str()), Test_Str("downloads/final.txt")}));
     EXPECT_EQ(ok.Get("status"), "0");
     EXPECT_EQ(ok.Get("result"), area.Area() + "downloads/final.txt");
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "downloads/final.txt"), "final");
     CTestSaveArea::Put(area.Area() + "cut.txt", "old");
-    const auto cut = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/truncate").c_str()),
-                                                               Test_Str("cut.txt")}));
+    const auto cut = Result(FileHttpTest_Call(
+        "http_get_file", {Test_Str(m_server.Url("/truncate").c_str()), Test_Str("cut.txt")}));
     EXPECT_EQ(cut.Get("status"), "-1");
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "cut.txt"), "old");
 }
@@ -255,13 +262,13 @@ TEST_F(HttpBuiltins, GetFileStreamsWithItsOwnBound)
     limits.maxMemoryBytes = 4;
     limits.maxFileBytes = 1 << 20;
     LoadSave_HttpSetLimitsForTest(&limits);
-    const auto whole = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/final").c_str()),
-                                                                 Test_Str("whole.txt")}));
+    const auto whole = Result(FileHttpTest_Call(
+        "http_get_file", {Test_Str(m_server.Url("/final").c_str()), Test_Str("whole.txt")}));
     EXPECT_EQ(whole.Get("status"), "0");
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "whole.txt"), "final");
     CTestSaveArea::Put(area.Area() + "big.bin", "old");
-    const auto big = Result(FileHttpTest_Call("http_get_file", {Test_Str(m_server.Url("/endless").c_str()),
-                                                               Test_Str("big.bin")}));
+    const auto big = Result(FileHttpTest_Call(
+        "http_get_file", {Test_Str(m_server.Url("/endless").c_str()), Test_Str("big.bin")}));
     LoadSave_HttpSetLimitsForTest(nullptr);
     EXPECT_EQ(big.Get("status"), "-1");
     EXPECT_EQ(CTestSaveArea::Slurp(area.Area() + "big.bin"), "old");
@@ -299,9 +306,10 @@ TEST_F(HttpBuiltins, IdsFollowAcrossKindsAndTextStopsAtAZeroByte)
     CTestSaveArea area("httpids");
     const int32_t buffer = Buffer_Create(4, BUFFER_GROW, 1);
     const double first = FileHttpTest_Call("http_get", {Test_Str(m_server.Url("/zero").c_str())});
-    const double second =
-        FileHttpTest_Call("buffer_save_async", {Test_Real(buffer), Test_Str("a.sav"), Test_Real(0), Test_Real(4)});
-    const double third = FileHttpTest_Call("http_post_string", {Test_Str(m_server.Url("/echo").c_str()), Test_Str("")});
+    const double second = FileHttpTest_Call(
+        "buffer_save_async", {Test_Real(buffer), Test_Str("a.sav"), Test_Real(0), Test_Real(4)});
+    const double third =
+        FileHttpTest_Call("http_post_string", {Test_Str(m_server.Url("/echo").c_str()), Test_Str("")});
     EXPECT_EQ(second, first + 1);
     EXPECT_EQ(third, first + 2);
     EXPECT_EQ(Result(first).Get("result"), "ab");

@@ -36,7 +36,8 @@ protected:
         GR_D3D_FlushBatch();
         std::set<uint32_t> colours;
         for (const TNullGpuDraw& d : m_gpu->m_draws)
-            for (size_t i = 0; i + sizeof(VertexPosColourTex) <= d.vertices.size(); i += sizeof(VertexPosColourTex)) {
+            for (size_t i = 0; i + sizeof(VertexPosColourTex) <= d.vertices.size();
+                 i += sizeof(VertexPosColourTex)) {
                 VertexPosColourTex v;
                 std::memcpy(&v, d.vertices.data() + i, sizeof v);
                 colours.insert(v.colour);
@@ -58,15 +59,16 @@ TEST_F(BackgroundBuiltins, GeneralDrawsWithTheFourCornerColoursInBothProjectKind
         int index;
         if (version2) {
             index = Sprite_AddEmpty();
-            ASSERT_TRUE(Sprite_Data(index)->LoadFromPixels(white.data(), 8, 8, 1, false, false, false, 0, 0, true));
+            ASSERT_TRUE(
+                Sprite_Data(index)->LoadFromPixels(white.data(), 8, 8, 1, false, false, false, 0, 0, true));
         } else {
             index = Background_AddNew();
             Background_Data(index)->CreateFromColour(8, 8, 0xFFFFFF, true);
         }
         DrawnColours();
-        const THarnessResult r = Harness_Call({"draw_background_general", "r:" + std::to_string(index), "r:0", "r:0",
-                                               "r:8", "r:8", "r:10", "r:10", "r:1", "r:1", "r:0", "r:255",
-                                               "r:65280", "r:16711680", "r:65535", "r:1"});
+        const THarnessResult r = Harness_Call({"draw_background_general", "r:" + std::to_string(index), "r:0",
+                                               "r:0", "r:8", "r:8", "r:10", "r:10", "r:1", "r:1", "r:0",
+                                               "r:255", "r:65280", "r:16711680", "r:65535", "r:1"});
         EXPECT_TRUE(r.errors.empty());
         EXPECT_EQ(DrawnColours(), (std::set<uint32_t>{0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF00FFFFu}));
     }

@@ -105,15 +105,17 @@ TEST_F(SurfaceBuiltinsNull, CreateQueryAndFree)
     EXPECT_EQ(Call({"surface_get_texture", Id(s)}).rfind("ptr ", 0), 0u);
     EXPECT_EQ(Call({"surface_create", "r:0", "r:8"}),
               "number -1 !! Can't create a surface with either a width or height of 0");
-    EXPECT_EQ(Call({"surface_create_ext", "s:x", "r:8", "r:8"}), "number -1 !! surface_create_ext() not supported");
+    EXPECT_EQ(Call({"surface_create_ext", "s:x", "r:8", "r:8"}),
+              "number -1 !! surface_create_ext() not supported");
 
     // A bound surface cannot be freed; the application surface is never freed.
     EXPECT_EQ(Call({"surface_set_target", Id(s)}), "number 1");
     EXPECT_EQ(Call({"surface_get_target"}), "number " + std::to_string(s));
     EXPECT_EQ(Call({"surface_get_target_ext", "r:4"}), "number -1");
-    EXPECT_EQ(Call({"surface_free", Id(s)}),
-              "undefined undefined !! Surface in use via surface_set_target(). It can not be freed until it has "
-              "been removed from the surface stack.");
+    EXPECT_EQ(
+        Call({"surface_free", Id(s)}),
+        "undefined undefined !! Surface in use via surface_set_target(). It can not be freed until it has "
+        "been removed from the surface stack.");
     EXPECT_EQ(Call({"surface_reset_target"}), "number 1");
     const int app = Create(8, 8);
     GR_Surface_SetApplicationSurface(app);
@@ -137,9 +139,11 @@ TEST_F(SurfaceBuiltinsNull, ResizeLimits)
     EXPECT_EQ(Call({"surface_resize", Id(s), "r:8192", "r:8192"}), "number 1");
     EXPECT_EQ(Call({"surface_get_width", Id(s)}), "number 8192");
     for (const char* bad : {"r:8193", "r:0", "r:-4"})
-        EXPECT_EQ(Call({"surface_resize", Id(s), bad, "r:16"}), "undefined undefined !! Invalid surface dimensions")
+        EXPECT_EQ(Call({"surface_resize", Id(s), bad, "r:16"}),
+                  "undefined undefined !! Invalid surface dimensions")
             << bad;
-    EXPECT_EQ(Call({"surface_resize", "r:99999", "r:16", "r:16"}), "undefined undefined !! Surface does not exist");
+    EXPECT_EQ(Call({"surface_resize", "r:99999", "r:16", "r:16"}),
+              "undefined undefined !! Surface does not exist");
     // The application surface changes size at the next frame.
     const int app = Create(64, 64);
     GR_Surface_SetApplicationSurface(app);
@@ -168,9 +172,10 @@ TEST_F(SurfaceBuiltinsNull, TextureMembers)
     EXPECT_EQ(Call({"texture_global_scale", "r:4"}), "undefined undefined");
     EXPECT_EQ(g_PNG_TextureScale, 4);
     for (const char* bad : {"r:3", "r:0", "r:-2"}) {
-        EXPECT_EQ(Call({"texture_global_scale", bad}),
-                  "undefined undefined !! texture global scale needs to be a positive power of 2 integer (i.e. 1, "
-                  "2, 4, 8....)")
+        EXPECT_EQ(
+            Call({"texture_global_scale", bad}),
+            "undefined undefined !! texture global scale needs to be a positive power of 2 integer (i.e. 1, "
+            "2, 4, 8....)")
             << bad;
     }
     EXPECT_EQ(g_PNG_TextureScale, -2);  // the refused value is stored all the same
@@ -201,7 +206,8 @@ TEST_F(SurfaceBuiltinsGl, CopiesReplacePixelsAndNeverBlend)
     EXPECT_EQ(g_GPUState.GetRenderState(12), blendBefore);  // the state comes back after the copy
     EXPECT_EQ(Call({"surface_getpixel_ext", Id(dst), "r:1", "r:1"}), "number " + std::to_string(half));
     EXPECT_EQ(Call({"surface_getpixel_ext", Id(dst), "r:2", "r:2"}), "number " + std::to_string(half));
-    EXPECT_EQ(Call({"surface_getpixel", Id(dst), "r:2", "r:2"}), "number " + std::to_string(half & 0xFFFFFFu));
+    EXPECT_EQ(Call({"surface_getpixel", Id(dst), "r:2", "r:2"}),
+              "number " + std::to_string(half & 0xFFFFFFu));
     EXPECT_EQ(Call({"surface_getpixel_ext", Id(dst), "r:3", "r:1"}), "number " + std::to_string(green));
     EXPECT_EQ(Call({"surface_getpixel_ext", Id(dst), "r:0", "r:0"}), "number " + std::to_string(green));
 
@@ -254,10 +260,10 @@ TEST_F(SurfaceBuiltinsGl, SpriteUvsArePageFractionsOnTheDevice)
     // A 16 x 8 page: frame 0 fills its left half, frame 1 is a 4 x 6 crop offset by (2, 1).
     const std::string page = m_base + "page.png";
     ASSERT_TRUE(GpuGolden_WritePng(page, std::vector<uint32_t>(16 * 8, 0xFF00FF00u), 16, 8));
-    CLoadedFile file(
-        "gen8 bv=15 major=1\ntxtr flags=0 file=" + page + "\n"
-        "tpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 8 0 4 8 2 1 4 6 8 8 0\n"
-        "sprite frames width=8 height=8 frames=0,1\n");
+    CLoadedFile file("gen8 bv=15 major=1\ntxtr flags=0 file=" + page +
+                     "\n"
+                     "tpag 0 0 8 8 0 0 8 8 8 8 0\ntpag 8 0 4 8 2 1 4 6 8 8 0\n"
+                     "sprite frames width=8 height=8 frames=0,1\n");
     const size_t size = file.Bytes().size();
     // The loader's order: the page entries first, then the textures that bind them.
     ASSERT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), size));
@@ -274,7 +280,8 @@ TEST_F(SurfaceBuiltinsGl, ScreenSavePartClipsToTheWindow)
     ASSERT_TRUE(GR_D3D_StartFrame());
     GR_D3D_Clear(0xFF204080u, 1.0f, 0, 1);
     // x = -10 takes 10 columns off the width; the bottom is cut at the window's height.
-    Call({"screen_save_part", "s:cut.png", "r:-10", "r:" + std::to_string(Window_GetHeight() - 4), "r:40", "r:10"});
+    Call({"screen_save_part", "s:cut.png", "r:-10", "r:" + std::to_string(Window_GetHeight() - 4), "r:40",
+          "r:10"});
     Call({"screen_save_part", "s:none.png", "r:" + std::to_string(Window_GetWidth()), "r:0", "r:8", "r:8"});
     GR_D3D_EndFrame(false);
     int w = 0, h = 0;

@@ -38,8 +38,14 @@ constexpr int kHighScoreTestH = 160;
 struct HighScoreTest_DriverBlocks
 {
 #ifdef HIGH_SCORE_TEST_LSAN
-    HighScoreTest_DriverBlocks() { __lsan_disable(); }
-    ~HighScoreTest_DriverBlocks() { __lsan_enable(); }
+    HighScoreTest_DriverBlocks()
+    {
+        __lsan_disable();
+    }
+    ~HighScoreTest_DriverBlocks()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 }  // namespace
@@ -69,7 +75,8 @@ TEST(DrawHighScore, AnEmptyTableDrawsTenNobodyRows)
     Test_CallBuiltin("draw_highscore", {Test_Real(4), Test_Real(2), Test_Real(124), Test_Real(158)});
     GR_D3D_FlushBatch();
     std::vector<uint32_t> px(size_t(kHighScoreTestW * kHighScoreTestH), 0);
-    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kHighScoreTestW, kHighScoreTestH, px.data()));
+    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kHighScoreTestW, kHighScoreTestH,
+                                         px.data()));
     GR_D3D_EndFrame(false);
     GR_Texture_FreeAll();
     GR_D3D_Shutdown();

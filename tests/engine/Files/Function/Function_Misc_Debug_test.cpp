@@ -76,7 +76,8 @@ TEST(VariableGlobal, ReadsWhatWasSetWhenTheGlobalObjectHasNoSlots)
     Test_CallBuiltin("variable_global_set", {Test_Str("vg_score"), Test_Real(12)});
     EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_get", {Test_Str("vg_score")}).Get()), "12");
     EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_exists", {Test_Str("vg_score")}).Get()), "1");
-    EXPECT_EQ(Test_CallBuiltin("variable_global_get", {Test_Str("vg_never_set")}).Get()->Kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Test_CallBuiltin("variable_global_get", {Test_Str("vg_never_set")}).Get()->Kind(),
+              VALUE_UNDEFINED);
     EXPECT_EQ(Test_Print(Test_CallBuiltin("variable_global_exists", {Test_Str("vg_never_set")}).Get()), "0");
 }
 

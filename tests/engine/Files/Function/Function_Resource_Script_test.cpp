@@ -48,8 +48,7 @@ TEST(ResourceScriptExecute, AnErrorLeftByTheScriptIsReported)
     ASSERT_TRUE(Script_Prepare());
     {
         CErrorRecorder errors;
-        CValueHolder fine =
-            ResourceScriptTest_Execute({Test_Real(Script_Find("same")), Test_Str("back")});
+        CValueHolder fine = ResourceScriptTest_Execute({Test_Real(Script_Find("same")), Test_Str("back")});
         EXPECT_EQ(Test_Print(fine.Get()), "back");
         EXPECT_EQ(errors.Texts(), std::vector<std::string>{});
         ResourceScriptTest_Execute({Test_Real(Script_Find("broken"))});

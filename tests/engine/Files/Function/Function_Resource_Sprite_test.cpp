@@ -30,9 +30,9 @@ protected:
         m_area = Test_TempDir("resource sprites") + "/";
         Runner_SetSavePrePend(m_area);
         // A 2 x 2 strip of two frames: red and green columns, opaque.
-        ASSERT_TRUE(Test_WriteFile(m_area + "strip.png",
-                                   Test_EncodeRGBA(2, 1, {0xFF0000FFu, 0xFF00FF00u})));
-        ASSERT_TRUE(Test_WriteFile(m_area + "grey.jpg", Test_EncodeJPEG(4, 2, 1, std::vector<uint8_t>(8, 200))));
+        ASSERT_TRUE(Test_WriteFile(m_area + "strip.png", Test_EncodeRGBA(2, 1, {0xFF0000FFu, 0xFF00FF00u})));
+        ASSERT_TRUE(
+            Test_WriteFile(m_area + "grey.jpg", Test_EncodeJPEG(4, 2, 1, std::vector<uint8_t>(8, 200))));
         TTestGifImage frame;
         frame.width = 3, frame.height = 1, frame.raster = {1, 1, 1};
         ASSERT_TRUE(Test_WriteFile(m_area + "blue.gif", Test_EncodeGIF(3, 1, {0, 0, 0, 0, 0, 255}, {frame})));
@@ -50,8 +50,8 @@ protected:
     }
     int Add(const char* file, int frames)
     {
-        return int(Call("sprite_add", {Test_Str(file), Test_Real(frames), Test_Real(0), Test_Real(0), Test_Real(0),
-                                       Test_Real(0)}));
+        return int(Call("sprite_add", {Test_Str(file), Test_Real(frames), Test_Real(0), Test_Real(0),
+                                       Test_Real(0), Test_Real(0)}));
     }
 
     std::string m_area;
@@ -87,12 +87,12 @@ TEST_F(ResourceSprite, CopiesReplacesMergesAndDeletes)
     EXPECT_EQ(Call("sprite_get_number", {Test_Real(copy)}), 2);
     EXPECT_EQ(Call("sprite_duplicate", {Test_Real(99)}), -1);
     // A replace keeps the index; a missing sprite gives -1.
-    EXPECT_EQ(Call("sprite_replace", {Test_Real(copy), Test_Str("grey.jpg"), Test_Real(1), Test_Real(0), Test_Real(0),
-                                      Test_Real(0), Test_Real(0)}),
+    EXPECT_EQ(Call("sprite_replace", {Test_Real(copy), Test_Str("grey.jpg"), Test_Real(1), Test_Real(0),
+                                      Test_Real(0), Test_Real(0), Test_Real(0)}),
               1);
     EXPECT_EQ(Call("sprite_get_width", {Test_Real(copy)}), 4);
-    EXPECT_EQ(Call("sprite_replace", {Test_Real(99), Test_Str("grey.jpg"), Test_Real(1), Test_Real(0), Test_Real(0),
-                                      Test_Real(0), Test_Real(0)}),
+    EXPECT_EQ(Call("sprite_replace", {Test_Real(99), Test_Str("grey.jpg"), Test_Real(1), Test_Real(0),
+                                      Test_Real(0), Test_Real(0), Test_Real(0)}),
               -1);
     // Assign copies into the destination; merge appends the source's frames.
     CErrorRecorder errors;
@@ -104,7 +104,7 @@ TEST_F(ResourceSprite, CopiesReplacesMergesAndDeletes)
     Test_CallBuiltin("sprite_assign", {Test_Real(copy), Test_Real(99)});
     Test_CallBuiltin("sprite_merge", {Test_Real(99), Test_Real(copy)});
     EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"Cannot assign to or from non-existing sprite",
-                                                         "Cannot merge to or from non-existing sprite"}));
+                                                        "Cannot merge to or from non-existing sprite"}));
     EXPECT_EQ(Call("sprite_delete", {Test_Real(copy)}), 1);
     EXPECT_EQ(Call("sprite_delete", {Test_Real(copy)}), -1);
     EXPECT_EQ(Call("sprite_exists", {Test_Real(copy)}), 0);
@@ -117,14 +117,16 @@ TEST_F(ResourceSprite, CollisionMasksAndBoxes)
     Call("sprite_set_precise", {Test_Real(gif), Test_Real(0)});
     EXPECT_EQ(Call("sprite_get_precise", {Test_Real(gif)}), 0);
     // A manual box from the mask built at run time; the precise flag goes on.
-    Test_CallBuiltin("sprite_collision_mask", {Test_Real(gif), Test_Real(0), Test_Real(2), Test_Real(1), Test_Real(0),
-                                               Test_Real(2), Test_Real(0), Test_Real(1), Test_Real(0)});
+    Test_CallBuiltin("sprite_collision_mask",
+                     {Test_Real(gif), Test_Real(0), Test_Real(2), Test_Real(1), Test_Real(0), Test_Real(2),
+                      Test_Real(0), Test_Real(1), Test_Real(0)});
     EXPECT_EQ(Call("sprite_get_precise", {Test_Real(gif)}), 1);
     EXPECT_EQ(Call("sprite_get_bbox_left", {Test_Real(gif)}), 1);
     EXPECT_EQ(Call("sprite_get_bbox_right", {Test_Real(gif)}), 2);
     // The sprite keeps the mode the mask was made with, so a manual box can follow.
     EXPECT_EQ(Call("sprite_get_bbox_mode", {Test_Real(gif)}), 2);
-    Test_CallBuiltin("sprite_set_bbox", {Test_Real(gif), Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(0)});
+    Test_CallBuiltin("sprite_set_bbox",
+                     {Test_Real(gif), Test_Real(0), Test_Real(0), Test_Real(1), Test_Real(0)});
     EXPECT_EQ(Call("sprite_get_bbox_right", {Test_Real(gif)}), 1);
     Test_CallBuiltin("sprite_set_offset", {Test_Real(gif), Test_Real(2), Test_Real(-1)});
     EXPECT_EQ(Call("sprite_get_xoffset", {Test_Real(gif)}), 2);

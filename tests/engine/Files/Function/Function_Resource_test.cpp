@@ -127,7 +127,8 @@ TEST(ResourceTiles, AlphaGoesClampedIntoTheTopByte)
         double alpha;
         uint32_t colour;
     };
-    for (const Case& c : {Case{1, 0xFFFFFFFFu}, Case{2, 0xFFFFFFFFu}, Case{-1, 0x00FFFFFFu}, Case{0.5, 0x7FFFFFFFu}}) {
+    for (const Case& c :
+         {Case{1, 0xFFFFFFFFu}, Case{2, 0xFFFFFFFFu}, Case{-1, 0x00FFFFFFu}, Case{0.5, 0x7FFFFFFFu}}) {
         SCOPED_TRACE(c.alpha);
         EXPECT_EQ(Resource_TileColour(c.alpha), c.colour);
     }

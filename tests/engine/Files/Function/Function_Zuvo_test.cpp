@@ -64,7 +64,8 @@ public:
     {
         m_fifo = m_dir + "/args";
         EXPECT_TRUE(Test_MakeFifo(m_fifo));
-        EXPECT_TRUE(Test_WriteText(m_dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_fifo + "'\n"));
+        EXPECT_TRUE(Test_WriteText(m_dir + "/xdg-open",
+                                   "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + m_fifo + "'\n"));
         fs::permissions(m_dir + "/xdg-open", fs::perms::owner_all);
         Process_SetEnv("PATH", (m_dir + ":" + m_oldPath).c_str());
     }
@@ -88,8 +89,8 @@ TEST(ZuvoFamily, RegistersItsNamesInOrder)
     // under the same label), then the Windows 8 and UWP names, one run of the table. A name over
     // 63 characters is kept cut.
     std::vector<std::pair<std::string, int>> names = {
-        {"push_local_notification", 4},          {"push_get_first_local_notification", 1},
-        {"push_get_next_local_notification", 1}, {"push_cancel_local_notification", 1},
+        {"push_local_notification", 4},           {"push_get_first_local_notification", 1},
+        {"push_get_next_local_notification", 1},  {"push_cancel_local_notification", 1},
         {"push_get_application_badge_number", 0}, {"push_set_application_badge_number", 1},
     };
     for (const char* file : {"Function_Zuvo.names", "Function_Zuvo_Stubs.names", "Function_Steam.names",
@@ -192,7 +193,8 @@ TEST(ZuvoDigests, LargeAndMalformedTextsHashAsTheirBytesOrUnits)
         EXPECT_EQ(ZuvoTest_Text(Test_CallBuiltin("sha1_string_unicode", {text})),
                   SHA1_HexDigest(c.units.data(), c.units.size()));
         // The UTF-8 digests take the bytes as they are.
-        EXPECT_EQ(ZuvoTest_Text(Test_CallBuiltin("md5_string_utf8", {text})), MD5_HexDigest(c.text.data(), c.text.size()));
+        EXPECT_EQ(ZuvoTest_Text(Test_CallBuiltin("md5_string_utf8", {text})),
+                  MD5_HexDigest(c.text.data(), c.text.size()));
     }
 }
 
@@ -211,7 +213,8 @@ TEST(ZuvoUrl, OnlyProgramDocumentsAndWebAddressesReachTheOpener)
     };
     // The game's own document opens by its full path, as the opener's only argument.
     EXPECT_EQ(open("instructions.txt"), "0");
-    EXPECT_EQ(opener.Next(), "1\n" + fs::path(area.Program() + "instructions.txt").lexically_normal().string() + "\n");
+    EXPECT_EQ(opener.Next(),
+              "1\n" + fs::path(area.Program() + "instructions.txt").lexically_normal().string() + "\n");
     EXPECT_EQ(open("https://example.com/help?a=1&b=2"), "0");
     EXPECT_EQ(opener.Next(), "1\nhttps://example.com/help?a=1&b=2\n");
     const std::string longUrl = "https://example.com/" + std::string(10000 - 20, 'q');
@@ -226,8 +229,9 @@ TEST(ZuvoUrl, OnlyProgramDocumentsAndWebAddressesReachTheOpener)
         const char* result;
         const char* error;
     };
-    const std::string missing = "Protocol missing from URL. Should start with http, https, mailto etc or reference a "
-                                "saved or included file.";
+    const std::string missing =
+        "Protocol missing from URL. Should start with http, https, mailto etc or reference a "
+        "saved or included file.";
     const Refusal refusals[] = {
         {"notes.txt", "1", "Could not launch openUrl"},
         {"run.sh", "1", "Could not launch openUrl"},

@@ -46,10 +46,12 @@ protected:
     {
         const int m = NewModel();
         const CValueHolder id = Test_Real(m);
-        Call("d3d_model_cylinder", {id, Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(10), Test_Real(10),
-                                    Test_Real(20), Test_Real(1), Test_Real(2), Test_Bool(1), Test_Real(24)});
+        Call("d3d_model_cylinder",
+             {id, Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(10), Test_Real(10), Test_Real(20),
+              Test_Real(1), Test_Real(2), Test_Bool(1), Test_Real(24)});
         Call("d3d_model_primitive_begin", {id, Test_Real(kPrimTriangleList)});
-        Call("d3d_model_vertex_colour", {id, Test_Real(1.5), Test_Real(-2), Test_Real(3), Test_Real(255), Test_Real(0.5)});
+        Call("d3d_model_vertex_colour",
+             {id, Test_Real(1.5), Test_Real(-2), Test_Real(3), Test_Real(255), Test_Real(0.5)});
         Call("d3d_model_vertex", {id, Test_Real(4), Test_Real(5), Test_Real(6)});
         Call("d3d_model_vertex", {id, Test_Real(7), Test_Real(8), Test_Real(9)});
         Call("d3d_model_primitive_end", {id});
@@ -71,11 +73,13 @@ TEST_F(ModelBuiltins, FilesRoundTripInTheirTextForm)
     Call("d3d_model_save", {Test_Real(m), Test_Str("shapes/one.d3d")});
     const std::string text = CTestSaveArea::Slurp(area.Area() + "shapes/one.d3d");
     EXPECT_EQ(text.substr(0, 8), "100\r\n6\r\n");
-    EXPECT_NE(text.find("11     0.0000     0.0000     0.0000    10.0000    10.0000    20.0000     1.0000     2.0000"
-                        "     1.0000    24.0000\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("11     0.0000     0.0000     0.0000    10.0000    10.0000    20.0000     1.0000     2.0000"
+                  "     1.0000    24.0000\r\n"),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("\r\n3     1.5000    -2.0000     3.0000   255.0000     0.5000     0.0000"), std::string::npos)
+    EXPECT_NE(text.find("\r\n3     1.5000    -2.0000     3.0000   255.0000     0.5000     0.0000"),
+              std::string::npos)
         << text;
 
     const int back = NewModel();
@@ -86,7 +90,7 @@ TEST_F(ModelBuiltins, FilesRoundTripInTheirTextForm)
     const ModelCommand& cyl = loaded->Command(0);
     EXPECT_EQ(cyl.kind, kModelCylinder);
     EXPECT_EQ(cyl.p[5].f, 20.0f);
-    EXPECT_EQ(cyl.p[8].i, 1);  // closed
+    EXPECT_EQ(cyl.p[8].i, 1);   // closed
     EXPECT_EQ(cyl.p[9].i, 24);  // steps
     const ModelCommand& coloured = loaded->Command(2);
     EXPECT_EQ(coloured.kind, kModelVertexColour);
@@ -107,7 +111,9 @@ TEST_F(ModelBuiltins, BuffersRoundTripWithNulSeparatedLines)
     const std::string bytes(reinterpret_cast<const char*>(b->Data()), size_t(b->UsedSize()));
     const char nul = '\0';
     EXPECT_EQ(bytes.substr(0, 8), std::string("100\n") + nul + "6\n" + nul);
-    EXPECT_NE(bytes.find(std::string("3 1.5000 -2.0000 3.0000 255.0000 0.5000 0.0000 0.0000 0.0000 0.0000 0.0000\n") + nul),
+    EXPECT_NE(bytes.find(std::string(
+                             "3 1.5000 -2.0000 3.0000 255.0000 0.5000 0.0000 0.0000 0.0000 0.0000 0.0000\n") +
+                         nul),
               std::string::npos);
     b->Seek(0, 40);  // the position does not matter
     const int back = NewModel();
@@ -218,11 +224,12 @@ TEST_F(ModelBuiltins, DrawsReplayOncePerTextureAndRecolourInPlace)
     EXPECT_EQ(r->m_colour, 0xFF00FF00u);
     const VertexPosNormColourTex* v = r->Vertices(GraphicsRecorder::kTriangles);
     EXPECT_EQ(v[0].colour, 0xFF00FF00u);
-    EXPECT_EQ(v[triangles - 3].colour, 0x7F0000FFu);  // the coloured vertex keeps its own
+    EXPECT_EQ(v[triangles - 3].colour, 0x7F0000FFu);          // the coloured vertex keeps its own
     EXPECT_TRUE(r->HasBuffer(GraphicsRecorder::kTriangles));  // uploaded again by that draw
 
     std::vector<uint32_t> px(4 * 4, 0xFFFFFFFFu);
-    const int tex = GR_Texture_CreateFromPixels(4, 4, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
+    const int tex =
+        GR_Texture_CreateFromPixels(4, 4, reinterpret_cast<const uint8_t*>(px.data()), px.size() * 4);
     draw(tex);
     EXPECT_EQ(model->RecordingCount(), 2);
     EXPECT_EQ(model->ReplayCount(), 2);
@@ -239,7 +246,8 @@ TEST_F(ModelBuiltins, AModelOfColouredVerticesIsNeverRecoloured)
     const CValueHolder id = Test_Real(m);
     Call("d3d_model_primitive_begin", {id, Test_Real(kPrimTriangleStrip)});
     for (int i = 0; i < 4; ++i)
-        Call("d3d_model_vertex_colour", {id, Test_Real(i), Test_Real(i & 1), Test_Real(0), Test_Real(255), Test_Real(1)});
+        Call("d3d_model_vertex_colour",
+             {id, Test_Real(i), Test_Real(i & 1), Test_Real(0), Test_Real(255), Test_Real(1)});
     Call("d3d_model_primitive_end", {id});
     Call("d3d_model_draw", {id, Test_Real(0), Test_Real(0), Test_Real(0), Test_Real(-1)});
     const GraphicsRecorder* r = Model_Get(m)->FirstRecording();

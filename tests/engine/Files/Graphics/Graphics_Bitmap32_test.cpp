@@ -10,7 +10,10 @@
 #include <vector>
 
 namespace {
-CBitmap32 Bitmap32Test_Of(int w, int h, const std::vector<uint32_t>& px) { return CBitmap32(px.data(), w, h); }
+CBitmap32 Bitmap32Test_Of(int w, int h, const std::vector<uint32_t>& px)
+{
+    return CBitmap32(px.data(), w, h);
+}
 }  // namespace
 
 TEST(Bitmap32, FillsAndGradients)

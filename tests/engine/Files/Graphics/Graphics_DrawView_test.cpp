@@ -45,7 +45,8 @@ int32_t DrawViewTest_Sprite(int32_t width, int32_t height, int32_t xorigin, int3
 {
     const int32_t index = Sprite_AddEmpty();
     const std::vector<uint32_t> white(size_t(width) * size_t(height), 0xFFFFFFFFu);
-    Sprite_Data(index)->LoadFromPixels(white.data(), width, height, 1, false, false, false, xorigin, yorigin, true);
+    Sprite_Data(index)->LoadFromPixels(white.data(), width, height, 1, false, false, false, xorigin, yorigin,
+                                       true);
     return index;
 }
 
@@ -114,7 +115,8 @@ protected:
         GR_D3D_FlushBatch();
         std::vector<V> out;
         for (const TNullGpuDraw& d : m_gpu->m_draws) {
-            if (d.draw.vertexCount <= 0 || d.vertices.size() / size_t(d.draw.vertexCount) != size_t(format)) continue;
+            if (d.draw.vertexCount <= 0 || d.vertices.size() / size_t(d.draw.vertexCount) != size_t(format))
+                continue;
             const size_t n = d.vertices.size() / sizeof(V);
             const size_t at = out.size();
             out.resize(at + n);
@@ -192,11 +194,9 @@ TEST_F(DrawViewNull, LayersDrawTheirElementsInOrderAndInvisibleLayersNothing)
     // and tile; nothing of the hidden layer; the instance; the background stretched over the
     // room from the room's corner, its origin ignored; the particle between the instance and
     // the background, as its element stands on the layer.
-    EXPECT_EQ(Rects(), (std::vector<TDrawViewTestRect>{{10, 1, 14, 7},
-                                                       {10, 0, 18, 8},
-                                                       {30, 40, 32, 42},
-                                                       {96, 46, 104, 54},
-                                                       {0, 0, 320, 240}}));
+    EXPECT_EQ(Rects(),
+              (std::vector<TDrawViewTestRect>{
+                  {10, 1, 14, 7}, {10, 0, 18, 8}, {30, 40, 32, 42}, {96, 46, 104, 54}, {0, 0, 320, 240}}));
     Particle_Shutdown();
     int32_t ox = 0, oy = 0;
     Sprite_GetOrigin(back, ox, oy);

@@ -34,13 +34,16 @@ struct GifTest_File
     explicit GifTest_File(std::vector<uint8_t> b) : bytes(std::move(b))
     {
         int error = 0;
-        gif = DGifOpen(this, [](GifFileType* f, GifByteType* out, int n) {
-            auto* self = static_cast<GifTest_File*>(f->UserData);
-            const size_t take = std::min(size_t(n), self->bytes.size() - self->at);
-            std::memcpy(out, self->bytes.data() + self->at, take);
-            self->at += take;
-            return int(take);
-        }, &error);
+        gif = DGifOpen(
+            this,
+            [](GifFileType* f, GifByteType* out, int n) {
+                auto* self = static_cast<GifTest_File*>(f->UserData);
+                const size_t take = std::min(size_t(n), self->bytes.size() - self->at);
+                std::memcpy(out, self->bytes.data() + self->at, take);
+                self->at += take;
+                return int(take);
+            },
+            &error);
         if (gif && DGifSlurp(gif) != GIF_OK) {
             DGifCloseFile(gif, &error);
             gif = nullptr;
@@ -74,7 +77,8 @@ protected:
     int Surface(int w, int h, const std::vector<uint32_t>& pixels)
     {
         const int s = GR_Surface_Create(w, h, -1);
-        GR_D3D_WriteTextureRegion(pixels.data(), GR_Texture_GetGPUTexture(GR_Surface_GetTexture(s)), 0, 0, w, h);
+        GR_D3D_WriteTextureRegion(pixels.data(), GR_Texture_GetGPUTexture(GR_Surface_GetTexture(s)), 0, 0, w,
+                                  h);
         return s;
     }
     double Call(const char* name, std::initializer_list<CValueHolder> args)
@@ -125,12 +129,12 @@ TEST_F(GifCapture, FixedFramesCarryDelayLoopAndPalette)
     const int s = Surface(4, 2, {0xFFFFFFFFu, 0xFF0000FFu, 0xFFFF0000u, 0xFF000000u, 0, 0, 0, 0});
     const int gif = int(Call("gif_open", {Test_Real(4), Test_Real(2), Test_Real(0x0000FF)}));
     ASSERT_GE(gif, 0);
-    EXPECT_EQ(Call("gif_add_surface", {Test_Real(gif), Test_Real(s), Test_Real(7), Test_Real(0), Test_Real(0),
-                                       Test_Real(0)}),
+    EXPECT_EQ(Call("gif_add_surface",
+                   {Test_Real(gif), Test_Real(s), Test_Real(7), Test_Real(0), Test_Real(0), Test_Real(0)}),
               0);
     // Offsets past the surface give a frame of the background index alone.
-    EXPECT_EQ(Call("gif_add_surface", {Test_Real(gif), Test_Real(s), Test_Real(9), Test_Real(50), Test_Real(50),
-                                       Test_Real(0)}),
+    EXPECT_EQ(Call("gif_add_surface",
+                   {Test_Real(gif), Test_Real(s), Test_Real(9), Test_Real(50), Test_Real(50), Test_Real(0)}),
               0);
     EXPECT_EQ(Call("gif_add_surface", {Test_Real(gif), Test_Real(999), Test_Real(9)}), -1);
     const int buffer = int(Call("gif_save_buffer", {Test_Real(gif)}));

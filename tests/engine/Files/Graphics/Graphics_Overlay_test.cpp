@@ -50,10 +50,7 @@ protected:
         GpuNullEngineTest::TearDown();
     }
     // One frame with a click at a cell centre of the 10 x 10 grid over the 640 x 480 window.
-    void Click(int column, int row)
-    {
-        ClickAt(column * 64 + 32, row * 48 + 24);
-    }
+    void Click(int column, int row) { ClickAt(column * 64 + 32, row * 48 + 24); }
     void ClickAt(int x, int y)
     {
         // Moved there, pressed and let go between two frames: the frame sees the release.
@@ -92,7 +89,8 @@ TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesR
     // fps_real reads the same bookkeeping.
     if (Variable_BuiltIn_Find("fps_real") < 0) Variable_BuiltIn_Init();
     CValueHolder fpsReal;
-    ASSERT_TRUE(Variable_BuiltIn_Get(Variable_BuiltIn_Find("fps_real"), nullptr, kArrayNoIndex, fpsReal.Get()));
+    ASSERT_TRUE(
+        Variable_BuiltIn_Get(Variable_BuiltIn_Find("fps_real"), nullptr, kArrayNoIndex, fpsReal.Get()));
     EXPECT_FLOAT_EQ(float(fpsReal.Get()->m_real), firstRate);
     Frame();
     EXPECT_EQ(std::string(Common_OverlayLine()).rfind(std::to_string(int(firstRate)) + "fps", 0), 0u);

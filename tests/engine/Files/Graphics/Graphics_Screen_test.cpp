@@ -44,14 +44,22 @@ int ScreenTest_leaveTarget = -1;  // a surface the next Draw event sets without 
 const char* ScreenTest_SubtypeName(int32_t subtype)
 {
     switch (subtype) {
-        case kDrawNormal: return "draw";
-        case kDrawBegin: return "begin";
-        case kDrawEnd: return "end";
-        case kDrawPre: return "pre";
-        case kDrawPost: return "post";
-        case kDrawGUIBegin: return "guibegin";
-        case kDrawGUI: return "gui";
-        case kDrawGUIEnd: return "guiend";
+        case kDrawNormal:
+            return "draw";
+        case kDrawBegin:
+            return "begin";
+        case kDrawEnd:
+            return "end";
+        case kDrawPre:
+            return "pre";
+        case kDrawPost:
+            return "post";
+        case kDrawGUIBegin:
+            return "guibegin";
+        case kDrawGUI:
+            return "gui";
+        case kDrawGUIEnd:
+            return "guiend";
     }
     return "?";
 }
@@ -67,9 +75,10 @@ void ScreenTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
             int x, y, w, h;
             GR_D3D_GetViewport(x, y, w, h);
             const TViewBounds& b = GR_GetViewBounds();
-            ScreenTest_log += "[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                              std::to_string(h) + " b" + std::to_string(b.left) + "," + std::to_string(b.top) +
-                              "," + std::to_string(b.right) + "," + std::to_string(b.bottom) + "]";
+            ScreenTest_log += "[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) +
+                              "," + std::to_string(h) + " b" + std::to_string(b.left) + "," +
+                              std::to_string(b.top) + "," + std::to_string(b.right) + "," +
+                              std::to_string(b.bottom) + "]";
         }
         if (ScreenTest_leaveTarget >= 0) {
             GR_Surface_SetTarget(0, ScreenTest_leaveTarget);
@@ -79,7 +88,6 @@ void ScreenTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
     ScreenTest_log += " ";
 }
 const TCompiledFunction kScreenTest_LogFn = {"qbs_Object_screen_log", ScreenTest_Log};
-
 
 // Draw events run ScreenTest_Log; a GUI event of object 2 draws a green 8 x 8 square at the
 // GUI origin and its Draw event a white square at the room's bottom-right corner.
@@ -385,24 +393,26 @@ TEST_F(ScreenNull, RoomsWithoutLayersMergeInstancesTilesAndParticlesByDepth)
         if (stride == sizeof(VertexPosColourTex)) {
             std::vector<VertexPosColourTex> v(size_t(d.draw.vertexCount));
             std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColourTex));
-            for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 2].x, v[i + 2].y});
+            for (size_t i = 0; i + 5 < v.size(); i += 6)
+                drawn.push_back({v[i].x, v[i].y, v[i + 2].x, v[i + 2].y});
         } else if (stride == sizeof(VertexPosColour)) {
             std::vector<VertexPosColour> v(size_t(d.draw.vertexCount));
             std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColour));
-            for (size_t i = 0; i + 5 < v.size(); i += 6) drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
+            for (size_t i = 0; i + 5 < v.size(); i += 6)
+                drawn.push_back({v[i].x, v[i].y, v[i + 4].x, v[i + 4].y});
         }
     }
     EXPECT_EQ(drawn, (std::vector<std::vector<float>>{{0, 0, 8, 8},
-                                                       {0, 0, 20, 20},
-                                                       {48, 58, 52, 62},
-                                                       {2, 0, 10, 8},
-                                                       {3, 0, 11, 8},
-                                                       {0, 0, 10, 10},
-                                                       {1, 0, 9, 8},
-                                                       {0, 0, 5, 5},
-                                                       {68, 58, 72, 62},
-                                                       {7, 0, 15, 8},
-                                                       {0, 0, 640, 480}}));  // the application surface
+                                                      {0, 0, 20, 20},
+                                                      {48, 58, 52, 62},
+                                                      {2, 0, 10, 8},
+                                                      {3, 0, 11, 8},
+                                                      {0, 0, 10, 10},
+                                                      {1, 0, 9, 8},
+                                                      {0, 0, 5, 5},
+                                                      {68, 58, 72, 62},
+                                                      {7, 0, 15, 8},
+                                                      {0, 0, 640, 480}}));  // the application surface
     Particle_Shutdown();
 }
 
@@ -426,8 +436,8 @@ TEST_F(ScreenGl, EachFrameClearsToTheRoomColourInsideTheLetterboxAndTheGuiFollow
 {
     if (!m_ready) GTEST_SKIP();
     // A 32 x 16 room in a 64 x 64 window, aspect kept: the image is 64 x 32 at (0, 16).
-    Window_SetColour(0x0000FF);                     // red bars
-    m_room->State().m_colour = 0xFF0000;              // a blue room
+    Window_SetColour(0x0000FF);           // red bars
+    m_room->State().m_colour = 0xFF0000;  // a blue room
     Room_Current()->m_width = 32;
     Room_Current()->m_height = 16;
     m_room->Add(2, 0);

@@ -101,9 +101,16 @@ TEST_F(TextLayout, ExplicitLineEndsAndHashInLegacyProjects)
         const char* text;
         LineList lines;
     } const cases[] = {
-        {"AB\r\nCD", {"AB", "CD"}}, {"AB\n\rCD", {"AB", "CD"}}, {"AB\nCD", {"AB", "CD"}},
-        {"AB\n\nCD", {"AB", "", "CD"}}, {"AB\r\rCD", {"AB", "", "CD"}}, {"AB\n", {"AB"}},
-        {"\nAB", {"", "AB"}}, {"", {}}, {"A#B", {"A", "B"}}, {"A\\#B", {"A#B"}},
+        {"AB\r\nCD", {"AB", "CD"}},
+        {"AB\n\rCD", {"AB", "CD"}},
+        {"AB\nCD", {"AB", "CD"}},
+        {"AB\n\nCD", {"AB", "", "CD"}},
+        {"AB\r\rCD", {"AB", "", "CD"}},
+        {"AB\n", {"AB"}},
+        {"\nAB", {"", "AB"}},
+        {"", {}},
+        {"A#B", {"A", "B"}},
+        {"A\\#B", {"A#B"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(c.text, -1), c.lines) << c.text;
     EXPECT_EQ(Lines(nullptr, -1), LineList{});
@@ -119,14 +126,14 @@ TEST_F(TextLayout, WrappingBreaksBetweenWordsAndKeepsLongWordsWhole)
         float wrap;
         LineList lines;
     } const cases[] = {
-        {"AB CD", 12, {"AB", "CD"}},       // the space at the break is dropped
-        {"AB   CD  ", 12, {"AB", "CD"}},   // and so are runs of them
+        {"AB CD", 12, {"AB", "CD"}},      // the space at the break is dropped
+        {"AB   CD  ", 12, {"AB", "CD"}},  // and so are runs of them
         {"AB CD", 100, {"AB CD"}},
-        {"AAAA B", 12, {"AAAA", "B"}},     // a word wider than the line, kept whole
-        {"AB C", 10, {"AB", "C"}},         // a sum equal to the width keeps the character
+        {"AAAA B", 12, {"AAAA", "B"}},  // a word wider than the line, kept whole
+        {"AB C", 10, {"AB", "C"}},      // a sum equal to the width keeps the character
         {"AB\n\nCD", 100, {"AB", "", "CD"}},
-        {"A\r\nB", 100, {"A\r", "B"}},     // only LF ends a wrapped line
-        {"AB CD", 0, {}},                  // not even one character fits
+        {"A\r\nB", 100, {"A\r", "B"}},  // only LF ends a wrapped line
+        {"AB CD", 0, {}},               // not even one character fits
         {"AB CD", 4, {}},
         {"   ", 100, {}},
     };

@@ -23,7 +23,8 @@ protected:
     {
         TTextureTestFile f;
         f.textures.push_back(Test_Texture(DataFile_MakeRawImage(4, 2, 0xFF0000FFu)));
-        f.textures.push_back(Test_Texture(GpuGolden_EncodePng(std::vector<uint32_t>(6 * 3, 0xFF00FF00u), 6, 3), 1));
+        f.textures.push_back(
+            Test_Texture(GpuGolden_EncodePng(std::vector<uint32_t>(6 * 3, 0xFF00FF00u), 6, 3), 1));
         f.pages.push_back({0, 0, 4, 2, 0, 0, 4, 2, 4, 2, 1});
         f.pages.push_back({1, 1, 2, 1, 0, 0, 2, 1, 2, 1, 0});
         f.Build();
@@ -87,11 +88,11 @@ TEST_F(TextureChunks, DamagedChunksAreRefused)
          "TPAG: entry 0 lies outside the file\n"},
         {"TXTR count too large", [](TTextureTestFile& f) { f.PutWord(f.txtr.offset, 0x40000000u); }, false,
          "TXTR: count runs past the end of the chunk\n"},
-        {"TXTR record past the end", [](TTextureTestFile& f) { f.PutWord(f.txtr.offset + 8, 0xFFFFFFF0u); }, false,
-         "TXTR: record 1 lies outside the file\n"},
+        {"TXTR record past the end", [](TTextureTestFile& f) { f.PutWord(f.txtr.offset + 8, 0xFFFFFFF0u); },
+         false, "TXTR: record 1 lies outside the file\n"},
         {"TXTR image past the end",
-         [](TTextureTestFile& f) { f.PutWord(f.Word(f.txtr.offset + 4) + 4, uint32_t(f.bytes.size() + 4)); }, false,
-         "TXTR: image 0 lies outside the file\n"},
+         [](TTextureTestFile& f) { f.PutWord(f.Word(f.txtr.offset + 4) + 4, uint32_t(f.bytes.size() + 4)); },
+         false, "TXTR: image 0 lies outside the file\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,7 +110,8 @@ TEST_F(TextureChunks, DamagedChunksAreRefused)
 TEST_F(TextureChunks, TruncatedRawImageMakesNoTexture)
 {
     TTextureTestFile f;
-    f.textures.push_back(Test_Texture(DataFile_MakeRawImage(64, 64, std::vector<uint32_t>(16, 0))));  // 16 of 4096
+    f.textures.push_back(
+        Test_Texture(DataFile_MakeRawImage(64, 64, std::vector<uint32_t>(16, 0))));  // 16 of 4096
     f.Build();
     ASSERT_TRUE(f.LoadTextures());
     EXPECT_EQ(TXTR_GetTextureId(0), -1);
@@ -145,20 +147,33 @@ TEST_F(TextureChunks, TexturesPastThePixelLimitsRefuseTheChunk)
         TTexturePixelLimits limits;
         const char* message;  // empty: the chunk loads
     };
-    const std::vector<uint8_t> png64 = GpuGolden_EncodePng(std::vector<uint32_t>(64 * 64, 0xFF00FF00u), 64, 64);
+    const std::vector<uint8_t> png64 =
+        GpuGolden_EncodePng(std::vector<uint32_t>(64 * 64, 0xFF00FF00u), 64, 64);
     const std::vector<uint8_t> raw64 = DataFile_MakeRawImage(64, 64, std::vector<uint32_t>(64 * 64, 0xFFu));
     const TTexturePixelLimits real;
     const TTexturePixelLimits total8192{real.perTexture, 8192};
     const TTexturePixelLimits each1000{1000, real.total};
     const Case cases[] = {
-        {"a huge image stated by a small file", {TextureLoadTest_PngHeader(16384, 16384)}, false, real,
+        {"a huge image stated by a small file",
+         {TextureLoadTest_PngHeader(16384, 16384)},
+         false,
+         real,
          "TXTR: texture 0 is 16384 x 16384 pixels, more than the 67108864 one texture may have"},
-        {"one image named by many records", {png64, png64, png64, png64}, true, total8192,
+        {"one image named by many records",
+         {png64, png64, png64, png64},
+         true,
+         total8192,
          "TXTR: texture 2 brings the textures to 12288 pixels, more than the 8192 they may have in all"},
         {"exactly the total", {png64, png64}, true, total8192, ""},
-        {"raw images count too", {raw64, raw64, raw64}, false, total8192,
+        {"raw images count too",
+         {raw64, raw64, raw64},
+         false,
+         total8192,
          "TXTR: texture 2 brings the textures to 12288 pixels, more than the 8192 they may have in all"},
-        {"a raw image past the limit for one", {raw64}, false, each1000,
+        {"a raw image past the limit for one",
+         {raw64},
+         false,
+         each1000,
          "TXTR: texture 0 is 64 x 64 pixels, more than the 1000 one texture may have"},
     };
     const TTexturePixelLimits saved = TXTR_PixelLimits();
@@ -172,11 +187,13 @@ TEST_F(TextureChunks, TexturesPastThePixelLimitsRefuseTheChunk)
         if (c.shareFirst) {
             // Every record's data offset (its second word) names the first record's image.
             const uint32_t first = f.Word(f.Word(f.txtr.offset + 4) + 4);
-            for (size_t i = 1; i < c.images.size(); ++i) f.PutWord(f.Word(f.txtr.offset + 4 + 4 * i) + 4, first);
+            for (size_t i = 1; i < c.images.size(); ++i)
+                f.PutWord(f.Word(f.txtr.offset + 4 + 4 * i) + 4, first);
         }
         const int before = TextureLoadTest_LiveTextures();
         std::string why;
-        const bool loaded = TXTR_Load(f.bytes.data() + f.txtr.offset, f.txtr.length, f.bytes.data(), f.bytes.size(), why);
+        const bool loaded =
+            TXTR_Load(f.bytes.data() + f.txtr.offset, f.txtr.length, f.bytes.data(), f.bytes.size(), why);
         EXPECT_EQ(why, c.message);
         if (*c.message) {
             EXPECT_FALSE(loaded);

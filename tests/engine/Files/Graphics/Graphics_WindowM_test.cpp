@@ -187,7 +187,8 @@ TEST_F(WindowNull, AFullScreenWindowIsIconifiedWhileAnotherProgramHasTheFocus)
     // This window refuses full screen: on return the display is reset on the tenth frame.
     ASSERT_FALSE(GR_D3D_IsFullscreen());
     EXPECT_EQ(g_framePacing.displayResetCountdown, 10);
-    EXPECT_NE(m_console.m_text.find("Trying to reset display as we're not in fullscreen\n"), std::string::npos);
+    EXPECT_NE(m_console.m_text.find("Trying to reset display as we're not in fullscreen\n"),
+              std::string::npos);
 }
 
 TEST_F(WindowNull, AResetForASizeTheWindowAlreadyHasLeavesTheWindowAlone)
@@ -236,13 +237,14 @@ TEST_F(WindowNull, AResetForASizeTheWindowAlreadyHasLeavesTheWindowAlone)
 
 TEST(WindowDisplays, EachDisplayGivesItsOverlapWithTheRectangleAndItsBounds)
 {
-    const std::vector<TDisplayRect> displays = {{0, 0, 1920, 1080}, {1920, -200, 3200, 824}, {-1024, 0, 0, 768}};
+    const std::vector<TDisplayRect> displays = {
+        {0, 0, 1920, 1080}, {1920, -200, 3200, 824}, {-1024, 0, 0, 768}};
     std::vector<double> out;
     Window_VisibleRects(1800.5, 100, 2000, 900, displays, out);
     const std::vector<double> want = {
-        1800.5, 100,  1920, 900, 0,     0,    1920, 1080,  // part on the first
-        1920,   100,  2000, 824, 1920,  -200, 3200, 824,   // part on the second, cut at its bottom
-        0,      0,    0,    0,   -1024, 0,    0,    768,   // touching at x = 0 only: no overlap
+        1800.5, 100, 1920, 900, 0,     0,    1920, 1080,  // part on the first
+        1920,   100, 2000, 824, 1920,  -200, 3200, 824,   // part on the second, cut at its bottom
+        0,      0,   0,    0,   -1024, 0,    0,    768,   // touching at x = 0 only: no overlap
     };
     EXPECT_EQ(out, want);
     Window_VisibleRects(0, 0, 10, 10, {}, out);

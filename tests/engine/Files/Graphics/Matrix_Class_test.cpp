@@ -6,7 +6,8 @@ namespace {
 void MatrixTest_Apply(const Matrix& m, const float in[3], float out[3])
 {
     float w = in[0] * m.m[3] + in[1] * m.m[7] + in[2] * m.m[11] + m.m[15];
-    for (int c = 0; c < 3; ++c) out[c] = (in[0] * m.m[c] + in[1] * m.m[4 + c] + in[2] * m.m[8 + c] + m.m[12 + c]) / w;
+    for (int c = 0; c < 3; ++c)
+        out[c] = (in[0] * m.m[c] + in[1] * m.m[4 + c] + in[2] * m.m[8 + c] + m.m[12 + c]) / w;
 }
 
 bool MatrixTest_IsIdentity(const Matrix& m)

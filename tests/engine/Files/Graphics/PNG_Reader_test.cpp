@@ -29,8 +29,8 @@ TEST(PngReader, RefusesAnImagePastThePixelLimitFromItsHeader)
         uint32_t width, height;
         bool accepted;
     };
-    const Case cases[] = {{8192, 8192, true}, {16384, 4096, true}, {16384, 16384, false}, {8193, 8192, false},
-                          {16385, 1, false}, {0, 5, false}};
+    const Case cases[] = {{8192, 8192, true},  {16384, 4096, true}, {16384, 16384, false},
+                          {8193, 8192, false}, {16385, 1, false},   {0, 5, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         const std::vector<uint8_t> header = PNGReaderTest_Header(c.width, c.height);
@@ -58,20 +58,50 @@ TEST(PngReader, EveryColourTypeDecodesToRgba)
     };
     const Case cases[] = {
         {"grey", PNG_COLOR_TYPE_GRAY, 8, false, {0x10, 0xF0}, {}, {}, 0xFF101010u, 0xFFF0F0F0u},
-        {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, {0x20, 0x80, 0x30, 0xFF}, {}, {}, 0x80202020u,
+        {"grey with alpha",
+         PNG_COLOR_TYPE_GRAY_ALPHA,
+         8,
+         false,
+         {0x20, 0x80, 0x30, 0xFF},
+         {},
+         {},
+         0x80202020u,
          0xFF303030u},
         {"rgb", PNG_COLOR_TYPE_RGB, 8, false, {1, 2, 3, 4, 5, 6}, {}, {}, 0xFF030201u, 0xFF060504u},
         {"rgba", PNG_COLOR_TYPE_RGBA, 8, false, {1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, 0x04030201u, 0x08070605u},
-        {"palette with tRNS", PNG_COLOR_TYPE_PALETTE, 8, false, {0, 1}, {9, 8, 7, 6, 5, 4}, {0x40}, 0x40070809u,
+        {"palette with tRNS",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         false,
+         {0, 1},
+         {9, 8, 7, 6, 5, 4},
+         {0x40},
+         0x40070809u,
          0xFF040506u},
-        {"palette", PNG_COLOR_TYPE_PALETTE, 8, false, {1, 0}, {9, 8, 7, 6, 5, 4}, {}, 0xFF040506u, 0xFF070809u},
-        {"16-bit rgba", PNG_COLOR_TYPE_RGBA, 16, false, {1, 0, 2, 0, 3, 0, 0xFF, 0xFF, 4, 0, 5, 0, 6, 0, 0x80, 0},
-         {}, {}, 0xFF030201u, 0x80060504u},
+        {"palette",
+         PNG_COLOR_TYPE_PALETTE,
+         8,
+         false,
+         {1, 0},
+         {9, 8, 7, 6, 5, 4},
+         {},
+         0xFF040506u,
+         0xFF070809u},
+        {"16-bit rgba",
+         PNG_COLOR_TYPE_RGBA,
+         16,
+         false,
+         {1, 0, 2, 0, 3, 0, 0xFF, 0xFF, 4, 0, 5, 0, 6, 0, 0x80, 0},
+         {},
+         {},
+         0xFF030201u,
+         0x80060504u},
         {"interlaced rgb", PNG_COLOR_TYPE_RGB, 8, true, {1, 2, 3, 4, 5, 6}, {}, {}, 0xFF030201u, 0xFF060504u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> file = Test_EncodePNG(2, 1, c.type, c.depth, c.interlaced, c.rows, c.palette, c.trns);
+        const std::vector<uint8_t> file =
+            Test_EncodePNG(2, 1, c.type, c.depth, c.interlaced, c.rows, c.palette, c.trns);
         int w = 0, h = 0;
         const uint32_t* px = PNG_Decode(file.data(), file.size(), w, h, false);
         ASSERT_NE(px, nullptr);

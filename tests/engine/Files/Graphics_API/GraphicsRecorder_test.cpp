@@ -36,13 +36,21 @@ TEST(GraphicsRecorder, StripsAndFansBecomeListsKeepingTheirFacing)
         std::vector<float> want;
     };
     const Case cases[] = {
-        {"strip of 4: (0 1 2) and (3 2 1)", kPrimTriangleStrip, 4, GraphicsRecorder::kTriangles, {0, 1, 2, 3, 2, 1}},
+        {"strip of 4: (0 1 2) and (3 2 1)",
+         kPrimTriangleStrip,
+         4,
+         GraphicsRecorder::kTriangles,
+         {0, 1, 2, 3, 2, 1}},
         {"strip of 2 records nothing", kPrimTriangleStrip, 2, GraphicsRecorder::kTriangles, {}},
         {"fan of 4", kPrimTriangleFan, 4, GraphicsRecorder::kTriangles, {0, 1, 2, 0, 2, 3}},
         {"line strip of 3", kPrimLineStrip, 3, GraphicsRecorder::kLines, {0, 1, 1, 2}},
         {"line strip of 1 records nothing", kPrimLineStrip, 1, GraphicsRecorder::kLines, {}},
         {"line list drops its odd vertex", kPrimLineList, 3, GraphicsRecorder::kLines, {0, 1}},
-        {"triangle list drops its stray vertex", kPrimTriangleList, 4, GraphicsRecorder::kTriangles, {0, 1, 2}},
+        {"triangle list drops its stray vertex",
+         kPrimTriangleList,
+         4,
+         GraphicsRecorder::kTriangles,
+         {0, 1, 2}},
         {"points as they are", kPrimPointList, 2, GraphicsRecorder::kPoints, {0, 1}},
     };
     for (const Case& c : cases) {

@@ -87,7 +87,7 @@ TEST_F(GraphicsGl, AlphaTestDiscardsPixelsAtOrBelowTheReference)
     GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
     GR_D3D_SetAlphaTest(true);
     GR_D3D_SetAlphaTestRef(128);
-    GR_Texture_Draw(id, 0, 0, 0, 0, 8, 8, 0, 0xFFFFFF, 0.25f);   // alpha 63: discarded
+    GR_Texture_Draw(id, 0, 0, 0, 0, 8, 8, 0, 0xFFFFFF, 0.25f);  // alpha 63: discarded
     GR_Texture_Draw(id, 0, 0, 16, 0, 8, 8, 0, 0xFFFFFF, 1.0f);  // alpha 255: kept
     GR_D3D_SetAlphaTest(false);
     const std::vector<uint32_t> px = Screen();
@@ -156,7 +156,9 @@ TEST_F(GraphicsGl, TexturedQuadsFromBothStoredFormatsReadBackExactly)
     EXPECT_EQ(px[(32 + 8) * 64 + 32 + 8], pngPx[2 * 8 + 2]);  // the trimmed item keeps its offset
     EXPECT_EQ(px[32 * 64 + 32], 0xFF101010u);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "textured_quads", px, 64, 64, 2, message)) << message;
+    EXPECT_TRUE(
+        GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "graphics", "textured_quads", px, 64, 64, 2, message))
+        << message;
     TXTR_Free();
 }
 }  // namespace

@@ -9,7 +9,10 @@ namespace {
 // A clock that moves only when the pacing sleeps or waits.
 int64_t FramePacing_now = 0;
 std::vector<int64_t> FramePacing_sleeps;
-int64_t FramePacing_Clock() { return FramePacing_now; }
+int64_t FramePacing_Clock()
+{
+    return FramePacing_now;
+}
 void FramePacing_Sleep(int64_t us)
 {
     FramePacing_sleeps.push_back(us);
@@ -110,9 +113,10 @@ TEST_F(FramePacing, TenOverLongWaitsOfSixtySwitchToSleepTimingAndNineDoNot)
         m_console.m_text.clear();
         for (int i = 0; i < 60; ++i) GR_D3D_FrameWait();
         EXPECT_EQ(g_framePacing.vsyncFailed, slowCount == 10);
-        EXPECT_EQ(m_console.m_text.find("Vsync wait times out of bounds - reverting to sleep based timing\n") !=
-                      std::string::npos,
-                  slowCount == 10);
+        EXPECT_EQ(
+            m_console.m_text.find("Vsync wait times out of bounds - reverting to sleep based timing\n") !=
+                std::string::npos,
+            slowCount == 10);
     }
 }
 

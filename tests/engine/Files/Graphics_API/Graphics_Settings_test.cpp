@@ -62,9 +62,9 @@ TEST_F(RenderSettings, DrawingDepthIsClampedWhereItAppliesAndZeroElsewhere)
         float depth, want;
     };
     const Case cases[] = {
-        {"layers, far", true, false, 20000, 16000},   {"layers, near", true, false, -20000, -16000},
+        {"layers, far", true, false, 20000, 16000},      {"layers, near", true, false, -20000, -16000},
         {"layers, inside", true, false, 123.5f, 123.5f}, {"legacy 2D", false, false, 500, 0},
-        {"legacy 3D", false, true, 20000, 16000},     {"legacy 3D, inside", false, true, -7, -7},
+        {"legacy 3D", false, true, 20000, 16000},        {"legacy 3D, inside", false, true, -7, -7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,8 @@ TEST_F(RenderSettings, PerStageSettingsIgnoreStagesAboveSeven)
 {
     GR_D3D_SetInterpolationExt(8, false);
     GR_D3D_SetTextureRepeatExt(8, true);
-    for (int s = 0; s < 8; ++s) EXPECT_EQ(g_GPUState.GetSamplerState(s, 0), 0u) << s;  // started without interpolation
+    for (int s = 0; s < 8; ++s)
+        EXPECT_EQ(g_GPUState.GetSamplerState(s, 0), 0u) << s;  // started without interpolation
     GR_D3D_SetInterpolationExt(2, true);
     EXPECT_EQ(g_GPUState.GetSamplerState(2, 0), 1u);
     EXPECT_EQ(g_GPUState.GetSamplerState(2, 1), 1u);

@@ -75,7 +75,8 @@ TEST(JpegDecode, DamagedAndOversizedFilesGiveNothing)
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    const Case cases[] = {{"only FF D8 FF", header}, {"3-bit samples", badPrecision}, {"32767 x 32767", huge}};
+    const Case cases[] = {
+        {"only FF D8 FF", header}, {"3-bit samples", badPrecision}, {"32767 x 32767", huge}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int w = 0, h = 0;

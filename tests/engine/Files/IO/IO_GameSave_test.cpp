@@ -99,7 +99,8 @@ TEST_F(GameSave, RestoresAnIdenticalState)
     const std::vector<uint8_t> saved = State();
     // The stream opens with the format tag and the game id.
     ASSERT_GE(saved.size(), kRoomsAt + 16);
-    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 4), (std::vector<uint8_t>{0x54, 0x03, 0, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 4),
+              (std::vector<uint8_t>{0x54, 0x03, 0, 0}));
     const int32_t lastId = Room_LastInstanceId(), lastTile = Room_LastTileId();
     Change();
     g_common.score = 0;
@@ -112,7 +113,8 @@ TEST_F(GameSave, RestoresAnIdenticalState)
     EXPECT_EQ(loaded, saved);
     for (size_t i = 0; i < std::min(loaded.size(), saved.size()); ++i)
         if (loaded[i] != saved[i]) {
-            ADD_FAILURE() << "first difference at " << i << " of " << saved.size() << " (rooms at " << kRoomsAt << ")";
+            ADD_FAILURE() << "first difference at " << i << " of " << saved.size() << " (rooms at "
+                          << kRoomsAt << ")";
             break;
         }
     EXPECT_EQ(g_common.score, 12);
@@ -147,8 +149,10 @@ TEST_F(GameSave, SavedCountersBelowTheSavedIdsAreRaised)
     std::memcpy(&saved[kRoomsAt + 4], &low, 4);
     std::memcpy(&saved[kRoomsAt + 8], &low, 4);
     int32_t highest = 0;
-    for (CInstance* i = m_fixture.Room().m_active.head; i; i = i->m_next) highest = std::max(highest, i->m_id);
-    for (CInstance* i = m_fixture.Room().m_inactive.head; i; i = i->m_next) highest = std::max(highest, i->m_id);
+    for (CInstance* i = m_fixture.Room().m_active.head; i; i = i->m_next)
+        highest = std::max(highest, i->m_id);
+    for (CInstance* i = m_fixture.Room().m_inactive.head; i; i = i->m_next)
+        highest = std::max(highest, i->m_id);
     int32_t highestTile = 0;
     for (const TRoomTile& t : m_fixture.Room().m_tiles) highestTile = std::max(highestTile, t.id);
     CTestBuffer buffer(saved.data(), saved.size());
@@ -199,7 +203,8 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
     const Case cases[] = {
         {"empty", {}, "the save is empty"},
         {"another format", patch(0, 3), "not a saved game (format tag 3)"},
-        {"cut in the runner block", std::vector<uint8_t>(saved.begin(), saved.begin() + 40), "runner block cut short"},
+        {"cut in the runner block", std::vector<uint8_t>(saved.begin(), saved.begin() + 40),
+         "runner block cut short"},
         {"huge globals count", patch(kRunnerBytes, 0x7FFFFFFF), "globals count does not fit the save"},
         {"a camera in another slot", patch(kCamerasAt + 8, 9), "camera 9 is saved in slot 0"},
         {"huge room count", patch(kRoomsAt, 0x7FFFFFFF), "rooms block cut short"},
@@ -209,7 +214,8 @@ TEST_F(GameSave, DamagedSaveChangesNothing)
         {"unknown object", unknownObject, unknownWhy.c_str()},
         {"an id twice", twice, twiceWhy.c_str()},
         {"the last id", lastId, "instance id 2147483647 leaves no ids for new instances"},
-        {"virtual buttons of another format", patch(saved.size() - buttonBytes, 851), "virtual buttons damaged"},
+        {"virtual buttons of another format", patch(saved.size() - buttonBytes, 851),
+         "virtual buttons damaged"},
         {"bytes left over", trailing, "bytes follow the end of the save"},
     };
     const int32_t lastIdBefore = Room_LastInstanceId();

@@ -85,7 +85,8 @@ TEST(GlobalsRecord, CountMismatchReadsAsSavedAndKeepsWhatFits)
         ASSERT_TRUE(Variable_LoadGlobals(&buffer));
         EXPECT_NE(errors.Text().find("Save game format has changed"), std::string::npos);
         EXPECT_EQ(GlobalsRecordTest_Get(0), "10");
-        EXPECT_EQ(GlobalsRecordTest_Get(c.game - 1), c.saved >= c.game ? std::to_string(10 + c.game - 1) : "kept");
+        EXPECT_EQ(GlobalsRecordTest_Get(c.game - 1),
+                  c.saved >= c.game ? std::to_string(10 + c.game - 1) : "kept");
         ASSERT_EQ(Variable_FlagTableLength(), 2);
         EXPECT_EQ(Variable_GetSlotFlag(kVariableUserBase + 1), 1);
     }
@@ -116,7 +117,9 @@ TEST(GlobalsRecord, DamagedRecordFailsAndChangesNothing)
         int32_t count;
         int32_t flagLength;
     };
-    const Case counts[] = {{"negative count", -1, 0}, {"huge count", 0x7FFFFFFF, 0}, {"huge flag table", 0, 1 << 30},
+    const Case counts[] = {{"negative count", -1, 0},
+                           {"huge count", 0x7FFFFFFF, 0},
+                           {"huge flag table", 0, 1 << 30},
                            {"negative flag table", 0, -5}};
     for (const Case& c : counts) {
         SCOPED_TRACE(c.name);

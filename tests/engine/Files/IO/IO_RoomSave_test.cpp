@@ -44,7 +44,8 @@ TEST(RoomSave, RestoresTheSameRoom)
     for (const InstanceList* list : {&other.m_active, &other.m_inactive})
         for (CInstance* i = list->head; i; i = i->m_next) {
             EXPECT_FALSE(i->m_instanceFlags & kInstanceFlagOnLayer);
-            if (CLayer* layer = Layer_GetFromID(&other, i->m_layerId)) Layer_AddInstanceToLayer(&other, layer, i);
+            if (CLayer* layer = Layer_GetFromID(&other, i->m_layerId))
+                Layer_AddInstanceToLayer(&other, layer, i);
         }
     EXPECT_EQ(Test_RoomBytes(other), Test_RoomBytes(room));
     // The saved kinds come back in group order; the particle system is not kept.

@@ -16,7 +16,10 @@ class FileLayer : public ::testing::Test
 protected:
     static void SetUpTestSuite() { Harness_Start(); }
     void TearDown() override { File_CloseAllAtShutdown(); }
-    static double Real(const CValueHolder& v) { return v.Get()->Kind() == VALUE_REAL ? v.Get()->m_real : -999; }
+    static double Real(const CValueHolder& v)
+    {
+        return v.Get()->Kind() == VALUE_REAL ? v.Get()->m_real : -999;
+    }
     static std::string Text(const CValueHolder& v)
     {
         const char* s = v.Get()->Kind() == VALUE_STRING ? RValue_GetStringPtr(v.Get()) : "<not a string>";
@@ -106,12 +109,9 @@ TEST_F(FileLayer, PathNamesOfFoundFiles)
     };
     const std::string area = m_files.Area().substr(0, m_files.Area().size() - 1);
     const Case cases[] = {
-        {"filename_path", "a\\b\\c.txt", "a\\b\\"},
-        {"filename_path", "a/b/c.txt", "a/b\\"},
-        {"filename_dir", "a\\b\\c.txt", "a\\b"},
-        {"filename_path", "found.txt", area + "\\"},
-        {"filename_dir", "found.txt", area},
-        {"filename_path", "missing.txt", ""},
+        {"filename_path", "a\\b\\c.txt", "a\\b\\"}, {"filename_path", "a/b/c.txt", "a/b\\"},
+        {"filename_dir", "a\\b\\c.txt", "a\\b"},    {"filename_path", "found.txt", area + "\\"},
+        {"filename_dir", "found.txt", area},        {"filename_path", "missing.txt", ""},
         {"filename_dir", "missing.txt", ""},
     };
     for (const Case& c : cases) {

@@ -204,8 +204,9 @@ TEST_F(HttpRequests, AnEndlessBodyStopsAtTheMemoryBound)
     EXPECT_EQ(e.Get("status"), "-1");
     EXPECT_EQ(e.Get("http_status"), "200");
     EXPECT_LE(e.Get("result").size(), size_t(1 << 20));
-    EXPECT_NE(m_console.Text().find("HttpError:InternetReadFile: the response is longer than 1048576 bytes\n"),
-              std::string::npos)
+    EXPECT_NE(
+        m_console.Text().find("HttpError:InternetReadFile: the response is longer than 1048576 bytes\n"),
+        std::string::npos)
         << m_console.Text();
 }
 

@@ -206,7 +206,8 @@ TEST_F(LoadSavePath, AChildGameWritesIntoItsParentsSaveArea)
     std::string why;
     ASSERT_TRUE(LoadSave_WhitelistAdd(LoadSave_WriteWhitelist, parent + "slot.sav", false, why)) << why;
     EXPECT_EQ(LoadSave_MakeSavePath(parent + "slot.sav"), parent + "slot.sav");
-    EXPECT_EQ(debug.Text(), "Warning! Save location - redirected to  parent app working dir: '" + m_area + "'\n");
+    EXPECT_EQ(debug.Text(),
+              "Warning! Save location - redirected to  parent app working dir: '" + m_area + "'\n");
     LoadSave_SetParentSaveArea("");
 }
 

@@ -26,7 +26,8 @@ const char* const kLayerBuildTest_Manifest =
     "instance 10 10 0 100001\n"
     "instance 20 20 0 100002\n"
     "instance 30 30 1 100003\n"
-    "layer Sky id=40 type=background depth=1000 hspeed=2 vspeed=-1 sprite=3 htile=1 stretch=1 colour=0x80102030 "
+    "layer Sky id=40 type=background depth=1000 hspeed=2 vspeed=-1 sprite=3 htile=1 stretch=1 "
+    "colour=0x80102030 "
     "index=2 speed=0.5 speedtype=1\n"
     "layer Ground id=7 type=tiles depth=500 tileset=2 w=3 h=2 cells=1,2,3,4,5,6\n"
     "layer Actors id=8 type=instances depth=100 instances=100001,100002\n"
@@ -50,7 +51,6 @@ protected:
         ASSERT_TRUE(Room_Load(m_file.Payload("ROOM"), m_file.Length("ROOM"), m_file.Image()));
         g_roomOrder = {0, 1};
         ASSERT_TRUE(Room_Prepare());  // new instances take ids above the records'
-
     }
     void TearDown() override
     {
@@ -282,10 +282,12 @@ TEST(LayerBuildLoad, RefusesLayersThatDoNotFitAndIgnoresThemBeforeFormatTwo)
     g_loader.header.bv = 15;
     {
         // The tilemap says 4000 x 4000 cells but carries two.
-        CLoadedFile file("gen8 bv=15\nroom hall version=2\nlayer Ground id=1 type=tiles w=4000 h=4000 declaredcells=2\n");
+        CLoadedFile file(
+            "gen8 bv=15\nroom hall version=2\nlayer Ground id=1 type=tiles w=4000 h=4000 declaredcells=2\n");
         CConsoleRecorder console;
         EXPECT_FALSE(Room_Load(file.Payload("ROOM"), file.Length("ROOM"), file.Image()));
-        EXPECT_NE(console.Text().find("layer 0: its tilemap of 4000 x 4000 cells lies outside the file"), std::string::npos)
+        EXPECT_NE(console.Text().find("layer 0: its tilemap of 4000 x 4000 cells lies outside the file"),
+                  std::string::npos)
             << console.Text();
     }
     {

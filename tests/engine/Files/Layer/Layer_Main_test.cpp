@@ -16,7 +16,8 @@ namespace {
 std::vector<std::string> LayerMainTest_Order(const CRoom& room)
 {
     std::vector<std::string> names;
-    for (const CLayer& l : Room_DrawState(&room)->layers) names.push_back(l.name + "@" + std::to_string(l.depth));
+    for (const CLayer& l : Room_DrawState(&room)->layers)
+        names.push_back(l.name + "@" + std::to_string(l.depth));
     return names;
 }
 

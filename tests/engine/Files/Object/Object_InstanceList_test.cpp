@@ -62,8 +62,9 @@ TEST(ObjectInstanceList, AWalkByPositionSeesAppendsAndSkipsRemovedSlots)
             list.Append(ObjectInstanceListTest_Fake(9));  // made during the walk
         }
     }
-    EXPECT_EQ(seen, (std::vector<CInstance*>{ObjectInstanceListTest_Fake(0), ObjectInstanceListTest_Fake(1),
-                                              ObjectInstanceListTest_Fake(3), ObjectInstanceListTest_Fake(9)}));
+    EXPECT_EQ(seen,
+              (std::vector<CInstance*>{ObjectInstanceListTest_Fake(0), ObjectInstanceListTest_Fake(1),
+                                       ObjectInstanceListTest_Fake(3), ObjectInstanceListTest_Fake(9)}));
     EXPECT_TRUE(CObjectInstanceList().empty());
     EXPECT_EQ(CObjectInstanceList().front(), nullptr);
 }

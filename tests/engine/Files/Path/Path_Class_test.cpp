@@ -91,11 +91,22 @@ TEST(PathPoints, StraightPathsCloseBackToTheirStart)
 
 TEST(PathPoints, SmoothPathsSubdivideAroundInteriorPoints)
 {
-    struct Case { const char* name; std::initializer_list<PathPoint> points; int precision; bool closed; int internal; };
+    struct Case
+    {
+        const char* name;
+        std::initializer_list<PathPoint> points;
+        int precision;
+        bool closed;
+        int internal;
+    };
     const Case cases[] = {
         {"two points stay a segment", {{0, 0, 100}, {100, 0, 100}}, 8, false, 2},
         {"precision 0 joins the ends", {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}}, 0, false, 2},
-        {"far points get 15 midpoints at precision 4", {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}}, 4, false, 17},
+        {"far points get 15 midpoints at precision 4",
+         {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}},
+         4,
+         false,
+         17},
         {"near points get fewer", {{0, 0, 100}, {6, 0, 100}, {6, 6, 100}}, 4, false, 3},
         {"closed with no midpoints stays empty", {{0, 0, 100}, {100, 0, 100}, {100, 100, 100}}, 0, true, 0},
     };
@@ -213,9 +224,13 @@ TEST_F(PathDraw, OneVertexForEveryFourPixelsOfLength)
         size_t vertices;
     };
     const Case cases[] = {
-        {"open, 40", 40, false, 10},  {"closed, 40", 20, true, 11}, {"open, 2", 2, false, 0},
-        {"closed, 2", 1, true, 0},    {"halves to even, 10", 10, false, 2},
-        {"halves to even, 14", 14, false, 4}, {"just over 2", 2.5f, false, 1},
+        {"open, 40", 40, false, 10},
+        {"closed, 40", 20, true, 11},
+        {"open, 2", 2, false, 0},
+        {"closed, 2", 1, true, 0},
+        {"halves to even, 10", 10, false, 2},
+        {"halves to even, 14", 14, false, 4},
+        {"just over 2", 2.5f, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,8 +325,8 @@ TEST_F(PathDrawGl, ASmoothClosedPathOverAPlanningGrid)
     GR_Draw_Clear(0xFF202020u);
     GR_Draw_SetAlpha(1);
     // An 8 x 8 grid of 8-pixel cells with a block in the middle and one in a corner.
-    const CValueHolder grid = Test_CallBuiltin(
-        "mp_grid_create", {Test_Real(0), Test_Real(0), Test_Real(8), Test_Real(8), Test_Real(8), Test_Real(8)});
+    const CValueHolder grid = Test_CallBuiltin("mp_grid_create", {Test_Real(0), Test_Real(0), Test_Real(8),
+                                                                  Test_Real(8), Test_Real(8), Test_Real(8)});
     auto call = [&](const char* name, std::initializer_list<double> args) {
         std::vector<CValueHolder> v = {grid};
         for (double a : args) v.push_back(Test_Real(a));
@@ -332,7 +347,8 @@ TEST_F(PathDrawGl, ASmoothClosedPathOverAPlanningGrid)
     EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 64, px.data()));
     GR_D3D_EndFrame(false);
     std::string message;
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "paths", "path_over_grid", px, 64, 64, 2, message))
+    EXPECT_TRUE(
+        GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "paths", "path_over_grid", px, 64, 64, 2, message))
         << message;
     EXPECT_EQ(px[size_t(32 * 64 + 32)], 0xFF0000FFu);  // blocked: red
     EXPECT_EQ(px[size_t(4 * 64 + 60)], 0xFF0000FFu);

@@ -75,7 +75,8 @@ protected:
     void ExpectGolden(const char* name)
     {
         std::string message;
-        EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "physics", name, Read(), 64, 64, 2, message))
+        EXPECT_TRUE(
+            GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "physics", name, Read(), 64, 64, 2, message))
             << message;
     }
     std::unique_ptr<CPhysicsWorld> m_world;

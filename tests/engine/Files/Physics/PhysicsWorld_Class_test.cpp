@@ -121,7 +121,8 @@ void PhysicsWorldTest_ExpectMatches(CPhysicsGame& game, int32_t id, const CRawWo
     EXPECT_NEAR(game.Real(instance, "phy_position_y"), p.y / kScale, kTolerance);
     EXPECT_NEAR(game.Real(instance, "phy_linear_velocity_x"), v.x / kScale, kTolerance);
     EXPECT_NEAR(game.Real(instance, "phy_linear_velocity_y"), v.y / kScale, kTolerance);
-    EXPECT_NEAR(game.Real(instance, "phy_angular_velocity"), body->GetAngularVelocity() * 180.0 / kPi, kTolerance);
+    EXPECT_NEAR(game.Real(instance, "phy_angular_velocity"), body->GetAngularVelocity() * 180.0 / kPi,
+                kTolerance);
     if (roomSpeed > 0) EXPECT_NEAR(game.Real(instance, "phy_speed_y"), v.y / kScale / roomSpeed, kTolerance);
     EXPECT_EQ(game.Real(instance, "phy_sleeping"), body->IsAwake() ? 0 : 1);
 }
@@ -142,14 +143,16 @@ TEST(PhysicsWorldRoom, FreeFallMatchesTheLibraryAtEachUpdateAndRoomSpeed)
         int32_t updateSpeed, roomSpeed;
     };
     // 60 at 30: two steps of 1/60; 60 at 40: 1/60 then 0.5/60; 30 at 60: one step of 0.5/30.
-    const Row rows[] = {{"60 at 60", 60, 60}, {"60 at 30", 60, 30}, {"60 at 40", 60, 40}, {"30 at 60", 30, 60}};
+    const Row rows[] = {
+        {"60 at 60", 60, 60}, {"60 at 30", 60, 30}, {"60 at 40", 60, 40}, {"30 at 60", 30, 60}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // The world's update speed is the room's speed as the room is read; the room speed then
         // changes as a game would change it.
-        CPhysicsGame game("fall", std::string(kPhysicsWorldTest_Box) + "room r width=320 height=240 speed=" +
-                                      std::to_string(row.updateSpeed) +
-                                      " physics=1 gravityx=0 gravityy=10 ptm=0.1\ninstance 100 50 box 100001\n");
+        CPhysicsGame game("fall",
+                          std::string(kPhysicsWorldTest_Box) +
+                              "room r width=320 height=240 speed=" + std::to_string(row.updateSpeed) +
+                              " physics=1 gravityx=0 gravityy=10 ptm=0.1\ninstance 100 50 box 100001\n");
         ASSERT_TRUE(game.Loaded()) << game.Why();
         ASSERT_NE(game.World(), nullptr);
         EXPECT_EQ(game.World()->GetUpdateSpeed(), row.updateSpeed);
@@ -162,13 +165,15 @@ TEST(PhysicsWorldRoom, FreeFallMatchesTheLibraryAtEachUpdateAndRoomSpeed)
             PhysicsWorldTest_ExpectMatches(game, 100001, raw, 0, row.roomSpeed);
             if (HasFailure()) return;
         }
-        if (row.updateSpeed == 60 && row.roomSpeed == 60) EXPECT_NEAR(game.Instance(100001)->m_y, 50 + 50.833f, 1e-3);
+        if (row.updateSpeed == 60 && row.roomSpeed == 60)
+            EXPECT_NEAR(game.Instance(100001)->m_y, 50 + 50.833f, 1e-3);
     }
     // The main loop raises a room speed of 0 to 1 before the step; the motion phase itself,
     // given 0, steps nothing.
-    CPhysicsGame game("still", std::string(kPhysicsWorldTest_Box) +
-                                   "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
-                                   "instance 100 50 box 100001\n");
+    CPhysicsGame game("still",
+                      std::string(kPhysicsWorldTest_Box) +
+                          "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
+                          "instance 100 50 box 100001\n");
     ASSERT_TRUE(game.Loaded()) << game.Why();
     Room_Current()->m_speed = 0;
     for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(Motion_Step(false));
@@ -249,9 +254,10 @@ struct TRestingPair
 TRestingPair PhysicsWorldTest_RestingPair(bool circle, int32_t speed)
 {
     TRestingPair out;
-    const std::string resting = circle ? "object box sprite=0 physics=1 shape=0 density=1 friction=0.2 restitution=0 "
-                                         "lineardamping=0 angulardamping=0 awake=1 points=0,0,8,0\n"
-                                       : kPhysicsWorldTest_Box;
+    const std::string resting =
+        circle ? "object box sprite=0 physics=1 shape=0 density=1 friction=0.2 restitution=0 "
+                 "lineardamping=0 angulardamping=0 awake=1 points=0,0,8,0\n"
+               : kPhysicsWorldTest_Box;
     out.manifest = std::string(kPhysicsWorldTest_Floor) + "event 4 box hit\n" + resting +
                    "event 4 floor hit\nroom r width=320 height=240 speed=" + std::to_string(speed) +
                    " physics=1 gravityx=0 gravityy=10 ptm=0.1\ninstance 160 200 floor 100001\n"
@@ -309,7 +315,8 @@ TEST(PhysicsWorldContacts, RestingBodiesRaiseOneEventEachPerFrameWithTheLibrarys
     };
     // One sub-step: one manifold of 2 points. Two sub-steps of a circle: two manifolds of 1,
     // so point 1 is the second manifold's.
-    const Row rows[] = {{"box, one sub-step", false, 60, 1, 2}, {"circle, two sub-steps", true, 30, 2, 2},
+    const Row rows[] = {{"box, one sub-step", false, 60, 1, 2},
+                        {"circle, two sub-steps", true, 30, 2, 2},
                         {"box, two sub-steps", false, 30, 2, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -337,13 +344,14 @@ TEST(PhysicsWorldContacts, RestingBodiesRaiseOneEventEachPerFrameWithTheLibrarys
 
 TEST(PhysicsWorldContacts, ASensorRaisesItsEventsOnlyWhereTheOverlapBegins)
 {
-    CPhysicsGame game("sensor", std::string(kPhysicsWorldTest_Box) +
-                                    "event 4 gate hit\n"
-                                    "object gate sprite=0 physics=1 sensor=1 shape=1 density=0 friction=0.2 "
-                                    "restitution=0 lineardamping=0 angulardamping=0 awake=1 "
-                                    "points=-40,-8,40,-8,40,8,-40,8\n"
-                                    "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
-                                    "instance 160 20 box 100001\ninstance 160 120 gate 100002\n");
+    CPhysicsGame game("sensor",
+                      std::string(kPhysicsWorldTest_Box) +
+                          "event 4 gate hit\n"
+                          "object gate sprite=0 physics=1 sensor=1 shape=1 density=0 friction=0.2 "
+                          "restitution=0 lineardamping=0 angulardamping=0 awake=1 "
+                          "points=-40,-8,40,-8,40,8,-40,8\n"
+                          "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
+                          "instance 160 20 box 100001\ninstance 160 120 gate 100002\n");
     ASSERT_TRUE(game.Loaded()) << game.Why();
     CRawWorld raw(0, 10);
     raw.AddBox(160, 20, 8, 1);
@@ -395,16 +403,17 @@ TEST(PhysicsWorldCategories, OnlyObjectsWithACollisionEventBetweenThemCollide)
 {
     // The plain box has no Collision event: it falls through the floor. The children of the
     // parent that has one use its category and land on it.
-    CPhysicsGame game("categories",
-                      std::string(kPhysicsWorldTest_Floor) + kPhysicsWorldTest_Box +
-                          "object parent sprite=0\nevent 4 floor noop\n"
-                          "object kid sprite=0 parent=parent physics=1 shape=1 density=1 friction=0.2 restitution=0 "
-                          "lineardamping=0 angulardamping=0 awake=1 points=-8,-8,8,-8,8,8,-8,8\n"
-                          "object kid2 sprite=0 parent=parent physics=1 shape=1 density=1 friction=0.2 "
-                          "restitution=0 lineardamping=0 angulardamping=0 awake=1 points=-8,-8,8,-8,8,8,-8,8\n"
-                          "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
-                          "instance 160 200 floor 100001\ninstance 60 150 box 100002\n"
-                          "instance 160 150 kid 100003\ninstance 260 150 kid2 100004\n");
+    CPhysicsGame game(
+        "categories",
+        std::string(kPhysicsWorldTest_Floor) + kPhysicsWorldTest_Box +
+            "object parent sprite=0\nevent 4 floor noop\n"
+            "object kid sprite=0 parent=parent physics=1 shape=1 density=1 friction=0.2 restitution=0 "
+            "lineardamping=0 angulardamping=0 awake=1 points=-8,-8,8,-8,8,8,-8,8\n"
+            "object kid2 sprite=0 parent=parent physics=1 shape=1 density=1 friction=0.2 "
+            "restitution=0 lineardamping=0 angulardamping=0 awake=1 points=-8,-8,8,-8,8,8,-8,8\n"
+            "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
+            "instance 160 200 floor 100001\ninstance 60 150 box 100002\n"
+            "instance 160 150 kid 100003\ninstance 260 150 kid2 100004\n");
     ASSERT_TRUE(game.Loaded()) << game.Why();
     game.Step(90);
     EXPECT_GT(game.Instance(100002)->m_y, 200);
@@ -423,18 +432,20 @@ TEST(PhysicsWorldCategories, TheThirtyThirdCategoryIsRefusedAndTheGameGoesOn)
     std::string body = std::string(kPhysicsWorldTest_Floor);
     for (int i = 0; i < 32; ++i)
         body += "object o" + std::to_string(i) +
-                " sprite=0 physics=1 shape=1 density=1 friction=0.2 restitution=0 lineardamping=0 angulardamping=0 "
+                " sprite=0 physics=1 shape=1 density=1 friction=0.2 restitution=0 lineardamping=0 "
+                "angulardamping=0 "
                 "awake=1 points=-2,-2,2,-2,2,2,-2,2\nevent 4 floor noop\n";
-    body += "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
-            "instance 160 200 floor 100001\n";
+    body +=
+        "room r width=320 height=240 speed=60 physics=1 gravityx=0 gravityy=10 ptm=0.1\n"
+        "instance 160 200 floor 100001\n";
     for (int i = 0; i < 32; ++i)
         body += "instance " + std::to_string(5 + 9 * i) + " 100 o" + std::to_string(i) + " " +
                 std::to_string(100002 + i) + "\n";
     CPhysicsGame game("thirty_three", body);
     ASSERT_TRUE(game.Loaded()) << game.Why();
-    EXPECT_EQ(game.StartErrors(),
-              std::vector<std::string>{"Unable to assign a collision category for object o31.\nConsider using "
-                                       "parenting to reduce collision overheads where possible."});
+    EXPECT_EQ(game.StartErrors(), std::vector<std::string>{
+                                      "Unable to assign a collision category for object o31.\nConsider using "
+                                      "parenting to reduce collision overheads where possible."});
     EXPECT_TRUE(game.Step(120).empty());
     // Its body was made without a category: it falls through; the others land.
     EXPECT_GT(game.Instance(100033)->m_y, 200);

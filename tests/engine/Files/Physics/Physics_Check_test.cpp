@@ -107,23 +107,41 @@ CPhysicsFixture* PhysicsCheckTest_Make(const TBadShape& c)
 TEST_F(PhysicsChecks, BadShapesAreRefusedWithTheRuleTheyBreak)
 {
     const TBadShape cases[] = {
-        {"collinear polygon", EPhysicsShape::Polygon, {0, 0, 1, 1, 2, 2}, "polygon shape: the points are collinear "},
-        {"points welded together", EPhysicsShape::Polygon, {0, 0, 0.001f, 0, 0.001f, 0.001f},
+        {"collinear polygon",
+         EPhysicsShape::Polygon,
+         {0, 0, 1, 1, 2, 2},
+         "polygon shape: the points are collinear "},
+        {"points welded together",
+         EPhysicsShape::Polygon,
+         {0, 0, 0.001f, 0, 0.001f, 0.001f},
          "polygon shape: the points lie closer together than b2_linearSlop "},
-        {"a sliver", EPhysicsShape::Polygon, {0, 0, 100, 0, 50, 0.001f},
+        {"a sliver",
+         EPhysicsShape::Polygon,
+         {0, 0, 100, 0, 50, 0.001f},
          "polygon shape: area > b2_epsilon (the points are too nearly collinear) "},
-        {"a polygon of NaN", EPhysicsShape::Polygon, {0, 0, kNaN, 0, 1, 1}, "polygon shape: b2IsValid(value) "},
-        {"a huge polygon", EPhysicsShape::Polygon, {0, 0, 1e30f, 0, 1e30f, 1e30f},
+        {"a polygon of NaN",
+         EPhysicsShape::Polygon,
+         {0, 0, kNaN, 0, 1, 1},
+         "polygon shape: b2IsValid(value) "},
+        {"a huge polygon",
+         EPhysicsShape::Polygon,
+         {0, 0, 1e30f, 0, 1e30f, 1e30f},
          "polygon shape: the length is too large "},
         {"no radius", EPhysicsShape::Circle, {0}, "circle shape: radius > 0.0f "},
         {"an infinite radius", EPhysicsShape::Circle, {kInf}, "circle shape: b2IsValid(value) "},
         {"a flat box", EPhysicsShape::Box, {1, 0}, "box shape: hx > 0.0f && hy > 0.0f "},
-        {"a tiny box", EPhysicsShape::Box, {1e-4f, 1e-4f},
+        {"a tiny box",
+         EPhysicsShape::Box,
+         {1e-4f, 1e-4f},
          "polygon shape: area > b2_epsilon (no area, or points not in clockwise order) "},
-        {"an edge of one point", EPhysicsShape::Edge, {1, 1, 1, 1},
+        {"an edge of one point",
+         EPhysicsShape::Edge,
+         {1, 1, 1, 1},
          "edge shape: b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop "},
         {"a chain of one point", EPhysicsShape::Chain, {0, 0}, "chain shape: count >= 2 "},
-        {"a loop with two points in one place", EPhysicsShape::Chain, {0, 0, 1, 0, 1, 1, 0, 0},
+        {"a loop with two points in one place",
+         EPhysicsShape::Chain,
+         {0, 0, 1, 0, 1, 1, 0, 0},
          "chain shape: b2DistanceSquared(v1, v2) > b2_linearSlop * b2_linearSlop "},
     };
     for (const TBadShape& c : cases) {
@@ -146,8 +164,9 @@ TEST_F(PhysicsChecks, AValueTheLibraryWouldRefuseIsReportedAndZeroTaken)
     box->m_friction = -0.5f;
     box->m_linearDamping = kNaN;
     EXPECT_EQ(Bind(box), 0);
-    EXPECT_EQ(errors.Texts(), (std::vector<std::string>{"fixture friction: b2IsValid(value) && value >= 0.0f ",
-                                                        "linear damping: b2IsValid(value) && value >= 0.0f "}));
+    EXPECT_EQ(errors.Texts(),
+              (std::vector<std::string>{"fixture friction: b2IsValid(value) && value >= 0.0f ",
+                                        "linear damping: b2IsValid(value) && value >= 0.0f "}));
     CPhysicsObject* body = Room_Current()->m_active.tail->m_physicsObject;
     EXPECT_EQ(body->GetFriction(0), 0);
     EXPECT_EQ(body->GetLinearDamping(), 0);
@@ -240,8 +259,10 @@ TEST_F(PhysicsChecks, RandomShapesNeverReachTheLibrarysChecks)
             } else if (kind == 1) {
                 f->SetEdge(coordinate(0), coordinate(0), coordinate(lineX), coordinate(lineY));
             } else {
-                if (kind == 2) f->SetPolygon();
-                else f->SetChain(unit(rng) < 0.5f);
+                if (kind == 2)
+                    f->SetPolygon();
+                else
+                    f->SetChain(unit(rng) < 0.5f);
                 for (int p = 0; p < count; ++p) {
                     // Collinear runs step along one line; others scatter, some onto the last.
                     const float x = collinear ? lineX + float(p) : coordinate(lineX);

@@ -37,7 +37,8 @@ TEST(RoomLoad, ReadsSettingsBackgroundsViewsInstancesAndTiles)
         "gen8 bv=15\n"
         "room hall width=320 height=200 speed=50 persistent=1 colour=0x102030 caption=Hall views=1 "
         "cleardisplay=0 physics=1 gravityx=9.8 gravityy=-2.5 ptm=0.25\n"
-        "view 1 visible=1 x=5 y=6 w=100 h=80 px=10 py=20 pw=200 ph=160 hborder=4 vborder=3 hspeed=2 vspeed=1 object=7\n"
+        "view 1 visible=1 x=5 y=6 w=100 h=80 px=10 py=20 pw=200 ph=160 hborder=4 vborder=3 hspeed=2 vspeed=1 "
+        "object=7\n"
         "background 2 visible=1 foreground=1 index=3 x=-4 y=8 htile=0 hspeed=2 vspeed=-1\n"
         "instance 12 34 0 100007 xscale=2 yscale=0.5 speed=0.25 index=3 colour=0x80FF0000 angle=45\n"
         "instance 1 1 -1 100008\n"
@@ -163,10 +164,11 @@ TEST(RoomLoad, OlderFormatsHaveNoPhysicsAndAnEmptyInstanceListMakesNothing)
 TEST(RoomLoad, ARoomWithPhysicsMakesItsWorldAndItsCopiesTheirs)
 {
     CObjectWorld world(false);
-    CLoadedFile file("gen8 bv=15\n"
-                     "room hall speed=50 physics=1 gravityx=9.8 gravityy=-2.5 ptm=0.25\n"
-                     "room flat physics=1 ptm=0\n"
-                     "room plain physics=0\n");
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "room hall speed=50 physics=1 gravityx=9.8 gravityy=-2.5 ptm=0.25\n"
+        "room flat physics=1 ptm=0\n"
+        "room plain physics=0\n");
     CConsoleRecorder console;
     ASSERT_TRUE(RoomLoadTest_Load(file, 15));
     const CRoom* hall = Room_Data(0);
@@ -213,7 +215,8 @@ TEST(RoomLoad, ACodeIndexWithNoCodeEntryFailsTheChunkNamingTheRoom)
         const char* line;
     };
     const Case cases[] = {
-        {"room creation code", "room hall code=999999\n", "room hall: its creation code 999999 names no code entry"},
+        {"room creation code", "room hall code=999999\n",
+         "room hall: its creation code 999999 names no code entry"},
         {"instance creation code", "room hall\ninstance 1 2 0 100001 999999\n",
          "room hall: instance 100001: its creation code 999999 names no code entry"},
         {"instance pre-creation code", "room hall\ninstance 1 2 0 100001 precode=999999\n",
@@ -236,25 +239,29 @@ TEST(RoomLoad, ACodeIndexWithNoCodeEntryFailsTheChunkNamingTheRoom)
 TEST(RoomLoad, ARefusedChunkGivesBackWhatItsRoomsBuilt)
 {
     CObjectWorld world(false);
-    CLoadedFile file("gen8 bv=15\n"
-                     "room built version=2\n"
-                     "layer tiles type=tiles w=4 h=4 cells=1,2,3,4\n"
-                     "layer assets type=assets\n"
-                     "layertile 0 0 0 0 0 8 8 0 1\n"
-                     "layersprite s 0 1 2\n"
-                     "layer things type=instances instances=1,2,3\n"
-                     "room refused code=999999\n");
-    std::ifstream seed(ZV_SOURCE_DIR "/tests/fuzz/seeds/fuzz_room_chunks/oom-6c62a8355801be16c0116401f71c2f180d32eff6",
+    CLoadedFile file(
+        "gen8 bv=15\n"
+        "room built version=2\n"
+        "layer tiles type=tiles w=4 h=4 cells=1,2,3,4\n"
+        "layer assets type=assets\n"
+        "layertile 0 0 0 0 0 8 8 0 1\n"
+        "layersprite s 0 1 2\n"
+        "layer things type=instances instances=1,2,3\n"
+        "room refused code=999999\n");
+    std::ifstream seed(ZV_SOURCE_DIR
+                       "/tests/fuzz/seeds/fuzz_room_chunks/oom-6c62a8355801be16c0116401f71c2f180d32eff6",
                        std::ios::binary);
-    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(seed)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> input((std::istreambuf_iterator<char>(seed)),
+                                     std::istreambuf_iterator<char>());
     ASSERT_FALSE(input.empty());
     CConsoleRecorder console;
     const auto load = [&] {
         EXPECT_FALSE(RoomLoadTest_Load(file, 15));
-        Fuzz_WalkDataFile(input.data(), input.size(), [](const std::string& tag, const uint8_t* chunk,
-                                                          uint32_t length, const uint8_t* image) {
-            if (tag == "ROOM") EXPECT_FALSE(Room_Load(chunk, length, image));
-        });
+        Fuzz_WalkDataFile(
+            input.data(), input.size(),
+            [](const std::string& tag, const uint8_t* chunk, uint32_t length, const uint8_t* image) {
+                if (tag == "ROOM") EXPECT_FALSE(Room_Load(chunk, length, image));
+            });
         EXPECT_EQ(Room_Count(), 0);
     };
     load();

@@ -33,8 +33,8 @@ void RunAsyncTest_Event(CInstance* self, CInstance*, RValue*, int, RValue**)
     CValueHolder asyncLoad;
     Variable_BuiltIn_Get(Variable_BuiltIn_Find("async_load"), self, kArrayNoIndex, asyncLoad.Get());
     const int32_t map = int32_t(asyncLoad.Get()->m_real);
-    RunAsyncTest_log += std::to_string(Event_CurrentContext().eventSubtype) + "@" + std::to_string(self->m_id) +
-                        (map >= 0 ? ":map" : ":-1");
+    RunAsyncTest_log += std::to_string(Event_CurrentContext().eventSubtype) + "@" +
+                        std::to_string(self->m_id) + (map >= 0 ? ":map" : ":-1");
     RunAsyncTest_seenMap = map;
     if (CDS_Map* m = DS_GetMap(map)) {
         const CValueHolder key = Test_Str("status");
@@ -277,9 +277,10 @@ TEST_F(AsyncDispatch, QueuedMapEventsAndSaveEventsFireInListOrder)
     }
     Async_AddRequest(head, false);
     Event_Async();
-    EXPECT_EQ(RunAsyncTest_log,
-              "62@100001:map status=200 62@100002:map status=200 72@100001:map status=1 72@100002:map status=1 "
-              "67@100001:map status=5 67@100002:map status=5 ");
+    EXPECT_EQ(
+        RunAsyncTest_log,
+        "62@100001:map status=200 62@100002:map status=200 72@100001:map status=1 72@100002:map status=1 "
+        "67@100001:map status=5 67@100002:map status=5 ");
     EXPECT_EQ(DS_GetMap(map), nullptr);
     EXPECT_EQ(g_asyncRequests, nullptr);
     Buffer_Free(b);

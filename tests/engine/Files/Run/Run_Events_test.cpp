@@ -331,7 +331,10 @@ TEST_F(EventSweep, ChangesDuringTheSweepTable)
     const Row rows[] = {
         {"nothing changes", 100001, nullptr, "100001:0 100002:0 100003:0 100004:1 100005:1 "},
         {"an instance made during the sweep is not visited", 100001,
-         [](EventSweep& t) { t.Make(100006, 0); t.Make(100007, 1); },
+         [](EventSweep& t) {
+             t.Make(100006, 0);
+             t.Make(100007, 1);
+         },
          "100001:0 100002:0 100003:0 100004:1 100005:1 "},
         {"an instance destroyed before it is reached is skipped", 100001,
          [](EventSweep& t) { t.Find(100003)->m_instanceFlags |= kInstanceFlagDestroyed; },
@@ -354,7 +357,8 @@ TEST_F(EventSweep, ChangesDuringTheSweepTable)
     const std::pair<const char*, std::function<void()>> walks[] = {
         {"Step sweep", [] { Event_Step(kStepNormal); }},
         {"asynchronous dispatch", [] { Event_AsyncDispatch(kEventSweepTest_Async); }},
-        {"visiting sweep", [] { Event_Sweep(EVENT_STEP, kStepNormal, [](CInstance* i) { EventSweepTest_Visit(i); }); }},
+        {"visiting sweep",
+         [] { Event_Sweep(EVENT_STEP, kStepNormal, [](CInstance* i) { EventSweepTest_Visit(i); }); }},
     };
     for (const auto& [walkName, walk] : walks) {
         for (const Row& row : rows) {

@@ -117,7 +117,10 @@ namespace {
 // A clock that moves by a microsecond a reading and by what the timer waits.
 int64_t g_mainLoopTestNow = 0;
 std::vector<int64_t> g_mainLoopTestWaits;
-int64_t MainLoopTest_Clock() { return g_mainLoopTestNow++; }
+int64_t MainLoopTest_Clock()
+{
+    return g_mainLoopTestNow++;
+}
 void MainLoopTest_Timer(int64_t ms)
 {
     g_mainLoopTestWaits.push_back(ms);

@@ -68,8 +68,8 @@ TEST_F(HighScoreTable, DamagedFilesLeaveTheTable)
     struct Case
     {
         const char* name;
-        size_t cut;       // bytes kept
-        size_t at;        // byte changed (or npos)
+        size_t cut;  // bytes kept
+        size_t at;   // byte changed (or npos)
         uint8_t value;
         bool ok;
     };

@@ -236,8 +236,9 @@ TEST_F(RunStep, ACarriedInstanceTakesThePlaceOfTheRoomsInstanceWithItsIdWithoutI
     Take();
     Room_SwitchRoom(2);
     // The room's own 100002 gives way to the keeper: only 100009 is created.
-    EXPECT_EQ(Take(), "roomend:0@100001 roomend:0@100002 create:1@100009 create:0@100009 roomstart:0@100009 "
-                      "roomstart:0@100002 ");
+    EXPECT_EQ(Take(),
+              "roomend:0@100001 roomend:0@100002 create:1@100009 create:0@100009 roomstart:0@100009 "
+              "roomstart:0@100002 ");
     const CInstance* keeper = Instance_FindById(100002);
     ASSERT_NE(keeper, nullptr);
     EXPECT_EQ(keeper->m_objectIndex, 2);
@@ -259,8 +260,9 @@ TEST_F(RunStep, APersistentRoomResumesWithoutCreateAndADeactivatedPersistentInst
     EXPECT_EQ(Instance_FindById(100002), nullptr);  // not carried
     Room_SwitchRoom(0);
     // Back in the kept room: only Room End of the second room and Room Start here.
-    EXPECT_EQ(Take(), "roomend:0@100001 create:1@100003 create:0@100003 roomstart:0@100003 roomend:0@100003 "
-                      "roomstart:0@100001 ");
+    EXPECT_EQ(Take(),
+              "roomend:0@100001 create:1@100003 create:0@100003 roomstart:0@100003 roomend:0@100003 "
+              "roomstart:0@100001 ");
     ASSERT_NE(Instance_FindById(100001), nullptr);
     EXPECT_EQ(Instance_FindById(100001)->m_x, 64);
     EXPECT_EQ(Instance_FindById(100002), keeper);  // still there, still asleep
@@ -301,11 +303,11 @@ TEST_F(RunStep, OutsideTheRoomAndTheViewsIsMeasuredFromThePositionWithoutASprite
         float x, y;
         const char* events;
     } const cases[] = {
-        {100, 50, "outview0:0@100001 "},                     // on the room's edge: inside the room
+        {100, 50, "outview0:0@100001 "},                      // on the room's edge: inside the room
         {100.5f, 50, "outside:0@100001 outview0:0@100001 "},  // just past it: outside
-        {100.5f, 50, "outview0:0@100001 "},                  // still outside: no second Outside Room
-        {50, 50, ""},                                        // on the view's corner: inside it
-        {200, 50, "outside:0@100001 outview0:0@100001 "},    // back in between, so out again
+        {100.5f, 50, "outview0:0@100001 "},                   // still outside: no second Outside Room
+        {50, 50, ""},                                         // on the view's corner: inside it
+        {200, 50, "outside:0@100001 outview0:0@100001 "},     // back in between, so out again
     };
     for (const TCase& c : cases) {
         mover->m_x = c.x;
@@ -345,7 +347,7 @@ TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
         {2.5f, 1, 0.5f, "animend:0@100001 "},
         {1, 1, 2, ""},
         {0.5f, -1, 2.5f, "animend:0@100001 "},  // below 0 gains the count once
-        {1, 7, 5, "animend:0@100001 "},        // the wrap takes the count off only once
+        {1, 7, 5, "animend:0@100001 "},         // the wrap takes the count off only once
     };
     for (const TCase& c : cases) {
         mover->m_imageIndex = c.index;

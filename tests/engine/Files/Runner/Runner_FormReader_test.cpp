@@ -82,7 +82,7 @@ TEST(FormHeader, FieldsAndRoomOrderForEachVersion)
         int bv, major;
         uint32_t roomOrderAt;
     };
-    const Case cases[] = {{7, 1, 0x24}, {8, 1, 0x64}, {10, 1, 0x68}, {11, 1, 0x70},
+    const Case cases[] = {{7, 1, 0x24},  {8, 1, 0x64},  {10, 1, 0x68}, {11, 1, 0x70},
                           {12, 1, 0x78}, {13, 1, 0x7c}, {14, 1, 0x80}, {16, 2, 0x80}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bv);
@@ -167,8 +167,9 @@ TEST(FormHeader, BadFieldsAreRefused)
 
 TEST(FormChunks, ListsAndStringsAreCheckedAgainstTheImage)
 {
-    auto file = Test_DataFile(Test_MinimalManifest() + "qben 5,6\nlangkey hello\nlanguage en GB Hello\n"
-                                                       "tpag 0 0 8 8 0 0 8 8 8 8 0\ntxtr flags=1 raw=2x2\n");
+    auto file = Test_DataFile(Test_MinimalManifest() +
+                              "qben 5,6\nlangkey hello\nlanguage en GB Hello\n"
+                              "tpag 0 0 8 8 0 0 8 8 8 8 0\ntxtr flags=1 raw=2x2\n");
     auto chunks = FormReaderTest_Directory(file);
     std::vector<uint32_t> list;
     std::string why;
@@ -176,7 +177,8 @@ TEST(FormChunks, ListsAndStringsAreCheckedAgainstTheImage)
     EXPECT_EQ(list, (std::vector<uint32_t>{5, 6}));
 
     TLanguageTable lang;
-    ASSERT_TRUE(Form_ReadLanguages(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("LANG")), lang, why));
+    ASSERT_TRUE(Form_ReadLanguages(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("LANG")),
+                                   lang, why));
     ASSERT_EQ(lang.languages.size(), 1u);
     EXPECT_STREQ(lang.keys[0], "hello");
     EXPECT_STREQ(lang.languages[0].region, "GB");
@@ -184,7 +186,8 @@ TEST(FormChunks, ListsAndStringsAreCheckedAgainstTheImage)
     EXPECT_EQ(lang.current, 0);
 
     std::vector<const char*> strings;
-    ASSERT_TRUE(Form_ReadStrings(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("STRG")), strings, why));
+    ASSERT_TRUE(Form_ReadStrings(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("STRG")),
+                                 strings, why));
     EXPECT_STREQ(strings[0], "Default");
 
     // Counts larger than their chunks, and offsets outside the file, are refused.
@@ -206,7 +209,8 @@ TEST(FormChunks, LanguageCountsBelowOneGiveNoTable)
     const auto chunks = FormReaderTest_Directory(file);
     TLanguageTable lang;
     std::string why;
-    ASSERT_TRUE(Form_ReadLanguages(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("LANG")), lang, why));
+    ASSERT_TRUE(Form_ReadLanguages(file.data(), file.size(), *FormReaderTest_Find(chunks, Form_Tag("LANG")),
+                                   lang, why));
     EXPECT_TRUE(lang.keys.empty());
     EXPECT_EQ(lang.current, -1);
 }

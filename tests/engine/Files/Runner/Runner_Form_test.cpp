@@ -60,7 +60,8 @@ TEST_F(FormTest, SkippedAndEmptyChunksLoadAsIfAbsent)
 
 TEST_F(FormTest, HeaderSetsWindowFlagsAndGameSpeed)
 {
-    auto file = Test_DataFile("gen8 bv=15 major=2 width=320 height=240 flags=0x8001 speed=30 rooms=0\noptn\n");
+    auto file =
+        Test_DataFile("gen8 bv=15 major=2 width=320 height=240 flags=0x8001 speed=30 rooms=0\noptn\n");
     g_runnerSettings.inAWindow = true;
     ASSERT_TRUE(FormTest_Load(file));
     EXPECT_TRUE(g_loader.version2);
@@ -159,8 +160,9 @@ TEST_F(FormTest, BadChunkContentsFailTheLoadNamingTheChunk)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto file = Test_DataFile(std::string(c.name) == std::string("no header") ? c.manifest
-                                                                                  : Test_MinimalManifest() + c.manifest);
+        auto file = Test_DataFile(std::string(c.name) == std::string("no header")
+                                      ? c.manifest
+                                      : Test_MinimalManifest() + c.manifest);
         std::string log;
         EXPECT_FALSE(FormTest_Load(file, &log));
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
@@ -206,7 +208,8 @@ TEST_F(FormTest, OptionsIniBesideTheGameIsRead)
         g_runnerSettings.gameFileName = dir + "/g.win";
         CConsoleCapture capture;
         ASSERT_TRUE(RunnerLoadGame());
-        EXPECT_NE(capture.Text().find("INIFile " + dir + "/options.ini Exists, loading....\n"), std::string::npos);
+        EXPECT_NE(capture.Text().find("INIFile " + dir + "/options.ini Exists, loading....\n"),
+                  std::string::npos);
     }
     EXPECT_EQ(SleepMargin, 3);
     EXPECT_TRUE(g_runnerSettings.traceFlag);
@@ -236,15 +239,17 @@ TEST_F(FormTest, MissingGameFileShowsTheMessageAndSetsExitCode)
 TEST_F(FormTest, TexturePastThePixelLimitFailsTheLoadNamingIt)
 {
     const std::string dir = Test_TempDir("png");
-    std::vector<uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                   0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0};  // 16384 x 16384
+    std::vector<uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,
+                                   13,   'I', 'H', 'D', 'R',  0,    0,    0x40, 0, 0, 0,
+                                   0x40, 0,   8,   6,   0,    0,    0,    0,    0, 0, 0};  // 16384 x 16384
     ASSERT_TRUE(Test_WriteFile(dir + "/huge.png", header));
     const std::string file = std::filesystem::relative(dir + "/huge.png").string();
     auto data = Test_DataFile(Test_MinimalManifest() + "txtr raw=1x1\ntxtr file=" + file + "\n");
     std::string log;
     EXPECT_FALSE(FormTest_Load(data, &log));
-    EXPECT_NE(log.find("TXTR: texture 1 is 16384 x 16384 pixels, more than the 67108864 one texture may have"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("TXTR: texture 1 is 16384 x 16384 pixels, more than the 67108864 one texture may have"),
+        std::string::npos)
         << log;
     EXPECT_EQ(TXTR_Count(), 0);
 }

@@ -77,8 +77,9 @@ TEST_F(OptionsTest, SpecialConstantsAreTakenOut)
     EXPECT_EQ(g_options.startDrawColour, 255u);
     EXPECT_TRUE(g_options.constantNames.empty());
 
-    ASSERT_TRUE(OptionsTest_Load("optn layout=old\nconstant VersionMajor 3\nconstant Speed 12\n"
-                                 "constant VersionMinor 14x\n"));
+    ASSERT_TRUE(
+        OptionsTest_Load("optn layout=old\nconstant VersionMajor 3\nconstant Speed 12\n"
+                         "constant VersionMinor 14x\n"));
     EXPECT_EQ(g_options.versionMajor, 3);
     EXPECT_EQ(g_options.versionMinor, 14);
     EXPECT_EQ(g_options.constantNames, (std::vector<std::string>{"VersionMajor", "Speed", "VersionMinor"}));
@@ -87,8 +88,8 @@ TEST_F(OptionsTest, SpecialConstantsAreTakenOut)
 
 TEST_F(OptionsTest, TheDataFilesSleepMarginIsClampedAsTheOthersAre)
 {
-    for (const auto& [text, want] : {std::pair{"-2147483648", 0}, std::pair{"-1", 0}, std::pair{"99999999999", 1000},
-                                     std::pair{"12", 12}}) {
+    for (const auto& [text, want] : {std::pair{"-2147483648", 0}, std::pair{"-1", 0},
+                                     std::pair{"99999999999", 1000}, std::pair{"12", 12}}) {
         SCOPED_TRACE(text);
         SleepMargin = 10;
         ASSERT_TRUE(OptionsTest_Load(std::string("optn\nconstant @@SleepMargin ") + text + "\n"));
@@ -118,7 +119,8 @@ TEST_F(OptionsTest, MalformedChunksAreRefused)
         std::string manifest = c.manifest;
         if (manifest.empty())
             manifest = "raw OPTN " + fixed +
-                       (std::string(c.name) == "constant count too large" ? "05000000\n" : "01000000ffffff7f00000000\n");
+                       (std::string(c.name) == "constant count too large" ? "05000000\n"
+                                                                          : "01000000ffffff7f00000000\n");
         std::string why;
         EXPECT_FALSE(OptionsTest_Load(manifest, false, &why));
         EXPECT_NE(why.find(c.why), std::string::npos) << why;

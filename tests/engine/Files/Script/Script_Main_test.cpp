@@ -164,11 +164,13 @@ TEST(ScriptPerformBytecode, AFailingScriptNamesItselfInTheErrorText)
 {
     Harness_Start();
     const std::string dir = Test_TempDir("script_perform_bytecode");
-    ASSERT_TRUE(Test_WriteText(dir + "/s.asm", ".code inner\n    push.v self.nosuch\n    popz.v\n"
-                                               ".code fine\n    push.v arg.#0\n    ret.v\n"));
-    std::vector<uint8_t> bytes =
-        Test_DataFile("gen8 bv=15 major=1 name=T display=T width=64 height=64 flags=0 rooms=0\n"
-                      "bytecode " + dir + "/s.asm\nscript inner inner\nscript fine fine\n");
+    ASSERT_TRUE(Test_WriteText(dir + "/s.asm",
+                               ".code inner\n    push.v self.nosuch\n    popz.v\n"
+                               ".code fine\n    push.v arg.#0\n    ret.v\n"));
+    std::vector<uint8_t> bytes = Test_DataFile(
+        "gen8 bv=15 major=1 name=T display=T width=64 height=64 flags=0 rooms=0\n"
+        "bytecode " +
+        dir + "/s.asm\nscript inner inner\nscript fine fine\n");
     std::string why;
     ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
     ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
@@ -183,7 +185,8 @@ TEST(ScriptPerformBytecode, AFailingScriptNamesItselfInTheErrorText)
     EXPECT_EQ(args[0].Kind(), VALUE_UNDEFINED);
     EXPECT_FALSE(Script_Perform(Script_Find("inner"), nullptr, nullptr, 0, &result, nullptr));
     ASSERT_NE(g_errorLastText, nullptr);
-    EXPECT_EQ(std::string(g_errorLastText->m_text).rfind("In script inner:\n", 0), 0u) << g_errorLastText->m_text;
+    EXPECT_EQ(std::string(g_errorLastText->m_text).rfind("In script inner:\n", 0), 0u)
+        << g_errorLastText->m_text;
     RValue_Free(&result);
     Script_Free();
     g_codeIsCompiled = true;

@@ -129,7 +129,10 @@ protected:
     }
 
     // A test sound made at build time (test_sounds/<name>.ogg).
-    static std::string SoundPath(const char* name) { return std::string(ZV_BINARY_DIR) + "/test_sounds/" + name; }
+    static std::string SoundPath(const char* name)
+    {
+        return std::string(ZV_BINARY_DIR) + "/test_sounds/" + name;
+    }
     static std::vector<uint8_t> ReadSound(const char* name)
     {
         std::ifstream in(SoundPath(name), std::ios::binary);

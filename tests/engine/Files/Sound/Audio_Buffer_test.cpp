@@ -57,8 +57,10 @@ protected:
             if (r->m_handler(r, r->m_data, &id) != subtype) continue;
             auto& row = out.emplace_back();
             if (CDS_Map* m = DS_GetMap(id))
-                for (const char* key : {"queue_id", "buffer_id", "queue_shutdown", "channel_index", "data_len"})
-                    if (const CDS_Map::Node* n = m->Find(Test_Str(key).Get())) row[key] = Test_Print(&n->value);
+                for (const char* key :
+                     {"queue_id", "buffer_id", "queue_shutdown", "channel_index", "data_len"})
+                    if (const CDS_Map::Node* n = m->Find(Test_Str(key).Get()))
+                        row[key] = Test_Print(&n->value);
             DS_DestroyMapById(id);
         }
         Async_FreeRequests();
@@ -76,9 +78,10 @@ TEST_F(AudioBufferTest, BufferSoundRatesLengthsAndRefusals)
         int32_t wantRate;
         float wantLength;
     };
-    for (const LengthCase& c : {LengthCase{4, 48000, 96000, 0, 48000, 1.0f}, LengthCase{4, 48000, 96000, 1, 48000, 0.5f},
-                                LengthCase{1, 48000, 48000, 0, 48000, 1.0f}, LengthCase{4, 500, 2000, 2, 1000, 1.0f},
-                                LengthCase{1, 96000, 0, 0, 48000, 2.0f}}) {
+    for (const LengthCase& c :
+         {LengthCase{4, 48000, 96000, 0, 48000, 1.0f}, LengthCase{4, 48000, 96000, 1, 48000, 0.5f},
+          LengthCase{1, 48000, 48000, 0, 48000, 1.0f}, LengthCase{4, 500, 2000, 2, 1000, 1.0f},
+          LengthCase{1, 96000, 0, 0, 48000, 2.0f}}) {
         SCOPED_TRACE(c.rate);
         const int32_t id = Audio_CreateBufferSound(big, c.format, c.rate, 0, c.length, c.channels);
         ASSERT_GE(id, kAudioBufferSoundBase);
@@ -180,8 +183,8 @@ TEST_F(AudioBufferTest, StreamsPreferTheSaveAreaAndDestroyOnlyMarks)
     g_runnerSettings.gameFileName = base + "prog/game.win";
     std::filesystem::create_directories(base + "prog");
     std::filesystem::create_directories(Runner_GetSavePrePend());
-    for (const std::string& path :
-         std::vector<std::string>{base + "prog/both.ogg", Runner_GetSavePrePend() + "both.ogg", base + "prog/only.ogg"})
+    for (const std::string& path : std::vector<std::string>{
+             base + "prog/both.ogg", Runner_GetSavePrePend() + "both.ogg", base + "prog/only.ogg"})
         std::ofstream(path) << "x";
 
     CConsoleRecorder console;
@@ -190,7 +193,8 @@ TEST_F(AudioBufferTest, StreamsPreferTheSaveAreaAndDestroyOnlyMarks)
     EXPECT_EQ(both, kAudioStreamBase);
     EXPECT_EQ(only, kAudioStreamBase + 1);
     EXPECT_EQ(Audio_CreateStream("none.ogg"), -1);
-    EXPECT_NE(console.Text().find("audio_create_stream : could not file file 'none.ogg'\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("audio_create_stream : could not file file 'none.ogg'\n"),
+              std::string::npos);
     ASSERT_NE(Audio_GetSound(both), nullptr);
     EXPECT_EQ(std::string(Audio_GetSound(both)->streamPath), Runner_GetSavePrePend() + "both.ogg");
     EXPECT_EQ(std::string(Audio_GetSound(only)->streamPath), base + "prog/only.ogg");
@@ -225,7 +229,8 @@ struct AudioBufferTest_Mic : IAudioIn
         return user;
     }
     std::vector<std::string> Devices() override { return {"Mic A", "Mic B"}; }
-    bool Open(const std::string& name, const TAudioFormat& want, AudioPush push, void* user, std::string& why) override
+    bool Open(const std::string& name, const TAudioFormat& want, AudioPush push, void* user,
+              std::string& why) override
     {
         if (name == "Mic B") {
             why = "busy";
@@ -267,7 +272,8 @@ TEST_F(AudioBufferTest, RecorderDeliversOnceMoreThanATenthOfASecondWaits)
     DS_DestroyMapById(info);
     // The count itself is no device; one past it is out of range.
     EXPECT_EQ(Audio_GetRecorderInfo(2), -1);
-    EXPECT_NE(console.Text().find("audio_get_recorder_info: device 2 no longer attached\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("audio_get_recorder_info: device 2 no longer attached\n"),
+              std::string::npos);
     EXPECT_EQ(Audio_GetRecorderInfo(3), -1);
     EXPECT_EQ(Audio_StartRecording(2), -1);
     EXPECT_EQ(Audio_StartRecording(1), -1);  // it cannot be opened
@@ -292,6 +298,7 @@ TEST_F(AudioBufferTest, RecorderDeliversOnceMoreThanATenthOfASecondWaits)
 
     EXPECT_EQ(Audio_StopRecording(rec), 0);
     EXPECT_EQ(Audio_StopRecording(rec), -1);
-    EXPECT_NE(console.Text().find("audio_stop_recording : recorder 0 is not currently recording\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("audio_stop_recording : recorder 0 is not currently recording\n"),
+              std::string::npos);
     AudioIn_SetBackendFactory(nullptr);
 }

@@ -29,8 +29,14 @@ constexpr int kAudioDebugW = 480, kAudioDebugH = 200;
 struct AudioDebugTest_DriverBlocks
 {
 #ifdef AUDIO_DEBUG_TEST_LSAN
-    AudioDebugTest_DriverBlocks() { __lsan_disable(); }
-    ~AudioDebugTest_DriverBlocks() { __lsan_enable(); }
+    AudioDebugTest_DriverBlocks()
+    {
+        __lsan_disable();
+    }
+    ~AudioDebugTest_DriverBlocks()
+    {
+        __lsan_enable();
+    }
 #endif
 };
 
@@ -66,13 +72,14 @@ void AudioDebugTest_Compare(uint32_t flags, const char* golden)
     Overlay_Flags() = flags;
     std::vector<uint32_t> px(size_t(kAudioDebugW * kAudioDebugH), 0);
     Common_DrawOverlay();
-    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kAudioDebugW, kAudioDebugH, px.data()));
+    EXPECT_TRUE(
+        GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kAudioDebugW, kAudioDebugH, px.data()));
     EXPECT_TRUE(GR_D3D_EndFrame(true));
     Overlay_Flags() = 0;
     std::string message;
     // The debug font's edges are blended: each channel within 8 of the stored image.
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sound", golden, px, kAudioDebugW, kAudioDebugH, 8,
-                                  message))
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sound", golden, px, kAudioDebugW,
+                                  kAudioDebugH, 8, message))
         << message;
 }
 
@@ -117,13 +124,14 @@ TEST_F(AudioTest, TheDebugOverlayListsTheSourcesByState)
     Overlay_Flags() = kOverlayAudio;
     std::vector<uint32_t> px(size_t(kAudioDebugW * kAudioDebugH), 0);
     Common_DrawOverlay();
-    EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kAudioDebugW, kAudioDebugH, px.data()));
+    EXPECT_TRUE(
+        GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, kAudioDebugW, kAudioDebugH, px.data()));
     EXPECT_TRUE(GR_D3D_EndFrame(true));
     Overlay_Flags() = 0;
     std::string message;
     // The debug font's edges are blended: each channel within 8 of the stored image.
-    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sound", "audio_debug_overlay", px, kAudioDebugW,
-                                  kAudioDebugH, 8, message))
+    EXPECT_TRUE(GpuGolden_Compare(ZV_SOURCE_DIR, ZV_BINARY_DIR, "sound", "audio_debug_overlay", px,
+                                  kAudioDebugW, kAudioDebugH, 8, message))
         << message;
     Timing_Shutdown();
     GR_Texture_FreeAll();
@@ -138,8 +146,8 @@ TEST_F(AudioTest, TheSyncGroupOverlayShowsTheGroupItsBlocksAndItsLayers)
     std::unique_ptr<IWindow> window;
     if (!AudioDebugTest_OpenDevice(window, why)) GTEST_SKIP() << "no GL device: " << why;
     Load("sound short kind=102 wave=0\nsound long kind=102 wave=1\nwave " +
-         AudioDebugTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " + AudioDebugTest_Hex(ReadSound("layer_mono.ogg")) +
-         "\n");
+         AudioDebugTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " +
+         AudioDebugTest_Hex(ReadSound("layer_mono.ogg")) + "\n");
     const int g = COggAudio::CreateSyncGroup(true);
     ASSERT_EQ(g, 0);
     ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 0);

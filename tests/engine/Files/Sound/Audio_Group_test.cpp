@@ -37,12 +37,14 @@ protected:
     void LoadGroups()
     {
         const std::string wav = WavHex(std::vector<int16_t>(48000, 2000));
-        Load("sound snd_main kind=0 group=0 wave=0\n"
-             "sound snd_a kind=0 group=1 wave=0\n"
-             "sound snd_b kind=0 group=1 wave=1\n"
-             "sound snd_c kind=0 group=2 wave=0\n"
-             "audiogroup audiogroup_default\naudiogroup music\naudiogroup voices\naudiogroup empty\n"
-             "wave " + wav + "\n");
+        Load(
+            "sound snd_main kind=0 group=0 wave=0\n"
+            "sound snd_a kind=0 group=1 wave=0\n"
+            "sound snd_b kind=0 group=1 wave=1\n"
+            "sound snd_c kind=0 group=2 wave=0\n"
+            "audiogroup audiogroup_default\naudiogroup music\naudiogroup voices\naudiogroup empty\n"
+            "wave " +
+            wav + "\n");
     }
     // Writes "audiogroupN.dat" from a manifest of wave lines.
     void WriteGroupFile(int group, const std::string& manifest, const char* tag = nullptr)
@@ -64,7 +66,8 @@ protected:
             CDS_Map* m = DS_GetMap(map);
             const CDS_Map::Node* type = m ? m->Find(Test_Str("type").Get()) : nullptr;
             const CDS_Map::Node* id = m ? m->Find(Test_Str("group_id").Get()) : nullptr;
-            out.emplace_back(type ? Test_Print(&type->value) : "missing", id ? Test_Print(&id->value) : "missing");
+            out.emplace_back(type ? Test_Print(&type->value) : "missing",
+                             id ? Test_Print(&id->value) : "missing");
             DS_DestroyMapById(map);
         }
         Async_FreeRequests();

@@ -28,14 +28,16 @@ TEST_F(AudioTest, ReadersFillTheTablesAndKindsChooseThePlayback)
     const std::string ogg = AudioMainTest_Hex(ReadSound("tone_mono.ogg"));
     ASSERT_FALSE(ogg.empty());
     CConsoleRecorder console;
-    Load("sound snd_wav kind=0 volume=0.5 wave=0\n"
-         "sound -\n"
-         "sound snd_stream kind=1 file=music.ogg wave=1\n"
-         "sound snd_wav kind=101 wave=0\n"
-         "sound snd_mem kind=102 wave=1\n"
-         "sound snd_decoded kind=103 file=tone.ogg wave=1\n"
-         "sound snd_other kind=104 wave=9\n"
-         "wave " + wav + "\nwave " + ogg + "\n");
+    Load(
+        "sound snd_wav kind=0 volume=0.5 wave=0\n"
+        "sound -\n"
+        "sound snd_stream kind=1 file=music.ogg wave=1\n"
+        "sound snd_wav kind=101 wave=0\n"
+        "sound snd_mem kind=102 wave=1\n"
+        "sound snd_decoded kind=103 file=tone.ogg wave=1\n"
+        "sound snd_other kind=104 wave=9\n"
+        "wave " +
+        wav + "\nwave " + ogg + "\n");
     ASSERT_EQ(Audio_SoundCount(), 7);
     EXPECT_EQ(Audio_GetSound(1), nullptr);
     EXPECT_EQ(Audio_SoundSlotName(1), nullptr);
@@ -100,9 +102,11 @@ TEST_F(AudioTest, ExistsFollowsEachIdentifierSpace)
 TEST_F(AudioTest, AudioGroupsNameTheirRecordsAndHoldBackTheirSounds)
 {
     CConsoleRecorder console;
-    Load("audiogroup audiogroup_default\naudiogroup music\naudiogroup -\n"
-         "sound in_default group=0 wave=0\nsound in_music group=1 wave=0\n"
-         "wave " + WavHex({5, 6}) + "\n");
+    Load(
+        "audiogroup audiogroup_default\naudiogroup music\naudiogroup -\n"
+        "sound in_default group=0 wave=0\nsound in_music group=1 wave=0\n"
+        "wave " +
+        WavHex({5, 6}) + "\n");
     EXPECT_EQ(AudioGroup_Count(), 3);
     EXPECT_STREQ(AudioGroup_Name(1), "music");
     EXPECT_EQ(AudioGroup_Name(2), nullptr);
@@ -122,8 +126,8 @@ TEST_F(AudioTest, WithoutGroupsEverySoundIsInTheDefaultGroup)
 
 TEST_F(AudioTest, DamagedChunksLeaveEmptySlotsInsteadOfFailing)
 {
-    m_file = std::make_unique<CLoadedFile>("gen8 bv=15\nsound a wave=0\nsound b wave=1\nwave " + WavHex({1, 2}) +
-                                           "\nwave " + WavHex({3, 4}) + "\n");
+    m_file = std::make_unique<CLoadedFile>("gen8 bv=15\nsound a wave=0\nsound b wave=1\nwave " +
+                                           WavHex({1, 2}) + "\nwave " + WavHex({3, 4}) + "\n");
     const size_t sond = m_file->ChunkAt("SOND"), audo = m_file->ChunkAt("AUDO");
     const uint32_t size = uint32_t(m_file->Bytes().size());
     m_file->PutWord(sond + 4, size - 2);                  // entry 0 runs past the end
@@ -183,7 +187,8 @@ TEST_F(AudioTest, TheSystemStatusEventIsQueuedWhateverTheFlags)
     CDS_Map* m = DS_GetMap(map);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->Size(), 2);
-    for (const auto& [key, want] : {std::pair{"event_type", "audio_system_status"}, std::pair{"status", "available"}}) {
+    for (const auto& [key, want] :
+         {std::pair{"event_type", "audio_system_status"}, std::pair{"status", "available"}}) {
         const CDS_Map::Node* n = m->Find(Test_Str(key).Get());
         EXPECT_EQ(n ? Test_Print(&n->value) : "missing", want) << key;
     }

@@ -151,8 +151,9 @@ TEST_F(AudioOggTest, AStreamWithAStretchMissingPrintsTheSizeMismatch)
     const ALbuffer* b = AL_FindBuffer(m_context, ALuint(s->alBuffer));
     ASSERT_GT(b->size, 0);
     EXPECT_LT(size_t(b->size), full);
-    EXPECT_EQ(console.m_text, "Decoding ogg holed.ogg ...\nov_read error: -3\nOgg unexpected decompressed size: " +
-                                  std::to_string(b->size) + " (expected: " + std::to_string(full) + ")\n");
+    EXPECT_EQ(console.m_text,
+              "Decoding ogg holed.ogg ...\nov_read error: -3\nOgg unexpected decompressed size: " +
+                  std::to_string(b->size) + " (expected: " + std::to_string(full) + ")\n");
 }
 
 TEST_F(AudioOggTest, AStreamPlaysTheDecodedSamplesAndEnds)
@@ -293,11 +294,17 @@ protected:
     void SetUp() override
     {
         AudioTest::SetUp();
-        Load("sound short kind=102 group=0 wave=0\nsound long kind=102 group=0 wave=1\nsound plain group=0 wave=2\n"
-             "wave " + OggTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " + OggTest_Hex(ReadSound("layer_mono.ogg")) +
-             "\nwave " + WavHex(std::vector<int16_t>(100, 1)) + "\n");
+        Load(
+            "sound short kind=102 group=0 wave=0\nsound long kind=102 group=0 wave=1\nsound plain group=0 "
+            "wave=2\n"
+            "wave " +
+            OggTest_Hex(ReadSound("tone_mono.ogg")) + "\nwave " + OggTest_Hex(ReadSound("layer_mono.ogg")) +
+            "\nwave " + WavHex(std::vector<int16_t>(100, 1)) + "\n");
     }
-    static int64_t Tell(SOggChannel* c) { return c->file ? ov_pcm_tell(static_cast<OggVorbis_File*>(c->file)) : -1; }
+    static int64_t Tell(SOggChannel* c)
+    {
+        return c->file ? ov_pcm_tell(static_cast<OggVorbis_File*>(c->file)) : -1;
+    }
     // Plays the group's source until one more block has been queued.
     void NextBlock(int group)
     {
@@ -319,7 +326,8 @@ TEST_F(AudioSyncTest, LoopingLayersStayInStepAcrossWraps)
     EXPECT_EQ(Audio_PlayInSyncGroup(g, 1), 0);
     EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
     EXPECT_EQ(Audio_PlayInSyncGroup(g, 2), -1);
-    EXPECT_NE(console.Text().find("Error: cannot play uncompressed sounds in a sync group\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("Error: cannot play uncompressed sounds in a sync group\n"),
+              std::string::npos);
     EXPECT_FALSE(COggAudio::SyncGroupIsPlaying(g));
     COggAudio::PlaySyncGroup(g);
     EXPECT_TRUE(COggAudio::SyncGroupIsPlaying(g));
@@ -375,7 +383,8 @@ TEST_F(AudioSyncTest, FullGroupsAndRepeatedPlay)
     const int capacity = COggAudio::ChannelCount() / COggAudio::ThreadCount();
     for (int i = 0; i < capacity; ++i) EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), i);
     EXPECT_EQ(Audio_PlayInSyncGroup(g, 0), capacity);
-    EXPECT_NE(console.Text().find("Too many sounds added to sync group, not adding this one.\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("Too many sounds added to sync group, not adding this one.\n"),
+              std::string::npos);
     EXPECT_EQ(COggAudio::PlaySound(-1, Audio_GetSound(0), false, 0, 1, g + 5), 0);  // no such group
     COggAudio::PlaySyncGroup(g);
     COggAudio::StepThreads();
@@ -386,7 +395,8 @@ TEST_F(AudioSyncTest, FullGroupsAndRepeatedPlay)
     COggAudio::PlaySyncGroup(g);
     COggAudio::StepThreads();
     Tick();
-    EXPECT_NE(console.Text().find("OggSyncThread already playing, ignoring new play request\n"), std::string::npos);
+    EXPECT_NE(console.Text().find("OggSyncThread already playing, ignoring new play request\n"),
+              std::string::npos);
     COggAudio::StopSyncGroup(g);
     EXPECT_FALSE(COggAudio::SyncGroupIsPlaying(g));
     COggAudio::StepThreads();

@@ -114,7 +114,8 @@ TEST_F(AudioVoiceTest, ChannelCountRounding)
         Audio_SetChannelCount(c.asked);
         EXPECT_EQ(Audio_SourceCount(), c.sources);
         // Asking for the count there already is does nothing.
-        EXPECT_EQ(console.m_text, c.asked == 5 ? "" : "Audio setting channel count to " + std::to_string(c.sources) + "\n");
+        EXPECT_EQ(console.m_text,
+                  c.asked == 5 ? "" : "Audio setting channel count to " + std::to_string(c.sources) + "\n");
     }
     const int32_t v = Audio_PlaySound(0, 1, 0);
     EXPECT_GT(v, 0);

@@ -75,7 +75,8 @@ class SoundHardware : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AudioOut_SetBackendFactory([]() -> std::unique_ptr<IAudioOut> { return std::make_unique<SoundHardwareTest_Out>(); });
+        AudioOut_SetBackendFactory(
+            []() -> std::unique_ptr<IAudioOut> { return std::make_unique<SoundHardwareTest_Out>(); });
         AudioOut_SetNullClockManual(true);
         SoundHardwareTest_now = 1000;
         Timing_SetTestClock(&SoundHardwareTest_Clock, nullptr);
@@ -84,7 +85,8 @@ protected:
         // 0.1 s of sound at 48 kHz.
         m_file = std::make_unique<CLoadedFile>("gen8 bv=15\nsound a wave=0\nwave " + Wav(4800) + "\n");
         Audio_Load(m_file->Payload("SOND"), m_file->Length("SOND"), m_file->Image());
-        Audio_WAVs(m_file->Payload("AUDO"), m_file->Length("AUDO"), m_file->Image(), 0, m_file->Bytes().size());
+        Audio_WAVs(m_file->Payload("AUDO"), m_file->Length("AUDO"), m_file->Image(), 0,
+                   m_file->Bytes().size());
         Sound_InitHardware();
         Audio_PrepareSounds();
     }
@@ -220,7 +222,8 @@ protected:
         m_oldRate = g_FrameTimer.m_targetRate;
         g_FrameTimer.m_targetRate = 60;
         // One folder per test: ctest runs the tests of this suite at the same time.
-        m_dir = Folders_Temp() + "zv-legacy-music-" + testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        m_dir = Folders_Temp() + "zv-legacy-music-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         m_oldGame = g_runnerSettings.gameFileName;
@@ -258,7 +261,8 @@ TEST_F(SoundLegacy, QuickPlaysTakeTheFourSourcesInTurnAndFadesCountFrames)
     const std::vector<uint8_t> wav = [] {
         std::vector<uint8_t> b;
         const std::string hex = SoundHardware::Wav(4800);
-        for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
         return b;
     }();
     const int slot = Sound_NewSlotFromData(wav.data(), wav.size(), 0, true);
@@ -296,7 +300,8 @@ TEST_F(SoundLegacy, Mp3MusicDecodesAndPlaysAndMidiNamesPlayTheirMp3)
     for (int16_t v : pcm) decodedPeak = std::max(decodedPeak, std::abs(int(v)));
     EXPECT_GT(decodedPeak, 1000);
     for (const char* name : {"music.mp3", "tune.mp3"})
-        std::ofstream(m_dir + name, std::ios::binary).write(reinterpret_cast<const char*>(mpeg.data()), std::streamsize(mpeg.size()));
+        std::ofstream(m_dir + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(mpeg.data()), std::streamsize(mpeg.size()));
 
     Sound_Play("music.mp3", -1, false);
     EXPECT_TRUE(Sound_IsPlaying("music.mp3", -1));

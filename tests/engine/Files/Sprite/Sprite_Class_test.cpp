@@ -161,14 +161,18 @@ TEST_F(SpriteBuild, ImageBytesByTheirFirstBytesWithFallbacks)
         bool ok;
         int width;
     };
-    const Case cases[] = {{"png", png, true, 6},           {"gif", gif, true, 2},
-                          {"jpeg", jpeg, true, 8},         {"FF D8 FF that is nothing", notJpeg, false, 0},
-                          {"FF D8 FF then a PNG", jpegLookingPng, false, 0}, {"cut gif", brokenGif, false, 0},
+    const Case cases[] = {{"png", png, true, 6},
+                          {"gif", gif, true, 2},
+                          {"jpeg", jpeg, true, 8},
+                          {"FF D8 FF that is nothing", notJpeg, false, 0},
+                          {"FF D8 FF then a PNG", jpegLookingPng, false, 0},
+                          {"cut gif", brokenGif, false, 0},
                           {"cut png", brokenPng, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int before = s.m_width;
-        EXPECT_EQ(s.LoadFromImageBytes(c.bytes.data(), c.bytes.size(), 1, false, false, false, 0, 0, true), c.ok);
+        EXPECT_EQ(s.LoadFromImageBytes(c.bytes.data(), c.bytes.size(), 1, false, false, false, 0, 0, true),
+                  c.ok);
         EXPECT_EQ(s.m_width, c.ok ? c.width : before);
     }
 }
@@ -180,7 +184,8 @@ TEST_F(SpriteBuild, AFrameLargerThanTheLargestTextureIsRefused)
     const std::vector<uint32_t> px = SpriteClassTest_Ramp(40, 8);
     EXPECT_FALSE(s.LoadFromPixels(px.data(), 40, 8, 1, false, false, false, 0, 0, true));
     EXPECT_EQ(s.m_numFrames, 0);
-    EXPECT_NE(m_console.m_text.find("40 x 8 frame is larger than the largest texture (16)"), std::string::npos);
+    EXPECT_NE(m_console.m_text.find("40 x 8 frame is larger than the largest texture (16)"),
+              std::string::npos);
     EXPECT_TRUE(s.LoadFromPixels(px.data(), 40, 8, 4, false, false, false, 0, 0, true));  // frames of 10 x 8
 }
 
@@ -195,15 +200,18 @@ TEST_F(SpriteBuild, ImagesPastThePixelCapsAreRefused)
     ASSERT_TRUE(Sprite_Data(a)->LoadFromPixels(px.data(), 40, 10, 1, false, false, false, 0, 0, true));
     ASSERT_TRUE(Sprite_Data(b)->LoadFromPixels(px.data(), 40, 10, 1, false, false, false, 0, 0, true));
     const std::vector<uint32_t> tall = SpriteClassTest_Ramp(20, 21);
-    EXPECT_FALSE(Sprite_Data(b)->LoadFromPixels(tall.data(), 20, 21, 1, false, false, false, 0, 0, true));  // 420
+    EXPECT_FALSE(
+        Sprite_Data(b)->LoadFromPixels(tall.data(), 20, 21, 1, false, false, false, 0, 0, true));  // 420
     EXPECT_NE(m_console.m_text.find("20 x 21 image brings the sprites to 820 pixels"), std::string::npos)
         << m_console.m_text;
     const int c = Sprite_AddEmpty();
     const std::vector<uint32_t> more = SpriteClassTest_Ramp(30, 10);
-    EXPECT_FALSE(Sprite_Data(c)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 1100
+    EXPECT_FALSE(
+        Sprite_Data(c)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 1100
     EXPECT_EQ(Sprite_Data(c)->m_numFrames, 0);
     EXPECT_EQ(Sprite_Data(b)->m_width, 40);
-    EXPECT_TRUE(Sprite_Data(b)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 700
+    EXPECT_TRUE(
+        Sprite_Data(b)->LoadFromPixels(more.data(), 30, 10, 1, false, false, false, 0, 0, true));  // 700
     EXPECT_EQ(Sprite_Data(b)->m_width, 30);
 }
 

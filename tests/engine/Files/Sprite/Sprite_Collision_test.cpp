@@ -34,14 +34,15 @@ protected:
         GpuNullEngineTest::TearDown();
     }
     // A precise sprite from the rows, cut into frames, with its origin.
-    CSprite& Make(const std::vector<std::string>& rows, int frames = 1, int ox = 0, int oy = 0, bool precise = true)
+    CSprite& Make(const std::vector<std::string>& rows, int frames = 1, int ox = 0, int oy = 0,
+                  bool precise = true)
     {
         m_sprites.push_back(std::make_unique<CSprite>());
         const std::vector<uint32_t> px = SpriteCollisionTest_Pixels(rows);
         CSprite& s = *m_sprites.back();
         // Loaded as it is (no background taken out), then with masks from the frames' alpha.
-        EXPECT_TRUE(s.LoadFromPixels(px.data(), int(rows[0].size()), int(rows.size()), frames, precise, false, false,
-                                     ox, oy, true));
+        EXPECT_TRUE(s.LoadFromPixels(px.data(), int(rows[0].size()), int(rows.size()), frames, precise, false,
+                                     false, ox, oy, true));
         s.m_transparent = true;
         s.ComputeBoundingBox();
         s.BuildMasks();
@@ -57,12 +58,14 @@ std::vector<int> SpriteCollisionTest_Box(const CSprite& s)
 
 // The spec-independent reference: every room pixel of both boxes mapped back into each frame
 // by undoing the placement, both solid.
-bool SpriteCollisionTest_Reference(const CSprite& a, int fa, const int32_t ba[4], float ax, float ay, float asx,
-                                   float asy, float aa, const CSprite& b, int fb, const int32_t bb[4], float bx,
-                                   float by, float bsx, float bsy, float ba2)
+bool SpriteCollisionTest_Reference(const CSprite& a, int fa, const int32_t ba[4], float ax, float ay,
+                                   float asx, float asy, float aa, const CSprite& b, int fb,
+                                   const int32_t bb[4], float bx, float by, float bsx, float bsy, float ba2)
 {
-    auto solid = [](const CSprite& s, int f, float x, float y, float sx, float sy, float angle, int i, int j) {
-        const float px0 = std::trunc(x) - (sx < 0 ? 1.0f : 0.0f), py0 = std::trunc(y) - (sy < 0 ? 1.0f : 0.0f);
+    auto solid = [](const CSprite& s, int f, float x, float y, float sx, float sy, float angle, int i,
+                    int j) {
+        const float px0 = std::trunc(x) - (sx < 0 ? 1.0f : 0.0f),
+                    py0 = std::trunc(y) - (sy < 0 ? 1.0f : 0.0f);
         const float r = -angle * 3.1415927f / 180.0f, dx = float(i) - px0, dy = float(j) - py0;
         const float u = (dx * std::cos(r) + dy * std::sin(r)) / sx + float(s.m_xorigin);
         const float v = (dy * std::cos(r) - dx * std::sin(r)) / sy + float(s.m_yorigin);
@@ -72,7 +75,8 @@ bool SpriteCollisionTest_Reference(const CSprite& a, int fa, const int32_t ba[4]
     };
     for (int j = std::max(ba[1], bb[1]); j <= std::min(ba[3], bb[3]); ++j)
         for (int i = std::max(ba[0], bb[0]); i <= std::min(ba[2], bb[2]); ++i)
-            if (solid(a, fa, ax, ay, asx, asy, aa, i, j) && solid(b, fb, bx, by, bsx, bsy, ba2, i, j)) return true;
+            if (solid(a, fa, ax, ay, asx, asy, aa, i, j) && solid(b, fb, bx, by, bsx, bsy, ba2, i, j))
+                return true;
     return false;
 }
 }  // namespace
@@ -120,9 +124,10 @@ TEST_F(SpriteMasks, RunTimeMaskKindsAndMerging)
         int x, y;
         uint8_t solid;
     };
-    const Case cases[] = {{"ellipse centre", kMaskEllipse, 4, 4, 1},  {"ellipse corner", kMaskEllipse, 0, 0, 0},
-                          {"diamond edge", kMaskDiamond, 0, 4, 1},    {"diamond inner corner", kMaskDiamond, 1, 1, 0},
-                          {"rectangle corner", kMaskRectangle, 0, 0, 1}, {"precise clear", kMaskPrecise, 5, 5, 0}};
+    const Case cases[] = {
+        {"ellipse centre", kMaskEllipse, 4, 4, 1},     {"ellipse corner", kMaskEllipse, 0, 0, 0},
+        {"diamond edge", kMaskDiamond, 0, 4, 1},       {"diamond inner corner", kMaskDiamond, 1, 1, 0},
+        {"rectangle corner", kMaskRectangle, 0, 0, 1}, {"precise clear", kMaskPrecise, 5, 5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s.CreateCollisionMask(true, 1, {}, c.kind, 0);
@@ -201,7 +206,8 @@ TEST_F(SpriteMasks, SpriteAgainstSpriteMatchesTheReferenceScaledAndTurned)
     {
         float x, y, sx, sy, angle;
     };
-    const Place aPlaces[] = {{20, 20, 1, 1, 0}, {20, 20, 2, 1.5f, 0}, {20, 20, -1, 1, 30}, {20.7f, 19.2f, 1, -2, 45}};
+    const Place aPlaces[] = {
+        {20, 20, 1, 1, 0}, {20, 20, 2, 1.5f, 0}, {20, 20, -1, 1, 30}, {20.7f, 19.2f, 1, -2, 45}};
     int agreed = 0, hits = 0;
     for (const Place& pa : aPlaces)
         for (int frame = 0; frame < 2; ++frame)
@@ -210,16 +216,19 @@ TEST_F(SpriteMasks, SpriteAgainstSpriteMatchesTheReferenceScaledAndTurned)
                     for (float scale : {1.0f, 0.5f}) {
                         const Place pb = {pa.x + dx, pa.y + dx / 2, scale, scale, angle};
                         // Generous boxes around both placements.
-                        const int32_t boxA[4] = {int(pa.x) - 20, int(pa.y) - 20, int(pa.x) + 20, int(pa.y) + 20};
-                        const int32_t boxB[4] = {int(pb.x) - 20, int(pb.y) - 20, int(pb.x) + 20, int(pb.y) + 20};
-                        const bool got = a.CollideInstance(frame, boxA, pa.x, pa.y, pa.sx, pa.sy, pa.angle, &b, frame,
-                                                           boxB, pb.x, pb.y, pb.sx, pb.sy, pb.angle);
-                        const bool want = SpriteCollisionTest_Reference(a, frame, boxA, pa.x, pa.y, pa.sx, pa.sy,
-                                                                        pa.angle, b, frame, boxB, pb.x, pb.y, pb.sx,
-                                                                        pb.sy, pb.angle);
-                        EXPECT_EQ(got, want) << "a at " << pa.x << " scale " << pa.sx << "," << pa.sy << " angle "
-                                             << pa.angle << ", b off " << dx << " angle " << angle << " scale "
-                                             << scale << ", frame " << frame;
+                        const int32_t boxA[4] = {int(pa.x) - 20, int(pa.y) - 20, int(pa.x) + 20,
+                                                 int(pa.y) + 20};
+                        const int32_t boxB[4] = {int(pb.x) - 20, int(pb.y) - 20, int(pb.x) + 20,
+                                                 int(pb.y) + 20};
+                        const bool got =
+                            a.CollideInstance(frame, boxA, pa.x, pa.y, pa.sx, pa.sy, pa.angle, &b, frame,
+                                              boxB, pb.x, pb.y, pb.sx, pb.sy, pb.angle);
+                        const bool want =
+                            SpriteCollisionTest_Reference(a, frame, boxA, pa.x, pa.y, pa.sx, pa.sy, pa.angle,
+                                                          b, frame, boxB, pb.x, pb.y, pb.sx, pb.sy, pb.angle);
+                        EXPECT_EQ(got, want) << "a at " << pa.x << " scale " << pa.sx << "," << pa.sy
+                                             << " angle " << pa.angle << ", b off " << dx << " angle "
+                                             << angle << " scale " << scale << ", frame " << frame;
                         agreed += got == want;
                         hits += got;
                     }
@@ -261,10 +270,18 @@ TEST_F(SpriteMasks, ShapeTestsAndTheirEdgeCases)
         SCOPED_TRACE(c.name);
         bool got = false;
         switch (c.shape) {
-        case 'p': got = s.CollidePoint(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1); break;
-        case 'r': got = s.CollideRectangle(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2); break;
-        case 'l': got = s.CollideLine(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2); break;
-        default: got = s.CollideEllipse(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2); break;
+            case 'p':
+                got = s.CollidePoint(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1);
+                break;
+            case 'r':
+                got = s.CollideRectangle(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2);
+                break;
+            case 'l':
+                got = s.CollideLine(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2);
+                break;
+            default:
+                got = s.CollideEllipse(0, box, 100, 50, c.xs, c.ys, c.angle, c.x1, c.y1, c.x2, c.y2);
+                break;
         }
         EXPECT_EQ(got, c.hit);
     }

@@ -59,7 +59,8 @@ protected:
             }
             std::vector<VertexPosColourTex> v(size_t(d.draw.vertexCount));
             std::memcpy(v.data(), d.vertices.data(), v.size() * sizeof(VertexPosColourTex));
-            for (size_t i = 0; i + 5 < v.size(); i += 6) out.push_back({frame, {v.begin() + ptrdiff_t(i), v.begin() + ptrdiff_t(i + 6)}});
+            for (size_t i = 0; i + 5 < v.size(); i += 6)
+                out.push_back({frame, {v.begin() + ptrdiff_t(i), v.begin() + ptrdiff_t(i + 6)}});
         }
         ClearRecord();
         return out;
@@ -82,8 +83,18 @@ TEST_F(SpriteDraw, FramesWrapByEachVariantsRule)
         {"ext -0.5 floors", [&] { m_sprite.DrawExt(-0.5f, 50, 50, 1, 1, 0, 0xFFFFFF, 1); }, 3},
         {"plain -1", [&] { m_sprite.Draw(-1, 50, 50); }, 3},
         {"stretched -1", [&] { m_sprite.DrawStretched(-1, 50, 50, 16, 12, 0xFFFFFF, 1); }, 3},
-        {"instance -0.5 truncates", [&] { instance.m_imageIndex = -0.5f; m_sprite.DrawInstance(&instance); }, 0},
-        {"simple instance 6.9", [&] { instance.m_imageIndex = 6.9f; m_sprite.DrawInstanceSimple(&instance); }, 2},
+        {"instance -0.5 truncates",
+         [&] {
+             instance.m_imageIndex = -0.5f;
+             m_sprite.DrawInstance(&instance);
+         },
+         0},
+        {"simple instance 6.9",
+         [&] {
+             instance.m_imageIndex = 6.9f;
+             m_sprite.DrawInstanceSimple(&instance);
+         },
+         2},
         {"part 9", [&] { m_sprite.DrawPart(9, 0, 0, 4, 4, 50, 50, 1, 1, 0xFFFFFF, 1); }, 1},
     };
     for (const Case& c : cases) {

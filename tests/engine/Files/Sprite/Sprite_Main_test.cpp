@@ -252,14 +252,17 @@ TEST_F(SpriteDownload, AUrlFillsTheSpriteWhenItsDownloadEnds)
     ASSERT_EQ(index, 0);
     EXPECT_EQ(Sprite_Data(index)->m_numFrames, 0);
     auto e = Loaded(1);
-    EXPECT_EQ(e.map, (std::map<std::string, std::string>{
-                         {"filename", m_server.Url("/pic.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
+    EXPECT_EQ(
+        e.map,
+        (std::map<std::string, std::string>{
+            {"filename", m_server.Url("/pic.png")}, {"id", "0"}, {"http_status", "200"}, {"status", "0"}}));
     EXPECT_EQ(Sprite_Data(index)->m_numFrames, 1);
     EXPECT_EQ(Sprite_Data(index)->m_width, 6);
     EXPECT_EQ(Sprite_Data(index)->m_xorigin, 2);
     EXPECT_STREQ(Sprite_Data(index)->m_name, "__newsprite0");
 
-    EXPECT_FALSE(Sprite_Replace(index, m_server.Url("/gone.png").c_str(), 1, false, false, false, false, 0, 0));
+    EXPECT_FALSE(
+        Sprite_Replace(index, m_server.Url("/gone.png").c_str(), 1, false, false, false, false, 0, 0));
     e = Loaded(2);
     EXPECT_EQ(e.Get("http_status"), "404");
     EXPECT_EQ(e.Get("status"), "-1");  // a body came, but no image was loaded
@@ -270,7 +273,8 @@ TEST_F(SpriteDownload, AUrlFillsTheSpriteWhenItsDownloadEnds)
     e = Loaded(3);
     EXPECT_EQ(e.Get("status"), "-1");  // mended: an image that does not decode is a failure
     EXPECT_EQ(Sprite_Data(junk)->m_numFrames, 0);
-    EXPECT_NE(m_console.m_text.find("Failed to decode data in Sprite_Add " + m_server.Url("/junk.png") + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        m_console.m_text.find("Failed to decode data in Sprite_Add " + m_server.Url("/junk.png") + "\n"),
+        std::string::npos)
         << m_console.m_text;
 }

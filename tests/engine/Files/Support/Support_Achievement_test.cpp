@@ -117,7 +117,8 @@ TEST_F(AchievementTest, ABrokenCacheIsRefusedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<TAchievementRequest> out(1);
-        EXPECT_FALSE(AchievementCache_Parse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), out));
+        EXPECT_FALSE(
+            AchievementCache_Parse(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), out));
         EXPECT_EQ(out.size(), 1u);  // untouched
     }
     std::vector<TAchievementRequest> out;
@@ -131,11 +132,13 @@ TEST_F(AchievementTest, ABrokenCacheFileIsIgnoredWithOneLineAndWrittenOverAtTheN
 {
     CTestSaveArea area("AchievementBroken");
     const std::string path = area.Area() + kAchievementCacheFile;
-    const std::string broken = AchievementTest_Record(1, "a", "1234") + std::string("\x07\x00\x00\x00x\0abcd", 10);
+    const std::string broken =
+        AchievementTest_Record(1, "a", "1234") + std::string("\x07\x00\x00\x00x\0abcd", 10);
     CTestSaveArea::Put(path, broken);
     CConsoleRecorder console;
     AchievementCache_Load();
-    EXPECT_EQ(console.Text(), "The achievement cache \"playerachievementcache.dat\" is damaged and was ignored\n");
+    EXPECT_EQ(console.Text(),
+              "The achievement cache \"playerachievementcache.dat\" is damaged and was ignored\n");
     EXPECT_EQ(Names(), "");
     AchievementCache_Flush();
     EXPECT_EQ(CTestSaveArea::Slurp(path), broken);  // nothing was asked of it yet
@@ -174,8 +177,9 @@ TEST_F(AchievementTest, TheServiceSendsInOrderRetriesAtTheBackAndDropsUnknownKin
     AchievementQueue_Answer(false);
     AchievementQueue_Process();
     EXPECT_EQ(Names(), "c;b;");
-    EXPECT_EQ(CTestSaveArea::Slurp(path), AchievementTest_Record(9, "c", AchievementTest_Bytes(5)) +
-                                              AchievementTest_Record(2, "b", std::string(reinterpret_cast<char*>(vHalf), 4)));
+    EXPECT_EQ(CTestSaveArea::Slurp(path),
+              AchievementTest_Record(9, "c", AchievementTest_Bytes(5)) +
+                  AchievementTest_Record(2, "b", std::string(reinterpret_cast<char*>(vHalf), 4)));
     for (int i = 0; i < kAchievementPauseSteps + 1; ++i) AchievementQueue_Process();
     EXPECT_EQ(Names(), "c;b;");
     // An unknown kind is dropped at its turn, with the same rest.
@@ -239,7 +243,8 @@ TEST(CloudAsync, TheResultMapSplitsDescriptionAndResult)
         EXPECT_EQ(entry(map, "description"), c.description);
         DS_DestroyMapById(map);
     }
-    EXPECT_EQ(console.Text().rfind("CloudFuncAsync. nDownloadBufferSize: 10. nDownloadOffset: 4. Buffer: descRESULT.\n", 0),
+    EXPECT_EQ(console.Text().rfind(
+                  "CloudFuncAsync. nDownloadBufferSize: 10. nDownloadOffset: 4. Buffer: descRESULT.\n", 0),
               0u);
     EXPECT_EQ(CloudAsync_OnResult({1, 0, "x", 1, 0}), 67);
 }

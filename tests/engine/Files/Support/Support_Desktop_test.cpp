@@ -63,7 +63,8 @@ TEST(DesktopSystem, TheVersionIsTheKernelRelease)
 
 TEST(DesktopPriority, LevelsBecomeNicenessAndNeverRealTime)
 {
-    const int table[][2] = {{-3, 19}, {-2, 10}, {-1, 5}, {0, 0}, {1, -5}, {2, -10}, {3, -10}, {7, 0}, {-4, 0}};
+    const int table[][2] = {{-3, 19}, {-2, 10}, {-1, 5}, {0, 0}, {1, -5},
+                            {2, -10}, {3, -10}, {7, 0},  {-4, 0}};
     for (const auto& row : table) EXPECT_EQ(Platform_PriorityNiceness(row[0]), row[1]) << row[0];
     Harness_Start();
     const int before = Process_GetNiceness();
@@ -88,7 +89,8 @@ TEST(DesktopUrl, OnlyWebAddressesReachTheOpenerAsOneArgument)
     const std::string fifo = dir + "/args";
     ASSERT_TRUE(Test_MakeFifo(fifo));
     // The stub opener reports its argument count and arguments through the pipe.
-    ASSERT_TRUE(Test_WriteText(dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + fifo + "'\n"));
+    ASSERT_TRUE(
+        Test_WriteText(dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + fifo + "'\n"));
     fs::permissions(dir + "/xdg-open", fs::perms::owner_all);
     const std::string oldPath = Process_GetEnv("PATH");
     Process_SetEnv("PATH", (dir + ":" + oldPath).c_str());

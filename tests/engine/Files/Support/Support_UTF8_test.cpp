@@ -64,12 +64,12 @@ TEST(UTF8Decode, BadSequencesReadAsReplacementAndTheTerminatorStops)
         {"\xC3\xA9", 0xE9, 2},
         {"\xE2\x82\xAC", 0x20AC, 3},
         {"\xF0\x9F\x98\x80", 0x1F600, 4},
-        {"\xC1\x81", 0x41, 2},          // an overlong form keeps its value
-        {"\x80\x41", 0xFFFD, 1},        // a stray continuation byte
-        {"\xFF\x41", 0xFFFD, 1},        // a byte that starts nothing
-        {"\xE2\x41\x42", 0xFFFD, 1},   // the lead without its continuation: A is next
-        {"\xF0\x9F\x41", 0xFFFD, 2},   // cut short inside: the good part is consumed
-        {"\xF0\x9F", 0xFFFD, 2},        // cut short by the NUL: stops on it
+        {"\xC1\x81", 0x41, 2},        // an overlong form keeps its value
+        {"\x80\x41", 0xFFFD, 1},      // a stray continuation byte
+        {"\xFF\x41", 0xFFFD, 1},      // a byte that starts nothing
+        {"\xE2\x41\x42", 0xFFFD, 1},  // the lead without its continuation: A is next
+        {"\xF0\x9F\x41", 0xFFFD, 2},  // cut short inside: the good part is consumed
+        {"\xF0\x9F", 0xFFFD, 2},      // cut short by the NUL: stops on it
         {"\xE2", 0xFFFD, 1},
         {"\xF7\xBF\xBF\xBF", 0xFFFD, 4},  // past U+10FFFF
     };

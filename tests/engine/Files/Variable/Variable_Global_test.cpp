@@ -60,8 +60,8 @@ bool VariableGlobalTest_Set(const char* name, CValueHolder v, int32_t index = kA
 std::string VariableGlobalTest_log;
 void VariableGlobalTest_Log(CInstance* self, CInstance*, RValue*, int, RValue**)
 {
-    VariableGlobalTest_log += std::to_string(Event_CurrentContext().eventSubtype) + "@" +
-                              std::to_string(self->m_id) + " ";
+    VariableGlobalTest_log +=
+        std::to_string(Event_CurrentContext().eventSubtype) + "@" + std::to_string(self->m_id) + " ";
 }
 const TCompiledFunction kVariableGlobalTest_LogFn = {"qbs_Object_log", VariableGlobalTest_Log};
 
@@ -122,7 +122,8 @@ TEST(GlobalVariableTable, RegisteredAfterTheInstanceVariables)
     EXPECT_EQ(Variable_BuiltIn_Find("room"), g_builtinInstanceVariableCount + 25);
     EXPECT_EQ(Variable_BuiltIn_Find("font_texture_page_size"), g_builtinInstanceVariableCount + 119);
     // "background_color" and "background_colour" are two entries sharing getter and setter.
-    const int32_t color = Variable_BuiltIn_Find("background_color"), colour = Variable_BuiltIn_Find("background_colour");
+    const int32_t color = Variable_BuiltIn_Find("background_color"),
+                  colour = Variable_BuiltIn_Find("background_colour");
     EXPECT_EQ(colour, color + 2);
     EXPECT_EQ(g_builtinVariables[color].m_getter, g_builtinVariables[colour].m_getter);
     EXPECT_EQ(g_builtinVariables[color].m_setter, g_builtinVariables[colour].m_setter);
@@ -232,7 +233,8 @@ TEST_F(GlobalVariables, RoomBackgroundsAndViews)
     EXPECT_EQ(VariableGlobalTest_Real("background_visible", 3), 1);
     EXPECT_TRUE(VariableGlobalTest_Set("background_blend", Test_Real(255.5), 1));
     EXPECT_EQ(room->m_backgrounds[1].blend, 256);
-    EXPECT_TRUE(VariableGlobalTest_Set("background_colour", Test_Real(double(0x80C08040u) - double(0x80000000u))));
+    EXPECT_TRUE(
+        VariableGlobalTest_Set("background_colour", Test_Real(double(0x80C08040u) - double(0x80000000u))));
     EXPECT_EQ(VariableGlobalTest_Real("background_color"), double(0x00C08040u));
 
     {
@@ -306,13 +308,8 @@ TEST_F(GlobalVariables, LivesAndHealthFireTheirEventsOnlyWhenTheyRunOut)
         std::string fired;
     };
     const Row rows[] = {
-        {"lives", 1, 0, lives},
-        {"lives", 0, -1, ""},
-        {"lives", 3, 0.6, ""},  // 0.6 rounds to 1
-        {"lives", 3, 0.4, lives},
-        {"health", 100, 0.5, ""},
-        {"health", 100, 0, health},
-        {"health", 0, -5, ""},
+        {"lives", 1, 0, lives},   {"lives", 0, -1, ""},     {"lives", 3, 0.6, ""},  // 0.6 rounds to 1
+        {"lives", 3, 0.4, lives}, {"health", 100, 0.5, ""}, {"health", 100, 0, health}, {"health", 0, -5, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.before) + " -> " + std::to_string(r.after));
@@ -370,7 +367,8 @@ TEST_F(GlobalVariables, FolderValuesEndInASeparator)
         const char* path;
         const char* folder;
     };
-    const Row rows[] = {{"C:\\games\\y\\data.win", "C:\\games\\y\\"}, {"data.win", ""}, {"/tmp/g/a.win", "/tmp/g/"}};
+    const Row rows[] = {
+        {"C:\\games\\y\\data.win", "C:\\games\\y\\"}, {"data.win", ""}, {"/tmp/g/a.win", "/tmp/g/"}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
         Variable_Globals_Free();

@@ -36,7 +36,8 @@ double VariableInstanceTest_Real(CInstance* self, const char* name, int32_t inde
     EXPECT_EQ(v.Get()->Kind(), VALUE_REAL) << name;
     return v.Get()->m_real;
 }
-bool VariableInstanceTest_Set(CInstance* self, const char* name, CValueHolder v, int32_t index = kArrayNoIndex)
+bool VariableInstanceTest_Set(CInstance* self, const char* name, CValueHolder v,
+                              int32_t index = kArrayNoIndex)
 {
     return Variable_BuiltIn_Set(VariableInstanceTest_Id(name), self, index, v.Get());
 }
@@ -87,9 +88,9 @@ TEST(InstanceVariableTable, RegisteredFirstInTheirOrder)
 
 TEST_F(InstanceVariables, ReadOnlyVariablesRefuseWrites)
 {
-    for (const char* name : {"in_collision_tree", "object_index", "id", "bbox_left", "bbox_bottom", "image_number",
-                             "sprite_width", "path_index", "async_load", "event_data", "phy_mass", "phy_speed",
-                             "display_aa", "delta_time", "webgl_enabled"}) {
+    for (const char* name : {"in_collision_tree", "object_index", "id", "bbox_left", "bbox_bottom",
+                             "image_number", "sprite_width", "path_index", "async_load", "event_data",
+                             "phy_mass", "phy_speed", "display_aa", "delta_time", "webgl_enabled"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(VariableInstanceTest_Set(self, name, Test_Real(3)));
     }
@@ -123,10 +124,8 @@ TEST_F(InstanceVariables, AlarmIndexAndValueRules)
         int32_t stored;
     };
     const Row rows[] = {
-        {"index past the last alarm writes alarm 0", 12, 5, 0, 5},
-        {"fraction is floored", 0, 2.7, 0, 2},
-        {"negative fraction floors to -1", 0, -0.5, 0, -1},
-        {"a middle alarm", 11, 8, 11, 8},
+        {"index past the last alarm writes alarm 0", 12, 5, 0, 5}, {"fraction is floored", 0, 2.7, 0, 2},
+        {"negative fraction floors to -1", 0, -0.5, 0, -1},        {"a middle alarm", 11, 8, 11, 8},
         {"no index writes alarm 0", kArrayNoIndex, 9, 0, 9},
     };
     for (const Row& r : rows) {
@@ -251,8 +250,8 @@ TEST_F(InstanceVariables, PathAndTimelineRecordIsMadeOnWriteOnly)
         const char* name;
         double noRecord;
     };
-    const Row reads[] = {{"path_index", -1},        {"path_position", 0},       {"path_speed", 0},
-                         {"path_scale", 0},         {"path_endaction", 0},      {"timeline_index", -1},
+    const Row reads[] = {{"path_index", -1},        {"path_position", 0},  {"path_speed", 0},
+                         {"path_scale", 0},         {"path_endaction", 0}, {"timeline_index", -1},
                          {"timeline_position", -1}, {"timeline_speed", -1}};
     for (const Row& r : reads) {
         SCOPED_TRACE(r.name);
@@ -278,8 +277,9 @@ TEST_F(InstanceVariables, PhysicsWithoutABodyOrWorld)
     CErrorRecorder errors;
     EXPECT_EQ(VariableInstanceTest_Get(self, "phy_mass").Get()->Kind(), VALUE_UNDEFINED);
     EXPECT_FALSE(VariableInstanceTest_Set(self, "phy_rotation", Test_Real(90)));
-    EXPECT_EQ(errors.Text(), "Can not set the physics property for object \"obj_ship\", as physics have not been "
-                             "enabled for this object.");
+    EXPECT_EQ(errors.Text(),
+              "Can not set the physics property for object \"obj_ship\", as physics have not been "
+              "enabled for this object.");
     errors.Clear();
     // Lengths and speeds need the room's world first.
     EXPECT_FALSE(VariableInstanceTest_Set(self, "phy_position_x", Test_Real(1)));

@@ -46,7 +46,8 @@ TEST_F(JavascriptArray, ConstructorArgumentsDecideTheLength)
     CValueHolder three = JSArrayTest_Construct({Test_Real(3)}, &threw);
     ASSERT_FALSE(threw);
     EXPECT_EQ(JSArrayTest_Length(three), 3u);
-    EXPECT_EQ(JS_StoreElement(JS_ElementStore(three.Get()->m_obj), 0)->Kind(), uint32_t(VALUE_UNSET)) << "a hole";
+    EXPECT_EQ(JS_StoreElement(JS_ElementStore(three.Get()->m_obj), 0)->Kind(), uint32_t(VALUE_UNSET))
+        << "a hole";
     EXPECT_EQ(JSArrayTest_Length(JSArrayTest_Construct({Test_Str("x")}, &threw)), 1u);
     EXPECT_EQ(JSArrayTest_Length(JSArrayTest_Construct({Test_Real(1), Test_Real(2)}, &threw)), 2u);
     EXPECT_EQ(JSArrayTest_Length(JSArrayTest_Construct({Test_I64(5)}, &threw)), 5u);
@@ -105,7 +106,8 @@ TEST_F(JavascriptArray, Comparators)
     EXPECT_EQ(JS_SortCompareDefault(Test_Str("a").Get(), Test_Str("a").Get()), 0);
     EXPECT_EQ(JS_SortCompareWith(Test_Real(1).Get(), Test_Real(1).Get(), Test_Real(2).Get()), -5);
     static double answer = 0;
-    CScriptRef* f = JS_NewNativeFunction([](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, answer); }, 2);
+    CScriptRef* f = JS_NewNativeFunction(
+        [](RValue& r, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(&r, answer); }, 2);
     RValue fv;
     JS_MakeObjectValue(&fv, f);
     for (const auto& c : {std::pair{-3.0, -1}, {0.5, 0}, {-0.9, 0}, {7.0, 1}}) {

@@ -40,9 +40,9 @@ TEST(JSWhiteSpace, ListedCharactersAndCategories)
     {
         uint32_t c;
         bool want;
-    } cases[] = {{' ', true},     {'\t', true},     {0x0B, true},     {0xA0, true},      {0x2028, true},
-                 {0x3000, true},  {0xFEFF, true},   {0x0903, true},   {0x2029, true},    {0xE000, true},
-                 {0x85, false},   {'a', false},     {'0', false},     {0x4E00, false},   {0x110000, false}};
+    } cases[] = {{' ', true},    {'\t', true},   {0x0B, true},   {0xA0, true},    {0x2028, true},
+                 {0x3000, true}, {0xFEFF, true}, {0x0903, true}, {0x2029, true},  {0xE000, true},
+                 {0x85, false},  {'a', false},   {'0', false},   {0x4E00, false}, {0x110000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.c);
         EXPECT_EQ(JS_IsWhiteSpace(c.c), c.want);
@@ -149,7 +149,8 @@ TEST_F(JavascriptConvert, AnExceptionInValueOfTravelsOutAsPending)
     CValueHolder thrown, message;
     ASSERT_TRUE(JS_ResumeAtHandler(context.Get(), thrown.Get()));
     JS_Get(thrown.Get()->m_obj, message.Get(), "message");
-    EXPECT_STREQ(RValue_GetStringPtr(message.Get()), "Failed to convert right-hand-side of == to a primitive.");
+    EXPECT_STREQ(RValue_GetStringPtr(message.Get()),
+                 "Failed to convert right-hand-side of == to a primitive.");
     JS_FinishCatchBuiltin(ignored, nullptr, nullptr, 0, nullptr);
 }
 

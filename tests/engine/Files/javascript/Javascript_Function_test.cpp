@@ -106,8 +106,8 @@ TEST_F(JavascriptFunction, ConstructingAScriptFunctionInheritsItsPrototypeSlot)
     ZVObjectBase* proto = f->m_slots[0].m_obj;
     EXPECT_STREQ(proto->m_className, "FunctionPrototype");
     CValueHolder made;
-    JS_ConstructScriptFunction(*made.Get(), reinterpret_cast<CInstance*>(static_cast<ZVObjectBase*>(f)), nullptr, 0,
-                               nullptr);
+    JS_ConstructScriptFunction(*made.Get(), reinterpret_cast<CInstance*>(static_cast<ZVObjectBase*>(f)),
+                               nullptr, 0, nullptr);
     ASSERT_EQ(made.Get()->Kind(), uint32_t(VALUE_OBJECT));
     EXPECT_EQ(made.Get()->m_obj->m_prototype, proto);
     EXPECT_EQ(JS_HasInstance(f, made.Get()), 1);

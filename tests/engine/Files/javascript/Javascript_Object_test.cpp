@@ -205,7 +205,8 @@ TEST_F(JavascriptObject, ArgumentsReadTheEmptyNameAsIndexZero)
     ZVObjectBase* o = a.m_obj;
     EXPECT_STREQ(o->m_className, "Arguments");
     EXPECT_EQ(JSObjectTest_Own(o, "").Get()->m_real, 7.0);
-    EXPECT_EQ(JSObjectTest_Own(o, "1").Get()->Kind(), uint32_t(VALUE_UNDEFINED)) << "padded to the function's length";
+    EXPECT_EQ(JSObjectTest_Own(o, "1").Get()->Kind(), uint32_t(VALUE_UNDEFINED))
+        << "padded to the function's length";
     EXPECT_EQ(JSObjectTest_Own(o, "2").Get()->Kind(), uint32_t(VALUE_UNSET));
     EXPECT_EQ(JSObjectTest_Own(o, "length").Get()->m_real, 1.0);
     EXPECT_EQ(JSObjectTest_Own(o, "callee").Get()->m_obj, f);

@@ -40,8 +40,8 @@ TEST(UTF16String, IndexOfLimits)
         const char* search;
         int32_t start;
         int32_t want;
-    } cases[] = {{"bc", 0, 1}, {"bc", 2, 4},  {"bc", 5, -1}, {"abcabcx", 0, -1}, {"", 3, 3},
-                 {"", 9, 6},   {"c", 6, -1},  {"a", -2, 0},  {"cab", 1, 2}};
+    } cases[] = {{"bc", 0, 1}, {"bc", 2, 4}, {"bc", 5, -1}, {"abcabcx", 0, -1}, {"", 3, 3},
+                 {"", 9, 6},   {"c", 6, -1}, {"a", -2, 0},  {"cab", 1, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.search) + " from " + std::to_string(c.start));
         EXPECT_EQ(text.IndexOf(C_UTF16String(c.search), c.start), c.want);

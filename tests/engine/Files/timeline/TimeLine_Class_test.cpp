@@ -67,7 +67,11 @@ TEST(TimeLineMoments, LookupsByStepAndPosition)
     EXPECT_EQ(empty.FindLastAtOrBefore(3), -1);
     CTimeLine t;
     for (int step : {10, 20, 30}) t.AddMoment(step, 0);
-    struct Case { double position; int firstAtOrAfter, lastAtOrBefore; };
+    struct Case
+    {
+        double position;
+        int firstAtOrAfter, lastAtOrBefore;
+    };
     const Case cases[] = {{5, 0, -1}, {10, 0, 0}, {19.5, 1, 0}, {20, 1, 1}, {30, 2, 2}, {35, 3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-
 // A context on a device record with no thread: tests run the mixer themselves, block by
 // block, with the mixer's clock pinned.
 class ALTest : public ::testing::Test
