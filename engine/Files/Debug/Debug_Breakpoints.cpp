@@ -13,6 +13,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Main/Quillborn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,6 +23,14 @@ constexpr uint32_t kDebugBreak_StringPush = 0xC0070000u;  // push of an expressi
 // An expression that loops is stopped (with an error: no value) after about this many branches,
 // so that the client's code cannot hang the game.
 constexpr int64_t kDebugBreak_MaxBranches = 1 << 20;
+// What the expressions of one request (its watches, a batch's included) may run between them,
+// so that a request of many looping watches cannot hold the game either.
+constexpr int64_t kDebugBreak_RequestBranches = 1 << 22;
+// The entries of one breakpoint request that are taken (the table has 256 records).
+constexpr uint32_t kDebugBreak_MaxEntries = 4096;
+// The branches left to the request being answered; -1 outside requests (a condition at its
+// breakpoint has its own bound).
+int64_t DebugBreak_requestBranches = -1;
 
 // The conditions of the breakpoints, owned here while their records last.
 std::map<const uint32_t*, std::vector<uint8_t>>& DebugBreak_Conditions()
@@ -251,10 +260,18 @@ bool Debug_EvaluateExpression(const TDebugExpression& e, RValue* out)
     g_errorSilenced = false;
     const std::vector<std::string>* strings = DebugBreak_strings;
     DebugBreak_strings = &e.strings;
-    VM_SetBranchBoundForTest(kDebugBreak_MaxBranches);
-    const bool ran = code.m_bytecode->m_size <= 0 ||
-                     VM_ExecuteCode(&code, self, other, out, 0, nullptr, frame ? frame->m_locals : nullptr);
+    const int64_t bound = DebugBreak_requestBranches < 0
+                              ? kDebugBreak_MaxBranches
+                              : std::min(kDebugBreak_MaxBranches, DebugBreak_requestBranches);
+    const uint32_t branchesBefore = g_vmBranchCount;
+    VM_SetBranchBoundForTest(bound);
+    const bool ran =
+        bound > 0 && (code.m_bytecode->m_size <= 0 ||
+                      VM_ExecuteCode(&code, self, other, out, 0, nullptr, frame ? frame->m_locals : nullptr));
     VM_SetBranchBoundForTest(-1);
+    if (DebugBreak_requestBranches >= 0)
+        DebugBreak_requestBranches -= std::min<int64_t>(int64_t(uint32_t(g_vmBranchCount - branchesBefore)),
+                                                        DebugBreak_requestBranches);
     const bool ok = ran && !g_errorSilenced;
     DebugBreak_strings = strings;
     g_errorSilence = silence;
@@ -283,6 +300,11 @@ bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* 
     return Debug_EvaluateExpression(e, out);
 }
 
+void Debug_BeginRequestExpressions(bool inRequest)
+{
+    DebugBreak_requestBranches = inRequest ? kDebugBreak_RequestBranches : -1;
+}
+
 void Debug_SetExpressionsRunForTest(bool run)
 {
     DebugBreak_run = run;
@@ -298,6 +320,12 @@ void Debug_SetBreakpoints(CDebugRequest& r)
 {
     uint32_t n = 0;
     if (!r.Count(n, 12)) return;
+    // Each entry is looked up in the game's code: a request takes a bounded number of them.
+    if (n > kDebugBreak_MaxEntries) {
+        g_debugConsole->Output("Debugger: %u breakpoint entries, the first %u are taken\n", n,
+                               kDebugBreak_MaxEntries);
+        n = kDebugBreak_MaxEntries;
+    }
     auto& conditions = DebugBreak_Conditions();
     for (uint32_t i = 0; i < n; ++i) {
         uint64_t address = 0;
@@ -349,7 +377,7 @@ void Debug_ReadWatches(CDebugWriter& w, CDebugRequest& r)
     const size_t countAt = w.Reserve32();
     if (!r.Count(n, 8)) return;
     uint32_t done = 0;
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n && !w.Full(); ++i) {
         uint32_t id = 0;
         if (!r.U32(id)) break;
         TDebugExpression e;

@@ -14,6 +14,10 @@ bool Debug_EvaluateCondition(const uint8_t* condition, uint32_t length, RValue* 
 constexpr uint32_t kDebugMaxExpressionCode = 64 * 1024;
 constexpr uint32_t kDebugMaxExpressionItems = 4096;
 
+// Around each request from the client: its expressions share one bound of branches (past it,
+// a watch is answered as one that cannot be evaluated).
+void Debug_BeginRequestExpressions(bool inRequest);
+
 // Fuzzing only: expressions are read, checked and patched but not run (off: as if each one
 // reported an error). Their code is the interpreter's to check; the link's part is the reading.
 void Debug_SetExpressionsRunForTest(bool run);

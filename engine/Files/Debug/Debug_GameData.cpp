@@ -379,7 +379,7 @@ void DebugData_ReadInstances(CDebugWriter& w, CDebugRequest& r)
     uint32_t n = 0;
     r.Count(n, 4);
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint32_t id = 0;
         if (!r.U32(id)) break;
         w.U32(id);
@@ -399,7 +399,7 @@ void DebugData_ReadObjects(CDebugWriter& w, CDebugRequest& r)
     uint32_t n = 0;
     r.Count(n, 8);
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint64_t address = 0;
         if (!r.U64(address)) break;
         w.U64(address);
@@ -419,7 +419,7 @@ void DebugData_ReadArrays(CDebugWriter& w, CDebugRequest& r)
     uint32_t n = 0;
     r.Count(n, 12);
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint64_t address = 0;
         int32_t start = 0;
         if (!r.U64(address) || !r.S32(start)) break;
@@ -533,7 +533,7 @@ void DebugData_ReadDataStructures(CDebugWriter& w, CDebugRequest& r)
     uint32_t n = 0;
     r.Count(n, 12);
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint32_t kind = 0, index = 0;
         int32_t start = 0;
         if (!r.U32(kind) || !r.U32(index) || !r.S32(start)) break;
@@ -572,7 +572,7 @@ void DebugData_ReadBuffers(CDebugWriter& w, CDebugRequest& r)
     uint32_t n = 0;
     r.Count(n, 8);
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         int32_t id = 0;
         uint32_t page = 0;
         if (!r.S32(id) || !r.U32(page)) break;
@@ -640,6 +640,8 @@ void DebugData_SetElement(CDebugWriter& w, CDebugRequest& r)
         }
     }
     RValue_Free(&v);
+    // The value replaced may have been the last hold on an array or object sent before.
+    if (set) Debug_SentAddresses().Clear();
     w.U32(set ? 1 : 0);
 }
 
@@ -649,7 +651,7 @@ void DebugData_ReadTextures(CDebugWriter& w, CDebugRequest& r)
     r.Count(n, 8);
     GR_D3D_FlushBatch();
     CDebugData_Count count(w);
-    for (uint32_t k = 0; k < n; ++k) {
+    for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint32_t id = 0, isTexture = 0;
         if (!r.U32(id) || !r.U32(isTexture)) break;
         count.Add();
@@ -662,7 +664,9 @@ void DebugData_ReadTextures(CDebugWriter& w, CDebugRequest& r)
                           (isTexture ? GR_D3D_GetTexturePixels(t, 0, 0, t->width, t->height, pixels)
                                      : GR_D3D_ReadTextureRegion(t, 0, 0, GR_Surface_GetWidth(surface),
                                                                 GR_Surface_GetHeight(surface), pixels));
-        if (!read || pixels.pixels.size() != size_t(pixels.width) * size_t(pixels.height)) {
+        // A texture that would take the reply past its limit is answered as one that cannot be read.
+        if (!read || pixels.pixels.size() != size_t(pixels.width) * size_t(pixels.height) ||
+            !w.Fits(20 + pixels.pixels.size() * 4)) {
             w.S32(-1);
             continue;
         }

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Command/Command_Layer.h"
+#include "Files/Debug/Debug_Breakpoints.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Overlay.h"
@@ -174,7 +175,7 @@ void DebugLink_ProcessReadPacket(uint32_t command, zvSocket* link, CDebugRequest
         request.S32(count);
         const size_t countAt = w.Reserve32();
         uint32_t done = 0;
-        for (int32_t i = 0; i < count && !request.Failed(); ++i) {
+        for (int32_t i = 0; i < count && !request.Failed() && !w.Full(); ++i) {
             int32_t number = 0;
             if (!request.S32(number)) break;
             w.U32(uint32_t(number));
@@ -596,8 +597,16 @@ namespace {
 class CDebugLink_Serving
 {
 public:
-    CDebugLink_Serving() { ++DebugLink().serving; }
-    ~CDebugLink_Serving() { --DebugLink().serving; }
+    CDebugLink_Serving()
+    {
+        ++DebugLink().serving;
+        Debug_BeginRequestExpressions(true);
+    }
+    ~CDebugLink_Serving()
+    {
+        Debug_BeginRequestExpressions(false);
+        --DebugLink().serving;
+    }
     CDebugLink_Serving(const CDebugLink_Serving&) = delete;
     CDebugLink_Serving& operator=(const CDebugLink_Serving&) = delete;
 };

@@ -95,6 +95,20 @@ bool CDebugRequest::Count(uint32_t& n, size_t itemBytes)
     return true;
 }
 
+namespace {
+size_t DebugWire_replyLimit = kDebugMaxReply;
+}
+
+void Debug_SetReplyLimitForTest(size_t bytes)
+{
+    DebugWire_replyLimit = bytes ? bytes : kDebugMaxReply;
+}
+
+size_t Debug_ReplyLimit()
+{
+    return DebugWire_replyLimit;
+}
+
 CDebugSentAddresses& Debug_SentAddresses()
 {
     static CDebugSentAddresses sent;

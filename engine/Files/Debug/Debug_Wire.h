@@ -19,6 +19,13 @@ constexpr uint32_t kDebugHeaderWord = 44;
 constexpr size_t kDebugRequestHeader = 16;  // tag, 44, total length, command
 // The longest string a request may carry (the packet splitter caps whole packets).
 constexpr uint32_t kDebugMaxString = 1u << 20;
+// The most a reply grows to: the items a request asks for past it are left out (the counts
+// say how many were sent), so a short request naming big things many times cannot take the
+// game's memory. Room for a 4096 x 4096 texture.
+constexpr size_t kDebugMaxReply = size_t(96) << 20;
+// Tests: a smaller limit (0: back to kDebugMaxReply).
+void Debug_SetReplyLimitForTest(size_t bytes);
+size_t Debug_ReplyLimit();
 
 class CDebugWriter
 {
@@ -41,6 +48,10 @@ public:
     size_t Reserve32();
     void PatchU32(size_t at, uint32_t v);
     std::vector<uint8_t>& Bytes() { return m_out; }
+    // The reply has reached its limit: no further item goes in.
+    bool Full() const { return m_out.size() >= Debug_ReplyLimit(); }
+    // Whether n more bytes keep the reply within its limit.
+    bool Fits(size_t n) const { return n <= Debug_ReplyLimit() && m_out.size() <= Debug_ReplyLimit() - n; }
 
 private:
     std::vector<uint8_t>& m_out;

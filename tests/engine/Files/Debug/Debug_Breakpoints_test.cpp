@@ -1,14 +1,17 @@
 #include "Files/Debug/Debug_Breakpoints.h"
 
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Debug/Debug_Link.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Main/Quillborn.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Console.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,4 +219,46 @@ TEST(DebugBreakpointTable, TheFirstRecordOfAnAddressStandsAndClearingFreesIt)
     EXPECT_EQ(VM_FindBreakpoint(&code[0]), nullptr);
     VM_ClearBreakpointTable();
     EXPECT_EQ(kVMBreakpoints, 256);
+}
+
+// An expression that loops is stopped by its bound of branches; the watches of one request
+// share a larger bound, so a request of many looping watches ends soon all the same.
+TEST_F(DebugExpressionTest, LoopingWatchesStopAndOneRequestSharesItsBound)
+{
+    const std::vector<uint8_t> loop =
+        DebugBreakTest_Expression(DebugBreakTest_Words({0xB6000000u, 0xC0000000u, 0, 0, 0x07500000u}), {});
+    RValue out;
+    RValue_InitUnset(&out);
+    uint32_t before = g_vmBranchCount;
+    EXPECT_FALSE(Debug_EvaluateCondition(loop.data(), uint32_t(loop.size()), &out));
+    const uint32_t one = g_vmBranchCount - before;
+    EXPECT_GE(one, 1u << 19);
+    EXPECT_LE(one, (1u << 20) + 0x2000);
+    // Twenty of them in one watch request: "Unable to evaluate" for each, and no more than the
+    // request's bound run.
+    std::vector<uint8_t> request = DebugBreakTest_Words({0xBE11C0DEu, 44, 0, 10, 20});
+    for (uint32_t id = 0; id < 20; ++id) {
+        const std::vector<uint8_t> word = DebugBreakTest_Words({id});
+        request.insert(request.end(), word.begin(), word.end());
+        request.insert(request.end(), loop.begin(), loop.end());
+    }
+    const uint32_t total = uint32_t(request.size());
+    std::memcpy(request.data() + 8, &total, 4);
+    Debug_StartTestSession(nullptr);
+    before = g_vmBranchCount;
+    ProcessDebugPacket(nullptr, request.data(), request.size());
+    EXPECT_LE(g_vmBranchCount - before, (1u << 22) + 0x4000);
+    const std::vector<uint8_t>& reply = Debug_LastReply();
+    uint32_t count = 0;
+    ASSERT_GE(reply.size(), 16u);
+    std::memcpy(&count, reply.data() + 12, 4);
+    EXPECT_EQ(count, 20u);
+    const std::string unable = "Unable to evaluate";
+    size_t found = 0;
+    for (auto at = reply.begin();
+         (at = std::search(at, reply.end(), unable.begin(), unable.end())) != reply.end(); ++at)
+        ++found;
+    EXPECT_EQ(found, 20u);
+    Debug_EndTestSession();
+    RValue_Free(&out);
 }

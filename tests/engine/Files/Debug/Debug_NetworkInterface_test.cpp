@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
+#include "Files/Debug/Debug_Wire.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
@@ -175,4 +176,72 @@ TEST(DebugLinkServer, ARestartKeepsTheBreakpointsOutUntilTheMainLoopRearmsThem)
     Debug_Shutdown();
     EXPECT_FALSE(Debug_ServerExists());
     g_runnerSettings.debugServerPort = -1;
+}
+
+namespace {
+int32_t DebugLinkTest_Make(const std::vector<std::string>& call)
+{
+    const THarnessResult r = Harness_Call(call);
+    EXPECT_TRUE(r.errors.empty()) << r.line;
+    return int32_t(std::stod(r.line.substr(r.line.find(' ') + 1)));
+}
+}  // namespace
+
+// A short request that names big things many times gets the items that fit under the reply's
+// limit, its counts saying how many, alone or in a batch.
+TEST_F(DebugLinkTest, AReplyStopsGrowingAtItsLimit)
+{
+    const int32_t buffer = DebugLinkTest_Make({"buffer_create", "r:1024", "r:0", "r:1"});
+    Debug_SetReplyLimitForTest(10000);
+    std::vector<uint32_t> pages = {100};
+    std::vector<uint32_t> batch = {100};
+    for (int i = 0; i < 100; ++i) {
+        pages.insert(pages.end(), {uint32_t(buffer), 0});
+        batch.insert(batch.end(), {16, 1, uint32_t(buffer), 0});
+    }
+    // Each page is its id, six words and 1024 bytes: the tenth passes 10,000 bytes.
+    DebugLinkTest_Send(DebugLinkTest_Request(16, pages));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 12), 10u);
+    EXPECT_EQ(Debug_LastReply().size(), 16u + 10 * 1052);
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 4), Debug_LastReply().size());
+    DebugLinkTest_Send(DebugLinkTest_Request(19, batch));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 12), 10u);
+    EXPECT_EQ(Debug_LastReply().size(), 16u + 10 * (8 + 1052));
+    Debug_SetReplyLimitForTest(0);
+    Harness_Call({"buffer_delete", "r:" + std::to_string(buffer)});
+}
+
+// An array whose address went out is read through it only while it lives: replacing the list
+// item that held it lets it go, and the address is then answered like a null one.
+TEST_F(DebugLinkTest, AnArrayLetGoBySettingAnElementIsNoLongerRead)
+{
+    const int32_t list = DebugLinkTest_Make({"ds_list_create"});
+    Harness_Call({"ds_list_add", "r:" + std::to_string(list), "a:r:1,r:2,r:3"});
+    DebugLinkTest_Send(DebugLinkTest_Request(13, {1, 0, uint32_t(list), 0}));
+    // n, {kind, index, start}, {size, count}, then the item: its kind word and address.
+    const std::vector<uint8_t>& listed = Debug_LastReply();
+    ASSERT_EQ(DebugLinkTest_Word(listed, 36) & 0x0FFFFFFFu, 2u);
+    const uint32_t low = DebugLinkTest_Word(listed, 40), high = DebugLinkTest_Word(listed, 44);
+    const std::vector<uint32_t> read = {1, low, high, uint32_t(-1)};
+    DebugLinkTest_Send(DebugLinkTest_Request(12, read));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 24), 1u);  // one row
+    double five = 5;
+    uint32_t bits[2];
+    std::memcpy(bits, &five, 8);
+    DebugLinkTest_Send(DebugLinkTest_Request(17, {0, uint32_t(list), 0, 0, 0, bits[0], bits[1]}));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 12), 1u);
+    DebugLinkTest_Send(DebugLinkTest_Request(12, read));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 24), 0u);
+    Harness_Call({"ds_list_destroy", "r:" + std::to_string(list)});
+}
+
+// Each breakpoint entry is looked up in the game's code: a request takes its first 4,096.
+TEST_F(DebugLinkTest, ABreakpointRequestTakesABoundedNumberOfEntries)
+{
+    CConsoleRecorder console;
+    std::vector<uint32_t> entries = {5000};
+    for (uint32_t i = 0; i < 5000; ++i) entries.insert(entries.end(), {4 * i, 0, 1});
+    DebugLinkTest_Send(DebugLinkTest_Request(9, entries));
+    EXPECT_NE(console.Text().find("Debugger: 5000 breakpoint entries, the first 4096 are taken\n"),
+              std::string::npos);
 }
