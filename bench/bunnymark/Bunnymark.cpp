@@ -1,15 +1,16 @@
 // The bunnymark game: a controller makes N bunnies (N from the command line's "-bunnies N"),
 // each moves with its velocity and gravity and bounces off the room's edges in its Step event
-// and draws its sprite with CSprite::Draw in its Draw event. After 30 warm-up frames the
+// and draws its sprite in its Draw event with the draw_sprite built-in, called by id as the
+// game's compiled functions call built-ins. After 30 warm-up frames the
 // controller times 300 frames and prints their mean and median, then ends the game.
 #include "Files/Base/Console.h"
 #include "Files/Command/Command_Layer.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
+#include "game/common/Game_Code.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -102,7 +103,7 @@ void Bunnymark_BunnyStep(CInstance* self, CInstance*, RValue*, int, RValue**)
     self->m_y = y;
 }
 
-void Bunnymark_BunnyDraw(CInstance* self, CInstance*, RValue*, int, RValue**)
+void Bunnymark_BunnyDraw(CInstance* self, CInstance* other, RValue*, int, RValue**)
 {
-    if (CSprite* sprite = Sprite_Data(self->m_spriteIndex)) sprite->Draw(0, self->m_x, self->m_y);
+    Game_Builtin<"draw_sprite">(self, other, {self->m_spriteIndex, 0, double(self->m_x), double(self->m_y)});
 }

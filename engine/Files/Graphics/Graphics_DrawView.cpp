@@ -27,6 +27,7 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -45,26 +46,50 @@ bool DrawView_Drawable(const CInstance* instance)
 
 bool DrawView_HasEvent(const CInstance* instance, int32_t kind, int32_t subtype)
 {
-    const CObject* object = Object_Find(instance->m_objectIndex);
-    return object && object->GetEvent(kind, subtype) != nullptr;
+    return Object_HasListedEvent(instance->m_objectIndex, kind, subtype);
 }
 
-// The room's instances deepest first; instances of equal depth keep their list order.
-std::vector<CInstance*> DrawView_DrawList(const CRoom* room)
+// The room's instances deepest first, kept from pass to pass while neither the active list nor
+// any depth changed, and made again each frame. A pass holds its own reference: events that
+// change the list meanwhile make the next pass build a new one and leave this one whole.
+using TDrawViewList = std::shared_ptr<const std::vector<CInstance*>>;
+struct TDrawViewListCache
 {
-    std::vector<CInstance*> active, list;
-    if (!room) return list;
-    active.reserve(size_t(room->m_active.count));
-    for (CInstance* at = room->m_active.head; at; at = at->m_next) active.push_back(at);  // ascending depth
-    list.reserve(active.size());
-    size_t end = active.size();
-    while (end > 0) {
-        size_t start = end - 1;
-        while (start > 0 && active[start - 1]->m_depth == active[end - 1]->m_depth) --start;
-        list.insert(list.end(), active.begin() + std::ptrdiff_t(start), active.begin() + std::ptrdiff_t(end));
-        end = start;
+    std::shared_ptr<std::vector<CInstance*>> list;
+    const CRoom* room = nullptr;
+    uint64_t changes = 0, depthWrites = 0;
+};
+TDrawViewListCache DrawView_listCache;
+
+// Instances of equal depth keep their list order.
+void DrawView_BuildDrawList(const CRoom* room, std::vector<CInstance*>& list)
+{
+    list.clear();
+    if (!room) return;
+    list.reserve(size_t(room->m_active.count));
+    // The active list is ascending by depth: walking it from the tail gives the deepest first,
+    // and each run of equal depths is put back into list order.
+    for (CInstance* at = room->m_active.tail; at;) {
+        CInstance* start = at;
+        while (start->m_previous && start->m_previous->m_depth == at->m_depth) start = start->m_previous;
+        CInstance* before = start->m_previous;
+        for (CInstance* i = start; i != at->m_next; i = i->m_next) list.push_back(i);
+        at = before;
     }
-    return list;
+}
+
+TDrawViewList DrawView_DrawList(const CRoom* room)
+{
+    TDrawViewListCache& c = DrawView_listCache;
+    const uint64_t changes = room ? room->m_active.changes : 0;
+    if (c.list && c.room == room && c.changes == changes && c.depthWrites == g_instanceDepthWrites)
+        return c.list;
+    if (!c.list || c.list.use_count() > 1) c.list = std::make_shared<std::vector<CInstance*>>();
+    DrawView_BuildDrawList(room, *c.list);
+    c.room = room;
+    c.changes = changes;
+    c.depthWrites = g_instanceDepthWrites;
+    return c.list;
 }
 
 // The instance element: its Draw event when its object has one, else its sprite.
@@ -190,7 +215,8 @@ float DrawView_LayerDepth(const CLayer& layer)
 // The older drawing: instances, tiles and particle systems merged by depth, deepest first.
 void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
 {
-    const std::vector<CInstance*> instances = DrawView_DrawList(room);
+    const TDrawViewList list = DrawView_DrawList(room);
+    const std::vector<CInstance*>& instances = *list;
     const std::vector<TRoomTile>& tiles = room->m_tiles;
     float particles = ParticleSystem_GetMaxDepth();
     const bool depthAlways = !tiles.empty();
@@ -257,12 +283,14 @@ void DrawView_VisitLayer(CRoom* room, int32_t id, int32_t kind, int32_t subtype,
     layer = Layer_GetFromID(room, id);
     if (layer) {
         GR_Draw_SetDepth(DrawView_LayerDepth(*layer));
-        // Instances drawn by the event may be added or removed: the walk uses a copy.
+        // Instances drawn by the event may be added or removed: the walk uses a copy, made
+        // only when some object has the event.
         std::vector<CInstance*> instances;
-        for (const CLayerElement& e : layer->elements)
-            if (const auto* ie = Layer_As<CLayerInstanceElement>(&e);
-                ie && ie->instance && (!only || ie->instance == only))
-                instances.push_back(ie->instance);
+        if (!Object_EventList(kind, subtype).empty() || g_objectLinksStale)
+            for (const CLayerElement& e : layer->elements)
+                if (const auto* ie = Layer_As<CLayerInstanceElement>(&e);
+                    ie && ie->instance && (!only || ie->instance == only))
+                    instances.push_back(ie->instance);
         for (CInstance* instance : instances) {
             // Deactivated instances are skipped without hiding the rest of the layer.
             if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
@@ -286,8 +314,12 @@ bool DrawView_PerformEvent(const TViewBounds& b, int32_t kind, int32_t subtype, 
     TRoomDrawState* state = Room_DrawState(room);
     if (!room || !state) return false;
     bool cleared = false;
+    // No object of the game has the event: nothing runs and nothing is cleared.
+    const bool anyHasIt = !Object_EventList(kind, subtype).empty() || g_objectLinksStale;
     if (!g_GR_Version2Project) {
-        for (CInstance* instance : DrawView_DrawList(room)) {
+        if (!anyHasIt) return false;
+        const TDrawViewList list = DrawView_DrawList(room);
+        for (CInstance* instance : *list) {
             if (!DrawView_Drawable(instance) || !DrawView_HasEvent(instance, kind, subtype)) continue;
             if (clear && !cleared) {
                 GR_D3D_Clear(Window_GetColour() | 0xFF000000u, 1.0f, 0, 1);

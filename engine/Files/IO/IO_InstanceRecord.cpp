@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/IO/IO_SaveReader.h"
+#include "Files/Object/Instance_Class.h"
 
 #include <algorithm>
 
@@ -193,6 +194,7 @@ void SaveRecord_ApplyInstance(CInstance& i, TSavedInstance& r, bool join)
     i.m_imageBlend = r.imageBlend;
     i.m_maskIndex = r.maskIndex;
     i.m_depth = r.depth;
+    ++g_instanceDepthWrites;
     i.m_x = r.x;
     i.m_y = r.y;
     i.m_xstart = r.xstart;

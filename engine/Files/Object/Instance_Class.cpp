@@ -18,6 +18,7 @@
 #include <cstdint>
 
 bool g_instanceListsChanged = false;
+uint64_t g_instanceDepthWrites = 0;
 bool g_instanceActivationChanged = false;
 
 namespace {
@@ -176,6 +177,7 @@ void CInstance::CopyFrom(const CInstance& source, bool joinObjectLists)
     m_imageBlend = source.m_imageBlend;
     m_maskIndex = source.m_maskIndex;
     m_depth = source.m_depth;
+    ++g_instanceDepthWrites;
     m_x = source.m_x;
     m_y = source.m_y;
     m_xstart = source.m_xstart;

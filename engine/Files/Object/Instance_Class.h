@@ -236,6 +236,9 @@ void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4]);
 // Raised when an instance's activation changes, for the instance manager to learn that its
 // instance lists changed; the instance manager clears them.
 extern bool g_instanceListsChanged;
+// Counts writes of an instance's depth that may reorder the drawing (the depth variable, layer
+// depths, copies), so that an order kept from before can tell it is stale.
+extern uint64_t g_instanceDepthWrites;
 extern bool g_instanceActivationChanged;
 
 // The instance manager's lists, as the instance code uses them.

@@ -94,6 +94,7 @@ void RoomClass_FreeTilesWhenEmpty(std::vector<TRoomTile>& tiles)
 void InstanceList::InsertByDepth(InstanceList& list, CInstance* instance)
 {
     ++list.count;
+    list.changes = ++lastChange;
     if (!list.head) {
         list.head = list.tail = instance;
         instance->m_next = instance->m_previous = nullptr;
@@ -121,6 +122,7 @@ void InstanceList::InsertByDepth(InstanceList& list, CInstance* instance)
 void InstanceList::Append(CInstance* instance)
 {
     ++count;
+    changes = ++lastChange;
     instance->m_next = nullptr;
     instance->m_previous = tail;
     if (tail)
@@ -144,6 +146,7 @@ void InstanceList::Unlink(CInstance* instance)
         tail = instance->m_previous;
     instance->m_next = instance->m_previous = nullptr;
     --count;
+    changes = ++lastChange;
 }
 
 // ---- the room ----

@@ -98,6 +98,10 @@ struct InstanceList
     CInstance* head = nullptr;
     CInstance* tail = nullptr;
     int32_t count = 0;
+    // Stamped from one process-wide count at every insertion and removal: a copy kept from a
+    // list (of whatever room) can tell it is stale.
+    uint64_t changes = 0;
+    static inline uint64_t lastChange = 0;
 
     // After every element of equal or smaller depth (compared with the elements' last-sorted
     // depths); the instance's last-sorted depth becomes its depth.

@@ -249,6 +249,7 @@ void Room_AddPendingCreate(CInstance* instance)
 
 void Room_AddPendingDepth(CInstance* instance)
 {
+    ++g_instanceDepthWrites;
     RoomInstances_State().depth.Add(instance);
 }
 

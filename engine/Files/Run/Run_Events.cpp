@@ -215,6 +215,18 @@ const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype)
     return subtype >= 0 && size_t(subtype) < lists.size() ? lists[size_t(subtype)] : RunEvents_none;
 }
 
+bool Object_HasListedEvent(int32_t objectIndex, int32_t kind, int32_t subtype)
+{
+    if (g_objectLinksStale) {
+        // The maps are about to be linked again: ask the object itself.
+        const CObject* object = Object_Find(objectIndex);
+        return object && object->GetEvent(kind, subtype) != nullptr;
+    }
+    const std::vector<int32_t>& list = Object_EventList(kind, subtype);
+    if (list.size() == 1) return list[0] == objectIndex;
+    return std::binary_search(list.begin(), list.end(), objectIndex);
+}
+
 void Event_Step(int32_t subtype)
 {
     CProfileSection section(kPhaseHandleStep);

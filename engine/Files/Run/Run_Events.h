@@ -114,6 +114,8 @@ void Event_Inherited(CInstance* self, CInstance* other);
 // inherited). Called at game start and whenever a parent changes.
 void Object_BuildEventLists();
 const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype);
+// Whether the object has the event (own or inherited), answered from the lists above.
+bool Object_HasListedEvent(int32_t objectIndex, int32_t kind, int32_t subtype);
 
 // One entry per unordered pair of objects with a collision event between them.
 struct TCollisionPair

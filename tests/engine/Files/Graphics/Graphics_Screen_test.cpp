@@ -23,6 +23,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/Test_LoadedFile.h"
@@ -40,6 +41,7 @@ namespace {
 std::string ScreenTest_log;
 bool ScreenTest_logViewport = false;
 int ScreenTest_leaveTarget = -1;  // a surface the next Draw event sets without resetting
+int ScreenTest_moverMade = 0;
 
 const char* ScreenTest_SubtypeName(int32_t subtype)
 {
@@ -100,6 +102,23 @@ void ScreenTest_Squares(CInstance*, CInstance*, RValue*, int, RValue**)
 }
 const TCompiledFunction kScreenTest_SquaresFn = {"qbs_Object_screen_squares", ScreenTest_Squares};
 
+// The mover's Draw Begin takes it in front through the depth variable (the list is sorted
+// again only after the frame); its Draw event logs and, the first time, makes a drawer.
+void ScreenTest_Mover(CInstance* self, CInstance* other, RValue* result, int argc, RValue** args)
+{
+    if (Event_CurrentContext().eventSubtype == kDrawBegin) {
+        RValue depth;
+        RValue_InitUnset(&depth);
+        RValue_SetReal(&depth, -10);
+        Variable_BuiltIn_Set(Variable_BuiltIn_Find("depth"), self, kArrayNoIndex, &depth);
+        return;
+    }
+    ScreenTest_Log(self, other, result, argc, args);
+    if (!ScreenTest_moverMade++)
+        Room_Current()->CreateInstanceAtDepth(0, 0, 0, 0)->m_instanceFlags |= kInstanceFlagVisible;
+}
+const TCompiledFunction kScreenTest_MoverFn = {"qbs_Object_screen_mover", ScreenTest_Mover};
+
 void ScreenTest_BindFn(CObject* object, int32_t kind, int32_t subtype, const TCompiledFunction* fn)
 {
     auto* code = new CCode(-1, 0);
@@ -117,6 +136,7 @@ struct ScreenTestRoom
         ScreenTest_log.clear();
         ScreenTest_logViewport = false;
         ScreenTest_leaveTarget = -1;
+        ScreenTest_moverMade = 0;
         Sprite_Free();
         g_pendingRoomCode = kRoomNone;
         CObject* drawer = Object_Add("drawer", kObjectNoParent);
@@ -219,6 +239,29 @@ TEST_F(ScreenNull, DrawEventsRunInTheirOrderForEachViewThenTheGuiPass)
     EXPECT_EQ(GR_CurrentView(), 0);
     EXPECT_EQ(GR_Surface_StackDepth(), 0);
     EXPECT_FALSE(GR_IsGUIPass());
+}
+
+TEST_F(ScreenNull, TheDrawOrderFollowsDepthsChangedAndInstancesMadeWhileTheFrameDraws)
+{
+    CObject* mover = Object_Add("mover", kObjectNoParent);
+    ScreenTest_BindFn(mover, EVENT_DRAW, kDrawBegin, &kScreenTest_MoverFn);
+    ScreenTest_BindFn(mover, EVENT_DRAW, kDrawNormal, &kScreenTest_MoverFn);
+    Object_BuildEventLists();
+    Add(mover->m_index, 0);  // 100001
+    Add(0, 0);               // 100002
+    Add(0, 0);               // 100003
+    GR_DrawScreen();
+    // At one depth the list order holds; once the mover is in front it draws last. The drawer
+    // it makes in its Draw event (100004) waits for the next pass.
+    std::string log = Take();
+    EXPECT_NE(log.find("draw@100002:v0 draw@100003:v0 draw@100001:v0 end@100002 end@100003 end@100004 post@"),
+              std::string::npos)
+        << log;
+    Room_ProcessPendingLists();
+    GR_DrawScreen();
+    log = Take();
+    EXPECT_NE(log.find("draw@100002:v0 draw@100003:v0 draw@100004:v0 draw@100001:v0 end@"), std::string::npos)
+        << log;
 }
 
 TEST_F(ScreenNull, ViewsDrawIntoTheirSurfaceOrTheirPortWithTheirBounds)
