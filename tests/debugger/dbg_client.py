@@ -594,6 +594,17 @@ def case_payloads(args):
     check((r.s32(), r.s32(), r.u32(), r.u32(), r.u32()) == (texture, -1, 2, 2, 16), "the texture's head")
     check(r.bytes(16) == bytes([255, 0, 0, 255]) * 4, "the texture's pixels")
     r.done()
+    # One request reads back at most 256 textures: those past them answer -1.
+    r = c.call(TEXTURES, struct.pack("<i", 300) + struct.pack("<II", texture, 1) * 300)
+    check(r.u32() == 300, "texture count")
+    for k in range(300):
+        head = r.s32()
+        if k < 256:
+            check(head == texture, "texture read %d: %d" % (k, head))
+            r.s32(), r.u32(), r.u32(), r.bytes(r.u32())
+        else:
+            check(head == -1, "texture read %d past the bound: %d" % (k, head))
+    r.done()
     # Setting an element: the list's item 3 becomes 42.
     r = c.call(SET, struct.pack("<5Id", 0, lst, 3, 0, 0, 42.0))
     check(r.u32() == 1, "set element")

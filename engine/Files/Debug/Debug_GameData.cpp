@@ -43,6 +43,32 @@ constexpr int32_t kDebugData_BufferPage = 1024;
 constexpr int32_t kDebugData_MaxGridCells = 400;
 constexpr uint32_t kDebugData_Missing = 0xFFFFFFFFu;
 constexpr int kDebugData_MaxNestedCalls = 100;
+// What one request may cost at most (a batch's sub-commands included), so that a short
+// request cannot hold the game: the map entries walked to reach the ones asked for or set,
+// and the textures read back from the device.
+constexpr int64_t kDebugData_MapStepsPerRequest = int64_t(1) << 23;
+constexpr int32_t kDebugData_TexturesPerRequest = 256;
+
+struct TDebugDataBudget
+{
+    int64_t mapSteps = kDebugData_MapStepsPerRequest;
+    int32_t textures = kDebugData_TexturesPerRequest;
+};
+TDebugDataBudget DebugData_budget;
+
+// Whether the walk to the entry after the first n of a map fits what the request has left
+// (it is then counted).
+bool DebugData_TakeMapSteps(int64_t n)
+{
+    if (DebugData_budget.mapSteps < 0) return false;
+    if (n > DebugData_budget.mapSteps) {
+        g_debugConsole->Output("Debugger: the request walks more map entries than it may\n");
+        DebugData_budget.mapSteps = -1;
+        return false;
+    }
+    DebugData_budget.mapSteps -= n;
+    return true;
+}
 
 enum EDebugDataKind : uint32_t {
     kDebugDsList = 0,
@@ -466,8 +492,11 @@ bool DebugData_WriteMap(CDebugWriter& w, int32_t id, int32_t start)
     DS_Lock lock;
     CDS_Map* map = g_dsMaps.Get(id);
     if (!map) return false;
+    // Past the request's bound the map is answered as one that is not there.
+    const int32_t size = map->Size(), from = start < 0 ? 0 : start;
+    if (!DebugData_TakeMapSteps(std::min<int64_t>(int64_t(from) + kDebugData_MaxItems, size))) return false;
     int32_t first = 0, n = 0;
-    DebugData_Header(w, map->Size(), start, first, n);
+    DebugData_Header(w, size, start, first, n);
     int32_t seen = 0, written = 0;
     for (int32_t b = 0; b < map->m_bucketCount && written < n; ++b) {
         for (const CDS_Map::Node* node = map->m_buckets[b].head; node && written < n; node = node->next) {
@@ -621,7 +650,7 @@ void DebugData_SetElement(CDebugWriter& w, CDebugRequest& r)
                 set = VM_SetListElement(id, at, &v);
                 break;
             case kDebugDsMap:
-                set = VM_SetMapEntryValue(id, at, &v);
+                set = DebugData_TakeMapSteps(int64_t(std::max(at, 0)) + 1) && VM_SetMapEntryValue(id, at, &v);
                 break;
             case kDebugDsStack:
                 set = VM_SetStackElement(id, at, &v);
@@ -660,6 +689,8 @@ void DebugData_ReadTextures(CDebugWriter& w, CDebugRequest& r)
             isTexture ? int32_t(id) : (GR_Surface_Exists(surface) ? GR_Surface_GetTexture(surface) : -1);
         GPUTexture* t = texture >= 0 ? GR_Texture_GetGPUTexture(texture) : nullptr;
         TPixelBlock pixels;
+        // Each read waits for the device: a request reads a bounded number of them.
+        if (t && DebugData_budget.textures-- <= 0) t = nullptr;
         const bool read = t && t->width > 0 && t->height > 0 &&
                           (isTexture ? GR_D3D_GetTexturePixels(t, 0, 0, t->width, t->height, pixels)
                                      : GR_D3D_ReadTextureRegion(t, 0, 0, GR_Surface_GetWidth(surface),
@@ -690,6 +721,11 @@ void DebugData_ReadGameState(CDebugWriter& w, CDebugRequest& r)
     Debug_WriteState(w, flags);
 }
 }  // namespace
+
+void Debug_BeginRequestData()
+{
+    DebugData_budget = TDebugDataBudget();
+}
 
 void Debug_ResetGlobalNamesSent()
 {

@@ -57,6 +57,9 @@ int32_t Debug_CallDepth();
 
 // Command 1 (the link's own state) and the read commands' payloads.
 void Debug_ReadUpdate(CDebugWriter& w, CDebugRequest& request);
+// Before each request: what one request may cost starts again (the map entries it walks and the
+// textures it reads back; past them the items are answered as missing).
+void Debug_BeginRequestData();
 // Writes the payload of one read command; an unknown one prints its line and writes nothing.
 void Debug_ReadCommand(uint32_t command, CDebugWriter& w, CDebugRequest& request);
 // Command 11's paused part and the running summary.

@@ -42,6 +42,8 @@ constexpr int kDebugLink_ThreadSleepMs = 16;
 constexpr int kDebugLink_PauseWaitMs = 10;
 constexpr int kDebugLink_SendTimeoutMs = 10000;
 constexpr size_t kDebugLink_TokenBytes = 16;
+// The sub-commands of one batch that are answered (the count says how many were).
+constexpr int32_t kDebugLink_MaxBatch = 4096;
 
 struct TDebugLinkMessage
 {
@@ -175,7 +177,7 @@ void DebugLink_ProcessReadPacket(uint32_t command, zvSocket* link, CDebugRequest
         request.S32(count);
         const size_t countAt = w.Reserve32();
         uint32_t done = 0;
-        for (int32_t i = 0; i < count && !request.Failed() && !w.Full(); ++i) {
+        for (int32_t i = 0; i < count && i < kDebugLink_MaxBatch && !request.Failed() && !w.Full(); ++i) {
             int32_t number = 0;
             if (!request.S32(number)) break;
             w.U32(uint32_t(number));
@@ -601,6 +603,7 @@ public:
     {
         ++DebugLink().serving;
         Debug_BeginRequestExpressions(true);
+        Debug_BeginRequestData();
     }
     ~CDebugLink_Serving()
     {

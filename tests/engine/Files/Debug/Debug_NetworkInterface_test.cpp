@@ -245,3 +245,39 @@ TEST_F(DebugLinkTest, ABreakpointRequestTakesABoundedNumberOfEntries)
     EXPECT_NE(console.Text().find("Debugger: 5000 breakpoint entries, the first 4096 are taken\n"),
               std::string::npos);
 }
+
+// What one request may cost is bounded: a batch answers its first 4,096 sub-commands, and the
+// map entries walked to reach those asked for stop at about eight million, the maps past them
+// answered as missing.
+TEST_F(DebugLinkTest, TheWorkOfOneRequestIsBounded)
+{
+    std::vector<uint32_t> batch = {5000};
+    batch.insert(batch.end(), 5000, 15);
+    DebugLinkTest_Send(DebugLinkTest_Request(19, batch));
+    EXPECT_EQ(DebugLinkTest_Word(Debug_LastReply(), 12), 4096u);
+    EXPECT_EQ(Debug_LastReply().size(), 16u + 4096 * 8);
+
+    const int32_t map = DebugLinkTest_Make({"ds_map_create"});
+    for (int k = 0; k < 2000; ++k)
+        Harness_Call({"ds_map_add", "r:" + std::to_string(map), "r:" + std::to_string(k), "r:1"});
+    CConsoleRecorder console;
+    // Each item walks the 2,000 entries to its last ten: 4,194 of them fit.
+    std::vector<uint32_t> items = {5000};
+    for (int k = 0; k < 5000; ++k) items.insert(items.end(), {1, uint32_t(map), 1990});
+    DebugLinkTest_Send(DebugLinkTest_Request(13, items));
+    const std::vector<uint8_t>& reply = Debug_LastReply();
+    EXPECT_EQ(DebugLinkTest_Word(reply, 12), 5000u);
+    // Found: {kind, id, start, size 2000, 10, ten keys and values of 12 bytes}; missing: the
+    // head and 0xFFFFFFFF.
+    const size_t found = 20 + 10 * 24, missing = 16;
+    EXPECT_EQ(reply.size(), 16 + 4194 * found + (5000 - 4194) * missing);
+    EXPECT_EQ(DebugLinkTest_Word(reply, reply.size() - 4), 0xFFFFFFFFu);
+    const std::string line = "Debugger: the request walks more map entries than it may\n";
+    const size_t once = console.Text().find(line);
+    EXPECT_NE(once, std::string::npos);
+    EXPECT_EQ(console.Text().find(line, once + 1), std::string::npos);
+    // The next request has its own bound.
+    DebugLinkTest_Send(DebugLinkTest_Request(13, {1, 1, uint32_t(map), 1990}));
+    EXPECT_EQ(Debug_LastReply().size(), 16 + found);
+    Harness_Call({"ds_map_destroy", "r:" + std::to_string(map)});
+}
