@@ -107,4 +107,7 @@ TPageEntry* TPAG_FindByOffset(uint32_t fileOffset);
 // The texture ids the TXTR chunk made, by record index (-1 for an empty record).
 int TXTR_GetTextureId(int index);
 int TXTR_Count();
+// The pixels the data file's textures decoded to, which the sprites' images made while the
+// game runs share the total limit with; 0 once they are freed.
+uint64_t TXTR_PixelsHeld();
 void TXTR_Free();

@@ -17,6 +17,7 @@ struct TextureLoadPage
 std::vector<TextureLoadPage> TextureLoad_pages;
 std::vector<int> TextureLoad_textures;
 TTexturePixelLimits TextureLoad_limits;
+uint64_t TextureLoad_pixels = 0;  // what the loaded textures decoded to
 
 // Little-endian reads inside [0, size); every caller checks the range first.
 uint32_t TextureLoad_U32(const uint8_t* p)
@@ -121,6 +122,7 @@ bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
 bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize, std::string& why)
 {
     TextureLoad_textures.clear();
+    TextureLoad_pixels = 0;
     uint32_t count;
     if (!TextureLoad_Count(chunk, size, count, 4)) {
         g_debugConsole->Output("TXTR: count runs past the end of the chunk\n");
@@ -185,6 +187,7 @@ bool TXTR_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fi
         }
         p.entry.tp = int16_t(TextureLoad_textures[size_t(index)]);
     }
+    TextureLoad_pixels = pixels;
     return true;
 }
 
@@ -216,8 +219,13 @@ int TXTR_Count()
 {
     return int(TextureLoad_textures.size());
 }
+uint64_t TXTR_PixelsHeld()
+{
+    return TextureLoad_pixels;
+}
 void TXTR_Free()
 {
     TextureLoad_pages.clear();
     TextureLoad_textures.clear();
+    TextureLoad_pixels = 0;
 }

@@ -163,10 +163,11 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int width, int height, int 
         return false;
     }
     // Images loaded while the game runs share the textures' pixel caps: one image, and all the
-    // sprites' images together (the one this sprite holds now is replaced, so it does not count).
+    // data file's texture pages and the sprites' images together (the one this sprite holds now
+    // is replaced, so it does not count).
     const TTexturePixelLimits caps = TXTR_PixelLimits();
     const uint64_t count = uint64_t(width) * uint64_t(height);
-    const uint64_t held = SpriteBuild_HeldPixels(this);
+    const uint64_t held = TXTR_PixelsHeld() + SpriteBuild_HeldPixels(this);
     if (count > caps.perTexture || count > caps.total - std::min(held, caps.total)) {
         const char* what = m_loadingFrom ? m_loadingFrom : m_name ? m_name : "";
         g_debugConsole->Output(

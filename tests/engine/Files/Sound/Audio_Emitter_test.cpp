@@ -2,6 +2,7 @@
 // the listener.
 #include "engine/Files/Sound/AudioTestFixture.h"
 
+#include "Files/Function/Function_Misc.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "support/Test_Console.h"
 #include "support/Test_Values.h"
@@ -27,6 +28,12 @@ TEST_F(AudioEmitterTest, TheTableGrowsByEightAndAFreedSlotComesBackReset)
     Audio_FreeEmitter(1);
     EXPECT_FALSE(Audio_EmitterExists(1));
     EXPECT_EQ(Audio_EmitterCount(), 3);  // a freed emitter keeps its slot
+    {
+        // The debug output's resource counts ask the table too.
+        CConsoleRecorder console;
+        Misc_DebugEvent("ResourceCountsNow");
+        EXPECT_NE(console.m_text.find("\nAudio Emitters: 3\n"), std::string::npos) << console.m_text;
+    }
     EXPECT_EQ(Audio_CreateEmitter(), 1);
     EXPECT_FLOAT_EQ(e->falloffRef, 100);
     EXPECT_FLOAT_EQ(e->falloffMax, 100000);

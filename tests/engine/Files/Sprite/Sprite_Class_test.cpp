@@ -215,6 +215,24 @@ TEST_F(SpriteBuild, ImagesPastThePixelCapsAreRefused)
     EXPECT_EQ(Sprite_Data(b)->m_width, 30);
 }
 
+// The data file's texture pages count against the same total: with a 16 x 16 page loaded, a
+// total of 300 leaves room for a 4 x 4 image but not for an 8 x 8 one, until the pages go.
+TEST_F(SpriteBuild, TheDataFilesTexturePagesCountAgainstThePixelCap)
+{
+    CLoadedFile file("txtr flags=0 raw=16x16 fill=0xFFFFFFFF\n");
+    ASSERT_TRUE(TXTR_Load(file.Payload("TXTR"), file.Length("TXTR"), file.Image(), file.Bytes().size()));
+    TXTR_SetPixelLimits({400, 300});
+    const int s = Sprite_AddEmpty();
+    const std::vector<uint32_t> small = SpriteClassTest_Ramp(4, 4), large = SpriteClassTest_Ramp(8, 8);
+    EXPECT_TRUE(Sprite_Data(s)->LoadFromPixels(small.data(), 4, 4, 1, false, false, false, 0, 0, true));
+    EXPECT_FALSE(Sprite_Data(s)->LoadFromPixels(large.data(), 8, 8, 1, false, false, false, 0, 0, true));
+    EXPECT_NE(m_console.m_text.find("8 x 8 image brings the sprites to 320 pixels"), std::string::npos)
+        << m_console.m_text;
+    for (int i = 0; i < TXTR_Count(); ++i) GR_Texture_Free(TXTR_GetTextureId(i));
+    TXTR_Free();
+    EXPECT_TRUE(Sprite_Data(s)->LoadFromPixels(large.data(), 8, 8, 1, false, false, false, 0, 0, true));
+}
+
 TEST_F(SpriteBuild, FramesFromBitmapsMergesAndAlpha)
 {
     const uint32_t big[64 * 64] = {};
