@@ -79,3 +79,8 @@ bool Http_Open(std::string& why);
 // Tests only: the connect timeout (10 s) and the stall timeout (30 s without a byte), in
 // milliseconds, for transfers that start afterwards; 0 or less restores the default. Any thread.
 void Http_SetTimeoutsForTest(int64_t connectMs, int64_t stallMs);
+// Tests only: the clock (nanoseconds) the stall check reads, for transfers running now and
+// later; null restores the monotonic clock. While one is set, a transfer looks at it at least
+// every millisecond, so a step of the test clock is seen at once. Any thread.
+using Http_ClockFn = int64_t (*)();
+void Http_SetClockForTest(Http_ClockFn clock);

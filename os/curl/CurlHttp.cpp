@@ -20,6 +20,14 @@ constexpr int kCurlHttpMaxWaitMs = 1000;
 
 std::atomic<int64_t> CurlHttp_connectMs{0};
 std::atomic<int64_t> CurlHttp_stallMs{0};
+std::atomic<Http_ClockFn> CurlHttp_testClock{nullptr};
+
+// The clock of the stall check: the monotonic one, or the test's.
+int64_t CurlHttp_Now()
+{
+    const Http_ClockFn clock = CurlHttp_testClock.load();
+    return clock ? clock() : Clock_MonotonicNanoseconds();
+}
 
 std::once_flag CurlHttp_initOnce;
 CURLcode CurlHttp_initResult = CURLE_OK;
@@ -60,7 +68,7 @@ size_t CurlHttp_Header(char* data, size_t size, size_t count, void* user)
 {
     auto* run = static_cast<TCurlHttpRun*>(user);
     const size_t bytes = size * count;
-    run->lastByteNs = Clock_MonotonicNanoseconds();
+    run->lastByteNs = CurlHttp_Now();
     run->moved->fetch_add(int64_t(bytes));
     size_t length = bytes;
     while (length > 0 && (data[length - 1] == '\r' || data[length - 1] == '\n')) --length;
@@ -86,7 +94,7 @@ size_t CurlHttp_Body(char* data, size_t size, size_t count, void* user)
 {
     auto* run = static_cast<TCurlHttpRun*>(user);
     const size_t bytes = size * count;
-    run->lastByteNs = Clock_MonotonicNanoseconds();
+    run->lastByteNs = CurlHttp_Now();
     run->moved->fetch_add(int64_t(bytes));
     // A short count makes the library end the transfer with a write error.
     return run->sink->OnBody(reinterpret_cast<const uint8_t*>(data), bytes) ? bytes : 0;
@@ -99,7 +107,7 @@ int CurlHttp_Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     if (sent != run->uploaded) {
         run->moved->fetch_add(int64_t(sent - run->uploaded));
         run->uploaded = sent;
-        run->lastByteNs = Clock_MonotonicNanoseconds();
+        run->lastByteNs = CurlHttp_Now();
     }
     return 0;
 }
@@ -186,10 +194,11 @@ CURLcode CurlHttp_Run(TCurlHttpState& state, TCurlHttpRun& run, bool& stopped)
         if (curl_multi_perform(state.multi, &running) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
         if (running == 0) break;
         if (state.aborted.load()) return stopped = true, CURLE_ABORTED_BY_CALLBACK;
-        const int64_t idle = Clock_MonotonicNanoseconds() - run.lastByteNs;
+        const int64_t idle = CurlHttp_Now() - run.lastByteNs;
         if (idle >= stallNs) return CURLE_OPERATION_TIMEDOUT;
         const int64_t leftMs = (stallNs - idle) / 1000000 + 1;
-        curl_multi_poll(state.multi, nullptr, 0, int(std::min<int64_t>(leftMs, kCurlHttpMaxWaitMs)), nullptr);
+        const int64_t most = CurlHttp_testClock.load() ? 1 : kCurlHttpMaxWaitMs;
+        curl_multi_poll(state.multi, nullptr, 0, int(std::min(leftMs, most)), nullptr);
     }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(state.multi, &queued))
@@ -236,7 +245,7 @@ THttpOutcome CHttpTransfer::Perform(const THttpRequest& request, IHttpSink& sink
     run.sink = &sink;
     run.easy = easy;
     run.moved = &state->moved;
-    run.lastByteNs = Clock_MonotonicNanoseconds();
+    run.lastByteNs = CurlHttp_Now();
     curl_slist* headers = CurlHttp_Headers(request);
     CurlHttp_Configure(easy, request, headers, run);
     bool stopped = false;
@@ -271,4 +280,9 @@ void Http_SetTimeoutsForTest(int64_t connectMs, int64_t stallMs)
 {
     CurlHttp_connectMs.store(connectMs);
     CurlHttp_stallMs.store(stallMs);
+}
+
+void Http_SetClockForTest(Http_ClockFn clock)
+{
+    CurlHttp_testClock.store(clock);
 }

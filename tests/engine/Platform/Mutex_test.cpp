@@ -1,7 +1,5 @@
 #include "Platform/Mutex.h"
 
-#include "Platform/Timing.h"
-
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -46,11 +44,13 @@ uint32_t MutexTest_CountProc(Thread* t)
 }
 
 std::atomic<int> g_mutexTestRounds{0};
+// Counts its rounds until asked to quit.
 uint32_t MutexTest_LoopUntilQuit(Thread* t)
 {
     while (!t->QuitRequested()) {
         ++g_mutexTestRounds;
-        Thread_Sleep(1);
+        g_mutexTestRounds.notify_all();
+        std::this_thread::yield();
     }
     return 0;
 }
@@ -81,7 +81,8 @@ TEST(Thread, QuitRequestStopsTheProcedureAndTheThreadCanRunAgain)
         EXPECT_TRUE(t.m_running);
         EXPECT_FALSE(t.Start(MutexTest_LoopUntilQuit, nullptr, "again", 1))
             << "one thread per wrapper at a time";
-        while (g_mutexTestRounds < 3) Thread_Sleep(1);
+        for (int seen = g_mutexTestRounds.load(); seen < 3; seen = g_mutexTestRounds.load())
+            g_mutexTestRounds.wait(seen);
         t.Stop();
         EXPECT_FALSE(t.m_running);
         EXPECT_TRUE(t.QuitRequested());
@@ -90,18 +91,26 @@ TEST(Thread, QuitRequestStopsTheProcedureAndTheThreadCanRunAgain)
 
 TEST(Thread, DestroyingAStartedThreadJoinsIt)
 {
-    std::atomic<bool> finished{false};
+    // The procedure is still running when its wrapper goes: it waits for the go, then works on.
+    struct Run
+    {
+        std::atomic<bool> go{false}, finished{false};
+    } run;
     {
         Thread t;
         ASSERT_TRUE(t.Start(
             [](Thread* self) -> uint32_t {
-                Thread_Sleep(20);
-                static_cast<std::atomic<bool>*>(self->m_userData)->store(true);
+                auto* r = static_cast<Run*>(self->m_userData);
+                r->go.wait(false);
+                for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+                r->finished.store(true);
                 return 0;
             },
-            &finished, "sleeper", 1));
+            &run, "late finisher", 1));
+        run.go = true;
+        run.go.notify_all();
     }
-    EXPECT_TRUE(finished);
+    EXPECT_TRUE(run.finished);
 }
 
 TEST(Mutex, CreateOnceGivesRacingFirstUsersOneLock)

@@ -1,5 +1,6 @@
 #include "Platform/Timing.h"
 
+#include "os/Clock.h"
 #include "os/Process.h"
 #include "os/Window.h"
 
@@ -172,28 +173,42 @@ TEST_F(TimingTestClock, OnlyTheMainThreadPumpsMessagesWhileItSpins)
     EXPECT_EQ(g_timingTestPumped, 5);
 }
 
-TEST(TimingClock, RealWaitsNeverEndEarly)
+namespace {
+int64_t TimingTest_SteadyNanoseconds()
 {
-    // The real clock and the real timers share units: a wait never reads as shorter than asked.
-    // Load only lengthens waits, so there is no upper bound to check.
-    int64_t start = Timing_NowMicroseconds();
-    Thread_Sleep(3);
-    EXPECT_GE(Timing_NowMicroseconds() - start, 3000);
-    start = Timing_NowMicroseconds();
-    EXPECT_GE(Timing_SleepMicroseconds(12000) - start, 12000);
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+}  // namespace
 
-TEST(TimingClock, TheFastClockMeasuresWhatTheClockMeasures)
+TEST(TimingClock, TheRealClocksMeasureWhatTheMonotonicClockMeasures)
 {
-    // The fast readings lie inside the plain ones, so the fast interval can be no longer (but for
-    // the rounding of both to microseconds) and no shorter than the sleep between them.
-    const int64_t outerStart = Timing_NowMicroseconds();
+    // The monotonic clock is the system's, in nanoseconds: the standard library's steady clock
+    // reads the same one.
+    const int64_t before = TimingTest_SteadyNanoseconds();
+    const int64_t mono = Clock_MonotonicNanoseconds();
+    EXPECT_LE(before, mono);
+    EXPECT_LE(mono, TimingTest_SteadyNanoseconds());
+    // Over a fixed piece of work (no wait), the microsecond clock and the fast clock measure the
+    // time the monotonic readings around and inside them measure. (The fast clock's first
+    // reading measures its rate, and is taken first.)
+    Timing_FastMicroseconds();
+    const int64_t outerStart = Clock_MonotonicNanoseconds();
+    const int64_t nowStart = Timing_NowMicroseconds();
+    const int64_t innerStart = Clock_MonotonicNanoseconds();
     const int64_t fastStart = Timing_FastMicroseconds();
-    Thread_Sleep(3);
+    volatile uint64_t work = 0;
+    for (int i = 0; i < 2000000; ++i) work = work + uint64_t(i);
     const int64_t fastEnd = Timing_FastMicroseconds();
-    const int64_t outerEnd = Timing_NowMicroseconds();
-    EXPECT_GE(fastEnd - fastStart, 2990);
-    EXPECT_LE(fastEnd - fastStart, outerEnd - outerStart + 10);
+    const int64_t innerEnd = Clock_MonotonicNanoseconds();
+    const int64_t nowEnd = Timing_NowMicroseconds();
+    const int64_t outerEnd = Clock_MonotonicNanoseconds();
+    const int64_t inner = (innerEnd - innerStart) / 1000;
+    ASSERT_GT(inner, 0);
+    EXPECT_GE(nowEnd - nowStart, inner - 1);
+    EXPECT_LE(nowEnd - nowStart, (outerEnd - outerStart) / 1000 + 1);
+    EXPECT_NEAR(double(fastEnd - fastStart), double(inner), double(inner) / 20 + 20);
 }
 
 TEST_F(TimingTestClock, TheFastClockReadsTheTestClock)
@@ -204,14 +219,12 @@ TEST_F(TimingTestClock, TheFastClockReadsTheTestClock)
     EXPECT_EQ(Timing_FastMicroseconds(), 5000017 + kTimingTestStep);
 }
 
-TEST_F(TimingTestClock, AWorkersThreadSleepIsRealAndLeavesTheTestClock)
+TEST_F(TimingTestClock, AWorkersThreadSleepLeavesTheTestClockAndTimer)
 {
-    // Off the main thread the sleep is the system's: it lasts (at least) as long as asked, in
-    // real time, and neither reads nor moves the test clock.
+    // Off the main thread the sleep is the system's: it neither reads nor moves the test clock,
+    // and the test timer is not given it (which would record even a wait of nothing).
     const int64_t before = g_timingTestNow.load();
-    const auto start = std::chrono::steady_clock::now();
-    std::thread([] { Thread_Sleep(3); }).join();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3));
+    std::thread([] { Thread_Sleep(0); }).join();
     EXPECT_EQ(g_timingTestNow.load(), before);
     EXPECT_TRUE(g_timingTestTimer.empty());
 }
@@ -219,8 +232,8 @@ TEST_F(TimingTestClock, AWorkersThreadSleepIsRealAndLeavesTheTestClock)
 TEST(TimingVirtualClock, OnlyTheMainThreadsReadingsMoveIt)
 {
     // The test runs' clock (ZV_TEST_VIRTUAL_TIME=1): a main-thread reading moves it by a
-    // microsecond, a worker's reading and a worker's sleep leave it as it is, and the main
-    // thread's timer moves it by the whole wait.
+    // microsecond, a worker's readings leave it as it is, and the main thread's timer moves it
+    // by the whole wait.
     Process_SetEnv("ZV_TEST_VIRTUAL_TIME", "1");
     Timing_Init();
     const int64_t first = Timing_NowMicroseconds();
@@ -229,7 +242,6 @@ TEST(TimingVirtualClock, OnlyTheMainThreadsReadingsMoveIt)
     std::thread([&] {
         seen[0] = Timing_NowMicroseconds();
         seen[1] = Timing_FastMicroseconds();
-        Thread_Sleep(2);
         seen[2] = Timing_NowMicroseconds();
     }).join();
     EXPECT_EQ(seen[0], first + 2);

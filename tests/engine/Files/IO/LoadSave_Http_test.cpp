@@ -74,6 +74,7 @@ protected:
     void TearDown() override
     {
         Http_SetTimeoutsForTest(0, 0);
+        Http_SetClockForTest(nullptr);
         LoadSave_HttpShutdown();
         LoadSave_HttpSetLimitsForTest(nullptr);
     }
@@ -137,18 +138,27 @@ TEST_F(HttpRequests, NineAtOnceRunEightAndTheNinthStartsWhenOneEnds)
     EXPECT_EQ(LoadSave_HttpRunningCount(), 0);
 }
 
-// No byte for the (shortened) stall timeout ends a request as failed, with the Part's line.
+// No byte for the stall timeout ends a request as failed, with the Part's line. The stall is
+// measured on a test clock that stands still until the first bytes are in, then jumps.
+std::atomic<int64_t> g_httpTestNowNs{0};
+int64_t HttpTest_Clock()
+{
+    return g_httpTestNowNs.load();
+}
+
 TEST_F(HttpRequests, AStalledReplyFailsAtTheStallTimeout)
 {
-    // Long enough that a loaded machine still answers the request line and the first bytes
-    // before it runs out; the total bound stays far beyond it.
-    Http_SetTimeoutsForTest(20000, 1000);
+    g_httpTestNowNs = 0;
+    Http_SetClockForTest(HttpTest_Clock);
     LoadSave_SetHttpUsed(true);
-    const int64_t start = Clock_MonotonicNanoseconds();
     LoadSaveHttpTest_Get(m_server.Url("/stall"));
+    const bool begun =
+        m_events.PumpUntil([] { return g_asyncRequests && g_asyncRequests->m_bytesDownloaded.load() == 5; });
+    ASSERT_TRUE(begun);
+    EXPECT_TRUE(m_events.Results(kAsyncHttp).empty()) << "no failure while the clock stands";
+    g_httpTestNowNs += int64_t(30000) * 1000000;  // the 30 s without a byte
     ASSERT_TRUE(m_events.PumpResults(kAsyncHttp, 1));
-    const int64_t ms = (Clock_MonotonicNanoseconds() - start) / 1000000;
-    EXPECT_GE(ms, 1000);
+    Http_SetClockForTest(nullptr);
     const auto e = m_events.Results(kAsyncHttp)[0];
     EXPECT_EQ(e.Get("status"), "-1");
     EXPECT_EQ(e.Get("http_status"), "200");  // the response had begun
