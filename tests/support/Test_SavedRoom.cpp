@@ -8,17 +8,10 @@
 #include "Files/Room/Room_Class.h"
 #include "support/Test_Values.h"
 
-CSavedRoomFixture::CSavedRoomFixture()
-    : m_room(std::make_unique<CRoom>()),
-      m_other(std::make_unique<CRoom>()),
-      m_lastInstanceId(Room_LastInstanceId()),
-      m_lastTileId(Room_LastTileId())
+namespace {
+// The room's own settings, backgrounds, view and tiles.
+void SavedRoom_Settings(CRoom& r)
 {
-    Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
-    Room_SetLastTileId(uint32_t(m_lastTileId));
-    Object_Add("a", kObjectNoParent);
-    Object_Add("b", kObjectNoParent);
-    CRoom& r = *m_room;
     r.m_caption = "Level one";
     r.m_width = 320;
     r.m_height = 240;
@@ -40,9 +33,11 @@ CSavedRoomFixture::CSavedRoomFixture()
     view.camera = 3;
     r.AddTileRecord({1, 2, 3, 0, 0, 16, 16, 100, 0, 1, 1, 0xFFFFFF, 1, true});
     r.AddTileRecord({5, 6, 3, 16, 0, 16, 16, -50, 0, -1, 2, 0x00FF00, 0.5f, false});
+}
 
-    // A layer with an element of each saved kind (and one that is not saved), and the layer
-    // the instances at depth 5 are on.
+// A layer with an element of each saved kind (and one that is not saved).
+void SavedRoom_Scenery(CRoom& r)
+{
     const int32_t scenery = Layer_Create(&r, 200, "Scenery")->id;
     {
         CLayer& l = *Layer_GetFromID(&r, scenery);
@@ -97,6 +92,12 @@ CSavedRoomFixture::CSavedRoomFixture()
         tile.spare = 200;
         tile.colour = 0xFFFFFF;
     }
+}
+
+// The layer the instances at depth 5 are on, and four instances: one with values, paths and
+// alarms, one of the other object, and one deactivated.
+void SavedRoom_Instances(CRoom& r)
+{
     Layer_Create(&r, 5, "Instances")->dynamic = true;
     const int32_t onLayer = Layer_GetFromName(&r, "Instances")->id;
 
@@ -116,6 +117,22 @@ CSavedRoomFixture::CSavedRoomFixture()
     r.m_active.Unlink(asleep);
     asleep->m_instanceFlags |= kInstanceFlagDeactivated;
     r.m_inactive.Append(asleep);
+}
+}  // namespace
+
+CSavedRoomFixture::CSavedRoomFixture()
+    : m_room(std::make_unique<CRoom>()),
+      m_other(std::make_unique<CRoom>()),
+      m_lastInstanceId(Room_LastInstanceId()),
+      m_lastTileId(Room_LastTileId())
+{
+    Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
+    Room_SetLastTileId(uint32_t(m_lastTileId));
+    Object_Add("a", kObjectNoParent);
+    Object_Add("b", kObjectNoParent);
+    SavedRoom_Settings(*m_room);
+    SavedRoom_Scenery(*m_room);
+    SavedRoom_Instances(*m_room);
 }
 
 CSavedRoomFixture::~CSavedRoomFixture()

@@ -576,6 +576,64 @@ bool DataFileAssets_Wave(TAssetManifest& a, const std::vector<std::string>& t, c
     a.waves.push_back(std::move(bytes));
     return true;
 }
+// A sprite record, with its vector data or skeleton files when it names them.
+bool DataFileAssets_SpriteLine(TAssetManifest& a, const std::vector<std::string>& t,
+                               const std::string& baseDir)
+{
+    TSpriteDesc s;
+    s.name = t[1];
+    s.empty = t[1] == "-";
+    std::string skeleton, pages;
+    const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) {
+        if (k == "vector")
+            return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
+        if (k == "skeleton") return !(skeleton = v).empty();
+        if (k == "skelpages") return !(pages = v).empty();
+        return DataFileAssets_SpriteKey(s, k, v);
+    });
+    std::string why;
+    const bool skeletonRead =
+        skeleton.empty() ||
+        DataFile_ReadSkeletonFiles(skeleton[0] == '/' ? skeleton : baseDir + "/" + skeleton, pages,
+                                   s.skeleton, why);
+    a.sprites.push_back(s);
+    return ok && skeletonRead;
+}
+
+// A path record (its points follow on "point" lines).
+bool DataFileAssets_PathLine(TAssetManifest& a, const std::vector<std::string>& t)
+{
+    TPathDesc p;
+    p.name = t[1];
+    p.empty = t[1] == "-";
+    const bool ok = DataFileAssets_Keys(t, 2, [&](const std::string& k, const std::string& v) {
+        int32_t n = 0;
+        if (!DataFileAssets_Int(v, n)) return false;
+        if (k == "kind")
+            p.kind = n;
+        else if (k == "closed")
+            p.closed = n != 0;
+        else if (k == "precision")
+            p.precision = n;
+        else
+            return false;
+        return true;
+    });
+    a.paths.push_back(p);
+    return ok;
+}
+
+bool DataFileAssets_SoundLine(TAssetManifest& a, const std::vector<std::string>& t)
+{
+    TSoundDesc s;
+    s.name = t[1];
+    s.fileName = t[1] + s.extension;
+    s.empty = t[1] == "-";
+    const bool ok = DataFileAssets_Keys(
+        t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_SoundKey(s, k, v); });
+    a.sounds.push_back(s);
+    return ok;
+}
 }  // namespace
 
 bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, const std::string& baseDir,
@@ -585,24 +643,7 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
     handled = true;
     if (d == "sprite" && t.size() >= 2) {
         tag = DataFile_Tag("SPRT");
-        TSpriteDesc s;
-        s.name = t[1];
-        s.empty = t[1] == "-";
-        std::string skeleton, pages;
-        const bool ok = DataFileAssets_Keys(t, 2, [&](const auto& k, const auto& v) {
-            if (k == "vector")
-                return DataFileAssets_VectorFile(!v.empty() && v[0] == '/' ? v : baseDir + "/" + v, s);
-            if (k == "skeleton") return !(skeleton = v).empty();
-            if (k == "skelpages") return !(pages = v).empty();
-            return DataFileAssets_SpriteKey(s, k, v);
-        });
-        std::string why;
-        const bool skeletonRead =
-            skeleton.empty() ||
-            DataFile_ReadSkeletonFiles(skeleton[0] == '/' ? skeleton : baseDir + "/" + skeleton, pages,
-                                       s.skeleton, why);
-        a.sprites.push_back(s);
-        return ok && skeletonRead;
+        return DataFileAssets_SpriteLine(a, t, baseDir);
     }
     if (d == "bgnd" && t.size() >= 2) {
         tag = DataFile_Tag("BGND");
@@ -616,24 +657,7 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
     }
     if (d == "path" && t.size() >= 2) {
         tag = DataFile_Tag("PATH");
-        TPathDesc p;
-        p.name = t[1];
-        p.empty = t[1] == "-";
-        const bool ok = DataFileAssets_Keys(t, 2, [&](const std::string& k, const std::string& v) {
-            int32_t n = 0;
-            if (!DataFileAssets_Int(v, n)) return false;
-            if (k == "kind")
-                p.kind = n;
-            else if (k == "closed")
-                p.closed = n != 0;
-            else if (k == "precision")
-                p.precision = n;
-            else
-                return false;
-            return true;
-        });
-        a.paths.push_back(p);
-        return ok;
+        return DataFileAssets_PathLine(a, t);
     }
     if (d == "point" && t.size() == 4 && !a.paths.empty()) {
         tag = DataFile_Tag("PATH");
@@ -677,14 +701,7 @@ bool DataFile_AssetLine(TAssetManifest& a, const std::vector<std::string>& t, co
     }
     if (d == "sound" && t.size() >= 2) {
         tag = DataFile_Tag("SOND");
-        TSoundDesc s;
-        s.name = t[1];
-        s.fileName = t[1] + s.extension;
-        s.empty = t[1] == "-";
-        const bool ok = DataFileAssets_Keys(
-            t, 2, [&](const auto& k, const auto& v) { return DataFileAssets_SoundKey(s, k, v); });
-        a.sounds.push_back(s);
-        return ok;
+        return DataFileAssets_SoundLine(a, t);
     }
     if (d == "audiogroup" && t.size() == 2) {
         tag = DataFile_Tag("AGRP");

@@ -314,10 +314,12 @@ bool Manifest_EmbeddedImage(TManifestState& s, const std::vector<std::string>& t
     return true;
 }
 
-bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+// The game's header, options, languages and global lists.
+bool Manifest_GameLine(TManifestState& s, const std::vector<std::string>& t, bool& handled)
 {
     const std::string& d = t[0];
     uint32_t tag = 0;
+    handled = true;
     if (d == "gen8") {
         const bool ok = Manifest_KeyValues(t, 1, [&](auto& k, auto& v) { return Manifest_Gen8Key(s, k, v); });
         s.Use(s.gen8Tag);
@@ -347,6 +349,16 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.Use(tag);
         return t.size() == 1 || Manifest_List(t[1], s.lists[tag], &s.compiled, &s.program);
     }
+    handled = false;
+    return false;
+}
+
+// The program: its bytecode or compiled manifest, its scripts and function references.
+bool Manifest_CodeLine(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir,
+                       bool& handled)
+{
+    const std::string& d = t[0];
+    handled = true;
     if (d == "bytecode" && t.size() == 2 && !s.hasCompiled && !s.hasBytecode) {
         if (!DataFile_AssembleFile(t[1][0] == '/' ? t[1] : baseDir + "/" + t[1], s.gen8.bv, s.program,
                                    s.error))
@@ -361,35 +373,6 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.funcRefs.insert(s.funcRefs.begin(), s.compiled.builtins.begin(), s.compiled.builtins.end());
         s.hasCompiled = true;
         return true;
-    }
-    if (d == "object" || d == "event") return Manifest_ObjectLine(s, t);
-    if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile" || d == "layer" ||
-        d == "layertile" || d == "layersprite")
-        return Manifest_RoomLine(s, t);
-    bool asset = false;
-    const bool packedRead = DataFile_PackedAssetLine(s.assets, s.packed, t, baseDir, asset, s.error);
-    if (asset) {
-        s.Use(DataFile_Tag(d == "sprite" ? "SPRT" : d == "bgnd" ? "BGND" : "FONT"));
-        return packedRead;
-    }
-    if (d == "texturepages") {
-        return Manifest_KeyValues(t, 1, [&](const std::string& k, const std::string& v) {
-            int32_t n = 0;
-            if (!Manifest_Signed(v, n) || n < 0 || n > 16384) return false;
-            if (k == "size" && n > 0) return s.packed.pageSize = n, true;
-            if (k == "padding") return s.packed.padding = n, true;
-            return false;
-        });
-    }
-    if (d == "shader" && t.size() >= 2) return Manifest_Shader(s, t, baseDir);
-    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2)
-        return Manifest_Extension(s, t);
-    if (d == "include" && t.size() == 2)
-        return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
-    const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
-    if (asset) {
-        s.Use(tag);
-        return assetRead;
     }
     if (d == "script" && (t.size() == 2 || t.size() == 3)) {
         // Code names are resolved when the file is written: the compiled manifest may come later.
@@ -412,6 +395,25 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.funcRefs.push_back(t[1]);
         return true;
     }
+    handled = false;
+    return false;
+}
+
+// Texture pages, textures, embedded images and the packing of the pages.
+bool Manifest_TextureLine(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir,
+                          bool& handled)
+{
+    const std::string& d = t[0];
+    handled = true;
+    if (d == "texturepages") {
+        return Manifest_KeyValues(t, 1, [&](const std::string& k, const std::string& v) {
+            int32_t n = 0;
+            if (!Manifest_Signed(v, n) || n < 0 || n > 16384) return false;
+            if (k == "size" && n > 0) return s.packed.pageSize = n, true;
+            if (k == "padding") return s.packed.padding = n, true;
+            return false;
+        });
+    }
     if (d == "tpag" && t.size() == 12) {
         s.Use(DataFile_Tag("TPAG"));
         int16_t v[11];
@@ -431,6 +433,16 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.Use(DataFile_Tag("EMBI"));
         return Manifest_EmbeddedImage(s, t, baseDir);
     }
+    handled = false;
+    return false;
+}
+
+// Chunks written as given, and the damage that makes broken fixtures.
+bool Manifest_BytesLine(TManifestState& s, const std::vector<std::string>& t, bool& handled)
+{
+    const std::string& d = t[0];
+    uint32_t tag = 0;
+    handled = true;
     if (d == "chunk" && t.size() == 2 && DataFile_TagFromText(t[1], tag)) {
         s.Use(tag);
         return true;
@@ -458,7 +470,41 @@ bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const s
         s.truncateTo = int64_t(n);
         return true;
     }
+    handled = false;
     return false;
+}
+
+bool Manifest_Line(TManifestState& s, const std::vector<std::string>& t, const std::string& baseDir)
+{
+    const std::string& d = t[0];
+    uint32_t tag = 0;
+    bool handled = false;
+    bool read = Manifest_GameLine(s, t, handled);
+    if (!handled) read = Manifest_CodeLine(s, t, baseDir, handled);
+    if (handled) return read;
+    if (d == "object" || d == "event") return Manifest_ObjectLine(s, t);
+    if (d == "room" || d == "instance" || d == "view" || d == "background" || d == "tile" || d == "layer" ||
+        d == "layertile" || d == "layersprite")
+        return Manifest_RoomLine(s, t);
+    bool asset = false;
+    const bool packedRead = DataFile_PackedAssetLine(s.assets, s.packed, t, baseDir, asset, s.error);
+    if (asset) {
+        s.Use(DataFile_Tag(d == "sprite" ? "SPRT" : d == "bgnd" ? "BGND" : "FONT"));
+        return packedRead;
+    }
+    if (d == "shader" && t.size() >= 2) return Manifest_Shader(s, t, baseDir);
+    if ((d == "extension" || d == "extfile" || d == "extfunction") && t.size() >= 2)
+        return Manifest_Extension(s, t);
+    if (d == "include" && t.size() == 2)
+        return Manifest_Include(s, t[1][0] == '/' ? t[1] : baseDir + "/" + t[1]);
+    const bool assetRead = DataFile_AssetLine(s.assets, t, baseDir, tag, asset);
+    if (asset) {
+        s.Use(tag);
+        return assetRead;
+    }
+    read = Manifest_TextureLine(s, t, baseDir, handled);
+    if (!handled) read = Manifest_BytesLine(s, t, handled);
+    return handled && read;
 }
 
 bool Manifest_Signed(const std::string& text, int32_t& out)
@@ -647,6 +693,85 @@ bool Manifest_LayerKey(TRoomLayerDesc& l, const std::string& k, const std::strin
     return false;
 }
 
+// An instance of the last room: position, object (an index or a name), id, creation code
+// and its keys.
+bool Manifest_InstanceLine(TManifestState& s, TRoomDesc& room, const std::vector<std::string>& t)
+{
+    TRoomInstanceDesc i;
+    if (Manifest_IsName(t[3]))
+        s.nameRefs.push_back(
+            {TManifestState::TNameRef::InstanceObject, s.rooms.size() - 1, room.instances.size(), t[3]});
+    else if (!Manifest_Signed(t[3], i.object))
+        return false;
+    if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[4], i.id))
+        return false;
+    size_t from = 5;
+    std::string code, preCode;
+    if (t.size() > 5 && t[5].find('=') == std::string::npos) code = t[from++];
+    const bool ok = Manifest_KeyValues(t, from, [&](const std::string& k, const std::string& v) {
+        if (k == "precode") return preCode = v, true;
+        if (k == "xscale") return Manifest_Float(v, i.xscale);
+        if (k == "yscale") return Manifest_Float(v, i.yscale);
+        if (k == "speed") return Manifest_Float(v, i.imageSpeed);
+        if (k == "angle") return Manifest_Float(v, i.angle);
+        if (k == "index") return Manifest_Signed(v, i.imageIndex);
+        int32_t colour = 0;
+        if (k == "colour" && Manifest_Signed(v, colour)) return i.colour = uint32_t(colour), true;
+        uint64_t big = 0;
+        if (k == "colour" && Manifest_Number(v, big) && big <= 0xFFFFFFFFu)
+            return i.colour = uint32_t(big), true;
+        return false;
+    });
+    room.instances.push_back(i);
+    s.instanceCodes.back().push_back(code);
+    s.instancePreCodes.back().push_back(preCode);
+    return ok;
+}
+
+// A sprite element on the last layer of the last room.
+bool Manifest_LayerSpriteLine(TRoomDesc& room, const std::vector<std::string>& t)
+{
+    if (room.layers.empty()) return false;
+    TRoomLayerSpriteDesc sp;
+    sp.name = t[1] == "-" ? std::string() : t[1];
+    if (!Manifest_Signed(t[2], sp.sprite) || !Manifest_Signed(t[3], sp.x) || !Manifest_Signed(t[4], sp.y))
+        return false;
+    const bool ok = Manifest_KeyValues(t, 5, [&](const std::string& k, const std::string& v) {
+        if (k == "xscale") return Manifest_Float(v, sp.xscale);
+        if (k == "yscale") return Manifest_Float(v, sp.yscale);
+        if (k == "speed") return Manifest_Float(v, sp.speed);
+        if (k == "index") return Manifest_Float(v, sp.imageIndex);
+        if (k == "angle") return Manifest_Float(v, sp.angle);
+        if (k == "speedtype") return Manifest_Signed(v, sp.speedType);
+        if (k == "colour") return Manifest_Colour(v, sp.colour);
+        return false;
+    });
+    room.layers.back().sprites.push_back(sp);
+    return ok;
+}
+
+// A tile of the last room, or of its last layer ("layertile").
+bool Manifest_TileLine(TRoomDesc& room, const std::vector<std::string>& t)
+{
+    const std::string& d = t[0];
+    if (d == "layertile" && room.layers.empty()) return false;
+    TRoomTileDesc tile;
+    int32_t* const fields[] = {&tile.x,     &tile.y,      &tile.background, &tile.left, &tile.top,
+                               &tile.width, &tile.height, &tile.depth,      &tile.id};
+    for (size_t f = 0; f < std::size(fields); ++f)
+        if (!Manifest_Signed(t[f + 1], *fields[f])) return false;
+    const bool ok = Manifest_KeyValues(t, 10, [&](const std::string& k, const std::string& v) {
+        if (k == "xscale") return Manifest_Float(v, tile.xscale);
+        if (k == "yscale") return Manifest_Float(v, tile.yscale);
+        uint64_t colour = 0;
+        if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu)
+            return tile.colour = uint32_t(colour), true;
+        return false;
+    });
+    (d == "tile" ? room.tiles : room.layers.back().tiles).push_back(tile);
+    return ok;
+}
+
 bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
 {
     const std::string& d = t[0];
@@ -681,37 +806,7 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
         return Manifest_KeyValues(
             t, 2, [&](auto& k, auto& v) { return Manifest_BackgroundKey(room.backgrounds[n], k, v); });
     }
-    if (d == "instance" && t.size() >= 5) {
-        TRoomInstanceDesc i;
-        if (Manifest_IsName(t[3]))
-            s.nameRefs.push_back(
-                {TManifestState::TNameRef::InstanceObject, s.rooms.size() - 1, room.instances.size(), t[3]});
-        else if (!Manifest_Signed(t[3], i.object))
-            return false;
-        if (!Manifest_Signed(t[1], i.x) || !Manifest_Signed(t[2], i.y) || !Manifest_Signed(t[4], i.id))
-            return false;
-        size_t from = 5;
-        std::string code, preCode;
-        if (t.size() > 5 && t[5].find('=') == std::string::npos) code = t[from++];
-        const bool ok = Manifest_KeyValues(t, from, [&](const std::string& k, const std::string& v) {
-            if (k == "precode") return preCode = v, true;
-            if (k == "xscale") return Manifest_Float(v, i.xscale);
-            if (k == "yscale") return Manifest_Float(v, i.yscale);
-            if (k == "speed") return Manifest_Float(v, i.imageSpeed);
-            if (k == "angle") return Manifest_Float(v, i.angle);
-            if (k == "index") return Manifest_Signed(v, i.imageIndex);
-            int32_t colour = 0;
-            if (k == "colour" && Manifest_Signed(v, colour)) return i.colour = uint32_t(colour), true;
-            uint64_t big = 0;
-            if (k == "colour" && Manifest_Number(v, big) && big <= 0xFFFFFFFFu)
-                return i.colour = uint32_t(big), true;
-            return false;
-        });
-        room.instances.push_back(i);
-        s.instanceCodes.back().push_back(code);
-        s.instancePreCodes.back().push_back(preCode);
-        return ok;
-    }
+    if (d == "instance" && t.size() >= 5) return Manifest_InstanceLine(s, room, t);
     if (d == "layer" && t.size() >= 2) {
         TRoomLayerDesc l;
         l.name = t[1] == "-" ? std::string() : t[1];
@@ -720,43 +815,8 @@ bool Manifest_RoomLine(TManifestState& s, const std::vector<std::string>& t)
         room.layers.push_back(l);
         return ok;
     }
-    if (d == "layersprite" && t.size() >= 5) {
-        if (room.layers.empty()) return false;
-        TRoomLayerSpriteDesc sp;
-        sp.name = t[1] == "-" ? std::string() : t[1];
-        if (!Manifest_Signed(t[2], sp.sprite) || !Manifest_Signed(t[3], sp.x) || !Manifest_Signed(t[4], sp.y))
-            return false;
-        const bool ok = Manifest_KeyValues(t, 5, [&](const std::string& k, const std::string& v) {
-            if (k == "xscale") return Manifest_Float(v, sp.xscale);
-            if (k == "yscale") return Manifest_Float(v, sp.yscale);
-            if (k == "speed") return Manifest_Float(v, sp.speed);
-            if (k == "index") return Manifest_Float(v, sp.imageIndex);
-            if (k == "angle") return Manifest_Float(v, sp.angle);
-            if (k == "speedtype") return Manifest_Signed(v, sp.speedType);
-            if (k == "colour") return Manifest_Colour(v, sp.colour);
-            return false;
-        });
-        room.layers.back().sprites.push_back(sp);
-        return ok;
-    }
-    if ((d == "tile" || d == "layertile") && t.size() >= 10) {
-        if (d == "layertile" && room.layers.empty()) return false;
-        TRoomTileDesc tile;
-        int32_t* const fields[] = {&tile.x,     &tile.y,      &tile.background, &tile.left, &tile.top,
-                                   &tile.width, &tile.height, &tile.depth,      &tile.id};
-        for (size_t f = 0; f < std::size(fields); ++f)
-            if (!Manifest_Signed(t[f + 1], *fields[f])) return false;
-        const bool ok = Manifest_KeyValues(t, 10, [&](const std::string& k, const std::string& v) {
-            if (k == "xscale") return Manifest_Float(v, tile.xscale);
-            if (k == "yscale") return Manifest_Float(v, tile.yscale);
-            uint64_t colour = 0;
-            if (k == "colour" && Manifest_Number(v, colour) && colour <= 0xFFFFFFFFu)
-                return tile.colour = uint32_t(colour), true;
-            return false;
-        });
-        (d == "tile" ? room.tiles : room.layers.back().tiles).push_back(tile);
-        return ok;
-    }
+    if (d == "layersprite" && t.size() >= 5) return Manifest_LayerSpriteLine(room, t);
+    if ((d == "tile" || d == "layertile") && t.size() >= 10) return Manifest_TileLine(room, t);
     return false;
 }
 

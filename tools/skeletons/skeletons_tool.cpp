@@ -48,9 +48,8 @@ void Skeletons_Text(TFiles& files, const std::string& name, const std::string& t
     files[name].assign(text.begin(), text.end());
 }
 
-// "stick": a figure of four bones with every kind of attachment, two skins, three animations
-// (one with an event) and a clipping polygon that the default skin has but no slot shows.
-bool Skeletons_Stick(TFiles& files)
+// The stick figure's one page: the body, arm, flag, two hats and the plate.
+bool Skeletons_StickPage(TFiles& files)
 {
     TImage page;
     page.width = page.height = 64;
@@ -67,8 +66,14 @@ bool Skeletons_Stick(TFiles& files)
         for (int i = 0; i < 32; ++i)
             page.pixels[size_t(32 + j) * 64 + size_t(i)] =
                 Skeletons_Rgba(uint8_t(90 + i * 4), uint8_t(90 + j * 4), 110);
-    if (!Skeletons_Png(page, files, "stick.png")) return false;
+    return Skeletons_Png(page, files, "stick.png");
+}
 
+// "stick": a figure of four bones with every kind of attachment, two skins, three animations
+// (one with an event) and a clipping polygon that the default skin has but no slot shows.
+bool Skeletons_Stick(TFiles& files)
+{
+    if (!Skeletons_StickPage(files)) return false;
     Skeletons_Text(files, "stick.atlas",
                    "atlas 1\n"
                    "# the figure's images, all on one page\n"

@@ -133,6 +133,84 @@ bool SkelDraw_MeshUsable(const CSkelMeshAttachment& m)
 {
     return m.m_vertexCount > 0 && m.m_uvs.size() >= size_t(m.m_vertexCount) * 2 && !m.m_triangles.empty();
 }
+
+constexpr int kSkelDraw_BlendStates[4] = {kSkelDraw_SrcBlend, kSkelDraw_DestBlend, kSkelDraw_SrcBlendAlpha,
+                                          kSkelDraw_DestBlendAlpha};
+
+// The blend factors of a slot's blend mode, for colour and alpha alike.
+void SkelDraw_SetSlotBlend(int blendMode, bool premultiplied)
+{
+    const uint32_t* f = kSkelDraw_Blends[std::clamp(blendMode, 0, 3)][premultiplied ? 1 : 0];
+    g_GPUState.SetRenderState(kSkelDraw_SrcBlend, f[0]);
+    g_GPUState.SetRenderState(kSkelDraw_SrcBlendAlpha, f[0]);
+    g_GPUState.SetRenderState(kSkelDraw_DestBlend, f[1]);
+    g_GPUState.SetRenderState(kSkelDraw_DestBlendAlpha, f[1]);
+}
+
+// The current shader's tint-black uniform, looked up again only when the shader changes.
+void SkelDraw_FindTintUniform(TSkelDrawState& st)
+{
+    const CShader* shader = Shader_GetCurrent();
+    if (shader == st.shader) return;
+    st.shader = shader;
+    st.uniform = -1;
+    if (shader && shader->m_object >= 0)
+        st.uniform = ShaderObject_GetUniform(ShaderObject_Get(shader->m_object), "qb_SpineTintBlackColour");
+    st.uniformStale = true;
+}
+
+// What a region or mesh attachment draws: its colour, its world vertices (left in st.world),
+// texture coordinates, indices and texture. A mesh that cannot be drawn gives no indices.
+struct TSkelDrawPiece
+{
+    TSkelColour colour{1, 1, 1, 1};
+    const float* uvs = nullptr;
+    const uint16_t* triangles = nullptr;
+    size_t indexCount = 0;
+    int32_t texture = -1;
+};
+TSkelDrawPiece SkelDraw_Piece(CSkeleton& skeleton, CSkelSlot& slot, const CSkelAttachment& attachment,
+                              TSkelDrawState& st)
+{
+    TSkelDrawPiece piece;
+    if (attachment.m_kind == ESkelAttachment::Region) {
+        const auto& region = static_cast<const CSkelRegionAttachment&>(attachment);
+        piece.colour = region.m_colour;
+        region.ComputeWorldVertices(*slot.m_bone, st.world.data());
+        piece.uvs = region.m_uvs;
+        piece.triangles = kSkelDraw_QuadTriangles;
+        piece.indexCount = 6;
+        piece.texture = region.m_texture;
+    } else if (attachment.m_kind == ESkelAttachment::Mesh) {
+        const auto& mesh = static_cast<const CSkelMeshAttachment&>(attachment);
+        piece.colour = mesh.m_colour;
+        if (SkelDraw_MeshUsable(mesh)) {
+            const size_t need = size_t(mesh.m_vertexCount) * 2;
+            if (st.world.size() < need) st.world.resize(need);
+            mesh.ComputeWorldVertices(skeleton, slot, st.world.data());
+            piece.uvs = mesh.m_uvs.data();
+            piece.triangles = mesh.m_triangles.data();
+            piece.indexCount = mesh.m_triangles.size();
+        }
+        piece.texture = mesh.m_texture;
+    }
+    return piece;
+}
+
+// The slot's dark colour to the tint-black uniform, when the shader has one; the batch drawn
+// so far is flushed first whenever the value changes.
+void SkelDraw_Tint(TSkelDrawState& st, const CSkelSlot& slot, float cr, float cg, float cb, float alpha)
+{
+    if (st.uniform < 0) return;
+    const float dark[4] = {slot.m_hasDark ? slot.m_dark.r * cr : 0.0f,
+                           slot.m_hasDark ? slot.m_dark.g * cg : 0.0f,
+                           slot.m_hasDark ? slot.m_dark.b * cb : 0.0f, alpha};
+    if (!st.uniformStale && std::memcmp(dark, st.tint, sizeof dark) == 0) return;
+    GR_D3D_FlushBatch();
+    Shader_WriteFloats(st.uniform, dark, 4);
+    std::memcpy(st.tint, dark, sizeof dark);
+    st.uniformStale = false;
+}
 }  // namespace
 
 void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle,
@@ -220,22 +298,11 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
     TSkelDrawState& st = SkelDraw_state;
     const bool blendModes = Graphics_SkeletonBlendModes();
     uint32_t saved[4] = {};
-    const int states[4] = {kSkelDraw_SrcBlend, kSkelDraw_DestBlend, kSkelDraw_SrcBlendAlpha,
-                           kSkelDraw_DestBlendAlpha};
     if (blendModes)
-        for (int i = 0; i < 4; ++i) saved[i] = g_GPUState.GetRenderState(states[i]);
-
+        for (int i = 0; i < 4; ++i) saved[i] = g_GPUState.GetRenderState(kSkelDraw_BlendStates[i]);
     const float cr = float(colour & 0xFF) / 255.0f, cg = float((colour >> 8) & 0xFF) / 255.0f;
     const float cb = float((colour >> 16) & 0xFF) / 255.0f;
-    const CShader* shader = Shader_GetCurrent();
-    if (shader != st.shader) {
-        st.shader = shader;
-        st.uniform = -1;
-        if (shader && shader->m_object >= 0)
-            st.uniform =
-                ShaderObject_GetUniform(ShaderObject_Get(shader->m_object), "qb_SpineTintBlackColour");
-        st.uniformStale = true;
-    }
+    SkelDraw_FindTintUniform(st);
 
     for (CSkelSlot* slot : skeleton.m_drawOrder) {
         const CSkelAttachment* attachment = slot->m_attachment;
@@ -243,79 +310,38 @@ void CSkeletonSprite::RenderSkeleton(CSkeletonInstance& instance, uint32_t colou
             if (m_clipper) m_clipper->ClipEnd(*slot);
             continue;
         }
-        if (blendModes) {
-            const int mode = std::clamp(slot->m_data->blendMode, 0, 3);
-            const uint32_t* f = kSkelDraw_Blends[mode][m_premultiplied ? 1 : 0];
-            g_GPUState.SetRenderState(kSkelDraw_SrcBlend, f[0]);
-            g_GPUState.SetRenderState(kSkelDraw_SrcBlendAlpha, f[0]);
-            g_GPUState.SetRenderState(kSkelDraw_DestBlend, f[1]);
-            g_GPUState.SetRenderState(kSkelDraw_DestBlendAlpha, f[1]);
-        }
-        TSkelColour a{1, 1, 1, 1};
-        const float* uvs = nullptr;
-        const uint16_t* triangles = nullptr;
-        size_t indexCount = 0;
-        int32_t texture = -1;
-        if (attachment->m_kind == ESkelAttachment::Region) {
-            const auto& region = static_cast<const CSkelRegionAttachment&>(*attachment);
-            a = region.m_colour;
-            region.ComputeWorldVertices(*slot->m_bone, st.world.data());
-            uvs = region.m_uvs;
-            triangles = kSkelDraw_QuadTriangles;
-            indexCount = 6;
-            texture = region.m_texture;
-        } else if (attachment->m_kind == ESkelAttachment::Mesh) {
-            const auto& mesh = static_cast<const CSkelMeshAttachment&>(*attachment);
-            a = mesh.m_colour;
-            if (SkelDraw_MeshUsable(mesh)) {
-                const size_t need = size_t(mesh.m_vertexCount) * 2;
-                if (st.world.size() < need) st.world.resize(need);
-                mesh.ComputeWorldVertices(skeleton, *slot, st.world.data());
-                uvs = mesh.m_uvs.data();
-                triangles = mesh.m_triangles.data();
-                indexCount = mesh.m_triangles.size();
-            }
-            texture = mesh.m_texture;
-        } else if (attachment->m_kind == ESkelAttachment::Clipping) {
+        if (blendModes) SkelDraw_SetSlotBlend(slot->m_data->blendMode, m_premultiplied);
+        if (attachment->m_kind == ESkelAttachment::Clipping) {
             if (!m_clipper) m_clipper = std::make_unique<CSkelClipper>();
             m_clipper->ClipStart(skeleton, *slot, static_cast<const CSkelClippingAttachment&>(*attachment));
             continue;
         }
-
+        const TSkelDrawPiece piece = SkelDraw_Piece(skeleton, *slot, *attachment, st);
+        const TSkelColour& a = piece.colour;
         const uint32_t packed = SkelDraw_Byte(skeleton.m_colour.r * slot->m_colour.r * a.r * cr) |
                                 (SkelDraw_Byte(skeleton.m_colour.g * slot->m_colour.g * a.g * cg) << 8) |
                                 (SkelDraw_Byte(skeleton.m_colour.b * slot->m_colour.b * a.b * cb) << 16) |
                                 (SkelDraw_Byte(skeleton.m_colour.a * slot->m_colour.a * a.a * alpha) << 24);
+        SkelDraw_Tint(st, *slot, cr, cg, cb, alpha);
 
-        if (st.uniform >= 0) {
-            const float dark[4] = {slot->m_hasDark ? slot->m_dark.r * cr : 0.0f,
-                                   slot->m_hasDark ? slot->m_dark.g * cg : 0.0f,
-                                   slot->m_hasDark ? slot->m_dark.b * cb : 0.0f, alpha};
-            if (st.uniformStale || std::memcmp(dark, st.tint, sizeof dark) != 0) {
-                GR_D3D_FlushBatch();
-                Shader_WriteFloats(st.uniform, dark, 4);
-                std::memcpy(st.tint, dark, sizeof dark);
-                st.uniformStale = false;
-            }
-        }
-
-        GPUTexture* gpu = texture >= 0 ? GR_Texture_GetGPUTexture(texture) : nullptr;
-        if (indexCount > 0 && gpu) {
+        GPUTexture* gpu = piece.texture >= 0 ? GR_Texture_GetGPUTexture(piece.texture) : nullptr;
+        if (piece.indexCount > 0 && gpu) {
             if (m_clipper && m_clipper->IsClipping()) {
-                m_clipper->ClipTriangles(st.world.data(), uvs, triangles, indexCount);
+                m_clipper->ClipTriangles(st.world.data(), piece.uvs, piece.triangles, piece.indexCount);
                 const std::vector<uint32_t>& clipped = m_clipper->Triangles();
                 if (!clipped.empty())
                     SkelDraw_Triangles(gpu, m_clipper->Vertices().data(), m_clipper->UVs().data(),
                                        clipped.data(), clipped.size(), packed);
             } else {
-                SkelDraw_Triangles(gpu, st.world.data(), uvs, triangles, indexCount, packed);
+                SkelDraw_Triangles(gpu, st.world.data(), piece.uvs, piece.triangles, piece.indexCount,
+                                   packed);
             }
         }
         if (m_clipper) m_clipper->ClipEnd(*slot);
     }
     if (m_clipper) m_clipper->ClipEnd();
     if (blendModes)
-        for (int i = 0; i < 4; ++i) g_GPUState.SetRenderState(states[i], saved[i]);
+        for (int i = 0; i < 4; ++i) g_GPUState.SetRenderState(kSkelDraw_BlendStates[i], saved[i]);
 }
 
 void CSkeletonInstance::DrawBounds()

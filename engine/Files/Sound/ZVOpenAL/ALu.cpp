@@ -468,27 +468,37 @@ void ALu_Advance(ALCdevice_struct* d, int frames)
     }
 }
 
-void ALu_SetupSpeakers(ALCdevice_struct* d)
+namespace {
+struct ALuSpeaker
 {
-    struct Speaker
-    {
-        float degrees;
-        int channel;
-    };
-    static const Speaker kMono[] = {{0, kALuFrontCentre}};
-    static const Speaker kStereo[] = {{-90, kALuFrontLeft}, {90, kALuFrontRight}};
-    static const Speaker kQuad[] = {
+    float degrees;
+    int channel;
+};
+// The speakers of an output layout from left round to right (their angles and mix channels),
+// and the mix channel of each output in the device's order.
+struct ALuSpeakerLayout
+{
+    const ALuSpeaker* speakers;
+    const int* map;
+    int count, outputs;
+};
+
+ALuSpeakerLayout ALu_SpeakerLayout(int channels)
+{
+    static const ALuSpeaker kMono[] = {{0, kALuFrontCentre}};
+    static const ALuSpeaker kStereo[] = {{-90, kALuFrontLeft}, {90, kALuFrontRight}};
+    static const ALuSpeaker kQuad[] = {
         {-135, kALuBackLeft}, {-45, kALuFrontLeft}, {45, kALuFrontRight}, {135, kALuBackRight}};
-    static const Speaker k51[] = {{-110, kALuBackLeft},
-                                  {-30, kALuFrontLeft},
-                                  {0, kALuFrontCentre},
-                                  {30, kALuFrontRight},
-                                  {110, kALuBackRight}};
-    static const Speaker k61[] = {{-90, kALuSideLeft},  {-30, kALuFrontLeft}, {0, kALuFrontCentre},
-                                  {30, kALuFrontRight}, {90, kALuSideRight},  {180, kALuBackCentre}};
-    static const Speaker k71[] = {{-150, kALuBackLeft}, {-90, kALuSideLeft},  {-30, kALuFrontLeft},
-                                  {0, kALuFrontCentre}, {30, kALuFrontRight}, {90, kALuSideRight},
-                                  {150, kALuBackRight}};
+    static const ALuSpeaker k51[] = {{-110, kALuBackLeft},
+                                     {-30, kALuFrontLeft},
+                                     {0, kALuFrontCentre},
+                                     {30, kALuFrontRight},
+                                     {110, kALuBackRight}};
+    static const ALuSpeaker k61[] = {{-90, kALuSideLeft},  {-30, kALuFrontLeft}, {0, kALuFrontCentre},
+                                     {30, kALuFrontRight}, {90, kALuSideRight},  {180, kALuBackCentre}};
+    static const ALuSpeaker k71[] = {{-150, kALuBackLeft}, {-90, kALuSideLeft},  {-30, kALuFrontLeft},
+                                     {0, kALuFrontCentre}, {30, kALuFrontRight}, {90, kALuSideRight},
+                                     {150, kALuBackRight}};
     static const int kMapMono[] = {kALuFrontCentre};
     static const int kMapStereo[] = {kALuFrontLeft, kALuFrontRight};
     static const int kMapQuad[] = {kALuFrontLeft, kALuFrontRight, kALuBackLeft, kALuBackRight};
@@ -498,47 +508,28 @@ void ALu_SetupSpeakers(ALCdevice_struct* d)
                                  kALuBackCentre, kALuSideLeft,   kALuSideRight};
     static const int kMap71[] = {kALuFrontLeft, kALuFrontRight, kALuFrontCentre, kALuLowFrequency,
                                  kALuSideLeft,  kALuSideRight,  kALuBackLeft,    kALuBackRight};
-
-    const Speaker* speakers = kStereo;
-    const int* map = kMapStereo;
-    int count = 2, outputs = 2;
-    switch (AL_ChannelsOfFormat(d->format)) {
+    switch (channels) {
         case 1:
-            speakers = kMono;
-            map = kMapMono;
-            count = 1;
-            outputs = 1;
-            break;
+            return {kMono, kMapMono, 1, 1};
         case 4:
-            speakers = kQuad;
-            map = kMapQuad;
-            count = 4;
-            outputs = 4;
-            break;
+            return {kQuad, kMapQuad, 4, 4};
         case 6:
-            speakers = k51;
-            map = kMap51;
-            count = 5;
-            outputs = 6;
-            break;
+            return {k51, kMap51, 5, 6};
         case 7:
-            speakers = k61;
-            map = kMap61;
-            count = 6;
-            outputs = 7;
-            break;
+            return {k61, kMap61, 6, 7};
         case 8:
-            speakers = k71;
-            map = kMap71;
-            count = 7;
-            outputs = 8;
-            break;
+            return {k71, kMap71, 7, 8};
         default:
-            break;
+            return {kStereo, kMapStereo, 2, 2};
     }
-    d->numChannels = outputs;
-    for (int i = 0; i < 9; ++i) d->speakerMap[i] = i < outputs ? map[i] : 0;
+}
 
+// The panning table: for each of 512 directions round the listener, the gain of each mix
+// channel, shared between the two speakers either side of it (or all on the one speaker).
+void ALu_FillPanning(ALCdevice_struct* d, const ALuSpeakerLayout& layout)
+{
+    const ALuSpeaker* speakers = layout.speakers;
+    const int count = layout.count;
     float angle[8];
     for (int s = 0; s < count; ++s) angle[s] = speakers[s].degrees * kALuPi / 180.0f;
     for (int p = 0; p < 512; ++p) {
@@ -570,4 +561,13 @@ void ALu_SetupSpeakers(ALCdevice_struct* d)
             row[speakers[0].channel] = std::sin(alpha);
         }
     }
+}
+}  // namespace
+
+void ALu_SetupSpeakers(ALCdevice_struct* d)
+{
+    const ALuSpeakerLayout layout = ALu_SpeakerLayout(AL_ChannelsOfFormat(d->format));
+    d->numChannels = layout.outputs;
+    for (int i = 0; i < 9; ++i) d->speakerMap[i] = i < layout.outputs ? layout.map[i] : 0;
+    ALu_FillPanning(d, layout);
 }
