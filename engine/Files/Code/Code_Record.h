@@ -40,6 +40,9 @@ public:
     // the engine block that holds them).
     TVMDecoded m_decoded{0, nullptr, nullptr};
     int32_t m_start = 0;  // where execution begins: a nested function's offset in its parent's code
+    // The instruction index at m_start as the table was built (-1 outside the code); a call
+    // checks it against m_start before it takes it.
+    int32_t m_startIndex = -1;
 };
 
 enum CodeKind : int32_t {

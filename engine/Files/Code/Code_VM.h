@@ -133,13 +133,11 @@ struct VMCallFrame
     uint8_t m_guard[64];
     int32_t m_pc;
     int32_t m_argCount;
+    int32_t m_nextIndex;     // the caller's instruction index at m_pc, as its call saw it
     int64_t m_callFramePos;  // the caller's record, -1 for none
     CInstance* m_self;
     CInstance* m_other;
-    VMBuffer* m_buffer;  // null in the record placed at entry
-    const TLineTable* m_lines;
-    int32_t m_codeIndex;
-    const char* m_codeName;
+    VMBuffer* m_buffer;     // null in the record placed at entry
     TVMTryRecord* m_tries;  // the caller's try stack, set aside for the call
     int32_t m_localsProvided;
     ZVObjectBase* m_locals;

@@ -93,6 +93,7 @@ struct TVMOp
         double d;
         int64_t l;
         int32_t i;
+        void* p;  // call of a script: the code it was last found to run (bound when first run)
     } k;
 };
 static_assert(sizeof(TVMOp) == 32, "a decoded operation is half a cache line");

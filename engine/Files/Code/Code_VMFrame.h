@@ -90,14 +90,12 @@ void VM_TraceCall(const CCode* code);
                                                   ~uintptr_t(7));
     std::memset(record->m_guard, 0, sizeof record->m_guard);
     record->m_pc = f->m_pc;
+    record->m_nextIndex = f->m_nextIndex;
     record->m_argCount = g_scriptArguments.m_count;
     record->m_callFramePos = f->m_callFrame ? top - reinterpret_cast<const uint8_t*>(f->m_callFrame) : -1;
     record->m_self = f->m_self;
     record->m_other = f->m_other;
     record->m_buffer = f->m_buffer;
-    record->m_lines = f->m_lines;
-    record->m_codeIndex = f->m_codeIndex;
-    record->m_codeName = f->m_codeName;
     record->m_tries = f->m_tries;
     record->m_localsProvided = f->m_localsProvided;
     record->m_locals = f->m_locals;
@@ -162,11 +160,9 @@ void VM_PopCallRare(VMFrame* f);
     g_scriptArguments.m_values =
         r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
     g_scriptArguments.m_count = r->m_argCount;
-    // A return into the same code (recursion) finds its code fields set already.
+    // A return into the same code (recursion) finds its code fields set already: they are
+    // the running entry's (its name, index and lines among them).
     if (r->m_code != f->m_entry) VM_EnterCode(f, r->m_code);
-    f->m_lines = r->m_lines;
-    f->m_codeName = r->m_codeName;
-    f->m_codeIndex = r->m_codeIndex;
     f->m_pc = r->m_pc;
     f->m_nextIndex =
         f->m_pc < f->m_codeLength ? f->m_offsetMap[f->m_pc / 4] : f->m_offsetMap[f->m_codeLength / 4];

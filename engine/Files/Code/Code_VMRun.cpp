@@ -143,6 +143,8 @@ void VMRun_LeaveCalls(VMFrame* f)
     } while (0)
 [[gnu::noinline]] VMRUN_OP(VMRun_Grow);
 [[gnu::noinline]] VMRUN_OP(VMRun_MakeLocals);
+[[gnu::noinline]] VMRUN_OP(VMRun_CallScriptAny);
+[[gnu::noinline]] VMRUN_OP(VMRun_RetAny);
 
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
@@ -363,8 +365,8 @@ VMRUN_OP(VMRun_OpConvIntToValue)
     VMRUN_PUSHED(VMRun_After(ip, st));
 }
 
-// call.i of a script, as the call handler makes it (which reports what fails).
-VMRUN_OP(VMRun_OpCallScript)
+// call.i of a script, as the call handler makes it (which reports what fails): any call.
+VMRUN_OP(VMRun_CallScriptAny)
 {
     VMRUN_ENTER();
     VMFrame* f = st->f;
@@ -391,6 +393,82 @@ VMRUN_OP(VMRun_OpCallScript)
     VMRUN_NEXT(st->ops + index);
 }
 
+// The common script call made in line, with nothing out of line on its way: the callee's code
+// decoded, its first instruction an operation, its arguments on an 8-byte boundary, room for
+// the record, and nothing that traces, profiles or watches calls. It does what VM_PushCall
+// does for such a call; every other call takes the general way.
+VMRUN_OP(VMRun_OpCallScript)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const int argc = ip->c;
+    // The code the script runs, bound to the operation: the lookup only confirms it, so the
+    // callee's first operation does not wait on it.
+    CCode* code = static_cast<CCode*>(ip->k.p);
+    const CScript* script = Script_Data(ip->a);
+    if (!script || script->GetCode() != code || !code) [[unlikely]] {
+        code = script ? script->GetCode() : nullptr;
+        const_cast<TVMOp*>(ip)->k.p = code;
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    }
+    VMBuffer* buffer = code->m_bytecode;
+    if (!buffer || !buffer->m_handlers || (code->m_argumentFlags & kVMCodeFlagNoLocals) ||
+        16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 8) || g_runnerSettings.traceFlag ||
+        g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    const int32_t index = buffer->m_startIndex;
+    const TVMDecoded& decoded = buffer->m_decoded;
+    const int32_t start = buffer->m_start;
+    if (uint32_t(index) >= uint32_t(decoded.count) || decoded.pcs[index] != start) [[unlikely]]
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    const int32_t pc = st->pcs[ip->b];
+    f->m_currentOffset = pc;
+    const uint8_t* top = f->Top();
+    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallFrame)) &
+                                                  ~uintptr_t(7));
+    std::memset(record->m_guard, 0, sizeof record->m_guard);
+    record->m_pc = pc + 8;
+    record->m_nextIndex = ip->b + 1;
+    record->m_argCount = g_scriptArguments.m_count;
+    record->m_callFramePos = top - st->cf;
+    record->m_self = f->m_self;
+    record->m_other = f->m_other;
+    record->m_buffer = f->m_buffer;
+    record->m_tries = f->m_tries;
+    record->m_localsProvided = f->m_localsProvided;
+    record->m_locals = f->m_locals;
+    const RValue* callerArgs = g_scriptArguments.m_values;
+    record->m_argPos = callerArgs && VM_InStack(f, callerArgs)
+                           ? top - reinterpret_cast<const uint8_t*>(callerArgs)
+                           : kVMCallNoPosition;
+    record->m_argsEndPos = (top - sp) - 16 * int64_t(argc);
+    record->m_code = f->m_entry;
+    f->m_tries = nullptr;
+    f->m_callFrame = record;
+    f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(record));
+    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(sp) : nullptr;
+    g_scriptArguments.m_count = argc;
+    f->m_locals = nullptr;
+    f->m_localsProvided = 0;
+    if (code != f->m_entry) {
+        VM_EnterCode(f, code);
+        st->ops = decoded.ops;
+        st->pcs = decoded.pcs;
+        st->span = decoded.count + 1;
+        st->code = f->m_code;
+        st->handlers = f->m_handlers;
+    }
+    f->m_pc = start;
+    f->m_nextIndex = index;
+    ++f->m_depth;
+    st->cf = reinterpret_cast<const uint8_t*>(record);
+    st->slots = nullptr;
+    st->cap = 0;
+    sp = reinterpret_cast<uint8_t*>(record);
+    VMRUN_NEXT(st->ops + index);
+}
+
 // call.i of a built-in, as the call handler makes it.
 VMRUN_OP(VMRun_OpCallBuiltin)
 {
@@ -406,8 +484,8 @@ VMRUN_OP(VMRun_OpCallBuiltin)
     VMRUN_GO(VMRun_Handled, ip);
 }
 
-// ret.v of a script call: the value goes to the caller where the handler puts it.
-VMRUN_OP(VMRun_OpRet)
+// ret.v of a script call: the value goes to the caller where the handler puts it (any return).
+VMRUN_OP(VMRun_RetAny)
 {
     VMRUN_ENTER();
     VMFrame* f = st->f;
@@ -426,6 +504,79 @@ VMRUN_OP(VMRun_OpRet)
     if (back >= f->m_codeLength || st->pcs[index] != back || VMRun_MustGrow(sp, st) || g_vmBreakpointsArmed)
         [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
+    VMRUN_NEXT(st->ops + index);
+}
+
+// The common return made in line (what VM_PopCall does for it): from a call with no try or
+// with records and arguments that hold nothing to release, into caller code that goes on with
+// an operation, with nothing profiled or watched.
+VMRUN_OP(VMRun_OpRet)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
+    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth <= 0 || sp + 16 > st->cf || !r->m_buffer || f->m_tries ||
+        !f->m_with.empty() || g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
+        VMRUN_GO(VMRun_RetAny, ip);
+    RValue* values = g_scriptArguments.m_values;
+    const int argc = g_scriptArguments.m_count;
+    if (values)
+        for (int i = 0; i < argc; ++i)
+            if (values[i].OwnsResource()) [[unlikely]]
+                VMRUN_GO(VMRun_RetAny, ip);
+    // The caller's next instruction as its call saw it, checked against its position.
+    CCode* caller = r->m_code;
+    const int32_t back = r->m_pc, index = r->m_nextIndex;
+    const TVMDecoded* decoded = nullptr;
+    if (caller != f->m_entry) {
+        const VMBuffer* buffer = caller ? caller->m_bytecode : nullptr;
+        if (!buffer || !buffer->m_handlers) [[unlikely]]
+            VMRUN_GO(VMRun_RetAny, ip);
+        decoded = &buffer->m_decoded;
+        if (uint32_t(index) >= uint32_t(decoded->count) || decoded->pcs[index] != back) [[unlikely]]
+            VMRUN_GO(VMRun_RetAny, ip);
+    } else if (uint32_t(index) >= uint32_t(st->span - 1) || st->pcs[index] != back) [[unlikely]] {
+        VMRUN_GO(VMRun_RetAny, ip);
+    }
+    f->m_currentOffset = st->pcs[ip->b];
+    const RValue value = VM_Load<RValue>(sp);
+    --f->m_depth;
+    // The call's own locals go back to their pool.
+    if (!f->m_localsProvided && f->m_locals) VM_FreeFrameLocals(f->m_locals);
+    if (values)
+        for (int i = 0; i < argc; ++i) {
+            values[i].m_i64 = 0;
+            values[i].m_flags = 0;
+            values[i].m_kind = VALUE_UNDEFINED;
+        }
+    sp = f->AtPos(r->m_argsEndPos) - 16;
+    f->m_locals = r->m_locals;
+    f->m_localsProvided = r->m_localsProvided;
+    f->m_self = r->m_self;
+    f->m_other = r->m_other;
+    f->m_tries = r->m_tries;
+    g_scriptArguments.m_values =
+        r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
+    g_scriptArguments.m_count = r->m_argCount;
+    if (decoded) {
+        VM_EnterCode(f, caller);
+        st->ops = decoded->ops;
+        st->pcs = decoded->pcs;
+        st->span = decoded->count + 1;
+        st->code = f->m_code;
+        st->handlers = f->m_handlers;
+    }
+    f->m_pc = back;
+    f->m_nextIndex = index;
+    VMCallFrame* up =
+        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    f->m_callFrame = up;
+    f->m_stackPosition = up ? int32_t(f->PosOf(up)) : 0;
+    VM_Store(sp, value);
+    st->cf = reinterpret_cast<const uint8_t*>(up);
+    const ZVObjectBase* locals = f->m_locals;
+    st->slots = locals ? locals->m_slots : nullptr;
+    st->cap = locals && locals->m_slots ? locals->m_slotCapacity : 0;
     VMRUN_NEXT(st->ops + index);
 }
 

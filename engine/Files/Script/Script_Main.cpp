@@ -18,11 +18,12 @@
 
 TScriptArguments g_scriptArguments = {nullptr, 0};
 
+CAssetRegistry<CScript> g_scriptRegistry;
+
 namespace {
 CAssetRegistry<CScript>& ScriptMain_Registry()
 {
-    static CAssetRegistry<CScript> registry;
-    return registry;
+    return g_scriptRegistry;
 }
 
 const char* ScriptMain_LastErrorText()
@@ -47,10 +48,6 @@ private:
 };
 }  // namespace
 
-CScript* Script_Data(int index)
-{
-    return ScriptMain_Registry().Data(index);
-}
 bool Script_Exists(int index)
 {
     return ScriptMain_Registry().Exists(index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/Asset/Asset_Registry.h"
+
 #include <cstdint>
 
 struct RValue;
@@ -7,9 +9,14 @@ class CInstance;
 class CScript;
 
 // The script registry: the game's scripts in the order of the SCPT chunk. Main thread only.
+extern CAssetRegistry<CScript> g_scriptRegistry;
 
-// The script at index, or null outside the registry or for an empty slot.
-CScript* Script_Data(int index);
+// The script at index, or null outside the registry or for an empty slot (in line: the
+// interpreter looks its calls up here).
+inline CScript* Script_Data(int index)
+{
+    return g_scriptRegistry.Data(index);
+}
 bool Script_Exists(int index);
 // The name; "<undefined>" outside the registry or for an empty slot.
 const char* Script_Name(int index);

@@ -466,14 +466,27 @@ protected:
             ".code twice args=1\n    push.v arg.#0\n    push.i.e 2\n    mul.i.v\n    ret.v\n"
             ".code keep args=1\n    push.v arg.#0\n    pop.v.v local.x\n    push.l.v x\n    ret.v\n"
             ".code unread args=1\n    push.l.v y\n    ret.v\n" +
-            caller("call_twice", "twice") + caller("call_keep", "keep") + caller("call_unread", "unread");
+            caller("call_twice", "twice") + caller("call_keep", "keep") + caller("call_unread", "unread") +
+            // Recursion, calls between different entries, and a string argument.
+            ".code fib args=1\n    push.v arg.#0\n    push.i.e 2\n    set.i.v 1\n    bf FIB\n"
+            "    push.v arg.#0\n    ret.v\nFIB:\n    push.v arg.#0\n    push.i.e 1\n    sub.i.v\n"
+            "    call.i fib 1\n    push.v arg.#0\n    push.i.e 2\n    sub.i.v\n    call.i fib 1\n"
+            "    add.v.v\n    ret.v\n"
+            ".code outer args=1\n    push.v arg.#0\n    call.i twice 1\n    push.i.e 1\n    add.i.v\n"
+            "    push.v arg.#0\n    call.i twice 1\n    add.v.v\n    ret.v\n"
+            ".code fib_12\n    push.i 12\n    conv.i.v\n    call.i fib 1\n    ret.v\n"
+            ".code outer_5\n    push.i 5\n    conv.i.v\n    call.i outer 1\n    push.i.e 3\n    mul.i.v\n"
+            "    ret.v\n"
+            ".code text_3\n    push.s \"abc\"\n    conv.s.v\n    call.i keep 1\n    call.i string_length 1\n "
+            "   ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
             "gen8 bv=15 major=1 name=T display=T width=64 height=64 flags=0 rooms=0\nbytecode " + dir +
             "/c.asm\nscript twice twice\nscript keep keep\nscript unread unread\nscript call_twice "
             "call_twice\n"
-            "script call_keep call_keep\nscript call_unread call_unread\n");
+            "script call_keep call_keep\nscript call_unread call_unread\nscript fib fib\n"
+            "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
@@ -515,6 +528,37 @@ TEST_F(VMExecCallsTest, ACallWhoseCodeKeepsNothingInLocalsMakesNoLocalsObject)
     EXPECT_EQ(PooledAfter("call_twice"), 1);
     EXPECT_EQ(PooledAfter("call_keep"), 2);
     EXPECT_EQ(GC_RegisteredCount(), registered);
+}
+
+TEST_F(VMExecCallsTest, CallsAndReturnsGiveTheSameResultsWithOrWithoutABreakpointInTheCallee)
+{
+    // A breakpoint at the callee's first instruction sends every call and return of the run
+    // through the word loop.
+    const struct
+    {
+        const char* entry;
+        const char* callee;
+        double want;
+    } cases[] = {{"fib_12", "fib", 144}, {"outer_5", "outer", 3 * (11 + 10)}, {"text_3", "keep", 3}};
+    for (const auto& c : cases) {
+        for (const bool armed : {false, true}) {
+            VM_ClearBreakpointTable();
+            if (armed) {
+                const CCode* callee = Script_Data(Script_Find(c.callee))->GetCode();
+                VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(callee->m_bytecode->m_words), 0, nullptr);
+                VM_RearmBreakpoints();
+            }
+            RValue result;
+            RValue_InitUnset(&result);
+            VM_ExecuteCode(Script_Data(Script_Find(c.entry))->GetCode(), nullptr, nullptr, &result, 0,
+                           nullptr);
+            VM_RemoveAllBreakpoints();
+            VM_ClearBreakpointTable();
+            EXPECT_EQ(result.Kind(), VALUE_REAL) << c.entry << (armed ? " armed" : "");
+            EXPECT_EQ(result.m_real, c.want) << c.entry << (armed ? " armed" : "");
+            RValue_Free(&result);
+        }
+    }
 }
 
 TEST_F(VMExecCallsTest, ALocalReadBeforeAnyStoreIsReportedAsBefore)
