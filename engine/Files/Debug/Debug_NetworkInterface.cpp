@@ -7,7 +7,7 @@
 #include "Files/Debug/Debug_Breakpoints.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"
-#include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Networking/Network_Table.h"

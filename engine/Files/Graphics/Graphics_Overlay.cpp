@@ -1,6 +1,8 @@
 #include "Files/Graphics/Graphics_Overlay.h"
 
 #include "Files/Graphics/Graphics_TextureGroup.h"
+#include "Files/Graphics/Graphics_Timing.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -15,8 +17,6 @@
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Main/QuillbornM.h"
-#include "Platform/Timing.h"
-#include "Files/Graphics/Graphics_WindowM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,25 +26,9 @@
 #include <cstring>
 
 namespace {
-struct OverlayMarker
-{
-    int64_t start = 0, end = 0;
-    uint32_t colour = 0;
-    const char* name = nullptr;
-};
-
 struct OverlayState
 {
     uint32_t flags = 0;
-    float fullScale = 0;
-    OverlayMarker markers[kTimingMaxMarkers];
-    int used = 0;
-    OverlayMarker* stack[kTimingMaxMarkers] = {};
-    int depth = 0;
-    bool frameStarted = false;
-    int64_t frameStart = 0;
-    float frameRate = 0;
-    int64_t frames = 0;
     int clickStep = 0;  // steps of the watched click sequence matched so far
     char line[128] = {};
     GPUTexture* font = nullptr;
@@ -157,21 +141,24 @@ void Overlay_TimingBars()
 {
     if (g_common.debuggerPaused) return;
     const float width = float(GR_D3D_GetBackBufferWidth());
-    const float scale = Overlay_state.fullScale > 0 ? width / Overlay_state.fullScale : 0;
-    const int quads = Overlay_state.used + 1;
+    const float fullScale = Timing_FullScale();
+    const float scale = fullScale > 0 ? width / fullScale : 0;
+    const int used = Timing_MarkerCount();
+    const int64_t frameStart = Timing_FrameStart();
+    const int quads = used + 1;
     for (int done = 0; done < quads;) {
         const int piece = std::min(quads - done, GR_D3D_GetMaxBatchVerts() / 6);
         auto* v = static_cast<VertexPosColour*>(
             GR_D3D_AllocVerts(kPrimTriangleList, nullptr, kVertexFormatPosColour, piece * 6));
         for (int k = 0; k < piece; ++k, ++done) {
-            if (done == Overlay_state.used) {
+            if (done == used) {
                 // The reference bar: its time is never set, so it has no width.
                 Overlay_Quad(v + k * 6, 0, 10, 0, 20, 0.5f, 0xFFFFFFFFu);
                 continue;
             }
-            const OverlayMarker& m = Overlay_state.markers[done];
-            const float x0 = float(m.start - Overlay_state.frameStart) * scale;
-            const float x1 = float(m.end - Overlay_state.frameStart) * scale;
+            const TTimingMarker& m = Timing_Markers()[done];
+            const float x0 = float(m.start - frameStart) * scale;
+            const float x1 = float(m.end - frameStart) * scale;
             Overlay_Quad(v + k * 6, x0, 10, x1, 20, 0.5f, m.colour);
         }
     }
@@ -210,76 +197,21 @@ uint32_t& Overlay_Flags()
     return Overlay_state.flags;
 }
 
-void Timing_Setup()
+void Overlay_Setup()
 {
-    Overlay_state.fullScale = 66666.664f;
-    Overlay_state.used = 0;
     if (!Overlay_state.font && GR_D3D_Device()) {
         // The runner's own font image; the embedded table's entry 15 is this image.
         Overlay_state.font = EmbeddedImage_CreateTexture(15);
     }
-    Overlay_state.frameStarted = false;
     const uint32_t output = g_runnerSettings.debugOutputFlags;
     if (output & 2) Overlay_state.flags = kOverlayTiming;
     if (output & 0x10) Overlay_state.flags |= kOverlayAudio;
 }
 
-void Timing_Shutdown()
+void Overlay_Shutdown()
 {
     if (Overlay_state.font) GR_D3D_FreeTexture(Overlay_state.font);
     Overlay_state.font = nullptr;
-}
-
-void Timing_BeginFrame()
-{
-    OverlayState& s = Overlay_state;
-    s.depth = 0;
-    s.frameStarted = true;
-    s.frameStart = Timing_NowMicroseconds();
-    s.used = 0;
-    GR_D3D_ResetBatchCounters();
-    GR_D3D_ResetStageChangeCount();
-    Timing_PushMarker(0xFF000080u, "Total");
-}
-
-void Timing_PushMarker(uint32_t colour, const char* name)
-{
-    OverlayState& s = Overlay_state;
-    if (!s.frameStarted) Timing_BeginFrame();
-    if (s.used >= kTimingMaxMarkers) return;
-    OverlayMarker& m = s.markers[s.used++];
-    m.start = Timing_NowMicroseconds();
-    m.end = m.start;
-    m.colour = colour;
-    m.name = name;
-    s.stack[s.depth++] = &m;
-}
-
-void Timing_PushMarker(const char* name, uint32_t colour)
-{
-    Timing_PushMarker(colour, name);
-}
-
-void Timing_PopMarker()
-{
-    OverlayState& s = Overlay_state;
-    if (s.depth == 0) return;
-    s.stack[--s.depth]->end = Timing_NowMicroseconds();
-}
-
-int Timing_MarkerCount()
-{
-    return Overlay_state.used;
-}
-
-float Timing_FrameRate()
-{
-    return Overlay_state.frameRate;
-}
-
-int64_t Timing_OverlayFrames()
-{
-    return Overlay_state.frames;
 }
 
 const char* Common_OverlayLine()
@@ -305,16 +237,7 @@ void Overlay_EndPixelMode()
 void Common_DrawOverlay()
 {
     OverlayState& s = Overlay_state;
-    if (!s.frameStarted) Timing_BeginFrame();
-    // The innermost open marker: "Total" by now.
-    OverlayMarker* total = s.depth > 0 ? s.stack[s.depth - 1] : nullptr;
-    Timing_PopMarker();
-    const float previousRate = s.frameRate;
-    if (total) {
-        const int64_t duration = total->end - total->start;
-        s.frameRate = duration > 0 ? 1000000.0f / float(duration) : 0.0f;
-    }
-    ++s.frames;
+    const float previousRate = Timing_CloseFrame();
     s.line[0] = 0;
     Overlay_Input();
     if (GR_D3D_Device() &&
@@ -332,7 +255,7 @@ void Common_DrawOverlay()
         if (s.flags & kOverlayAudioGroups) COggAudio::DrawDebug();
         Overlay_EndDrawing(saved);
     }
-    s.frameStarted = false;
+    Timing_EndFrame();
 }
 
 void Common_DrawRectangle(float x, float y, float width, float height, uint32_t colour)

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// The runner's debug overlay: timing markers nested through a frame, the frame-rate line and
-// bars, and the information panel with its menu of switches, drawn in window space at the end
-// of each frame with the built-in debug font.
+// The runner's debug overlay: the frame-rate line and the timing markers' bars (Graphics_Timing.h), and the
+// information panel with its menu of switches, drawn in window space at the end of each frame with the
+// built-in debug font.
 
 // Switches of the overlay word.
 enum : uint32_t {
@@ -16,19 +16,11 @@ enum : uint32_t {
 };
 uint32_t& Overlay_Flags();
 
-constexpr int kTimingMaxMarkers = 1024;
-void Timing_Setup();
+// The overlay's font image on the device (made once, when there is a device) and the switches
+// the runner's debug output flags turn on; Timing_Setup calls it.
+void Overlay_Setup();
 // Frees the font texture before the device goes.
-void Timing_Shutdown();
-void Timing_BeginFrame();
-void Timing_PushMarker(uint32_t colour, const char* name);
-// The frame step's form: name first.
-void Timing_PushMarker(const char* name, uint32_t colour);
-void Timing_PopMarker();
-// Markers used this frame, and the rate of the last finished frame (fps_real).
-int Timing_MarkerCount();
-float Timing_FrameRate();
-int64_t Timing_OverlayFrames();
+void Overlay_Shutdown();
 
 void Common_DrawOverlay();
 // Drawing in window pixels (origin top left) with the overlay's states, between these two;

@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Support/Support_Main.h"

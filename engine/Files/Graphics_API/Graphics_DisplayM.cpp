@@ -4,7 +4,7 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
-#include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"

@@ -1,6 +1,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Overlay.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"

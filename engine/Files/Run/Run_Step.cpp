@@ -1,21 +1,22 @@
 // The frame step and the room and game flow: rooms start and end, persistent instances travel
 // between them, and each step runs the event phases in their fixed order.
-#include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/Profiler.h"
-#include "Files/IO/Gamepad_Slots.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
 #include "Files/Collision/Collision_Tree.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Screen.h"
-#include "Files/Graphics_API/GPUState_Class.h"
-#include "Files/IO/IO_GameSave.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/Graphics_API/GPUState_Class.h"
+#include "Files/IO/Gamepad_Slots.h"
 #include "Files/IO/IO_Events.h"
+#include "Files/IO/IO_GameSave.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualButtons.h"
 #include "Files/Layer/Layer_Main.h"
@@ -42,7 +43,6 @@
 #include "Files/Support/Support_Zuvo.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
-#include "Files/Graphics/Graphics_Text.h"
 
 #include <cmath>
 #include <string>

@@ -2,6 +2,7 @@
 // click sequences and the menu switches, and the text routine's tab stops.
 #include "Files/Graphics/Graphics_Overlay.h"
 
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_Input.h"
@@ -102,9 +103,9 @@ TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesR
 TEST_F(OverlayNull, MarkersPastThePoolAreIgnoredAndTheirPopClosesTheOpenOne)
 {
     Timing_BeginFrame();  // "Total" takes the first record
-    for (int i = 1; i < kTimingMaxMarkers; ++i) Timing_PushMarker(0xFF00FF00u, "inner");
+    for (int i = 1; i < kTimingMaxMarkers; ++i) Timing_PushMarker("inner", 0xFF00FF00u);
     EXPECT_EQ(Timing_MarkerCount(), kTimingMaxMarkers);
-    Timing_PushMarker(0xFF0000FFu, "one too many");
+    Timing_PushMarker("one too many", 0xFF0000FFu);
     EXPECT_EQ(Timing_MarkerCount(), kTimingMaxMarkers);
     // Pops close the 1023 inner markers and then "Total"; one more pop finds the stack empty.
     for (int i = 0; i < kTimingMaxMarkers + 1; ++i) Timing_PopMarker();

@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_Overlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
