@@ -4,7 +4,7 @@
 // game's compiled functions call built-ins. After 30 warm-up frames the
 // controller times 300 frames and prints their mean and median, then ends the game.
 #include "Files/Base/Console.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"

@@ -15,7 +15,7 @@
 #include "Files/Debug/InputQuery.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Room.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Window.h"

@@ -1,7 +1,8 @@
 // Instance, activation, distance and motion routines of the game built-ins.
 #include "Files/Command/Command_Game.h"
 
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
+#include "Files/Command/Command_Query.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"

@@ -1,5 +1,5 @@
 // Making, changing and destroying instances on behalf of the built-ins.
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"

@@ -1,9 +1,11 @@
 // Motion commands that look at what lies around the instance: contact, moving out, bouncing,
 // snapping and wrapping.
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Move.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Collision/Collision_Shapes.h"
+#include "Files/Command/Command_Instance.h"
+#include "Files/Command/Command_Query.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"

@@ -1,6 +1,6 @@
 // Collision and position queries over a target: through the collision tree when it holds the
 // target's instances, else by walking the instance lists.
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Query.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"

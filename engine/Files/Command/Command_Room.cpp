@@ -1,9 +1,10 @@
 // Room and game commands: each only sets the pending room code for the main loop.
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Room.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_Variable.h"
+#include "Files/Command/Command_Instance.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"

@@ -1,5 +1,5 @@
 // The screen snapshot command.
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Screen.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"

@@ -3,7 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_VMSupport.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Room.h"
 #include "Files/Debug/Debug_Breakpoints.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Debug/Profiler.h"

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Args.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Room.h"
 #include "Files/IO/IO_GameSave.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Class.h"

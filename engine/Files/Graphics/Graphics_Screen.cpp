@@ -1,7 +1,7 @@
 #include "Files/Graphics/Graphics_Screen.h"
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Screen.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Camera.h"
 #include "Files/Graphics/Graphics_Colour.h"

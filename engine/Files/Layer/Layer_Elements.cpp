@@ -2,7 +2,7 @@
 // removed.
 #include "Files/Layer/Layer_Main.h"
 
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/Support_UTF8.h"

@@ -1,7 +1,7 @@
 #include "Files/Path/Path_Motion.h"
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Query.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Class.h"
 

@@ -1,6 +1,6 @@
 #include "Files/Collision/Collision_Tree.h"
 
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"

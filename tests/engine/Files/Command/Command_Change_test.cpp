@@ -1,4 +1,5 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
+#include "Files/Command/Command_Query.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"

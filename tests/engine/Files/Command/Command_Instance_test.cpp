@@ -1,4 +1,4 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"

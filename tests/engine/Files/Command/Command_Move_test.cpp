@@ -1,4 +1,4 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Move.h"
 
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"

@@ -1,4 +1,6 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
+#include "Files/Command/Command_Query.h"
+#include "Files/Command/Command_Move.h"
 
 #include "Files/Code/Code_Value.h"
 #include "Files/Collision/Collision_Tree.h"

@@ -1,4 +1,7 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Instance.h"
+#include "Files/Command/Command_Query.h"
+#include "Files/Command/Command_Move.h"
+#include "Files/Command/Command_Room.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"

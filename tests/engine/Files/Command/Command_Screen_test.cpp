@@ -1,4 +1,4 @@
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Screen.h"
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Texture.h"

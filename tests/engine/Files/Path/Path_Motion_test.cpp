@@ -3,7 +3,7 @@
 // would never end.
 #include "Files/Path/Path_Motion.h"
 
-#include "Files/Command/Command_Layer.h"
+#include "Files/Command/Command_Query.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Path/Path_Class.h"
