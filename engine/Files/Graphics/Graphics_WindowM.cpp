@@ -329,6 +329,11 @@ void Window_HandleEvent(const TWindowEvent& e)
 
 void Window_PostSyntheticEvent(const TWindowEvent& event)
 {
+    Window_HoldForPump(event);
+}
+
+void Window_HoldForPump(const TWindowEvent& event)
+{
     // A script in a loop must not grow the queue without bound.
     if (WindowM_synthetic.size() < 1024) WindowM_synthetic.push_back(event);
 }

@@ -25,6 +25,9 @@ void Window_HandleEvent(const TWindowEvent& event);
 // keyboard_key_press and its kin: the event is delivered by our own pump at its next drain,
 // before the system's events; nothing reaches other programs.
 void Window_PostSyntheticEvent(const TWindowEvent& event);
+// A system event taken before the main loop's pump ran (at the window's first showing) waits
+// in the same queue, behind the game's own.
+void Window_HoldForPump(const TWindowEvent& event);
 bool Window_TakeSyntheticEvent(TWindowEvent& out);
 // Shows the window and raises it over the others (the debugger calls it when it pauses).
 void Window_BringToFront();

@@ -4,12 +4,13 @@
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
-#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Timing.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
@@ -397,6 +398,25 @@ void GR_D3D_RecreateDevice()
     g_GPUState.FlushAll();
 }
 
+namespace {
+void GraphicsDisplay_KeepShowingEvent(const TWindowEvent& ev, bool& quit)
+{
+    switch (ev.kind) {
+        case TWindowEvent::Quit:
+            quit = true;
+            break;
+        case TWindowEvent::Resized:
+        case TWindowEvent::FocusGained:
+        case TWindowEvent::FocusLost:
+        case TWindowEvent::Other:
+            break;
+        default:
+            Window_HoldForPump(ev);
+            break;
+    }
+}
+}  // namespace
+
 void GR_D3D_Present()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
@@ -404,12 +424,12 @@ void GR_D3D_Present()
         d.window->Show();
         TWindowEvent ev;
         // Kept from the window's first showing: let the pump settle it once (or ten times).
-        // A quit among the events is posted again, for the main loop's pump: a signal or a
-        // close that came just then must still end the run.
+        // The showing's own size and focus changes go; a quit is posted again, and the input
+        // (keys, mouse, a close asked for) waits for the main loop's pump, so nothing the
+        // player did during start-up is lost.
         bool quit = false;
         for (int i = 0, n = (d.flags & kGRFlagShowOnce) ? 1 : 10; i < n; ++i)
-            while (d.window->PollEvent(ev))
-                if (ev.kind == TWindowEvent::Quit) quit = true;
+            while (d.window->PollEvent(ev)) GraphicsDisplay_KeepShowingEvent(ev, quit);
         if (quit) Window_PostQuit();
     }
     d.showPending = false;

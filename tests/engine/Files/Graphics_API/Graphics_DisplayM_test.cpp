@@ -1,6 +1,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -10,6 +11,7 @@
 #include "support/Test_TextureFile.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,5 +212,67 @@ TEST_F(DisplayReset, RecreatedDeviceRebuildsTexturesWhenDrawn)
     GR_D3D_SetTexture(0, GR_Texture_GetGPUTexture(id));
     EXPECT_NE(GR_Texture_GetGPUTexture(id)->record, nullptr);
     m_gpu = static_cast<NullGpu*>(GR_D3D_Device());
+}
+}  // namespace
+
+namespace {
+// A window whose system queue is a list the test fills.
+class DisplayScriptedWindow : public IWindow
+{
+public:
+    bool Create(const TWindowDesc&, std::string&) override { return true; }
+    void Destroy() override {}
+    void Show() override { ++m_shows; }
+    void SetCaption(const std::string&) override {}
+    void SetSize(int, int) override {}
+    void GetSize(int& width, int& height) const override { width = 64, height = 64; }
+    bool SetFullscreen(bool) override { return false; }
+    bool IsFullscreen() const override { return false; }
+    bool PollEvent(TWindowEvent& out) override
+    {
+        if (m_queue.empty()) return false;
+        out = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        return true;
+    }
+    void* NativeHandle() const override { return nullptr; }
+    std::string DriverName() const override { return "scripted"; }
+
+    std::vector<TWindowEvent> m_queue;
+    int m_shows = 0;
+};
+
+TWindowEvent DisplayTest_Event(TWindowEvent::Kind kind, int key = 0)
+{
+    TWindowEvent e;
+    e.kind = kind;
+    e.key = key;
+    return e;
+}
+
+TEST(GraphicsDevice, FirstShowingKeepsThePlayersInputForTheMainPump)
+{
+    TWindowEvent drained;
+    while (Window_TakeSyntheticEvent(drained)) {
+    }
+    DisplayScriptedWindow window;
+    window.m_queue = {
+        DisplayTest_Event(TWindowEvent::FocusGained), DisplayTest_Event(TWindowEvent::KeyDown, 'A'),
+        DisplayTest_Event(TWindowEvent::Resized),     DisplayTest_Event(TWindowEvent::MouseDown),
+        DisplayTest_Event(TWindowEvent::KeyUp, 'A'),  DisplayTest_Event(TWindowEvent::Quit)};
+    ASSERT_TRUE(GR_D3D_InitWithBackend(std::make_unique<NullGpu>(), &window, 64, 64, 0));
+    GR_D3D_Present();
+    GR_D3D_Present();  // shown once only
+    EXPECT_EQ(window.m_shows, 1);
+    // The showing's own focus and size changes go; the input waits, in order, and the quit is
+    // posted again for the pump.
+    std::vector<std::pair<TWindowEvent::Kind, int>> kept;
+    while (Window_TakeSyntheticEvent(drained)) kept.emplace_back(drained.kind, drained.key);
+    const std::vector<std::pair<TWindowEvent::Kind, int>> want = {
+        {TWindowEvent::KeyDown, 'A'}, {TWindowEvent::MouseDown, 0}, {TWindowEvent::KeyUp, 'A'}};
+    EXPECT_EQ(kept, want);
+    EXPECT_TRUE(Window_TakePostedQuit());
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
 }
 }  // namespace
