@@ -15,6 +15,7 @@ posix_users='tests/os/posix/PosixProcess_test\.cpp|tests/support/Test_HttpServer
 posix_users+='|tests/fuzz/Http_Responses_fuzz\.cpp'  # the HTTP fuzz target's server on 127.0.0.1, which sends the input as the response
 posix_users+='|tests/support/Test_Heap\.cpp'  # the heap in use, read from the C library's allocator (mallinfo2)
 posix_users+='|bench/network_bench\.cpp'  # the plain socket pair and the one poll() the network phase is measured against
+sdl_users+='|tests/layout/EngineSdl_probe\.cpp'  # the probe that shows an engine file cannot find SDL's header
 
 gl_users+='|bench/layers_draw_bench\.cpp'  # the layer drawing benchmark's raw loop
 
@@ -55,4 +56,13 @@ check "$inc(${names:1})" "os/posix|$posix_users" "POSIX or Linux system header" 
 # os/Thread.h, so that tests can drive them and a port replaces one folder.
 check '#[[:space:]]*include[[:space:]]*<chrono>|std::chrono|std::this_thread|std::getenv|(^|[^_[:alnum:]])getenv[[:space:]]*\(' \
   "" "Clock, thread or environment call (use os/Clock.h, os/Thread.h, os/Process.h)" engine
+# The engine opens files only through os/FileStream.h (the path policy: links, FIFOs and
+# devices refused) and reads the wall clock only through os/Clock.h. No engine file is an
+# exception today; one that must be is named here with its reason, as above.
+file_users=''
+check '(^|[^_[:alnum:]])fopen[[:space:]]*\(' "$file_users" "fopen (use FileStream_Open of os/FileStream.h)" engine
+check '#[[:space:]]*include[[:space:]]*<filesystem>|std::filesystem' "$file_users" \
+  "std::filesystem (use os/Folders.h and os/FileStream.h)" engine
+clock_users=''
+check 'std::time[[:space:]]*\(' "$clock_users" "std::time (use the wall-clock read of os/Clock.h)" engine
 exit $fail
