@@ -11,9 +11,12 @@ int TCompiledManifest::IndexOf(const std::string& codeName) const
     return -1;
 }
 
-bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& out, std::string& why)
+namespace {
+// The lines of one manifest. An include reads the named file of baseDir in its place, so the
+// order of the code entries runs on through it; an included file includes nothing more.
+bool CompiledManifest_Read(const std::string& text, const std::string& baseDir, bool mayInclude,
+                           TCompiledManifest& out, std::string& why)
 {
-    out = TCompiledManifest();
     std::stringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -32,6 +35,17 @@ bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& o
             out.builtinVariables.push_back(t[1]);
         } else if (t[0] == "builtin" && t.size() == 2) {
             out.builtins.push_back(t[1]);
+        } else if (t[0] == "include" && t.size() == 2 && mayInclude) {
+            const std::string path = t[1][0] == '/' ? t[1] : baseDir + "/" + t[1];
+            std::string included;
+            if (!DataFile_ReadInput(path, included)) {
+                why = "line " + std::to_string(number) + ": cannot read " + path;
+                return false;
+            }
+            if (!CompiledManifest_Read(included, baseDir, false, out, why)) {
+                why = path + ": " + why;
+                return false;
+            }
         } else {
             ok = false;
         }
@@ -42,6 +56,13 @@ bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& o
     }
     return true;
 }
+}  // namespace
+
+bool DataFile_ReadCompiledManifest(const std::string& text, TCompiledManifest& out, std::string& why)
+{
+    out = TCompiledManifest();
+    return CompiledManifest_Read(text, ".", true, out, why);
+}
 
 bool DataFile_ReadCompiledManifestFile(const std::string& path, TCompiledManifest& out, std::string& why)
 {
@@ -50,7 +71,10 @@ bool DataFile_ReadCompiledManifestFile(const std::string& path, TCompiledManifes
         why = "cannot read " + path;
         return false;
     }
-    if (DataFile_ReadCompiledManifest(text, out, why)) return true;
+    const size_t slash = path.find_last_of('/');
+    out = TCompiledManifest();
+    if (CompiledManifest_Read(text, slash == std::string::npos ? "." : path.substr(0, slash), true, out, why))
+        return true;
     why = path + ": " + why;
     return false;
 }

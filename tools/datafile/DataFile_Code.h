@@ -18,6 +18,8 @@
 //   variable NAME                   the next variable name of the compiled code (ids 0 up)
 //   builtinvariable NAME            a built-in variable the compiled code reads (id -1)
 //   builtin NAME                    a built-in function the compiled code calls
+//   include FILE                    the lines of FILE (beside this manifest) in this place;
+//                                   an included file includes no other
 struct TCompiledManifest
 {
     std::vector<std::pair<std::string, std::string>> functions;  // code name, C++ function

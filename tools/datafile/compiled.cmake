@@ -10,11 +10,25 @@ set_target_properties(zvcodetable_tool PROPERTIES OUTPUT_NAME codetable)
 
 function(zv_compiled_table target manifest)
   set(out ${CMAKE_BINARY_DIR}/generated/${target}/CompiledTable_${target}.cpp)
+  # The files the manifest includes are inputs too; a change to its include lines configures
+  # again, so that they are known.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+  get_filename_component(folder ${manifest} DIRECTORY)
+  file(STRINGS ${manifest} includes REGEX "^[ \t]*include[ \t]")
+  set(inputs ${manifest})
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*include[ \t]+([^ \t]+).*$" "\\1" name "${line}")
+    if(IS_ABSOLUTE ${name})
+      list(APPEND inputs ${name})
+    else()
+      list(APPEND inputs ${folder}/${name})
+    endif()
+  endforeach()
   add_custom_command(
     OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/${target}
     COMMAND zvcodetable_tool ${manifest} ${out}
-    DEPENDS zvcodetable_tool ${manifest}
+    DEPENDS zvcodetable_tool ${inputs}
     COMMENT "Generating the compiled function table of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
