@@ -272,14 +272,25 @@ void F_file_text_open_read(RValue& result, CInstance*, CInstance*, int, RValue* 
     FileText_Take(result, slot, path, file, kFileTextReading);
 }
 
-void F_file_text_open_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+namespace {
+// The start both write opens share: -1 until a text slot is free and the save-area file named
+// by the first argument may be written (said on the console when not).
+bool FileText_BeginWrite(RValue& result, RValue* args, int& slot, std::string& name, std::string& path)
 {
     FileText_SetReal(result, -1);
-    const int slot = FileText_FreeTextSlot();
-    if (slot < 0) return;
-    const std::string name = Arg_GetString(args, 0);
-    const std::string path = LoadSave_MakeSavePath(name);
-    if (!FileText_Writable(name, path, "ERROR!!! :: Failed to open file: %s\n")) return;
+    slot = FileText_FreeTextSlot();
+    if (slot < 0) return false;
+    name = Arg_GetString(args, 0);
+    path = LoadSave_MakeSavePath(name);
+    return FileText_Writable(name, path, "ERROR!!! :: Failed to open file: %s\n");
+}
+}  // namespace
+
+void F_file_text_open_write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    int slot = -1;
+    std::string name, path;
+    if (!FileText_BeginWrite(result, args, slot, name, path)) return;
     OpenFile* file = LoadSave_FileOpen(path.c_str(), "w");
     if (!file) return g_debugConsole->Output("ERROR!!! :: Failed to open file: %s\n", name.c_str());
     FileText_Take(result, slot, path, file, kFileTextWriting);
@@ -287,12 +298,9 @@ void F_file_text_open_write(RValue& result, CInstance*, CInstance*, int, RValue*
 
 void F_file_text_open_append(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    FileText_SetReal(result, -1);
-    const int slot = FileText_FreeTextSlot();
-    if (slot < 0) return;
-    const std::string name = Arg_GetString(args, 0);
-    const std::string path = LoadSave_MakeSavePath(name);
-    if (!FileText_Writable(name, path, "ERROR!!! :: Failed to open file: %s\n")) return;
+    int slot = -1;
+    std::string name, path;
+    if (!FileText_BeginWrite(result, args, slot, name, path)) return;
     // A file only the program folder has is copied into the save area first; the program
     // folder's file stays as it was.
     if (!LoadSave_SaveFileExists(name) && LoadSave_BundleFileExists(name)) {
