@@ -17,6 +17,8 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Buffer.h"
 
+#include "support/Bench_Clock.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -106,17 +108,24 @@ void BufferBench_Ratio(benchmark::State& state, int type, int alignment, bool le
     // as it does from then on, instead of fresh pages for the first passes.
     benchmark::DoNotOptimize(BufferBench_VectorPass<T>(lead ? 1 : 0));
     benchmark::DoNotOptimize(BufferBench_IBufferPass(type, alignment, lead));
-    double buffer = 0, vector = 0;
+    double buffer = 0, vector = 0, bufferCpu = 0, vectorCpu = 0;
     for (auto _ : state) {
+        const double c0 = BenchClock_ThreadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(BufferBench_VectorPass<T>(lead ? 1 : 0));
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = BenchClock_ThreadSeconds();
         benchmark::DoNotOptimize(BufferBench_IBufferPass(type, alignment, lead));
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = BenchClock_ThreadSeconds();
         vector += std::chrono::duration<double>(t1 - t0).count();
         buffer += std::chrono::duration<double>(t2 - t1).count();
+        vectorCpu += c1 - c0;
+        bufferCpu += c2 - c1;
     }
     state.counters["buffer/vector"] = vector > 0 ? buffer / vector : 0;
+    // The same on the thread's processor time, which preemption by other processes leaves out.
+    state.counters["cpu buffer/vector"] = vectorCpu > 0 ? bufferCpu / vectorCpu : 0;
 }
 
 TBuiltinFn BufferBench_Builtin(const char* name)

@@ -4,7 +4,8 @@
 // BM_FrozenSubmitRatio times both in turn and reports submit / raw. BM_CheckedFill writes
 // 100,000 vertices (position, colour, texture coordinate) through the checked built-ins as
 // compiled code calls them, BM_MemcpyFill copies the same bytes element by element into a
-// std::vector, and BM_CheckedFillRatio reports checked / memcpy.
+// std::vector, and BM_CheckedFillRatio reports checked / memcpy, on the wall clock and on the
+// thread's processor time.
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
@@ -15,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
+#include "support/Bench_Clock.h"
 #include "support/Bench_Gl.h"
 
 #include <benchmark/benchmark.h>
@@ -274,17 +276,24 @@ void VertexBench_FillRow(benchmark::State& state, TVertexBenchPass pass)
 void VertexBench_FillRatio(benchmark::State& state, TVertexBenchPass pass)
 {
     TVertexBenchFill& f = VertexBench_Fill();
-    double timed = 0, copied = 0;
+    double timed = 0, copied = 0, timedCpu = 0, copiedCpu = 0;
     for (auto _ : state) {
+        const double c0 = BenchClock_ThreadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         pass(f);
         const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = BenchClock_ThreadSeconds();
         VertexBench_MemcpyPass(f);
         const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = BenchClock_ThreadSeconds();
         timed += std::chrono::duration<double, std::micro>(t1 - t0).count();
         copied += std::chrono::duration<double, std::micro>(t2 - t1).count();
+        timedCpu += c1 - c0;
+        copiedCpu += c2 - c1;
     }
     state.counters["pass/memcpy"] = copied > 0 ? timed / copied : 0;
+    // The same on the thread's processor time, which preemption by other processes leaves out.
+    state.counters["cpu pass/memcpy"] = copiedCpu > 0 ? timedCpu / copiedCpu : 0;
 }
 
 void BM_CheckedFill(benchmark::State& state)

@@ -18,3 +18,6 @@ void Clock_SleepNanoseconds(int64_t ns);
 // (constant, in step on every core), else the monotonic clock. Only differences between two
 // readings mean anything. The first call measures the counter's rate (about 2 ms).
 int64_t Clock_FastNanoseconds();
+// Nanoseconds of processor time the calling thread has had: it stands still while the thread
+// waits or is preempted, so it times work apart from the load of other processes.
+int64_t Clock_ThreadCpuNanoseconds();

@@ -18,6 +18,13 @@ int64_t Clock_MonotonicNanoseconds()
     return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
+int64_t Clock_ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
 int64_t Clock_WallSeconds()
 {
     timespec now{};

@@ -45,6 +45,29 @@ bool BufferVertex_Reserve(VertexBuffer& b, uint32_t need, uint32_t step)
     return true;
 }
 
+// Takes the building format's elements for the writers' common case, when it has few enough.
+void BufferVertex_KeepElements(VertexBuffer& b, const VertexFormat& f)
+{
+    b.m_buildingGeneration = g_vertexFormatGeneration;
+    const size_t count = f.m_elements.size();
+    if (count > size_t(VertexBuffer::kKeptElements)) return;
+    for (size_t i = 0; i < count; ++i) {
+        const TVertexElement& e = f.m_elements[i];
+        b.m_buildingKeys[i] =
+            uint32_t(e.type & 0xFF) | uint32_t(e.usage & 0xFF) << 8 | uint32_t(e.offset) << 16;
+    }
+}
+
+// Lets the writers' common case take the current vertex when its elements are kept and the
+// vertex fits; else every write goes through VertexBuffer_WriteChecked.
+void BufferVertex_Arm(VertexBuffer& b, const VertexFormat& f)
+{
+    const bool kept = f.m_elements.size() <= size_t(VertexBuffer::kKeptElements) &&
+                      b.m_buildingGeneration == g_vertexFormatGeneration;
+    const bool fits = b.m_data && uint64_t(b.m_length) + uint64_t(b.m_buildingSize) <= b.m_capacity;
+    b.m_fastElements = kept && fits ? uint32_t(f.m_elements.size()) : 0;
+}
+
 GPUTexture* BufferVertex_Texture(intptr_t texture, bool& ok)
 {
     ok = true;
@@ -175,19 +198,19 @@ void VertexBuffer_Begin(int id, int32_t format)
     b->m_elementCount = 0;
     b->m_elementsPerVertex = int32_t(f->m_elements.size());
     b->m_buildingSize = f->m_size;
-    b->m_buildingElements = f->m_elements.data();
-    b->m_buildingGeneration = g_vertexFormatGeneration;
+    BufferVertex_KeepElements(*b, *f);
+    BufferVertex_Arm(*b, *f);
 }
 
 void VertexBuffer_End(int id)
 {
     VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b || b->m_frozen) return Runtime_Error("Illegal vertex buffer specified.");
-    if (b->m_writtenMask != 0) return Runtime_Error("Must finish writing vertex before end.");
+    if (b->WrittenMask() != 0) return Runtime_Error("Must finish writing vertex before end.");
     b->m_contentFormat = b->m_buildingFormat;
     b->m_buildingFormat = -1;
     b->m_buildingSize = 0;
-    b->m_buildingElements = nullptr;
+    b->m_fastElements = 0;
 }
 
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes)
@@ -200,10 +223,10 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
     const VertexFormat* f = VertexFormat_Find(b->m_buildingFormat);
     if (!f) return BufferVertex_Fatal("VERTEX BUILDER: vertex format invalid\n\n");
     // Still there after a deletion: the writers' common case may take it again.
-    b->m_buildingElements = f->m_elements.data();
-    b->m_buildingGeneration = g_vertexFormatGeneration;
+    if (b->m_buildingGeneration != g_vertexFormatGeneration) BufferVertex_KeepElements(*b, *f);
     const uint32_t size = uint32_t(f->m_size);
-    if (b->m_writtenMask == 0 && !BufferVertex_Reserve(*b, size, size))
+    uint32_t written = b->WrittenMask();
+    if (written == 0 && !BufferVertex_Reserve(*b, size, size))
         return BufferVertex_Fatal("VERTEX BUILDER: Out of memory growing the vertex buffer");
     const size_t count = f->m_elements.size();
     const TVertexElement* taken = nullptr;
@@ -212,7 +235,7 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
     // the search below would take the next one if it fits, and nothing is out of order.
     if (index < count) {
         const TVertexElement& e = f->m_elements[index];
-        if (e.type == type && (usage == 0 || e.usage == usage) && !(e.bit & b->m_writtenMask)) taken = &e;
+        if (e.type == type && (usage == 0 || e.usage == usage) && !(e.bit & written)) taken = &e;
     }
     if (!taken) {
         bool matched = false;
@@ -220,7 +243,7 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
             const TVertexElement& e = f->m_elements[index];
             if (e.type != type || (usage != 0 && e.usage != usage)) continue;
             matched = true;
-            if (e.bit & b->m_writtenMask) continue;
+            if (e.bit & written) continue;
             taken = &e;
             break;
         }
@@ -232,13 +255,14 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
         }
         if (usage != 0)
             for (size_t i = 0; i < index; ++i)
-                if (!(f->m_elements[i].bit & b->m_writtenMask))
+                if (!(f->m_elements[i].bit & written))
                     g_debugConsole->Output(
                         "warning - %s - vertex buffer is being filled out of order, should be "
                         "filled in same order as format declaration\n",
                         name);
     }
-    b->m_writtenMask |= taken->bit;
+    written |= taken->bit;
+    b->m_writtenMask = written;
     // Out of order, the written elements are no longer the ones before the next: search again
     // until the vertex is complete.
     b->m_nextElement = index == b->m_nextElement ? uint32_t(index + 1) : uint32_t(count);
@@ -265,12 +289,13 @@ void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, co
                 break;
         }
     }
-    if (b->m_writtenMask == f->m_elementBits) {
+    if (written == f->m_elementBits) {
         b->m_writtenMask = 0;
         b->m_nextElement = 0;
         b->m_length += size;
         ++b->m_vertexCount;
     }
+    BufferVertex_Arm(*b, *f);
 }
 
 void VertexBuffer_WriteUnchecked(int id, const void* bytes, int size)
@@ -283,6 +308,8 @@ void VertexBuffer_WriteUnchecked(int id, const void* bytes, int size)
         return;
     std::memcpy(b->m_data + b->m_length, bytes, size_t(size));
     b->m_length += uint32_t(size);
+    // The checked writers' room for the vertex was settled at another length.
+    b->m_fastElements = 0;
     if (++b->m_elementCount == b->m_elementsPerVertex) {
         ++b->m_vertexCount;
         b->m_elementCount = 0;
@@ -343,9 +370,9 @@ void VertexBuffer_Freeze(int id)
     MemoryManager::Free(b->m_data);
     b->m_data = nullptr;
     b->m_capacity = 0;
+    b->m_fastElements = 0;
     b->m_gpu = gpu;
     b->m_frozen = true;
-    b->m_buildingElements = nullptr;
 }
 
 int VertexBuffer_ChunkVertices(int primitive, int vertexSize)

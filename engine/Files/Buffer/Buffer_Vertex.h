@@ -18,10 +18,12 @@ public:
     uint32_t m_length = 0;
     int32_t m_elementCount = 0;       // elements of the current vertex (unchecked writing)
     int32_t m_elementsPerVertex = 0;  // of the format given to vertex_begin
-    uint32_t m_writtenMask = 0;       // element bits of the current vertex (checked writing)
+    // Checked writing: the element bits of the current vertex once it has been written out
+    // of its format's order (WrittenMask gives them in either case).
+    uint32_t m_writtenMask = 0;
     // Checked writing: the format element expected next while the current vertex has been
-    // written in the format's order (its elements before this one exactly); past the last
-    // element once it has not.
+    // written in the format's order (its elements before this one exactly, which are then the
+    // written ones); past the last element once it has not.
     uint32_t m_nextElement = 0;
     int32_t m_vertexCount = 0;
     bool m_frozen = false;
@@ -29,10 +31,16 @@ public:
     int32_t m_contentFormat = -1;   // of the finished contents
     // The building format's vertex size, kept at vertex_begin.
     int32_t m_buildingSize = 0;
-    // The building format's elements, while the formats have not changed since they were
-    // taken (the script may delete the format while the buffer is being filled): null
-    // outside vertex_begin ... vertex_end and on a frozen buffer.
-    const TVertexElement* m_buildingElements = nullptr;
+    // The checked writers' common case (VertexBuffer_WriteInOrder) may take the elements of
+    // the current vertex below this one: the building format's element count while its
+    // elements are in m_buildingKeys and the vertex fits in the capacity, else 0. Everything
+    // else goes through VertexBuffer_WriteChecked, which sets it again.
+    uint32_t m_fastElements = 0;
+    // The building format's elements (when there are at most kKeptElements) as type | usage << 8
+    // | offset << 16, taken while the formats have not changed since (the script may delete
+    // the format while the buffer is being filled).
+    static constexpr int kKeptElements = 32;
+    uint32_t m_buildingKeys[kKeptElements] = {};
     uint32_t m_buildingGeneration = 0;
     GPUVertexBuffer* m_gpu = nullptr;  // owned; made by freezing
 
@@ -40,6 +48,14 @@ public:
     // count, and never more than the bytes held (the unchecked writers may count vertices
     // of another size than the content format's).
     int32_t StoredVertices(int vertexSize) const;
+    // The element bits of the current vertex already written; 0 between vertices. In order,
+    // the elements before the next one, whose bits are the low ones (a format's element i has
+    // the bit 1 << i, none from the 33rd on).
+    uint32_t WrittenMask() const
+    {
+        if (m_nextElement >= uint32_t(m_elementsPerVertex)) return m_writtenMask;
+        return m_nextElement >= 32 ? ~0u : (1u << m_nextElement) - 1;
+    }
 };
 
 // The buffers by id: slots is an engine block of count pointers, null for an empty slot.
@@ -73,31 +89,33 @@ void VertexBuffer_End(int id);
 // bytes holds the element's VertexFormat_TypeSize(type) bytes. Misuse is a fatal error.
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes);
 // The checked writer's common case, inlined into the writers: the next element of a vertex
-// written in its format's order so far, with the formats unchanged and room for the vertex.
-// Its n bytes go straight to their place; false, with nothing done, for everything else,
-// which VertexBuffer_WriteChecked decides (misuse, growth, order warnings, a lost format).
+// written in its format's order so far, with the formats unchanged and room for the vertex
+// (both settled once per vertex). Its n bytes go straight to their place; false, with nothing
+// done, for everything else, which VertexBuffer_WriteChecked decides (misuse, growth, order
+// warnings, a lost format).
 template <int N>
 [[gnu::always_inline]] inline bool VertexBuffer_WriteInOrder(VertexBuffer* b, int usage, int type,
                                                              const void* bytes)
 {
-    if (!b || !b->m_buildingElements || b->m_buildingGeneration != g_vertexFormatGeneration) return false;
-    const uint32_t next = b->m_nextElement;
-    if (next >= uint32_t(b->m_elementsPerVertex)) return false;
-    const TVertexElement& e = b->m_buildingElements[next];
-    if (e.type != type || (usage != 0 && e.usage != usage)) return false;
-    const uint32_t length = b->m_length, size = uint32_t(b->m_buildingSize);
-    if (uint64_t(length) + size > b->m_capacity) return false;
-    std::memcpy(b->m_data + length + uint32_t(e.offset), bytes, N);
-    // In order, the elements before the next one are exactly the ones written.
-    if (next + 1 < uint32_t(b->m_elementsPerVertex)) {
-        b->m_writtenMask |= e.bit;
+    if (!b) return false;
+    const uint32_t next = b->m_nextElement, fast = b->m_fastElements;
+    if (next >= fast || b->m_buildingGeneration != g_vertexFormatGeneration) return false;
+    // Usage 0 takes any element of the type.
+    const uint32_t key = b->m_buildingKeys[next];
+    const uint32_t want = uint32_t(type) | (usage != 0 ? uint32_t(usage) << 8 : 0);
+    if ((key & (usage != 0 ? 0xFFFFu : 0xFFu)) != want) return false;
+    const uint32_t length = b->m_length;
+    std::memcpy(b->m_data + length + (key >> 16), bytes, N);
+    if (next + 1 < fast) {
         b->m_nextElement = next + 1;
-    } else {
-        b->m_writtenMask = 0;
-        b->m_nextElement = 0;
-        b->m_length = length + size;
-        ++b->m_vertexCount;
+        return true;
     }
+    const uint32_t size = uint32_t(b->m_buildingSize), end = length + size;
+    b->m_nextElement = 0;
+    b->m_length = end;
+    ++b->m_vertexCount;
+    // The next vertex is settled here: without room for it, its first write grows the data.
+    if (uint64_t(end) + size > b->m_capacity) b->m_fastElements = 0;
     return true;
 }
 // The checked writer as the built-ins and engine code call it: an element of n bytes (a

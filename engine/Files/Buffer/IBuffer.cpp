@@ -508,12 +508,17 @@ bool IBuffer::Resize(int32_t size)
     const int32_t oldSize = m_size;
     const bool oldOwns = m_owns;
     const int32_t allocated = size + m_alignment;
+    // Every byte is written once: the kept ones copied, the others (the alignment gap before
+    // the data and the new room after the kept bytes) zeroed.
     auto* raw =
-        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, true));
+        static_cast<uint8_t*>(MemoryManager::Alloc(size_t(allocated), kIBuffer_Source, __LINE__, false));
     if (!raw) return false;
     const uintptr_t a = uintptr_t(m_alignment);
     uint8_t* data = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + a - 1) & ~(a - 1));
-    if (oldData) std::memcpy(data, oldData, size_t(oldSize < size ? oldSize : size));
+    const size_t kept = oldData ? size_t(oldSize < size ? oldSize : size) : 0;
+    std::memset(raw, 0, size_t(data - raw));
+    if (kept) std::memcpy(data, oldData, kept);
+    std::memset(data + kept, 0, size_t(raw + allocated - (data + kept)));
     if (oldOwns && oldRaw) MemoryManager::Free(oldRaw);
     m_raw = raw;
     m_allocated = allocated;

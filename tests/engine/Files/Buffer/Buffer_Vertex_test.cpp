@@ -184,6 +184,40 @@ TEST_F(VertexBufferBuiltins, WritersFollowFormatDeletionsAndFreezingBetweenWrite
     EXPECT_EQ(m_errors.Text(), "VERTEX BUILDER: Illegal vertex buffer specified.");
 }
 
+TEST_F(VertexBufferBuiltins, CheckedWritesAfterUncheckedOnesAndWideFormatsStayInsideTheData)
+{
+    // 32 vertices of 8 bytes fill 256: the 32nd comes from the unchecked writer, so the checked
+    // one after it must find the data full, whatever it settled at the 31st.
+    const int32_t f = VertexTest_Format({{kVFTypeFloat2, kVFUsagePosition}});
+    const int id = int(Test_CallBuiltin("vertex_create_buffer_ext", {Test_Real(256)}).Get()->m_real);
+    Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(f)});
+    for (int i = 0; i < 31; ++i)
+        Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(i), Test_Real(0)});
+    Code_Function_SetArgumentChecks(false);
+    Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(31), Test_Real(0)});
+    Code_Function_SetArgumentChecks(true);
+    Test_CallBuiltin("vertex_position", {Test_Real(id), Test_Real(32), Test_Real(7)});
+    const VertexBuffer* b = Vertex_GetBuffer(id);
+    ASSERT_GE(b->m_capacity, 264u);
+    EXPECT_EQ(VertexTest_FloatAt(b, 248), 31.0f);
+    EXPECT_EQ(VertexTest_FloatAt(b, 260), 7.0f);
+    EXPECT_EQ(b->m_vertexCount, 33);
+    Test_CallBuiltin("vertex_end", {Test_Real(id)});
+
+    // Past 32 elements there are no bits left: the vertex is complete once the first 32 are in.
+    Test_CallBuiltin("vertex_format_begin", {});
+    for (int i = 0; i < 33; ++i)
+        Test_CallBuiltin("vertex_format_add_custom", {Test_Real(kVFTypeFloat1), Test_Real(1)});
+    const int32_t wide = int32_t(Test_CallBuiltin("vertex_format_end", {}).Get()->m_real);
+    Test_CallBuiltin("vertex_begin", {Test_Real(id), Test_Real(wide)});
+    for (int i = 0; i < 32; ++i) Test_CallBuiltin("vertex_float1", {Test_Real(id), Test_Real(i)});
+    EXPECT_EQ(b->m_vertexCount, 1);
+    EXPECT_EQ(b->m_length, 132u);
+    EXPECT_EQ(VertexTest_FloatAt(b, 124), 31.0f);
+    Test_CallBuiltin("vertex_end", {Test_Real(id)});
+    EXPECT_EQ(m_errors.Text(), "");
+}
+
 TEST_F(VertexBufferBuiltins, CapacityGrowsByHalfPlusOneVertex)
 {
     const int32_t f = VertexTest_Format({{kVFTypeFloat3, kVFUsagePosition}});
