@@ -72,3 +72,10 @@ uint64_t OsThread_CurrentId();
 bool OsThread_IsMainThread();
 // Records the calling thread as the main thread.
 void OsThread_MarkMainThread();
+// With on, asks the system to wake the calling thread close to the times it sleeps until: the
+// least timer slack, and the shortest time slice, so that on a busy processor its wake
+// preempts what runs there instead of waiting for that to use up a whole slice. Off gives the
+// thread the system's own slice again (the slack stays least), so that it is not preempted
+// sooner than others while it works. Its share of the processor stays as it is and no
+// privilege is needed; where the system offers neither, nothing changes.
+void OsThread_SetPromptWakes(bool on);

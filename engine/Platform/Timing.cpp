@@ -66,12 +66,16 @@ void Timing_NoteWake(int64_t lateNs)
     Timing_wakeLateNs.store(Timing_WakeLatenessOf(w.lateNs, w.count), std::memory_order_relaxed);
 }
 
+// The main thread's timer waits, measured or not, ask for prompt wakes (see below).
 void Timing_MeasureWake()
 {
     for (int i = 0; i < kTimingWakeSamples; ++i) {
+        OsThread_SetPromptWakes(true);
         const int64_t start = Clock_MonotonicNanoseconds();
         Clock_SleepNanoseconds(kTimingWakeSampleNs);
-        Timing_NoteWake(Clock_MonotonicNanoseconds() - start - kTimingWakeSampleNs);
+        const int64_t woke = Clock_MonotonicNanoseconds();
+        OsThread_SetPromptWakes(false);
+        Timing_NoteWake(woke - start - kTimingWakeSampleNs);
     }
 }
 
@@ -164,9 +168,16 @@ int64_t Timing_SleepMicroseconds(int64_t us)
         const int64_t ms = Timing_TimerMilliseconds(us, SleepMargin);
         if (ms > 0 && !Timing_TimerWait(ms * 1000000)) return Timing_NowMicroseconds();
     } else if (const int64_t timed = us - Timing_SpinMicroseconds(SleepMargin); timed > 0) {
+        const bool mainThread = OsThread_IsMainThread();
+        // The spin that follows lasts as long as the wakes are late: on a busy machine a prompt
+        // wake keeps it short. Only the wait itself asks for one, not the frame's work after it.
+        if (mainThread) OsThread_SetPromptWakes(true);
         const int64_t from = Clock_MonotonicNanoseconds();
-        if (!Timing_TimerWait(timed * 1000)) return Timing_NowMicroseconds();
-        if (OsThread_IsMainThread()) Timing_NoteWake(Clock_MonotonicNanoseconds() - from - timed * 1000);
+        const bool waited = Timing_TimerWait(timed * 1000);
+        const int64_t woke = Clock_MonotonicNanoseconds();
+        if (mainThread) OsThread_SetPromptWakes(false);
+        if (!waited) return Timing_NowMicroseconds();
+        if (mainThread) Timing_NoteWake(woke - from - timed * 1000);
     }
     // Only the main thread owns the window, so only it pumps while it spins.
     const bool onMain = OsThread_IsMainThread();

@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -37,6 +38,9 @@ pthread_t* PosixThread_Handle(TOsThread& t)
 }
 
 pthread_t PosixThread_main = pthread_self();  // the thread that runs static initialisation
+
+// The time slice OsThread_SetPromptWakes asks for: the shortest the system grants.
+constexpr uint64_t kPosixThread_PromptSliceNs = 100000;
 
 struct TPosixThreadStart
 {
@@ -215,4 +219,41 @@ bool OsThread_IsMainThread()
 void OsThread_MarkMainThread()
 {
     PosixThread_main = pthread_self();
+}
+
+void OsThread_SetPromptWakes(bool on)
+{
+#if defined(__linux__)
+    static thread_local bool slackSet = false;
+    if (on && !slackSet) {
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        slackSet = true;
+    }
+#if defined(SYS_sched_setattr)
+    // The first version of the system's scheduling attributes. For the normal policy the
+    // runtime is the time slice asked for, 0 the system's own (kernels before slices could be
+    // asked for ignore it).
+    struct
+    {
+        uint32_t size, policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime, deadline, period;
+    } attr{};
+    static_assert(sizeof attr == 48);
+    // Only the normal policy is touched, with the nice value the thread has.
+    if (sched_getscheduler(0) != SCHED_OTHER) return;
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    if (errno != 0) return;
+    attr.size = sizeof attr;
+    attr.policy = SCHED_OTHER;
+    attr.nice = nice;
+    attr.runtime = on ? kPosixThread_PromptSliceNs : 0;
+    syscall(SYS_sched_setattr, 0, &attr, 0U);
+#endif
+#else
+    (void)on;
+#endif
 }
