@@ -8,7 +8,11 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
 
+#include <climits>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 void ShaderVertexBuffer_Fatal(const char* text)
@@ -83,6 +87,79 @@ bool ShaderVertexBuffer_Count(int argc, int want)
                                  &word);
 }
 
+// The general writers out of line, so that the common case below needs no frame of its own
+// and hands anything else on with a jump.
+[[gnu::noinline]] void ShaderVertexBuffer_FloatsGeneral(RValue& result, int argc, RValue* args,
+                                                        const char* name, int usage, int type)
+{
+    ShaderVertexBuffer_Floats(result, argc, args, name, usage, type);
+}
+
+[[gnu::noinline]] void ShaderVertexBuffer_WordGeneral(RValue& result, int argc, RValue* args,
+                                                      const char* name, bool colour)
+{
+    if (colour) {
+        const uint32_t word = argc == 3 ? GR_Colour_WithAlpha(ShaderVertexBuffer_UInt32(args, 1),
+                                                              ShaderVertexBuffer_Float(args, 2))
+                                        : 0;
+        return ShaderVertexBuffer_Word(result, argc, args, name, word, 3);
+    }
+    ShaderVertexBuffer_Word(result, argc, args, name, argc == 2 ? ShaderVertexBuffer_UInt32(args, 1) : 0, 2);
+}
+
+// The writers' common case: plain reals (what compiled code passes) in the right count, a
+// result with nothing to release, and an element VertexBuffer_WriteInOrder takes. False,
+// with nothing done, for everything else, which the general writers do from the start.
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_RealInt32(const RValue& v, int32_t& out)
+{
+    if (v.Kind() != VALUE_REAL) return false;
+#if defined(__x86_64__)
+    // The truncation, or INT32_MIN outside the range and for a NaN (which the general reader
+    // then decides, as it does the one real that truncates to INT32_MIN).
+    out = _mm_cvttsd_si32(_mm_set_sd(v.m_real));
+    return out != INT32_MIN;
+#else
+    if (!(v.m_real > -2147483648.0 && v.m_real < 2147483648.0)) return false;
+    out = static_cast<int32_t>(v.m_real);
+    return true;
+#endif
+}
+
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_RealUInt32(const RValue& v, uint32_t& out)
+{
+    if (v.Kind() != VALUE_REAL || !(v.m_real > -1.0 && v.m_real < 4294967296.0)) return false;
+    out = static_cast<uint32_t>(v.m_real);
+    return true;
+}
+
+template <int N>
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_Element(RValue& result, const RValue* args, int usage,
+                                                              int type, const void* bytes)
+{
+    int32_t id;
+    if (result.OwnsResource() || !ShaderVertexBuffer_RealInt32(args[0], id) ||
+        !VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, bytes))
+        return false;
+    result.m_real = 0;
+    result.m_flags = 0;
+    result.m_kind = VALUE_REAL;
+    return true;
+}
+
+template <int N>
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_FastFloats(RValue& result, int argc, const RValue* args,
+                                                                 int usage, int type)
+{
+    constexpr int n = N / 4;
+    if (argc != n + 1) return false;
+    float v[n];
+    for (int i = 0; i < n; ++i) {
+        if (args[i + 1].Kind() != VALUE_REAL) return false;
+        v[i] = static_cast<float>(args[i + 1].m_real);
+    }
+    return ShaderVertexBuffer_Element<N>(result, args, usage, type, v);
+}
+
 // The unchecked writers store the element where the next byte goes, whatever the format says.
 void ShaderVertexBuffer_Unchecked(RValue& result, RValue* args, int count)
 {
@@ -146,56 +223,70 @@ void F_vertex_end(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_vertex_position(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_position", kVFUsagePosition, kVFTypeFloat2);
+    if (ShaderVertexBuffer_FastFloats<8>(result, argc, args, kVFUsagePosition, kVFTypeFloat2)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_position", kVFUsagePosition, kVFTypeFloat2);
 }
 
 void F_vertex_position_3d(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_position_3d", kVFUsagePosition, kVFTypeFloat3);
+    if (ShaderVertexBuffer_FastFloats<12>(result, argc, args, kVFUsagePosition, kVFTypeFloat3)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_position_3d", kVFUsagePosition,
+                                     kVFTypeFloat3);
 }
 
 void F_vertex_colour(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    const uint32_t word =
-        argc == 3 ? GR_Colour_WithAlpha(ShaderVertexBuffer_UInt32(args, 1), ShaderVertexBuffer_Float(args, 2))
-                  : 0;
-    ShaderVertexBuffer_Word(result, argc, args, "vertex_colour", word, 3);
+    uint32_t colour;
+    if (argc == 3 && ShaderVertexBuffer_RealUInt32(args[1], colour) && args[2].Kind() == VALUE_REAL) {
+        const uint32_t word = GR_Colour_WithAlpha(colour, static_cast<float>(args[2].m_real));
+        if (ShaderVertexBuffer_Element<4>(result, args, kVFUsageColour, kVFTypeColour, &word)) return;
+    }
+    ShaderVertexBuffer_WordGeneral(result, argc, args, "vertex_colour", true);
 }
 
 void F_vertex_argb(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Word(result, argc, args, "vertex_argb",
-                            argc == 2 ? ShaderVertexBuffer_UInt32(args, 1) : 0, 2);
+    uint32_t word;
+    if (argc == 2 && ShaderVertexBuffer_RealUInt32(args[1], word) &&
+        ShaderVertexBuffer_Element<4>(result, args, kVFUsageColour, kVFTypeColour, &word))
+        return;
+    ShaderVertexBuffer_WordGeneral(result, argc, args, "vertex_argb", false);
 }
 
 void F_vertex_texcoord(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_texcoord", kVFUsageTexcoord, kVFTypeFloat2);
+    if (ShaderVertexBuffer_FastFloats<8>(result, argc, args, kVFUsageTexcoord, kVFTypeFloat2)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_texcoord", kVFUsageTexcoord, kVFTypeFloat2);
 }
 
 void F_vertex_normal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_normal", kVFUsageNormal, kVFTypeFloat3);
+    if (ShaderVertexBuffer_FastFloats<12>(result, argc, args, kVFUsageNormal, kVFTypeFloat3)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_normal", kVFUsageNormal, kVFTypeFloat3);
 }
 
 void F_vertex_float1(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_float1", 0, kVFTypeFloat1);
+    if (ShaderVertexBuffer_FastFloats<4>(result, argc, args, 0, kVFTypeFloat1)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_float1", 0, kVFTypeFloat1);
 }
 
 void F_vertex_float2(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_float2", 0, kVFTypeFloat2);
+    if (ShaderVertexBuffer_FastFloats<8>(result, argc, args, 0, kVFTypeFloat2)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_float2", 0, kVFTypeFloat2);
 }
 
 void F_vertex_float3(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_float3", 0, kVFTypeFloat3);
+    if (ShaderVertexBuffer_FastFloats<12>(result, argc, args, 0, kVFTypeFloat3)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_float3", 0, kVFTypeFloat3);
 }
 
 void F_vertex_float4(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    ShaderVertexBuffer_Floats(result, argc, args, "vertex_float4", 0, kVFTypeFloat4);
+    if (ShaderVertexBuffer_FastFloats<16>(result, argc, args, 0, kVFTypeFloat4)) return;
+    ShaderVertexBuffer_FloatsGeneral(result, argc, args, "vertex_float4", 0, kVFTypeFloat4);
 }
 
 void F_vertex_ubyte4(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
