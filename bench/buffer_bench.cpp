@@ -39,8 +39,11 @@ RValue BufferBench_Real(double d)
 }
 
 // The baseline: a growable byte vector, doubling as it fills, one memcpy per value each way.
+// Both passes are functions of their own wherever they are called from: inlined into a larger
+// loop, the compiler may keep a pass's running sum in memory around the buffer's rarely taken
+// calls (no vector register survives a call), which would time the benchmark's own sum.
 template <typename T>
-double BufferBench_VectorPass(size_t lead)
+[[gnu::noinline]] double BufferBench_VectorPass(size_t lead)
 {
     std::vector<uint8_t> bytes(1);
     size_t pos = lead;
@@ -65,7 +68,7 @@ double BufferBench_VectorPass(size_t lead)
 // Through a grow buffer (starting at one byte) with typed writes and reads of script values.
 // Unaligned: alignment 1 and one u8 first, so every f32 sits at an odd offset. The buffer is
 // reached through a pointer the compiler knows nothing about, as a built-in reaches it.
-double BufferBench_IBufferPass(int type, int alignment, bool lead)
+[[gnu::noinline]] double BufferBench_IBufferPass(int type, int alignment, bool lead)
 {
     Buffer_Standard buffer(1, BUFFER_GROW, alignment);
     IBuffer* b = &buffer;
