@@ -174,6 +174,13 @@ void VertexBuffer_ReleaseGPUBuffers()
     }
 }
 
+void VertexBuffer_FormatsChanged()
+{
+    const TVertexBufferTable& t = g_vertexBuffers;
+    for (int i = 0; i < t.count; ++i)
+        if (t.slots[i]) t.slots[i]->m_fastElements = 0;
+}
+
 void VertexBuffer_FreeAll()
 {
     TVertexBufferTable& t = g_vertexBuffers;

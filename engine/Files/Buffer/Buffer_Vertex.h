@@ -33,8 +33,9 @@ public:
     int32_t m_buildingSize = 0;
     // The checked writers' common case (VertexBuffer_WriteInOrder) may take the elements of
     // the current vertex below this one: the building format's element count while its
-    // elements are in m_buildingKeys and the vertex fits in the capacity, else 0. Everything
-    // else goes through VertexBuffer_WriteChecked, which sets it again.
+    // elements are in m_buildingKeys, no format has been deleted since they were taken and the
+    // vertex fits in the capacity, else 0. Everything else goes through
+    // VertexBuffer_WriteChecked, which sets it again.
     uint32_t m_fastElements = 0;
     // The building format's elements (when there are at most kKeptElements) as type | usage << 8
     // | offset << 16, taken while the formats have not changed since (the script may delete
@@ -80,6 +81,8 @@ bool VertexBuffer_Delete(int id);
 void VertexBuffer_ReleaseGPUBuffers();
 // Runner shutdown: every buffer and the table go.
 void VertexBuffer_FreeAll();
+// A vertex format was deleted: every buffer's next checked write looks its format up again.
+void VertexBuffer_FormatsChanged();
 
 // vertex_begin and vertex_end, also called by compiled code; misuse is a runtime error.
 void VertexBuffer_Begin(int id, int32_t format);
@@ -89,8 +92,8 @@ void VertexBuffer_End(int id);
 // bytes holds the element's VertexFormat_TypeSize(type) bytes. Misuse is a fatal error.
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes);
 // The checked writer's common case, inlined into the writers: the next element of a vertex
-// written in its format's order so far, with the formats unchanged and room for the vertex
-// (both settled once per vertex). Its n bytes go straight to their place; false, with nothing
+// written in its format's order so far, with the formats unchanged (a deletion disarms it) and
+// room for the vertex (settled once per vertex). Its n bytes go straight to their place; false, with nothing
 // done, for everything else, which VertexBuffer_WriteChecked decides (misuse, growth, order
 // warnings, a lost format).
 template <int N>
@@ -99,7 +102,7 @@ template <int N>
 {
     if (!b) return false;
     const uint32_t next = b->m_nextElement, fast = b->m_fastElements;
-    if (next >= fast || b->m_buildingGeneration != g_vertexFormatGeneration) return false;
+    if (next >= fast) return false;
     // Usage 0 takes any element of the type.
     const uint32_t key = b->m_buildingKeys[next];
     const uint32_t want = uint32_t(type) | (usage != 0 ? uint32_t(usage) << 8 : 0);

@@ -1,5 +1,6 @@
 #include "Files/Graphics_API/VertexFormatM.h"
 
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 
 #include <cstdio>
@@ -192,6 +193,7 @@ void VertexFormat_Delete(int32_t id)
     if (VertexFormat_lastFound == it->second.get()) VertexFormat_lastFound = nullptr;
     VertexFormat_registry.erase(it);
     ++g_vertexFormatGeneration;
+    VertexBuffer_FormatsChanged();
     GR_D3D_ForgetFormatLayout(id);
 }
 
@@ -200,6 +202,7 @@ void VertexFormat_FreeAll()
     GR_D3D_FlushBatch();
     VertexFormat_registry.clear();
     ++g_vertexFormatGeneration;
+    VertexBuffer_FormatsChanged();
     VertexFormat_lastFound = nullptr;
     VertexFormat_building.reset();
     VertexFormat_nextBit = 0;
