@@ -11,7 +11,6 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Stubs/Physics_Stubs.h"
 
 #include <iterator>
 #include <string>

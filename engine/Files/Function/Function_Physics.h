@@ -17,3 +17,5 @@ CPhysicsWorld* FunctionPhysics_World();
 
 // The joints' built-ins (Function_Physics_Joint.cpp), in registration order.
 void PhysicsJoint_RegisterBuiltins();
+// The 44 physics particle built-ins (Function_Physics_Particle.cpp), registered last.
+void Physics_RegisterParticleBuiltins();

@@ -80,10 +80,14 @@ void CPhysicsWorld::Init()
     for (CollisionCategory& c : m_categories) c = CollisionCategory();
     m_debugRender = std::make_unique<CPhysicsDebugRender>(this);
     m_world->SetDebugDraw(m_debugRender.get());
+    m_particles = std::make_unique<CPhysicsParticleSystem>();
+    m_particles->SetGroupGone(&CPhysicsWorld::OnGroupGone, this);
 }
 
 CPhysicsWorld::~CPhysicsWorld()
 {
+    m_groupTable.clear();
+    m_particles.reset();
     ReleaseInstanceBodies();
     CPhysicsJoint::ForgetWorld(this);
     m_world->SetContactListener(nullptr);
@@ -140,7 +144,10 @@ bool CPhysicsWorld::StepBodies(int32_t roomSpeed, bool pathsActive)
     // Counted as well: from 2^24 on, taking 1 away leaves a float as it was.
     int32_t steps = 0;
     while (remaining > 0 && steps < kPhysicsMaxSubSteps) {
-        m_world->Step(remaining > 1 ? dt : remaining * dt, m_iterations, m_iterations);
+        const float step = remaining > 1 ? dt : remaining * dt;
+        m_world->Step(step, m_iterations, m_iterations);
+        // The particles move after the bodies, pushing them for the next sub-step.
+        m_particles->Solve(step, m_world->GetGravity(), m_world.get());
         remaining -= 1;
         ++steps;
     }

@@ -2,12 +2,15 @@
 
 #include "Files/Physics/PhysicsContact_Class.h"
 #include "Files/Physics/PhysicsJoint_Class.h"
+#include "Files/Physics/PhysicsParticles_Class.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CInstance;
 class CPhysicsDebugRender;
+class IBuffer;
 class CRoom;
 class CPhysicsFixture;
 class CPhysicsObject;
@@ -118,7 +121,55 @@ public:
     // and 32 draw nothing).
     void DrawDebug(int32_t flags);
 
+    // ---- particles (pixels and degrees in, as the built-ins give them) ----
+    CPhysicsParticleSystem& Particles() { return *m_particles; }
+    const CPhysicsParticleSystem& Particles() const { return *m_particles; }
+    // The new particle's index, or -1 (a value refused, or the system full).
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx,
+                            float vy, float angularVelocity, uint32_t colour, float alpha, float strength,
+                            int32_t category);
+    void SetGroupCircle(float radius);
+    void SetGroupBox(float halfWidth, float halfHeight);
+    void SetGroupPolygon();
+    void AddGroupPoint(float x, float y);
+    // The group's index in the group table, or -1 when its shape is refused.
+    int32_t EndParticleGroup();
+    int32_t AllocGroupSlot();
+    void DeleteParticle(int32_t index);
+    void DeleteParticleGroup(int32_t index);
+    // Each marks the particles inside (removed at the next step): the number marked.
+    int32_t DeleteParticlesInCircle(float x, float y, float radius);
+    int32_t DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    int32_t DeleteParticlesInPolygon(const float* points, int32_t count);
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void SetParticleFlagsByCategory(int32_t category, uint32_t flags);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetGroupFlags(int32_t index, uint32_t flags);
+    // The group an index holds, or null.
+    CPhysicsParticleGroup* Group(int32_t index) const;
+    int32_t GroupTableSize() const { return int32_t(m_groupTable.size()); }
+    // Writes particles [from, to) into the buffer at its position, which it keeps: dataFlags 1
+    // flags, 2 position, 4 velocity, 8 colour, 16 category. A fixed buffer too small for all of
+    // it gets nothing.
+    void WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t from, int32_t to);
+    void DrawParticles(uint32_t typeFlags, int32_t category, int32_t sprite, int32_t subimage);
+    void DrawParticlesExt(uint32_t typeFlags, int32_t category, int32_t sprite, int32_t subimage,
+                          float xScale, float yScale, float angle, uint32_t colour, float alpha);
+
 private:
+    // The group definition between begin and end; its shape stays for the next group.
+    enum class EGroupShape { None, Circle, Box, Polygon };
+    struct TGroupShape
+    {
+        EGroupShape kind = EGroupShape::None;
+        float radius = 0, halfWidth = 0, halfHeight = 0;
+        std::vector<b2Vec2> points;
+    };
+    static void OnGroupGone(void* world, CPhysicsParticleGroup* group);
+    bool ParticleSelected(int32_t i, uint32_t typeFlags, int32_t category) const;
+
     void Init();
     void ReleaseInstanceBodies();
     void PreStep();
@@ -144,6 +195,10 @@ private:
     // Set when a slot's mask changed: the bodies' fixtures take their slots' words again.
     bool m_filtersStale = false;
     CollisionCategory m_categories[kPhysicsCategories];
+    std::unique_ptr<CPhysicsParticleSystem> m_particles;
+    TParticleGroupDef m_groupDef;
+    TGroupShape m_groupShape;
+    std::vector<CPhysicsParticleGroup*> m_groupTable;
 };
 
 // How often a second the room's world steps: the game's frame rate in version-2 projects, else
