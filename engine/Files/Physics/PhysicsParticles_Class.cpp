@@ -17,9 +17,16 @@ namespace {
 // (so they hold at any step length). Ours, chosen for water that settles, powder that heaps
 // and soft bodies that spring back; docs/physics.md lists them.
 constexpr float kSolverPressure = 0.05f;
+// Pressure starts above this weight sum: particles barely touching do not push.
+constexpr float kSolverRestWeight = 1.0f;
+// A body's surface counts this share of its contact's weight in a particle's sum.
+constexpr float kSolverBodyWeight = 0.5f;
+// Water drags along bodies' surfaces by this share of its sliding a step.
+constexpr float kSolverWallDrag = 0.1f;
 constexpr float kSolverPowderPush = 0.5f;
-constexpr float kSolverPowderWeight = 0.25f;  // powder pushes only closer than this weight
-constexpr float kSolverPowderFriction = 0.5f;
+constexpr float kSolverPowderWeight = 0.1f;  // powder pushes only closer than this weight
+// Powder pairs lose at most this times how hard they press of their sliding.
+constexpr float kSolverPowderFriction = 0.8f;
 constexpr float kSolverViscosity = 0.25f;
 constexpr float kSolverTension = 0.2f;
 constexpr float kSolverSpringStiffness = 0.25f;
@@ -553,6 +560,11 @@ void CPhysicsParticleSystem::FindBodyContacts(b2World* world)
     }
 }
 
+float CPhysicsParticleSystem::Pressure(int32_t i) const
+{
+    return std::max(0.0f, m_weight[size_t(i)] - kSolverRestWeight);
+}
+
 void CPhysicsParticleSystem::SolvePressure(float dt)
 {
     const int32_t n = Count();
@@ -561,15 +573,10 @@ void CPhysicsParticleSystem::SolvePressure(float dt)
         m_weight[size_t(c.a)] += c.weight;
         m_weight[size_t(c.b)] += c.weight;
     }
-    for (const TBodyContact& c : m_bodyContacts) m_weight[size_t(c.index)] += c.weight;
+    for (const TBodyContact& c : m_bodyContacts) m_weight[size_t(c.index)] += kSolverBodyWeight * c.weight;
     const float speed = kSolverPressure * 2 * m_radius / dt;
     const float mass = ParticleMass();
-    auto pressure = [&](int32_t i) {
-        // Powder takes no pressure (its grains push only when pressed together) and walls
-        // hold.
-        if (m_flags[size_t(i)] & kParticlePowder) return 0.0f;
-        return std::max(0.0f, m_weight[size_t(i)]);
-    };
+    auto pressure = [&](int32_t i) { return Pressure(i); };
     for (const TParticleContact& c : m_contacts) {
         const float h = pressure(c.a) + pressure(c.b);
         if (h <= 0) continue;
@@ -612,6 +619,16 @@ void CPhysicsParticleSystem::SolveDamping()
         m_velocity[size_t(c.index)] += (mass > 0 ? impulse / mass : 0) * c.normal;
         if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-impulse * c.normal, p, true);
     }
+    // Sliding along a surface is dragged a little.
+    for (const TBodyContact& c : m_bodyContacts) {
+        auto* body = static_cast<b2Body*>(c.body);
+        const b2Vec2 p = m_position[size_t(c.index)];
+        const b2Vec2 dv = body->GetLinearVelocityFromWorldPoint(p) - m_velocity[size_t(c.index)];
+        const b2Vec2 tangent = dv - b2Dot(dv, c.normal) * c.normal;
+        const b2Vec2 drag = (kSolverWallDrag * std::min(1.0f, c.weight)) * tangent;
+        m_velocity[size_t(c.index)] += drag;
+        if (body->GetType() == b2_dynamicBody) body->ApplyLinearImpulse(-mass * drag, p, true);
+    }
 }
 
 void CPhysicsParticleSystem::SolveKinds(float dt)
@@ -625,17 +642,23 @@ void CPhysicsParticleSystem::SolveKinds(float dt)
             b2Vec2& va = m_velocity[size_t(c.a)];
             b2Vec2& vb = m_velocity[size_t(c.b)];
             if (both & kParticlePowder) {
-                // Grains push apart only when pressed closer than they lie, and rub.
+                // Grains push apart when pressed closer than they lie, and rub: the sliding
+                // they lose is at most the friction times how hard they press.
+                float press = kSolverPressure * unit * (Pressure(c.a) + Pressure(c.b)) * c.weight;
                 if (c.weight > kSolverPowderWeight) {
-                    const b2Vec2 f = (kSolverPowderPush * unit * (c.weight - kSolverPowderWeight)) * c.normal;
-                    va -= f;
-                    vb += f;
+                    const float push = kSolverPowderPush * unit * (c.weight - kSolverPowderWeight);
+                    va -= push * c.normal;
+                    vb += push * c.normal;
+                    press += push;
                 }
                 const b2Vec2 dv = vb - va;
                 const b2Vec2 tangent = dv - b2Dot(dv, c.normal) * c.normal;
-                const b2Vec2 rub = (0.5f * kSolverPowderFriction * std::min(1.0f, c.weight)) * tangent;
-                va += rub;
-                vb -= rub;
+                const float sliding = tangent.Length();
+                if (sliding > 0) {
+                    const float rub = std::min(0.5f * sliding, kSolverPowderFriction * press);
+                    va += (rub / sliding) * tangent;
+                    vb -= (rub / sliding) * tangent;
+                }
             }
             if ((fa & kParticleViscous) && (fb & kParticleViscous)) {
                 const b2Vec2 f = (0.5f * kSolverViscosity * std::min(1.0f, c.weight)) * (vb - va);
@@ -661,7 +684,7 @@ void CPhysicsParticleSystem::SolveKinds(float dt)
             const b2Vec2 p = m_position[size_t(c.index)];
             const b2Vec2 dv = body->GetLinearVelocityFromWorldPoint(p) - m_velocity[size_t(c.index)];
             const b2Vec2 tangent = dv - b2Dot(dv, c.normal) * c.normal;
-            m_velocity[size_t(c.index)] += (kSolverPowderFriction * std::min(1.0f, c.weight)) * tangent;
+            m_velocity[size_t(c.index)] += std::min(1.0f, kSolverPowderFriction) * tangent;
         }
     }
     // Particles of different groups, one of them solid, keep out of each other.
@@ -773,21 +796,30 @@ void CPhysicsParticleSystem::SolveCollisions(float dt, b2World* world)
         const b2Vec2 next = p + dt * m_velocity[size_t(i)];
         float d;
         b2Vec2 n;
-        if (!PhysicsParticle_ShapeDistance(*fixture->GetShape(), body->GetTransform(), child, next, &d, &n) ||
-            d >= margin)
+        const b2Shape& shape = *fixture->GetShape();
+        if (!PhysicsParticle_ShapeDistance(shape, body->GetTransform(), child, next, &d, &n) || d >= margin)
             return;
+        // Coming from outside, the particle stays on the side it came from: its distance is
+        // taken from the surface it started beside, not from the nearest one where it ends
+        // (the far side of a thin body).
+        float dp;
+        b2Vec2 np;
+        if (PhysicsParticle_ShapeDistance(shape, body->GetTransform(), child, p, &dp, &np) && dp >= 0) {
+            d = dp + b2Dot(next - p, np);
+            n = np;
+            if (d >= margin) return;
+        }
         const b2Vec2 place = next + (margin - d) * n;
         const b2Vec2 old = m_velocity[size_t(i)];
+        // The speed into the body is lost; the way back out is a shift of place, not speed.
         const b2Vec2 bodyVelocity = body->GetLinearVelocityFromWorldPoint(place);
-        b2Vec2 v = (1 / dt) * (place - p);
-        // Moving apart at the body's own speed at least.
+        b2Vec2 v = old;
         const float vn = b2Dot(v - bodyVelocity, n);
         if (vn < 0) v -= vn * n;
         m_velocity[size_t(i)] = v;
-        if (body->GetType() == b2_dynamicBody) {
-            const float push = b2Dot(old - v, n);
-            if (push < 0) body->ApplyLinearImpulse((mass * push) * n, place, true);
-        }
+        m_shift[size_t(i)] = place - (p + dt * v);
+        if (body->GetType() == b2_dynamicBody && vn < 0)
+            body->ApplyLinearImpulse((mass * vn) * n, place, true);
     };
     // A particle moves at most a diameter a step: those that can reach a fixture lie within a
     // diameter and the skin of it.
@@ -862,13 +894,14 @@ void CPhysicsParticleSystem::Solve(float dt, b2Vec2 gravity, b2World* world)
         const float vv = b2Dot(v, v);
         if (!(vv <= limit2)) v = std::isfinite(vv) && vv > 0 ? (limit / std::sqrt(vv)) * v : b2Vec2(0, 0);
     }
+    m_shift.assign(size_t(n), b2Vec2(0, 0));
     SolveCollisions(dt, world);
     for (int32_t i = 0; i < n; ++i) {
         b2Vec2& p = m_position[size_t(i)];
-        p += dt * m_velocity[size_t(i)];
+        p += dt * m_velocity[size_t(i)] + m_shift[size_t(i)];
         if (!Particle_Finite(p) || std::fabs(p.x) > kParticleBound || std::fabs(p.y) > kParticleBound) {
             // Out of the world: held where it was and removed at the next step.
-            p -= dt * m_velocity[size_t(i)];
+            p -= dt * m_velocity[size_t(i)] + m_shift[size_t(i)];
             if (!Particle_Finite(p)) p.SetZero();
             m_velocity[size_t(i)].SetZero();
             DestroyParticle(i);

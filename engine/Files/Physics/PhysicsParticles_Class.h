@@ -189,6 +189,8 @@ private:
     void RemoveZombies();
     void Permute(const std::vector<int32_t>& order);
     void FindBodyContacts(b2World* world);
+    // A particle's pressure from its weight sum.
+    float Pressure(int32_t i) const;
     void SolvePressure(float dt);
     void SolveDamping();
     void SolveKinds(float dt);
@@ -215,6 +217,7 @@ private:
 
     // Per step.
     std::vector<float> m_weight;
+    std::vector<b2Vec2> m_shift;  // a place put right by a body's surface
     std::vector<TParticleContact> m_contacts;
     std::vector<TBodyContact> m_bodyContacts;
     std::vector<std::pair<uint64_t, int32_t>> m_proxies;
