@@ -362,6 +362,13 @@ void CPhysicsParticleSystem::JoinGroups(CPhysicsParticleGroup* a, CPhysicsPartic
     for (int32_t j = b->m_first; j < b->m_first + b->m_count; ++j) m_group[size_t(j)] = a;
     Permute(order);
     a->m_groupFlags |= b->m_groupFlags;
+    // The joined group's shape is the one its particles have now, in a's frame.
+    b2Vec2 sum(0, 0);
+    for (int32_t i = a->m_first; i < a->m_first + a->m_count; ++i) {
+        m_rest[size_t(i)] = b2MulT(a->m_transform, m_position[size_t(i)]);
+        sum += m_rest[size_t(i)];
+    }
+    if (a->m_count > 0) a->m_restCentre = (1.0f / float(a->m_count)) * sum;
     for (size_t i = 0; i < m_groups.size(); ++i)
         if (m_groups[i].get() == b) {
             if (m_groupGone) m_groupGone(m_groupGoneContext, b);
@@ -865,9 +872,12 @@ void CPhysicsParticleSystem::UpdateRigidTransforms()
     }
 }
 
-void CPhysicsParticleSystem::Solve(float dt, b2Vec2 gravity, b2World* world)
+void CPhysicsParticleSystem::Solve(float dt, b2Vec2 gravity, b2World* world, float fullStep)
 {
     if (!(dt > 0) || !std::isfinite(dt)) return;
+    // The behaviours' strengths and the speed limit are for the world's whole sub-step, so a
+    // frame's short last sub-step moves the particles less but never pushes them harder.
+    m_unitStep = fullStep > dt && std::isfinite(fullStep) ? fullStep : dt;
     RemoveZombies();
     const int32_t n = Count();
     if (n == 0 || !(m_radius > 0)) return;
@@ -877,14 +887,14 @@ void CPhysicsParticleSystem::Solve(float dt, b2Vec2 gravity, b2World* world)
             if (!(m_flags[size_t(i)] & kParticleWall)) m_velocity[size_t(i)] += g;
     FindContacts();
     FindBodyContacts(world);
-    SolvePressure(dt);
+    SolvePressure(m_unitStep);
     SolveDamping();
-    SolveKinds(dt);
-    if (!m_springs.empty()) SolveSprings(dt);
+    SolveKinds(m_unitStep);
+    if (!m_springs.empty()) SolveSprings(m_unitStep);
     SolveShapes(dt);
     if (m_allFlags & kParticleColourMixing) SolveColourMixing();
     // No faster than a diameter a step, so that no pair is skipped; walls hold still.
-    const float limit = 2 * m_radius / dt, limit2 = limit * limit;
+    const float limit = 2 * m_radius / m_unitStep, limit2 = limit * limit;
     for (int32_t i = 0; i < n; ++i) {
         b2Vec2& v = m_velocity[size_t(i)];
         if (m_flags[size_t(i)] & kParticleWall) {

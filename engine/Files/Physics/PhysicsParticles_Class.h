@@ -132,8 +132,8 @@ public:
     void SetParticleFlags(int32_t index, uint32_t flags);
 
     // One step of dt seconds under the gravity (metres per second squared), pushing and pushed
-    // by the world's bodies.
-    void Solve(float dt, b2Vec2 gravity, b2World* world);
+    // by the world's bodies; fullStep is the world's whole sub-step, which dt may be a part of.
+    void Solve(float dt, b2Vec2 gravity, b2World* world, float fullStep = 0);
 
     int32_t Count() const { return int32_t(m_position.size()); }
     const b2Vec2* Positions() const { return m_position.data(); }
@@ -223,6 +223,7 @@ private:
     std::vector<std::pair<uint64_t, int32_t>> m_proxies;
     b2AABB m_bounds{};  // of the particles at the search
     uint32_t m_allFlags = 0;
+    float m_unitStep = 1;
     bool m_hasZombies = false;
 
     int32_t m_maxCount = 0;

@@ -147,7 +147,7 @@ bool CPhysicsWorld::StepBodies(int32_t roomSpeed, bool pathsActive)
         const float step = remaining > 1 ? dt : remaining * dt;
         m_world->Step(step, m_iterations, m_iterations);
         // The particles move after the bodies, pushing them for the next sub-step.
-        m_particles->Solve(step, m_world->GetGravity(), m_world.get());
+        m_particles->Solve(step, m_world->GetGravity(), m_world.get(), dt);
         remaining -= 1;
         ++steps;
     }

@@ -391,7 +391,10 @@ TEST(PhysicsParticleProperty, RandomCallsAndStepsKeepEveryParticleANumberInsideT
                 call("physics_particle_group_get_data", {index() / 20, random() % 2 ? grow : fixed, 31});
                 call("physics_particle_get_data_particle", {index(), fixed, 31});
                 break;
-            case 14:
+            case 14: {
+                // Frames of part sub-steps as well as whole ones.
+                const double speeds[] = {30, 45, 60, 100, 144};
+                if (random() % 4 == 0) call("physics_world_update_speed", {speeds[random() % 5]});
                 call("physics_particle_set_group_flags", {index() / 20, double(random() % 4)});
                 for (const char* get :
                      {"physics_particle_group_get_mass", "physics_particle_group_get_inertia",
@@ -399,6 +402,7 @@ TEST(PhysicsParticleProperty, RandomCallsAndStepsKeepEveryParticleANumberInsideT
                       "physics_particle_group_get_angle", "physics_particle_group_count"})
                     call(get, {index() / 20});
                 break;
+            }
             default: {
                 game.Step(1);
                 ++steps;
