@@ -159,9 +159,28 @@ void DebugLink_DestroyServer()
     s.session = nullptr;
 }
 
+void DebugLink_Disconnected(zvSocket* client);
+
+// A client taken off the link from inside its own request (the server's walk skips it after).
+void DebugLink_Drop(zvSocket* link)
+{
+    TDebugLinkState& s = DebugLink();
+    if (link == s.session) DebugLink_Disconnected(link);
+    if (link && s.server && s.server->RemoveClient(link)) {
+        link->Close();
+        Network_Retire(link);
+    }
+}
+
+// A reply that does not go out whole within the send timeout leaves the client's stream cut
+// in the middle of a packet, and a client that takes no replies would hold the game that long
+// for each request: the client is dropped.
 void DebugLink_Send(zvSocket* link, const std::vector<uint8_t>& bytes)
 {
-    if (link && !bytes.empty()) link->Write(bytes.data(), bytes.size());
+    if (!link || bytes.empty() || link->m_handle == kSocketNone) return;
+    if (link->Write(bytes.data(), bytes.size()) == int64_t(bytes.size())) return;
+    g_debugConsole->Output("Debugger: the client does not take its replies\n");
+    DebugLink_Drop(link);
 }
 
 // Replies to the read commands: {tag, length, command} and the payload, in one write.
@@ -222,10 +241,7 @@ void DebugLink_CheckToken(zvSocket* link, CDebugRequest& request)
         return;
     }
     g_debugConsole->Output("Debugger: wrong token\n");
-    if (link && s.server && s.server->RemoveClient(link)) {
-        link->Close();
-        Network_Retire(link);
-    }
+    DebugLink_Drop(link);
 }
 
 void DebugLink_Connected(zvSocket* client)

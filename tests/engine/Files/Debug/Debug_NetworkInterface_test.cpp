@@ -4,10 +4,12 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Debug/Debug_Wire.h"
+#include "Files/Networking/zvSocket.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Main/QuillbornM.h"
+#include "os/Socket.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Console.h"
 
@@ -36,9 +38,9 @@ uint32_t DebugLinkTest_Word(const std::vector<uint8_t>& reply, size_t at)
     return v;
 }
 
-void DebugLinkTest_Send(const std::vector<uint8_t>& request)
+void DebugLinkTest_Send(const std::vector<uint8_t>& request, zvSocket* link = nullptr)
 {
-    ProcessDebugPacket(nullptr, request.data(), request.size());
+    ProcessDebugPacket(link, request.data(), request.size());
 }
 
 class DebugLinkTest : public ::testing::Test
@@ -280,4 +282,43 @@ TEST_F(DebugLinkTest, TheWorkOfOneRequestIsBounded)
     DebugLinkTest_Send(DebugLinkTest_Request(13, {1, 1, uint32_t(map), 1990}));
     EXPECT_EQ(Debug_LastReply().size(), 16 + found);
     Harness_Call({"ds_map_destroy", "r:" + std::to_string(map)});
+}
+
+// A client that takes no replies is dropped once a reply cannot go out whole within the send
+// timeout, rather than holding the game that long for each request it sends.
+TEST_F(DebugLinkTest, AClientThatTakesNoRepliesIsDropped)
+{
+    ESocketError error = ESocketError::None;
+    const SocketHandle listener = Socket_Open(true, error), peer = Socket_Open(true, error);
+    TSocketAddress at;
+    at.ip = 0x7F000001;
+    ASSERT_TRUE(Socket_Bind(listener, at, error) && Socket_Listen(listener, 1, error));
+    ASSERT_TRUE(Socket_LocalName(listener, at));
+    Socket_Connect(peer, at, error);
+    SocketHandle accepted = kSocketNone;
+    for (int tries = 0; accepted == kSocketNone && tries < 1000; ++tries) {
+        TSocketAddress from;
+        accepted = Socket_Accept(listener, from, error);
+        if (accepted == kSocketNone) {
+            TSocketPoll poll;
+            poll.handle = listener;
+            poll.wantRead = true;
+            Socket_Poll(&poll, 1, 10, error);
+        }
+    }
+    ASSERT_NE(accepted, kSocketNone);
+    zvSocket link(accepted, kNetKindTcp, false);
+    link.SetTimeouts(0, 20);
+    Debug_StartTestSession(&link);
+    // A reply of 20 MiB: more than the two ends' buffers hold while the peer reads nothing.
+    const int32_t buffer = DebugLinkTest_Make({"buffer_create", "r:1024", "r:0", "r:1"});
+    std::vector<uint32_t> pages = {20000};
+    for (int i = 0; i < 20000; ++i) pages.insert(pages.end(), {uint32_t(buffer), 0});
+    CConsoleRecorder console;
+    DebugLinkTest_Send(DebugLinkTest_Request(16, pages), &link);
+    EXPECT_NE(console.Text().find("Debugger: the client does not take its replies\n"), std::string::npos);
+    EXPECT_FALSE(Debug_IsConnected());
+    Socket_Close(peer);
+    Socket_Close(listener);
+    Harness_Call({"buffer_delete", "r:" + std::to_string(buffer)});
 }
