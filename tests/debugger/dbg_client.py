@@ -517,10 +517,13 @@ def case_breakpoints(args):
     st = c.wait_paused()
     check(where(s, d, st) == (step, 10), "a condition of 0.51: %r" % (where(s, d, st),))
     # A restart: the game starts again and the breakpoint, re-armed once, stops it again.
+    c.update()
     c.send(RESTART)
     st = c.wait_paused()
     check(where(s, d, st) == (step, 10), "after the restart: %r" % (where(s, d, st),))
     check(st["globals"]["counter"] == ("real", 0.0), "the restarted game's counter %r" % (st["globals"]["counter"],))
+    messages = c.update()["messages"]
+    check((2, "Game restarted") in messages and (1, "ctl created") in messages, "the messages %r" % messages)
     # Pause and resume with no breakpoint.
     c.set_breakpoints([(at(step, 10), False, b"")])
     c.send(RESUME)
@@ -688,6 +691,10 @@ def case_dialog(args):
         seen = (1, "Show modal dialog") in c.update()["messages"]
     held = c.globals()
     check(held["counter"] == ("real", 3.0) and "answer" not in held, "the game is not held in its dialog: %r" % held)
+    # The thread reads no texture: the device belongs to the main thread, held in the dialog.
+    r = c.call(TEXTURES, struct.pack("<iII", 1, int(held["surf"][1]), 0))
+    check((r.u32(), r.s32()) == (1, -1), "a texture read on the debugger thread")
+    r.done()
     with open(hold, "w"):
         pass
     deadline = time.monotonic() + WAIT

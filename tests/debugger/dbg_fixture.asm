@@ -1,7 +1,7 @@
 ; The game the remote-debugger tests attach to (dbg_client.py). The controller's Create event
 ; makes what the payload checks read (a list of 60 items, grids of 20 x 20 and 21 x 20, a
-; buffer of 1,500 bytes, a red 2 x 2 surface); its Step event counts frames on lines 10 to 13,
-; calling add_one (lines 20 and 21) on line 11, which the breakpoint and stepping checks stop on;
+; buffer of 1,500 bytes, a red 2 x 2 surface) and says so with show_debug_message; its Step
+; event counts frames on lines 10 to 13, calling add_one (lines 20 and 21) on line 11, which the breakpoint and stepping checks stop on;
 ; with an asker (dbg_dialog.txt) the third Step opens a question.
 .code add_one args=1
 .line 20 var r = argument0 + 1
@@ -86,6 +86,10 @@ LIST:
     call.i draw_clear 1
     popz.v
     call.i surface_reset_target 0
+    popz.v
+    push.s "ctl created"
+    conv.s.v
+    call.i show_debug_message 1
     popz.v
 .code ctl_step
 .line 10 global.counter += 1

@@ -30,6 +30,7 @@
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_DS_Stack.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Main/Quillborn.h"
 #include "os/Process.h"
 
 #include <algorithm>
@@ -678,7 +679,10 @@ void DebugData_ReadTextures(CDebugWriter& w, CDebugRequest& r)
 {
     uint32_t n = 0;
     r.Count(n, 8);
-    GR_D3D_FlushBatch();
+    // The device is the main thread's: the link's thread (a dialog holding the main thread)
+    // reads no texture, each answering -1.
+    const bool device = Runner_IsMainThread();
+    if (device) GR_D3D_FlushBatch();
     CDebugData_Count count(w);
     for (uint32_t k = 0; k < n && !w.Full(); ++k) {
         uint32_t id = 0, isTexture = 0;
@@ -687,7 +691,7 @@ void DebugData_ReadTextures(CDebugWriter& w, CDebugRequest& r)
         const int32_t surface = isTexture ? -1 : int32_t(id);
         const int32_t texture =
             isTexture ? int32_t(id) : (GR_Surface_Exists(surface) ? GR_Surface_GetTexture(surface) : -1);
-        GPUTexture* t = texture >= 0 ? GR_Texture_GetGPUTexture(texture) : nullptr;
+        GPUTexture* t = device && texture >= 0 ? GR_Texture_GetGPUTexture(texture) : nullptr;
         TPixelBlock pixels;
         // Each read waits for the device: a request reads a bounded number of them.
         if (t && DebugData_budget.textures-- <= 0) t = nullptr;

@@ -67,6 +67,7 @@ struct TDebugLinkState
     int32_t pauseLoops = 0;  // Debug_WaitWhilePaused runs
     int32_t serving = 0;     // a request is being answered (its code may run script code)
     int32_t picked = -1;
+    bool raiseWindow = false;  // asked for on the link's thread: done by the next tick
     int64_t lastTick = 0;
     TDebugStep step;
     std::vector<float> speedHistory;
@@ -157,6 +158,16 @@ void DebugLink_DestroyServer()
     Network_Retire(s.server);
     s.server = nullptr;
     s.session = nullptr;
+}
+
+// The window is the main thread's: a resume answered on the link's thread raises it at the
+// next tick.
+void DebugLink_BringToFront()
+{
+    if (Runner_IsMainThread())
+        Window_BringToFront();
+    else
+        DebugLink().raiseWindow = true;
 }
 
 void DebugLink_Disconnected(zvSocket* client);
@@ -428,7 +439,7 @@ void Debug_Restart()
     Command_GameRestart();
     if (g_common.debuggerPaused) {
         Debug_SetPaused(false);
-        Window_BringToFront();
+        DebugLink_BringToFront();
     }
 }
 
@@ -461,6 +472,10 @@ void Debug_Tick()
     VM_RemoveAllBreakpoints();
     s.server->Process();
     VM_RearmBreakpoints();
+    if (s.raiseWindow) {
+        s.raiseWindow = false;
+        Window_BringToFront();
+    }
     if (s.waiting && !g_common.debuggerPaused && !g_vmCurrentFrame) DebugLink_StartWaitingGame();
     if (!g_common.debuggerPaused)
         DebugLink_RecordSpeed();
@@ -669,7 +684,7 @@ void ProcessDebugPacket(zvSocket* link, const uint8_t* packet, size_t length)
             return;
         case kDebugCmdResume:
             Debug_SetPaused(false);
-            Window_BringToFront();
+            DebugLink_BringToFront();
             return;
         case kDebugCmdStep: {
             uint32_t kind = 0;
