@@ -530,8 +530,10 @@ def case_breakpoints(args):
     c.send(PAUSE)
     first = c.state()
     check(first["paused"] == 1, "pause")
-    time.sleep(0.05)
-    check(c.globals()["counter"] == first["globals"]["counter"], "the paused game ran on")
+    # Round trips, not time: each answer comes from a tick of the link, between which a game
+    # that ran on would step.
+    for _ in range(5):
+        check(c.globals()["counter"] == first["globals"]["counter"], "the paused game ran on")
     c.send(RESUME)
     deadline = time.monotonic() + WAIT
     while c.state()["paused"]:
