@@ -233,7 +233,8 @@ namespace {
 }
 }  // namespace
 
-RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id, RValue** args)
+RValue* VM_CallBuiltinRest(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                           RValue** args)
 {
     // Values that lie side by side (one argument, or an array of them) reach the built-in as
     // they are.

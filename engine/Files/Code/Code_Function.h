@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Files/Code/Code_Value.h"
+
 #include <cstddef>
 #include <cstdint>
 
-struct RValue;
 class CInstance;
 
 // Every built-in has this signature: (result, self, other, argument count, arguments).
@@ -85,8 +86,28 @@ extern const BuiltinFunctionEntry* g_currentBuiltin;
 // undefined first. An id outside the table reports and calls nothing. This is the path of
 // compiled code: the built-in gets exactly the values given, in place when they lie side by
 // side (one value, or consecutive elements of one array), else as bitwise copies.
-RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
-                       RValue** args);
+// The common call (one value, a known id, a result that holds nothing) is made in line; the
+// rest goes through VM_CallBuiltinRest.
+RValue* VM_CallBuiltinRest(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                           RValue** args);
+inline RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                              RValue** args)
+{
+    if (argc == 1 && uint32_t(id) < uint32_t(g_builtinCount) && !result->OwnsResource()) {
+        const BuiltinFunctionEntry* entry = &g_builtinTable[id];
+        if (const TBuiltinFn function = entry->m_function) {
+            result->m_i64 = 0;
+            result->m_flags = 0;
+            result->m_kind = VALUE_UNDEFINED;
+            const BuiltinFunctionEntry* saved = g_currentBuiltin;
+            g_currentBuiltin = entry;
+            function(*result, self, other, 1, args[0]);
+            g_currentBuiltin = saved;
+            return result;
+        }
+    }
+    return VM_CallBuiltinRest(self, other, result, argc, id, args);
+}
 // The same with the arguments given as one contiguous array (borrowed), for callers whose
 // counts are not fixed in advance (the call harness, the bytecode interpreter): when fewer
 // values than the built-in's registered count are given, it gets the missing ones as
