@@ -414,6 +414,21 @@ TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const 
         step.count = 8;
         ops[j] = step;
     }
+    // Loops of one update and a step that goes back to it.
+    for (int32_t j = 4; j + 4 < count; ++j) {
+        TVMOp& step = ops[j];
+        const TVMOp& body = ops[j - 4];
+        if (step.code < VMOP_STEPBR || step.code >= VMOP_SEQ_UPDATE || ops[j + 4].c != j - 4 ||
+            body.code < storeFirst || body.code >= storeFirst + 2 * kShapes * kStoreBlock ||
+            body.count != 4 || body.a != body.c || body.a == step.a)
+            continue;
+        const int i = step.code - VMOP_STEPBR;
+        const int arithmetic = i / (kVMOpComparisons * kVMOpSeconds);
+        const int kind = i % (kVMOpComparisons * kVMOpSeconds) / kVMOpSeconds + 1;
+        step.b = i % kVMOpSeconds;
+        step.kind = uint8_t(arithmetic * 8 + kind);
+        step.code = VMOP_LOOP;
+    }
     out.pcs[count] = size;
     TVMOp& end = ops[count];
     end = TVMOp{};

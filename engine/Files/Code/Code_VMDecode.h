@@ -68,7 +68,12 @@ constexpr uint8_t VMOP_TOPBR_I = VMOP_TOPBR_D + kVMOpComparisons;
 constexpr uint8_t VMOP_STEPBR = VMOP_TOPBR_I + kVMOpComparisons;
 // A store sequence into the local it reads first (x = x + y), numbered as the stores are.
 constexpr uint8_t VMOP_SEQ_UPDATE = VMOP_STEPBR + kVMOpArithmetics * kVMOpComparisons * kVMOpSeconds;
-constexpr int VMOP_COUNT = VMOP_SEQ_UPDATE + kVMOpFirsts * kVMOpSeconds * kVMOpArithmetics;
+// A loop step whose branch goes back to an update of another local just before it (x = x + y;
+// the step; back to the update): the whole loop, run as one until it ends or a part does not
+// apply. Its parameters are read as it runs: kind holds the step's operator (times 8) and
+// comparison, b the branch's Second; the update is the operation four before it.
+constexpr uint8_t VMOP_LOOP = VMOP_SEQ_UPDATE + kVMOpFirsts * kVMOpSeconds * kVMOpArithmetics;
+constexpr int VMOP_COUNT = VMOP_LOOP + 1;
 static_assert(VMOP_COUNT <= 256, "an operation code is one byte");
 
 // Flags of an operation: a pop clears the value's deletable flag (pop.i.v with bit 28 of the

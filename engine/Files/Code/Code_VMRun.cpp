@@ -807,6 +807,98 @@ VMRUN_OP(VMRun_StepBranch)
     VMRUN_NEXT(taken ? st->ops + branch->c : ip + 8);
 }
 
+// The operators and comparisons by number, for the loop's parameters read as it runs.
+[[gnu::always_inline]] inline double VMRun_RealBy(int op, double l, double r)
+{
+    return op == 0 ? l + r : op == 1 ? l - r : l * r;
+}
+[[gnu::always_inline]] inline bool VMRun_CompareBy(int kind, double diff, double e)
+{
+    switch (kind) {
+        case 1:
+            return diff < -e;
+        case 2:
+            return diff <= e;
+        case 3:
+            return -e <= diff && diff <= e;
+        case 4:
+            return diff < -e || diff > e;
+        case 5:
+            return diff >= -e;
+        default:
+            return diff > e;
+    }
+}
+
+// A loop step (ip) whose branch goes back to the update four before it: the step, then while
+// its branch is taken the update and the step again, each as its own operation would run it,
+// with the two locals' reals and the branch count kept in registers. Where a part does not
+// apply it goes on with that part's operation: the step's own way, the branch operation (a NaN
+// difference, the branch that pumps the messages, a local of another kind), or the update.
+VMRUN_OP(VMRun_Loop)
+{
+    VMRUN_ENTER();
+    const uint32_t s = uint32_t(ip->a);
+    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
+    RValue* const slots = st->slots;
+    const uint32_t cap = st->cap;
+    const TVMOp* branch = ip + 4;
+    const TVMOp* body = ip - 4;
+    const int stepOp = ip->kind >> 3, kind = ip->kind & 7;
+    const bool clears = (ip->flags & kVMOpClearsRecords) != 0;
+    const double k = ip->k.d;
+    const uint32_t limit = uint32_t(branch->b);
+    const bool limitLocal = ip->b == 1;
+    const int shape = (body->code - VMOP_SEQ_UPDATE) / kVMOpArithmetics;
+    const int bodyOp = (body->code - VMOP_SEQ_UPDATE) % kVMOpArithmetics;
+    const bool bodyReads = shape / kVMOpSeconds == 1, bodyLocal = shape % kVMOpSeconds == 1;
+    const uint32_t x = uint32_t(body->a), y = uint32_t(body->b);
+    const double e = Math_GetEpsilon();
+    double counter = slots[s].m_real;
+    // The updated local's real, read where each update checks its kind.
+    double value = x < cap ? slots[x].m_real : 0;
+    uint32_t branches = g_vmBranchCount;
+    for (;;) {
+        // The step.
+        counter = VMRun_RealBy(stepOp, counter, k);
+        if (clears) g_variableNoInstance = false;
+        g_arrayIndexError.m_set = false;
+        slots[s].m_kind = VALUE_REAL;
+        slots[s].m_flags = 0;
+        slots[s].m_real = counter;
+        double against = branch->k.d;
+        if (limitLocal) {
+            if (limit >= cap || slots[limit].m_kind != VALUE_REAL) break;
+            against = slots[limit].m_real;
+        }
+        const double diff = counter - against;
+        if (diff != diff || ((branches + 1) & 0xFFF) == 0) break;
+        ++branches;
+        if (!VMRun_CompareBy(kind, diff, e)) {
+            g_vmBranchCount = branches;
+            VMRUN_NEXT(ip + 8);
+        }
+        // Back to the update.
+        if (x >= cap || slots[x].m_kind != VALUE_REAL ||
+            (bodyLocal && (y >= cap || slots[y].m_kind != VALUE_REAL))) {
+            g_vmBranchCount = branches;
+            VMRUN_NEXT(body);
+        }
+        const double by = bodyLocal ? slots[y].m_real : body->k.d;
+        if (bodyReads) {
+            g_arrayIndexError.m_set = false;
+            g_variableNoInstance = false;
+        }
+        g_arrayIndexError.m_set = false;
+        slots[x].m_kind = VALUE_REAL;
+        slots[x].m_flags = 0;
+        value = VMRun_RealBy(bodyOp, value, by);
+        slots[x].m_real = value;
+    }
+    g_vmBranchCount = branches;
+    VMRUN_NEXT(branch);
+}
+
 // ---- the ways back to the frame ----
 
 // The instruction's handler (ip a single operation), and what the word loop does after it.
@@ -1008,6 +1100,7 @@ constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
     VMRun_FillTops(t, std::make_integer_sequence<int, kVMOpArithmetics>());
     VMRun_FillTopBranches(t, std::make_integer_sequence<int, kVMOpComparisons>());
     VMRun_FillSteps(t, std::make_integer_sequence<int, kVMOpArithmetics * kVMOpComparisons * kVMOpSeconds>());
+    t[VMOP_LOOP] = &VMRun_Loop;
     return t;
 }
 constexpr std::array<TVMRunFn, VMOP_COUNT> kVMRun_Table = VMRun_MakeTable();

@@ -285,37 +285,40 @@ TEST_F(VMExecTest, AVariableIdPastEveryNameTableIsReportedWithoutGrowingASlotArr
 
 TEST_F(VMExecTest, ALoopOverRealLocalsGivesTheSameSumWithOrWithoutABreakpointInIt)
 {
-    // s = 0; i = 0; do { s += i; i += 1 } while (i <= 10); s *= 0.5: the loop's steps are the
-    // sequences of push.l.v, a push, an operator and a store or a branch.
+    // s = 0; i = 0; do { s += i; i += 1 } while (i <= n); s *= 0.5: the loop's steps are the
+    // sequences of push.l.v, a push, an operator and a store or a branch. With n = 5000 the
+    // loop passes the branch that pumps the window messages.
     constexpr uint32_t kPopD = 0x4505FFF9u, kPopV = 0x4555FFF9u, kPushL = 0xC105FFF9u;
     constexpr uint32_t kI = 0xA00186A0u, kS = 0xA00186A1u;
-    const std::vector<uint32_t> code = {
-        0xC0000000u, 0,
-        0,           kPopD,
-        kI,  // i = 0 (local #0)
-        0xC0000000u, 0,
-        0,           kPopD,
-        kS,  // s = 0 (local #1, a slot the store makes)
-        kPushL,      kS,
-        kPushL,      kI,
-        0x0C550000u,      // 10: push.l.v s, push.l.v i, add.v.v,
-        kPopV,       kS,  //     pop.v.v s
-        kPushL,      kI,
-        0x840F0001u, 0x0C520000u,  // push.l.v i, push.i.e 1, add.i.v,
-        kPopV,       kI,           //     pop.v.v i
-        kPushL,      kI,
-        0xC0020000u, 10,                                         // push.l.v i, push.i 10,
-        0x15520200u, 0x37000000u | (uint32_t(-18) & 0x7FFFFFu),  // set.i.v <=, bt 10
-        kPushL,      kS,
-        0xC0000000u, 0,
-        0x3FE00000u, 0x08500000u,  // push.l.v s, push.d 0.5, mul.d.v,
-        kPopV,       kS,
-        kPushL,      kS,  //     pop.v.v s, push.l.v s
-    };
-    for (const std::vector<uint32_t>& breakAt : {std::vector<uint32_t>{}, {40}, {68}}) {
-        const RValue r = Run(code, breakAt);
-        EXPECT_EQ(r.Kind(), VALUE_REAL) << breakAt.size();
-        EXPECT_EQ(r.m_real, 27.5) << (breakAt.empty() ? 0 : breakAt[0]);
+    for (const uint32_t n : {10u, 5000u}) {
+        const std::vector<uint32_t> code = {
+            0xC0000000u, 0,
+            0,           kPopD,
+            kI,  // i = 0 (local #0)
+            0xC0000000u, 0,
+            0,           kPopD,
+            kS,  // s = 0 (local #1, a slot the store makes)
+            kPushL,      kS,
+            kPushL,      kI,
+            0x0C550000u,      // 10: push.l.v s, push.l.v i, add.v.v,
+            kPopV,       kS,  //     pop.v.v s
+            kPushL,      kI,
+            0x840F0001u, 0x0C520000u,  // push.l.v i, push.i.e 1, add.i.v,
+            kPopV,       kI,           //     pop.v.v i
+            kPushL,      kI,
+            0xC0020000u, n,                                          // push.l.v i, push.i n,
+            0x15520200u, 0x37000000u | (uint32_t(-18) & 0x7FFFFFu),  // set.i.v <=, bt 10
+            kPushL,      kS,
+            0xC0000000u, 0,
+            0x3FE00000u, 0x08500000u,  // push.l.v s, push.d 0.5, mul.d.v,
+            kPopV,       kS,
+            kPushL,      kS,  //     pop.v.v s, push.l.v s
+        };
+        for (const std::vector<uint32_t>& breakAt : {std::vector<uint32_t>{}, {40}, {68}}) {
+            const RValue r = Run(code, breakAt);
+            EXPECT_EQ(r.Kind(), VALUE_REAL) << breakAt.size();
+            EXPECT_EQ(r.m_real, 0.25 * n * (n + 1)) << n << " " << (breakAt.empty() ? 0 : breakAt[0]);
+        }
     }
 }
 
