@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
+#include "Files/Run/Run_FrameTimes.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Sound/Sound_Hardware.h"
@@ -185,6 +186,8 @@ int Main_Tick()
     }
     ++t.fpsCounter;
     ++t.framesTicked;
+    FrameTimes_FrameStart();
+    const int32_t frameRoom = FrameTimes_On() ? Room_CurrentIndex() : -1;
 
     Sound_Tick();
     if (!g_common.debuggerPaused) {
@@ -198,7 +201,9 @@ int Main_Tick()
             Main_Step();
         }
         IO_DrawVirtualButtons();
+        FrameTimes_PresentStart();
         GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled);
+        FrameTimes_FrameEnd(t.framesTicked, frameRoom);
         if (g_nextGameRequest.requested) g_pendingRoomCode = kRoomStop;
         MainLoop_CheckTestStop();
         const int32_t code = g_pendingRoomCode;

@@ -31,6 +31,7 @@
 #include "Files/Room/Room_Instances.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_AsyncFiles.h"
+#include "Files/Run/Run_FrameTimes.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
@@ -559,7 +560,9 @@ void Main_Step()
     room = Room_Current();
     if (room) room->RemoveDeadInstances();
     if (g_common.drawEventsEnabled) {
+        FrameTimes_DrawStart();
         GR_DrawScreen();
+        FrameTimes_DrawEnd();
         Room_ProcessPendingLists();
     }
     Timing_PopMarker();
