@@ -20,3 +20,11 @@ if(TARGET replay)
   add_custom_target(game_playbacks ALL DEPENDS ${ZV_GAME_PLAYBACK_FILES})
   add_dependencies(zv_tests game_playbacks)
 endif()
+
+# The whole game's playback runs several thousand frames: well past the two minutes a discovered
+# test gets in the sanitizer build on a loaded machine. This file, read by CTest after the
+# discovered tests, gives it longer.
+set(ZV_GAME_PLAYBACK_TIMEOUTS ${CMAKE_CURRENT_BINARY_DIR}/game_playback_timeouts.cmake)
+file(WRITE ${ZV_GAME_PLAYBACK_TIMEOUTS}
+     "set_tests_properties(\"Game/GamePlayback.ConsoleAndFramesMatchTheirGoldens/full_game  # GetParam() = full_game\" PROPERTIES TIMEOUT 900)\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${ZV_GAME_PLAYBACK_TIMEOUTS})

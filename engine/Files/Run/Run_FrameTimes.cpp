@@ -21,7 +21,8 @@ struct TFrameTimes
         const std::string path = Process_GetEnv("ZV_TEST_FRAME_TIMES");
         if (path.empty()) return;
         const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        const std::string folder =
+            slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
         const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         std::string why;
         bool link = false;
