@@ -2,7 +2,8 @@
 // each moves with its velocity and gravity and bounces off the room's edges in its Step event
 // and draws its sprite in its Draw event with the draw_sprite built-in, called by id as the
 // game's compiled functions call built-ins. After 30 warm-up frames the
-// controller times 300 frames and prints their mean and median, then ends the game.
+// controller times 300 frames (with "-frames F", the F - 30 frames after the warm-up) and
+// prints their mean and median, then ends the game.
 #include "Files/Base/Console.h"
 #include "Files/Command/Command_Instance.h"
 #include "Files/Object/Instance_Class.h"
@@ -38,12 +39,24 @@ float Bunnymark_Random(float range)
     return float(s >> 8) / float(1 << 24) * range;
 }
 
-int Bunnymark_Count()
+// The number after the option on the command line, or fallback.
+int Bunnymark_Option(const char* option, int fallback)
 {
     for (int i = 0; i + 1 < Runner_ParameterCount(); ++i)
-        if (Runner_ParameterString(i) == "-bunnies")
-            return std::max(1, std::atoi(Runner_ParameterString(i + 1).c_str()));
-    return 500;
+        if (Runner_ParameterString(i) == option) return std::atoi(Runner_ParameterString(i + 1).c_str());
+    return fallback;
+}
+
+int Bunnymark_Count()
+{
+    return std::max(1, Bunnymark_Option("-bunnies", 500));
+}
+
+int Bunnymark_Timed()
+{
+    static const int timed =
+        std::max(1, Bunnymark_Option("-frames", kBunnymark_Warmup + kBunnymark_Frames) - kBunnymark_Warmup);
+    return timed;
 }
 }  // namespace
 
@@ -61,7 +74,7 @@ void Bunnymark_ControllerStep(CInstance*, CInstance*, RValue*, int, RValue**)
     const int64_t now = Timing_NowMicroseconds();
     if (s.frame > kBunnymark_Warmup) s.times.push_back(now - s.last);
     s.last = now;
-    if (++s.frame <= kBunnymark_Warmup + kBunnymark_Frames) return;
+    if (++s.frame <= kBunnymark_Warmup + Bunnymark_Timed()) return;
     std::vector<int64_t> sorted = s.times;
     std::sort(sorted.begin(), sorted.end());
     int64_t sum = 0;
