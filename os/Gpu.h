@@ -104,6 +104,9 @@ struct TGpuDraw
     EGpuTopology topology = EGpuTopology::Triangles;
     size_t byteOffset = 0;  // of the first vertex
     int vertexCount = 0;
+    // Triangles only: every six vertices are the corners of a quad, TL, TR, BR, BR, BL, TL, so
+    // the fourth and sixth repeat the third and first and a backend may draw the quad from four.
+    bool quads = false;
 };
 
 class IGpu

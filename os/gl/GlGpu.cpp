@@ -629,6 +629,13 @@ public:
             m_attribKey = key;
         }
         static const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
+        if (d.quads && d.topology == EGpuTopology::Triangles && d.vertexCount % 6 == 0) {
+            // The same two triangles a quad, from its first, second, third and fifth vertex: the
+            // rasteriser transforms four vertices a quad instead of six.
+            BindQuadIndices(d.vertexCount);
+            glDrawElements(GL_TRIANGLES, d.vertexCount, GL_UNSIGNED_INT, nullptr);
+            return;
+        }
         glDrawArrays(kModes[int(d.topology)], 0, d.vertexCount);
     }
 
@@ -664,6 +671,21 @@ private:
             return layout == o.layout && buffer == o.buffer && offset == o.offset;
         }
     };
+
+    // The element buffer (held by the one vertex array) lists, for each six vertices of a quad,
+    // 0 1 2 2 4 0 from the quad's first; it grows to the largest draw.
+    void BindQuadIndices(int vertexCount)
+    {
+        if (!m_quadIndices) glGenBuffers(1, &m_quadIndices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices);
+        if (vertexCount <= m_quadIndexCount) return;
+        std::vector<GLuint> indices(static_cast<size_t>(vertexCount));
+        static const GLuint kCorners[6] = {0, 1, 2, 2, 4, 0};
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = GLuint(i - i % 6) + kCorners[i % 6];
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
+                     GL_STATIC_DRAW);
+        m_quadIndexCount = vertexCount;
+    }
 
     GpuHandle Add(GlGpuTexture&& t)
     {
@@ -729,6 +751,9 @@ private:
         glDeleteSamplers(8, m_flatSamplers);
         glDeleteBuffers(8, m_ubos);
         glDeleteFramebuffers(1, &m_readFbo);
+        if (m_quadIndices) glDeleteBuffers(1, &m_quadIndices);
+        m_quadIndices = 0;
+        m_quadIndexCount = 0;
         glDeleteVertexArrays(1, &m_vao);
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
@@ -742,6 +767,8 @@ private:
     GLint m_maxTexture = 2048;
     uint32_t m_msaaMask = 0;
     GLuint m_vao = 0, m_readFbo = 0;
+    GLuint m_quadIndices = 0;
+    int m_quadIndexCount = 0;
     GLuint m_samplers[8] = {};
     GLuint m_flatSamplers[8] = {};
     GLuint m_ubos[8] = {};

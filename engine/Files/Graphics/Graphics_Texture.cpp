@@ -120,9 +120,7 @@ void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0
 bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, float u1, float v1,
                           const uint32_t c[4])
 {
-    auto* v = static_cast<VertexPosColourTex*>(
-        GR_D3D_AllocVerts(kPrimTriangleList, t, kVertexFormatPosColourTex, 6));
-    GraphicsTexture_WriteQuad(v, p, u0, v0, u1, v1, c);
+    GraphicsTexture_WriteQuad(GR_D3D_AllocQuad(t), p, u0, v0, u1, v1, c);
     return true;
 }
 

@@ -22,6 +22,7 @@ struct VertexBuilderBatch
     int format = 0;
     int stride = 1;
     bool breakAfter = true;
+    bool quads = false;  // every request of the batch was one quad (GR_D3D_AllocQuad)
     int count = 0;
     uint8_t* memory = nullptr;
     size_t memorySize = 0;
@@ -40,6 +41,7 @@ TBatchCounters VertexBuilder_counters;
 // pair for such draws whose vertices are all opaque white; layouts by size.
 constexpr int kVertexBuilderPrograms = 7;
 bool VertexBuilder_whiteBatch = false;    // set by the batch flush for the draw it makes
+bool VertexBuilder_quadBatch = false;     // likewise: the draw is quads only
 bool VertexBuilder_drawTextured = false;  // a texture is bound for the draw being made
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
@@ -181,7 +183,10 @@ void GPUVertexBuffer::Release()
     buffer = 0;
 }
 
-void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count)
+namespace {
+// A request joins the pending batch when it matches it and fits; quad says that it is one quad
+// of GR_D3D_AllocQuad, and the batch stays one of quads only while each of its requests is.
+void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int count, bool quad)
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
     ++VertexBuilder_counters.allocs;
@@ -190,6 +195,7 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
         !b.breakAfter && b.count + count <= b.capacity) {
         uint8_t* at = b.memory + size_t(b.count) * size_t(b.stride);
         b.count += count;
+        b.quads = b.quads && quad;
         return at;
     }
     const int old = b.count;
@@ -211,7 +217,20 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
     }
     b.capacity = int(b.memorySize / size_t(b.stride));
     b.count = count;
+    b.quads = quad;
     return b.memory;
+}
+}  // namespace
+
+void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count)
+{
+    return VertexBuilder_Alloc(primitive, texture, format, count, false);
+}
+
+VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture)
+{
+    return static_cast<VertexPosColourTex*>(
+        VertexBuilder_Alloc(kPrimTriangleList, texture, kVertexFormatPosColourTex, 6, true));
 }
 
 void GR_D3D_UnreserveVerts(int count)
@@ -295,13 +314,16 @@ void GR_D3D_FlushBatch()
             white = reinterpret_cast<const VertexPosColourTex*>(b.memory)[i].colour == 0xFFFFFFFFu;
         VertexBuilder_whiteBatch = white;
     }
+    VertexBuilder_quadBatch = b.quads && b.primitive == kPrimTriangleList && drawCount % 6 == 0;
     GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
+    VertexBuilder_quadBatch = false;
     VertexBuilder_whiteBatch = false;
     VertexBuilder_drawTextured = false;
     vb->used = offset + bytes;
     ++VertexBuilder_counters.draws;
     b.primitive = -1;
     b.breakAfter = true;
+    b.quads = false;
     b.count = 0;
     g_GPUState.Flush();
 }
@@ -359,6 +381,7 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
     d.topology = VertexBuilder_Topology(primitive);
     d.byteOffset = byteOffset;
     d.vertexCount = vertexCount;
+    d.quads = VertexBuilder_quadBatch;
     g_StateManager.Flush(true);
     gpu->Draw(d);
 }

@@ -57,6 +57,10 @@ struct GPUVertexBuffer
 // Room for count vertices of the primitive, texture and format; valid until the next call
 // of any batch routine. Never ask for more than GR_D3D_GetMaxBatchVerts() at once.
 void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count);
+// Room for one textured quad of six vertices, TL, TR, BR, BR, BL, TL (the fourth and sixth
+// repeat the third and first), as GR_D3D_AllocVerts gives it: a batch of quads only is drawn
+// from four vertices a quad.
+VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture);
 void GR_D3D_FlushBatch();
 inline int GR_D3D_GetMaxBatchVerts()
 {

@@ -38,6 +38,34 @@ TEST_F(VertexBatch, SameTextureAndStateMergeIntoOneDraw)
     EXPECT_EQ(m_gpu->m_draws[0].draw.topology, EGpuTopology::Triangles);
 }
 
+// Only a batch that holds nothing but quads of GR_D3D_AllocQuad may be drawn from four
+// vertices a quad; one request of other triangles in it (or before it) keeps all six.
+TEST_F(VertexBatch, OnlyBatchesOfQuadsAloneAreMarkedAsQuads)
+{
+    struct Case
+    {
+        const char* name;
+        const char* requests;  // q a quad, t three vertices of other triangles
+        bool quads;
+    };
+    const Case cases[] = {{"quads", "qq", true},
+                          {"triangles after quads", "qqt", false},
+                          {"quads after triangles", "ttqq", false},
+                          {"triangles", "tt", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_gpu->m_draws.clear();
+        for (const char* r = c.requests; *r; ++r) {
+            void* v = *r == 'q' ? static_cast<void*>(GR_D3D_AllocQuad(Texture()))
+                                : GR_D3D_AllocVerts(kPrimTriangleList, Texture(), 24, 3);
+            std::memset(v, 0, (*r == 'q' ? 6 : 3) * sizeof(VertexPosColourTex));
+        }
+        GR_D3D_FlushBatch();
+        ASSERT_EQ(m_gpu->m_draws.size(), 1u);
+        EXPECT_EQ(m_gpu->m_draws[0].draw.quads, c.quads);
+    }
+}
+
 TEST_F(VertexBatch, StateChangeBetweenRequestsSplitsAndFirstKeepsOldState)
 {
     Quad(Texture());
