@@ -69,6 +69,19 @@ void DrawView_BuildDrawList(const CRoom* room, std::vector<CInstance*>& list)
     list.reserve(size_t(room->m_active.count));
     // The active list is ascending by depth: walking it from the tail gives the deepest first,
     // and each run of equal depths is put back into list order.
+    const InstanceList& active = room->m_active;
+    if (active.orderChanges == active.changes) {
+        // Its kept order, with addresses known ahead.
+        const std::vector<CInstance*>& order = active.order;
+        for (size_t end = order.size(); end > 0;) {
+            size_t start = end - 1;
+            while (start > 0 && order[start - 1]->m_depth == order[end - 1]->m_depth) --start;
+            list.insert(list.end(), order.begin() + std::ptrdiff_t(start),
+                        order.begin() + std::ptrdiff_t(end));
+            end = start;
+        }
+        return;
+    }
     for (CInstance* at = room->m_active.tail; at;) {
         CInstance* start = at;
         while (start->m_previous && start->m_previous->m_depth == at->m_depth) start = start->m_previous;
@@ -235,6 +248,7 @@ void DrawView_MergeByDepth(const CRoom* room, const TViewBounds& b)
         }
         if (!instanceLeft && !tileLeft) break;
         if (instanceLeft && (!tileLeft || !(tiles[t].depth > instances[i]->m_depth))) {
+            if (i + 6 < instances.size()) Instance_Prefetch(instances[i + 6]);
             CInstance* instance = instances[i++];
             if (!DrawView_Drawable(instance)) continue;
             setDepth(instance->m_depth);

@@ -235,6 +235,16 @@ void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4]);
 
 // Raised when an instance's activation changes, for the instance manager to learn that its
 // instance lists changed; the instance manager clears them.
+// Asks for what the walks over instances read of one a few places ahead: its flags, object and
+// sprite, its position and motion, its path record and its depth.
+inline void Instance_Prefetch(const CInstance* instance)
+{
+    __builtin_prefetch(&instance->m_instanceFlags);
+    __builtin_prefetch(&instance->m_x);
+    __builtin_prefetch(&instance->m_pathTimeline);
+    __builtin_prefetch(&instance->m_depth);
+}
+
 extern bool g_instanceListsChanged;
 // Counts writes of an instance's depth that may reorder the drawing (the depth variable, layer
 // depths, copies), so that an order kept from before can tell it is stale.

@@ -431,11 +431,9 @@ void CRoom::RemoveDeadInstances()
     // destroyed by code that does not count it still goes.
     const bool rebuild = Collision_TrackingOn() && Room_DestroyedCount() > 250;
     if (rebuild) Collision_ResetTree();
-    for (CInstance* i = m_active.head; i;) {
-        CInstance* next = i->m_next;
+    InstanceList_Walk(m_active, [&](CInstance* i) {
         if (i->m_instanceFlags & kInstanceFlagDestroyed) DeleteInstance(i);
-        i = next;
-    }
+    });
     if (rebuild) Collision_RebuildTree(false);
     Room_ResetDestroyedCount();
 }

@@ -102,6 +102,12 @@ struct InstanceList
     // list (of whatever room) can tell it is stale.
     uint64_t changes = 0;
     static inline uint64_t lastChange = 0;
+    // The list's instances in order, as the last whole walk found them while nothing changed
+    // (valid while orderChanges == changes): walks that find it valid read their instances from
+    // it, whose addresses are known ahead, instead of chasing the links from one to the next.
+    std::vector<CInstance*> order;
+    uint64_t orderChanges = ~uint64_t(0);
+    int32_t walks = 0;  // InstanceList_Walk calls under way
 
     // After every element of equal or smaller depth (compared with the elements' last-sorted
     // depths); the instance's last-sorted depth becomes its depth.
@@ -109,6 +115,53 @@ struct InstanceList
     void Append(CInstance* instance);
     void Unlink(CInstance* instance);
 };
+
+// Visits every instance of the list from the head in list order, each one's successor taken
+// before it is visited (as a walk by the links does it: an instance visit may add, move or
+// take out instances). While the list stays as it was when the walk began, the instances come
+// from its kept order, read a few ahead; from the first change on the walk follows the links.
+// A whole walk over an unchanged list keeps the order it saw for the next; a walk inside a
+// visit leaves the kept order alone. (Instance is CInstance, a parameter only so that the walk
+// compiles where it is used.)
+template <typename Visit, typename Instance = CInstance>
+void InstanceList_Walk(InstanceList& list, Visit&& visit)
+{
+    const uint64_t stamp = list.changes;
+    const bool outermost = list.walks++ == 0;
+    Instance* next = list.head;
+    if (list.orderChanges == stamp) {
+        Instance* const* order = list.order.data();
+        const size_t n = list.order.size();
+        next = nullptr;
+        for (size_t k = 0; k < n; ++k) {
+            if (k + 12 < n) Instance_Prefetch(order[k + 12]);
+            Instance* after = k + 1 < n ? order[k + 1] : nullptr;
+            visit(order[k]);
+            if (list.changes != stamp) {
+                next = after;
+                break;
+            }
+        }
+    } else if (outermost) {
+        std::vector<CInstance*>& seen = list.order;
+        seen.clear();
+        list.orderChanges = ~uint64_t(0);
+        while (next) {
+            Instance* i = next;
+            next = i->m_next;
+            seen.push_back(i);
+            visit(i);
+            if (list.changes != stamp) break;
+        }
+        if (list.changes == stamp) list.orderChanges = stamp;
+    }
+    while (next) {
+        Instance* i = next;
+        next = i->m_next;
+        visit(i);
+    }
+    --list.walks;
+}
 
 // A room: the registry holds one template per ROOM record; the running room is a working
 // copy that owns its instances.

@@ -95,6 +95,8 @@ void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit vi
         if (!object) continue;
         const uint64_t removals = Object_Removals();
         for (size_t i = 0; i < object->m_instances.SlotCount(); ++i) {
+            if (i + 6 < object->m_instances.SlotCount())
+                if (const CInstance* ahead = object->m_instances.Slot(i + 6)) Instance_Prefetch(ahead);
             CInstance* instance = object->m_instances.Slot(i);
             if (!instance || !instance->IsActive() || instance->m_createCounter > since) continue;
             visit(instance);

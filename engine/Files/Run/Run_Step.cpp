@@ -474,18 +474,14 @@ bool Motion_Step(bool anyPath)
         return true;
     }
     const int64_t counter = g_eventCounter++;
-    for (CInstance* i = room->m_active.head; i;) {
-        CInstance* next = i->m_next;
-        if (i->IsActive()) {
-            i->ApplyFrictionGravity();
-            if (anyPath && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0 && i->AdvancePath() &&
-                i->m_createCounter <= counter)
-                PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
-            if (i->m_hspeed != 0 || i->m_vspeed != 0)
-                i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
-        }
-        i = next;
-    }
+    InstanceList_Walk(room->m_active, [&](CInstance* i) {
+        if (!i->IsActive()) return;
+        i->ApplyFrictionGravity();
+        if (anyPath && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0 && i->AdvancePath() &&
+            i->m_createCounter <= counter)
+            PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
+        if (i->m_hspeed != 0 || i->m_vspeed != 0) i->SetPosition(i->m_x + i->m_hspeed, i->m_y + i->m_vspeed);
+    });
     return false;
 }
 
@@ -512,8 +508,7 @@ void Main_Step()
     if (!room) return;
     Timing_PushMarker("Update", 0xff0000ffu);
     bool anyTimeline = false, anyPath = false;
-    for (CInstance* i = room->m_active.head; i;) {
-        CInstance* next = i->m_next;
+    InstanceList_Walk(room->m_active, [&](CInstance* i) {
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
         if (PathTimelineState* state = i->m_pathTimeline) {
@@ -522,8 +517,7 @@ void Main_Step()
         }
         anyTimeline = anyTimeline || (i->m_instanceFlags & kInstanceFlagTimelineRunning) != 0;
         Instance_Animate(i);
-        i = next;
-    }
+    });
     if (g_loader.version2) room->UpdateLayers();
 
     bool stopped = false;

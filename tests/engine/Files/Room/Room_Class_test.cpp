@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 // Ids of a list from head to tail, checked against the back links as well.
@@ -69,6 +70,37 @@ TEST_F(RoomTest, TheActiveListRunsFromSmallestDepthAndEqualDepthsKeepTheirOrder)
     Instance_FindById(100002)->m_depth = 50;
     Make(1);  // 5
     EXPECT_EQ(RoomTest_Order(m_room->m_active), "2 4 5 1 3 ");
+}
+
+// A walk visits as a walk by the links does, each successor taken before the visit, whether it
+// reads the order it kept from the last walk or follows the links; a visit that changes the
+// list hands the rest of the walk to the links.
+TEST_F(RoomTest, AWalkOverTheActiveListVisitsAsTheLinksLeadWhateverTheVisitsChange)
+{
+    for (int i = 0; i < 4; ++i) Make(float(i));  // 1 2 3 4
+    std::vector<CInstance*> out;                 // taken out; back in at the end
+    const auto walk = [&](int changeAt) {
+        std::string seen;
+        InstanceList_Walk(m_room->m_active, [&](CInstance* i) {
+            const int id = i->m_id % 100;
+            seen += std::to_string(id) + " ";
+            if (id != changeAt) return;
+            // Takes the next one out (it is still visited, and ends the walk, as by the links)
+            // and puts a new one at the end.
+            out.push_back(i->m_next);
+            m_room->m_active.Unlink(i->m_next);
+            Make(9);
+        });
+        return seen;
+    };
+    EXPECT_EQ(walk(0), "1 2 3 4 ");  // by the links; the order is kept
+    EXPECT_EQ(walk(0), "1 2 3 4 ");  // from the kept order
+    EXPECT_EQ(walk(1), "1 2 ");      // 2 taken out after 1's visit
+    EXPECT_EQ(RoomTest_Order(m_room->m_active), "1 3 4 5 ");
+    EXPECT_EQ(walk(0), "1 3 4 5 ");
+    EXPECT_EQ(walk(4), "1 3 4 5 ");  // 5 taken out, 6 made
+    EXPECT_EQ(walk(0), "1 3 4 6 ");
+    for (CInstance* i : out) InstanceList::InsertByDepth(m_room->m_active, i);
 }
 
 TEST_F(RoomTest, DepthAndActivationChangesWaitForThePendingListsAndMoveToTheTailOfTheInactiveList)
