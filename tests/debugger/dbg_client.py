@@ -642,6 +642,12 @@ def case_hostile(args):
     runner.wait_line(r"^Debugger: wrong token$")
     check(netpeer.recv_until_closed(bad.sock) == b"", "the wrong token got an answer")
     bad.close()
+    # A connection that gives no token is dropped at its login deadline (on the runner's
+    # clock, virtual here), and the place is free for the next client.
+    silent = Client(port)
+    runner.wait_line(r"^Debugger: no token within 5 seconds, the connection is dropped$")
+    check(netpeer.recv_until_closed(silent.sock) == b"", "the silent connection got an answer")
+    silent.close()
     # A condition whose fix-up lies outside its code is refused, and the game runs on.
     c = Client(port, token)
     runner.wait_line(r"^Debugger connected$")

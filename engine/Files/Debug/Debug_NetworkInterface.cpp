@@ -27,6 +27,7 @@
 #include "os/Thread.h"
 #include "os/Window.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +43,19 @@ constexpr int kDebugLink_ThreadSleepMs = 16;
 constexpr int kDebugLink_PauseWaitMs = 10;
 constexpr int kDebugLink_SendTimeoutMs = 10000;
 constexpr size_t kDebugLink_TokenBytes = 16;
+// A connection that has not given the token this long after it was taken is dropped: the
+// link takes one client, and a silent one would keep the real client out.
+constexpr int64_t kDebugLink_LoginSeconds = 5;
+constexpr int64_t kDebugLink_LoginMicroseconds = kDebugLink_LoginSeconds * 1000000;
 // The sub-commands of one batch that are answered (the count says how many were).
 constexpr int32_t kDebugLink_MaxBatch = 4096;
+
+// A connection that has not given the token yet, and when it was taken (the runner's clock).
+struct TDebugLinkLogin
+{
+    zvSocket* client;
+    int64_t since;
+};
 
 struct TDebugLinkMessage
 {
@@ -57,6 +69,7 @@ struct TDebugLinkState
 {
     zvServer* server = nullptr;   // owned; retired through the network table
     zvSocket* session = nullptr;  // the client that gave the token (owned by the server)
+    std::vector<TDebugLinkLogin> logins;
     bool testSession = false;
     std::string token;
     bool connected = false;
@@ -106,6 +119,30 @@ bool DebugLink_TokenMatches(const std::string& given)
     return diff == 0;
 }
 
+void DebugLink_Drop(zvSocket* link);
+
+// The connections past their login deadline are dropped; those that gave the token or left
+// are forgotten.
+void DebugLink_DropLateLogins()
+{
+    TDebugLinkState& s = DebugLink();
+    if (s.logins.empty() || !s.server) return;
+    const int64_t now = Timing_NowMicroseconds();
+    const std::vector<TDebugLinkLogin> logins = std::move(s.logins);
+    s.logins.clear();
+    for (const TDebugLinkLogin& login : logins) {
+        const std::vector<zvSocket*>& in = s.server->m_master.sockets;
+        if (login.client == s.session || std::find(in.begin(), in.end(), login.client) == in.end()) continue;
+        if (now - login.since < kDebugLink_LoginMicroseconds) {
+            s.logins.push_back(login);
+            continue;
+        }
+        g_debugConsole->Output("Debugger: no token within %d seconds, the connection is dropped\n",
+                               int(kDebugLink_LoginSeconds));
+        DebugLink_Drop(login.client);
+    }
+}
+
 // Polls the server once with the breakpoints' saved words in the code, so that requests see
 // and record the program's own instructions.
 void DebugLink_Poll()
@@ -116,6 +153,7 @@ void DebugLink_Poll()
     if (wordsIn) VM_RemoveAllBreakpoints();
     s.server->Process();
     if (wordsIn) VM_RearmBreakpoints();
+    DebugLink_DropLateLogins();
 }
 
 void DebugLink_RecordSpeed()
@@ -158,6 +196,7 @@ void DebugLink_DestroyServer()
     Network_Retire(s.server);
     s.server = nullptr;
     s.session = nullptr;
+    s.logins.clear();
 }
 
 // The window is the main thread's: a resume answered on the link's thread raises it at the
@@ -255,6 +294,19 @@ void DebugLink_CheckToken(zvSocket* link, CDebugRequest& request)
     DebugLink_Drop(link);
 }
 
+// The login deadline runs from here (a client at an address freed this poll is a new one).
+void DebugLink_Accepted(zvSocket* client)
+{
+    std::vector<TDebugLinkLogin>& logins = DebugLink().logins;
+    const int64_t now = Timing_NowMicroseconds();
+    for (TDebugLinkLogin& login : logins)
+        if (login.client == client) {
+            login.since = now;
+            return;
+        }
+    logins.push_back({client, now});
+}
+
 void DebugLink_Connected(zvSocket* client)
 {
     client->SetTimeouts(client->m_receiveTimeout, kDebugLink_SendTimeoutMs);
@@ -349,6 +401,7 @@ bool Debug_InitRemoteInterface()
         return false;
     }
     server->m_debugHooks.packet = DebugLink_Packet;
+    server->m_debugHooks.accepted = DebugLink_Accepted;
     server->m_debugHooks.connected = DebugLink_Connected;
     server->m_debugHooks.disconnected = DebugLink_Disconnected;
     TSocketAddress local;
@@ -472,6 +525,7 @@ void Debug_Tick()
     VM_RemoveAllBreakpoints();
     s.server->Process();
     VM_RearmBreakpoints();
+    DebugLink_DropLateLogins();
     if (s.raiseWindow) {
         s.raiseWindow = false;
         Window_BringToFront();

@@ -198,7 +198,12 @@ void zvServer::AcceptOne()
             RemoveClient(client);
         }
     }
-    if (m_debuggerServer) client->m_replyBuffer.reset(NetServer_ReplyBuffer());
+    if (m_debuggerServer) {
+        client->m_replyBuffer.reset(NetServer_ReplyBuffer());
+        const std::vector<zvSocket*>& in = m_master.sockets;
+        if (m_debugHooks.accepted && std::find(in.begin(), in.end(), client) != in.end())
+            m_debugHooks.accepted(client);
+    }
     if (m_kind == kNetKindWebSocket) {
         client->m_serverState = kNetServerUpgrade;
     } else if (m_raw) {

@@ -29,6 +29,8 @@ struct TNetDebugHooks
 {
     // A debugger packet (0xBE11C0DE, 44) from a logged-in client; reply is rewound.
     void (*packet)(zvSocket* client, IBuffer* reply, const uint8_t* data, size_t length) = nullptr;
+    // A debugger client taken into the set (before its handshake).
+    void (*accepted)(zvSocket* client) = nullptr;
     void (*connected)(zvSocket* client) = nullptr;
     void (*disconnected)(zvSocket* client) = nullptr;
 };

@@ -4,11 +4,13 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Debug/Debug_Wire.h"
+#include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/zvSocket.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Main/QuillbornM.h"
+#include "Platform/Timing.h"
 #include "os/Socket.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Console.h"
@@ -321,4 +323,125 @@ TEST_F(DebugLinkTest, AClientThatTakesNoRepliesIsDropped)
     Socket_Close(peer);
     Socket_Close(listener);
     Harness_Call({"buffer_delete", "r:" + std::to_string(buffer)});
+}
+
+namespace {
+int64_t DebugLinkTest_now = 0;
+int64_t DebugLinkTest_Clock()
+{
+    return DebugLinkTest_now;
+}
+void DebugLinkTest_Timer(int64_t) {}
+
+SocketHandle DebugLinkTest_Connect(int port)
+{
+    ESocketError error = ESocketError::None;
+    const SocketHandle peer = Socket_Open(true, error);
+    TSocketAddress at;
+    at.ip = 0x7F000001;
+    at.port = uint16_t(port);
+    Socket_Connect(peer, at, error);
+    return peer;
+}
+
+// Serves the link until count bytes came from it to the peer, or the link closed it.
+std::string DebugLinkTest_ReadFromLink(SocketHandle peer, size_t count, bool& closed)
+{
+    std::string got;
+    closed = false;
+    ESocketError error = ESocketError::None;
+    for (int tries = 0; got.size() < count && tries < 500; ++tries) {
+        Debug_Tick();
+        char bytes[256];
+        const int64_t n = Socket_Receive(peer, bytes, std::min(sizeof bytes, count - got.size()), error);
+        if (n == 0) {
+            closed = true;
+            break;
+        }
+        if (n > 0) {
+            got.append(bytes, size_t(n));
+            continue;
+        }
+        TSocketPoll poll;
+        poll.handle = peer;
+        poll.wantRead = true;
+        Socket_Poll(&poll, 1, 10, error);
+    }
+    return got;
+}
+
+// Connects, takes the greeting and answers it: the link's handshake done.
+SocketHandle DebugLinkTest_Handshake(int port)
+{
+    const SocketHandle peer = DebugLinkTest_Connect(port);
+    bool closed = false;
+    EXPECT_EQ(DebugLinkTest_ReadFromLink(peer, kNetGreetingSize, closed),
+              std::string(kNetGreeting, kNetGreetingSize));
+    uint8_t answer[kNetAnswerSize];
+    NetWire_Answer(answer);
+    ESocketError error = ESocketError::None;
+    Socket_Send(peer, answer, sizeof answer, error);
+    EXPECT_EQ(DebugLinkTest_ReadFromLink(peer, kNetConfirmSize, closed).size(), size_t(kNetConfirmSize));
+    return peer;
+}
+}  // namespace
+
+// The link takes one client: a connection that gives no token holds that place only until its
+// login deadline on the runner's clock, and the next client then gets it.
+TEST(DebugLinkServer, AConnectionWithoutTheTokenIsDroppedAtItsLoginDeadline)
+{
+    Harness_Start();
+    DebugLinkTest_now = 1000000;
+    Timing_SetTestClock(DebugLinkTest_Clock, DebugLinkTest_Timer);
+    CConsoleRecorder console;
+    g_runnerSettings.debugServerPort = 0;
+    ASSERT_TRUE(Debug_InitRemoteInterface());
+    std::smatch found;
+    const std::string text = console.Text();
+    ASSERT_TRUE(std::regex_search(text, found, std::regex("127\\.0\\.0\\.1:([0-9]+)\n")));
+    const int port = std::stoi(found[1].str());
+
+    const SocketHandle silent = DebugLinkTest_Handshake(port);
+    bool closed = false;
+    const SocketHandle refused = DebugLinkTest_Connect(port);
+    EXPECT_EQ(DebugLinkTest_ReadFromLink(refused, kNetRefusalSize, closed),
+              std::string(kNetRefusal, kNetRefusalSize));
+    Socket_Close(refused);
+    const std::string dropped = "Debugger: no token within 5 seconds, the connection is dropped\n";
+    DebugLinkTest_now += 4999999;
+    Debug_Tick();
+    EXPECT_EQ(console.Text().find(dropped), std::string::npos);
+    DebugLinkTest_now += 1;
+    EXPECT_EQ(DebugLinkTest_ReadFromLink(silent, 1, closed), "");
+    EXPECT_TRUE(closed);
+    EXPECT_NE(console.Text().find(dropped), std::string::npos);
+
+    // The next client logs in, and the deadline no longer applies to it.
+    const SocketHandle client = DebugLinkTest_Handshake(port);
+    std::vector<uint8_t> login = DebugLinkTest_Request(100);
+    const std::string& token = Debug_SessionToken();
+    const uint32_t size = uint32_t(token.size() + 1);
+    login.insert(login.end(), {uint8_t(size), 0, 0, 0});
+    login.insert(login.end(), token.begin(), token.end());
+    login.push_back(0);
+    login[8] = uint8_t(login.size());
+    ESocketError error = ESocketError::None;
+    Socket_Send(client, login.data(), login.size(), error);
+    for (int tries = 0; tries < 500 && !Debug_IsConnected(); ++tries) {
+        Debug_Tick();
+        TSocketPoll poll;
+        poll.handle = client;
+        Socket_Poll(&poll, 1, 1, error);
+    }
+    EXPECT_TRUE(Debug_IsConnected());
+    DebugLinkTest_now += 60 * 1000000;
+    Debug_Tick();
+    EXPECT_TRUE(Debug_IsConnected());
+    EXPECT_EQ(console.Text().find(dropped), console.Text().rfind(dropped));
+
+    Socket_Close(client);
+    Socket_Close(silent);
+    Debug_Shutdown();
+    g_runnerSettings.debugServerPort = -1;
+    Timing_SetTestClock(nullptr, nullptr);
 }
