@@ -6,7 +6,6 @@ import re
 import socket
 import struct
 import sys
-import time
 
 from netpeer import (ANSWER, CONFIRMATION, DEBUG_MAGIC, GREETING, PACKET_MAGIC, REFUSAL, check, connect, crc,
                      free_port, main, packet, recv_exact, recv_until_closed)
@@ -63,15 +62,19 @@ def case_handshake(args):
         runner.wait_line(r"^net 3 id=%d size=%d " % (sid, size))
     got = recv_exact(c, len(three))
     check(got == three, "three echoes %r" % got)
-    # One packet over two writes (the first cutting its header): one event.
+    # One packet over two writes (the first cutting its header): one event. The runner reads
+    # the first part on its own: a second client's echo comes back from the same poll of the
+    # server's sockets, or a later one.
+    other, other_sid = login(runner, port)
     one = packet(b"split in two")
     for cut in (5, 14):
         c.sendall(one[:cut])
-        time.sleep(0.2)  # the runner reads the first part on its own
+        echo(other, b"sync")
+        runner.wait_line(r"^net 3 id=%d size=4 " % other_sid)
         c.sendall(one[cut:])
         runner.wait_line(r"^net 3 id=%d size=12 " % sid)
         check(recv_exact(c, len(one)) == one, "the split packet's echo")
-    check(runner.count(r"^net 3 ") == 6, "one event a packet:\n" + runner.text())
+    check(runner.count(r"^net 3 id=%d " % sid) == 6, "one event a packet:\n" + runner.text())
     quit_runner(runner, c)
 
 
