@@ -27,7 +27,7 @@ constexpr float kSolverPowderPush = 0.5f;
 constexpr float kSolverPowderWeight = 0.1f;  // powder pushes only closer than this weight
 // Powder pairs lose at most this times how hard they press of their sliding.
 constexpr float kSolverPowderFriction = 0.8f;
-constexpr float kSolverViscosity = 0.25f;
+constexpr float kSolverViscosity = 1.0f;
 constexpr float kSolverTension = 0.2f;
 constexpr float kSolverSpringStiffness = 0.25f;
 constexpr float kSolverElasticStiffness = 0.25f;

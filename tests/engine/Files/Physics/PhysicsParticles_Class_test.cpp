@@ -425,3 +425,118 @@ TEST(PhysicsParticleProperty, RandomCallsAndStepsKeepEveryParticleANumberInsideT
     EXPECT_GT(groups, 20u);
     EXPECT_GT(peak, 200);
 }
+
+TEST(PhysicsParticleSolver, EachKindAndGroupFlagDoesWhatItSays)
+{
+    {
+        SCOPED_TRACE("walls hold still under falling water; zombies go at the next step");
+        CPhysicsWorld world(kParticleTest_Scale, 60);
+        ParticleTest_Room(world);
+        for (int i = 0; i < 320; ++i)
+            world.CreateParticle(kParticleWall, 2.0f * float(i % 160), 150 + 2.0f * float(i / 160), 0, 0, 0,
+                                 1, 1);
+        world.BeginParticleGroup(0, 0, 160, 110, 0, 0, 0, 0, 0, 1, 1, 2);
+        world.SetGroupBox(12, 12);
+        ASSERT_EQ(world.EndParticleGroup(), 0);
+        const int32_t zombie = world.CreateParticle(kParticleZombie, 10, 10, 0, 0, 0, 1, 3);
+        const int32_t before = world.Particles().Count();
+        ParticleTest_Run(world, 120);
+        EXPECT_EQ(world.Particles().Count(), before - 1) << zombie;
+        for (int i = 0; i < 320; ++i) {
+            EXPECT_NEAR(world.Particles().Positions()[i].x / kParticleTest_Scale, 2.0f * float(i % 160),
+                        1e-4);
+            EXPECT_NEAR(world.Particles().Positions()[i].y / kParticleTest_Scale, 150 + 2.0f * float(i / 160),
+                        1e-4);
+        }
+        // The water rests on the wall.
+        const CPhysicsParticleGroup* g = world.Group(0);
+        EXPECT_LT(ParticleTest_Stats(world, g->First(), g->First() + g->Count()).bottom, 150);
+    }
+    {
+        SCOPED_TRACE("a rigid group keeps its shape and its place and angle follow it");
+        CPhysicsWorld world(kParticleTest_Scale, 60);
+        ParticleTest_Room(world);
+        world.BeginParticleGroup(0, kParticleGroupRigid, 160, 100, 30, 0, 0, 90, 0, 1, 1, 0);
+        world.SetGroupBox(20, 6);
+        ASSERT_EQ(world.EndParticleGroup(), 0);
+        const CPhysicsParticleSystem& s = world.Particles();
+        const float d01 = b2Distance(s.Positions()[0], s.Positions()[s.Count() - 1]);
+        ParticleTest_Run(world, 30);
+        const CPhysicsParticleGroup* g = world.Group(0);
+        EXPECT_NEAR(b2Distance(s.Positions()[0], s.Positions()[s.Count() - 1]), d01, 0.01f * d01);
+        // Turning: its angle has moved on from -30 degrees; its place is its particles' middle.
+        EXPECT_GT(std::fabs(g->Angle() * 180 / b2_pi + 30), 5);
+        const b2Vec2 c = s.GroupCentre(*g);
+        EXPECT_NEAR(b2Mul(g->Transform(), b2Vec2(0, 0)).x, c.x, 0.05f);
+        EXPECT_GT(c.y / kParticleTest_Scale, 101);
+        ParticleTest_Run(world, 300);
+        EXPECT_NEAR(b2Distance(s.Positions()[0], s.Positions()[s.Count() - 1]), d01, 0.01f * d01);
+    }
+    {
+        SCOPED_TRACE("springs pull a stretched group back; viscous water evens out a shear");
+        float spread[3] = {0, 0, 0}, shear[3] = {0, 0, 0};
+        const uint32_t kinds[3] = {kParticleSpring, kParticleViscous, kParticleWater};
+        for (int k = 0; k < 3; ++k) {
+            CPhysicsWorld world(kParticleTest_Scale, 60);
+            world.SetGravity(0, 0);
+            world.Particles().SetRadius(2 * kParticleTest_Scale);
+            world.BeginParticleGroup(kinds[k], 0, 160, 120, 0, 0, 0, 0, 0, 1, 1, 0);
+            world.SetGroupBox(10, 10);
+            ASSERT_EQ(world.EndParticleGroup(), 0);
+            CPhysicsParticleSystem& s = world.Particles();
+            auto* v = const_cast<b2Vec2*>(s.Velocities());
+            const TParticleStats start = ParticleTest_Stats(world);
+            // Stretched: the right half thrown right; sheared: each row faster than the one
+            // above it.
+            for (int32_t i = 0; i < s.Count(); ++i)
+                v[i] = k == 0 ? b2Vec2(s.Positions()[i].x > 16.05f ? 3.0f : 0.0f, 0)
+                              : b2Vec2(2 * (s.Positions()[i].y - 12), 0);
+            ParticleTest_Run(world, k == 0 ? 90 : 20);
+            const TParticleStats st = ParticleTest_Stats(world);
+            spread[k] = (st.right - st.left) / (start.right - start.left);
+            float low = 1e9f, high = -1e9f;
+            for (int32_t i = 0; i < s.Count(); ++i)
+                low = std::min(low, v[i].x), high = std::max(high, v[i].x);
+            shear[k] = high - low;
+        }
+        EXPECT_LT(spread[0], 1.3f);
+        EXPECT_LT(shear[1], 0.75f * shear[2]);
+    }
+    {
+        SCOPED_TRACE("colours mix only between colour-mixing particles");
+        CPhysicsWorld world(kParticleTest_Scale, 60);
+        world.SetGravity(0, 0);
+        world.Particles().SetRadius(2 * kParticleTest_Scale);
+        world.CreateParticle(kParticleColourMixing, 100, 100, 0, 0, 0x0000FF, 1, 0);
+        world.CreateParticle(kParticleColourMixing, 103, 100, 0, 0, 0xFF0000, 1, 0);
+        world.CreateParticle(0, 200, 100, 0, 0, 0x0000FF, 1, 0);
+        world.CreateParticle(0, 203, 100, 0, 0, 0xFF0000, 1, 0);
+        ParticleTest_Run(world, 30);
+        const TParticleColour* c = world.Particles().Colours();
+        EXPECT_GT(c[0].b, 40);
+        EXPECT_LT(c[0].r, 215);
+        EXPECT_EQ(c[2].r, 255);
+        EXPECT_EQ(c[2].b, 0);
+        EXPECT_EQ(int(c[0].r) + int(c[1].r), 255 + 0);
+    }
+    {
+        SCOPED_TRACE("a solid group keeps a group thrown at it out; tensile water holds together");
+        CPhysicsWorld world(kParticleTest_Scale, 60);
+        world.SetGravity(0, 0);
+        world.Particles().SetRadius(2 * kParticleTest_Scale);
+        world.BeginParticleGroup(0, kParticleGroupSolid, 140, 120, 0, 0, 0, 0, 0, 1, 1, 0);
+        world.SetGroupBox(10, 10);
+        ASSERT_EQ(world.EndParticleGroup(), 0);
+        world.BeginParticleGroup(0, 0, 190, 120, 0, -60, 0, 0, 0, 1, 1, 0);
+        ASSERT_EQ(world.EndParticleGroup(), 1);
+        ParticleTest_Run(world, 90);
+        const CPhysicsParticleGroup* a = world.Group(0);
+        const CPhysicsParticleGroup* b = world.Group(1);
+        const TParticleStats sa = ParticleTest_Stats(world, a->First(), a->First() + a->Count());
+        const TParticleStats sb = ParticleTest_Stats(world, b->First(), b->First() + b->Count());
+        EXPECT_LT(world.Particles().GroupCentre(*a).x, world.Particles().GroupCentre(*b).x);
+        // They met (closer than a diameter) and did not mix.
+        EXPECT_LT(sb.left - sa.right, 4);
+        EXPECT_GT(sb.left, sa.right);
+    }
+}
