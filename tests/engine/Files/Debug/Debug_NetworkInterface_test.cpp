@@ -4,8 +4,11 @@
 #include "Files/Code/Code_Record.h"
 #include "Files/Code/Code_VMSupport.h"
 #include "Files/Debug/Debug_Wire.h"
+#include "Files/IO/IO_GameSave.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/zvSocket.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Instances.h"
 #include "Files/Run/Run_Common.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -444,4 +448,64 @@ TEST(DebugLinkServer, AConnectionWithoutTheTokenIsDroppedAtItsLoginDeadline)
     Debug_Shutdown();
     g_runnerSettings.debugServerPort = -1;
     Timing_SetTestClock(nullptr, nullptr);
+}
+
+namespace {
+using DebugLinkTest_Queue = std::vector<std::pair<uint16_t, std::string>>;
+
+// The messages of a version-2 update's reply: after the header, paused, the token, the speed
+// samples, the frame rate, the memory figure and u64 0 come the count and {category, string}.
+DebugLinkTest_Queue DebugLinkTest_Messages(const std::vector<uint8_t>& reply)
+{
+    DebugLinkTest_Queue out;
+    size_t at = 24 + 4 * size_t(DebugLinkTest_Word(reply, 20)) + 16;
+    if (at + 2 > reply.size()) return out;
+    const uint16_t count = uint16_t(reply[at] | (reply[at + 1] << 8));
+    at += 2;
+    for (uint16_t i = 0; i < count && at + 6 <= reply.size(); ++i) {
+        const uint16_t category = uint16_t(reply[at] | (reply[at + 1] << 8));
+        const uint32_t size = DebugLinkTest_Word(reply, at + 2);
+        at += 6;
+        if (size == 0 || at + size > reply.size()) break;
+        out.emplace_back(category, std::string(reinterpret_cast<const char*>(reply.data() + at), size - 1));
+        at += size;
+    }
+    return out;
+}
+}  // namespace
+
+// What the game reports on its own reaches a connected client's message queue, each with its
+// category, and goes out with the next update.
+TEST_F(DebugLinkTest, TheGamesOwnMessagesReachTheClient)
+{
+    g_loader.version2 = true;
+    // A save needs a running room.
+    CRoom room;
+    RoomInstances_SetCurrent(&room);
+    RoomInstances_SetCurrentIndex(0);
+    const int32_t buffer = DebugLinkTest_Make({"buffer_create", "r:1024", "r:1", "r:1"});
+    const std::string id = "r:" + std::to_string(buffer);
+    struct TRow
+    {
+        std::vector<std::string> call;
+        uint16_t category;
+        std::string text;
+    };
+    const TRow rows[] = {
+        {{"show_debug_message", "s:hello client"}, 1, "hello client"},
+        {{"debug_event", "s:ping"}, 1, "ping"},
+        {{"draw_texture_flush"}, 4, "Flushed all textures"},
+        {{"game_save_buffer", id}, 2, "Save game"},
+        {{"game_load_buffer", id}, 2, "Load game"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.call[0]);
+        Harness_Call(row.call);
+        DebugLinkTest_Send(DebugLinkTest_Request(1, {0, 0}));
+        EXPECT_EQ(DebugLinkTest_Messages(Debug_LastReply()), (DebugLinkTest_Queue{{row.category, row.text}}));
+    }
+    GameSave_ClearQueue();
+    Harness_Call({"buffer_delete", id});
+    RoomInstances_SetCurrent(nullptr);
+    RoomInstances_SetCurrentIndex(-1);
 }
