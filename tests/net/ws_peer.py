@@ -9,7 +9,6 @@ import socket
 import struct
 import sys
 import threading
-import time
 
 import websockets
 
@@ -61,8 +60,19 @@ def start_server(args, raw=0):
     return runner, port
 
 
-def raw_login(runner, port, args=None, request=None, split=None):
-    """A hand-written client through the upgrade and the engine's login."""
+def sync_echo(runner, sync):
+    """A logged-in client's echo: once it is back, the runner has polled the server's sockets
+    since everything sent before it was sent."""
+    other, other_sid = sync
+    other.sendall(frame(2, packet(b"sync")))
+    check(recv_exact(other, 18) == server_frame(packet(b"sync")), "the sync echo")
+    runner.wait_line(r"^net 3 id=%d size=4 " % other_sid)
+
+
+def raw_login(runner, port, args=None, request=None, split=None, sync=None):
+    """A hand-written client through the upgrade and the engine's login. With split, the request
+    goes in two writes, the runner reading the first on its own: sync's echoes show that the
+    runner has accepted the client and then read the first part."""
     c = connect(port)
     request = request or ("GET / HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n" % (port, KEY))
@@ -70,8 +80,9 @@ def raw_login(runner, port, args=None, request=None, split=None):
     if args:
         args.keep.keep("fuzz_net_upgrade", data)
     if split:
+        sync_echo(runner, sync)
         c.sendall(data[:split])
-        time.sleep(0.2)  # the runner reads the first part on its own
+        sync_echo(runner, sync)
         data = data[split:]
     c.sendall(data)
     reply = read_header(c)
@@ -126,7 +137,8 @@ def case_raw_client(args):
     # Header names in lower case, values without a blank, and the request in two writes.
     request = ("GET / HTTP/1.1\r\nhost: 127.0.0.1\r\nupgrade: websocket\r\nconnection: keep-alive, upgrade\r\n"
                "sec-websocket-key:%s\r\nsec-websocket-version: 13\r\n\r\n" % KEY)
-    c, sid = raw_login(runner, port, args, request=request, split=40)
+    other = raw_login(runner, port)
+    c, sid = raw_login(runner, port, args, request=request, split=40, sync=other)
     # A ping and a packet in one write: the pong, then the packet's echo.
     both = frame(9, b"ping!") + frame(2, packet(b"after ping"))
     args.keep.keep("fuzz_net_frames", both)
