@@ -159,10 +159,19 @@ class Runner:
                     raise Failure("no line matching %r within %gs:\n%s" % (pattern, timeout, self.text()))
                 self._new.wait(left)
 
-    def count(self, pattern):
+    def count(self, pattern, least=0, timeout=WAIT):
+        """The lines read so far that match, once there are at least least of them (or the
+        runner has ended, or the timeout has passed): a peer's reply can come before the
+        reader has taken the line the runner printed first."""
         rx = re.compile(pattern)
+        deadline = time.monotonic() + timeout
         with self._new:
-            return sum(1 for l in self.lines if l is not None and rx.search(l))
+            while True:
+                n = sum(1 for l in self.lines if l is not None and rx.search(l))
+                left = deadline - time.monotonic()
+                if n >= least or (self.lines and self.lines[-1] is None) or left <= 0:
+                    return n
+                self._new.wait(left)
 
     def text(self):
         return "\n".join(l for l in self.lines if l is not None)

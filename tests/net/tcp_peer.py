@@ -74,7 +74,8 @@ def case_handshake(args):
         c.sendall(one[cut:])
         runner.wait_line(r"^net 3 id=%d size=12 " % sid)
         check(recv_exact(c, len(one)) == one, "the split packet's echo")
-    check(runner.count(r"^net 3 id=%d " % sid) == 6, "one event a packet:\n" + runner.text())
+    check(runner.count(r"^net 3 id=%d " % sid, 6) == 6, "one event a packet:
+" + runner.text())
     quit_runner(runner, c)
 
 
@@ -101,7 +102,7 @@ def case_login(args):
     check(recv_until_closed(bad) == b"", "a wrong answer gets no confirmation and the close")
     runner.wait_line(r"^ERROR: login failed$")
     good, _ = login(runner, port)
-    check(runner.count(r"^net [12] ") == 1, "no event for the failed login:\n" + runner.text())
+    check(runner.count(r"^net [12] ", 1) == 1, "no event for the failed login:\n" + runner.text())
     quit_runner(runner, good)
 
 
@@ -229,7 +230,7 @@ def case_hostile(args):
     for name, send in (("wrapped", wrapped), ("debugger header of 0", debugger_zero), ("20 MB", huge),
                        ("closed mid-packet", half)):
         hostile_then_serve(runner, port, send, args, name)
-    check(runner.count(r"closing the connection") == 3, "three connections dropped:\n" + runner.text())
+    check(runner.count(r"closing the connection", 3) == 3, "three connections dropped:\n" + runner.text())
     # A zero length is a packet of no bytes, and the stream goes on after it.
     c, sid = login(runner, port)
     c.sendall(packet(b"") + packet(b"after"))
@@ -251,7 +252,7 @@ def case_destroy(args):
     # The client outlives its server as a socket of its own, still echoed.
     runner.wait_line(r"^net 3 id=\d+ size=10 ")
     check(recv_exact(b, 22) == packet(b"still read"), "the detached client's echo")
-    check(runner.count(r"^net 3 .* size=10 ") == 1, "the destroyed socket's next packet gave no event")
+    check(runner.count(r"^net 3 .* size=10 ", 1) == 1, "the destroyed socket's next packet gave no event")
     quit_runner(runner, b)
     # A server that destroys each client in its own connect event.
     runner, port = start_server(args, destroy_on_connect=1)

@@ -106,7 +106,7 @@ def case_reliable(args):
     s.sendto(rely(1, 8, b"bad", good_crc=False), to)
     runner.wait_line(r"^RELY: crc on incoming packet from 127\.0\.0\.1:%d does not match, discarding!$" % me)
     note()
-    check(runner.count(r"^net 3 .* size=3 ") == 1, "one event for the packet sent twice, none for the bad one")
+    check(runner.count(r"^net 3 .* size=3 ", 1) == 1, "one event for the packet sent twice, none for the bad one")
     # Acknowledging both of the runner's sequenced packets (the echo and its list) ends the resends.
     s.sendto(rely(2, 9, struct.pack("<2I", seq, ack_seq)), to)
     s.sendto(rely(0, 0, b"!q"), to)

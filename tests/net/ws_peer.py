@@ -128,7 +128,7 @@ def case_library_client(args):
 
     asyncio.run(talk())
     runner.wait_line(r"^quitting$")
-    check(runner.count(r"^net 3 .* size=12 ") == 1, "the fragments gave one event:\n" + runner.text())
+    check(runner.count(r"^net 3 .* size=12 ", 1) == 1, "the fragments gave one event:\n" + runner.text())
     runner.finish()
 
 
@@ -158,7 +158,7 @@ def case_raw_client(args):
     check(recv_exact(c, 24) == server_frame(whole), "the fragments echoed as one")
     c.sendall(frame(1, packet(b"text")))
     check(recv_exact(c, 18) == server_frame(packet(b"text")), "the text frame's echo")
-    check(runner.count(r"^net 3 id=%d size=10 " % sid) == 2, "one event each:\n" + runner.text())
+    check(runner.count(r"^net 3 id=%d size=10 " % sid, 2) == 2, "one event each:\n" + runner.text())
     c.sendall(frame(2, packet(b"!q")))
     runner.wait_line(r"^quitting$")
     runner.finish()
