@@ -74,8 +74,7 @@ def case_handshake(args):
         c.sendall(one[cut:])
         runner.wait_line(r"^net 3 id=%d size=12 " % sid)
         check(recv_exact(c, len(one)) == one, "the split packet's echo")
-    check(runner.count(r"^net 3 id=%d " % sid, 6) == 6, "one event a packet:
-" + runner.text())
+    check(runner.count(r"^net 3 id=%d " % sid, 6) == 6, "one event a packet:\n" + runner.text())
     quit_runner(runner, c)
 
 
