@@ -4,23 +4,29 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "os/Folders.h"
+#include "os/Process.h"
 #include "support/Test_Env.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 CTestSaveArea::CTestSaveArea(const char* gameName)
 {
-    // One folder per test: ctest runs the tests of one suite side by side in separate processes.
+    // One folder per test and per build: ctest runs the tests of one suite side by side in
+    // separate processes, and two checkouts may run their suites at once.
     std::string owner = "none";
     if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
         owner = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : owner)
         if (c == '/') c = '_';
-    m_base = Folders_Temp() + "zv-savearea-" + gameName + "-" + owner + "/";
+    char build[24];
+    std::snprintf(build, sizeof build, "%zx", std::hash<std::string>{}(Process_ExecutablePath()));
+    m_base = Folders_Temp() + "zv-savearea-" + gameName + "-" + owner + "-" + build + "/";
     std::filesystem::remove_all(m_base);
     m_xdg = std::make_unique<CTestEnv>("XDG_DATA_HOME", (m_base + "xdg").c_str());
     m_oldGameName = g_loader.header.gameName;
