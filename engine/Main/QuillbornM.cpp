@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-TRunnerSettings g_runnerSettings;
+TRunSettings g_run;
 TRelaunch g_relaunch;
 
 namespace {

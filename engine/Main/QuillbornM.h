@@ -1,61 +1,10 @@
 #pragma once
 
+#include "Main/Quillborn_Settings.h"  // g_runnerSettings, a part of the run's settings
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The runner-wide settings of the process: what the command line and "options.ini" set.
-// They live from before the first pass to process exit; the parser resets only the flags
-// it names, so the others carry over into later passes of the restart loop.
-struct TRunnerSettings
-{
-    std::string gameFileName;  // empty: no game file named yet
-    std::string exitGameName;  // "-exit": the game to return to when this one ends
-    uint8_t runState = 0;      // 1 running, 0 stopped
-    bool restart = false;
-    bool startedByAnotherGame = false;
-    bool hasRestarted = true;
-    int32_t exitCode = 0;
-    uint32_t debugOutputFlags = 0;
-    bool debugFlag = false;
-    bool traceFlag = false;
-    bool vmTrace = false;
-    bool extSkip = false;
-    bool noErrors = false;
-    bool newExecution = true;
-    bool noAudio = false;
-    bool inAWindow = false;
-    bool recordFlag = false;
-    bool playbackFlag = false;
-    std::string recordFile;
-    bool steamLock = false;  // the external-DLL lock: "-steam", header bit 12, or a child game
-    bool networkDebug = false;
-    bool headless = false;
-    // A headless run that goes on after the first room's creation code and with no room (the
-    // call harness, which steps the game itself); set by code, never from the command line.
-    bool headlessRunsOn = false;
-    std::string outputFile;
-    std::string debugOutputFile;
-    std::string dirPath;
-    std::string debugPath;
-    std::string profileDumpFile;
-    // "-debugserver PORT": the remote debugger listens on 127.0.0.1 at PORT (0: any free
-    // port); -1 none. "-debugwait": with it, the first room waits for the debugger.
-    int32_t debugServerPort = -1;
-    bool debugWait = false;
-    int32_t profileSeconds = 0;  // "-profiledump": the report is rewritten this often, and at exit
-    std::string launchArgs;
-    bool sleepMarginGiven = false;
-    bool vertexBufferMethodGiven = false;
-    int vertexBufferMethod = 0;
-    bool noVertexBuffer = false;
-    bool alternateSyncGiven = false;
-    bool alternateSync = false;
-    bool noDirectInput = false;
-    bool helpRequested = false;         // "--help", "-help" or "-h": print the usage and exit 0
-    int orientation[4] = {0, 0, 0, 0};  // landscape, landscape flipped, portrait, portrait flipped
-};
-extern TRunnerSettings g_runnerSettings;
 
 // The token table that parameter_count and parameter_string read: every token of the last
 // parse, in order. It holds at most kMaxTokens entries; later tokens are still applied.

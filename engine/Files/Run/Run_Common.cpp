@@ -1,7 +1,5 @@
 #include "Files/Run/Run_Common.h"
 
-TCommonState g_common;
-
 void Common_Init()
 {
     g_common = TCommonState();

@@ -44,8 +44,6 @@
 #include <cmath>
 #include <cstring>
 
-TLoaderState g_loader;
-
 namespace {
 using Form_ReaderFn = bool (*)(const uint8_t*, uint32_t, const uint8_t*);
 

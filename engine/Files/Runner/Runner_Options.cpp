@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-TOptionValues g_options;
-
 void Option_Init()
 {
     TOptionValues& o = g_options;

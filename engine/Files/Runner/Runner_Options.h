@@ -1,32 +1,11 @@
 #pragma once
 
 #include "Files/Runner/Runner_FormReader.h"
+#include "Main/Quillborn_Settings.h"  // g_options, a part of the run's settings
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// The game's option switches from the OPTN chunk, with their start values.
-struct TOptionValues
-{
-    bool newAudio = false;
-    bool showCursor = true;
-    uint32_t windowColour = 0xFFFFFF;
-    bool changeDisplayMode = false;
-    int32_t colourDepth = 0, resolution = 0, refresh = 0;
-    bool altEnterFullscreen = true;
-    bool freezeInactive = false;
-    bool fatalErrors = false;
-    // Not reset between data files: they keep what the previous file set.
-    bool collisionTracking = false;
-    bool roundedBoundingBoxes = false;
-    bool fileAccessOutsideSandbox = false;
-    uint32_t startDrawColour = 0xFFFFFFFF;
-    int32_t versionMajor = 0, versionMinor = 0;
-    // The data file's constants other than "@@SleepMargin" and "@@DrawColour", in chunk order.
-    std::vector<std::string> constantNames, constantValues;
-};
-extern TOptionValues g_options;
 
 // Restores the start values of the options that are reset for each data file.
 void Option_Init();
