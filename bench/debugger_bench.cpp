@@ -15,7 +15,7 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <benchmark/benchmark.h>
 

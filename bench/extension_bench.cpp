@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Function/Function_Misc.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Library.h"
 
 #include <benchmark/benchmark.h>

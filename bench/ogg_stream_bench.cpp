@@ -2,14 +2,13 @@
 // refilling its two 16 KB buffers on a source that a threadless device moves on) against the
 // decoder's own read loop into one buffer. Reports the share of one core that one second of
 // music costs ("core_%"). The file is the build's test sound test_sounds/bench_music.ogg.
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
-#include "Main/QuillbornM.h"
 
 #include <benchmark/benchmark.h>
 #include <tremor/ivorbisfile.h>

@@ -15,7 +15,7 @@
 #include "Files/Particle/Particle_Class.h"
 #include "Files/Particle/Particle_Draw.h"
 #include "Files/Particle/Particle_Update.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Random.h"
 #include "os/Process.h"
 #include "os/null/NullGpu.h"

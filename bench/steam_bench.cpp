@@ -13,7 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Steam/Steam_Leaderboard.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Steam/Steam_UGCQuery.h"

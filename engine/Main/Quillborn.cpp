@@ -36,7 +36,7 @@
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Achievement.h"

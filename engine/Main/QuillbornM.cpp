@@ -7,7 +7,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_File.h"
 #include "Main/Quillborn.h"
 #include "Platform/Timing.h"

@@ -6,7 +6,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -3,16 +3,14 @@
 // buffers, kind-103 Ogg blobs are decoded whole and the length of every sound is asked (which
 // opens Ogg blobs). The first byte, when odd, runs the same without groups. Nothing may crash,
 // hang, read past the data or allocate without bound.
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_FormReader.h"
-#include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
-#include "Main/QuillbornM.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // rest is music decoded by the MP3 path. Nothing may crash, hang, read past the data or
 // allocate without bound.
 #include "Files/Run/Run_Async.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
@@ -12,7 +12,6 @@
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
-#include "Main/QuillbornM.h"
 #include "os/Folders.h"
 
 #include <cstdint>

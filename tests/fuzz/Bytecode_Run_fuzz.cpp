@@ -23,7 +23,7 @@
 #include "Files/Support/Support_DS.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdint>
 #include <cstring>

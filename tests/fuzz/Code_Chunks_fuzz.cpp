@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Record.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "Files/Script/Script_Main.h"
 

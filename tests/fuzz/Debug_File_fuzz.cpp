@@ -6,7 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdint>
 #include <fstream>

@@ -16,13 +16,12 @@
 #include "Files/Debug/Debug_Breakpoints.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
 #include "datafile/DataFile_Manifest.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_DLL.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstddef>
 #include <cstdint>

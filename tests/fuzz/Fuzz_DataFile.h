@@ -3,7 +3,7 @@
 // The walk the chunk fuzz targets share: the input as a data-file image of exactly its size (so
 // a read one byte past it is caught), the loader pointed at it for the length of the walk, the
 // header read when the file has one, and each other chunk handed to the visitor in file order.
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_FormReader.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // A save area and a program folder of the fuzz target's own under the temporary folder, one per
 // process (targets may run side by side), made on first use and removed when the process ends.
 // Inputs that stand for files are written there and reached by their names, as a game would.
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "os/Folders.h"

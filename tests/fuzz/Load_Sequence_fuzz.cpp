@@ -12,13 +12,12 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Main/QuillbornM.h"
 
 #include <cstdint>
 #include <string>

@@ -6,13 +6,12 @@
 #include "Fuzz_Builtins.h"
 #include "Fuzz_SaveArea.h"
 
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice.h"
 #include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "Files/IO/IO_Events.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdint>
 #include <string>

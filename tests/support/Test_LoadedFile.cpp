@@ -1,6 +1,6 @@
 #include "support/Test_LoadedFile.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"

@@ -3,7 +3,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Variable.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 
 CObjectWorld::CObjectWorld(bool collectorOn, int32_t globals, int32_t instanceVars, bool withThread)

@@ -1,6 +1,6 @@
 #include "support/Test_SaveArea.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "os/Folders.h"

@@ -1,6 +1,6 @@
 #include "support/Test_Steam.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Platform/Timing.h"
 #include "os/Library.h"

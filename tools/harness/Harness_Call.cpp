@@ -15,7 +15,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Main/Quillborn.h"
 #include "Main/QuillbornM.h"

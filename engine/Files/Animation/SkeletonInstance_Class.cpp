@@ -10,7 +10,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"

@@ -8,7 +8,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/javascript/JS_Runtime.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 #include "Platform/Timing.h"

@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Debug/Debug_Info.h"
 #include "Files/Debug/Profiler.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>

@@ -22,7 +22,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/javascript/Javascript.h"
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

@@ -5,8 +5,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdint>
 #include <cstring>

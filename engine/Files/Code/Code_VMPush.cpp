@@ -10,7 +10,7 @@
 #include "Files/Debug/Debug_Breakpoints.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/javascript/Javascript.h"

@@ -7,7 +7,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/javascript/JS_Runtime.h"
 

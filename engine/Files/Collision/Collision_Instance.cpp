@@ -7,7 +7,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 #include <algorithm>

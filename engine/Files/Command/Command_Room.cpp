@@ -8,7 +8,7 @@
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <algorithm>
 

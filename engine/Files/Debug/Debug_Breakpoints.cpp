@@ -10,7 +10,7 @@
 #include "Files/Code/Code_Variable.h"
 #include "Files/Debug/Debug_Link.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Main/Quillborn.h"
 
 #include <algorithm>

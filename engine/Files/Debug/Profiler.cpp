@@ -4,9 +4,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Zuvo.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Runner/Runner_FormReader.h"
 #include "Files/Script/Script_Main.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdio>
 #include <cstring>

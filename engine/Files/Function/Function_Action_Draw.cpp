@@ -12,7 +12,7 @@
 #include "Files/Particle/Particle_Class.h"
 #include "Files/Particle/Particle_Effects.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Registry.h"

@@ -19,7 +19,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Script/Script_Main.h"

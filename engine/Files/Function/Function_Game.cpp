@@ -7,7 +7,7 @@
 #include "Files/Command/Command_Instance.h"
 #include "Files/Command/Command_Query.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/javascript/Javascript.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Files/IO/IO_GameSave.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Class.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 

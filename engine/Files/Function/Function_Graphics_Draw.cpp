@@ -12,7 +12,7 @@
 #include "Files/Graphics_API/Graphics_ReadBackM.h"
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Path/Path_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Graphics/Graphics_Text.h"
 
 #include <iterator>

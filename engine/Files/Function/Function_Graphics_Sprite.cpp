@@ -11,7 +11,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Background/Background_Main.h"

@@ -16,10 +16,9 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Main.h"
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "os/Window.h"
 

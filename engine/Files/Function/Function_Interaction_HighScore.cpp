@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_Input.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_Score.h"
 
 #include <cmath>

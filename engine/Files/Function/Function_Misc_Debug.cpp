@@ -23,13 +23,12 @@
 #include "Files/Path/Path_Motion.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Main/QuillbornM.h"
 #include "Platform/MemoryManager.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_TextureGroup.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "Files/Sound/Sound_Hardware.h"
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/Code/Code_Error.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 namespace {
 // Under "-noaudio" a built-in returns at once and leaves its result undefined.

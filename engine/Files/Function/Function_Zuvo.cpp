@@ -16,7 +16,7 @@
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Achievement.h"
 #include "Files/Support/Support_Base64.h"
 #include "Files/Support/Support_DS.h"

@@ -11,12 +11,9 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Common.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
-#include "Main/QuillbornM.h"
 
 #include <algorithm>
 #include <cmath>

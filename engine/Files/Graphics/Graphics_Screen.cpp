@@ -16,7 +16,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Math/Math_Convert.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_Events.h"
 #include "Platform/Timing.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -3,9 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/Gamepad_Slots.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Process.h"
 #include "os/Window.h"
 

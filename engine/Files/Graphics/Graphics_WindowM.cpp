@@ -8,11 +8,9 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_UTF8.h"
 #include "Files/Support/Support_Zuvo.h"
-#include "Main/QuillbornM.h"
 #include "Files/Function/Function_Game.h"
 #include "os/Window.h"
 

@@ -3,7 +3,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Process.h"
 
 #include <cstdlib>

@@ -6,8 +6,7 @@
 #include "Files/IO/Gamepad_Mapping.h"
 #include "Files/IO/IO_Events.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Gamepad.h"
 
 #include <algorithm>

@@ -18,9 +18,8 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 

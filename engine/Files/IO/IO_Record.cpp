@@ -1,7 +1,7 @@
 #include "Files/IO/IO_State.h"
 
 #include "Files/IO/LoadSave.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstdio>
 #include <cstring>

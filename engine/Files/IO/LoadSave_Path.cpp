@@ -1,6 +1,6 @@
 #include "Files/IO/LoadSave.h"
 
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "Files/Base/Console.h"

@@ -6,7 +6,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_ByteReader.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <algorithm>
 #include <cstring>

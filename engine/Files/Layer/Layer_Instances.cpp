@@ -5,7 +5,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "Files/Buffer/Buffer_Class.h"
 #include "Files/Networking/Network_Table.h"
 #include "Files/Networking/zvServer.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "os/Clock.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Networking/Network_Rely.h"
 #include "Files/Networking/Network_Table.h"
 #include "Files/Networking/zvServer.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Clock.h"
 
 #include <cstring>

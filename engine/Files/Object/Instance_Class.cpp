@@ -8,8 +8,7 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/javascript/JS_Runtime.h"
 

@@ -4,7 +4,7 @@
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Particle/Particle_Effects.h"
 #include "Files/Particle/Particle_Layers.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Random.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Random.h"
 
 #include <cmath>

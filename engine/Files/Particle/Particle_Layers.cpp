@@ -3,7 +3,7 @@
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Particle/Particle_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>

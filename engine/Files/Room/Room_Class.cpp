@@ -14,7 +14,7 @@
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 #include <algorithm>

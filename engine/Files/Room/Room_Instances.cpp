@@ -6,7 +6,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Particle/Particle_Layers.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <algorithm>
 #include <unordered_map>

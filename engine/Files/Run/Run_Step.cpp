@@ -33,16 +33,14 @@
 #include "Files/Run/Run_AsyncFiles.h"
 #include "Files/Run/Run_FrameTimes.h"
 #include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Steam/Steam_Main.h"
 #include "Files/Support/Support_Random.h"
 #include "Files/Support/Support_Zuvo.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Base/IniFile_Class.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Options.h"
 #include "Files/Support/Support_File.h"

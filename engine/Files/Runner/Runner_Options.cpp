@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Runner/Runner_ByteReader.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_WindowM.h"

@@ -4,14 +4,13 @@
 #include "Files/Run/Run_Async.h"
 #include "Files/Runner/Runner_ByteReader.h"
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
 #include "Files/Support/Support_DS_Map.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "Files/Run/FrameTimer_Class.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/ZVOpenAL/ZVOpenAL.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 

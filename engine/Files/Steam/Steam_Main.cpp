@@ -1,7 +1,7 @@
 #include "Files/Steam/Steam_Main.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Steam/Steam_Callback.h"
 #include "Files/Steam/Steam_Friends.h"
 #include "Files/Steam/Steam_RemoteStorage.h"

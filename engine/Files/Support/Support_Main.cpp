@@ -1,7 +1,7 @@
 #include "Files/Support/Support_Main.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_UTF8.h"
 #include "os/Dialog.h"
 #include "os/Process.h"

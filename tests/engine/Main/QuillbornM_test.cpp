@@ -2,7 +2,7 @@
 
 #include "Files/Base/IniFile_Class.h"
 #include "Files/Physics/Physics_Check.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
 

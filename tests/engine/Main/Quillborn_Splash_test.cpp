@@ -1,7 +1,7 @@
 #include "Files/Graphics/PNG_Writer.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/GpuEngine.h"
 #include "support/Support_Runner.h"
 

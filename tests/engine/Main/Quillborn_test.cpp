@@ -2,7 +2,7 @@
 
 #include "Files/Base/IniFile_Class.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Main/QuillbornM.h"
 #include "os/Process.h"
 #include "os/Window.h"

@@ -14,7 +14,7 @@
 #include "Files/Asset/Asset_Registry.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_Async.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Test_LoadedFile.h"
 #include "support/Test_Values.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/timeline/TimeLine_Main.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Window.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Values.h"

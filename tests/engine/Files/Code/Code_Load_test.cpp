@@ -1,7 +1,7 @@
 #include "Files/Code/Code_Load.h"
 
 #include "Files/Code/Code_Compiled.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Script/Script_Main.h"
 #include "datafile/DataFile_Writer.h"
 #include "support/Support_Runner.h"

@@ -4,7 +4,7 @@
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"

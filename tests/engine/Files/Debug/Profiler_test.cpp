@@ -1,7 +1,6 @@
 #include "Files/Debug/Profiler.h"
 
-#include "Files/Runner/Runner_Form.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
 #include "support/Test_SaveArea.h"

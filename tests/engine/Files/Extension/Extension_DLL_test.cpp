@@ -1,7 +1,7 @@
 #include "Files/Extension/Extension_DLL.h"
 
 #include "Files/Code/Code_Value.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Support_Runner.h"
 #include "support/Test_AsyncEvents.h"
 #include "support/Test_Console.h"

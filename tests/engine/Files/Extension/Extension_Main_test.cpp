@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Extension/Extension_DLL.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_Global.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"

@@ -2,7 +2,7 @@
 // glyphs and kerning, growth by five, sprite fonts, replace and delete, and damaged chunks.
 #include "Files/Font/Font_Main.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "harness/Harness_Call.h"

@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Object.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Runner/Runner_ErrorDialog.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"

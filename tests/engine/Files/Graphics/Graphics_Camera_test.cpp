@@ -4,7 +4,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Script/Script_Main.h"
 #include "harness/Harness_Call.h"
 #include "support/Support_Runner.h"

@@ -7,7 +7,7 @@
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Variable/Variable_BuiltIn.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Values.h"

@@ -7,7 +7,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/GpuEngine.h"
 #include "support/Test_LoadedFile.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Instances.h"
-#include "Files/Run/Run_Common.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Variable/Variable_Global.h"
 #include "support/Test_Objects.h"
 #include "support/Test_SavedRoom.h"

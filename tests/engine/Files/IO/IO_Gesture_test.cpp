@@ -16,7 +16,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_DS.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Variable/Variable_Global.h"

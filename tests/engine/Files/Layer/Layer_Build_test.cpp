@@ -7,7 +7,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Test_Buffer.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

@@ -1,7 +1,7 @@
 #include "Files/Object/Instance_Class.h"
 
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/Test_Objects.h"

@@ -3,7 +3,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Run/Run_Events.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"
 

@@ -5,7 +5,7 @@
 
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Particle/Particle_Update.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Random.h"
 #include "support/Test_Console.h"
 

@@ -9,7 +9,7 @@
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Particle/Particle_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/GpuEngine.h"

@@ -8,7 +8,7 @@
 #include "Files/Particle/Particle_Draw.h"
 #include "Files/Particle/Particle_Layers.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/Test_Room.h"

@@ -8,7 +8,7 @@
 #include "Files/Particle/Particle_Effects.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_Random.h"
 #include "support/Test_BytecodeGame.h"
 #include "support/Test_Console.h"

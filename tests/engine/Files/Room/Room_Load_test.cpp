@@ -5,7 +5,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "fuzz/Fuzz_DataFile.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"

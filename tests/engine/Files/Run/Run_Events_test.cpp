@@ -6,7 +6,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_MainLoop.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 

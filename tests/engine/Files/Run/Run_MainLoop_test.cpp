@@ -1,10 +1,9 @@
 #include "Files/Run/Run_MainLoop.h"
 
 #include "Files/Run/FrameTimer_Class.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 
 #include "Main/Quillborn.h"
-#include "Main/QuillbornM.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Platform/Timing.h"
 

@@ -4,7 +4,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Run/FrameTimer_Class.h"
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"

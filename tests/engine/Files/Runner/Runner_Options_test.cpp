@@ -1,6 +1,6 @@
 #include "Files/Runner/Runner_Options.h"
 
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
 

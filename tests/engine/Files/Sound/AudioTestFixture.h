@@ -2,13 +2,12 @@
 
 #include "engine/Files/Sound/ZVOpenAL/ALTestFixture.h"
 
-#include "Files/Runner/Runner_Options.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Sound/ZVOpenAL/AL_Objects.h"
-#include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "support/Test_LoadedFile.h"
 

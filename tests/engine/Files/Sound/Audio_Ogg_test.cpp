@@ -3,7 +3,7 @@
 // the mixed samples are the decoded ones.
 #include "engine/Files/Sound/AudioTestFixture.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/QuillbornM.h"
 #include "Files/Sound/Audio_Buffer.h"
 #include "os/Folders.h"
 #include "support/Support_Runner.h"

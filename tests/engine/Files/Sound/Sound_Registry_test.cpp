@@ -3,8 +3,7 @@
 #include "Files/Sound/Sound_Registry.h"
 
 #include "Files/Runner/Runner_Form.h"
-#include "Files/Runner/Runner_Options.h"
-#include "Main/QuillbornM.h"
+#include "Main/Quillborn_Settings.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
 #include "support/Test_LoadedFile.h"

@@ -6,7 +6,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/PNG_Reader.h"
 #include "Files/Graphics_API/TexturesM.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "Platform/TBitmap.h"

@@ -10,7 +10,7 @@
 #include "Files/Sound/Sound_Registry.h"
 #include "Files/timeline/TimeLine_Main.h"
 #include "Files/Run/Run_Async.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "support/GpuEngine.h"
 #include "support/Test_AsyncEvents.h"

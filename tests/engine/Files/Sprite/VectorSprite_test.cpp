@@ -8,7 +8,7 @@
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Main/QuillbornM.h"
 #include "datafile/DataFile_Vector.h"

@@ -1,6 +1,6 @@
 #include "Files/Support/Support_File.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "Main/QuillbornM.h"
 #include "os/Process.h"
 #include "support/Support_Runner.h"

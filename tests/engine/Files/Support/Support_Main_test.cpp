@@ -1,6 +1,6 @@
 #include "Files/Support/Support_Main.h"
 
-#include "Files/Runner/Runner_Form.h"
+#include "Main/Quillborn_Settings.h"
 #include "os/Dialog.h"
 #include "support/Support_Runner.h"
 
