@@ -347,39 +347,47 @@ void PhysicsParticle_Quad(VertexPosColourTex* v, const float (&x)[4], const floa
         v[k] = {u[o], w[o], colour, x[o], y[o], z};
     }
 }
+uint32_t PhysicsParticle_Word(const TParticleColour& c)
+{
+    return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+}
+
+// The selected particles' quads, in batches the batcher can take: quad(i, v) writes particle
+// i's six vertices at v.
+template <class TSelected, class TQuad>
+void PhysicsParticle_DrawQuads(int32_t count, const TParticleFrame& f, TSelected selected, TQuad quad)
+{
+    int32_t left = 0;
+    for (int32_t i = 0; i < count; ++i) left += selected(i);
+    const int32_t perChunk = GR_D3D_GetMaxBatchVerts() / 6;
+    int32_t i = 0;
+    while (left > 0) {
+        const int32_t quads = std::min(perChunk, left);
+        auto* v = static_cast<VertexPosColourTex*>(
+            GR_D3D_AllocVerts(kPrimTriangleList, f.slot->texture, kVertexFormatPosColourTex, quads * 6));
+        if (!v) return;
+        for (int32_t q = 0; q < quads; ++i)
+            if (selected(i)) quad(i, v + 6 * q++);
+        left -= quads;
+    }
+}
 }  // namespace
 
 void CPhysicsWorld::DrawParticles(uint32_t typeFlags, int32_t category, int32_t sprite, int32_t subimage)
 {
     TParticleFrame f;
     if (!PhysicsParticle_Frame(sprite, subimage, f)) return;
-    const int32_t n = m_particles->Count();
-    int32_t selected = 0;
-    for (int32_t i = 0; i < n; ++i) selected += ParticleSelected(i, typeFlags, category);
-    if (selected == 0) return;
     const float inverse = 1.0f / m_scale, z = GR_Draw_GetDepth();
     const b2Vec2* position = m_particles->Positions();
     const TParticleColour* colour = m_particles->Colours();
-    const int32_t perChunk = GR_D3D_GetMaxBatchVerts() / 6;
-    int32_t i = 0;
-    while (selected > 0) {
-        const int32_t quads = std::min(perChunk, selected);
-        auto* v = static_cast<VertexPosColourTex*>(
-            GR_D3D_AllocVerts(kPrimTriangleList, f.slot->texture, kVertexFormatPosColourTex, quads * 6));
-        if (!v) return;
-        for (int32_t q = 0; q < quads; ++i) {
-            if (!ParticleSelected(i, typeFlags, category)) continue;
+    PhysicsParticle_DrawQuads(
+        m_particles->Count(), f, [&](int32_t i) { return ParticleSelected(i, typeFlags, category); },
+        [&](int32_t i, VertexPosColourTex* v) {
             const float left = position[i].x * inverse + f.offsetX, top = position[i].y * inverse + f.offsetY;
             const float x[4] = {left, left + f.width, left + f.width, left};
             const float y[4] = {top, top, top + f.height, top + f.height};
-            const TParticleColour& c = colour[i];
-            const uint32_t word =
-                uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
-            PhysicsParticle_Quad(v + 6 * q, x, y, f, word, z);
-            ++q;
-        }
-        selected -= quads;
-    }
+            PhysicsParticle_Quad(v, x, y, f, PhysicsParticle_Word(colour[i]), z);
+        });
 }
 
 void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, int32_t sprite, int32_t subimage,
@@ -387,12 +395,7 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, int32
 {
     TParticleFrame f;
     if (!PhysicsParticle_Frame(sprite, subimage, f)) return;
-    const int32_t n = m_particles->Count();
-    int32_t selected = 0;
-    for (int32_t i = 0; i < n; ++i) selected += ParticleSelected(i, typeFlags, category);
-    if (selected == 0) return;
-    const TParticleColour c = PhysicsParticle_Colour(colour, alpha);
-    const uint32_t word = uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24;
+    const uint32_t word = PhysicsParticle_Word(PhysicsParticle_Colour(colour, alpha));
     const float left = f.offsetX * xScale, right = left + f.width * xScale;
     const float top = f.offsetY * yScale, bottom = top + f.height * yScale;
     const float cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};
@@ -400,25 +403,15 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeFlags, int32_t category, int32
     const float a = angle * kParticlePi / 180.0f, ca = std::cos(a), sa = std::sin(a);
     const float inverse = 1.0f / m_scale, z = GR_Draw_GetDepth();
     const b2Vec2* position = m_particles->Positions();
-    // All at once when the batch can take them; in chunks otherwise.
-    const int32_t perChunk = GR_D3D_GetMaxBatchVerts() / 6;
-    int32_t i = 0;
-    while (selected > 0) {
-        const int32_t quads = std::min(perChunk, selected);
-        auto* v = static_cast<VertexPosColourTex*>(
-            GR_D3D_AllocVerts(kPrimTriangleList, f.slot->texture, kVertexFormatPosColourTex, quads * 6));
-        if (!v) return;
-        for (int32_t q = 0; q < quads; ++i) {
-            if (!ParticleSelected(i, typeFlags, category)) continue;
+    PhysicsParticle_DrawQuads(
+        m_particles->Count(), f, [&](int32_t i) { return ParticleSelected(i, typeFlags, category); },
+        [&](int32_t i, VertexPosColourTex* v) {
             const float px = position[i].x * inverse, py = position[i].y * inverse;
             float x[4], y[4];
             for (int k = 0; k < 4; ++k) {
                 x[k] = turned ? px + cx[k] * ca + cy[k] * sa : px + cx[k];
                 y[k] = turned ? py - cx[k] * sa + cy[k] * ca : py + cy[k];
             }
-            PhysicsParticle_Quad(v + 6 * q, x, y, f, word, z);
-            ++q;
-        }
-        selected -= quads;
-    }
+            PhysicsParticle_Quad(v, x, y, f, word, z);
+        });
 }
