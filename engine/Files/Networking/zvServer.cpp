@@ -194,8 +194,11 @@ void zvServer::AcceptOne()
         client->m_serverState = kNetServerGreeted;
         if (client->Write(reinterpret_cast<const uint8_t*>(kNetGreeting), kNetGreetingSize) !=
             int64_t(kNetGreetingSize)) {
+            // A client that cannot take its greeting is gone: its handle and slot go with it.
             g_debugConsole->Output("send error");
             RemoveClient(client);
+            client->Close();
+            return DestroyClient(client);
         }
     }
     if (m_debuggerServer) {

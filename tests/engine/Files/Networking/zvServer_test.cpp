@@ -51,3 +51,35 @@ TEST(SocketServer, ServesClientsWhoseDescriptorsAreAbove1024)
     Socket_Close(peer);
     for (SocketHandle h : filler) Socket_Close(h);
 }
+
+TEST(SocketServer, AClientThatCannotTakeItsGreetingLeavesNoSlotBehind)
+{
+    Harness_Start();
+    const int32_t id = Network_CreateServer(kNetKindTcp, 0, 4, false);
+    ASSERT_GE(id, 0);
+    zvServer* server = Network_Slot(id)->server;
+    TSocketAddress to;
+    ASSERT_TRUE(Socket_LocalName(server->m_listener->m_handle, to));
+    to.ip = 0x7F000001u;
+    ESocketError error = ESocketError::None;
+    // The first client resets its connection before the server accepts it, so the greeting fails.
+    const SocketHandle reset = Socket_Open(true, error);
+    Socket_Connect(reset, to, error);
+    Socket_SetLinger(reset, true, 0, error);
+    Socket_Close(reset);
+    const SocketHandle peer = Socket_Open(true, error);
+    Socket_Connect(peer, to, error);
+    CAsyncEventCatcher events({kAsyncNetworking});
+    ASSERT_TRUE(events.PumpUntil([&] {
+        Network_Poll();
+        return server->m_clientCount == 1;
+    }));
+    ASSERT_EQ(server->m_master.sockets.size(), 2u);
+    // The second client takes the slot after the server's: the failed one left none in use.
+    EXPECT_EQ(server->m_master.sockets.back()->m_id, id + 1);
+    int32_t inUse = 0;
+    for (int32_t i = 0; i < 8; ++i) inUse += Network_Slot(i) != nullptr ? 1 : 0;
+    EXPECT_EQ(inUse, 2);
+    Network_Shutdown();
+    Socket_Close(peer);
+}
