@@ -662,6 +662,8 @@ THarnessResult Harness_EndGame()
     if (started) Game_End();
     Runner_EndRun();
     Runner_Shutdown();
+    // The shutdown has freed the runtime the start-up made: the next Harness_Start makes it anew.
+    Harness_started = false;
     delete g_loader.ini;
     g_loader.ini = nullptr;
     Harness_EndCollect(out);

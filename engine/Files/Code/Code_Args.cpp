@@ -103,7 +103,7 @@ void Arg_ResetArena()
     CodeArgs_arena->used = 0;
 }
 
-double Arg_GetReal(const RValue* args, int index)
+double Arg_GetRealAny(const RValue* args, int index)
 {
     double d = 0;
     if (CodeArgs_AsReal(&args[index], &d)) return d;
@@ -111,7 +111,7 @@ double Arg_GetReal(const RValue* args, int index)
     return 0;
 }
 
-float Arg_GetFloat(const RValue* args, int index)
+float Arg_GetFloatAny(const RValue* args, int index)
 {
     double d = 0;
     if (CodeArgs_AsReal(&args[index], &d)) return static_cast<float>(d);
@@ -119,7 +119,7 @@ float Arg_GetFloat(const RValue* args, int index)
     return 0;
 }
 
-int32_t Arg_GetInt32(const RValue* args, int index)
+int32_t Arg_GetInt32Any(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     // A real within int32 range truncates here exactly as it does through int64 below.
@@ -145,7 +145,7 @@ int32_t Arg_GetInt32(const RValue* args, int index)
     return static_cast<int32_t>(static_cast<uint32_t>(Value_TruncToInt64(d)));
 }
 
-int64_t Arg_GetInt64(const RValue* args, int index)
+int64_t Arg_GetInt64Any(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     if (v->Kind() == VALUE_INT32) return v->m_i32;
@@ -156,7 +156,7 @@ int64_t Arg_GetInt64(const RValue* args, int index)
     return 0;
 }
 
-uint32_t Arg_GetUInt32(const RValue* args, int index)
+uint32_t Arg_GetUInt32Any(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     if (v->Kind() == VALUE_INT32) return static_cast<uint32_t>(v->m_i32);
@@ -167,7 +167,7 @@ uint32_t Arg_GetUInt32(const RValue* args, int index)
     return 0;
 }
 
-bool Arg_GetBool(const RValue* args, int index)
+bool Arg_GetBoolAny(const RValue* args, int index)
 {
     const RValue* v = &args[index];
     switch (v->Kind()) {

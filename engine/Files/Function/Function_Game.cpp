@@ -53,9 +53,6 @@ std::vector<double> GameInstance_List(const RValue* value)
 int32_t Game_ArgTarget(const RValue* args, int index)
 {
     const RValue& v = args[index];
-    // The common case read at once: a real that fits (NaN fails both tests and takes the getter).
-    if (v.m_kind == VALUE_REAL && v.m_real > -2147483649.0 && v.m_real < 2147483648.0)
-        return int32_t(v.m_real);
     if (v.Kind() == VALUE_OBJECT && v.m_obj && v.m_obj->m_objectKind == OBJECT_KIND_INSTANCE)
         return static_cast<CInstance*>(v.m_obj)->m_id;
     return Arg_GetInt32(args, index);

@@ -20,32 +20,6 @@ void ShaderVertexBuffer_Fatal(const char* text)
     Error_ReportFatal(text, true);
 }
 
-// The writers are called once per element of every vertex: plain reals, what compiled code
-// passes, are read here; any other kind goes through the general readers, which convert or
-// report it.
-inline float ShaderVertexBuffer_Float(const RValue* args, int index)
-{
-    const RValue& v = args[index];
-    return v.Kind() == VALUE_REAL ? static_cast<float>(v.m_real) : Arg_GetFloat(args, index);
-}
-
-inline int32_t ShaderVertexBuffer_Int32(const RValue* args, int index)
-{
-    const RValue& v = args[index];
-    // Within int32 truncation is the general reader's answer; NaN and the rest go there.
-    if (v.Kind() == VALUE_REAL && v.m_real > -2147483649.0 && v.m_real < 2147483648.0)
-        return static_cast<int32_t>(v.m_real);
-    return Arg_GetInt32(args, index);
-}
-
-inline uint32_t ShaderVertexBuffer_UInt32(const RValue* args, int index)
-{
-    const RValue& v = args[index];
-    if (v.Kind() == VALUE_REAL && v.m_real > -1.0 && v.m_real < 4294967296.0)
-        return static_cast<uint32_t>(v.m_real);
-    return Arg_GetUInt32(args, index);
-}
-
 // The checked writers: the count first, then the buffer, format and element tests.
 bool ShaderVertexBuffer_Count(int argc, int want)
 {
@@ -64,8 +38,8 @@ bool ShaderVertexBuffer_Count(int argc, int want)
     const int n = type - kVFTypeFloat1 + 1;  // the float types have 1 to 4 components in order
     if (!ShaderVertexBuffer_Count(argc, n + 1)) return;
     float v[4] = {};
-    for (int i = 0; i < n; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
-    const int id = ShaderVertexBuffer_Int32(args, 0);
+    for (int i = 0; i < n; ++i) v[i] = Arg_GetFloat(args, i + 1);
+    const int id = Arg_GetInt32(args, 0);
     switch (n) {
         case 1:
             return VertexBuffer_WriteElement<4>(name, id, usage, type, v);
@@ -83,8 +57,7 @@ bool ShaderVertexBuffer_Count(int argc, int want)
 {
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, want)) return;
-    VertexBuffer_WriteElement<4>(name, ShaderVertexBuffer_Int32(args, 0), kVFUsageColour, kVFTypeColour,
-                                 &word);
+    VertexBuffer_WriteElement<4>(name, Arg_GetInt32(args, 0), kVFUsageColour, kVFTypeColour, &word);
 }
 
 // The general writers out of line, so that the common case below needs no frame of its own
@@ -99,12 +72,11 @@ bool ShaderVertexBuffer_Count(int argc, int want)
                                                       const char* name, bool colour)
 {
     if (colour) {
-        const uint32_t word = argc == 3 ? GR_Colour_WithAlpha(ShaderVertexBuffer_UInt32(args, 1),
-                                                              ShaderVertexBuffer_Float(args, 2))
-                                        : 0;
+        const uint32_t word =
+            argc == 3 ? GR_Colour_WithAlpha(Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2)) : 0;
         return ShaderVertexBuffer_Word(result, argc, args, name, word, 3);
     }
-    ShaderVertexBuffer_Word(result, argc, args, name, argc == 2 ? ShaderVertexBuffer_UInt32(args, 1) : 0, 2);
+    ShaderVertexBuffer_Word(result, argc, args, name, argc == 2 ? Arg_GetUInt32(args, 1) : 0, 2);
 }
 
 // The writers' common case: plain reals (what compiled code passes) in the right count, a
@@ -165,8 +137,8 @@ void ShaderVertexBuffer_Unchecked(RValue& result, RValue* args, int count)
 {
     RValue_SetReal(&result, 0);
     float v[4] = {};
-    for (int i = 0; i < count; ++i) v[i] = ShaderVertexBuffer_Float(args, i + 1);
-    VertexBuffer_WriteUnchecked(ShaderVertexBuffer_Int32(args, 0), v, 4 * count);
+    for (int i = 0; i < count; ++i) v[i] = Arg_GetFloat(args, i + 1);
+    VertexBuffer_WriteUnchecked(Arg_GetInt32(args, 0), v, 4 * count);
 }
 }  // namespace
 
@@ -294,20 +266,20 @@ void F_vertex_ubyte4(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     RValue_SetReal(&result, 0);
     if (!ShaderVertexBuffer_Count(argc, 5)) return;
     uint8_t v[4];
-    for (int i = 0; i < 4; ++i) v[i] = uint8_t(ShaderVertexBuffer_UInt32(args, i + 1));
-    VertexBuffer_WriteElement<4>("vertex_ubyte4", ShaderVertexBuffer_Int32(args, 0), 0, kVFTypeUByte4, v);
+    for (int i = 0; i < 4; ++i) v[i] = uint8_t(Arg_GetUInt32(args, i + 1));
+    VertexBuffer_WriteElement<4>("vertex_ubyte4", Arg_GetInt32(args, 0), 0, kVFTypeUByte4, v);
 }
 
 void F_vertex_submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(&result, -1);
     if (argc != 3) return ShaderVertexBuffer_Fatal("vertex_submit: Illegal argument count");
-    const int id = ShaderVertexBuffer_Int32(args, 0);
+    const int id = Arg_GetInt32(args, 0);
     const VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b) return ShaderVertexBuffer_Fatal("vertex_submit: Illegal vertex buffer specified.");
     if (b->m_contentFormat == -1)
         return ShaderVertexBuffer_Fatal("vertex_submit: Must finish with vertex_end() before submitting.");
-    const int primitive = ShaderVertexBuffer_Int32(args, 1);
+    const int primitive = Arg_GetInt32(args, 1);
     if (primitive < kPrimPointList || primitive > (b->m_frozen ? kPrimTriangleStrip : kPrimTriangleFan))
         return ShaderVertexBuffer_Fatal("vertex_submit: Primitive type error.");
     VertexBuffer_Submit(id, primitive, Arg_GetPtr(args, 2));
@@ -317,7 +289,7 @@ void F_vertex_freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 {
     RValue_SetReal(&result, -1);
     if (argc != 1) return ShaderVertexBuffer_Fatal("vertex_freeze: Illegal argument count");
-    const int id = ShaderVertexBuffer_Int32(args, 0);
+    const int id = Arg_GetInt32(args, 0);
     const VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b || b->m_frozen) return ShaderVertexBuffer_Fatal("vertex_freeze: Illegal vertex buffer specified.");
     if (b->m_buildingFormat != -1)
@@ -329,7 +301,7 @@ void F_vertex_get_number(RValue& result, CInstance*, CInstance*, int argc, RValu
 {
     RValue_SetReal(&result, 0);
     if (argc != 1) return ShaderVertexBuffer_Fatal("vertex_get_number: Illegal argument count");
-    const VertexBuffer* b = Vertex_GetBuffer(ShaderVertexBuffer_Int32(args, 0));
+    const VertexBuffer* b = Vertex_GetBuffer(Arg_GetInt32(args, 0));
     if (!b) return ShaderVertexBuffer_Fatal("vertex_get_number: specified vertex buffer doesn't exists");
     RValue_SetReal(&result, b->m_vertexCount);
 }
@@ -337,7 +309,7 @@ void F_vertex_get_number(RValue& result, CInstance*, CInstance*, int argc, RValu
 void F_vertex_get_buffer_size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    const VertexBuffer* b = Vertex_GetBuffer(ShaderVertexBuffer_Int32(args, 0));
+    const VertexBuffer* b = Vertex_GetBuffer(Arg_GetInt32(args, 0));
     if (!b) return Runtime_Error("Vertex Buffer index is out of range");
     RValue_SetReal(&result, double(b->m_capacity));
 }
@@ -346,8 +318,7 @@ void F_vertex_get_buffer_size(RValue& result, CInstance*, CInstance*, int, RValu
 
 void F_vertex_position_unchecked(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    VertexBuffer_WriteFloat2(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_Float(args, 1),
-                             ShaderVertexBuffer_Float(args, 2));
+    VertexBuffer_WriteFloat2(Arg_GetInt32(args, 0), Arg_GetFloat(args, 1), Arg_GetFloat(args, 2));
 }
 
 void F_vertex_position_3d_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -358,14 +329,13 @@ void F_vertex_position_3d_unchecked(RValue& result, CInstance*, CInstance*, int,
 void F_vertex_colour_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteColour(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1),
-                             ShaderVertexBuffer_Float(args, 2));
+    VertexBuffer_WriteColour(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1), Arg_GetFloat(args, 2));
 }
 
 void F_vertex_argb_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteArgb(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1));
+    VertexBuffer_WriteArgb(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1));
 }
 
 void F_vertex_float1_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -386,22 +356,20 @@ void F_vertex_float4_unchecked(RValue& result, CInstance*, CInstance*, int, RVal
 void F_vertex_ubyte4_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, 0);
-    VertexBuffer_WriteUByte4(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_UInt32(args, 1),
-                             ShaderVertexBuffer_UInt32(args, 2), ShaderVertexBuffer_UInt32(args, 3),
-                             ShaderVertexBuffer_UInt32(args, 4));
+    VertexBuffer_WriteUByte4(Arg_GetInt32(args, 0), Arg_GetUInt32(args, 1), Arg_GetUInt32(args, 2),
+                             Arg_GetUInt32(args, 3), Arg_GetUInt32(args, 4));
 }
 
 void F_vertex_submit_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    VertexBuffer_Submit(ShaderVertexBuffer_Int32(args, 0), ShaderVertexBuffer_Int32(args, 1),
-                        Arg_GetPtr(args, 2));
+    VertexBuffer_Submit(Arg_GetInt32(args, 0), Arg_GetInt32(args, 1), Arg_GetPtr(args, 2));
 }
 
 void F_vertex_freeze_unchecked(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(&result, -1);
-    VertexBuffer_Freeze(ShaderVertexBuffer_Int32(args, 0));
+    VertexBuffer_Freeze(Arg_GetInt32(args, 0));
 }
 
 const TBuiltinReg kVertexBufferBuiltins[] = {

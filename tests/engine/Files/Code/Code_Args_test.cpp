@@ -154,3 +154,46 @@ TEST_F(ArgsTest, GetStringPrintsNumbersIntoStableTexts)
     EXPECT_EQ(errors.Text(), "my_builtin argument 3 incorrect type (array) expecting a String (ZVGS)");
     EXPECT_EQ(Arg_GetString(raw, 3), RValue_GetStringPtr(args[3].Get()));
 }
+
+// The readers take a plain real in line: at and past each edge of the ranges they take so,
+// they answer as the general readers do, with the same reports.
+TEST_F(ArgsTest, RealsAtTheEdgesOfTheInlineRangesReadAsTheGeneralReadersReadThem)
+{
+    const double reals[] = {0.0,
+                            -0.0,
+                            0.5,
+                            0.5000000001,
+                            -0.9999,
+                            -1.0,
+                            2147483647.9,
+                            2147483648.0,
+                            -2147483648.9,
+                            -2147483649.0,
+                            4294967295.9,
+                            4294967296.0,
+                            9223372036854774784.0,
+                            9223372036854775808.0,
+                            -9223372036854775808.0,
+                            -9223372036854777856.0,
+                            1e300,
+                            INFINITY,
+                            -INFINITY,
+                            NAN};
+    for (const double d : reals) {
+        SCOPED_TRACE(d);
+        CValueHolder v = Test_Real(d);
+        const RValue* a = v.Get();
+        CErrorRecorder errors;
+        const bool realsAlike = std::isnan(d)
+                                    ? std::isnan(Arg_GetReal(a, 0)) && std::isnan(Arg_GetRealAny(a, 0))
+                                    : Arg_GetReal(a, 0) == Arg_GetRealAny(a, 0);
+        EXPECT_TRUE(realsAlike);
+        const float f = Arg_GetFloat(a, 0), fAny = Arg_GetFloatAny(a, 0);
+        EXPECT_TRUE(std::isnan(d) ? std::isnan(f) && std::isnan(fAny) : f == fAny);
+        EXPECT_EQ(Arg_GetInt32(a, 0), Arg_GetInt32Any(a, 0));
+        EXPECT_EQ(Arg_GetInt64(a, 0), Arg_GetInt64Any(a, 0));
+        EXPECT_EQ(Arg_GetUInt32(a, 0), Arg_GetUInt32Any(a, 0));
+        EXPECT_EQ(Arg_GetBool(a, 0), Arg_GetBoolAny(a, 0));
+        EXPECT_EQ(errors.Text(), "");
+    }
+}
