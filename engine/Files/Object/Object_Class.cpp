@@ -47,6 +47,8 @@ CObject::~CObject()
         if (instance->m_object == this) instance->m_object = nullptr;
         if (instance->m_previousObject == this) instance->m_previousObject = nullptr;
     }
+    // Its events go with it.
+    Object_NoteEventChange();
 }
 
 void CObject::Clear()
@@ -62,6 +64,7 @@ void CObject::Clear()
     m_mask = -1;
     ClearInstanceLists();
     m_events.Reset();
+    Object_NoteEventChange();
     m_mayHoldInherited = false;
 }
 
@@ -87,6 +90,7 @@ void CObject::AddEvent(int32_t kind, int32_t subtype, std::unique_ptr<CEvent> ev
     event->m_owner = m_index;
     g_objectLinksStale = true;
     m_events.Insert(Object_EventKey(kind, subtype), event.get());
+    Object_NoteEventChange();
     m_ownEvents.push_back(std::move(event));
 }
 
@@ -155,6 +159,7 @@ void CObject::InheritEvents()
         while (ancestor->m_events.Next(&cursor, &key, &event))
             if (!m_events.Find(key)) {
                 m_events.Insert(key, event);
+                Object_NoteEventChange();
                 m_mayHoldInherited = true;
             }
         at = ancestor->m_parent;
@@ -175,6 +180,7 @@ void CObject::RemoveInheritedEvents()
     while (m_events.Next(&cursor, &key, &event))
         if (event->m_owner != m_index) keys.push_back(key);
     for (int64_t k : keys) m_events.Remove(k);
+    Object_NoteEventChange();
 }
 
 void CObject::AddCollisionEventForDescendants(const CObject* target, CEvent* event)
@@ -186,6 +192,7 @@ void CObject::AddCollisionEventForDescendants(const CObject* target, CEvent* eve
         const int64_t key = Object_EventKey(EVENT_COLLISION, childIndex);
         if (m_events.Find(key)) continue;
         m_events.Insert(key, event);
+        Object_NoteEventChange();
         m_mayHoldInherited = true;
         AddCollisionEventForDescendants(child, event);
     }
@@ -222,6 +229,7 @@ void CObject::ExpandCollisionEvents()
             if ((key >> 32) != EVENT_COLLISION || !Object_Exists(int32_t(key))) continue;
             if (!m_events.Find(key)) {
                 m_events.Insert(key, event);
+                Object_NoteEventChange();
                 m_mayHoldInherited = true;
             }
         }

@@ -160,6 +160,13 @@ extern bool g_objectSpriteMarker;
 // Set when objects were added or given events by hand (tests and tools): the links are made
 // again before the next event lookup.
 extern bool g_objectLinksStale;
+// Moves at every change of any object's event map and of the object table: an event lookup
+// kept from before is stale once it has moved.
+extern uint64_t g_objectEventChanges;
+inline void Object_NoteEventChange()
+{
+    ++g_objectEventChanges;
+}
 
 // The object registry: objects by index in a chained hash of 512 buckets.
 class CObjectRegistry
@@ -203,7 +210,12 @@ CObject* Object_Add(const char* name, int32_t parent);
 bool Object_Delete(int32_t index);
 // Counts the objects taken out of the registry (deleted, or all freed): a walk holding an
 // object across code that may delete it checks this before touching it again.
-uint64_t Object_Removals();
+// Counts the objects taken out of the table (one by one or all at once).
+extern uint64_t g_objectRemovals;
+inline uint64_t Object_Removals()
+{
+    return g_objectRemovals;
+}
 void Object_ClearAllInstanceLists();
 void Object_Free();
 void Object_FreeAll();

@@ -10,6 +10,7 @@
 
 CObjectRegistry g_objects;
 bool g_objectLinksStale = false;
+uint64_t g_objectEventChanges = 0;
 
 namespace {
 constexpr int32_t kObjectRegistry_Buckets = 512;
@@ -109,6 +110,7 @@ int32_t Object_Add()
     auto* object = new CObject(index);
     object->SetNameNoCopy("__newobject" + std::to_string(index));
     g_objects.Table().Insert(index, object);
+    Object_NoteEventChange();
     g_objects.SetCount(index + 1);
     return index;
 }
@@ -125,22 +127,20 @@ CObject* Object_Add(const char* name, int32_t parent)
 void Object_Insert(int32_t index, CObject* object)
 {
     g_objects.Table().Insert(index, object);
+    Object_NoteEventChange();
 }
 
 namespace {
-uint64_t ObjectRegistry_removals = 0;
 }  // namespace
 
-uint64_t Object_Removals()
-{
-    return ObjectRegistry_removals;
-}
+uint64_t g_objectRemovals = 0;
 
 bool Object_Delete(int32_t index)
 {
     CObject* object = Object_FindByIndex(index);
     if (!object) return true;
-    ++ObjectRegistry_removals;
+    ++g_objectRemovals;
+    Object_NoteEventChange();
     // Mended: nothing may keep pointing at the object or its events once it is gone.
     ObjectRegistry_Each([&](CObject* o) {
         if (o == object) return;
@@ -172,7 +172,8 @@ void Object_ClearAllInstanceLists()
 
 void Object_Free()
 {
-    ++ObjectRegistry_removals;
+    ++g_objectRemovals;
+    Object_NoteEventChange();
     g_objects.Table().Clear(1);
     g_objects.SetCount(0);
     g_objectLinksStale = false;

@@ -64,13 +64,36 @@ int RunEvents_Run(const CEvent* event, CInstance* self, CInstance* other, int32_
     return 0;
 }
 
+// What the lookups of the object and its event (own or inherited) found lately, by object and
+// event: sweeps and draw passes ask for the same few over and over. An entry holds while no
+// event map and no object table entry changed since it was made.
+struct TRunEventsLookup
+{
+    uint64_t changes = ~uint64_t(0);
+    int32_t objectIndex = 0, kind = 0, subtype = 0;
+    const CEvent* event = nullptr;
+};
+std::array<TRunEventsLookup, 64> RunEvents_lookups;
+
+const CEvent* RunEvents_Find(int32_t objectIndex, int32_t kind, int32_t subtype)
+{
+    TRunEventsLookup& kept =
+        RunEvents_lookups[(uint32_t(objectIndex) * 7u + uint32_t(kind) * 61u + uint32_t(subtype)) & 63u];
+    if (kept.changes == g_objectEventChanges && !g_objectLinksStale && kept.objectIndex == objectIndex &&
+        kept.kind == kind && kept.subtype == subtype)
+        return kept.event;
+    const CObject* object = Object_Find(objectIndex);
+    const CEvent* event = object ? object->GetEvent(kind, subtype) : nullptr;
+    // Read after the lookup, which may have linked the maps first.
+    kept = {g_objectEventChanges, objectIndex, kind, subtype, event};
+    return event;
+}
+
 }  // namespace
 
 int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype)
 {
-    CObject* object = Object_Find(objectIndex);
-    if (!object) return 0;
-    const CEvent* event = object->GetEvent(kind, subtype);
+    const CEvent* event = RunEvents_Find(objectIndex, kind, subtype);
     return event ? RunEvents_Run(event, self, other, kind, subtype) : 0;
 }
 

@@ -77,7 +77,8 @@ protected:
     }
     void TearDown() override
     {
-        for (auto& i : m_instances) Object_Find(i->m_objectIndex)->m_instances.Clear();
+        for (auto& i : m_instances)
+            if (CObject* o = Object_Find(i->m_objectIndex)) o->m_instances.Clear();
         m_instances.clear();
         Object_FreeAll();
         Object_BuildEventLists();
@@ -144,6 +145,31 @@ TEST_F(RunEvents, StepSweepsRunObjectByObjectAndInheritedCodeRunsAsItsDefiner)
     // event_inherited in the child's Step runs the base's Step with the base as event object.
     EXPECT_EQ(RunEventsTest_log, "1:3.1@100001 0:3.0@100002 1:3.0@100001 0:3.0@100001 ");
     EXPECT_EQ(Event_CurrentContext().objectIndex, -1);  // restored after each event
+}
+
+// The same event asked for again runs what the objects hold now: a parent change, an event
+// added and an object deleted since the last time are all seen.
+TEST_F(RunEvents, AnEventRunAgainAfterTheEventsChangedRunsWhatTheObjectsHoldNow)
+{
+    CInstance* c = Make(100001, 1);
+    CInstance* p = Make(100002, 2);
+    CInstance* b = Make(100003, 0);
+    const auto run = [&] {
+        RunEventsTest_log.clear();
+        for (int pass = 0; pass < 2; ++pass) {
+            PerformEvent(c, c, 1, EVENT_ALARM, 1);
+            PerformEvent(p, p, 2, EVENT_STEP, kStepNormal);
+            PerformEvent(b, b, 0, EVENT_STEP, kStepNormal);
+        }
+        return RunEventsTest_log;
+    };
+    EXPECT_EQ(run(), "0:2.1@100001 0:3.0@100003 0:2.1@100001 0:3.0@100003 ");
+    const char* why = nullptr;
+    ASSERT_TRUE(child->SetParent(kObjectNoParent, &why));
+    RunEventsTest_Bind(Object_Find(2), EVENT_STEP, kStepNormal, &kRunEventsTest_LogFn);
+    EXPECT_EQ(run(), "2:3.0@100002 0:3.0@100003 2:3.0@100002 0:3.0@100003 ");
+    ASSERT_TRUE(Object_Delete(0));
+    EXPECT_EQ(run(), "2:3.0@100002 2:3.0@100002 ");
 }
 
 TEST_F(RunEvents, AlarmsCountDownAndFireWhenTheyReachZero)
