@@ -21,7 +21,9 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "support/Bench_Clock.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,12 +109,15 @@ void GameBench_PlaceMeetingBuiltin(benchmark::State& state)
     GameBench_SetReal(values[2], GameBench_object);
     RValue* args[3] = {&values[0], &values[1], &values[2]};
     CValueHolder result;
-    double hits = 0;
+    // Counted in a whole number whose address is never taken, so that it stays in a register
+    // across the call as the direct row's does (a real would be saved and reloaded each time).
+    int64_t hits = 0;
     for (auto _ : state) {
         VM_CallBuiltin(self, self, result.Get(), 3, id, args);
-        hits += result.Get()->m_real;
+        hits += result.Get()->m_real > 0.5;
     }
-    benchmark::DoNotOptimize(hits);
+    int64_t total = hits;
+    benchmark::DoNotOptimize(total);
 }
 
 void GameBench_ExistsDirect(benchmark::State& state)
@@ -132,13 +137,55 @@ void GameBench_ExistsBuiltin(benchmark::State& state)
     GameBench_SetReal(value, kInstanceFirstId + kGameBench_Instances);
     RValue* args[1] = {&value};
     CValueHolder result;
-    double found = 0;
+    // Counted as the place_meeting row counts.
+    int64_t found = 0;
     for (auto _ : state) {
         VM_CallBuiltin(self, self, result.Get(), 1, id, args);
-        found += result.Get()->m_real;
+        found += result.Get()->m_real > 0.5;
     }
-    benchmark::DoNotOptimize(found);
+    int64_t total = found;
+    benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// The built-in and the direct lookup in turn, 1,000 calls each, so that load from other
+// processes falls on both alike: builtin/direct, also on the thread's processor time.
+void GameBench_ExistsRatio(benchmark::State& state)
+{
+    constexpr int kCalls = 1000;
+    CInstance* self = GameBench_Start();
+    const int32_t id = GameBench_Builtin("instance_exists");
+    const int32_t target = kInstanceFirstId + kGameBench_Instances;
+    RValue value;
+    GameBench_SetReal(value, target);
+    RValue* args[1] = {&value};
+    CValueHolder result;
+    int64_t found = 0;
+    double builtin = 0, direct = 0, builtinCpu = 0, directCpu = 0;
+    for (auto _ : state) {
+        const double c0 = BenchClock_ThreadSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCalls; ++i) {
+            VM_CallBuiltin(self, self, result.Get(), 1, id, args);
+            found += result.Get()->m_real > 0.5;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = BenchClock_ThreadSeconds();
+        for (int i = 0; i < kCalls; ++i) found += Command_InstanceExists(self, self, target);
+        const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = BenchClock_ThreadSeconds();
+        builtin += std::chrono::duration<double>(t1 - t0).count();
+        direct += std::chrono::duration<double>(t2 - t1).count();
+        builtinCpu += c1 - c0;
+        directCpu += c2 - c1;
+    }
+    int64_t total = found;
+    benchmark::DoNotOptimize(total);
+    const double n = double(state.iterations()) * kCalls;
+    state.counters["builtin_ns"] = builtin / n * 1e9;
+    state.counters["direct_ns"] = direct / n * 1e9;
+    state.counters["builtin/direct"] = direct > 0 ? builtin / direct : 0;
+    state.counters["cpu builtin/direct"] = directCpu > 0 ? builtinCpu / directCpu : 0;
 }
 
 // 1,000 of push.d ID, conv.d.v, call.i instance_exists 1, popz.v, as one code entry.
@@ -201,6 +248,7 @@ BENCHMARK(GameBench_PlaceMeetingDirect);
 BENCHMARK(GameBench_PlaceMeetingBuiltin);
 BENCHMARK(GameBench_ExistsDirect);
 BENCHMARK(GameBench_ExistsBuiltin);
+BENCHMARK(GameBench_ExistsRatio);
 BENCHMARK(GameBench_ExistsInterpreted);
 BENCHMARK(GameBench_CreateDestroyDirect);
 BENCHMARK(GameBench_CreateDestroyBuiltin);

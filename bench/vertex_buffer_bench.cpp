@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
+#include "game/common/Game_Code.h"
 #include "support/Bench_Clock.h"
 #include "support/Bench_Gl.h"
 
@@ -163,6 +164,8 @@ TBuiltinFn VertexBench_Builtin(const char* name)
     return fn;
 }
 
+void VertexBench_Nothing(RValue& result, CInstance*, CInstance*, int, RValue* args);
+
 TVertexBenchFill& VertexBench_Fill()
 {
     static TVertexBenchFill* fill = nullptr;
@@ -172,6 +175,7 @@ TVertexBenchFill& VertexBench_Fill()
     fill->position = VertexBench_Builtin("vertex_position");
     fill->colour = VertexBench_Builtin("vertex_colour");
     fill->texcoord = VertexBench_Builtin("vertex_texcoord");
+    Code_Function_Register("bench_nothing", VertexBench_Nothing, 3, 0);
     fill->format = VertexBench_Format(true);
     fill->buffer = VertexBuffer_Create(32768);
     fill->copy.resize(size_t(kVertexBenchCount) * 20);
@@ -237,6 +241,30 @@ void VertexBench_WriterPass(TVertexBenchFill& f)
 {
     RValue_SetReal(&result, 0);
     benchmark::DoNotOptimize(args);
+}
+
+// The writer built-ins called as the game's compiled functions call any built-in.
+void VertexBench_CompiledPass(TVertexBenchFill& f)
+{
+    VertexBuffer_Begin(f.buffer, f.format);
+    const double buffer = f.buffer;
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        Game_Builtin<"vertex_position">(nullptr, nullptr, {buffer, double(i % 640), double(i / 640)});
+        Game_Builtin<"vertex_colour">(nullptr, nullptr, {buffer, 0xFFFFFF, 1});
+        Game_Builtin<"vertex_texcoord">(nullptr, nullptr, {buffer, 0.5, 0.25});
+    }
+    VertexBuffer_End(f.buffer);
+    benchmark::DoNotOptimize(Vertex_GetBuffer(f.buffer)->m_data);
+}
+
+// The empty built-in three times a vertex, called so.
+void VertexBench_CompiledCallPass(TVertexBenchFill&)
+{
+    for (int i = 0; i < kVertexBenchCount; ++i) {
+        Game_Builtin<"bench_nothing">(nullptr, nullptr, {0.0, double(i % 640), double(i / 640)});
+        Game_Builtin<"bench_nothing">(nullptr, nullptr, {0.0, 0xFFFFFF, 1});
+        Game_Builtin<"bench_nothing">(nullptr, nullptr, {0.0, 0.5, 0.25});
+    }
 }
 
 void VertexBench_CallPass(TVertexBenchFill&)
@@ -312,6 +340,22 @@ void BM_BuiltinCallFill(benchmark::State& state)
 {
     VertexBench_FillRow(state, VertexBench_CallPass);
 }
+void BM_CompiledFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_CompiledPass);
+}
+void BM_CompiledCallFill(benchmark::State& state)
+{
+    VertexBench_FillRow(state, VertexBench_CompiledCallPass);
+}
+void BM_CompiledFillRatio(benchmark::State& state)
+{
+    VertexBench_FillRatio(state, VertexBench_CompiledPass);
+}
+void BM_CompiledCallFillRatio(benchmark::State& state)
+{
+    VertexBench_FillRatio(state, VertexBench_CompiledCallPass);
+}
 void BM_CheckedFillRatio(benchmark::State& state)
 {
     VertexBench_FillRatio(state, VertexBench_CheckedPass);
@@ -331,6 +375,10 @@ BENCHMARK(BM_BuiltinCallFill)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckedFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_CheckedWriterFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_BuiltinCallFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_CompiledFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompiledCallFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompiledFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_CompiledCallFillRatio)->Unit(benchmark::kMillisecond)->Iterations(50);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -102,11 +102,6 @@ int32_t Game_FindBuiltin(const char* name)
     return -1;
 }
 
-bool Game_BuiltinNamed(int32_t id, const char* name)
-{
-    return id >= 0 && id < g_builtinCount && std::strcmp(g_builtinTable[id].m_name, name) == 0;
-}
-
 int32_t Game_FindVariable(const char* name)
 {
     const int32_t builtin = Variable_BuiltIn_Find(name);
@@ -126,12 +121,10 @@ int32_t Game_FindObject(const char* name)
 
 // ---- calls ----
 
-CValueHolder Game_CallBuiltin(CInstance* self, CInstance* other, int32_t id, TGameArgs args)
+void Game_CallBuiltinGeneral(CInstance* self, CInstance* other, int32_t id, TGameArgs args, RValue* result)
 {
     GameCode_Values values(args);
-    CValueHolder result;
-    VM_CallBuiltin(self, other, result.Get(), values.Count(), id, values.Pointers());
-    return result;
+    VM_CallBuiltin(self, other, result, values.Count(), id, values.Pointers());
 }
 
 CValueHolder Game_CallScript(TCompiledFn script, CInstance* self, CInstance* other, TGameArgs args)

@@ -6,6 +6,7 @@
 // (Game_Builtin<"show_debug_message">), so each name's id is looked up once, on first use.
 // Main thread only, like all compiled code.
 #include "Files/Code/Code_Call.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_With.h"
 
@@ -29,13 +30,16 @@ struct TGameName
 };
 
 // One argument of a call or one side of a comparison: a real, a text, or a value (borrowed
-// for the call, never copied).
+// for the call, never copied). Only the member of its kind is set: two plain stores make one,
+// which the call then reads back whole.
 struct TGameArg
 {
     enum Kind { Real, Text, Value } kind;
-    double real = 0;
-    const char* text = nullptr;
-    const RValue* value = nullptr;
+    union {
+        double real;
+        const char* text;
+        const RValue* value;
+    };
     TGameArg(double d) : kind(Real), real(d) {}
     TGameArg(int n) : kind(Real), real(n) {}
     TGameArg(int64_t n) : kind(Real), real(double(n)) {}
@@ -64,8 +68,6 @@ constexpr int32_t kGameAll = -3;
 
 // The built-in's id, or -1 (the call then reports the unknown id).
 int32_t Game_FindBuiltin(const char* name);
-// Whether id still names that built-in (a second game in one run registers the table anew).
-bool Game_BuiltinNamed(int32_t id, const char* name);
 // The variable's id: a built-in variable's table index, else 100000 + the slot of the game's
 // variable of that name. A name that is neither ends the game with a report (the variable is
 // missing from the game's list of compiled variables).
@@ -73,11 +75,17 @@ int32_t Game_FindVariable(const char* name);
 // The object's index, or -1 (reported) when the game has no object of that name.
 int32_t Game_FindObject(const char* name);
 
+// Looked up again whenever the table has changed since (a second game in one run registers
+// it anew).
 template <TGameName N>
 int32_t Game_BuiltinId()
 {
     static int32_t id = -1;
-    if (id < 0 || !Game_BuiltinNamed(id, N.text)) id = Game_FindBuiltin(N.text);
+    static uint32_t generation = 0;
+    if (generation != g_builtinGeneration) [[unlikely]] {
+        id = Game_FindBuiltin(N.text);
+        generation = g_builtinGeneration;
+    }
     return id;
 }
 
@@ -99,7 +107,33 @@ int32_t Game_Obj()
 
 // ---- calls ----
 
-CValueHolder Game_CallBuiltin(CInstance* self, CInstance* other, int32_t id, TGameArgs args);
+// Any arguments: texts are made as values and released after the call, values are borrowed.
+// result holds nothing on entry.
+void Game_CallBuiltinGeneral(CInstance* self, CInstance* other, int32_t id, TGameArgs args, RValue* result);
+// Up to this many reals, the common call, are made side by side in place and need no release.
+constexpr size_t kGameInlineReals = 8;
+[[gnu::always_inline]] inline CValueHolder Game_CallBuiltin(CInstance* self, CInstance* other, int32_t id,
+                                                            TGameArgs args)
+{
+    CValueHolder result;
+    const size_t n = args.size();
+    if (n <= kGameInlineReals) {
+        const TGameArg* a = args.begin();
+        RValue values[kGameInlineReals];
+        size_t i = 0;
+        for (; i < n && a[i].kind == TGameArg::Real; ++i) {
+            values[i].m_real = a[i].real;
+            values[i].m_flags = 0;
+            values[i].m_kind = VALUE_REAL;
+        }
+        if (i == n) {
+            Code_Function_Invoke(self, other, result.Get(), int(n), id, values);
+            return result;
+        }
+    }
+    Game_CallBuiltinGeneral(self, other, id, args, result.Get());
+    return result;
+}
 // A script of the game, called directly: its result starts as the real 0.
 CValueHolder Game_CallScript(TCompiledFn script, CInstance* self, CInstance* other, TGameArgs args = {});
 // An extension function by name (its id is 500000 + its index); a name no package declares
@@ -107,7 +141,8 @@ CValueHolder Game_CallScript(TCompiledFn script, CInstance* self, CInstance* oth
 CValueHolder Game_CallExtension(CInstance* self, CInstance* other, const char* name, TGameArgs args);
 
 template <TGameName N>
-CValueHolder Game_Builtin(CInstance* self, CInstance* other, TGameArgs args = {})
+[[gnu::always_inline]] inline CValueHolder Game_Builtin(CInstance* self, CInstance* other,
+                                                        TGameArgs args = {})
 {
     return Game_CallBuiltin(self, other, Game_BuiltinId<N>(), args);
 }

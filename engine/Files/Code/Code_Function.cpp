@@ -16,6 +16,14 @@ int32_t g_builtinCount = 0;
 int32_t g_builtinCapacity = 0;
 bool g_argumentChecks = true;
 const BuiltinFunctionEntry* g_currentBuiltin = nullptr;
+uint32_t g_builtinGeneration = 1;
+
+namespace {
+void CodeFunction_NewGeneration()
+{
+    if (++g_builtinGeneration == 0) g_builtinGeneration = 1;
+}
+}  // namespace
 
 void Code_Function_Register(const char* name, TBuiltinFn function, int argCount, int)
 {
@@ -34,6 +42,7 @@ void Code_Function_Register(const char* name, TBuiltinFn function, int argCount,
     entry.m_function = function;
     entry.m_argCount = argCount;
     entry.m_id = -1;
+    CodeFunction_NewGeneration();
 }
 
 void Code_Function_RegisterTable(const TBuiltinReg* rows, size_t count)
@@ -137,6 +146,7 @@ void Code_Function_Free()
     g_builtinTable = nullptr;
     g_builtinCount = 0;
     g_builtinCapacity = 0;
+    CodeFunction_NewGeneration();
 }
 
 int Code_OperandSize(int type)
@@ -158,32 +168,20 @@ int Code_OperandSize(int type)
 
 namespace {
 constexpr int kCodeFunction_InlineArgs = 16;
-
-// Calls entry id with exactly the values given: the direct path of compiled code, whose
-// argument counts were fixed when it was built.
-RValue* CodeFunction_Invoke(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
-                            RValue* args)
-{
-    RValue_SetUndefined(result);
-    if (id < 0 || id >= g_builtinCount || !g_builtinTable[id].m_function) {
-        // Mended: an unresolved or out-of-range id never reads past the table.
-        Runtime_Error("unable to call built-in function with id %d", id);
-        return result;
-    }
-    const BuiltinFunctionEntry* saved = g_currentBuiltin;
-    g_currentBuiltin = &g_builtinTable[id];
-    g_builtinTable[id].m_function(*result, self, other, argc, args);
-    g_currentBuiltin = saved;
-    return result;
-}
 }  // namespace
+
+void Code_Function_ReportUnknownId(int32_t id)
+{
+    // Mended: an unresolved or out-of-range id never reads past the table.
+    Runtime_Error("unable to call built-in function with id %d", id);
+}
 
 RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                            RValue* args)
 {
     if (argc < 0) argc = 0;
     const int wanted = id >= 0 && id < g_builtinCount ? g_builtinTable[id].m_argCount : -1;
-    if (wanted <= argc) return CodeFunction_Invoke(self, other, result, argc, id, args);
+    if (wanted <= argc) return Code_Function_Invoke(self, other, result, argc, id, args);
     // Fewer values than the built-in takes: the missing ones are undefined, so its getters
     // report them and nothing is read past what the caller gave. The count it sees is the
     // caller's, so its own count checks still apply.
@@ -199,7 +197,7 @@ RValue* Code_Function_Call(CInstance* self, CInstance* other, RValue* result, in
         values[i].m_flags = 0;
         values[i].m_kind = VALUE_UNDEFINED;
     }
-    CodeFunction_Invoke(self, other, result, argc, id, values);
+    Code_Function_Invoke(self, other, result, argc, id, values);
     if (values != inlineArgs) MemoryManager::Free(values);
     return result;
 }
@@ -213,7 +211,7 @@ namespace {
     auto* values = static_cast<RValue*>(MemoryManager::Alloc(sizeof(RValue) * static_cast<size_t>(argc),
                                                              "Files/Code/Code_Function", __LINE__, false));
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
-    CodeFunction_Invoke(self, other, result, argc, id, values);
+    Code_Function_Invoke(self, other, result, argc, id, values);
     MemoryManager::Free(values);
     return result;
 }
@@ -229,7 +227,7 @@ namespace {
     if (argc < 0) argc = 0;
     RValue values[kCodeFunction_InlineArgs];
     for (int i = 0; i < argc; ++i) std::memcpy(static_cast<void*>(&values[i]), args[i], sizeof(RValue));
-    return CodeFunction_Invoke(self, other, result, argc, id, values);
+    return Code_Function_Invoke(self, other, result, argc, id, values);
 }
 }  // namespace
 
@@ -242,7 +240,7 @@ RValue* VM_CallBuiltinRest(CInstance* self, CInstance* other, RValue* result, in
         RValue* first = args[0];
         int i = 1;
         while (i < argc && args[i] == first + i) ++i;
-        if (i == argc) return CodeFunction_Invoke(self, other, result, argc, id, first);
+        if (i == argc) return Code_Function_Invoke(self, other, result, argc, id, first);
     }
     return CodeFunction_CallGathered(self, other, result, argc, id, args);
 }

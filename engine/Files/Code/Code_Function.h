@@ -37,6 +37,9 @@ struct TBuiltinReg
 extern BuiltinFunctionEntry* g_builtinTable;
 extern int32_t g_builtinCount;
 extern int32_t g_builtinCapacity;
+// Changes whenever an entry is added or the table is freed (never 0): an id found by name
+// stays good while the generation it was found under does.
+extern uint32_t g_builtinGeneration;
 
 // Appends an entry. flag (0 or 1) is passed by every registration and not kept. A name
 // longer than 63 characters is cut (and Code_Function_Find cuts a name it looks up alike).
@@ -82,30 +85,38 @@ const char* Code_Function_SourceLineText(const TLineEntry* pair, const char* tex
 // The built-in whose call is in progress (its name opens every argument message).
 extern const BuiltinFunctionEntry* g_currentBuiltin;
 
-// Calls built-in id with argc values given as pointers; the result is released and made
-// undefined first. An id outside the table reports and calls nothing. This is the path of
-// compiled code: the built-in gets exactly the values given, in place when they lie side by
-// side (one value, or consecutive elements of one array), else as bitwise copies.
-// The common call (one value, a known id, a result that holds nothing) is made in line; the
-// rest goes through VM_CallBuiltinRest.
+// Calls built-in id with exactly argc values side by side (borrowed); the result is released
+// and made undefined first. An id outside the table, or one without a function, is reported
+// and calls nothing. In line: the direct call of compiled code, whose counts were fixed when
+// it was built.
+void Code_Function_ReportUnknownId(int32_t id);
+inline RValue* Code_Function_Invoke(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
+                                    RValue* args)
+{
+    RValue_SetUndefined(result);
+    const BuiltinFunctionEntry* entry =
+        uint32_t(id) < uint32_t(g_builtinCount) ? &g_builtinTable[id] : nullptr;
+    if (!entry || !entry->m_function) [[unlikely]] {
+        Code_Function_ReportUnknownId(id);
+        return result;
+    }
+    const BuiltinFunctionEntry* saved = g_currentBuiltin;
+    g_currentBuiltin = entry;
+    entry->m_function(*result, self, other, argc, args);
+    g_currentBuiltin = saved;
+    return result;
+}
+
+// Calls built-in id with argc values given as pointers, as Code_Function_Invoke does. This is
+// the path of compiled code: the built-in gets exactly the values given, in place when they
+// lie side by side (one value, or consecutive elements of one array), else as bitwise copies.
+// One value is called in line; the rest goes through VM_CallBuiltinRest.
 RValue* VM_CallBuiltinRest(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                            RValue** args);
 inline RValue* VM_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int argc, int32_t id,
                               RValue** args)
 {
-    if (argc == 1 && uint32_t(id) < uint32_t(g_builtinCount) && !result->OwnsResource()) {
-        const BuiltinFunctionEntry* entry = &g_builtinTable[id];
-        if (const TBuiltinFn function = entry->m_function) {
-            result->m_i64 = 0;
-            result->m_flags = 0;
-            result->m_kind = VALUE_UNDEFINED;
-            const BuiltinFunctionEntry* saved = g_currentBuiltin;
-            g_currentBuiltin = entry;
-            function(*result, self, other, 1, args[0]);
-            g_currentBuiltin = saved;
-            return result;
-        }
-    }
+    if (argc == 1) return Code_Function_Invoke(self, other, result, 1, id, args[0]);
     return VM_CallBuiltinRest(self, other, result, argc, id, args);
 }
 // The same with the arguments given as one contiguous array (borrowed), for callers whose

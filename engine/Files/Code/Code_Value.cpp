@@ -112,14 +112,7 @@ void RefString::Dec(RefString* record)
 
 // ---- values ----
 
-void RValue_InitUnset(RValue* value)
-{
-    value->m_i64 = 0;
-    value->m_flags = 0;
-    value->m_kind = VALUE_UNSET;
-}
-
-void RValue_Free(RValue* value)
+void RValue_FreeOwned(RValue* value)
 {
     switch (value->Kind()) {
         case VALUE_STRING:

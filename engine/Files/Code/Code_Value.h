@@ -188,9 +188,19 @@ class Mutex;
 Mutex& RefValue_Lock();
 
 // --- value operations ---
-void RValue_InitUnset(RValue* value);
-// Releases what kinds 1 to 4 own; the kind and flags stay for the caller to overwrite.
-void RValue_Free(RValue* value);
+inline void RValue_InitUnset(RValue* value)
+{
+    value->m_i64 = 0;
+    value->m_flags = 0;
+    value->m_kind = VALUE_UNSET;
+}
+// Releases what kinds 1 to 4 own; the kind and flags stay for the caller to overwrite. A
+// value that owns nothing is left as it is without a call.
+void RValue_FreeOwned(RValue* value);
+inline void RValue_Free(RValue* value)
+{
+    if (value->OwnsResource()) RValue_FreeOwned(value);
+}
 void RValue_CreateString(RValue* value, const char* text);
 void RValue_CreateStringBytes(RValue* value, const char* bytes, int32_t length);
 void RValue_AssignString(RValue* value, const char* text);
@@ -206,7 +216,7 @@ void VM_NewScriptRefValue(RValue* value);
 inline void RValue_SetReal(RValue* value, double d)
 {
     if (value->OwnsResource()) [[unlikely]]
-        RValue_Free(value);
+        RValue_FreeOwned(value);
     value->m_real = d;
     value->m_flags = 0;
     value->m_kind = VALUE_REAL;
@@ -214,7 +224,7 @@ inline void RValue_SetReal(RValue* value, double d)
 inline void RValue_SetUndefined(RValue* value)
 {
     if (value->OwnsResource()) [[unlikely]]
-        RValue_Free(value);
+        RValue_FreeOwned(value);
     value->m_i64 = 0;
     value->m_flags = 0;
     value->m_kind = VALUE_UNDEFINED;

@@ -50,10 +50,10 @@ std::vector<double> GameInstance_List(const RValue* value)
 }
 }  // namespace
 
-int32_t Game_ArgTarget(const RValue* args, int index)
+int32_t Game_ArgTargetObject(const RValue* args, int index)
 {
     const RValue& v = args[index];
-    if (v.Kind() == VALUE_OBJECT && v.m_obj && v.m_obj->m_objectKind == OBJECT_KIND_INSTANCE)
+    if (v.m_obj && v.m_obj->m_objectKind == OBJECT_KIND_INSTANCE)
         return static_cast<CInstance*>(v.m_obj)->m_id;
     return Arg_GetInt32(args, index);
 }

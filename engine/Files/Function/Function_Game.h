@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Files/Code/Code_Args.h"
+
 #include <cstddef>
 #include <cstdint>
 
-struct RValue;
 struct TBuiltinReg;
 class CInstance;
 
@@ -20,8 +21,14 @@ extern const TBuiltinReg kGameRoomBuiltins[];
 extern const size_t kGameRoomBuiltinCount;
 
 // A target argument: an instance given as an object value names its id; anything else is
-// read as a 32-bit integer.
-int32_t Game_ArgTarget(const RValue* args, int index);
+// read as a 32-bit integer. Game_ArgTargetObject reads the object values.
+int32_t Game_ArgTargetObject(const RValue* args, int index);
+inline int32_t Game_ArgTarget(const RValue* args, int index)
+{
+    if (args[index].Kind() == VALUE_OBJECT) [[unlikely]]
+        return Game_ArgTargetObject(args, index);
+    return Arg_GetInt32(args, index);
+}
 // The result of the built-ins that make or find an instance: with the data file's bit 15
 // the instance itself as an object value, else its id as a real; none gives the real failure.
 void Game_SetInstanceResult(RValue& result, CInstance* instance, double none);
