@@ -130,6 +130,8 @@ struct VMCallFrame
 {
     // Zeros just above the call's first item: an instruction that pops more than the call
     // pushed reads these (real 0, null strings), never the record, before the loop stops it.
+    // Only handlers and the word loop's own steps can pop that far: they clear it before they
+    // run (VM_ClearCallGuard), so a call does not.
     uint8_t m_guard[64];
     int32_t m_pc;
     int32_t m_argCount;
@@ -144,6 +146,12 @@ struct VMCallFrame
     int64_t m_argPos;      // the caller's current arguments
     int64_t m_argsEndPos;  // just past the callee's arguments: where its result goes
     CCode* m_code;
+    // The number of the call's own locals kept on the stack just above this record, while
+    // they are not in a locals object (see VMFrame); 0 for none.
+    int32_t m_localsOnStack;
+    // The locals kept on the stack.
+    RValue* StackLocals() { return reinterpret_cast<RValue*>(this + 1); }
+    const RValue* StackLocals() const { return reinterpret_cast<const RValue*>(this + 1); }
 };
 
 // What a with-statement's record on the value stack stands for. Kept beside the stack, so
@@ -190,20 +198,37 @@ struct VMFrame : TVMErrorContext
     int32_t* m_offsetMap = nullptr;
     const TVMDecoded* m_decoded = nullptr;  // the running buffer's decoded operations
     std::vector<TVMWithRecord> m_with;
+    // A call made by the fast loop keeps its locals on the stack, just above its record
+    // (VMCallFrame::m_localsOnStack), while they hold nothing but plain values (reals, int32s,
+    // int64s, bools) and nothing else needs them: m_locals is null and m_localsProvided 0 then,
+    // as for locals still to be made, and whatever needs the locals object makes it from them
+    // (VM_MakeFrameLocals).
 
     uint8_t* Top() const { return m_stack + m_stackSize; }
     int64_t PosOf(const void* p) const { return Top() - static_cast<const uint8_t*>(p); }
     uint8_t* AtPos(int64_t pos) const { return Top() - pos; }
 };
 // The locals object of the frame's current call. A call that was given none has its own made
-// when something first needs it (m_locals null, m_localsProvided 0 until then): this makes it.
+// when something first needs it (m_locals null, m_localsProvided 0 until then): this makes it,
+// holding the values of the locals kept on the stack.
 ZVObjectBase* VM_MakeFrameLocals(VMFrame* frame);
+// The locals object of the current call as a view of it sees it: the one made, or, for locals
+// kept on the stack that have been written, one made from them; else null (none made yet).
+ZVObjectBase* VM_LocalsIfMade(VMFrame* frame);
+// The same for the caller whose state record holds (a record of the frame).
+ZVObjectBase* VM_CallerLocalsIfMade(VMFrame* frame, VMCallFrame* record);
 inline ZVObjectBase* VM_FrameLocals(VMFrame* frame)
 {
     return frame->m_locals ? frame->m_locals : VM_MakeFrameLocals(frame);
 }
 // The frame running now (null when no bytecode runs); error reports read it.
 extern VMFrame* g_vmCurrentFrame;
+
+// Clears the guard of the current call's record (see VMCallFrame).
+inline void VM_ClearCallGuard(VMFrame* f)
+{
+    if (f->m_callFrame) std::memset(f->m_callFrame->m_guard, 0, sizeof f->m_callFrame->m_guard);
+}
 
 // Ends the running code: pc at the end, the next handler from the map.
 inline void VM_EndCode(VMFrame* f)

@@ -80,6 +80,8 @@ static_assert(VMOP_COUNT <= 256, "an operation code is one byte");
 // reference); a loop step reads with push.v, which clears the read's records.
 constexpr uint8_t kVMOpClearDeletable = 2;
 constexpr uint8_t kVMOpClearsRecords = 4;
+// A script call whose bound code (k.p) takes the general way.
+constexpr uint8_t kVMOpCallGeneral = 8;
 
 // The fast loop's routine of an operation (its own signature, Code_VMRun.cpp).
 using TVMRoutine = void (*)();
@@ -120,5 +122,8 @@ uint64_t VM_DecodedBytes(int32_t count);
 // memory (VM_DecodedBytes(count) bytes, 8-byte aligned).
 TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const int32_t* offsetMap,
                         const uint8_t* starts, void* memory);
-// The routine of an operation code (Code_VMRun.cpp).
-TVMRoutine VM_RunRoutine(int code);
+// How an operation goes on to the one after it: through that one's routine, or, where the
+// decoder found it to be a script call or a return, straight into the call's or the return's.
+enum TVMThen : int { VM_THEN_NEXT, VM_THEN_CALL, VM_THEN_RET, VM_THEN_COUNT };
+// The routine of an operation code (Code_VMRun.cpp) that goes on as then says.
+TVMRoutine VM_RunRoutine(int code, int then = VM_THEN_NEXT);

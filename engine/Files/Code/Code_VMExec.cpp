@@ -584,12 +584,70 @@ void VM_StoreArgumentsSlot(ZVObjectBase* locals, ZVObjectBase* argumentsObject)
     GC_WriteBarrier(locals, argumentsObject);
 }
 
+namespace {
+// The locals object of a call whose locals are kept on the stack: made as the call's own, with
+// their values.
+ZVObjectBase* VMExec_LocalsFromStack(int32_t localsCount, const RValue* values, int32_t count)
+{
+    ZVObjectBase* locals = VM_CreateLocalsObject(localsCount);
+    VM_SetArgumentsSlot(locals, nullptr);
+    if (!values) return locals;
+    for (int32_t i = 0; i < count; ++i) {
+        RValue* slot = locals->m_slots && uint32_t(i) < locals->m_slotCapacity ? &locals->m_slots[i]
+                                                                               : locals->GetSlot(i);
+        // The values are plain, or the arguments slot as the object holds it already.
+        if (slot) std::memcpy(static_cast<void*>(slot), &values[i], sizeof(RValue));
+    }
+    return locals;
+}
+
+// Whether a call has written any of its locals kept on the stack (each starts as it starts in a
+// new locals object).
+bool VMExec_StackLocalsWritten(const RValue* values, int32_t count)
+{
+    if (!values) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        const RValue& v = values[i];
+        const bool start = v.m_kind == VALUE_UNSET || (i == 0 && g_loader.gcOn && v.m_kind == VALUE_OBJECT &&
+                                                       !v.m_obj && v.m_flags == kVMExec_ArgumentsSlotFlags);
+        if (!start) return true;
+    }
+    return false;
+}
+}  // namespace
+
 ZVObjectBase* VM_MakeFrameLocals(VMFrame* f)
 {
     if (f->m_locals || f->m_localsProvided || !f->m_entry) return f->m_locals;
-    f->m_locals = VM_CreateLocalsObject(f->m_entry->m_localsCount);
-    VM_SetArgumentsSlot(f->m_locals, nullptr);
+    VMCallFrame* own = f->m_callFrame;
+    const bool onStack = own && own->m_localsOnStack > 0;
+    f->m_locals = VMExec_LocalsFromStack(f->m_entry->m_localsCount, onStack ? own->StackLocals() : nullptr,
+                                         onStack ? own->m_localsOnStack : 0);
+    if (onStack) own->m_localsOnStack = 0;
     return f->m_locals;
+}
+
+ZVObjectBase* VM_LocalsIfMade(VMFrame* f)
+{
+    const VMCallFrame* own = f->m_callFrame;
+    if (!f->m_locals && !f->m_localsProvided && f->m_entry && own && own->m_localsOnStack > 0 &&
+        VMExec_StackLocalsWritten(own->StackLocals(), own->m_localsOnStack))
+        return VM_MakeFrameLocals(f);
+    return f->m_locals;
+}
+
+ZVObjectBase* VM_CallerLocalsIfMade(VMFrame* f, VMCallFrame* r)
+{
+    // The caller's own locals on the stack lie above the caller's own record.
+    VMCallFrame* own =
+        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    if (r->m_locals || r->m_localsProvided || !r->m_code || !own || own->m_localsOnStack <= 0 ||
+        !VMExec_StackLocalsWritten(own->StackLocals(), own->m_localsOnStack))
+        return r->m_locals;
+    // The caller owns it from now on, as it would had it made it itself.
+    r->m_locals = VMExec_LocalsFromStack(r->m_code->m_localsCount, own->StackLocals(), own->m_localsOnStack);
+    own->m_localsOnStack = 0;
+    return r->m_locals;
 }
 
 bool VM_ExecuteCode(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args,

@@ -41,7 +41,8 @@
 
 // What the interpreter loop reads of its frame while it runs the instructions it does itself,
 // held apart from the frame so that its stores to the stack do not make it read them again.
-// Only a handler (a call, a return, stack growth) changes them: the loop takes them afresh after one.
+// Only a handler (a call, a return, stack growth) changes them: the loop takes them afresh after one,
+// and clears the current call's guard, which its steps may pop into.
 struct TVMCodeView
 {
     const uint8_t* m_code;
@@ -53,8 +54,9 @@ struct TVMCodeView
     bool m_watched;  // the debugger watches this code (VM_CodeIsWatched)
 };
 
-[[gnu::always_inline]] inline TVMCodeView VM_ViewOf(const VMFrame* f)
+[[gnu::always_inline]] inline TVMCodeView VM_ViewOf(VMFrame* f)
 {
+    VM_ClearCallGuard(f);
     return {f->m_code,
             f->m_codeLength,
             f->m_offsetMap,

@@ -42,12 +42,10 @@ void VM_TraceCall(const CCode* code);
     return a >= lo && a <= lo + uint32_t(f->m_stackSize);
 }
 
-// Makes code the frame's running code.
-[[gnu::always_inline]] inline void VM_EnterCode(VMFrame* f, CCode* code)
+// Makes code, whose handler table is built, the frame's running code.
+[[gnu::always_inline]] inline void VM_EnterBuiltCode(VMFrame* f, CCode* code)
 {
     VMBuffer* buffer = code->m_bytecode;
-    if (!buffer->m_handlers) [[unlikely]]
-        buffer->BuildHandlerTable();
     f->m_entry = code;
     f->m_buffer = buffer;
     f->m_code = buffer->m_words;
@@ -59,6 +57,14 @@ void VM_TraceCall(const CCode* code);
     f->m_codeIndex = code->m_index;
     f->m_lines = code->m_lines;
     f->m_text = code->m_text ? code->m_text : "";
+}
+
+// Makes code the frame's running code.
+[[gnu::always_inline]] inline void VM_EnterCode(VMFrame* f, CCode* code)
+{
+    if (!code->m_bytecode->m_handlers) [[unlikely]]
+        code->m_bytecode->BuildHandlerTable();
+    VM_EnterBuiltCode(f, code);
 }
 
 // Calls code with argc values at args (argument 0 lowest) inside the frame: pushes the record,
@@ -87,7 +93,6 @@ void VM_TraceCall(const CCode* code);
     }
     auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(args) - sizeof(VMCallFrame)) &
                                                   ~uintptr_t(7));
-    std::memset(record->m_guard, 0, sizeof record->m_guard);
     record->m_pc = f->m_pc;
     record->m_nextIndex = f->m_nextIndex;
     record->m_argCount = g_scriptArguments.m_count;
@@ -104,6 +109,7 @@ void VM_TraceCall(const CCode* code);
                            : kVMCallNoPosition;
     record->m_argsEndPos = argsEndPos;
     record->m_code = f->m_entry;
+    record->m_localsOnStack = 0;
     f->m_tries = nullptr;
     f->m_callFrame = record;
     f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(record));

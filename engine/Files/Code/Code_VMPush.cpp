@@ -89,10 +89,10 @@ int32_t VMPush_ObjectOf(const CInstance* instance)
 }
 
 // The slot of a local along the chain of locals objects that holds a set value, or null.
-RValue* VMPush_LocalChain(const VMFrame* f, int32_t id)
+RValue* VMPush_LocalChain(VMFrame* f, int32_t id)
 {
     if (id < kVariableUserBase) return nullptr;
-    for (ZVObjectBase* o = f->m_locals; o; o = o->m_outer) {
+    for (ZVObjectBase* o = VM_LocalsIfMade(f); o; o = o->m_outer) {
         RValue* slot = o->GetSlot(id - kVariableUserBase);
         if (slot && slot->Kind() != VALUE_UNSET) return slot;
     }
@@ -125,7 +125,7 @@ ZVObjectBase* VMPush_SlotObject(ZVObjectBase* o, int32_t i)
 // Null, with the error reported, when the chain ends first or an object is missing.
 RValue* VMPush_OuterArgument(VMFrame* f, int32_t n, int32_t level, ZVObjectBase** holder = nullptr)
 {
-    ZVObjectBase* o = f->m_locals;
+    ZVObjectBase* o = VM_LocalsIfMade(f);
     for (int32_t i = 0; i < level && o; ++i) o = o->m_outer;
     ZVObjectBase* arguments = o ? VMPush_SlotObject(o, 0) : nullptr;
     ZVObjectBase* store = arguments ? VMPush_SlotObject(arguments, 1) : nullptr;

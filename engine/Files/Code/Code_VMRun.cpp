@@ -32,6 +32,11 @@
 #endif
 
 namespace {
+// The most locals a call keeps on the stack; a call of code with more goes the general way.
+constexpr uint32_t kVMRun_StackLocalsMax = 32;
+// The flags of the first locals slot that holds the call's arguments object.
+constexpr uint32_t kVMRun_ArgumentsSlotFlags = 5;
+
 struct TVMRunState
 {
     VMFrame* f;
@@ -93,6 +98,21 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     return st->ops + ip->b + 1;
 }
 
+// The slots of the current call's locals: its locals object's, or those it keeps on the stack.
+[[gnu::always_inline]] inline void VMRun_LocalSlots(TVMRunState* st)
+{
+    const VMFrame* f = st->f;
+    if (const ZVObjectBase* locals = f->m_locals) {
+        st->slots = locals->m_slots;
+        st->cap = locals->m_slots ? locals->m_slotCapacity : 0;
+    } else {
+        VMCallFrame* own = f->m_callFrame;
+        const int32_t n = own && !f->m_localsProvided ? own->m_localsOnStack : 0;
+        st->slots = n > 0 ? own->StackLocals() : nullptr;
+        st->cap = n > 0 ? uint32_t(n) : 0;
+    }
+}
+
 // What a call or a return changes of the state: the call record, the locals, and where the
 // code or the stack block changed, their fields.
 [[gnu::always_inline]] inline void VMRun_Refresh(TVMRunState* st, bool code, bool stack)
@@ -110,9 +130,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
         st->lowWater32 = st->lowWater + 32;
     }
     st->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
-    const ZVObjectBase* locals = f->m_locals;
-    st->slots = locals ? locals->m_slots : nullptr;
-    st->cap = locals && locals->m_slots ? locals->m_slotCapacity : 0;
+    VMRun_LocalSlots(st);
 }
 
 [[gnu::always_inline]] inline void VMRun_Reload(TVMRunState* st)
@@ -144,7 +162,11 @@ void VMRun_LeaveCalls(VMFrame* f)
 [[gnu::noinline]] VMRUN_OP(VMRun_Grow);
 [[gnu::noinline]] VMRUN_OP(VMRun_MakeLocals);
 [[gnu::noinline]] VMRUN_OP(VMRun_CallScriptAny);
+[[gnu::noinline]] VMRUN_OP(VMRun_BindCall);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetAny);
+[[gnu::noinline]] VMRUN_OP(VMRun_RetFreeLocals);
+VMRUN_OP(VMRun_OpCallScript);
+VMRUN_OP(VMRun_OpRet);
 
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
@@ -232,6 +254,19 @@ VMRUN_OP(VMRun_OpEnd)
     VMRUN_GO(VMRun_Resume, ip);
 }
 
+// On to the operation that follows: where the decoder found it to be a script call or a
+// return (Then), straight into its routine, else through its own.
+#define VMRUN_THEN(following)                    \
+    do {                                         \
+        const TVMOp* then_ = (following);        \
+        if constexpr (Then == VM_THEN_CALL)      \
+            VMRUN_GO(VMRun_OpCallScript, then_); \
+        else if constexpr (Then == VM_THEN_RET)  \
+            VMRUN_GO(VMRun_OpRet, then_);        \
+        else                                     \
+            VMRUN_NEXT(then_);                   \
+    } while (0)
+
 // A push done: on past it, through the growth when the stack has come within its low water.
 #define VMRUN_PUSHED(following)                    \
     do {                                           \
@@ -240,9 +275,10 @@ VMRUN_OP(VMRun_OpEnd)
             st->pushed = ip;                       \
             VMRUN_GO(VMRun_Grow, following_);      \
         }                                          \
-        VMRUN_NEXT(following_);                    \
+        VMRUN_THEN(following_);                    \
     } while (0)
 
+template <int Then>
 VMRUN_OP(VMRun_OpPushImm)
 {
     VMRUN_ENTER();
@@ -251,6 +287,7 @@ VMRUN_OP(VMRun_OpPushImm)
     VMRUN_PUSHED(VMRun_After(ip, st));
 }
 
+template <int Then>
 VMRUN_OP(VMRun_OpPush4)
 {
     VMRUN_ENTER();
@@ -259,6 +296,7 @@ VMRUN_OP(VMRun_OpPush4)
     VMRUN_PUSHED(VMRun_After(ip, st));
 }
 
+template <int Then>
 VMRUN_OP(VMRun_OpPush8)
 {
     VMRUN_ENTER();
@@ -268,7 +306,7 @@ VMRUN_OP(VMRun_OpPush8)
 }
 
 // push.l.v and push.v of a local (Variable: the read's records are cleared, as push.v does).
-template <bool Variable>
+template <bool Variable, int Then>
 VMRUN_OP(VMRun_OpPushLocal)
 {
     VMRUN_ENTER();
@@ -282,6 +320,7 @@ VMRUN_OP(VMRun_OpPushLocal)
     VMRUN_PUSHED(VMRun_After(ip, st));
 }
 
+template <int Then>
 VMRUN_OP(VMRun_OpPushArg)
 {
     VMRUN_ENTER();
@@ -355,6 +394,7 @@ VMRUN_OP(VMRun_OpPopz)
     VMRUN_NEXT(VMRun_After(ip, st));
 }
 
+template <int Then>
 VMRUN_OP(VMRun_OpConvIntToValue)
 {
     VMRUN_ENTER();
@@ -393,10 +433,34 @@ VMRUN_OP(VMRun_CallScriptAny)
     VMRUN_NEXT(st->ops + index);
 }
 
+// Binds a script call's operation to the code its script runs (k.p), with its table built, and
+// marks it (flags) when that code cannot be called in line; the call it was found at takes the
+// general way.
+VMRUN_OP(VMRun_BindCall)
+{
+    VMRUN_ENTER();
+    const CScript* script = Script_Data(ip->a);
+    CCode* code = script ? script->GetCode() : nullptr;
+    auto* op = const_cast<TVMOp*>(ip);
+    op->k.p = code;
+    op->flags = kVMOpCallGeneral;
+    if (!code || !code->m_bytecode) VMRUN_GO(VMRun_CallScriptAny, ip);
+    VMBuffer* buffer = code->m_bytecode;
+    if (!buffer->m_handlers) buffer->BuildHandlerTable();
+    const int32_t index = buffer->m_startIndex;
+    if (!(code->m_argumentFlags & kVMCodeFlagNoLocals) &&
+        uint32_t(code->m_localsCount) <= kVMRun_StackLocalsMax &&
+        uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
+        buffer->m_decoded.pcs[index] == buffer->m_start)
+        op->flags = 0;
+    VMRUN_GO(VMRun_CallScriptAny, ip);
+}
+
 // The common script call made in line, with nothing out of line on its way: the callee's code
-// decoded, its first instruction an operation, its arguments on an 8-byte boundary, room for
-// the record, and nothing that traces, profiles or watches calls. It does what VM_PushCall
-// does for such a call; every other call takes the general way.
+// bound (its table built, its first instruction an operation), its arguments on an 8-byte
+// boundary, room for the record and the callee's locals, and nothing that traces, profiles or
+// watches calls. It does what VM_PushCall does for such a call, but keeps the callee's locals on
+// the stack; every other call takes the general way.
 VMRUN_OP(VMRun_OpCallScript)
 {
     VMRUN_ENTER();
@@ -406,28 +470,26 @@ VMRUN_OP(VMRun_OpCallScript)
     // callee's first operation does not wait on it.
     CCode* code = static_cast<CCode*>(ip->k.p);
     const CScript* script = Script_Data(ip->a);
-    if (!script || script->GetCode() != code || !code) [[unlikely]] {
-        code = script ? script->GetCode() : nullptr;
-        const_cast<TVMOp*>(ip)->k.p = code;
-        VMRUN_GO(VMRun_CallScriptAny, ip);
-    }
-    VMBuffer* buffer = code->m_bytecode;
-    if (!buffer || !buffer->m_handlers || (code->m_argumentFlags & kVMCodeFlagNoLocals) ||
-        16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
-        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 8) || g_runnerSettings.traceFlag ||
+    if (!script || script->GetCode() != code || !code) [[unlikely]]
+        VMRUN_GO(VMRun_BindCall, ip);
+    // The callee's locals, kept on the stack above its record.
+    const uint32_t n = uint32_t(code->m_localsCount);
+    if (ip->flags || 16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8) || g_runnerSettings.traceFlag ||
         g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
+    const VMBuffer* buffer = code->m_bytecode;
     const int32_t index = buffer->m_startIndex;
-    const TVMDecoded& decoded = buffer->m_decoded;
-    const int32_t start = buffer->m_start;
-    if (uint32_t(index) >= uint32_t(decoded.count) || decoded.pcs[index] != start) [[unlikely]]
-        VMRUN_GO(VMRun_CallScriptAny, ip);
     const int32_t pc = st->pcs[ip->b];
     f->m_currentOffset = pc;
     const uint8_t* top = f->Top();
-    auto* record = reinterpret_cast<VMCallFrame*>((reinterpret_cast<uintptr_t>(sp) - sizeof(VMCallFrame)) &
-                                                  ~uintptr_t(7));
-    std::memset(record->m_guard, 0, sizeof record->m_guard);
+    RValue* locals = reinterpret_cast<RValue*>(sp) - n;
+    auto* record = reinterpret_cast<VMCallFrame*>(locals) - 1;
+    // Each starts as in a new locals object: unset, and while the collector is on the first
+    // holding the call's arguments object, of which there is none.
+    for (uint32_t i = 0; i < n; ++i) VM_StoreItem(reinterpret_cast<uint8_t*>(&locals[i]), 0, 0, VALUE_UNSET);
+    if (g_loader.gcOn && n) [[unlikely]]
+        VM_StoreItem(reinterpret_cast<uint8_t*>(locals), 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
     record->m_pc = pc + 8;
     record->m_nextIndex = ip->b + 1;
     record->m_argCount = g_scriptArguments.m_count;
@@ -444,6 +506,7 @@ VMRUN_OP(VMRun_OpCallScript)
                            : kVMCallNoPosition;
     record->m_argsEndPos = (top - sp) - 16 * int64_t(argc);
     record->m_code = f->m_entry;
+    record->m_localsOnStack = int32_t(n);
     f->m_tries = nullptr;
     f->m_callFrame = record;
     f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(record));
@@ -452,19 +515,20 @@ VMRUN_OP(VMRun_OpCallScript)
     f->m_locals = nullptr;
     f->m_localsProvided = 0;
     if (code != f->m_entry) {
-        VM_EnterCode(f, code);
+        VM_EnterBuiltCode(f, code);
+        const TVMDecoded& decoded = buffer->m_decoded;
         st->ops = decoded.ops;
         st->pcs = decoded.pcs;
         st->span = decoded.count + 1;
         st->code = f->m_code;
         st->handlers = f->m_handlers;
     }
-    f->m_pc = start;
+    f->m_pc = buffer->m_start;
     f->m_nextIndex = index;
     ++f->m_depth;
     st->cf = reinterpret_cast<const uint8_t*>(record);
-    st->slots = nullptr;
-    st->cap = 0;
+    st->slots = locals;
+    st->cap = n;
     sp = reinterpret_cast<uint8_t*>(record);
     VMRUN_NEXT(st->ops + index);
 }
@@ -518,12 +582,6 @@ VMRUN_OP(VMRun_OpRet)
     if (ip->kind != VM_TYPE_VARIABLE || f->m_depth <= 0 || sp + 16 > st->cf || !r->m_buffer || f->m_tries ||
         !f->m_with.empty() || g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
-    RValue* values = g_scriptArguments.m_values;
-    const int argc = g_scriptArguments.m_count;
-    if (values)
-        for (int i = 0; i < argc; ++i)
-            if (values[i].OwnsResource()) [[unlikely]]
-                VMRUN_GO(VMRun_RetAny, ip);
     // The caller's next instruction as its call saw it, checked against its position.
     CCode* caller = r->m_code;
     const int32_t back = r->m_pc, index = r->m_nextIndex;
@@ -538,17 +596,20 @@ VMRUN_OP(VMRun_OpRet)
     } else if (uint32_t(index) >= uint32_t(st->span - 1) || st->pcs[index] != back) [[unlikely]] {
         VMRUN_GO(VMRun_RetAny, ip);
     }
+    // The call's own locals go back to their pool first.
+    if (!f->m_localsProvided && f->m_locals) [[unlikely]]
+        VMRUN_GO(VMRun_RetFreeLocals, ip);
+    // The arguments are left undefined; one that holds something to release takes the general
+    // way, which leaves them all so (those done here held nothing).
+    if (RValue* values = g_scriptArguments.m_values)
+        for (int i = 0, argc = g_scriptArguments.m_count; i < argc; ++i) {
+            if (values[i].OwnsResource()) [[unlikely]]
+                VMRUN_GO(VMRun_RetAny, ip);
+            VM_StoreItem(reinterpret_cast<uint8_t*>(&values[i]), 0, 0, VALUE_UNDEFINED);
+        }
     f->m_currentOffset = st->pcs[ip->b];
     const RValue value = VM_Load<RValue>(sp);
     --f->m_depth;
-    // The call's own locals go back to their pool.
-    if (!f->m_localsProvided && f->m_locals) VM_FreeFrameLocals(f->m_locals);
-    if (values)
-        for (int i = 0; i < argc; ++i) {
-            values[i].m_i64 = 0;
-            values[i].m_flags = 0;
-            values[i].m_kind = VALUE_UNDEFINED;
-        }
     sp = f->AtPos(r->m_argsEndPos) - 16;
     f->m_locals = r->m_locals;
     f->m_localsProvided = r->m_localsProvided;
@@ -559,7 +620,7 @@ VMRUN_OP(VMRun_OpRet)
         r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
     g_scriptArguments.m_count = r->m_argCount;
     if (decoded) {
-        VM_EnterCode(f, caller);
+        VM_EnterBuiltCode(f, caller);
         st->ops = decoded->ops;
         st->pcs = decoded->pcs;
         st->span = decoded->count + 1;
@@ -568,16 +629,25 @@ VMRUN_OP(VMRun_OpRet)
     }
     f->m_pc = back;
     f->m_nextIndex = index;
-    VMCallFrame* up =
-        r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
+    const int64_t upPos = r->m_callFramePos;
+    VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
     f->m_callFrame = up;
-    f->m_stackPosition = up ? int32_t(f->PosOf(up)) : 0;
+    f->m_stackPosition = upPos >= 0 ? int32_t(upPos) : 0;
     VM_Store(sp, value);
     st->cf = reinterpret_cast<const uint8_t*>(up);
-    const ZVObjectBase* locals = f->m_locals;
-    st->slots = locals ? locals->m_slots : nullptr;
-    st->cap = locals && locals->m_slots ? locals->m_slotCapacity : 0;
+    VMRun_LocalSlots(st);
     VMRUN_NEXT(st->ops + index);
+}
+
+// A return from a call that made its own locals: they go back to their pool, and the return
+// goes on as from a call that made none.
+VMRUN_OP(VMRun_RetFreeLocals)
+{
+    VMRUN_ENTER();
+    VMFrame* f = st->f;
+    VM_FreeFrameLocals(f->m_locals);
+    f->m_locals = nullptr;
+    VMRUN_GO(VMRun_OpRet, ip);
 }
 
 // The typed pairs (L, R) of the operators: (d,d) (i,i) (v,v) (v,d) (v,i) (d,v) (i,v), the
@@ -623,7 +693,7 @@ template <int Pair>
     }
 }
 
-template <int Pair, int Op>
+template <int Pair, int Op, int Then>
 VMRUN_OP(VMRun_OpArith)
 {
     VMRUN_ENTER();
@@ -632,7 +702,7 @@ VMRUN_OP(VMRun_OpArith)
         const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
         sp += 4;
         VM_Store(sp, VMRun_Int<Op>(l, r));
-        VMRUN_NEXT(VMRun_After(ip, st));
+        VMRUN_THEN(VMRun_After(ip, st));
     }
     double l = 0, r = 0;
     if (!VMRun_Operands<Pair>(sp, st, l, r)) VMRUN_GO(VMRun_Handler, ip);
@@ -643,7 +713,7 @@ VMRUN_OP(VMRun_OpArith)
         VM_Store(sp, VMRun_Real<Op>(l, r));
     else
         VM_StoreRealItem(sp, VMRun_Real<Op>(l, r));
-    VMRUN_NEXT(VMRun_After(ip, st));
+    VMRUN_THEN(VMRun_After(ip, st));
 }
 
 // set: the bool replaces both operands; a NaN difference (two infinities among them) goes
@@ -727,7 +797,7 @@ VMRUN_OP(VMRun_SeqStore)
     VMRUN_NEXT(ip + 4);
 }
 
-template <int First, int Second, int Op>
+template <int First, int Second, int Op, int Then>
 VMRUN_OP(VMRun_SeqPush)
 {
     VMRUN_ENTER();
@@ -911,6 +981,7 @@ VMRUN_OP(VMRun_Handler)
     f->m_pc = pc + VM_InstructionLength(word);
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
+    VM_ClearCallGuard(f);
     sp = st->handlers[ip->b](word, sp, st->code + pc + 4, f);
     VMRUN_GO(VMRun_Handled, ip);
 }
@@ -1010,50 +1081,80 @@ VMRUN_OP(VMRun_Grow)
 
 // ---- the routines by operation code ----
 
-template <int Pair, int... Op>
-constexpr void VMRun_FillArith(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+// One routine per operation code and way on (TVMThen).
+using TVMRunTable = std::array<TVMRunFn, size_t(VMOP_COUNT) * VM_THEN_COUNT>;
+constexpr size_t VMRun_Slot(int code, int then)
 {
-    ((t[VMOP_ARITH + Pair * kVMOpArithmetics + Op] = &VMRun_OpArith<Pair, Op>), ...);
+    return size_t(then) * VMOP_COUNT + size_t(code);
+}
+template <int Code, TVMRunFn Next, TVMRunFn Call, TVMRunFn Ret>
+constexpr void VMRun_FillThen(TVMRunTable& t)
+{
+    t[VMRun_Slot(Code, VM_THEN_NEXT)] = Next;
+    t[VMRun_Slot(Code, VM_THEN_CALL)] = Call;
+    t[VMRun_Slot(Code, VM_THEN_RET)] = Ret;
+}
+
+template <int Pair, int... Op>
+constexpr void VMRun_FillArith(TVMRunTable& t, std::integer_sequence<int, Op...>)
+{
+    ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_NEXT)] =
+          &VMRun_OpArith<Pair, Op, VM_THEN_NEXT>),
+     ...);
+    ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_CALL)] =
+          &VMRun_OpArith<Pair, Op, VM_THEN_CALL>),
+     ...);
+    ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_RET)] =
+          &VMRun_OpArith<Pair, Op, VM_THEN_RET>),
+     ...);
 }
 template <int Pair, int... K>
-constexpr void VMRun_FillSet(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+constexpr void VMRun_FillSet(TVMRunTable& t, std::integer_sequence<int, K...>)
 {
     ((t[VMOP_SET + Pair * kVMOpComparisons + K] = &VMRun_OpSet<Pair, K + 1>), ...);
 }
 template <int First, int Second, int... Op>
-constexpr void VMRun_FillSequences(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+constexpr void VMRun_FillSequences(TVMRunTable& t, std::integer_sequence<int, Op...>)
 {
     constexpr int shape = First * kVMOpSeconds + Second;
     ((t[VMOP_SEQ_STORE + shape * kVMOpArithmetics + Op] = &VMRun_SeqStore<First, Second, Op, false>), ...);
     ((t[VMOP_SEQ_UPDATE + shape * kVMOpArithmetics + Op] = &VMRun_SeqStore<First, Second, Op, true>), ...);
-    ((t[VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op] = &VMRun_SeqPush<First, Second, Op>), ...);
+    ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_NEXT)] =
+          &VMRun_SeqPush<First, Second, Op, VM_THEN_NEXT>),
+     ...);
+    ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_CALL)] =
+          &VMRun_SeqPush<First, Second, Op, VM_THEN_CALL>),
+     ...);
+    ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_RET)] =
+          &VMRun_SeqPush<First, Second, Op, VM_THEN_RET>),
+     ...);
 }
 template <int First, int Second, int... K>
-constexpr void VMRun_FillSeqBranches(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+constexpr void VMRun_FillSeqBranches(TVMRunTable& t, std::integer_sequence<int, K...>)
 {
     constexpr int shape = First * kVMOpSeconds + Second;
     ((t[VMOP_SEQ_BRANCH + shape * kVMOpComparisons + K] = &VMRun_SeqBranch<First, Second, K + 1>), ...);
 }
 template <int... Op>
-constexpr void VMRun_FillTops(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Op...>)
+constexpr void VMRun_FillTops(TVMRunTable& t, std::integer_sequence<int, Op...>)
 {
     ((t[VMOP_TOP_D + Op] = &VMRun_Top<true, Op>), ...);
     ((t[VMOP_TOP_I + Op] = &VMRun_Top<false, Op>), ...);
 }
 template <int... K>
-constexpr void VMRun_FillTopBranches(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, K...>)
+constexpr void VMRun_FillTopBranches(TVMRunTable& t, std::integer_sequence<int, K...>)
 {
     ((t[VMOP_TOPBR_D + K] = &VMRun_TopBranch<true, K + 1>), ...);
     ((t[VMOP_TOPBR_I + K] = &VMRun_TopBranch<false, K + 1>), ...);
 }
 template <int... Pair>
-constexpr void VMRun_FillPairs(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Pair...>)
+constexpr void VMRun_FillPairs(TVMRunTable& t, std::integer_sequence<int, Pair...>)
 {
     (VMRun_FillArith<Pair>(t, std::make_integer_sequence<int, kVMOpArithmetics>()), ...);
     (VMRun_FillSet<Pair>(t, std::make_integer_sequence<int, kVMOpComparisons>()), ...);
 }
 template <int... Shape>
-constexpr void VMRun_FillShapes(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, Shape...>)
+constexpr void VMRun_FillShapes(TVMRunTable& t, std::integer_sequence<int, Shape...>)
 {
     (VMRun_FillSequences<Shape / kVMOpSeconds, Shape % kVMOpSeconds>(
          t, std::make_integer_sequence<int, kVMOpArithmetics>()),
@@ -1064,24 +1165,30 @@ constexpr void VMRun_FillShapes(std::array<TVMRunFn, VMOP_COUNT>& t, std::intege
 }
 
 template <int... I>
-constexpr void VMRun_FillSteps(std::array<TVMRunFn, VMOP_COUNT>& t, std::integer_sequence<int, I...>)
+constexpr void VMRun_FillSteps(TVMRunTable& t, std::integer_sequence<int, I...>)
 {
     constexpr int kPer = kVMOpComparisons * kVMOpSeconds;
     ((t[VMOP_STEPBR + I] = &VMRun_StepBranch<I / kPer, I % kPer / kVMOpSeconds + 1, I % kVMOpSeconds>), ...);
 }
 
-constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
+constexpr TVMRunTable VMRun_MakeTable()
 {
-    std::array<TVMRunFn, VMOP_COUNT> t{};
-    for (TVMRunFn& fn : t) fn = &VMRun_OpHandler;
+    TVMRunTable t{};
+    t[VMOP_HANDLER] = &VMRun_OpHandler;
     t[VMOP_PASTEND] = &VMRun_OpPastEnd;
     t[VMOP_END] = &VMRun_OpEnd;
-    t[VMOP_PUSH_IMM] = &VMRun_OpPushImm;
-    t[VMOP_PUSH_4] = &VMRun_OpPush4;
-    t[VMOP_PUSH_8] = &VMRun_OpPush8;
-    t[VMOP_PUSH_LOCAL] = &VMRun_OpPushLocal<false>;
-    t[VMOP_PUSH_VLOCAL] = &VMRun_OpPushLocal<true>;
-    t[VMOP_PUSH_ARG] = &VMRun_OpPushArg;
+    VMRun_FillThen<VMOP_PUSH_IMM, VMRun_OpPushImm<VM_THEN_NEXT>, VMRun_OpPushImm<VM_THEN_CALL>,
+                   VMRun_OpPushImm<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_4, VMRun_OpPush4<VM_THEN_NEXT>, VMRun_OpPush4<VM_THEN_CALL>,
+                   VMRun_OpPush4<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_8, VMRun_OpPush8<VM_THEN_NEXT>, VMRun_OpPush8<VM_THEN_CALL>,
+                   VMRun_OpPush8<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_LOCAL, VMRun_OpPushLocal<false, VM_THEN_NEXT>,
+                   VMRun_OpPushLocal<false, VM_THEN_CALL>, VMRun_OpPushLocal<false, VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_VLOCAL, VMRun_OpPushLocal<true, VM_THEN_NEXT>,
+                   VMRun_OpPushLocal<true, VM_THEN_CALL>, VMRun_OpPushLocal<true, VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_ARG, VMRun_OpPushArg<VM_THEN_NEXT>, VMRun_OpPushArg<VM_THEN_CALL>,
+                   VMRun_OpPushArg<VM_THEN_RET>>(t);
     t[VMOP_POP_LOCAL_D] = &VMRun_OpPopLocal<VM_TYPE_DOUBLE>;
     t[VMOP_POP_LOCAL_I] = &VMRun_OpPopLocal<VM_TYPE_INT>;
     t[VMOP_POP_LOCAL_V] = &VMRun_OpPopLocal<VM_TYPE_VARIABLE>;
@@ -1091,7 +1198,8 @@ constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
     t[VMOP_POPZ_4] = &VMRun_OpPopz<4>;
     t[VMOP_POPZ_8] = &VMRun_OpPopz<8>;
     t[VMOP_POPZ_V] = &VMRun_OpPopz<16>;
-    t[VMOP_CONV_IV] = &VMRun_OpConvIntToValue;
+    VMRun_FillThen<VMOP_CONV_IV, VMRun_OpConvIntToValue<VM_THEN_NEXT>, VMRun_OpConvIntToValue<VM_THEN_CALL>,
+                   VMRun_OpConvIntToValue<VM_THEN_RET>>(t);
     t[VMOP_CALL_SCRIPT] = &VMRun_OpCallScript;
     t[VMOP_CALL_BUILTIN] = &VMRun_OpCallBuiltin;
     t[VMOP_RET] = &VMRun_OpRet;
@@ -1101,15 +1209,23 @@ constexpr std::array<TVMRunFn, VMOP_COUNT> VMRun_MakeTable()
     VMRun_FillTopBranches(t, std::make_integer_sequence<int, kVMOpComparisons>());
     VMRun_FillSteps(t, std::make_integer_sequence<int, kVMOpArithmetics * kVMOpComparisons * kVMOpSeconds>());
     t[VMOP_LOOP] = &VMRun_Loop;
+    // Operations with no routine of their own run their handler; those that do not go straight
+    // on into what follows them go through its routine.
+    for (int code = 0; code < VMOP_COUNT; ++code) {
+        if (!t[code]) t[code] = &VMRun_OpHandler;
+        for (int then = 1; then < VM_THEN_COUNT; ++then)
+            if (!t[VMRun_Slot(code, then)]) t[VMRun_Slot(code, then)] = t[code];
+    }
     return t;
 }
-constexpr std::array<TVMRunFn, VMOP_COUNT> kVMRun_Table = VMRun_MakeTable();
+constexpr TVMRunTable kVMRun_Table = VMRun_MakeTable();
 }  // namespace
 
-TVMRoutine VM_RunRoutine(int code)
+TVMRoutine VM_RunRoutine(int code, int then)
 {
-    return reinterpret_cast<TVMRoutine>(
-        kVMRun_Table[size_t(code) < kVMRun_Table.size() ? code : VMOP_HANDLER]);
+    if (code < 0 || code >= VMOP_COUNT) code = VMOP_HANDLER;
+    if (then < 0 || then >= VM_THEN_COUNT) then = VM_THEN_NEXT;
+    return reinterpret_cast<TVMRoutine>(kVMRun_Table[VMRun_Slot(code, then)]);
 }
 
 uint8_t* VM_RunDecoded(VMFrame* f, uint8_t* sp, TVMRunEnd& end)
@@ -1133,6 +1249,7 @@ uint8_t* VM_RunDecoded(VMFrame* f, uint8_t* sp, TVMRunEnd& end)
 #undef VMRUN_SINGLE
 #undef VMRUN_CONTINUE
 #undef VMRUN_PUSHED
+#undef VMRUN_THEN
 #undef VMRUN_STOP
 #undef VMRUN_GO
 #undef VMRUN_NEXT

@@ -265,9 +265,9 @@ bool Debug_EvaluateExpression(const TDebugExpression& e, RValue* out)
                               : std::min(kDebugBreak_MaxBranches, DebugBreak_requestBranches);
     const uint32_t branchesBefore = g_vmBranchCount;
     VM_SetBranchBoundForTest(bound);
-    const bool ran =
-        bound > 0 && (code.m_bytecode->m_size <= 0 ||
-                      VM_ExecuteCode(&code, self, other, out, 0, nullptr, frame ? frame->m_locals : nullptr));
+    const bool ran = bound > 0 && (code.m_bytecode->m_size <= 0 ||
+                                   VM_ExecuteCode(&code, self, other, out, 0, nullptr,
+                                                  frame ? VM_LocalsIfMade(frame) : nullptr));
     VM_SetBranchBoundForTest(-1);
     if (DebugBreak_requestBranches >= 0)
         DebugBreak_requestBranches -= std::min<int64_t>(int64_t(uint32_t(g_vmBranchCount - branchesBefore)),

@@ -349,17 +349,16 @@ void DebugData_WriteEntry(CDebugWriter& w, const uint8_t* code, int32_t pc, cons
 }
 
 // The script calls running inside a frame: the callers' records, innermost first.
-void DebugData_WriteNestedCalls(CDebugWriter& w, const VMFrame* f, CDebugData_Count& count)
+void DebugData_WriteNestedCalls(CDebugWriter& w, VMFrame* f, CDebugData_Count& count)
 {
-    const VMCallFrame* r = f->m_callFrame;
+    VMCallFrame* r = f->m_callFrame;
     for (int n = 0; r && n < kDebugData_MaxNestedCalls; ++n) {
         if (!r->m_buffer) break;  // the record made at entry
         const uint8_t* args = r->m_argPos >= 0 ? f->AtPos(r->m_argPos) : nullptr;
         DebugData_WriteEntry(w, r->m_buffer->m_words, r->m_pc, r->m_self, r->m_other, args, r->m_argCount,
-                             r->m_locals);
+                             VM_CallerLocalsIfMade(f, r));
         count.Add();
-        r = r->m_callFramePos >= 0 ? reinterpret_cast<const VMCallFrame*>(f->AtPos(r->m_callFramePos))
-                                   : nullptr;
+        r = r->m_callFramePos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(r->m_callFramePos)) : nullptr;
     }
 }
 
@@ -369,12 +368,12 @@ void DebugData_WriteCallStack(CDebugWriter& w, bool wanted)
     // The value stack holds items of several sizes with no record of their types: none is sent.
     w.U32(0);
     CDebugData_Count count(w);
-    for (const VMFrame* f = g_vmCurrentFrame; f; f = f->m_previous) {
+    for (VMFrame* f = g_vmCurrentFrame; f; f = f->m_previous) {
         if (f != g_vmCurrentFrame) {
             const bool entryArgs = f->m_depth == 0;
             DebugData_WriteEntry(w, f->m_code, f->m_currentOffset, f->m_self, f->m_other,
                                  entryArgs ? reinterpret_cast<const uint8_t*>(f->m_args) : nullptr,
-                                 entryArgs ? f->m_argCount : 0, f->m_locals);
+                                 entryArgs ? f->m_argCount : 0, VM_LocalsIfMade(f));
             count.Add();
         }
         DebugData_WriteNestedCalls(w, f, count);
@@ -752,13 +751,13 @@ uint32_t Debug_MemoryInUse()
 
 void Debug_WriteState(CDebugWriter& w, int32_t flags)
 {
-    const VMFrame* f = g_vmCurrentFrame;
+    VMFrame* f = g_vmCurrentFrame;
     if (f) {
         w.Pointer(f->m_code);
         w.U32(uint32_t(f->m_currentOffset));
         DebugData_WriteSelf(w, f->m_self);
         DebugData_WriteSelf(w, f->m_other);
-        DebugData_WriteLocals(w, f->m_locals, DebugData_Bit(flags, 4));
+        DebugData_WriteLocals(w, VM_LocalsIfMade(f), DebugData_Bit(flags, 4));
         if (DebugData_Bit(flags, 5) && DebugData_IsInstance(f->m_self)) {
             w.U32(1);
             DebugData_WriteInstance(w, f->m_self);

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Load.h"
+#include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -448,6 +449,24 @@ TEST_F(VMExecTest, CodeFirstRunUnderABreakpointRunsTheSameOnceTheBreakpointIsGon
 }
 
 namespace {
+// What the locals views a debugger takes showed when the probe built-in ran: the first local of
+// the current call and of its caller (-1 without a locals object).
+double VMExecTest_ownLocal = -1;
+double VMExecTest_callerLocal = -1;
+double VMExecTest_FirstLocal(const ZVObjectBase* locals)
+{
+    if (!locals || !locals->m_slots || locals->m_slotCapacity < 1) return -1;
+    const RValue& v = locals->m_slots[0];
+    return v.Kind() == VALUE_REAL ? v.m_real : -1;
+}
+void VMExecTest_ProbeLocals(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    VMFrame* f = g_vmCurrentFrame;
+    VMExecTest_ownLocal = VMExecTest_FirstLocal(VM_LocalsIfMade(f));
+    VMExecTest_callerLocal = VMExecTest_FirstLocal(VM_CallerLocalsIfMade(f, f->m_callFrame));
+    RValue_SetReal(&result, 0);
+}
+
 // A bytecode game loaded in this process: scripts that keep nothing in locals, one that
 // stores a local, one that reads a local it never set, and callers that make 100 calls of each.
 class VMExecCallsTest : public ::testing::Test
@@ -481,7 +500,16 @@ protected:
             ".code outer_5\n    push.i 5\n    conv.i.v\n    call.i outer 1\n    push.i.e 3\n    mul.i.v\n"
             "    ret.v\n"
             ".code text_3\n    push.s \"abc\"\n    conv.s.v\n    call.i keep 1\n    call.i string_length 1\n "
-            "   ret.v\n";
+            "   ret.v\n"
+            // Locals of calls, looked at from a nested call and made into objects along the way.
+            ".code inner args=1\n    push.d 7\n    pop.v.d local.a\n    call.i vm_test_probe_locals 0\n"
+            "    popz.v\n    push.v local.a\n    ret.v\n"
+            ".code middle args=1\n    push.d 5\n    pop.v.d local.m\n    push.v arg.#0\n    call.i inner 1\n"
+            "    push.v local.m\n    add.v.v\n    ret.v\n"
+            ".code probe_12\n    push.i 0\n    conv.i.v\n    call.i middle 1\n    ret.v\n"
+            ".code texts args=1\n    push.d 4\n    pop.v.d local.a\n    push.s \"abc\"\n    pop.v.s local.t\n"
+            "    push.v local.t\n    call.i string_length 1\n    push.v local.a\n    add.v.v\n    ret.v\n"
+            ".code texts_7\n    push.i 0\n    conv.i.v\n    call.i texts 1\n    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -489,9 +517,13 @@ protected:
             "/c.asm\nscript twice twice\nscript keep keep\nscript unread unread\nscript call_twice "
             "call_twice\n"
             "script call_keep call_keep\nscript call_unread call_unread\nscript fib fib\n"
-            "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n");
+            "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n"
+            "script inner inner\nscript middle middle\nscript probe_12 probe_12\nscript texts texts\n"
+            "script texts_7 texts_7\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
+        // The built-ins are registered afresh for the file; the probe joins them.
+        Code_Function_Register("vm_test_probe_locals", VMExecTest_ProbeLocals, 0, 0);
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
         ASSERT_TRUE(Script_Prepare());
         m_bytes = std::move(bytes);
@@ -542,7 +574,11 @@ TEST_F(VMExecCallsTest, CallsAndReturnsGiveTheSameResultsWithOrWithoutABreakpoin
         const char* entry;
         const char* callee;
         double want;
-    } cases[] = {{"fib_12", "fib", 144}, {"outer_5", "outer", 3 * (11 + 10)}, {"text_3", "keep", 3}};
+    } cases[] = {{"fib_12", "fib", 144},
+                 {"outer_5", "outer", 3 * (11 + 10)},
+                 {"text_3", "keep", 3},
+                 {"probe_12", "inner", 12},
+                 {"texts_7", "texts", 7}};
     for (const auto& c : cases) {
         for (const bool armed : {false, true}) {
             VM_ClearBreakpointTable();
@@ -562,6 +598,35 @@ TEST_F(VMExecCallsTest, CallsAndReturnsGiveTheSameResultsWithOrWithoutABreakpoin
             RValue_Free(&result);
         }
     }
+}
+
+TEST_F(VMExecCallsTest, TheLocalsOfRunningCallsAreSeenWhereverTheyAreKept)
+{
+    // inner stores 7 in its first local and calls the probe; middle, its caller, stored 5 in
+    // its own before the call. Both are seen as locals objects, which the calls then go on with,
+    // and everything each call made is given back when it returns.
+    const int32_t registered = GC_RegisteredCount();
+    for (const bool armed : {false, true}) {
+        VM_ClearBreakpointTable();
+        if (armed) {
+            const CCode* inner = Script_Data(Script_Find("inner"))->GetCode();
+            VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(inner->m_bytecode->m_words), 0, nullptr);
+            VM_RearmBreakpoints();
+        }
+        VMExecTest_ownLocal = VMExecTest_callerLocal = -1;
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(Script_Data(Script_Find("probe_12"))->GetCode(), nullptr, nullptr, &result, 0,
+                       nullptr);
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
+        EXPECT_EQ(VMExecTest_ownLocal, 7) << (armed ? "armed" : "");
+        EXPECT_EQ(VMExecTest_callerLocal, 5) << (armed ? "armed" : "");
+        EXPECT_EQ(result.Kind(), VALUE_REAL);
+        EXPECT_EQ(result.m_real, 12);
+        RValue_Free(&result);
+    }
+    EXPECT_EQ(GC_RegisteredCount(), registered);
 }
 
 TEST_F(VMExecCallsTest, ALocalReadBeforeAnyStoreIsReportedAsBefore)
