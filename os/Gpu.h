@@ -107,6 +107,10 @@ struct TGpuDraw
     // Triangles only: every six vertices are the corners of a quad, TL, TR, BR, BR, BL, TL, so
     // the fourth and sixth repeat the third and first and a backend may draw the quad from four.
     bool quads = false;
+    // The draw is one quad that lays the whole texture of stage 0 over the whole bound target,
+    // one texel a pixel, upright and unchanged by the program: with blending, depth and
+    // stencil tests and culling off and every channel written, a backend may copy the texels.
+    bool copy = false;
 };
 
 class IGpu

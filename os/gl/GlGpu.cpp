@@ -136,6 +136,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the window only takes finished frames
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         m_context = SDL_GL_CreateContext(m_window);
         if (!m_context) {
             why = std::string("gl: SDL_GL_CreateContext failed: ") + SDL_GetError();
@@ -244,6 +246,7 @@ public:
     {
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || !pixels || w <= 0 || h <= 0) return;
+        ApplyPendingClear();
         const GlGpuFormat f = GlGpu_Format(it->second.format);
         glBindTexture(GL_TEXTURE_2D, it->second.name);
         if (f.compressed) {
@@ -259,6 +262,7 @@ public:
     {
         auto it = m_textures.find(texture);
         if (it == m_textures.end()) return;
+        ApplyPendingClear();
         GlGpuTexture& t = it->second;
         for (auto fit = m_fbos.begin(); fit != m_fbos.end();) {
             bool uses = fit->first.second == texture;
@@ -283,6 +287,7 @@ public:
     {
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || !it->second.msColour || !it->second.msNewer) return;
+        ApplyPendingClear();
         GlGpuTexture& t = it->second;
         GLuint fbos[2];
         glGenFramebuffers(2, fbos);
@@ -302,6 +307,7 @@ public:
     {
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || w <= 0 || h <= 0) return false;
+        ApplyPendingClear();
         ResolveTexture(texture);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->second.name, 0);
@@ -313,6 +319,7 @@ public:
 
     void SetRenderTargets(const GpuHandle colour[4], GpuHandle depth) override
     {
+        ApplyPendingClear();
         std::array<GpuHandle, 4> key{colour[0], colour[1], colour[2], colour[3]};
         if (!key[0] && !key[1] && !key[2] && !key[3] && !depth) {
             BindBackBuffer();
@@ -357,6 +364,9 @@ public:
         }
         m_boundFbo = fbo;
         m_targetHeight = 0;
+        m_targetTexture = key[0];
+        m_colourTargets = 0;
+        for (GpuHandle c : key) m_colourTargets += c ? 1 : 0;
         for (GpuHandle c : key) {
             auto t = m_textures.find(c);
             if (t == m_textures.end()) continue;
@@ -377,26 +387,19 @@ public:
         ApplyViewport();
     }
 
+    // A clear waits until the bound target is next used, so that a copy over the whole target
+    // that comes first can take its place; a later clear of the same parts replaces it.
     void Clear(uint32_t flags, const float rgba[4], float depth, uint8_t stencil) override
     {
-        GLbitfield mask = 0;
-        glDisable(GL_SCISSOR_TEST);
         if (flags & 1) {
-            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            glClearColor(rgba[0], rgba[1], rgba[2], rgba[3]);
-            mask |= GL_COLOR_BUFFER_BIT;
+            std::memcpy(m_pendingClear.rgba, rgba, sizeof m_pendingClear.rgba);
+            m_pendingClear.flags |= 1;
         }
         if (flags & 2) {
-            glDepthMask(GL_TRUE);
-            glStencilMask(0xFF);
-            glClearDepth(depth);
-            glClearStencil(stencil);
-            mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+            m_pendingClear.depth = depth;
+            m_pendingClear.stencil = stencil;
+            m_pendingClear.flags |= 2;
         }
-        if (mask) glClear(mask);
-        glEnable(GL_SCISSOR_TEST);
-        SetBlendState(m_blend);
-        SetDepthStencilState(m_depth);
     }
 
     void SetBlendState(const TGpuBlendState& s) override
@@ -434,6 +437,7 @@ public:
 
     void SetRasterState(const TGpuRasterState& s) override
     {
+        m_raster = s;
         glPolygonMode(GL_FRONT_AND_BACK, s.wireframe ? GL_LINE : GL_FILL);
         if (s.cull == 1 || s.cull == 2) {
             glEnable(GL_CULL_FACE);
@@ -601,6 +605,8 @@ public:
         auto b = m_buffers.find(d.buffer);
         if (p == m_programs.end() || l == m_layouts.end() || b == m_buffers.end() || d.vertexCount <= 0)
             return;
+        if (d.copy && CopyOverTarget()) return;
+        ApplyPendingClear();
         if (m_program != p->second.name) {
             m_program = p->second.name;
             glUseProgram(m_program);
@@ -642,6 +648,7 @@ public:
     void Present(int interval) override
     {
         if (!m_window) return;
+        ApplyPendingClear();
         if (interval != m_interval) {
             SDL_GL_SetSwapInterval(interval);
             m_interval = interval;
@@ -662,6 +669,70 @@ public:
     bool WaitForVerticalBlank() override { return false; }
 
 private:
+    struct PendingClear
+    {
+        uint32_t flags = 0;  // as Clear's
+        float rgba[4] = {};
+        float depth = 1.0f;
+        uint8_t stencil = 0;
+    };
+
+    void ApplyPendingClear()
+    {
+        if (!m_pendingClear.flags) return;
+        const PendingClear c = m_pendingClear;
+        m_pendingClear.flags = 0;
+        GLbitfield mask = 0;
+        glDisable(GL_SCISSOR_TEST);
+        if (c.flags & 1) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(c.rgba[0], c.rgba[1], c.rgba[2], c.rgba[3]);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (c.flags & 2) {
+            glDepthMask(GL_TRUE);
+            glStencilMask(0xFF);
+            glClearDepth(c.depth);
+            glClearStencil(c.stencil);
+            mask |= GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+        }
+        glClear(mask);
+        glEnable(GL_SCISSOR_TEST);
+        const TGpuBlendState& b = m_blend;
+        glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1, (b.writeMask >> 3) & 1);
+        glDepthMask(m_depth.depthWrite ? GL_TRUE : GL_FALSE);
+        glStencilMask(m_depth.stencilWriteMask);
+    }
+
+    // A copy draw into a framebuffer object, made as a copy of the texels when the state lets
+    // the draw change nothing on the way: it writes what the draw would, and stands for a
+    // colour clear still waiting for the target. False: the draw is to be made.
+    bool CopyOverTarget()
+    {
+        if (m_onBackBuffer || m_blend.enable || m_blend.writeMask != 15 || m_depth.depthEnable ||
+            m_depth.stencilEnable || m_raster.cull != 0 || m_raster.wireframe || m_colourTargets != 1)
+            return false;
+        auto src = m_textures.find(m_stageTextures[0]);
+        auto dst = m_textures.find(m_targetTexture);
+        if (src == m_textures.end() || dst == m_textures.end() || src == dst || dst->second.msColour)
+            return false;
+        const GlGpuTexture& s = src->second;
+        const GlGpuTexture& t = dst->second;
+        if (s.format != t.format || s.width != t.width || s.height != t.height || m_viewport[0] != 0 ||
+            m_viewport[1] != 0 || m_viewport[2] != t.width || m_viewport[3] != t.height)
+            return false;
+        m_pendingClear.flags &= ~1u;
+        ApplyPendingClear();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.name, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glEnable(GL_SCISSOR_TEST);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
+        return true;
+    }
+
     struct AttribKey
     {
         GpuHandle layout = 0, buffer = 0;
@@ -706,6 +777,8 @@ private:
         glDrawBuffer(GL_BACK);
         m_boundFbo = 0;
         m_onBackBuffer = true;
+        m_targetTexture = 0;
+        m_colourTargets = 1;
         m_targetHeight = m_backHeight;
         if (m_clipControl) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
         ApplyViewport();
@@ -789,6 +862,10 @@ private:
     int m_interval = 0;
     TGpuBlendState m_blend;
     TGpuDepthStencilState m_depth;
+    TGpuRasterState m_raster;
+    PendingClear m_pendingClear;
+    GpuHandle m_targetTexture = 0;  // colour target 0 of the bound framebuffer object
+    int m_colourTargets = 1;
 };
 
 }  // namespace

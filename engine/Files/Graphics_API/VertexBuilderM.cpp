@@ -5,11 +5,13 @@
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/StateManagerM.h"
+#include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilder_Shaders.h"
 #include "Files/Graphics_API/VertexFormatM.h"
 #include "Platform/MemoryManager.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ TBatchCounters VertexBuilder_counters;
 constexpr int kVertexBuilderPrograms = 7;
 bool VertexBuilder_whiteBatch = false;    // set by the batch flush for the draw it makes
 bool VertexBuilder_quadBatch = false;     // likewise: the draw is quads only
+bool VertexBuilder_copyBatch = false;     // likewise: the draw lays its texture over the target
 bool VertexBuilder_drawTextured = false;  // a texture is bound for the draw being made
 GpuHandle VertexBuilder_programs[kVertexBuilderPrograms] = {};
 GpuHandle VertexBuilder_layout16 = 0, VertexBuilder_layout24 = 0, VertexBuilder_layout36 = 0;
@@ -239,6 +242,68 @@ void GR_D3D_UnreserveVerts(int count)
     b.count = count > b.count ? 0 : b.count - count;
 }
 
+namespace {
+// The corner (0 top left, 1 top right, 2 bottom left, 3 bottom right) that texture coordinates
+// name, or -1 for a point inside or outside the texture.
+int VertexBuilder_TextureCorner(float u, float v)
+{
+    if ((u != 0.0f && u != 1.0f) || (v != 0.0f && v != 1.0f)) return -1;
+    return (u == 1.0f ? 1 : 0) + (v == 1.0f ? 2 : 0);
+}
+
+// The one corner a triangle of three corners leaves out, or -1 when it repeats one.
+int VertexBuilder_MissingCorner(int a, int b, int c)
+{
+    return a != b && b != c && a != c ? 6 - a - b - c : -1;
+}
+
+// Whether the batch is one quad (a strip of four, or a list of six) that lays the whole of its
+// texture over the whole current target, one texel a pixel and upright: the viewport is the
+// target, the texture has the target's size, each vertex lands on the target's corner that
+// its texture coordinates name, in front of the eye, and the quad's two triangles cover it.
+bool VertexBuilder_CopiesTextureOverTarget(const VertexBuilderBatch& b)
+{
+    if (b.format != kVertexFormatPosColourTex || b.textureStage != 0 || !b.texture || !b.texture->record)
+        return false;
+    const bool strip = b.primitive == kPrimTriangleStrip && b.count == 4;
+    if (!strip && !(b.primitive == kPrimTriangleList && b.count == 6)) return false;
+    for (int i = 1; i < 4; ++i)
+        if (GR_D3D_GetRenderTarget(i)) return false;
+    int tw = GR_D3D_GetBackBufferWidth(), th = GR_D3D_GetBackBufferHeight();
+    if (GPUTexture* t0 = GR_D3D_GetRenderTarget(0)) {
+        if (!t0->record || t0 == b.texture) return false;
+        tw = t0->record->desc.width;
+        th = t0->record->desc.height;
+    }
+    int vx, vy, vw, vh;
+    GR_D3D_GetViewport(vx, vy, vw, vh);
+    if (vx != 0 || vy != 0 || vw != tw || vh != th || tw <= 0 || th <= 0) return false;
+    if (b.texture->record->desc.width != tw || b.texture->record->desc.height != th) return false;
+    const float* m = GR_D3D_GetWVP().m[kMatrixWorldViewProj].m;
+    const auto* v = reinterpret_cast<const VertexPosColourTex*>(b.memory);
+    int corner[6];
+    for (int i = 0; i < b.count; ++i) {
+        const float x = v[i].x, y = v[i].y, z = v[i].z;
+        const float cx = x * m[0] + y * m[4] + z * m[8] + m[12];
+        const float cy = x * m[1] + y * m[5] + z * m[9] + m[13];
+        const float cz = x * m[2] + y * m[6] + z * m[10] + m[14];
+        const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
+        if (!(cw > 0.0f) || !(cz >= 0.0f && cz <= cw)) return false;
+        corner[i] = VertexBuilder_TextureCorner(v[i].u, v[i].v);
+        if (corner[i] < 0) return false;
+        // Target pixels from the top left; a thousandth of a pixel moves no sample.
+        const float px = (cx / cw + 1.0f) * 0.5f * float(tw), py = (1.0f - cy / cw) * 0.5f * float(th);
+        if (std::fabs(px - float(tw * (corner[i] & 1))) > 1e-3f ||
+            std::fabs(py - float(th * (corner[i] >> 1))) > 1e-3f)
+            return false;
+    }
+    const int first = VertexBuilder_MissingCorner(corner[0], corner[1], corner[2]);
+    const int second = strip ? VertexBuilder_MissingCorner(corner[1], corner[2], corner[3])
+                             : VertexBuilder_MissingCorner(corner[3], corner[4], corner[5]);
+    return first >= 0 && second >= 0 && first + second == 3;
+}
+}  // namespace
+
 void GR_D3D_FlushBatch()
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
@@ -313,11 +378,13 @@ void GR_D3D_FlushBatch()
         for (int i = 0; i < b.count && white; ++i)
             white = reinterpret_cast<const VertexPosColourTex*>(b.memory)[i].colour == 0xFFFFFFFFu;
         VertexBuilder_whiteBatch = white;
+        VertexBuilder_copyBatch = white && VertexBuilder_CopiesTextureOverTarget(b);
     }
     VertexBuilder_quadBatch = b.quads && b.primitive == kPrimTriangleList && drawCount % 6 == 0;
     GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
     VertexBuilder_quadBatch = false;
     VertexBuilder_whiteBatch = false;
+    VertexBuilder_copyBatch = false;
     VertexBuilder_drawTextured = false;
     vb->used = offset + bytes;
     ++VertexBuilder_counters.draws;
@@ -382,6 +449,7 @@ void GR_D3D_DrawBuffer(int primitive, int vertexCount, size_t byteOffset, int fo
     d.byteOffset = byteOffset;
     d.vertexCount = vertexCount;
     d.quads = VertexBuilder_quadBatch;
+    d.copy = VertexBuilder_copyBatch && !shaded && d.program == VertexBuilder_programs[6];
     g_StateManager.Flush(true);
     gpu->Draw(d);
 }

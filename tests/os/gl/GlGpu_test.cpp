@@ -4,8 +4,10 @@
 #include "Files/Graphics_API/Graphics_Settings.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "support/GpuEngine.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -73,6 +75,68 @@ TEST_F(GlDevice, RenderTargetsKeepATopLeftOrigin)
     EXPECT_EQ(Pixel(10, 20), red);
     EXPECT_EQ(Pixel(10, 24), 0xFF000000u);
     GR_D3D_EndFrame(true);
+}
+
+// A texture laid over a whole target of its size, texel for pixel, after a clear of that
+// target: with blending off the target holds the texels, alpha included, whether the device
+// draws or copies them; with blending on, a partial quad or some channels masked, the clear
+// shows where the draw leaves it.
+TEST_F(GlDevice, ATextureOverTheWholeTargetReplacesTheClearOnlyWhereTheDrawWould)
+{
+    std::vector<uint32_t> texels(16 * 16, 0x40102030u);
+    texels[5 * 16 + 7] = 0xFF0000FFu;
+    const int source = GR_Texture_CreateFromPixels(16, 16, reinterpret_cast<const uint8_t*>(texels.data()),
+                                                   texels.size() * 4);
+    const int target = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(target);
+    const uint32_t green = 0xFF00FF00u;
+    struct Case
+    {
+        uint32_t writeMask;
+        float size;
+        uint32_t at00, at75, at1515;
+    };
+    const Case cases[] = {
+        {15, 16, 0x40102030u, 0xFF0000FFu, 0x40102030u},  // the texels, alpha too
+        {7, 16, 0xFF102030u, 0xFF0000FFu, 0xFF102030u},   // the clear's alpha
+        {15, 8, 0x40102030u, 0x40102030u, green},         // the clear outside the quad
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.writeMask) + " " + std::to_string(c.size));
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        ASSERT_TRUE(GR_D3D_PushRenderTargets());
+        GR_D3D_SetRenderTarget(0, rt);
+        GR_D3D_SetViewport(0, 0, 16, 16);
+        GR_SetViewArea(0, 0, 16, 16, 0);
+        GR_D3D_Clear(green, 1.0f, 0, 3);
+        g_GPUState.SetRenderState(12, 0);
+        g_GPUState.SetRenderState(24, c.writeMask);
+        GR_Texture_Draw(source, 0, 0, 0, 0, c.size / 16, c.size / 16, 0, 0xFFFFFF, 1.0f);
+        GR_D3D_FlushBatch();
+        g_GPUState.SetRenderState(12, 1);
+        g_GPUState.SetRenderState(24, 15);
+        std::vector<uint32_t> px(16 * 16);
+        ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 0, 0, 16, 16, px.data()));
+        EXPECT_EQ(px[0], c.at00);
+        EXPECT_EQ(px[5 * 16 + 7], c.at75);
+        EXPECT_EQ(px[15 * 16 + 15], c.at1515);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndFrame(false);
+    }
+    // Blended, the clear shows through the translucent texels.
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    ASSERT_TRUE(GR_D3D_PushRenderTargets());
+    GR_D3D_SetRenderTarget(0, rt);
+    GR_D3D_SetViewport(0, 0, 16, 16);
+    GR_SetViewArea(0, 0, 16, 16, 0);
+    GR_D3D_Clear(green, 1.0f, 0, 3);
+    GR_Texture_Draw(source, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+    uint32_t p = 0;
+    ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 0, 0, 1, 1, &p));
+    EXPECT_NE(p & 0xFFFFFFu, 0x102030u);
+    EXPECT_NE(p & 0x00FF00u, 0u);
+    GR_D3D_PopRenderTargets();
+    GR_D3D_EndFrame(false);
 }
 }  // namespace
 

@@ -475,6 +475,45 @@ TEST_F(ScreenNull, TheRoomColourClearsEachViewAndTheWindowColourTheWindow)
     ASSERT_EQ(m_gpu->m_clears.size(), 1u);
 }
 
+// The device is told that the application surface's draw is a copy only when the surface
+// fills the 640 x 480 window texel for pixel; stretched or letterboxed it is a draw as any.
+// The screen's copy onto the window is one.
+TEST_F(ScreenNull, TheApplicationSurfaceIsACopyOnlyWhereItFillsTheWindowTexelForPixel)
+{
+    struct Case
+    {
+        int width, height;
+        bool keepAspect, copy;
+    };
+    const Case cases[] = {
+        {640, 480, false, true}, {640, 480, true, true}, {320, 240, false, false}, {640, 360, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) +
+                     (c.keepAspect ? " kept" : ""));
+        GR_Surface_FreeAll();
+        GR_AppSurface_Reset(c.width, c.height);
+        GR_D3D_SetKeepAspect(c.keepAspect);
+        GR_DrawScreen();
+        ClearRecord();
+        GR_DrawScreen();
+        GR_D3D_FlushBatch();
+        const GpuHandle app =
+            GR_Texture_GetGPUTexture(GR_Surface_GetTexture(GR_Surface_GetApplicationSurface()))
+                ->record->texture;
+        int seen = 0;
+        for (const TNullGpuDraw& d : m_gpu->m_draws) {
+            if (d.texture0 != app) continue;
+            ++seen;
+            EXPECT_EQ(d.draw.copy, c.copy);
+        }
+        EXPECT_EQ(seen, 1);
+    }
+    ClearRecord();
+    GR_D3D_BlitScreenTexture();
+    ASSERT_EQ(m_gpu->m_draws.size(), 1u);
+    EXPECT_TRUE(m_gpu->m_draws[0].draw.copy);
+}
+
 TEST_F(ScreenGl, EachFrameClearsToTheRoomColourInsideTheLetterboxAndTheGuiFollowsIt)
 {
     if (!m_ready) GTEST_SKIP();
