@@ -6,6 +6,8 @@
 // llvmpipe finishing each frame, run it under Xvfb (SDL's offscreen driver does not wait for it):
 //   taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" \
 //     env SDL_VIDEODRIVER=x11 LP_NUM_THREADS=2 build/bench/deckroom_bench
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Value.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Main/Quillborn.h"
@@ -15,13 +17,69 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 constexpr int kDeckRoomBench_Warmup = 60;
 constexpr double kDeckRoomBench_FrameMs = 1000.0 / 60.0;
+// The ship's start on deck 1's first runway, and the same place on deck 2 (deck 2 lies 1,572
+// pixels lower, its bands being 1631 to 3143 against deck 1's 0 to 1630).
+constexpr double kDeckRoomBench_ShipX = 556, kDeckRoomBench_Deck2Y = 979 + 1572;
+
+CValueHolder DeckRoomBench_Real(double d)
+{
+    RValue v;
+    RValue_InitUnset(&v);
+    RValue_SetReal(&v, d);
+    return CValueHolder::Adopt(v);
+}
+
+CValueHolder DeckRoomBench_Str(const char* text)
+{
+    RValue v;
+    v.m_flags = 0;
+    RValue_CreateString(&v, text);
+    return CValueHolder::Adopt(v);
+}
+
+// A built-in called as the game's code calls it, with no instance.
+CValueHolder DeckRoomBench_Call(const char* name, std::initializer_list<CValueHolder> args)
+{
+    CValueHolder result;
+    int32_t id = -1;
+    if (!Code_Function_Find(name, &id)) return result;
+    std::vector<RValue*> pointers;
+    for (const CValueHolder& a : args) pointers.push_back(const_cast<RValue*>(a.Get()));
+    VM_CallBuiltin(nullptr, nullptr, result.Get(), int(pointers.size()), id, pointers.data());
+    return result;
+}
+
+// The controller's palette: 0 on deck 1 (nothing bound), 1 to 4 on decks 2 to 5.
+double DeckRoomBench_Palette()
+{
+    const CValueHolder object = DeckRoomBench_Call("asset_get_index", {DeckRoomBench_Str("myglobal")});
+    const CValueHolder controller = DeckRoomBench_Call("instance_find", {object, DeckRoomBench_Real(0)});
+    const CValueHolder pal =
+        DeckRoomBench_Call("variable_instance_get", {controller, DeckRoomBench_Str("current_pal")});
+    return pal.Get()->Kind() == VALUE_REAL ? pal.Get()->m_real : -1;
+}
+
+// Puts the ship on deck 2's runway; its next Step picks deck 2's palette.
+bool DeckRoomBench_ToDeck2()
+{
+    const CValueHolder object = DeckRoomBench_Call("asset_get_index", {DeckRoomBench_Str("obj_player")});
+    const CValueHolder ship = DeckRoomBench_Call("instance_find", {object, DeckRoomBench_Real(0)});
+    if (ship.Get()->Kind() != VALUE_REAL || ship.Get()->m_real < 0) return false;
+    DeckRoomBench_Call("variable_instance_set",
+                       {ship, DeckRoomBench_Str("x"), DeckRoomBench_Real(kDeckRoomBench_ShipX)});
+    DeckRoomBench_Call("variable_instance_set",
+                       {ship, DeckRoomBench_Str("y"), DeckRoomBench_Real(kDeckRoomBench_Deck2Y)});
+    return true;
+}
 
 void DeckRoomBench_Tick()
 {
@@ -57,12 +115,26 @@ bool DeckRoomBench_Start(std::string& why)
     return true;
 }
 
+// The deck the ship is on: 1 as the room starts, 2 for the palette deck. The runner is started
+// once; the second row moves the ship on from where the first left the game.
 void BM_DeckRoomFrame(benchmark::State& state)
 {
-    std::string why;
-    if (!DeckRoomBench_Start(why)) {
+    static bool started = false;
+    static std::string why;
+    if (!started) {
+        started = true;
+        if (!DeckRoomBench_Start(why) && why.empty()) why = "the game could not be started";
+    }
+    if (!why.empty()) {
         state.SkipWithError(why.c_str());
         return;
+    }
+    if (state.range(0) == 2) {
+        if (!DeckRoomBench_ToDeck2()) {
+            state.SkipWithError("the ship was not found");
+            return;
+        }
+        for (int i = 0; i < kDeckRoomBench_Warmup; ++i) DeckRoomBench_Tick();
     }
     const int64_t start = Timing_NowMicroseconds();
     for (auto _ : state) DeckRoomBench_Tick();
@@ -70,9 +142,16 @@ void BM_DeckRoomFrame(benchmark::State& state)
     state.counters["frame_ms"] = ms;
     state.counters["budget_share"] = ms / kDeckRoomBench_FrameMs;
     state.counters["room"] = Room_CurrentIndex();
+    state.counters["palette"] = DeckRoomBench_Palette();
 }
 }  // namespace
 
-BENCHMARK(BM_DeckRoomFrame)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeckRoomFrame)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("deck")
+    ->Iterations(300)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -77,17 +77,24 @@ int ShaderM_Build(ShaderObject& o, std::string& why)
     }
     std::vector<const char*> blockNames, samplerNames;
     std::vector<int> blockSlots, samplerStages;
-    int k = 0;
-    for (const ShaderBlob* b : {&o.m_vertexBlob, &o.m_pixelBlob})
-        for (const ShaderBlobBuffer& cb : b->buffers) {
-            blockNames.push_back(cb.name.c_str());
-            blockSlots.push_back(o.m_buffers[size_t(k++)].deviceSlot);
-        }
-    for (const ShaderBlob* b : {&o.m_vertexBlob, &o.m_pixelBlob})
-        for (const ShaderBlobSampler& s : b->samplers) {
-            samplerNames.push_back(s.name.c_str());
-            samplerStages.push_back(s.slot);
-        }
+    for (const ShaderConstantBuffer& cb : o.m_buffers) {
+        blockNames.push_back(cb.name.c_str());
+        blockSlots.push_back(cb.deviceSlot);
+    }
+    // A sampler both stages name is one sampler of the program, at the pixel stage's stage.
+    auto pixelNames = [&o](const std::string& name) {
+        return std::any_of(o.m_pixelBlob.samplers.begin(), o.m_pixelBlob.samplers.end(),
+                           [&name](const ShaderBlobSampler& s) { return s.name == name; });
+    };
+    std::vector<const ShaderBlobSampler*> samplers;
+    for (const ShaderBlobSampler& s : o.m_vertexBlob.samplers)
+        if (!pixelNames(s.name)) samplers.push_back(&s);
+    const size_t vertexSamplers = samplers.size();
+    for (const ShaderBlobSampler& s : o.m_pixelBlob.samplers) samplers.push_back(&s);
+    for (const ShaderBlobSampler* s : samplers) {
+        samplerNames.push_back(s->name.c_str());
+        samplerStages.push_back(s->slot);
+    }
     TGpuProgramDesc d;
     d.vertexSource = o.m_vertexBlob.source.c_str();
     d.pixelSource = o.m_pixelBlob.source.c_str();
@@ -103,17 +110,18 @@ int ShaderM_Build(ShaderObject& o, std::string& why)
     o.m_samplers.clear();
     o.m_uniforms.clear();
     o.m_inputs.clear();
-    const int vertexBuffers = int(o.m_vertexBlob.buffers.size());
+    for (size_t i = 0; i < samplers.size(); ++i)
+        o.m_samplers.push_back({samplers[i]->name, samplers[i]->slot, i < vertexSamplers ? 0 : 1});
     int stage = 0;
     for (const ShaderBlob* b : {&o.m_vertexBlob, &o.m_pixelBlob}) {
-        for (const ShaderBlobSampler& s : b->samplers) o.m_samplers.push_back({s.name, s.slot, stage});
         for (const ShaderBlobUniform& u : b->uniforms) {
-            ShaderUniform su{u.name,   u.buffer + (stage ? vertexBuffers : 0),
+            // Uniforms of a missing buffer, or reaching past its end, are dropped.
+            const int blocks = stage ? int(o.m_pixelBuffers.size()) : int(o.m_vertexBlob.buffers.size());
+            if (u.buffer < 0 || u.buffer >= blocks) continue;
+            ShaderUniform su{u.name,   stage ? o.m_pixelBuffers[size_t(u.buffer)] : u.buffer,
                              u.offset, u.size,
                              u.kind,   u.columns,
                              u.rows,   u.elements};
-            // Uniforms of a missing buffer, or reaching past its end, are dropped.
-            if (u.buffer < 0 || su.buffer >= int(o.m_buffers.size())) continue;
             if (u.offset < 0 || u.size < 0 || u.offset + u.size > o.m_buffers[size_t(su.buffer)].size)
                 continue;
             o.m_uniforms.push_back(su);
@@ -227,20 +235,34 @@ int ShaderObject_Create(const uint8_t* vertexBlob, size_t vertexSize, const uint
     o->m_shaderType = shaderType;
     if (!ShaderBlob_Parse(vertexBlob, vertexSize, o->m_vertexBlob, why)) return -1;
     if (!ShaderBlob_Parse(pixelBlob, pixelSize, o->m_pixelBlob, why)) return -2;
-    int k = 0;
+    const size_t vertexBuffers = o->m_vertexBlob.buffers.size();
     for (const ShaderBlob* b : {&o->m_vertexBlob, &o->m_pixelBlob})
         for (const ShaderBlobBuffer& cb : b->buffers) {
+            const bool pixel = b == &o->m_pixelBlob;
+            if (pixel) {
+                // The vertex stage's block of the same name and size is this one too.
+                auto same = std::find_if(
+                    o->m_buffers.begin(), o->m_buffers.begin() + long(vertexBuffers),
+                    [&cb](const ShaderConstantBuffer& v) { return v.name == cb.name && v.size == cb.size; });
+                if (same != o->m_buffers.begin() + long(vertexBuffers)) {
+                    o->m_pixelBuffers.push_back(int(same - o->m_buffers.begin()));
+                    continue;
+                }
+            }
+            const int k = int(o->m_buffers.size());
             if (k >= kShaderMaxBlocks) {
                 why = "too many constant buffers";
-                return b == &o->m_vertexBlob ? -1 : -2;
+                return pixel ? -2 : -1;
             }
             ShaderConstantBuffer rec;
+            rec.name = cb.name;
             rec.slot = cb.slot;
             rec.size = cb.size;
-            rec.stage = b == &o->m_vertexBlob ? 0 : 1;
+            rec.stage = pixel ? 1 : 0;
             rec.copy.assign(size_t(cb.size), 0);
-            rec.deviceSlot = kShaderFirstBlockSlot + k++;
+            rec.deviceSlot = kShaderFirstBlockSlot + k;
             o->m_buffers.push_back(std::move(rec));
+            if (pixel) o->m_pixelBuffers.push_back(k);
         }
     const int built = ShaderM_Build(*o, why);
     if (built < 0) return built;

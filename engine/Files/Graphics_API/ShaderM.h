@@ -54,6 +54,7 @@ bool ShaderBlob_Parse(const uint8_t* data, size_t size, ShaderBlob& out, std::st
 
 struct ShaderConstantBuffer
 {
+    std::string name;
     int slot = 0;  // the blob's bind slot
     int size = 0;
     int stage = 0;  // 0 vertex, 1 pixel
@@ -89,7 +90,10 @@ class ShaderObject
 public:
     GpuHandle m_program = 0;
     ShaderBlob m_vertexBlob, m_pixelBlob;
+    // The vertex stage's buffers, then the pixel stage's. A block both stages declare, of one
+    // name and size, is one block of the program: one buffer serves both.
     std::vector<ShaderConstantBuffer> m_buffers;
+    std::vector<int> m_pixelBuffers;  // the buffer of each of the pixel blob's blocks
     std::vector<ShaderSampler> m_samplers;
     std::vector<ShaderUniform> m_uniforms;
     std::vector<ShaderInput> m_inputs;

@@ -5,6 +5,9 @@
 // u_Uvs: the palette's first texel centre (left + texel/2, top + texel/2), then its right and
 // bottom edge; u_pixelSize: one texel of the palette's page. The centres are sampled exactly,
 // so the page's linear filtering does not blend neighbouring rows.
+// This form searches the palette in the pixel stage alone and goes with sh_plain.vsh. The game
+// draws with sh_pal_swap.vsh and sh_pal_swap_rows.fsh, which read the rows once a vertex and
+// draw the same pixels.
 layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId; };
 uniform sampler2D qb_BaseTexture;
 uniform sampler2D u_palTexture;

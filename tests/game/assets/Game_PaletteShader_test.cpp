@@ -4,6 +4,7 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
@@ -113,4 +114,132 @@ TEST_F(PaletteShaderGl, RecoloursColumnZeroIntoThePaletteColumn)
         << message;
     GR_Texture_Free(artId);
     GR_Texture_Free(pageId);
+}
+
+namespace {
+// The palette shader as the game packs it (its line of game/data.manifest) and the plain search
+// of the palette in the pixel stage alone, loaded as shaders 0 and 1.
+bool PaletteShaderTest_LoadBoth(std::vector<uint8_t>& image, std::string& why)
+{
+    const std::string source = Test_SourceDir();
+    std::string manifest = Test_ReadText(source + "/game/data.manifest");
+    const size_t at = manifest.find("\nshader sh_pal_swap ");
+    if (at == std::string::npos) return why = "no palette shader in the game's manifest", false;
+    std::string game = manifest.substr(at + 1, manifest.find('\n', at + 1) - at - 1);
+    for (size_t p = game.find("=assets/"); p != std::string::npos; p = game.find("=assets/", p))
+        game.replace(p + 1, 7, source + "/game/assets/"), p += 1;
+    const std::string shaders = source + "/game/assets/shaders/";
+    const std::string lines =
+        game + "\nshader sh_search vertex=" + shaders + "sh_plain.vsh pixel=" + shaders + "sh_pal_swap.fsh\n";
+    if (!DataFile_BuildFromManifest(lines, ".", image, why)) return false;
+    uint32_t length = 0;
+    std::memcpy(&length, image.data() + 12, 4);
+    return Shader_LoadChunk(image.data() + 16, length, image.data(), image.size(), why);
+}
+
+struct TPaletteShaderCase
+{
+    const char* what;
+    int pageSize, left, top, columns, rows;  // pageSize 0: the palette is a texture of its own
+    double palette;
+};
+}  // namespace
+
+// Every pixel the game's shader draws is the pixel the search draws: the first matching row
+// wins, colours one step off a row match and two steps do not, transparent pixels and colours
+// of no row keep their colour, a tint multiplies the result, and rows past the eighth are found.
+TEST_F(PaletteShaderGl, TheGamesShaderDrawsWhatTheSearchOfEachPixelDraws)
+{
+    if (!m_ready) return;
+    std::vector<uint8_t> image;
+    std::string why;
+    ASSERT_TRUE(PaletteShaderTest_LoadBoth(image, why)) << why;
+    ASSERT_EQ(Shader_Get(0)->m_error, "") << m_console.m_text;
+    ASSERT_EQ(Shader_Get(1)->m_error, "") << m_console.m_text;
+
+    const TPaletteShaderCase cases[] = {
+        {"16 rows on a page", 256, 64, 32, 5, 16, 3},
+        {"8 rows on a page", 128, 10, 7, 5, 8, 4},
+        {"3 rows, a texture of its own", 0, 0, 0, 4, 3, 2},
+        {"12 rows, a texture of its own", 0, 0, 0, 3, 12, 1},
+    };
+    for (const TPaletteShaderCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int pw = c.pageSize ? c.pageSize : c.columns, ph = c.pageSize ? c.pageSize : c.rows;
+        std::vector<uint32_t> page(size_t(pw * ph), 0);
+        for (int j = 0; j < c.rows; ++j)
+            for (int k = 0; k < c.columns; ++k)
+                page[size_t(c.top + j) * size_t(pw) + size_t(c.left + k)] = PaletteShaderTest_Colour(j, k);
+        // Row 5 repeats row 2's colour: the first of the two wins.
+        if (c.rows > 5)
+            page[size_t(c.top + 5) * size_t(pw) + size_t(c.left)] = PaletteShaderTest_Colour(2, 0);
+        const int pageId = GR_Texture_CreateFromPixels(pw, ph, reinterpret_cast<const uint8_t*>(page.data()),
+                                                       page.size() * 4);
+        // The art: each row's colour, the same one and two steps off, transparent, and colours
+        // of no row.
+        std::vector<uint32_t> art(16 * 16);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t colour = PaletteShaderTest_Colour(y, 0);
+                const uint32_t step = x >= 12 ? 0 : uint32_t(x / 4) << (8 * (x % 3));
+                colour = x % 2 ? colour + step : colour - step;
+                if (x == 13) colour &= 0x00FFFFFFu;
+                if (x == 14) colour = 0xFF000000u | uint32_t(y * 15) << 8;
+                art[size_t(y * 16 + x)] = colour;
+            }
+        const int artId =
+            GR_Texture_CreateFromPixels(16, 16, reinterpret_cast<const uint8_t*>(art.data()), art.size() * 4);
+        // As the scripts do: the texel's size as the texture gives it (its own may be padded).
+        const double tw = Test_CallBuiltin("texture_get_texel_width", {Test_Real(pageId)}).Get()->m_real;
+        const double th = Test_CallBuiltin("texture_get_texel_height", {Test_Real(pageId)}).Get()->m_real;
+        std::vector<uint32_t> drawn[2];
+        for (int shader = 0; shader < 2; ++shader) {
+            ASSERT_TRUE(GR_D3D_StartFrame());
+            GR_D3D_Clear(0xFF102030u, 1.0f, 0, 3);
+            Test_CallBuiltin("shader_set", {Test_Real(shader)});
+            CValueHolder pixelSize =
+                Test_CallBuiltin("shader_get_uniform", {Test_Real(shader), Test_Str("u_pixelSize")});
+            CValueHolder uvs = Test_CallBuiltin("shader_get_uniform", {Test_Real(shader), Test_Str("u_Uvs")});
+            CValueHolder index =
+                Test_CallBuiltin("shader_get_uniform", {Test_Real(shader), Test_Str("u_paletteId")});
+            CValueHolder sampler =
+                Test_CallBuiltin("shader_get_sampler_index", {Test_Real(shader), Test_Str("u_palTexture")});
+            EXPECT_EQ(Test_Print(sampler.Get()), "1");
+            Test_CallBuiltin("texture_set_stage", {sampler, Test_Real(pageId)});
+            // Linear filtering on the palette's stage, as the scripts set it (the sampler's
+            // magnifying and minifying filters).
+            const int stage = int(sampler.Get()->m_real);
+            g_GPUState.SetSamplerState(stage, 0, 1);
+            g_GPUState.SetSamplerState(stage, 1, 1);
+            Test_CallBuiltin("shader_set_uniform_f", {pixelSize, Test_Real(tw), Test_Real(th)});
+            if (c.pageSize)
+                Test_CallBuiltin("shader_set_uniform_f",
+                                 {uvs, Test_Real(c.left * tw + tw / 2), Test_Real(c.top * th + th / 2),
+                                  Test_Real((c.left + c.columns) * tw), Test_Real((c.top + c.rows) * th)});
+            else
+                Test_CallBuiltin("shader_set_uniform_f", {uvs, Test_Real(tw / 2), Test_Real(th / 2),
+                                                          Test_Real(1 + tw / 2), Test_Real(1 + th / 2)});
+            Test_CallBuiltin("shader_set_uniform_f", {index, Test_Real(c.palette)});
+            GR_Texture_Draw(artId, 0, 0, 0, 0, 2, 2, 0, 0xFFFFFF, 1.0f);
+            GR_Texture_Draw(artId, 0, 0, 32, 0, 2, 2, 0, 0x80C0FF, 0.5f);
+            Test_CallBuiltin("shader_reset", {});
+            g_GPUState.SetSamplerState(stage, 0, 0);
+            g_GPUState.SetSamplerState(stage, 1, 0);
+            drawn[shader].assign(64 * 32, 0);
+            ASSERT_TRUE(
+                GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 32, drawn[shader].data()));
+            GR_D3D_EndFrame(false);
+        }
+        // The case draws something recoloured, and the two shaders the same pixels.
+        EXPECT_EQ(drawn[1][size_t(2 * 64 + 2)] & 0xFFFFFFu,
+                  PaletteShaderTest_Colour(1, int(c.palette)) & 0xFFFFFFu);
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+            if (drawn[0][i] != drawn[1][i]) {
+                ADD_FAILURE() << "pixel (" << i % 64 << ", " << i / 64 << "): " << std::hex << drawn[1][i]
+                              << " where the search draws " << drawn[0][i];
+                break;
+            }
+        GR_Texture_Free(artId);
+        GR_Texture_Free(pageId);
+    }
 }

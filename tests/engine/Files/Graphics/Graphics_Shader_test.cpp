@@ -212,6 +212,48 @@ TEST_F(ShaderNull, UniformWritesGoToTheShaderJustSet)
     EXPECT_EQ(Shader_GetCurrent(), nullptr);
 }
 
+// A block both stages declare under one name and size is one buffer of the program, so a write
+// reaches both stages; a block of the same name and another size stays the stage's own. A
+// sampler both stages name is the pixel stage's.
+TEST_F(ShaderNull, BlocksAndSamplersBothStagesDeclareAreOne)
+{
+    TShaderDesc s = ShaderTest_Good("sh_shared");
+    TShaderBlobDesc vd;
+    vd.buffers = {{"VSConstants", 0, 320}, {"PSConstants", 1, 56}, {"Other", 2, 16}};
+    vd.uniforms = {{"qb_Matrices", 0, 0, 320, 3, 4, 4, 5},
+                   {"_u_tint", 1, 0, 16, 3, 4, 1, 0},
+                   {"u_other", 2, 0, 16, 3, 4, 1, 0}};
+    vd.samplers = {{"sampler__mask", 0}};
+    vd.inputs = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+    vd.source = kShaderTestVS;
+    s.vertex = DataFile_MakeShaderBlob(vd);
+    TShaderBlobDesc pd;
+    pd.buffers = {{"PSConstants", 0, 56}, {"Other", 1, 32}};
+    pd.uniforms = {{"_u_tint", 0, 0, 16, 3, 4, 1, 0},
+                   {"u_offsets", 0, 16, 40, 3, 2, 1, 3},
+                   {"u_wide", 1, 16, 16, 3, 4, 1, 0}};
+    pd.samplers = {{"qb_BaseTexture", 0}, {"sampler__mask", 1}};
+    pd.source = kShaderTestPS;
+    s.pixel = DataFile_MakeShaderBlob(pd);
+    ShaderTest_File file;
+    std::string why;
+    ASSERT_TRUE(file.Load({s}, why)) << why;
+    const ShaderObject* o = ShaderObject_Get(Shader_Get(0)->m_object);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->m_buffers.size(), 4u);  // VSConstants, PSConstants once, Other twice
+    auto bufferOf = [o](const char* name) {
+        const int u = ShaderObject_GetUniform(o, name);
+        return u < 0 ? -1 : o->m_uniforms[size_t(u)].buffer;
+    };
+    EXPECT_EQ(bufferOf("u_tint"), 1);
+    EXPECT_EQ(bufferOf("u_offsets"), 1);
+    EXPECT_EQ(bufferOf("u_other"), 2);
+    EXPECT_EQ(bufferOf("u_wide"), 3);
+    EXPECT_EQ(
+        Test_Print(Test_CallBuiltin("shader_get_sampler_index", {Test_Real(0), Test_Str("mask")}).Get()),
+        "1");
+}
+
 TEST_F(ShaderNull, MatrixArrayOfTwentyValuesSetsOneMatrix)
 {
     Shader_Set(0);
