@@ -2,7 +2,8 @@
 // file ZV_GAME_DATA names) started as the runner starts it, the deck room (room 1) entered from
 // the intro room as the intro hands over, and whole frames timed, Main_Tick after Main_Tick, on
 // the real GL device. The baseline is the frame budget: the aim is half of 60 frames a second
-// (8.3 ms); the counter budget_share gives the frame time over 16.67 ms. For figures that include
+// (8.3 ms); the counter budget_share gives the frame time over 16.67 ms, cpu_ms the CPU time a
+// frame takes on all the process's threads. For figures that include
 // llvmpipe finishing each frame, run it under Xvfb (SDL's offscreen driver does not wait for it):
 //   taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" \
 //     env SDL_VIDEODRIVER=x11 LP_NUM_THREADS=2 build/bench/deckroom_bench
@@ -20,6 +21,8 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +84,16 @@ bool DeckRoomBench_ToDeck2()
     return true;
 }
 
+// The CPU time of the whole process, llvmpipe's drawing threads included, in milliseconds.
+double DeckRoomBench_ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1e3;
+}
+
 void DeckRoomBench_Tick()
 {
     Main_Tick();
@@ -137,8 +150,11 @@ void BM_DeckRoomFrame(benchmark::State& state)
         for (int i = 0; i < kDeckRoomBench_Warmup; ++i) DeckRoomBench_Tick();
     }
     const int64_t start = Timing_NowMicroseconds();
+    const double cpuStart = DeckRoomBench_ProcessCpuMs();
     for (auto _ : state) DeckRoomBench_Tick();
     const double ms = double(Timing_NowMicroseconds() - start) / 1e3 / double(state.iterations());
+    // The work of a frame on all threads: steadier than the frame time on a loaded machine.
+    state.counters["cpu_ms"] = (DeckRoomBench_ProcessCpuMs() - cpuStart) / double(state.iterations());
     state.counters["frame_ms"] = ms;
     state.counters["budget_share"] = ms / kDeckRoomBench_FrameMs;
     state.counters["room"] = Room_CurrentIndex();
