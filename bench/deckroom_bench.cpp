@@ -18,11 +18,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -87,11 +86,7 @@ bool DeckRoomBench_ToDeck2()
 // The CPU time of the whole process, llvmpipe's drawing threads included, in milliseconds.
 double DeckRoomBench_ProcessCpuMs()
 {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 +
-            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
-           1e3;
+    return double(std::clock()) * 1e3 / double(CLOCKS_PER_SEC);
 }
 
 void DeckRoomBench_Tick()
