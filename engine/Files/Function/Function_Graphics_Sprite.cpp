@@ -33,7 +33,15 @@ uint32_t FunctionGraphicsSprite_C(const RValue* a, int i)
     return uint32_t(Arg_GetInt32(a, i));
 }
 
-// The sprite of a draw member, or -1 after reporting a missing one.
+// The sprite of a draw member, or null after reporting a missing one.
+CSprite* FunctionGraphicsSprite_CheckedData(const RValue* a)
+{
+    CSprite* sprite = Sprite_Data(Arg_GetInt32(a, 0));
+    if (!sprite) Error_ReportFatal("Trying to draw non-existing sprite.", false);
+    return sprite;
+}
+
+// The same as an index, or -1.
 int32_t FunctionGraphicsSprite_Checked(const RValue* a)
 {
     const int32_t sprite = Arg_GetInt32(a, 0);
@@ -190,10 +198,10 @@ void F_draw_self(RValue&, CInstance* self, CInstance*, int, RValue*)
 void F_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
 {
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
-    const int32_t sprite = FunctionGraphicsSprite_Checked(a);
-    if (sprite < 0) return;
-    Sprite_DrawExt(sprite, float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), 1, 1,
-                   0, kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    CSprite* sprite = FunctionGraphicsSprite_CheckedData(a);
+    if (!sprite) return;
+    sprite->DrawExt(float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), 1, 1, 0,
+                    kGraphicsSpriteWhite, GR_Draw_GetAlpha());
 }
 void F_draw_shape(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

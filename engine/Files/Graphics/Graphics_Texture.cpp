@@ -120,7 +120,8 @@ void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0
 bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, float u1, float v1,
                           const uint32_t c[4])
 {
-    GraphicsTexture_WriteQuad(GR_D3D_AllocQuad(t), p, u0, v0, u1, v1, c);
+    const bool white = (c[0] & c[1] & c[2] & c[3]) == 0xFFFFFFFFu;
+    GraphicsTexture_WriteQuad(GR_D3D_AllocQuad(t, white), p, u0, v0, u1, v1, c);
     return true;
 }
 

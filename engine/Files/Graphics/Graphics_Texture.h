@@ -104,6 +104,9 @@ int TPAG_Count();
 TPageEntry* TPAG_Get(int index);
 // The entry stored at a file offset (how sprite and background records name theirs), or null.
 TPageEntry* TPAG_FindByOffset(uint32_t fileOffset);
+// Moves whenever the entries are read again or freed: an entry pointer kept from before is
+// stale once it has moved.
+uint32_t TPAG_Generation();
 // The texture ids the TXTR chunk made, by record index (-1 for an empty record).
 int TXTR_GetTextureId(int index);
 int TXTR_Count();

@@ -25,6 +25,7 @@ struct VertexBuilderBatch
     int stride = 1;
     bool breakAfter = true;
     bool quads = false;  // every request of the batch was one quad (GR_D3D_AllocQuad)
+    bool white = false;  // every request was a quad its writer declared white
     int count = 0;
     uint8_t* memory = nullptr;
     size_t memorySize = 0;
@@ -189,7 +190,8 @@ void GPUVertexBuffer::Release()
 namespace {
 // A request joins the pending batch when it matches it and fits; quad says that it is one quad
 // of GR_D3D_AllocQuad, and the batch stays one of quads only while each of its requests is.
-void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int count, bool quad)
+void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int count, bool quad,
+                          bool white = false)
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
     ++VertexBuilder_counters.allocs;
@@ -199,6 +201,7 @@ void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int co
         uint8_t* at = b.memory + size_t(b.count) * size_t(b.stride);
         b.count += count;
         b.quads = b.quads && quad;
+        b.white = b.white && white;
         return at;
     }
     const int old = b.count;
@@ -221,6 +224,7 @@ void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int co
     b.capacity = int(b.memorySize / size_t(b.stride));
     b.count = count;
     b.quads = quad;
+    b.white = white;
     return b.memory;
 }
 }  // namespace
@@ -234,6 +238,12 @@ VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture)
 {
     return static_cast<VertexPosColourTex*>(
         VertexBuilder_Alloc(kPrimTriangleList, texture, kVertexFormatPosColourTex, 6, true));
+}
+
+VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture, bool white)
+{
+    return static_cast<VertexPosColourTex*>(
+        VertexBuilder_Alloc(kPrimTriangleList, texture, kVertexFormatPosColourTex, 6, true, white));
 }
 
 void GR_D3D_UnreserveVerts(int count)
@@ -375,7 +385,7 @@ void GR_D3D_FlushBatch()
     VertexBuilder_drawTextured = b.texture != nullptr;
     if (b.format == kVertexFormatPosColourTex) {
         bool white = true;
-        for (int i = 0; i < b.count && white; ++i)
+        for (int i = 0; i < b.count && white && !b.white; ++i)
             white = reinterpret_cast<const VertexPosColourTex*>(b.memory)[i].colour == 0xFFFFFFFFu;
         VertexBuilder_whiteBatch = white;
         VertexBuilder_copyBatch = white && VertexBuilder_CopiesTextureOverTarget(b);
@@ -391,6 +401,7 @@ void GR_D3D_FlushBatch()
     b.primitive = -1;
     b.breakAfter = true;
     b.quads = false;
+    b.white = false;
     b.count = 0;
     g_GPUState.Flush();
 }

@@ -61,6 +61,9 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
 // repeat the third and first), as GR_D3D_AllocVerts gives it: a batch of quads only is drawn
 // from four vertices a quad.
 VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture);
+// The same, for a quad whose writer puts 0xFFFFFFFF in every vertex colour when white says so:
+// a batch of such quads alone is known to be white without reading its colours back.
+VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture, bool white);
 void GR_D3D_FlushBatch();
 inline int GR_D3D_GetMaxBatchVerts()
 {

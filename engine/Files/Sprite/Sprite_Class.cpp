@@ -92,6 +92,7 @@ bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const uint8_t* image, 
 
 int SpriteClass_Wrap(int frame, int count)
 {
+    if (frame >= 0 && frame < count) return frame;  // no division for a frame in range
     const int f = frame % count;
     return f < 0 ? f + count : f;
 }
@@ -244,8 +245,17 @@ TPageEntry* CSprite::GetPageEntry(int frame) const
             &m_ownedEntries[size_t(SpriteClass_Wrap(frame, int(m_ownedEntries.size())))]);
     }
     if (m_pageOffsets.empty()) return nullptr;
-    const uint32_t offset = m_pageOffsets[size_t(SpriteClass_Wrap(frame, int(m_pageOffsets.size())))];
-    return offset == 0 ? nullptr : TPAG_FindByOffset(offset);
+    const size_t at = size_t(SpriteClass_Wrap(frame, int(m_pageOffsets.size())));
+    const uint32_t offset = m_pageOffsets[at];
+    if (offset == 0) return nullptr;
+    const uint32_t generation = TPAG_Generation();
+    if (m_keptGeneration != generation || m_keptEntries.size() != m_pageOffsets.size()) {
+        m_keptEntries.assign(m_pageOffsets.size(), {});
+        m_keptGeneration = generation;
+    }
+    TKeptPageEntry& kept = m_keptEntries[at];
+    if (kept.offset != offset || !kept.entry) kept = {offset, TPAG_FindByOffset(offset)};
+    return kept.entry;
 }
 
 intptr_t CSprite::GetTexture(int frame) const

@@ -210,6 +210,16 @@ private:
     std::vector<int32_t> m_textures;         // per frame, -1 when none
     std::vector<TPageEntry> m_ownedEntries;  // per frame, when the sprite made them
     bool m_ownsEntries = false;
+    // What each frame's page offset was last found to name, so a draw does not search the
+    // page entries; an entry counts while its offset is still the frame's and the entries
+    // were not read again since (keptGeneration).
+    struct TKeptPageEntry
+    {
+        uint32_t offset = 0;
+        TPageEntry* entry = nullptr;
+    };
+    mutable std::vector<TKeptPageEntry> m_keptEntries;
+    mutable uint32_t m_keptGeneration = 0;
     mutable std::vector<std::vector<uint8_t>> m_collisionMasks;  // width x height bytes each
     mutable bool m_masksPresent = false;
     std::unique_ptr<TVectorData> m_vector;  // kind 1 only

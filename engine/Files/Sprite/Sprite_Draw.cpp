@@ -26,6 +26,7 @@ constexpr float kSpriteDraw_DegToRad = 3.1415927f / 180.0f;
 
 int SpriteDraw_Wrap(int frame, int count)
 {
+    if (frame >= 0 && frame < count) return frame;  // no division for a frame in range
     const int f = frame % count;
     return f < 0 ? f + count : f;
 }

@@ -284,6 +284,44 @@ TEST_F(SpriteBuild, CopiesOfDataFileSprites)
     TXTR_Free();
 }
 
+// A frame's entry follows what the sprite and the page table hold now: an offset changed by
+// hand, the entries read again from another file, and the entries freed.
+TEST_F(SpriteBuild, AFramesEntryFollowsItsOffsetAndThePageTable)
+{
+    std::vector<std::unique_ptr<CLoadedFile>> files;
+    const auto load = [&files](const char* pages) {
+        files.push_back(std::make_unique<CLoadedFile>(
+            std::string("gen8 bv=15\n") + pages +
+            "txtr raw=8x8 fill=0xFF336699\nsprite two width=4 height=4 frames=0,1\n"));
+        CLoadedFile& file = *files.back();
+        EXPECT_TRUE(TPAG_Load(file.Payload("TPAG"), file.Length("TPAG"), file.Image(), file.Bytes().size()));
+        EXPECT_TRUE(TXTR_Load(file.Payload("TXTR"), file.Length("TXTR"), file.Image(), file.Bytes().size()));
+        EXPECT_TRUE(Sprite_Load(file.Payload("SPRT"), file.Length("SPRT"), file.Image()));
+    };
+    load("tpag 0 0 4 4 0 0 4 4 4 4 0\ntpag 4 0 2 2 1 1 2 2 4 4 0\n");
+    CSprite* s = Sprite_Data(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->m_pageOffsets.size(), 2u);
+    ASSERT_NE(s->GetPageEntry(0), nullptr);
+    EXPECT_EQ(s->GetPageEntry(0)->cropWidth, 4);
+    EXPECT_EQ(s->GetPageEntry(1)->cropWidth, 2);
+    std::swap(s->m_pageOffsets[0], s->m_pageOffsets[1]);
+    EXPECT_EQ(s->GetPageEntry(0)->cropWidth, 2);
+    EXPECT_EQ(s->GetPageEntry(1)->cropWidth, 4);
+    std::swap(s->m_pageOffsets[0], s->m_pageOffsets[1]);
+    // The same offsets name other entries in the file read now.
+    const std::vector<uint32_t> offsets = s->m_pageOffsets;
+    Sprite_Free();
+    load("tpag 0 0 3 3 0 0 3 3 4 4 0\ntpag 4 0 1 1 1 1 1 1 4 4 0\n");
+    s = Sprite_Data(0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->m_pageOffsets, offsets);
+    EXPECT_EQ(s->GetPageEntry(0)->cropWidth, 3);
+    TXTR_Free();
+    EXPECT_EQ(s->GetPageEntry(0), nullptr);
+    EXPECT_EQ(s->GetPageEntry(1), nullptr);
+}
+
 // Files in the save area through the registry: a strip becomes frames, and a damaged file or
 // one too large for a texture makes no sprite, with the game going on.
 TEST_F(SpriteBuild, TheRegistryLoadsImageFilesFromTheSaveArea)
