@@ -155,48 +155,51 @@ public:
     void MarkBoxDirty();
 
     // ---- the record ----
-    int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
-    // The mouse phase's hover word: bits 0-1 the last state (0 untested, 1 inside, 2 outside),
-    // bits 2-3 what changed at the last update; and the pass that last updated it.
-    uint16_t m_mouseHover = 0;
-    int64_t m_hoverPass = -1;
-    CObject* m_object = nullptr;
-    CPhysicsObject* m_physicsObject = nullptr;
-    CSkeletonInstance* m_skeleton = nullptr;
+    // What the walks of every frame read (the step and draw passes, motion, animation, the
+    // sweeps' liveness test) comes first and together, so that a walk reads one or two cache
+    // lines of each instance.
     uint32_t m_instanceFlags = 0;
     int32_t m_id = 0;
     int32_t m_objectIndex = 0;
     int32_t m_spriteIndex = -1;
-    // The collision pass and the box updates read these with the flags and the object: kept
-    // together, the walks over the candidates read two cache lines of each instance.
+    float m_imageIndex = 0;
+    int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
+    PathTimelineState* m_pathTimeline = nullptr;
+    // The collision pass and the box updates read these with the flags.
+    CObject* m_object = nullptr;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
     int32_t m_maskIndex = -1;
+    float m_imageSpeed = 1;
+    float m_x = 0, m_y = 0;
+    float m_xprevious = 0, m_yprevious = 0;
+    float m_depth = 0;
+    float m_knownFrameCount = -1;
+    float m_xstart = 0, m_ystart = 0;
+    float m_direction = 0, m_speed = 0, m_friction = 0;
+    float m_gravityDirection = 270, m_gravity = 0;
+    float m_hspeed = 0, m_vspeed = 0;
     int32_t m_collisionPass = -1;
     uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
     uint32_t m_candidateEntry = ~0u;  // its entry in the candidate list's order, while listed
     TInstanceLink m_collisionLink;    // the collision pass's candidates
     TInstanceLink m_dirtyLink;        // the collision tree's changed boxes
-    float m_imageIndex = 0, m_imageSpeed = 1;
+    // The mouse phase's hover word: bits 0-1 the last state (0 untested, 1 inside, 2 outside),
+    // bits 2-3 what changed at the last update; and the pass that last updated it.
+    int64_t m_hoverPass = -1;
+    uint16_t m_mouseHover = 0;
+    CPhysicsObject* m_physicsObject = nullptr;
+    CSkeletonInstance* m_skeleton = nullptr;
     float m_imageXScale = 1, m_imageYScale = 1;
     float m_imageAngle = 0, m_imageAlpha = 1;
     uint32_t m_imageBlend = 0xFFFFFF;
-    float m_x = 0, m_y = 0;
-    float m_xstart = 0, m_ystart = 0;
-    float m_xprevious = 0, m_yprevious = 0;
-    float m_direction = 0, m_speed = 0, m_friction = 0;
-    float m_gravityDirection = 270, m_gravity = 0;
-    float m_hspeed = 0, m_vspeed = 0;
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    PathTimelineState* m_pathTimeline = nullptr;
     int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none
     CObject* m_previousObject = nullptr;
     int32_t m_layerId = -1;
     CInstance* m_next = nullptr;  // the room's active or inactive list, by depth
     CInstance* m_previous = nullptr;
     TInstanceLink m_withLink;  // a with-statement's walk
-    float m_depth = 0;
     float m_placedDepth = 0;
-    float m_knownFrameCount = -1;
 };
 
 // The lists of instances that targets name: the room's active and inactive lists, an
@@ -235,14 +238,12 @@ void Collision_UpdateInstance(CInstance* instance, const int32_t oldBox[4]);
 
 // Raised when an instance's activation changes, for the instance manager to learn that its
 // instance lists changed; the instance manager clears them.
-// Asks for what the walks over instances read of one a few places ahead: its flags, object and
-// sprite, its position and motion, its path record and its depth.
+// Asks for what the walks over instances read of one a few places ahead: the leading part of
+// its record, from its flags to its motion.
 inline void Instance_Prefetch(const CInstance* instance)
 {
     __builtin_prefetch(&instance->m_instanceFlags);
-    __builtin_prefetch(&instance->m_x);
-    __builtin_prefetch(&instance->m_pathTimeline);
-    __builtin_prefetch(&instance->m_depth);
+    __builtin_prefetch(&instance->m_vspeed);
 }
 
 extern bool g_instanceListsChanged;
