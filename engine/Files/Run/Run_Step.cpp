@@ -447,7 +447,8 @@ void Instance_Animate(CInstance* instance)
     }
     // Without frames there is nothing to wrap: the index only advances (an instance with no
     // sprite would otherwise get Animation End on every step).
-    const float count = float(instance->GetImageNumber());
+    const float count = float(sprite && sprite->m_kind != kSpriteKindSkeletal ? sprite->m_numFrames
+                                                                              : instance->GetImageNumber());
     if (count <= 0) {
         instance->m_imageIndex = index;
     } else if (index >= count) {
