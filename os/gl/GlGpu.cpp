@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -28,6 +29,7 @@ struct GlGpuTexture
     int width = 0, height = 0, levels = 1;
     EGpuTextureFormat format = EGpuTextureFormat::RGBA8;
     bool msNewer = false;
+    bool bgra = false;  // kept in the window's byte order (see CreateTexture)
 };
 
 struct GlGpuProgram
@@ -39,6 +41,12 @@ struct GlGpuLayout
 {
     std::vector<TGpuVertexElement> elements;
     int stride = 0;
+};
+
+struct GlGpuFbo
+{
+    GLuint name = 0;
+    bool standIn = false;  // the depth attached is the device's stand-in (see SetRenderTargets)
 };
 
 struct GlGpuBuffer
@@ -198,6 +206,10 @@ public:
             return 0;
         }
         GlGpuTexture t;
+        // A colour target of 8-bit channels is kept in blue-green-red-alpha order, the window's
+        // own: copies between such targets and onto the window are then plain copies of
+        // memory for a software rasteriser. Pixels still go in and out in red-first order.
+        t.bgra = desc.renderTarget && desc.format == EGpuTextureFormat::RGBA8;
         t.width = desc.width;
         t.height = desc.height;
         t.format = desc.format;
@@ -211,7 +223,10 @@ public:
                 std::vector<uint8_t> zero(size_t(bytes), 0);
                 glCompressedTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, bytes, zero.data());
             } else {
-                glTexImage2D(GL_TEXTURE_2D, l, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
+                if (t.bgra)
+                    glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+                else
+                    glTexImage2D(GL_TEXTURE_2D, l, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
             }
             w = w > 1 ? w / 2 : 1;
             h = h > 1 ? h / 2 : 1;
@@ -268,7 +283,7 @@ public:
             bool uses = fit->first.second == texture;
             for (GpuHandle c : fit->first.first) uses = uses || c == texture;
             if (uses) {
-                glDeleteFramebuffers(1, &fit->second);
+                glDeleteFramebuffers(1, &fit->second.name);
                 fit = m_fbos.erase(fit);
             } else {
                 ++fit;
@@ -327,6 +342,7 @@ public:
         }
         auto fit = m_fbos.find({key, depth});
         GLuint fbo = 0;
+        bool standIn = false;
         if (fit == m_fbos.end()) {
             glGenFramebuffers(1, &fbo);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -341,15 +357,26 @@ public:
                                            t->second.name, 0);
             }
             auto d = m_textures.find(depth);
-            if (d != m_textures.end()) {
-                GLuint rb = d->second.msDepth ? d->second.msDepth : d->second.depth;
-                if (rb)
-                    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                              rb);
+            GLuint rb = 0;
+            if (d != m_textures.end()) rb = d->second.msDepth ? d->second.msDepth : d->second.depth;
+            if (rb)
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb);
+            // A target in the window's byte order with no depth of its own gets the stand-in:
+            // draws then take the rasteriser's general path, whose results are those of the
+            // red-first targets, where a software rasteriser has a depthless fast path of its
+            // own for that order that rounds some texel positions the other way. Depth and
+            // stencil tests stay off while it is bound, as without a depth buffer.
+            auto c0 = m_textures.find(key[0]);
+            if (!rb && c0 != m_textures.end() && c0->second.bgra && !c0->second.msColour) {
+                GrowStandInDepth(c0->second.width, c0->second.height);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                          m_standInDepth);
+                standIn = true;
             }
-            m_fbos[{key, depth}] = fbo;
+            m_fbos[{key, depth}] = GlGpuFbo{fbo, standIn};
         } else {
-            fbo = fit->second;
+            fbo = fit->second.name;
+            standIn = fit->second.standIn;
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         }
         GLenum bufs[4];
@@ -363,6 +390,10 @@ public:
             glDrawBuffers(n, bufs);
         }
         m_boundFbo = fbo;
+        if (standIn != m_depthStandIn) {
+            m_depthStandIn = standIn;
+            ApplyDepthTests();
+        }
         m_targetHeight = 0;
         m_targetTexture = key[0];
         m_colourTargets = 0;
@@ -419,16 +450,9 @@ public:
     void SetDepthStencilState(const TGpuDepthStencilState& s) override
     {
         m_depth = s;
-        if (s.depthEnable)
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        ApplyDepthTests();
         glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
         glDepthFunc(GlGpu_Compare(s.depthFunc));
-        if (s.stencilEnable)
-            glEnable(GL_STENCIL_TEST);
-        else
-            glDisable(GL_STENCIL_TEST);
         glStencilFunc(GlGpu_Compare(s.stencilFunc), GLint(s.stencilRef), s.stencilReadMask);
         glStencilMask(s.stencilWriteMask);
         glStencilOp(GlGpu_StencilOp(s.stencilFail), GlGpu_StencilOp(s.stencilDepthFail),
@@ -680,8 +704,10 @@ private:
     void ApplyPendingClear()
     {
         if (!m_pendingClear.flags) return;
-        const PendingClear c = m_pendingClear;
+        PendingClear c = m_pendingClear;
         m_pendingClear.flags = 0;
+        if (m_depthStandIn) c.flags &= ~2u;  // nothing ever reads the stand-in
+        if (!c.flags) return;
         GLbitfield mask = 0;
         glDisable(GL_SCISSOR_TEST);
         if (c.flags & 1) {
@@ -704,29 +730,80 @@ private:
         glStencilMask(m_depth.stencilWriteMask);
     }
 
+    // The depth and stencil tests as set, both off on the depth stand-in.
+    void ApplyDepthTests()
+    {
+        if (m_depth.depthEnable && !m_depthStandIn)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        if (m_depth.stencilEnable && !m_depthStandIn)
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
+    }
+
+    // One depth buffer, as large as the largest target that needs it, stands in for all of
+    // them (a framebuffer's drawing area is the smallest of its attachments').
+    void GrowStandInDepth(int w, int h)
+    {
+        if (m_standInDepth && w <= m_standInWidth && h <= m_standInHeight) return;
+        m_standInWidth = std::max(w, m_standInWidth);
+        m_standInHeight = std::max(h, m_standInHeight);
+        GLuint grown = 0;
+        glGenRenderbuffers(1, &grown);
+        glBindRenderbuffer(GL_RENDERBUFFER, grown);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, m_standInWidth, m_standInHeight);
+        GLint drawn = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+        for (auto& f : m_fbos) {
+            if (!f.second.standIn) continue;
+            glBindFramebuffer(GL_FRAMEBUFFER, f.second.name);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, grown);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawn));
+        if (m_standInDepth) glDeleteRenderbuffers(1, &m_standInDepth);
+        m_standInDepth = grown;
+    }
+
     // A copy draw into a framebuffer object, made as a copy of the texels when the state lets
     // the draw change nothing on the way: it writes what the draw would, and stands for a
     // colour clear still waiting for the target. False: the draw is to be made.
     bool CopyOverTarget()
     {
-        if (m_onBackBuffer || m_blend.enable || m_blend.writeMask != 15 || m_depth.depthEnable ||
-            m_depth.stencilEnable || m_raster.cull != 0 || m_raster.wireframe || m_colourTargets != 1)
+        if (m_blend.enable || m_blend.writeMask != 15 || m_depth.depthEnable || m_depth.stencilEnable ||
+            m_raster.cull != 0 || m_raster.wireframe || m_colourTargets != 1)
             return false;
         auto src = m_textures.find(m_stageTextures[0]);
-        auto dst = m_textures.find(m_targetTexture);
-        if (src == m_textures.end() || dst == m_textures.end() || src == dst || dst->second.msColour)
-            return false;
+        if (src == m_textures.end()) return false;
         const GlGpuTexture& s = src->second;
-        const GlGpuTexture& t = dst->second;
-        if (s.format != t.format || s.width != t.width || s.height != t.height || m_viewport[0] != 0 ||
-            m_viewport[1] != 0 || m_viewport[2] != t.width || m_viewport[3] != t.height)
+        int tw = m_backWidth, th = m_backHeight;
+        if (m_onBackBuffer) {
+            // The window is bottom-up: the texture's top row goes to its top. Only a texture in
+            // the window's byte order is copied there as memory; any other is drawn.
+            if (!s.bgra) return false;
+        } else {
+            auto dst = m_textures.find(m_targetTexture);
+            if (dst == m_textures.end() || src == dst || dst->second.msColour ||
+                s.format != dst->second.format || s.bgra != dst->second.bgra)
+                return false;
+            tw = dst->second.width;
+            th = dst->second.height;
+        }
+        if (s.width != tw || s.height != th || m_viewport[0] != 0 || m_viewport[1] != 0 ||
+            m_viewport[2] != tw || m_viewport[3] != th)
             return false;
         m_pendingClear.flags &= ~1u;
         ApplyPendingClear();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.name, 0);
         glDisable(GL_SCISSOR_TEST);
-        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (m_onBackBuffer)
+            glBlitFramebuffer(0, 0, s.width, s.height, 0, s.height, s.width, 0, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        else
+            glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
@@ -777,6 +854,10 @@ private:
         glDrawBuffer(GL_BACK);
         m_boundFbo = 0;
         m_onBackBuffer = true;
+        if (m_depthStandIn) {
+            m_depthStandIn = false;
+            ApplyDepthTests();
+        }
         m_targetTexture = 0;
         m_colourTargets = 1;
         m_targetHeight = m_backHeight;
@@ -824,6 +905,10 @@ private:
         glDeleteSamplers(8, m_flatSamplers);
         glDeleteBuffers(8, m_ubos);
         glDeleteFramebuffers(1, &m_readFbo);
+        if (m_standInDepth) glDeleteRenderbuffers(1, &m_standInDepth);
+        m_standInDepth = 0;
+        m_standInWidth = m_standInHeight = 0;
+        m_depthStandIn = false;
         if (m_quadIndices) glDeleteBuffers(1, &m_quadIndices);
         m_quadIndices = 0;
         m_quadIndexCount = 0;
@@ -850,7 +935,10 @@ private:
     std::unordered_map<GpuHandle, GlGpuProgram> m_programs;
     std::unordered_map<GpuHandle, GlGpuLayout> m_layouts;
     std::unordered_map<GpuHandle, GlGpuBuffer> m_buffers;
-    std::map<std::pair<std::array<GpuHandle, 4>, GpuHandle>, GLuint> m_fbos;
+    std::map<std::pair<std::array<GpuHandle, 4>, GpuHandle>, GlGpuFbo> m_fbos;
+    GLuint m_standInDepth = 0;
+    int m_standInWidth = 0, m_standInHeight = 0;
+    bool m_depthStandIn = false;  // the bound framebuffer's depth is the stand-in
     GpuHandle m_stageTextures[8] = {};
     GLuint m_boundFbo = 0;
     GLuint m_program = 0;

@@ -1,3 +1,4 @@
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -137,6 +138,45 @@ TEST_F(GlDevice, ATextureOverTheWholeTargetReplacesTheClearOnlyWhereTheDrawWould
     EXPECT_NE(p & 0x00FF00u, 0u);
     GR_D3D_PopRenderTargets();
     GR_D3D_EndFrame(false);
+}
+
+// With the depth test on, a quad behind one drawn before is hidden on a surface with depth and
+// drawn on one without, as if the test always passed there.
+TEST_F(GlDevice, ASurfaceWithoutDepthPassesEveryDepthTest)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    for (bool depth : {true, false}) {
+        SCOPED_TRACE(depth);
+        const bool saved = g_GR_SurfaceDepth;
+        g_GR_SurfaceDepth = depth;
+        const int target = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+        g_GR_SurfaceDepth = saved;
+        GPUTexture* rt = GR_Texture_GetGPUTexture(target);
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        ASSERT_TRUE(GR_D3D_PushRenderTargets());
+        GR_D3D_SetRenderTarget(0, rt);
+        GR_D3D_SetViewport(0, 0, 16, 16);
+        GR_SetViewArea(0, 0, 16, 16, 0);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+        const bool v2 = g_GR_Version2Project;
+        g_GR_Version2Project = true;  // 2D drawing has a depth
+        g_GPUState.SetRenderState(1, 1);
+        g_GPUState.SetRenderState(4, 1);
+        GR_Draw_SetDepth(-10);
+        GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 16, 0, 0x0000FF, 1.0f);
+        GR_Draw_SetDepth(10);
+        GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 16, 0, 0x00FF00, 1.0f);
+        GR_D3D_FlushBatch();
+        g_GPUState.SetRenderState(1, 0);
+        GR_Draw_SetDepth(0);
+        g_GR_Version2Project = v2;
+        uint32_t p = 0;
+        ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 8, 8, 1, 1, &p));
+        EXPECT_EQ(p, depth ? 0xFF0000FFu : 0xFF00FF00u);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndFrame(false);
+    }
 }
 }  // namespace
 
