@@ -5,16 +5,19 @@
 // rules, comparisons at the runtime's tolerance, and with-loops. Names are template arguments
 // (Game_Builtin<"show_debug_message">), so each name's id is looked up once, on first use.
 // Main thread only, like all compiled code.
+#include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Call.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_With.h"
+#include "Files/Function/Function_Shader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 class CInstance;
 
@@ -112,39 +115,185 @@ int32_t Game_Obj()
 void Game_CallBuiltinGeneral(CInstance* self, CInstance* other, int32_t id, TGameArgs args, RValue* result);
 // Up to this many reals, the common call, are made side by side in place and need no release.
 constexpr size_t kGameInlineReals = 8;
-[[gnu::always_inline]] inline CValueHolder Game_CallBuiltin(CInstance* self, CInstance* other, int32_t id,
-                                                            TGameArgs args)
+// The reals of a call made as those values; false when there are more or one is not a real.
+// Read before anything else runs, so that the kinds compiled code gives are known in place.
+[[gnu::always_inline]] inline bool Game_RealValues(TGameArgs args, RValue* values)
 {
-    CValueHolder result;
     const size_t n = args.size();
-    if (n <= kGameInlineReals) {
-        const TGameArg* a = args.begin();
-        RValue values[kGameInlineReals];
-        size_t i = 0;
-        for (; i < n && a[i].kind == TGameArg::Real; ++i) {
-            values[i].m_real = a[i].real;
-            values[i].m_flags = 0;
-            values[i].m_kind = VALUE_REAL;
-        }
-        if (i == n) {
-            Code_Function_Invoke(self, other, result.Get(), int(n), id, values);
-            return result;
-        }
+    if (n > kGameInlineReals) return false;
+    const TGameArg* a = args.begin();
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i].kind != TGameArg::Real) return false;
+        values[i].m_real = a[i].real;
+        values[i].m_flags = 0;
+        values[i].m_kind = VALUE_REAL;
     }
-    Game_CallBuiltinGeneral(self, other, id, args, result.Get());
-    return result;
+    return true;
 }
+
 // A script of the game, called directly: its result starts as the real 0.
 CValueHolder Game_CallScript(TCompiledFn script, CInstance* self, CInstance* other, TGameArgs args = {});
 // An extension function by name (its id is 500000 + its index); a name no package declares
 // gives the real 0, as a function of a library that failed to load does.
 CValueHolder Game_CallExtension(CInstance* self, CInstance* other, const char* name, TGameArgs args);
 
+// ---- built-ins written in line ----
+// A built-in whose common case is a few instructions has a form here: when a call gives
+// exactly kArgs reals and the built-in's slot still holds the function the form stands for
+// (kFunction), Write does that case and says so, and the result is the real kResult as the
+// built-in gives it; false leaves the whole call to the built-in, nothing done. The case never
+// reports, so the call needs no current built-in.
+template <TGameName N>
+struct TGameInline
+{
+    static constexpr bool kHas = false;
+};
+
+// The checked vertex writers: the buffer and the element's reals, into the element the
+// buffer's format takes next.
+template <int Bytes, int Usage, int Type, TBuiltinFn Function>
+struct TGameInlineVertexFloats
+{
+    static constexpr bool kHas = true;
+    static constexpr TBuiltinFn kFunction = Function;
+    static constexpr size_t kArgs = Bytes / 4 + 1;
+    static constexpr double kResult = 0;
+    [[gnu::always_inline]] static bool Write(const double* v)
+    {
+        return VertexBuffer_WriteRealFloats<Bytes>(v[0], v + 1, Usage, Type);
+    }
+};
+template <>
+struct TGameInline<"vertex_position">
+    : TGameInlineVertexFloats<8, kVFUsagePosition, kVFTypeFloat2, F_vertex_position>
+{
+};
+template <>
+struct TGameInline<"vertex_position_3d">
+    : TGameInlineVertexFloats<12, kVFUsagePosition, kVFTypeFloat3, F_vertex_position_3d>
+{
+};
+template <>
+struct TGameInline<"vertex_texcoord">
+    : TGameInlineVertexFloats<8, kVFUsageTexcoord, kVFTypeFloat2, F_vertex_texcoord>
+{
+};
+template <>
+struct TGameInline<"vertex_normal">
+    : TGameInlineVertexFloats<12, kVFUsageNormal, kVFTypeFloat3, F_vertex_normal>
+{
+};
+template <>
+struct TGameInline<"vertex_float1"> : TGameInlineVertexFloats<4, 0, kVFTypeFloat1, F_vertex_float1>
+{
+};
+template <>
+struct TGameInline<"vertex_float2"> : TGameInlineVertexFloats<8, 0, kVFTypeFloat2, F_vertex_float2>
+{
+};
+template <>
+struct TGameInline<"vertex_float3"> : TGameInlineVertexFloats<12, 0, kVFTypeFloat3, F_vertex_float3>
+{
+};
+template <>
+struct TGameInline<"vertex_float4"> : TGameInlineVertexFloats<16, 0, kVFTypeFloat4, F_vertex_float4>
+{
+};
+struct TGameInlineVertexColour
+{
+    static constexpr bool kHas = true;
+    static constexpr TBuiltinFn kFunction = F_vertex_colour;
+    static constexpr size_t kArgs = 3;
+    static constexpr double kResult = 0;
+    [[gnu::always_inline]] static bool Write(const double* v)
+    {
+        return VertexBuffer_WriteRealColour(v[0], v[1], v[2]);
+    }
+};
+template <>
+struct TGameInline<"vertex_colour"> : TGameInlineVertexColour
+{
+};
+template <>
+struct TGameInline<"vertex_color"> : TGameInlineVertexColour
+{
+};
+template <>
+struct TGameInline<"vertex_argb">
+{
+    static constexpr bool kHas = true;
+    static constexpr TBuiltinFn kFunction = F_vertex_argb;
+    static constexpr size_t kArgs = 2;
+    static constexpr double kResult = 0;
+    [[gnu::always_inline]] static bool Write(const double* v)
+    {
+        return VertexBuffer_WriteRealArgb(v[0], v[1]);
+    }
+};
+
+// The reals of a call of exactly N arguments, when every one is a real: read one by one into
+// registers, with nothing stored.
+template <size_t... I>
+[[gnu::always_inline]] inline bool Game_InlineRealsAt(const TGameArg* a, double* values,
+                                                      std::index_sequence<I...>)
+{
+    return ((a[I].kind == TGameArg::Real) && ...) && ((values[I] = a[I].real), ..., true);
+}
+template <size_t N>
+[[gnu::always_inline]] inline bool Game_InlineReals(TGameArgs args, double (&values)[N])
+{
+    return args.size() == N && Game_InlineRealsAt(args.begin(), values, std::make_index_sequence<N>());
+}
+
+// The result of a form: a real.
+inline CValueHolder Game_InlineResult(double real)
+{
+    CValueHolder result;
+    RValue_SetReal(result.Get(), real);
+    return result;
+}
+
+// The call through the built-in's slot, the reals made as values when reals says so.
+[[gnu::always_inline]] inline CValueHolder Game_CallBuiltinSlot(CInstance* self, CInstance* other, int32_t id,
+                                                                TGameArgs args, RValue* values, bool reals)
+{
+    CValueHolder result;
+    if (reals)
+        Code_Function_Invoke(self, other, result.Get(), int(args.size()), id, values);
+    else
+        Game_CallBuiltinGeneral(self, other, id, args, result.Get());
+    return result;
+}
+
+// A built-in by name. The arguments are read before the id is looked up, so that the kinds
+// compiled code gives are known in place.
 template <TGameName N>
 [[gnu::always_inline]] inline CValueHolder Game_Builtin(CInstance* self, CInstance* other,
                                                         TGameArgs args = {})
 {
-    return Game_CallBuiltin(self, other, Game_BuiltinId<N>(), args);
+    RValue values[kGameInlineReals];
+    if constexpr (TGameInline<N>::kHas) {
+        using Form = TGameInline<N>;
+        double reals[Form::kArgs];
+        const bool inLine = Game_InlineReals(args, reals);
+        const int32_t id = Game_BuiltinId<N>();
+        if (!inLine)
+            return Game_CallBuiltinSlot(self, other, id, args, values, Game_RealValues(args, values));
+        if (uint32_t(id) < uint32_t(g_builtinCount) && g_builtinTable[id].m_function == Form::kFunction &&
+            Form::Write(reals))
+            return Game_InlineResult(Form::kResult);
+        // The values are made from the reals read, so that a call the form does not take needs
+        // the arguments nowhere else.
+        for (size_t i = 0; i < Form::kArgs; ++i) {
+            values[i].m_real = reals[i];
+            values[i].m_flags = 0;
+            values[i].m_kind = VALUE_REAL;
+        }
+        return Game_CallBuiltinSlot(self, other, id, args, values, true);
+    } else {
+        const bool made = Game_RealValues(args, values);
+        return Game_CallBuiltinSlot(self, other, Game_BuiltinId<N>(), args, values, made);
+    }
 }
 
 // ---- script arguments and results ----

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/VertexFormatM.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 struct GPUVertexBuffer;
 
@@ -133,6 +137,58 @@ template <int N>
     std::memcpy(copy, bytes, N);
     VertexBuffer_WriteChecked(name, id, usage, type, copy);
 }
+// The checked writer built-ins' common case from the plain reals of a call, shared by the
+// built-ins and by compiled code that writes them in line: the buffer id, then the element's
+// values. False, with nothing done, for an id or value the general readers decide and for
+// everything VertexBuffer_WriteInOrder leaves to VertexBuffer_WriteChecked.
+// A buffer id: the truncation of a real in the int32 range. INT32_MIN (the truncation outside
+// the range and of a NaN, and of the one real that truncates to it) goes to the general reader.
+[[gnu::always_inline]] inline bool VertexBuffer_RealId(double d, int32_t& out)
+{
+#if defined(__x86_64__)
+    out = _mm_cvttsd_si32(_mm_set_sd(d));
+    return out != INT32_MIN;
+#else
+    if (!(d > -2147483648.0 && d < 2147483648.0)) return false;
+    out = static_cast<int32_t>(d);
+    return true;
+#endif
+}
+// A colour or argb word: the truncation of a real in 0..2^32-1.
+[[gnu::always_inline]] inline bool VertexBuffer_RealWord(double d, uint32_t& out)
+{
+    if (!(d > -1.0 && d < 4294967296.0)) return false;
+    out = static_cast<uint32_t>(d);
+    return true;
+}
+// A float element of N bytes from N / 4 reals, narrowed.
+template <int N>
+[[gnu::always_inline]] inline bool VertexBuffer_WriteRealFloats(double buffer, const double* values,
+                                                                int usage, int type)
+{
+    int32_t id;
+    if (!VertexBuffer_RealId(buffer, id)) return false;
+    float v[N / 4];
+    for (int i = 0; i < N / 4; ++i) v[i] = static_cast<float>(values[i]);
+    return VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, v);
+}
+// The colour element: a colour word with its alpha (vertex_colour), or a whole argb word.
+[[gnu::always_inline]] inline bool VertexBuffer_WriteRealColour(double buffer, double colour, double alpha)
+{
+    int32_t id;
+    uint32_t word;
+    if (!VertexBuffer_RealWord(colour, word) || !VertexBuffer_RealId(buffer, id)) return false;
+    word = GR_Colour_WithAlpha(word, static_cast<float>(alpha));
+    return VertexBuffer_WriteInOrder<4>(Vertex_GetBuffer(id), kVFUsageColour, kVFTypeColour, &word);
+}
+[[gnu::always_inline]] inline bool VertexBuffer_WriteRealArgb(double buffer, double argb)
+{
+    int32_t id;
+    uint32_t word;
+    if (!VertexBuffer_RealWord(argb, word) || !VertexBuffer_RealId(buffer, id)) return false;
+    return VertexBuffer_WriteInOrder<4>(Vertex_GetBuffer(id), kVFUsageColour, kVFTypeColour, &word);
+}
+
 // The unchecked writer: appends size bytes (4, 8, 12 or 16) after a capacity test. Ids that
 // name no buffer and frozen buffers are ignored; the data grows by the larger of the element
 // and the building vertex, so an element larger than the vertex never writes past the end.

@@ -10,9 +10,6 @@
 
 #include <climits>
 #include <cstring>
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 void ShaderVertexBuffer_Fatal(const char* text)
@@ -79,39 +76,23 @@ bool ShaderVertexBuffer_Count(int argc, int want)
     ShaderVertexBuffer_Word(result, argc, args, name, argc == 2 ? Arg_GetUInt32(args, 1) : 0, 2);
 }
 
-// The writers' common case: plain reals (what compiled code passes) in the right count, a
-// result with nothing to release, and an element VertexBuffer_WriteInOrder takes. False,
+// The writers' common case: plain reals (what compiled code passes) in the right count and a
+// result with nothing to release, handed to the shared common case of Buffer_Vertex.h. False,
 // with nothing done, for everything else, which the general writers do from the start.
-[[gnu::always_inline]] inline bool ShaderVertexBuffer_RealInt32(const RValue& v, int32_t& out)
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_Reals(RValue& result, int argc, const RValue* args,
+                                                            int n, double* values)
 {
-    if (v.Kind() != VALUE_REAL) return false;
-#if defined(__x86_64__)
-    // The truncation, or INT32_MIN outside the range and for a NaN (which the general reader
-    // then decides, as it does the one real that truncates to INT32_MIN).
-    out = _mm_cvttsd_si32(_mm_set_sd(v.m_real));
-    return out != INT32_MIN;
-#else
-    if (!(v.m_real > -2147483648.0 && v.m_real < 2147483648.0)) return false;
-    out = static_cast<int32_t>(v.m_real);
-    return true;
-#endif
-}
-
-[[gnu::always_inline]] inline bool ShaderVertexBuffer_RealUInt32(const RValue& v, uint32_t& out)
-{
-    if (v.Kind() != VALUE_REAL || !(v.m_real > -1.0 && v.m_real < 4294967296.0)) return false;
-    out = static_cast<uint32_t>(v.m_real);
+    if (argc != n || result.OwnsResource()) return false;
+    for (int i = 0; i < n; ++i) {
+        if (args[i].Kind() != VALUE_REAL) return false;
+        values[i] = args[i].m_real;
+    }
     return true;
 }
 
-template <int N>
-[[gnu::always_inline]] inline bool ShaderVertexBuffer_Element(RValue& result, const RValue* args, int usage,
-                                                              int type, const void* bytes)
+[[gnu::always_inline]] inline bool ShaderVertexBuffer_Written(RValue& result, bool written)
 {
-    int32_t id;
-    if (result.OwnsResource() || !ShaderVertexBuffer_RealInt32(args[0], id) ||
-        !VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, bytes))
-        return false;
+    if (!written) return false;
     result.m_real = 0;
     result.m_flags = 0;
     result.m_kind = VALUE_REAL;
@@ -122,14 +103,9 @@ template <int N>
 [[gnu::always_inline]] inline bool ShaderVertexBuffer_FastFloats(RValue& result, int argc, const RValue* args,
                                                                  int usage, int type)
 {
-    constexpr int n = N / 4;
-    if (argc != n + 1) return false;
-    float v[n];
-    for (int i = 0; i < n; ++i) {
-        if (args[i + 1].Kind() != VALUE_REAL) return false;
-        v[i] = static_cast<float>(args[i + 1].m_real);
-    }
-    return ShaderVertexBuffer_Element<N>(result, args, usage, type, v);
+    double v[N / 4 + 1];
+    return ShaderVertexBuffer_Reals(result, argc, args, N / 4 + 1, v) &&
+           ShaderVertexBuffer_Written(result, VertexBuffer_WriteRealFloats<N>(v[0], v + 1, usage, type));
 }
 
 // The unchecked writers store the element where the next byte goes, whatever the format says.
@@ -208,19 +184,18 @@ void F_vertex_position_3d(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_vertex_colour(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    uint32_t colour;
-    if (argc == 3 && ShaderVertexBuffer_RealUInt32(args[1], colour) && args[2].Kind() == VALUE_REAL) {
-        const uint32_t word = GR_Colour_WithAlpha(colour, static_cast<float>(args[2].m_real));
-        if (ShaderVertexBuffer_Element<4>(result, args, kVFUsageColour, kVFTypeColour, &word)) return;
-    }
+    double v[3];
+    if (ShaderVertexBuffer_Reals(result, argc, args, 3, v) &&
+        ShaderVertexBuffer_Written(result, VertexBuffer_WriteRealColour(v[0], v[1], v[2])))
+        return;
     ShaderVertexBuffer_WordGeneral(result, argc, args, "vertex_colour", true);
 }
 
 void F_vertex_argb(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    uint32_t word;
-    if (argc == 2 && ShaderVertexBuffer_RealUInt32(args[1], word) &&
-        ShaderVertexBuffer_Element<4>(result, args, kVFUsageColour, kVFTypeColour, &word))
+    double v[2];
+    if (ShaderVertexBuffer_Reals(result, argc, args, 2, v) &&
+        ShaderVertexBuffer_Written(result, VertexBuffer_WriteRealArgb(v[0], v[1])))
         return;
     ShaderVertexBuffer_WordGeneral(result, argc, args, "vertex_argb", false);
 }
