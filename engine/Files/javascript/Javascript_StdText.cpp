@@ -576,7 +576,7 @@ void JSRegExp_Exec(RValue& result, ZVObjectBase* re, const std::string& subject)
     RValue arr;
     JS_NewArray(&arr, groups + 1);
     ZVObjectBase* a = arr.m_obj;
-    RValue v;
+    RValue v{{0}, 0, VALUE_UNDEFINED};
     JSStd_SetRealValue(v, double(ov[0]));
     JS_SetNamed(a, "index", &v, kJSAllAttributes);
     RValue_CreateStringBytes(&v, subject.data(), int32_t(subject.size()));
