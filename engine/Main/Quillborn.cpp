@@ -386,6 +386,8 @@ void Runner_Shutdown()
     Variable_BuiltIn_Free();
     Files_Free();
     Buffer_FreeAll();
+    // The scripts name code of the data file that goes now: none may be called after it.
+    Script_Free();
     Loader_FreeTables();
     Profiler::Free();
     GR_D3D_Shutdown();
