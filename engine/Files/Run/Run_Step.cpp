@@ -475,7 +475,7 @@ bool Motion_Step(bool anyPath)
     const int64_t counter = g_eventCounter++;
     InstanceList_Walk(room->m_active, [&](CInstance* i) {
         if (!i->IsActive()) return;
-        i->ApplyFrictionGravity();
+        if (i->m_friction != 0 || i->m_gravity != 0) i->ApplyFrictionGravity();
         if (anyPath && i->m_pathTimeline && i->m_pathTimeline->pathIndex >= 0 && i->AdvancePath() &&
             i->m_createCounter <= counter)
             PerformEvent_Instance(i, i, EVENT_OTHER, kOtherEndOfPath);
