@@ -78,18 +78,31 @@ int32_t Game_FindVariable(const char* name);
 // The object's index, or -1 (reported) when the game has no object of that name.
 int32_t Game_FindObject(const char* name);
 
-// Looked up again whenever the table has changed since (a second game in one run registers
-// it anew).
+// A name's id and table entry (null for an unknown name), looked up again whenever the table
+// has changed since (a second game in one run registers it anew; the entries move only then).
+template <TGameName N>
+struct TGameBuiltinRef
+{
+    static inline int32_t id = -1;
+    static inline const BuiltinFunctionEntry* entry = nullptr;
+    static inline uint32_t generation = 0;
+    [[gnu::noinline]] static void Find()
+    {
+        id = Game_FindBuiltin(N.text);
+        entry = id >= 0 ? &g_builtinTable[id] : nullptr;
+        generation = g_builtinGeneration;
+    }
+    [[gnu::always_inline]] static void Refresh()
+    {
+        if (generation != g_builtinGeneration) [[unlikely]]
+            Find();
+    }
+};
 template <TGameName N>
 int32_t Game_BuiltinId()
 {
-    static int32_t id = -1;
-    static uint32_t generation = 0;
-    if (generation != g_builtinGeneration) [[unlikely]] {
-        id = Game_FindBuiltin(N.text);
-        generation = g_builtinGeneration;
-    }
-    return id;
+    TGameBuiltinRef<N>::Refresh();
+    return TGameBuiltinRef<N>::id;
 }
 
 template <TGameName N>
@@ -276,11 +289,12 @@ template <TGameName N>
         using Form = TGameInline<N>;
         double reals[Form::kArgs];
         const bool inLine = Game_InlineReals(args, reals);
-        const int32_t id = Game_BuiltinId<N>();
+        using Ref = TGameBuiltinRef<N>;
+        Ref::Refresh();
+        const int32_t id = Ref::id;
         if (!inLine)
             return Game_CallBuiltinSlot(self, other, id, args, values, Game_RealValues(args, values));
-        if (uint32_t(id) < uint32_t(g_builtinCount) && g_builtinTable[id].m_function == Form::kFunction &&
-            Form::Write(reals))
+        if (Ref::entry && Ref::entry->m_function == Form::kFunction && Form::Write(reals)) [[likely]]
             return Game_InlineResult(Form::kResult);
         // The values are made from the reals read, so that a call the form does not take needs
         // the arguments nowhere else.
