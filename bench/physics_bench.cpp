@@ -35,6 +35,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "support/Bench_Clock.h"
 
 #include <box2d/box2d.h>
 
@@ -429,6 +430,63 @@ void BM_PhysicsJointDirect(benchmark::State& state)
     state.counters["read_ns"] = benchmark::Counter(double(kPhysicsBench_Reads) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The built-in on the room's bridge and the direct read on the library's own bridge in turn,
+// 10,000 reads each, so that load from other processes falls on both alike: builtin/direct,
+// also on the thread's processor time.
+void BM_PhysicsJointRatio(benchmark::State& state)
+{
+    constexpr int kReads = 10000;
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        Variable_BuiltIn_Init();
+        Code_RegisterBuiltinFamilies(nullptr);
+    }
+    const std::vector<int32_t> joints = PhysicsBench_StartBridge();
+    for (int frame = 0; frame < 60; ++frame) Motion_Step(false);
+    auto raw = std::make_unique<CPhysicsBenchBridgeRaw>();
+    for (int frame = 0; frame < 60; ++frame) raw->world.Step(1.0f / 60, 10, 10);
+    int32_t fn = -1;
+    Code_Function_Find("physics_joint_get_value", &fn);
+    const TBuiltinFn call = g_builtinTable[fn].m_function;
+    const bool angle = state.range(0) == 8;
+    RValue args[2];
+    args[1].m_kind = args[0].m_kind = VALUE_REAL;
+    args[1].m_flags = args[0].m_flags = 0;
+    args[1].m_real = double(state.range(0));
+    RValue result;
+    double sum = 0, builtin = 0, direct = 0, builtinCpu = 0, directCpu = 0;
+    for (auto _ : state) {
+        const double c0 = BenchClock_ThreadSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kReads; ++i) {
+            args[0].m_real = joints[size_t(i) % joints.size()];
+            call(result, nullptr, nullptr, 2, args);
+            sum += result.m_real;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        const double c1 = BenchClock_ThreadSeconds();
+        for (int i = 0; i < kReads; ++i) {
+            b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
+            sum += angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
+                         : joint->GetAnchorA().x / kPhysicsBench_Scale;
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        const double c2 = BenchClock_ThreadSeconds();
+        builtin += std::chrono::duration<double>(t1 - t0).count();
+        direct += std::chrono::duration<double>(t2 - t1).count();
+        builtinCpu += c1 - c0;
+        directCpu += c2 - c1;
+    }
+    benchmark::DoNotOptimize(sum);
+    const double n = double(state.iterations()) * kReads;
+    state.counters["builtin_ns"] = builtin / n * 1e9;
+    state.counters["direct_ns"] = direct / n * 1e9;
+    state.counters["builtin/direct"] = direct > 0 ? builtin / direct : 0;
+    state.counters["cpu builtin/direct"] = directCpu > 0 ? builtinCpu / directCpu : 0;
+    PhysicsBench_StopRoom();
+}
 }  // namespace
 
 BENCHMARK(BM_PhysicsFallingRoom)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -438,4 +496,5 @@ BENCHMARK(BM_PhysicsBridgeRoom)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PhysicsBridgeRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PhysicsJointGetValue)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PhysicsJointDirect)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PhysicsJointRatio)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK_MAIN();

@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+TPhysicsJointIndex g_physicsJointIndex;
+
 namespace {
 // Joints by id. Ids only grow, so the slots run from the oldest id that may still be live:
 // id - first is the slot, null once deleted; the dead run at the front is dropped when it is
@@ -47,7 +49,10 @@ struct TPhysicsJointTable
             first += int32_t(deadFront);
             deadFront = 0;
         }
+        Publish();
     }
+    // After every change of the slots or the ids they run over.
+    void Publish() { g_physicsJointIndex = {slots.data(), first, nextId}; }
 };
 // Never destroyed: worlds may still forget their joints while other statics go at exit. Made
 // before main, so a read needs no guard.
@@ -87,6 +92,7 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& def
     if (!joint) return nullptr;
     const int32_t id = table.nextId++;
     table.slots.emplace_back(new CPhysicsJoint(world, joint, id, kind, frequency, dampingRatio));
+    table.Publish();
     CPhysicsJoint* made = table.slots.back().get();
     joint->GetUserData().pointer = reinterpret_cast<uintptr_t>(made);
     if (kind == kPhysicsJointGear) {
@@ -97,12 +103,6 @@ CPhysicsJoint* CPhysicsJoint::Create(CPhysicsWorld* world, const b2JointDef& def
     }
     if (PhysicsJoint_HasSpring(kind)) made->ApplySpring();
     return made;
-}
-
-CPhysicsJoint* CPhysicsJoint::Find(int32_t id)
-{
-    std::unique_ptr<CPhysicsJoint>* slot = PhysicsJoint_Table().Slot(id);
-    return slot ? slot->get() : nullptr;
 }
 
 CPhysicsJoint* CPhysicsJoint::FindByLibraryJoint(const b2Joint* joint)
@@ -158,6 +158,7 @@ void CPhysicsJoint::DeleteAll()
     table.slots.clear();
     table.first = table.nextId;
     table.deadFront = 0;
+    table.Publish();
 }
 
 // ---- properties ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CPhysicsWorld;
@@ -106,7 +107,7 @@ public:
     // kept here and turned into the library's stiffness and damping.
     static CPhysicsJoint* Create(CPhysicsWorld* world, const b2JointDef& definition, int32_t kind,
                                  float frequency = 0, float dampingRatio = 0);
-    static CPhysicsJoint* Find(int32_t id);
+    static inline CPhysicsJoint* Find(int32_t id);
     static CPhysicsJoint* FindByLibraryJoint(const b2Joint* joint);
     // Destroys the library joint and forgets the id; a gear joint built on it goes first (the
     // library would leave the gear pointing at a freed joint). False when the id is unknown.
@@ -149,3 +150,19 @@ private:
     float m_dampingRatio;
     std::vector<int32_t> m_gears;  // the gear joints built on this one
 };
+
+// The id table as CPhysicsJoint::Find reads it in line: ids first to end - 1 have slots, each
+// null once its joint is deleted. The table keeps it whenever it changes.
+struct TPhysicsJointIndex
+{
+    const std::unique_ptr<CPhysicsJoint>* slots = nullptr;
+    int32_t first = 1;
+    int32_t end = 1;
+};
+extern TPhysicsJointIndex g_physicsJointIndex;
+
+inline CPhysicsJoint* CPhysicsJoint::Find(int32_t id)
+{
+    const TPhysicsJointIndex& t = g_physicsJointIndex;
+    return id >= t.first && id < t.end ? t.slots[id - t.first].get() : nullptr;
+}
