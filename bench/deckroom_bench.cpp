@@ -125,12 +125,13 @@ bool DeckRoomBench_Start(std::string& why)
 
 // The deck the ship is on: 1 as the room starts, 2 for the palette deck. The runner is started
 // once; the second row moves the ship on from where the first left the game.
+bool g_deckRoomBenchStarted = false;
+
 void BM_DeckRoomFrame(benchmark::State& state)
 {
-    static bool started = false;
     static std::string why;
-    if (!started) {
-        started = true;
+    if (!g_deckRoomBenchStarted) {
+        g_deckRoomBenchStarted = true;
         if (!DeckRoomBench_Start(why) && why.empty()) why = "the game could not be started";
     }
     if (!why.empty()) {
@@ -165,4 +166,20 @@ BENCHMARK(BM_DeckRoomFrame)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// The game ends and the runner shuts down as the runner's own loop ends them, so its threads
+// (the music's streaming among them) are stopped before the program exits.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_deckRoomBenchStarted) {
+        Runner_EndCodeCut();
+        if (Runner_GameStarted()) Game_End();
+        Runner_EndRun();
+        Runner_PostQuit();
+        Runner_Shutdown();
+    }
+    return 0;
+}
