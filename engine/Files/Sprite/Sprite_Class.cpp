@@ -90,12 +90,6 @@ bool SpriteClass_ReadSkeleton(CSprite& s, CByteReader& r, const uint8_t* image, 
     return true;
 }
 
-int SpriteClass_Wrap(int frame, int count)
-{
-    if (frame >= 0 && frame < count) return frame;  // no division for a frame in range
-    const int f = frame % count;
-    return f < 0 ? f + count : f;
-}
 }  // namespace
 
 CSprite::CSprite()
@@ -242,10 +236,10 @@ TPageEntry* CSprite::GetPageEntry(int frame) const
     if (m_ownsEntries) {
         if (m_ownedEntries.empty()) return nullptr;
         return const_cast<TPageEntry*>(
-            &m_ownedEntries[size_t(SpriteClass_Wrap(frame, int(m_ownedEntries.size())))]);
+            &m_ownedEntries[size_t(Sprite_WrapFrame(frame, int(m_ownedEntries.size())))]);
     }
     if (m_pageOffsets.empty()) return nullptr;
-    const size_t at = size_t(SpriteClass_Wrap(frame, int(m_pageOffsets.size())));
+    const size_t at = size_t(Sprite_WrapFrame(frame, int(m_pageOffsets.size())));
     const uint32_t offset = m_pageOffsets[at];
     if (offset == 0) return nullptr;
     const uint32_t generation = TPAG_Generation();
@@ -263,7 +257,7 @@ intptr_t CSprite::GetTexture(int frame) const
     if (m_kind == kSpriteKindVector || m_numFrames <= 0) return -1;
     if (HasPageEntries()) return reinterpret_cast<intptr_t>(GetPageEntry(frame));
     if (m_textures.empty()) return -1;
-    return m_textures[size_t(SpriteClass_Wrap(frame, int(m_textures.size())))];
+    return m_textures[size_t(Sprite_WrapFrame(frame, int(m_textures.size())))];
 }
 
 const CBitmap32* CSprite::GetBitmap(int frame) const

@@ -21,6 +21,14 @@ constexpr int32_t kSpriteKindVector = 1;
 constexpr int32_t kSpriteKindSkeletal = 2;
 constexpr int32_t kSpriteSkeletonFrames = 0x7FFFFFFF;
 
+// A frame number wrapped into 0..count-1 (count above 0); one in range is kept as it is.
+inline int Sprite_WrapFrame(int frame, int count)
+{
+    if (frame >= 0 && frame < count) return frame;
+    const int f = frame % count;
+    return f < 0 ? f + count : f;
+}
+
 // Kinds of run-time collision masks.
 enum : int32_t { kMaskPrecise = 0, kMaskRectangle = 1, kMaskEllipse = 2, kMaskDiamond = 3 };
 

@@ -24,13 +24,6 @@
 namespace {
 constexpr float kSpriteDraw_DegToRad = 3.1415927f / 180.0f;
 
-int SpriteDraw_Wrap(int frame, int count)
-{
-    if (frame >= 0 && frame < count) return frame;  // no division for a frame in range
-    const int f = frame % count;
-    return f < 0 ? f + count : f;
-}
-
 // Whether a circle of radius r about (x, y) can touch the view; a 3D camera of a version-2
 // project sees what the flat test would drop.
 bool SpriteDraw_Visible(float x, float y, float r)
@@ -76,7 +69,7 @@ void CSprite::Draw(int frame, float x, float y)
 {
     CProfileSection section(kPhaseSpriteDrawSimple);
     if (m_numFrames <= 0) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     if (m_kind == kSpriteKindSkeletal) {
         if (m_skeleton) m_skeleton->Draw(float(frame), x, y, 1, 1, 0, 0xFFFFFFFFu, 1);
         return;
@@ -107,7 +100,7 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
         m_skeleton->Draw(f, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    const int frame = SpriteDraw_Wrap(Math_SaturateInt32(std::floor(image)), m_numFrames);
+    const int frame = Sprite_WrapFrame(Math_SaturateInt32(std::floor(image)), m_numFrames);
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
         const float r =
             std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
@@ -134,7 +127,7 @@ void CSprite::DrawInstance(CInstance* instance)
                          instance->m_imageBlend, instance->m_imageAlpha);
         return;
     }
-    const int frame = SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames);
+    const int frame = Sprite_WrapFrame(Math_TruncToInt32(instance->m_imageIndex), m_numFrames);
     const float x = instance->m_x, y = instance->m_y;
     const float xs = instance->m_imageXScale, ys = instance->m_imageYScale;
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
@@ -157,7 +150,7 @@ void CSprite::DrawInstanceSimple(CInstance* instance)
     if (!instance || m_numFrames <= 0) return;
     // A skeleton drawn here is the instance's own.
     const TSkeletonCurrent current(m_kind == kSpriteKindSkeletal ? instance : Skeleton_CurrentInstance());
-    Draw(SpriteDraw_Wrap(Math_TruncToInt32(instance->m_imageIndex), m_numFrames), instance->m_x,
+    Draw(Sprite_WrapFrame(Math_TruncToInt32(instance->m_imageIndex), m_numFrames), instance->m_x,
          instance->m_y);
 }
 
@@ -165,7 +158,7 @@ void CSprite::DrawPart(int frame, float left, float top, float width, float heig
                        float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     const bool ok = HasPageEntries() ? GR_TPage_DrawPart(GetPageEntry(frame), left, top, width, height, x, y,
                                                          xscale, yscale, 0, colour, alpha)
                                      : GR_Texture_DrawPart(SpriteDraw_Texture(this, frame), left, top, width,
@@ -178,7 +171,7 @@ void CSprite::DrawGeneral(int frame, float left, float top, float width, float h
                           uint32_t c4, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     const float a = angle * kSpriteDraw_DegToRad;
     if (!g_GR_NoCullSprites) {
         const float m = std::max(xscale, yscale);
@@ -199,7 +192,7 @@ void CSprite::DrawPos(int frame, float x1, float y1, float x2, float y2, float x
                       float y4, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0 || m_kind != kSpriteKindBitmap || !HasPageEntries()) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     if (!GR_TPage_DrawPos(GetPageEntry(frame), x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha))
         SpriteDraw_Failed(this);
 }
@@ -208,7 +201,7 @@ void CSprite::DrawStretched(int frame, float x, float y, float width, float heig
                             float alpha)
 {
     if (m_numFrames <= 0 || width <= 0 || height <= 0 || m_width <= 0 || m_height <= 0) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     const float xs = width / float(m_width), ys = height / float(m_height);
     if (m_kind == kSpriteKindVector) {
         DrawVector(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
@@ -226,7 +219,7 @@ void CSprite::DrawTiled(int frame, float x, float y, float xscale, float yscale,
                         float left, float top, float width, float height, uint32_t colour, float alpha)
 {
     if (m_numFrames <= 0) return;
-    frame = SpriteDraw_Wrap(frame, m_numFrames);
+    frame = Sprite_WrapFrame(frame, m_numFrames);
     if (m_kind == kSpriteKindVector) {
         DrawVectorTiled(frame, x, y, xscale, yscale, tileX, tileY, left, top, width, height, colour, alpha);
         return;
