@@ -22,8 +22,11 @@
 // frame's pc, next index and current offset are written only before something else may look
 // at them: a handler, the stack's growth, an error, the end of the code. What the routines
 // read of the frame (the operations, the locals' slots, the stack's bounds) is in the run's
-// state, taken afresh after each of those. Code the debugger watches (VM_CodeIsWatched) goes
-// to the word loop, which sees its break words and makes its step checks.
+// state, taken afresh after each of those. So are the frame's code fields (its entry, buffer,
+// words, tables, name, index, lines and text): a call or a return made in line switches only
+// the state's code, and the frame takes it (VMRun_Settle) before anything else may look at
+// the frame. Code the debugger watches (VM_CodeIsWatched) goes to the word loop, which sees
+// its break words and makes its step checks.
 
 #if defined(__clang__) && defined(__has_cpp_attribute)
 #if __has_cpp_attribute(clang::musttail)
@@ -51,6 +54,8 @@ struct TVMRunState
     RValue* slots;              // the locals' slots, cap of them (0 without a slot array)
     uint32_t cap;
     const TVMOp* pushed;  // the operation after which the stack grows
+    CCode* entry;         // the running code: the frame's entry once settled (VMRun_Settle)
+    VMBuffer* buffer;     // its buffer
     TVMRunEnd end;
 #if !defined(VMRUN_TAIL_CALLS)
     uint8_t* sp;
@@ -119,6 +124,8 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
 {
     const VMFrame* f = st->f;
     if (code) {
+        st->entry = f->m_entry;
+        st->buffer = f->m_buffer;
         st->ops = f->m_decoded->ops;
         st->pcs = f->m_decoded->pcs;
         st->span = f->m_decoded->count + 1;
@@ -136,6 +143,16 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
 [[gnu::always_inline]] inline void VMRun_Reload(TVMRunState* st)
 {
     VMRun_Refresh(st, true, true);
+}
+
+// The frame takes the code the state runs, where a call or a return made in line switched it:
+// at the start of each way out of the operations that may look at the frame (a handler, a
+// built-in, the general call and return, the stack's growth, an error, the code's end), never
+// after one, which leaves the frame right and the state to be taken afresh from it.
+[[gnu::always_inline]] inline void VMRun_Settle(TVMRunState* st)
+{
+    if (st->entry != st->f->m_entry) [[unlikely]]
+        VM_EnterBuiltCode(st->f, st->entry);
 }
 
 void VMRun_LeaveCalls(VMFrame* f)
@@ -171,7 +188,7 @@ VMRUN_OP(VMRun_OpRet);
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
 {
-    return !st->f->m_locals && !st->f->m_localsProvided && st->f->m_entry;
+    return !st->f->m_locals && !st->f->m_localsProvided && st->entry;
 }
 
 // The stack has come within its low water: it grows before the next instruction.
@@ -233,6 +250,7 @@ VMRUN_OP(VMRun_OpHandler)
 VMRUN_OP(VMRun_OpPastEnd)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     const int32_t pc = st->pcs[ip->b];
     f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(st->code + pc));
@@ -247,6 +265,7 @@ VMRUN_OP(VMRun_OpPastEnd)
 VMRUN_OP(VMRun_OpEnd)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     f->m_pc = st->pcs[ip->b];
     f->m_nextIndex = ip->b;
@@ -409,6 +428,7 @@ VMRUN_OP(VMRun_OpConvIntToValue)
 VMRUN_OP(VMRun_CallScriptAny)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     const int argc = ip->c;
     if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
@@ -496,7 +516,7 @@ VMRUN_OP(VMRun_OpCallScript)
     record->m_callFramePos = top - st->cf;
     record->m_self = f->m_self;
     record->m_other = f->m_other;
-    record->m_buffer = f->m_buffer;
+    record->m_buffer = st->buffer;
     record->m_tries = f->m_tries;
     record->m_localsProvided = f->m_localsProvided;
     record->m_locals = f->m_locals;
@@ -505,7 +525,7 @@ VMRUN_OP(VMRun_OpCallScript)
                            ? top - reinterpret_cast<const uint8_t*>(callerArgs)
                            : kVMCallNoPosition;
     record->m_argsEndPos = (top - sp) - 16 * int64_t(argc);
-    record->m_code = f->m_entry;
+    record->m_code = st->entry;
     record->m_localsOnStack = int32_t(n);
     f->m_tries = nullptr;
     f->m_callFrame = record;
@@ -514,14 +534,15 @@ VMRUN_OP(VMRun_OpCallScript)
     g_scriptArguments.m_count = argc;
     f->m_locals = nullptr;
     f->m_localsProvided = 0;
-    if (code != f->m_entry) {
-        VM_EnterBuiltCode(f, code);
+    if (code != st->entry) {
         const TVMDecoded& decoded = buffer->m_decoded;
+        st->entry = code;
+        st->buffer = code->m_bytecode;
         st->ops = decoded.ops;
         st->pcs = decoded.pcs;
         st->span = decoded.count + 1;
-        st->code = f->m_code;
-        st->handlers = f->m_handlers;
+        st->code = st->buffer->m_words;
+        st->handlers = st->buffer->m_handlers;
     }
     f->m_pc = buffer->m_start;
     f->m_nextIndex = index;
@@ -537,6 +558,7 @@ VMRUN_OP(VMRun_OpCallScript)
 VMRUN_OP(VMRun_OpCallBuiltin)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     const int argc = ip->c;
     if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
@@ -552,6 +574,7 @@ VMRUN_OP(VMRun_OpCallBuiltin)
 VMRUN_OP(VMRun_RetAny)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     if (ip->kind != VM_TYPE_VARIABLE || f->m_depth == 0 || sp + 16 > st->cf) VMRUN_GO(VMRun_Handler, ip);
     const int32_t pc = st->pcs[ip->b];
@@ -586,7 +609,7 @@ VMRUN_OP(VMRun_OpRet)
     CCode* caller = r->m_code;
     const int32_t back = r->m_pc, index = r->m_nextIndex;
     const TVMDecoded* decoded = nullptr;
-    if (caller != f->m_entry) {
+    if (caller != st->entry) {
         const VMBuffer* buffer = caller ? caller->m_bytecode : nullptr;
         if (!buffer || !buffer->m_handlers) [[unlikely]]
             VMRUN_GO(VMRun_RetAny, ip);
@@ -620,12 +643,13 @@ VMRUN_OP(VMRun_OpRet)
         r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
     g_scriptArguments.m_count = r->m_argCount;
     if (decoded) {
-        VM_EnterBuiltCode(f, caller);
+        st->entry = caller;
+        st->buffer = caller->m_bytecode;
         st->ops = decoded->ops;
         st->pcs = decoded->pcs;
         st->span = decoded->count + 1;
-        st->code = f->m_code;
-        st->handlers = f->m_handlers;
+        st->code = st->buffer->m_words;
+        st->handlers = st->buffer->m_handlers;
     }
     f->m_pc = back;
     f->m_nextIndex = index;
@@ -975,6 +999,7 @@ VMRUN_OP(VMRun_Loop)
 VMRUN_OP(VMRun_Handler)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     const int32_t pc = st->pcs[ip->b];
     const uint32_t word = VM_Load<uint32_t>(st->code + pc);
@@ -1054,6 +1079,7 @@ VMRUN_OP(VMRun_Resume)
 VMRUN_OP(VMRun_MakeLocals)
 {
     VMRUN_ENTER();
+    VMRun_Settle(st);
     VM_MakeFrameLocals(st->f);
     VMRun_Refresh(st, false, false);
     VMRUN_NEXT(ip);
@@ -1065,6 +1091,7 @@ VMRUN_OP(VMRun_Grow)
 {
     VMRUN_ENTER();
     if (ip->code == VMOP_END) VMRUN_NEXT(ip);
+    VMRun_Settle(st);
     VMFrame* f = st->f;
     const TVMOp* pushed = st->pushed;
     const int32_t index = int32_t(ip - st->ops);
