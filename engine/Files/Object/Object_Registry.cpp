@@ -130,9 +130,6 @@ void Object_Insert(int32_t index, CObject* object)
     Object_NoteEventChange();
 }
 
-namespace {
-}  // namespace
-
 uint64_t g_objectRemovals = 0;
 
 bool Object_Delete(int32_t index)
