@@ -20,13 +20,14 @@
 // the stack pointer and the operation stay in registers from one to the next; with a compiler
 // that cannot promise tail calls, each returns the next operation to a loop instead. The
 // frame's pc, next index and current offset are written only before something else may look
-// at them: a handler, the stack's growth, an error, the end of the code. What the routines
-// read of the frame (the operations, the locals' slots, the stack's bounds) is in the run's
-// state, taken afresh after each of those. So are the frame's code fields (its entry, buffer,
-// words, tables, name, index, lines and text): a call or a return made in line switches only
-// the state's code, and the frame takes it (VMRun_Settle) before anything else may look at
-// the frame. Code the debugger watches (VM_CodeIsWatched) goes to the word loop, which sees
-// its break words and makes its step checks.
+// at them: a handler, the stack's growth, an error, the end of the code (a call or a return
+// made in line leaves them to the next of those). What the routines read of the frame (the
+// operations, the locals' slots, the stack's bounds) is in the run's state, taken afresh after
+// each of those. So are the frame's code fields (its entry, buffer, words, tables, name, index,
+// lines and text): a call or a return made in line switches only the state's code, and the
+// frame takes it (VMRun_Settle) before anything else may look at the frame. Code the debugger
+// watches (VM_CodeIsWatched) goes to the word loop, which sees its break words and makes its
+// step checks.
 
 #if defined(__clang__) && defined(__has_cpp_attribute)
 #if __has_cpp_attribute(clang::musttail)
@@ -501,7 +502,6 @@ VMRUN_OP(VMRun_OpCallScript)
     const VMBuffer* buffer = code->m_bytecode;
     const int32_t index = buffer->m_startIndex;
     const int32_t pc = st->pcs[ip->b];
-    f->m_currentOffset = pc;
     const uint8_t* top = f->Top();
     RValue* locals = reinterpret_cast<RValue*>(sp) - n;
     auto* record = reinterpret_cast<VMCallFrame*>(locals) - 1;
@@ -544,8 +544,6 @@ VMRUN_OP(VMRun_OpCallScript)
         st->code = st->buffer->m_words;
         st->handlers = st->buffer->m_handlers;
     }
-    f->m_pc = buffer->m_start;
-    f->m_nextIndex = index;
     ++f->m_depth;
     st->cf = reinterpret_cast<const uint8_t*>(record);
     st->slots = locals;
@@ -630,7 +628,6 @@ VMRUN_OP(VMRun_OpRet)
                 VMRUN_GO(VMRun_RetAny, ip);
             VM_StoreItem(reinterpret_cast<uint8_t*>(&values[i]), 0, 0, VALUE_UNDEFINED);
         }
-    f->m_currentOffset = st->pcs[ip->b];
     const RValue value = VM_Load<RValue>(sp);
     --f->m_depth;
     sp = f->AtPos(r->m_argsEndPos) - 16;
@@ -651,8 +648,6 @@ VMRUN_OP(VMRun_OpRet)
         st->code = st->buffer->m_words;
         st->handlers = st->buffer->m_handlers;
     }
-    f->m_pc = back;
-    f->m_nextIndex = index;
     const int64_t upPos = r->m_callFramePos;
     VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
     f->m_callFrame = up;
@@ -1080,7 +1075,12 @@ VMRUN_OP(VMRun_MakeLocals)
 {
     VMRUN_ENTER();
     VMRun_Settle(st);
-    VM_MakeFrameLocals(st->f);
+    VMFrame* f = st->f;
+    const int32_t pc = st->pcs[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(st->code + pc));
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    VM_MakeFrameLocals(f);
     VMRun_Refresh(st, false, false);
     VMRUN_NEXT(ip);
 }
