@@ -111,24 +111,11 @@ void BufferBench_Ratio(benchmark::State& state, int type, int alignment, bool le
     // as it does from then on, instead of fresh pages for the first passes.
     benchmark::DoNotOptimize(BufferBench_VectorPass<T>(lead ? 1 : 0));
     benchmark::DoNotOptimize(BufferBench_IBufferPass(type, alignment, lead));
-    double buffer = 0, vector = 0, bufferCpu = 0, vectorCpu = 0;
-    for (auto _ : state) {
-        const double c0 = BenchClock_ThreadSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(BufferBench_VectorPass<T>(lead ? 1 : 0));
-        const auto t1 = std::chrono::steady_clock::now();
-        const double c1 = BenchClock_ThreadSeconds();
-        benchmark::DoNotOptimize(BufferBench_IBufferPass(type, alignment, lead));
-        const auto t2 = std::chrono::steady_clock::now();
-        const double c2 = BenchClock_ThreadSeconds();
-        vector += std::chrono::duration<double>(t1 - t0).count();
-        buffer += std::chrono::duration<double>(t2 - t1).count();
-        vectorCpu += c1 - c0;
-        bufferCpu += c2 - c1;
-    }
-    state.counters["buffer/vector"] = vector > 0 ? buffer / vector : 0;
-    // The same on the thread's processor time, which preemption by other processes leaves out.
-    state.counters["cpu buffer/vector"] = vectorCpu > 0 ? bufferCpu / vectorCpu : 0;
+    TBenchPair pair;
+    for (auto _ : state)
+        pair.Run([&] { benchmark::DoNotOptimize(BufferBench_VectorPass<T>(lead ? 1 : 0)); },
+                 [&] { benchmark::DoNotOptimize(BufferBench_IBufferPass(type, alignment, lead)); });
+    pair.SetRatio(state, "buffer/vector", 1, 0);
 }
 
 TBuiltinFn BufferBench_Builtin(const char* name)

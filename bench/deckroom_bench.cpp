@@ -7,11 +7,11 @@
 // llvmpipe finishing each frame, run it under Xvfb (SDL's offscreen driver does not wait for it):
 //   taskset -c 6,7 xvfb-run -a -s "-screen 0 1280x1024x24" \
 //     env SDL_VIDEODRIVER=x11 LP_NUM_THREADS=2 build/bench/deckroom_bench
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Main/Quillborn.h"
+#include "game/common/Game_Code.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "os/Process.h"
@@ -19,9 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <initializer_list>
 #include <string>
-#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -32,54 +30,25 @@ constexpr double kDeckRoomBench_FrameMs = 1000.0 / 60.0;
 // pixels lower, its bands being 1631 to 3143 against deck 1's 0 to 1630).
 constexpr double kDeckRoomBench_ShipX = 556, kDeckRoomBench_Deck2Y = 979 + 1572;
 
-CValueHolder DeckRoomBench_Real(double d)
-{
-    RValue v;
-    RValue_InitUnset(&v);
-    RValue_SetReal(&v, d);
-    return CValueHolder::Adopt(v);
-}
-
-CValueHolder DeckRoomBench_Str(const char* text)
-{
-    RValue v;
-    v.m_flags = 0;
-    RValue_CreateString(&v, text);
-    return CValueHolder::Adopt(v);
-}
-
-// A built-in called as the game's code calls it, with no instance.
-CValueHolder DeckRoomBench_Call(const char* name, std::initializer_list<CValueHolder> args)
-{
-    CValueHolder result;
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id)) return result;
-    std::vector<RValue*> pointers;
-    for (const CValueHolder& a : args) pointers.push_back(const_cast<RValue*>(a.Get()));
-    VM_CallBuiltin(nullptr, nullptr, result.Get(), int(pointers.size()), id, pointers.data());
-    return result;
-}
-
-// The controller's palette: 0 on deck 1 (nothing bound), 1 to 4 on decks 2 to 5.
+// The controller's palette: 0 on deck 1 (nothing bound), 1 to 4 on decks 2 to 5. The calls
+// go as the game's own code makes them, with no instance.
 double DeckRoomBench_Palette()
 {
-    const CValueHolder object = DeckRoomBench_Call("asset_get_index", {DeckRoomBench_Str("myglobal")});
-    const CValueHolder controller = DeckRoomBench_Call("instance_find", {object, DeckRoomBench_Real(0)});
+    const CValueHolder object = Game_Builtin<"asset_get_index">(nullptr, nullptr, {"myglobal"});
+    const CValueHolder controller = Game_Builtin<"instance_find">(nullptr, nullptr, {object, 0});
     const CValueHolder pal =
-        DeckRoomBench_Call("variable_instance_get", {controller, DeckRoomBench_Str("current_pal")});
+        Game_Builtin<"variable_instance_get">(nullptr, nullptr, {controller, "current_pal"});
     return pal.Get()->Kind() == VALUE_REAL ? pal.Get()->m_real : -1;
 }
 
 // Puts the ship on deck 2's runway; its next Step picks deck 2's palette.
 bool DeckRoomBench_ToDeck2()
 {
-    const CValueHolder object = DeckRoomBench_Call("asset_get_index", {DeckRoomBench_Str("obj_player")});
-    const CValueHolder ship = DeckRoomBench_Call("instance_find", {object, DeckRoomBench_Real(0)});
+    const CValueHolder object = Game_Builtin<"asset_get_index">(nullptr, nullptr, {"obj_player"});
+    const CValueHolder ship = Game_Builtin<"instance_find">(nullptr, nullptr, {object, 0});
     if (ship.Get()->Kind() != VALUE_REAL || ship.Get()->m_real < 0) return false;
-    DeckRoomBench_Call("variable_instance_set",
-                       {ship, DeckRoomBench_Str("x"), DeckRoomBench_Real(kDeckRoomBench_ShipX)});
-    DeckRoomBench_Call("variable_instance_set",
-                       {ship, DeckRoomBench_Str("y"), DeckRoomBench_Real(kDeckRoomBench_Deck2Y)});
+    Game_Builtin<"variable_instance_set">(nullptr, nullptr, {ship, "x", kDeckRoomBench_ShipX});
+    Game_Builtin<"variable_instance_set">(nullptr, nullptr, {ship, "y", kDeckRoomBench_Deck2Y});
     return true;
 }
 

@@ -161,31 +161,24 @@ void GameBench_ExistsRatio(benchmark::State& state)
     RValue* args[1] = {&value};
     CValueHolder result;
     int64_t found = 0;
-    double builtin = 0, direct = 0, builtinCpu = 0, directCpu = 0;
-    for (auto _ : state) {
-        const double c0 = BenchClock_ThreadSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kCalls; ++i) {
-            VM_CallBuiltin(self, self, result.Get(), 1, id, args);
-            found += result.Get()->m_real > 0.5;
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        const double c1 = BenchClock_ThreadSeconds();
-        for (int i = 0; i < kCalls; ++i) found += Command_InstanceExists(self, self, target);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double c2 = BenchClock_ThreadSeconds();
-        builtin += std::chrono::duration<double>(t1 - t0).count();
-        direct += std::chrono::duration<double>(t2 - t1).count();
-        builtinCpu += c1 - c0;
-        directCpu += c2 - c1;
-    }
+    TBenchPair pair;
+    for (auto _ : state)
+        pair.Run(
+            [&] {
+                for (int i = 0; i < kCalls; ++i) {
+                    VM_CallBuiltin(self, self, result.Get(), 1, id, args);
+                    found += result.Get()->m_real > 0.5;
+                }
+            },
+            [&] {
+                for (int i = 0; i < kCalls; ++i) found += Command_InstanceExists(self, self, target);
+            });
     int64_t total = found;
     benchmark::DoNotOptimize(total);
     const double n = double(state.iterations()) * kCalls;
-    state.counters["builtin_ns"] = builtin / n * 1e9;
-    state.counters["direct_ns"] = direct / n * 1e9;
-    state.counters["builtin/direct"] = direct > 0 ? builtin / direct : 0;
-    state.counters["cpu builtin/direct"] = directCpu > 0 ? builtinCpu / directCpu : 0;
+    state.counters["builtin_ns"] = pair.wall[0] / n * 1e9;
+    state.counters["direct_ns"] = pair.wall[1] / n * 1e9;
+    pair.SetRatio(state, "builtin/direct", 0, 1);
 }
 
 // 1,000 of push.d ID, conv.d.v, call.i instance_exists 1, popz.v, as one code entry.

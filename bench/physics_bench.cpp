@@ -456,35 +456,29 @@ void BM_PhysicsJointRatio(benchmark::State& state)
     args[1].m_flags = args[0].m_flags = 0;
     args[1].m_real = double(state.range(0));
     RValue result;
-    double sum = 0, builtin = 0, direct = 0, builtinCpu = 0, directCpu = 0;
-    for (auto _ : state) {
-        const double c0 = BenchClock_ThreadSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kReads; ++i) {
-            args[0].m_real = joints[size_t(i) % joints.size()];
-            call(result, nullptr, nullptr, 2, args);
-            sum += result.m_real;
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        const double c1 = BenchClock_ThreadSeconds();
-        for (int i = 0; i < kReads; ++i) {
-            b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
-            sum += angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
-                         : joint->GetAnchorA().x / kPhysicsBench_Scale;
-        }
-        const auto t2 = std::chrono::steady_clock::now();
-        const double c2 = BenchClock_ThreadSeconds();
-        builtin += std::chrono::duration<double>(t1 - t0).count();
-        direct += std::chrono::duration<double>(t2 - t1).count();
-        builtinCpu += c1 - c0;
-        directCpu += c2 - c1;
-    }
+    double sum = 0;
+    TBenchPair pair;
+    for (auto _ : state)
+        pair.Run(
+            [&] {
+                for (int i = 0; i < kReads; ++i) {
+                    args[0].m_real = joints[size_t(i) % joints.size()];
+                    call(result, nullptr, nullptr, 2, args);
+                    sum += result.m_real;
+                }
+            },
+            [&] {
+                for (int i = 0; i < kReads; ++i) {
+                    b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
+                    sum += angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
+                                 : joint->GetAnchorA().x / kPhysicsBench_Scale;
+                }
+            });
     benchmark::DoNotOptimize(sum);
     const double n = double(state.iterations()) * kReads;
-    state.counters["builtin_ns"] = builtin / n * 1e9;
-    state.counters["direct_ns"] = direct / n * 1e9;
-    state.counters["builtin/direct"] = direct > 0 ? builtin / direct : 0;
-    state.counters["cpu builtin/direct"] = directCpu > 0 ? builtinCpu / directCpu : 0;
+    state.counters["builtin_ns"] = pair.wall[0] / n * 1e9;
+    state.counters["direct_ns"] = pair.wall[1] / n * 1e9;
+    pair.SetRatio(state, "builtin/direct", 0, 1);
     PhysicsBench_StopRoom();
 }
 }  // namespace

@@ -304,24 +304,9 @@ void VertexBench_FillRow(benchmark::State& state, TVertexBenchPass pass)
 void VertexBench_FillRatio(benchmark::State& state, TVertexBenchPass pass)
 {
     TVertexBenchFill& f = VertexBench_Fill();
-    double timed = 0, copied = 0, timedCpu = 0, copiedCpu = 0;
-    for (auto _ : state) {
-        const double c0 = BenchClock_ThreadSeconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        pass(f);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double c1 = BenchClock_ThreadSeconds();
-        VertexBench_MemcpyPass(f);
-        const auto t2 = std::chrono::steady_clock::now();
-        const double c2 = BenchClock_ThreadSeconds();
-        timed += std::chrono::duration<double, std::micro>(t1 - t0).count();
-        copied += std::chrono::duration<double, std::micro>(t2 - t1).count();
-        timedCpu += c1 - c0;
-        copiedCpu += c2 - c1;
-    }
-    state.counters["pass/memcpy"] = copied > 0 ? timed / copied : 0;
-    // The same on the thread's processor time, which preemption by other processes leaves out.
-    state.counters["cpu pass/memcpy"] = copiedCpu > 0 ? timedCpu / copiedCpu : 0;
+    TBenchPair pair;
+    for (auto _ : state) pair.Run([&] { pass(f); }, [&] { VertexBench_MemcpyPass(f); });
+    pair.SetRatio(state, "pass/memcpy", 0, 1);
 }
 
 void BM_CheckedFill(benchmark::State& state)

@@ -264,10 +264,9 @@ template <typename TRealOp, typename TIntOp>
     }
 }
 
-// The comparison of diff = L - R by kind (1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >) within the epsilon.
-[[gnu::always_inline]] inline int VM_CompareByDiff(int kind, double diff)
+// The comparison of diff = L - R by kind (1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >) within e.
+[[gnu::always_inline]] inline bool VM_CompareWithin(int kind, double diff, double e)
 {
-    const double e = Math_GetEpsilon();
     switch (kind) {
         case 1:
             return diff < -e;
@@ -282,6 +281,12 @@ template <typename TRealOp, typename TIntOp>
         default:
             return diff > e;
     }
+}
+
+// The same within the runner's epsilon.
+[[gnu::always_inline]] inline int VM_CompareByDiff(int kind, double diff)
+{
+    return VM_CompareWithin(kind, diff, Math_GetEpsilon());
 }
 
 // set of the common pairs (kinds 1 to 6): two doubles, two int32s, values holding reals with

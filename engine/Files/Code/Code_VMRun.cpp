@@ -210,25 +210,11 @@ template <int Op>
     return Op == 0 ? CodeOp_Add32(l, r) : Op == 1 ? CodeOp_Sub32(l, r) : CodeOp_Mul32(l, r);
 }
 
-// The comparison of diff = L - R by kind (1 <, 2 <=, 3 ==, 4 !=, 5 >=, 6 >) within the epsilon.
+// The comparison of diff = L - R by kind within the epsilon, the kind fixed by the operation.
 template <int Kind>
 [[gnu::always_inline]] inline bool VMRun_Compare(double diff)
 {
-    const double e = Math_GetEpsilon();
-    switch (Kind) {
-        case 1:
-            return diff < -e;
-        case 2:
-            return diff <= e;
-        case 3:
-            return -e <= diff && diff <= e;
-        case 4:
-            return diff < -e || diff > e;
-        case 5:
-            return diff >= -e;
-        default:
-            return diff > e;
-    }
+    return VM_CompareWithin(Kind, diff, Math_GetEpsilon());
 }
 
 // The branch that pumps the window messages (every 4,096th) is its handler's.
@@ -896,27 +882,10 @@ VMRUN_OP(VMRun_StepBranch)
     VMRUN_NEXT(taken ? st->ops + branch->c : ip + 8);
 }
 
-// The operators and comparisons by number, for the loop's parameters read as it runs.
+// The operators by number, for the loop's parameters read as it runs.
 [[gnu::always_inline]] inline double VMRun_RealBy(int op, double l, double r)
 {
     return op == 0 ? l + r : op == 1 ? l - r : l * r;
-}
-[[gnu::always_inline]] inline bool VMRun_CompareBy(int kind, double diff, double e)
-{
-    switch (kind) {
-        case 1:
-            return diff < -e;
-        case 2:
-            return diff <= e;
-        case 3:
-            return -e <= diff && diff <= e;
-        case 4:
-            return diff < -e || diff > e;
-        case 5:
-            return diff >= -e;
-        default:
-            return diff > e;
-    }
 }
 
 // A loop step (ip) whose branch goes back to the update four before it: the step, then while
@@ -963,7 +932,7 @@ VMRUN_OP(VMRun_Loop)
         const double diff = counter - against;
         if (diff != diff || ((branches + 1) & 0xFFF) == 0) break;
         ++branches;
-        if (!VMRun_CompareBy(kind, diff, e)) {
+        if (!VM_CompareWithin(kind, diff, e)) {
             g_vmBranchCount = branches;
             VMRUN_NEXT(ip + 8);
         }

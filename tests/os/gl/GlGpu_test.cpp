@@ -21,6 +21,15 @@ protected:
         EXPECT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), x, y, 1, 1, &p));
         return p;
     }
+    // Starts a frame drawing into the 16 x 16 target, its view covering it.
+    static bool StartOn(GPUTexture* target)
+    {
+        if (!GR_D3D_StartFrame() || !GR_D3D_PushRenderTargets()) return false;
+        GR_D3D_SetRenderTarget(0, target);
+        GR_D3D_SetViewport(0, 0, 16, 16);
+        GR_SetViewArea(0, 0, 16, 16, 0);
+        return true;
+    }
 };
 
 // Sprites wind clockwise on a y-down screen; with back faces culled they stay visible, and
@@ -56,11 +65,7 @@ TEST_F(GlDevice, RenderTargetsKeepATopLeftOrigin)
     const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&red), 4);
     const int surface = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
     GPUTexture* rt = GR_Texture_GetGPUTexture(surface);
-    ASSERT_TRUE(GR_D3D_StartFrame());
-    ASSERT_TRUE(GR_D3D_PushRenderTargets());
-    GR_D3D_SetRenderTarget(0, rt);
-    GR_D3D_SetViewport(0, 0, 16, 16);
-    GR_SetViewArea(0, 0, 16, 16, 0);
+    ASSERT_TRUE(StartOn(rt));
     GR_D3D_Clear(0x00000000u, 1.0f, 0, 3);
     GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 4, 0, 0xFFFFFF, 1.0f);  // a band across the top 4 rows
     std::vector<uint32_t> px(16 * 16);
@@ -104,11 +109,7 @@ TEST_F(GlDevice, ATextureOverTheWholeTargetReplacesTheClearOnlyWhereTheDrawWould
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.writeMask) + " " + std::to_string(c.size));
-        ASSERT_TRUE(GR_D3D_StartFrame());
-        ASSERT_TRUE(GR_D3D_PushRenderTargets());
-        GR_D3D_SetRenderTarget(0, rt);
-        GR_D3D_SetViewport(0, 0, 16, 16);
-        GR_SetViewArea(0, 0, 16, 16, 0);
+        ASSERT_TRUE(StartOn(rt));
         GR_D3D_Clear(green, 1.0f, 0, 3);
         g_GPUState.SetRenderState(12, 0);
         g_GPUState.SetRenderState(24, c.writeMask);
@@ -125,11 +126,7 @@ TEST_F(GlDevice, ATextureOverTheWholeTargetReplacesTheClearOnlyWhereTheDrawWould
         GR_D3D_EndFrame(false);
     }
     // Blended, the clear shows through the translucent texels.
-    ASSERT_TRUE(GR_D3D_StartFrame());
-    ASSERT_TRUE(GR_D3D_PushRenderTargets());
-    GR_D3D_SetRenderTarget(0, rt);
-    GR_D3D_SetViewport(0, 0, 16, 16);
-    GR_SetViewArea(0, 0, 16, 16, 0);
+    ASSERT_TRUE(StartOn(rt));
     GR_D3D_Clear(green, 1.0f, 0, 3);
     GR_Texture_Draw(source, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
     uint32_t p = 0;
@@ -153,11 +150,7 @@ TEST_F(GlDevice, ASurfaceWithoutDepthPassesEveryDepthTest)
         const int target = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
         g_GR_SurfaceDepth = saved;
         GPUTexture* rt = GR_Texture_GetGPUTexture(target);
-        ASSERT_TRUE(GR_D3D_StartFrame());
-        ASSERT_TRUE(GR_D3D_PushRenderTargets());
-        GR_D3D_SetRenderTarget(0, rt);
-        GR_D3D_SetViewport(0, 0, 16, 16);
-        GR_SetViewArea(0, 0, 16, 16, 0);
+        ASSERT_TRUE(StartOn(rt));
         GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
         const bool v2 = g_GR_Version2Project;
         g_GR_Version2Project = true;  // 2D drawing has a depth

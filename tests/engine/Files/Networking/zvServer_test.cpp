@@ -12,6 +12,20 @@
 
 #include <vector>
 
+namespace {
+// A client connected to the server's port on the loopback address.
+SocketHandle SocketServerTest_Connect(const zvServer* server)
+{
+    TSocketAddress to;
+    if (!Socket_LocalName(server->m_listener->m_handle, to)) return kSocketNone;
+    to.ip = 0x7F000001u;
+    ESocketError error = ESocketError::None;
+    const SocketHandle peer = Socket_Open(true, error);
+    Socket_Connect(peer, to, error);
+    return peer;
+}
+}  // namespace
+
 TEST(SocketServer, ServesClientsWhoseDescriptorsAreAbove1024)
 {
     Harness_Start();
@@ -26,12 +40,9 @@ TEST(SocketServer, ServesClientsWhoseDescriptorsAreAbove1024)
     const int32_t id = Network_CreateServer(kNetKindTcp, 0, 4, true);
     ASSERT_GE(id, 0);
     zvServer* server = Network_Slot(id)->server;
-    TSocketAddress to;
-    ASSERT_TRUE(Socket_LocalName(server->m_listener->m_handle, to));
-    to.ip = 0x7F000001u;
+    const SocketHandle peer = SocketServerTest_Connect(server);
+    ASSERT_NE(peer, kSocketNone);
     ESocketError error = ESocketError::None;
-    const SocketHandle peer = Socket_Open(true, error);
-    Socket_Connect(peer, to, error);
     ASSERT_TRUE(events.PumpUntil([&] {
         Network_Poll();
         return events.Events().size() == 1;
@@ -58,17 +69,13 @@ TEST(SocketServer, AClientThatCannotTakeItsGreetingLeavesNoSlotBehind)
     const int32_t id = Network_CreateServer(kNetKindTcp, 0, 4, false);
     ASSERT_GE(id, 0);
     zvServer* server = Network_Slot(id)->server;
-    TSocketAddress to;
-    ASSERT_TRUE(Socket_LocalName(server->m_listener->m_handle, to));
-    to.ip = 0x7F000001u;
-    ESocketError error = ESocketError::None;
     // The first client resets its connection before the server accepts it, so the greeting fails.
-    const SocketHandle reset = Socket_Open(true, error);
-    Socket_Connect(reset, to, error);
+    const SocketHandle reset = SocketServerTest_Connect(server);
+    ASSERT_NE(reset, kSocketNone);
+    ESocketError error = ESocketError::None;
     Socket_SetLinger(reset, true, 0, error);
     Socket_Close(reset);
-    const SocketHandle peer = Socket_Open(true, error);
-    Socket_Connect(peer, to, error);
+    const SocketHandle peer = SocketServerTest_Connect(server);
     CAsyncEventCatcher events({kAsyncNetworking});
     ASSERT_TRUE(events.PumpUntil([&] {
         Network_Poll();
