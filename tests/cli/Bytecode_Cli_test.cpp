@@ -164,6 +164,18 @@ TEST(BytecodeRunner, AThrowInACalledScriptIsCaughtInTheCallersTry)
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
+TEST(BytecodeRunner, AThrowThroughCallsMadeInLineIsCaughtInTheTryOfTheFirstCaller)
+{
+    // The first pass binds the calls and returns 0 + 10; the next two throw their argument from
+    // two calls deep, calls made in line, and the loop goes on after each catch.
+    const auto r =
+        BytecodeCli_Run("throw_calls", BytecodeCli_Source("throw_calls.asm"),
+                        std::string("script say say\nscript thrower thrower\nscript middle middle\n") +
+                            kBytecodeCli_Controller);
+    EXPECT_EQ(r.printed, "10\n1\n2\nafter\n");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
 TEST(BytecodeRunner, OldBytecodeIsRemappedWhenItIsRead)
 {
     const auto r = BytecodeCli_Run(

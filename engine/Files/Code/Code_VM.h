@@ -135,8 +135,15 @@ struct VMCallFrame
     uint8_t m_guard[64];
     int32_t m_pc;
     int32_t m_argCount;
-    int32_t m_nextIndex;     // the caller's instruction index at m_pc, as its call saw it
-    int64_t m_callFramePos;  // the caller's record, -1 for none
+    int32_t m_nextIndex;  // the caller's instruction index at m_pc, as its call saw it
+    union {
+        int64_t m_callFramePos;  // the caller's record, -1 for none
+        // A call made in line by the fast loop writes only its way back (m_code, m_buffer,
+        // m_nextIndex), its locals and arguments counts and its caller's record as a pointer;
+        // the loop writes the rest, and the position in place of the pointer, before anything
+        // else may look at the records (see Code_VMRun.cpp).
+        VMCallFrame* m_up;
+    };
     CInstance* m_self;
     CInstance* m_other;
     VMBuffer* m_buffer;     // null in the record placed at entry
@@ -149,6 +156,9 @@ struct VMCallFrame
     // The number of the call's own locals kept on the stack just above this record, while
     // they are not in a locals object (see VMFrame); 0 for none.
     int32_t m_localsOnStack;
+    // The number of the call's own arguments; those of a call made in line lie just above its
+    // stack locals.
+    int32_t m_calleeArgCount;
     // The locals kept on the stack.
     RValue* StackLocals() { return reinterpret_cast<RValue*>(this + 1); }
     const RValue* StackLocals() const { return reinterpret_cast<const RValue*>(this + 1); }

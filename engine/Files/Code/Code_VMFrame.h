@@ -110,6 +110,7 @@ void VM_TraceCall(const CCode* code);
     record->m_argsEndPos = argsEndPos;
     record->m_code = f->m_entry;
     record->m_localsOnStack = 0;
+    record->m_calleeArgCount = argc;
     f->m_tries = nullptr;
     f->m_callFrame = record;
     f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(record));

@@ -54,6 +54,13 @@ struct TVMRunState
     const uint8_t* cf;          // the current call's record: nothing above it is the call's
     RValue* slots;              // the locals' slots, cap of them (0 without a slot array)
     uint32_t cap;
+    int32_t argc;  // the current call's arguments (the frame's, once settled)
+    RValue* args;
+    // The calls made in line since the frame last took the state (VMRun_Settle): the records
+    // on top of the frame's own, written in part (VMCallFrame::m_up). The frame's call record,
+    // depth, try stack, locals and current arguments stay those of the first one's caller
+    // until it takes them, and self and other are unchanged, as only a handler changes them.
+    int32_t light;
     const TVMOp* pushed;  // the operation after which the stack grows
     CCode* entry;         // the running code: the frame's entry once settled (VMRun_Settle)
     VMBuffer* buffer;     // its buffer
@@ -138,6 +145,8 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
         st->lowWater32 = st->lowWater + 32;
     }
     st->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
+    st->args = g_scriptArguments.m_values;
+    st->argc = g_scriptArguments.m_count;
     VMRun_LocalSlots(st);
 }
 
@@ -146,12 +155,62 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     VMRun_Refresh(st, true, true);
 }
 
-// The frame takes the code the state runs, where a call or a return made in line switched it:
-// at the start of each way out of the operations that may look at the frame (a handler, a
-// built-in, the general call and return, the stack's growth, an error, the code's end), never
-// after one, which leaves the frame right and the state to be taken afresh from it.
+// The calls made in line since the frame last took the state get whole records, as the general
+// call writes them, and the frame takes the newest one's call state.
+[[gnu::noinline]] void VMRun_WriteCalls(TVMRunState* st)
+{
+    VMFrame* f = st->f;
+    const uint8_t* top = f->Top();
+    auto* own = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(st->cf));
+    VMCallFrame* r = own;
+    for (int32_t i = st->light; i > 0; --i) {
+        VMCallFrame* up = r->m_up;
+        const RValue* callerArgs = nullptr;
+        if (i == 1) {
+            // The first one's caller: the frame's state as it was at the call.
+            callerArgs = g_scriptArguments.m_values;
+            r->m_argCount = g_scriptArguments.m_count;
+            r->m_tries = f->m_tries;
+            r->m_localsProvided = f->m_localsProvided;
+            r->m_locals = f->m_locals;
+        } else {
+            // A call made in line: its arguments above its stack locals, no locals object, no try.
+            r->m_argCount = up->m_calleeArgCount;
+            if (up->m_calleeArgCount) callerArgs = up->StackLocals() + up->m_localsOnStack;
+            r->m_tries = nullptr;
+            r->m_localsProvided = 0;
+            r->m_locals = nullptr;
+        }
+        r->m_argPos = callerArgs && VM_InStack(f, callerArgs)
+                          ? top - reinterpret_cast<const uint8_t*>(callerArgs)
+                          : kVMCallNoPosition;
+        r->m_pc = r->m_buffer->m_decoded.pcs[r->m_nextIndex - 1] + 8;
+        r->m_callFramePos = up ? top - reinterpret_cast<const uint8_t*>(up) : -1;
+        r->m_self = f->m_self;
+        r->m_other = f->m_other;
+        const RValue* argsEnd = r->StackLocals() + r->m_localsOnStack + r->m_calleeArgCount;
+        r->m_argsEndPos = top - reinterpret_cast<const uint8_t*>(argsEnd);
+        r = up;
+    }
+    f->m_callFrame = own;
+    f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(own));
+    f->m_depth += st->light;
+    f->m_tries = nullptr;
+    f->m_locals = nullptr;
+    f->m_localsProvided = 0;
+    g_scriptArguments.m_values = st->args;
+    g_scriptArguments.m_count = st->argc;
+    st->light = 0;
+}
+
+// The frame takes the calls made in line since it last did and the code the state runs, where a
+// call or a return made in line switched it: at the start of each way out of the operations
+// that may look at the frame (a handler, a built-in, the general call and return, the stack's
+// growth, an error, the code's end), never after one, which leaves the frame right and the
+// state to be taken afresh from it.
 [[gnu::always_inline]] inline void VMRun_Settle(TVMRunState* st)
 {
+    if (st->light) VMRun_WriteCalls(st);
     if (st->entry != st->f->m_entry) [[unlikely]]
         VM_EnterBuiltCode(st->f, st->entry);
 }
@@ -183,13 +242,14 @@ void VMRun_LeaveCalls(VMFrame* f)
 [[gnu::noinline]] VMRUN_OP(VMRun_BindCall);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetAny);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetFreeLocals);
+[[gnu::noinline]] VMRUN_OP(VMRun_RetWhole);
 VMRUN_OP(VMRun_OpCallScript);
 VMRUN_OP(VMRun_OpRet);
 
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
 {
-    return !st->f->m_locals && !st->f->m_localsProvided && st->entry;
+    return st->light || (!st->f->m_locals && !st->f->m_localsProvided && st->entry);
 }
 
 // The stack has come within its low water: it grows before the next instruction.
@@ -331,8 +391,8 @@ VMRUN_OP(VMRun_OpPushArg)
 {
     VMRUN_ENTER();
     const int32_t n = ip->a;
-    if (n >= g_scriptArguments.m_count || !g_scriptArguments.m_values) VMRUN_GO(VMRun_Handler, ip);
-    const RValue* v = &g_scriptArguments.m_values[n];
+    if (n >= st->argc || !st->args) VMRUN_GO(VMRun_Handler, ip);
+    const RValue* v = &st->args[n];
     if (!VM_IsPlainKind(v->m_kind)) VMRUN_GO(VMRun_Handler, ip);
     g_arrayIndexError.m_set = false;
     g_variableNoInstance = false;
@@ -455,23 +515,26 @@ VMRUN_OP(VMRun_BindCall)
     VMBuffer* buffer = code->m_bytecode;
     if (!buffer->m_handlers) buffer->BuildHandlerTable();
     const int32_t index = buffer->m_startIndex;
+    // The call returns to the instruction after it, an operation.
+    const uint32_t after = uint32_t(ip->b) + 1;
     if (!(code->m_argumentFlags & kVMCodeFlagNoLocals) &&
         uint32_t(code->m_localsCount) <= kVMRun_StackLocalsMax &&
         uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
-        buffer->m_decoded.pcs[index] == buffer->m_start)
+        buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(st->span - 1) &&
+        st->pcs[after] == st->pcs[ip->b] + 8)
         op->flags = 0;
     VMRUN_GO(VMRun_CallScriptAny, ip);
 }
 
 // The common script call made in line, with nothing out of line on its way: the callee's code
-// bound (its table built, its first instruction an operation), its arguments on an 8-byte
-// boundary, room for the record and the callee's locals, and nothing that traces, profiles or
-// watches calls. It does what VM_PushCall does for such a call, but keeps the callee's locals on
-// the stack; every other call takes the general way.
+// bound (its table built, its first instruction an operation, its return to an operation), its
+// arguments on an 8-byte boundary, room for the record and the callee's locals, and nothing that
+// traces, profiles or watches calls. It keeps the callee's locals on the stack and writes of
+// its record only what its return needs (see TVMRunState::light); every other call takes the
+// general way.
 VMRUN_OP(VMRun_OpCallScript)
 {
     VMRUN_ENTER();
-    VMFrame* f = st->f;
     const int argc = ip->c;
     // The code the script runs, bound to the operation: the lookup only confirms it, so the
     // callee's first operation does not wait on it.
@@ -487,39 +550,25 @@ VMRUN_OP(VMRun_OpCallScript)
         VMRUN_GO(VMRun_CallScriptAny, ip);
     const VMBuffer* buffer = code->m_bytecode;
     const int32_t index = buffer->m_startIndex;
-    const int32_t pc = st->pcs[ip->b];
-    const uint8_t* top = f->Top();
     RValue* locals = reinterpret_cast<RValue*>(sp) - n;
     auto* record = reinterpret_cast<VMCallFrame*>(locals) - 1;
     // Each starts as in a new locals object: unset, and while the collector is on the first
     // holding the call's arguments object, of which there is none.
+#if defined(__clang__)
+#pragma clang loop unroll(disable) vectorize(disable)
+#endif
     for (uint32_t i = 0; i < n; ++i) VM_StoreItem(reinterpret_cast<uint8_t*>(&locals[i]), 0, 0, VALUE_UNSET);
     if (g_loader.gcOn && n) [[unlikely]]
         VM_StoreItem(reinterpret_cast<uint8_t*>(locals), 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
-    record->m_pc = pc + 8;
-    record->m_nextIndex = ip->b + 1;
-    record->m_argCount = g_scriptArguments.m_count;
-    record->m_callFramePos = top - st->cf;
-    record->m_self = f->m_self;
-    record->m_other = f->m_other;
+    record->m_up = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(st->cf));
     record->m_buffer = st->buffer;
-    record->m_tries = f->m_tries;
-    record->m_localsProvided = f->m_localsProvided;
-    record->m_locals = f->m_locals;
-    const RValue* callerArgs = g_scriptArguments.m_values;
-    record->m_argPos = callerArgs && VM_InStack(f, callerArgs)
-                           ? top - reinterpret_cast<const uint8_t*>(callerArgs)
-                           : kVMCallNoPosition;
-    record->m_argsEndPos = (top - sp) - 16 * int64_t(argc);
     record->m_code = st->entry;
+    record->m_nextIndex = ip->b + 1;
     record->m_localsOnStack = int32_t(n);
-    f->m_tries = nullptr;
-    f->m_callFrame = record;
-    f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(record));
-    g_scriptArguments.m_values = argc ? reinterpret_cast<RValue*>(sp) : nullptr;
-    g_scriptArguments.m_count = argc;
-    f->m_locals = nullptr;
-    f->m_localsProvided = 0;
+    record->m_calleeArgCount = argc;
+    ++st->light;
+    st->args = argc ? reinterpret_cast<RValue*>(sp) : nullptr;
+    st->argc = argc;
     if (code != st->entry) {
         const TVMDecoded& decoded = buffer->m_decoded;
         st->entry = code;
@@ -530,7 +579,6 @@ VMRUN_OP(VMRun_OpCallScript)
         st->code = st->buffer->m_words;
         st->handlers = st->buffer->m_handlers;
     }
-    ++f->m_depth;
     st->cf = reinterpret_cast<const uint8_t*>(record);
     st->slots = locals;
     st->cap = n;
@@ -578,10 +626,62 @@ VMRUN_OP(VMRun_RetAny)
     VMRUN_NEXT(st->ops + index);
 }
 
+// ret.v. From a call made in line since the frame last took the state (TVMRunState::light)
+// whose arguments hold nothing to release: on in its caller, whose state is the frame's (the
+// first such call) or that of the call made in line below it. Any other return is RetWhole's.
+VMRUN_OP(VMRun_OpRet)
+{
+    VMRUN_ENTER();
+    if (!st->light) VMRUN_GO(VMRun_RetWhole, ip);
+    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
+    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf || g_vmBreakpointsArmed) [[unlikely]]
+        VMRUN_GO(VMRun_RetAny, ip);
+    const int32_t argc = r->m_calleeArgCount;
+    RValue* values = const_cast<RValue*>(r->StackLocals()) + r->m_localsOnStack;
+    // The arguments are left undefined; one that holds something to release takes the general
+    // way, which leaves them all so (those done here held nothing).
+    for (int i = 0; i < argc; ++i) {
+        if (values[i].OwnsResource()) [[unlikely]]
+            VMRUN_GO(VMRun_RetAny, ip);
+        VM_StoreItem(reinterpret_cast<uint8_t*>(&values[i]), 0, 0, VALUE_UNDEFINED);
+    }
+    CCode* caller = r->m_code;
+    if (caller != st->entry) {
+        if (!caller) [[unlikely]]
+            VMRUN_GO(VMRun_RetAny, ip);
+        const VMBuffer* buffer = r->m_buffer;
+        st->entry = caller;
+        st->buffer = r->m_buffer;
+        st->ops = buffer->m_decoded.ops;
+        st->pcs = buffer->m_decoded.pcs;
+        st->span = buffer->m_decoded.count + 1;
+        st->code = buffer->m_words;
+        st->handlers = buffer->m_handlers;
+    }
+    const RValue value = VM_Load<RValue>(sp);
+    sp = reinterpret_cast<uint8_t*>(values + argc) - 16;
+    VM_Store(sp, value);
+    VMCallFrame* up = r->m_up;
+    st->cf = reinterpret_cast<const uint8_t*>(up);
+    if (--st->light) {
+        const int32_t n = up->m_localsOnStack, upArgc = up->m_calleeArgCount;
+        RValue* upLocals = up->StackLocals();
+        st->slots = n > 0 ? upLocals : nullptr;
+        st->cap = uint32_t(n);
+        st->args = upArgc ? upLocals + n : nullptr;
+        st->argc = upArgc;
+    } else {
+        st->args = g_scriptArguments.m_values;
+        st->argc = g_scriptArguments.m_count;
+        VMRun_LocalSlots(st);
+    }
+    VMRUN_NEXT(st->ops + r->m_nextIndex);
+}
+
 // The common return made in line (what VM_PopCall does for it): from a call with no try or
 // with records and arguments that hold nothing to release, into caller code that goes on with
 // an operation, with nothing profiled or watched.
-VMRUN_OP(VMRun_OpRet)
+VMRUN_OP(VMRun_RetWhole)
 {
     VMRUN_ENTER();
     VMFrame* f = st->f;
@@ -625,6 +725,8 @@ VMRUN_OP(VMRun_OpRet)
     g_scriptArguments.m_values =
         r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
     g_scriptArguments.m_count = r->m_argCount;
+    st->args = g_scriptArguments.m_values;
+    st->argc = r->m_argCount;
     if (decoded) {
         st->entry = caller;
         st->buffer = caller->m_bytecode;
@@ -652,7 +754,7 @@ VMRUN_OP(VMRun_RetFreeLocals)
     VMFrame* f = st->f;
     VM_FreeFrameLocals(f->m_locals);
     f->m_locals = nullptr;
-    VMRUN_GO(VMRun_OpRet, ip);
+    VMRUN_GO(VMRun_RetWhole, ip);
 }
 
 // The typed pairs (L, R) of the operators: (d,d) (i,i) (v,v) (v,d) (v,i) (d,v) (i,v), the
@@ -757,8 +859,8 @@ template <int First, int Second>
     if (sp < st->lowWater32) return false;
     const RValue* v = nullptr;
     if (First == 2) {
-        if (ip->a >= g_scriptArguments.m_count || !g_scriptArguments.m_values) return false;
-        v = &g_scriptArguments.m_values[ip->a];
+        if (ip->a >= st->argc || !st->args) return false;
+        v = &st->args[ip->a];
     } else {
         if (uint32_t(ip->a) >= st->cap) return false;
         v = &st->slots[ip->a];

@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Form.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -467,6 +468,47 @@ void VMExecTest_ProbeLocals(RValue& result, CInstance*, CInstance*, int, RValue*
     RValue_SetReal(&result, 0);
 }
 
+// What a built-in sees of the script calls it was called from: every field of each record of
+// the running frame, innermost first, the caller's arguments as values, and the frame's own
+// call state.
+std::string VMExecTest_calls;
+std::string VMExecTest_Values(const uint8_t* at, int32_t n)
+{
+    std::string s;
+    for (int32_t k = 0; at && k < n; ++k) {
+        RValue v;
+        std::memcpy(static_cast<void*>(&v), at + 16 * size_t(k), sizeof v);
+        s += " " + (v.Kind() == VALUE_REAL ? std::to_string(v.m_real) : "kind" + std::to_string(v.Kind()));
+    }
+    return s;
+}
+void VMExecTest_ProbeCalls(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    const VMFrame* f = g_vmCurrentFrame;
+    auto id = [](const CInstance* i) { return i ? std::to_string(i->m_id) : std::string("none"); };
+    std::string& s = VMExecTest_calls;
+    s = "depth " + std::to_string(f->m_depth) + " at " + std::to_string(f->m_stackPosition) + " tries " +
+        std::to_string(f->m_tries != nullptr) + " locals " + std::to_string(f->m_locals != nullptr) + "/" +
+        std::to_string(f->m_localsProvided) + " self " + id(f->m_self) + " other " + id(f->m_other) +
+        " args" +
+        VMExecTest_Values(reinterpret_cast<const uint8_t*>(g_scriptArguments.m_values),
+                          g_scriptArguments.m_count) +
+        "\n";
+    for (const VMCallFrame* r = f->m_callFrame; r && r->m_buffer;
+         r = r->m_callFramePos >= 0 ? reinterpret_cast<const VMCallFrame*>(f->AtPos(r->m_callFramePos))
+                                    : nullptr) {
+        s += std::string(r->m_code ? r->m_code->m_name : "?") + " pc " + std::to_string(r->m_pc) + " next " +
+             std::to_string(r->m_nextIndex) + " buffer " +
+             std::to_string(r->m_code && r->m_buffer == r->m_code->m_bytecode) + " up " +
+             std::to_string(r->m_callFramePos) + " end " + std::to_string(r->m_argsEndPos) + " self " +
+             id(r->m_self) + " other " + id(r->m_other) + " tries " + std::to_string(r->m_tries != nullptr) +
+             " locals " + std::to_string(r->m_locals != nullptr) + "/" + std::to_string(r->m_localsProvided) +
+             " kept " + std::to_string(r->m_localsOnStack) + " args at " + std::to_string(r->m_argPos) +
+             VMExecTest_Values(r->m_argPos >= 0 ? f->AtPos(r->m_argPos) : nullptr, r->m_argCount) + "\n";
+    }
+    RValue_SetReal(&result, 0);
+}
+
 // A bytecode game loaded in this process: scripts that keep nothing in locals, one that
 // stores a local, one that reads a local it never set, and callers that make 100 calls of each.
 class VMExecCallsTest : public ::testing::Test
@@ -509,7 +551,17 @@ protected:
             ".code probe_12\n    push.i 0\n    conv.i.v\n    call.i middle 1\n    ret.v\n"
             ".code texts args=1\n    push.d 4\n    pop.v.d local.a\n    push.s \"abc\"\n    pop.v.s local.t\n"
             "    push.v local.t\n    call.i string_length 1\n    push.v local.a\n    add.v.v\n    ret.v\n"
-            ".code texts_7\n    push.i 0\n    conv.i.v\n    call.i texts 1\n    ret.v\n";
+            ".code texts_7\n    push.i 0\n    conv.i.v\n    call.i texts 1\n    ret.v\n"
+            // Calls seven deep, between two scripts, from an entry with a locals object, with the
+            // records looked at from the deepest.
+            ".code down args=2\n    push.v arg.#0\n    push.i.e 0\n    set.i.v 6\n    bf PROBE\n"
+            "    push.v arg.#1\n    push.v arg.#0\n    push.i.e 1\n    sub.i.v\n    call.i across 2\n    "
+            "ret.v\n"
+            "PROBE:\n    call.i vm_test_probe_calls 0\n    push.v arg.#1\n    add.v.v\n    ret.v\n"
+            ".code across args=2\n    push.i 0\n    conv.i.v\n    push.v arg.#1\n    push.v arg.#0\n"
+            "    call.i down 2\n    add.v.v\n    ret.v\n"
+            ".code probe_calls\n    push.i 9\n    pop.v.i local.z\n    push.i 7\n    conv.i.v\n    push.i 3\n"
+            "    conv.i.v\n    call.i down 2\n    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -519,11 +571,13 @@ protected:
             "script call_keep call_keep\nscript call_unread call_unread\nscript fib fib\n"
             "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n"
             "script inner inner\nscript middle middle\nscript probe_12 probe_12\nscript texts texts\n"
-            "script texts_7 texts_7\n");
+            "script texts_7 texts_7\nscript down down\nscript across across\nscript probe_calls "
+            "probe_calls\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probe joins them.
         Code_Function_Register("vm_test_probe_locals", VMExecTest_ProbeLocals, 0, 0);
+        Code_Function_Register("vm_test_probe_calls", VMExecTest_ProbeCalls, 0, 0);
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
         ASSERT_TRUE(Script_Prepare());
         m_bytes = std::move(bytes);
@@ -671,4 +725,38 @@ TEST_F(VMExecTest, ALoopStepOverAValueOfAnotherKindGivesTheSameResultWithOrWitho
         EXPECT_EQ(r.Kind(), uint32_t(VALUE_REAL));
         EXPECT_EQ(r.m_real, 5);
     }
+}
+
+TEST_F(VMExecCallsTest, ABuiltInSeesTheSameCallRecordsWhicheverWayTheCallsWereMade)
+{
+    // The fast loop writes only part of a record while nothing else can look at it; a built-in
+    // called seven calls deep sees every record as the general calls of the word loop write them.
+    // The first run binds each call to its callee, going the general way; the second makes
+    // its calls in line.
+    CInstance self(0, 0, 100001, 0, false), other(0, 0, 100002, 0, false);
+    std::string seen[2];
+    for (const bool armed : {false, false, true}) {
+        VM_ClearBreakpointTable();
+        if (armed) {
+            const CCode* callee = Script_Data(Script_Find("across"))->GetCode();
+            VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(callee->m_bytecode->m_words), 0, nullptr);
+            VM_RearmBreakpoints();
+        }
+        VMExecTest_calls.clear();
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(Script_Data(Script_Find("probe_calls"))->GetCode(), &self, &other, &result, 0,
+                       nullptr);
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
+        EXPECT_EQ(result.Kind(), VALUE_REAL);
+        EXPECT_EQ(result.m_real, 7);
+        RValue_Free(&result);
+        seen[armed] = VMExecTest_calls;
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0].rfind("depth 7 ", 0), 0u) << seen[0];
+    for (const char* line : {"\ndown pc ", "\nacross pc ", "\nprobe_calls pc ", " self 100001 other 100002 ",
+                             "args at ", " 1.000000 7.000000\n", " 3.000000 7.000000\n", " locals 1/0 "})
+        EXPECT_NE(seen[0].find(line), std::string::npos) << line << "\n" << seen[0];
 }
