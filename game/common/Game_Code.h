@@ -78,6 +78,10 @@ int32_t Game_FindVariable(const char* name);
 // The object's index, or -1 (reported) when the game has no object of that name.
 int32_t Game_FindObject(const char* name);
 
+// A built-in's form written in line (below), if it has one.
+template <TGameName N>
+struct TGameInline;
+
 // A name's id and table entry (null for an unknown name), looked up again whenever the table
 // has changed since (a second game in one run registers it anew; the entries move only then).
 template <TGameName N>
@@ -86,11 +90,17 @@ struct TGameBuiltinRef
     static inline int32_t id = -1;
     static inline const BuiltinFunctionEntry* entry = nullptr;
     static inline uint32_t generation = 0;
+    // For a name with a form written in line: the generation under which its slot held the
+    // function the form stands for, else 0 (never a generation). Replacing an entry's function
+    // moves the generation, so one comparison says the form may run.
+    static inline uint32_t inLine = 0;
     [[gnu::noinline]] static void Find()
     {
         id = Game_FindBuiltin(N.text);
         entry = id >= 0 ? &g_builtinTable[id] : nullptr;
         generation = g_builtinGeneration;
+        if constexpr (TGameInline<N>::kHas)
+            inLine = entry && entry->m_function == TGameInline<N>::kFunction ? generation : 0;
     }
     [[gnu::always_inline]] static void Refresh()
     {
@@ -142,6 +152,27 @@ constexpr size_t kGameInlineReals = 8;
         values[i].m_kind = VALUE_REAL;
     }
     return true;
+}
+
+// Built-in id with the reals made as values, its result made in the caller's place. The reals
+// come in registers, so that a caller keeps them nowhere in memory.
+template <class... Reals>
+[[gnu::noinline]] CValueHolder Game_CallBuiltinReals(CInstance* self, CInstance* other, int32_t id,
+                                                     Reals... reals)
+{
+    RValue values[sizeof...(Reals)];
+    RValue* v = values;
+    ((v->m_real = reals, v->m_flags = 0, v->m_kind = VALUE_REAL, ++v), ...);
+    CValueHolder result;
+    Code_Function_Invoke(self, other, result.Get(), int(sizeof...(Reals)), id, values);
+    return result;
+}
+template <size_t... I>
+[[gnu::always_inline]] inline CValueHolder Game_CallBuiltinRealsAt(CInstance* self, CInstance* other,
+                                                                   int32_t id, const double* reals,
+                                                                   std::index_sequence<I...>)
+{
+    return Game_CallBuiltinReals(self, other, id, reals[I]...);
 }
 
 // A script of the game, called directly: its result starts as the real 0.
@@ -290,20 +321,18 @@ template <TGameName N>
         double reals[Form::kArgs];
         const bool inLine = Game_InlineReals(args, reals);
         using Ref = TGameBuiltinRef<N>;
-        Ref::Refresh();
-        const int32_t id = Ref::id;
-        if (!inLine)
-            return Game_CallBuiltinSlot(self, other, id, args, values, Game_RealValues(args, values));
-        if (Ref::entry && Ref::entry->m_function == Form::kFunction && Form::Write(reals)) [[likely]]
-            return Game_InlineResult(Form::kResult);
-        // The values are made from the reals read, so that a call the form does not take needs
-        // the arguments nowhere else.
-        for (size_t i = 0; i < Form::kArgs; ++i) {
-            values[i].m_real = reals[i];
-            values[i].m_flags = 0;
-            values[i].m_kind = VALUE_REAL;
+        if (!inLine) {
+            Ref::Refresh();
+            return Game_CallBuiltinSlot(self, other, Ref::id, args, values, Game_RealValues(args, values));
         }
-        return Game_CallBuiltinSlot(self, other, id, args, values, true);
+        if (Ref::inLine != g_builtinGeneration) [[unlikely]]
+            Ref::Refresh();
+        if (Ref::inLine == g_builtinGeneration && Form::Write(reals)) [[likely]]
+            return Game_InlineResult(Form::kResult);
+        // A call the form does not take: the built-in gets the reals read, so the arguments are
+        // needed nowhere else. One call out of line, its result made where the form's is, leaves
+        // that result known where the two meet, so that releasing it costs nothing.
+        return Game_CallBuiltinRealsAt(self, other, Ref::id, reals, std::make_index_sequence<Form::kArgs>());
     } else {
         const bool made = Game_RealValues(args, values);
         return Game_CallBuiltinSlot(self, other, Game_BuiltinId<N>(), args, values, made);

@@ -97,4 +97,5 @@ inline void Fuzz_RestrictToComputingBuiltins()
     for (int32_t i = 0; i < g_builtinCount; ++i)
         if (!FuzzBuiltins_Allowed(g_builtinTable[i].m_name))
             g_builtinTable[i].m_function = FuzzBuiltins_Nothing;
+    Code_Function_Changed();
 }

@@ -53,19 +53,28 @@ void BufferVertex_KeepElements(VertexBuffer& b, const VertexFormat& f)
     if (count > size_t(VertexBuffer::kKeptElements)) return;
     for (size_t i = 0; i < count; ++i) {
         const TVertexElement& e = f.m_elements[i];
-        b.m_buildingKeys[i] =
-            uint32_t(e.type & 0xFF) | uint32_t(e.usage & 0xFF) << 8 | uint32_t(e.offset) << 16;
+        VertexBuffer::TKey& key = b.m_buildingKeys[i];
+        key.match = uint16_t(uint32_t(e.type & 0xFF) | uint32_t(e.usage & 0xFF) << 8);
+        key.last = i + 1 == count ? 1 : 0;
+        key.offset = uint32_t(e.offset);
     }
 }
 
-// Lets the writers' common case take the current vertex when its elements are kept and the
-// vertex fits; else every write goes through VertexBuffer_WriteChecked.
+// Lets the writers' common case take the current vertex, from its next element in the
+// format's order, when its elements are kept and the vertex fits; else every write goes
+// through VertexBuffer_WriteChecked. m_nextElement holds the vertex's place.
 void BufferVertex_Arm(VertexBuffer& b, const VertexFormat& f)
 {
-    const bool kept = f.m_elements.size() <= size_t(VertexBuffer::kKeptElements) &&
+    const size_t count = f.m_elements.size();
+    const bool kept = count > 0 && count <= size_t(VertexBuffer::kKeptElements) &&
                       b.m_buildingGeneration == g_vertexFormatGeneration;
     const bool fits = b.m_data && uint64_t(b.m_length) + uint64_t(b.m_buildingSize) <= b.m_capacity;
-    b.m_fastElements = kept && fits ? uint32_t(f.m_elements.size()) : 0;
+    if (kept && fits && b.m_nextElement < count) {
+        b.m_cursor = b.m_buildingKeys + b.m_nextElement;
+        b.m_vertexAt = b.m_data + b.m_length;
+    } else {
+        b.m_cursor = b.m_buildingKeys + VertexBuffer::kKeptElements;
+    }
 }
 
 GPUTexture* BufferVertex_Texture(intptr_t texture, bool& ok)
@@ -178,7 +187,7 @@ void VertexBuffer_FormatsChanged()
 {
     const TVertexBufferTable& t = g_vertexBuffers;
     for (int i = 0; i < t.count; ++i)
-        if (t.slots[i]) t.slots[i]->m_fastElements = 0;
+        if (t.slots[i]) t.slots[i]->StopTaking();
 }
 
 void VertexBuffer_FreeAll()
@@ -217,13 +226,14 @@ void VertexBuffer_End(int id)
     b->m_contentFormat = b->m_buildingFormat;
     b->m_buildingFormat = -1;
     b->m_buildingSize = 0;
-    b->m_fastElements = 0;
+    b->StopTaking();
 }
 
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes)
 {
     VertexBuffer* b = Vertex_GetBuffer(id);
     if (!b || b->m_frozen) return BufferVertex_Fatal("VERTEX BUILDER: Illegal vertex buffer specified.");
+    b->StopTaking();
     if (b->m_buildingFormat == -1)
         return BufferVertex_Fatal("VERTEX BUILDER: Must use vertex_begin() before writing to buffer");
     // Looked up by id on every write: the script may have deleted the format meanwhile.
@@ -316,7 +326,7 @@ void VertexBuffer_WriteUnchecked(int id, const void* bytes, int size)
     std::memcpy(b->m_data + b->m_length, bytes, size_t(size));
     b->m_length += uint32_t(size);
     // The checked writers' room for the vertex was settled at another length.
-    b->m_fastElements = 0;
+    b->StopTaking();
     if (++b->m_elementCount == b->m_elementsPerVertex) {
         ++b->m_vertexCount;
         b->m_elementCount = 0;
@@ -377,7 +387,7 @@ void VertexBuffer_Freeze(int id)
     MemoryManager::Free(b->m_data);
     b->m_data = nullptr;
     b->m_capacity = 0;
-    b->m_fastElements = 0;
+    b->StopTaking();
     b->m_gpu = gpu;
     b->m_frozen = true;
 }

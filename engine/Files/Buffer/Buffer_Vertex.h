@@ -16,6 +16,11 @@ struct GPUVertexBuffer;
 class VertexBuffer
 {
 public:
+    // The common case's cursor points into the buffer itself: never copied.
+    VertexBuffer() = default;
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+
     uint8_t* m_data = nullptr;  // engine block of m_capacity bytes; null once frozen
     uint32_t m_capacity = 0;
     // Checked writing: the start of the vertex being written. Unchecked writing: the next byte.
@@ -25,9 +30,10 @@ public:
     // Checked writing: the element bits of the current vertex once it has been written out
     // of its format's order (WrittenMask gives them in either case).
     uint32_t m_writtenMask = 0;
-    // Checked writing: the format element expected next while the current vertex has been
-    // written in the format's order (its elements before this one exactly, which are then the
-    // written ones); past the last element once it has not.
+    // Checked writing, while the writers' common case is not taking the vertex (m_cursor
+    // below): the format element expected next while the current vertex has been written in
+    // the format's order (its elements before this one exactly, which are then the written
+    // ones); past the last element once it has not. NextElement gives it in either case.
     uint32_t m_nextElement = 0;
     int32_t m_vertexCount = 0;
     bool m_frozen = false;
@@ -35,31 +41,50 @@ public:
     int32_t m_contentFormat = -1;   // of the finished contents
     // The building format's vertex size, kept at vertex_begin.
     int32_t m_buildingSize = 0;
-    // The checked writers' common case (VertexBuffer_WriteInOrder) may take the elements of
-    // the current vertex below this one: the building format's element count while its
-    // elements are in m_buildingKeys, no format has been deleted since they were taken and the
-    // vertex fits in the capacity, else 0. Everything else goes through
-    // VertexBuffer_WriteChecked, which sets it again.
-    uint32_t m_fastElements = 0;
-    // The building format's elements (when there are at most kKeptElements) as type | usage << 8
-    // | offset << 16, taken while the formats have not changed since (the script may delete
-    // the format while the buffer is being filled).
+    // One element of the building format as the writers' common case reads it.
+    struct TKey
+    {
+        uint16_t match = 0;  // type | usage << 8; 0 (no element) matches no writer
+        uint8_t last = 0;    // the format's last element: its write completes the vertex
+        uint8_t unused = 0;
+        uint32_t offset = 0;  // in the vertex
+    };
+    // The building format's elements (when there are at most kKeptElements), taken while the
+    // formats have not changed since (the script may delete the format while the buffer is
+    // being filled); the one past them is always empty.
     static constexpr int kKeptElements = 32;
-    uint32_t m_buildingKeys[kKeptElements] = {};
+    TKey m_buildingKeys[kKeptElements + 1] = {};
     uint32_t m_buildingGeneration = 0;
+    // The checked writers' common case (VertexBuffer_WriteInOrder): the key of the element the
+    // current vertex takes next, while its elements are in m_buildingKeys, no format has been
+    // deleted since they were taken, the vertex has been written in order and fits in the
+    // capacity; else the empty key past them (Taking says which). Everything else goes
+    // through VertexBuffer_WriteChecked, which settles it again.
+    const TKey* m_cursor = m_buildingKeys + kKeptElements;
+    // While the common case takes the vertex: m_data + m_length, where the vertex starts.
+    uint8_t* m_vertexAt = nullptr;
     GPUVertexBuffer* m_gpu = nullptr;  // owned; made by freezing
 
     // The complete vertices of that size that lie inside the data: never more than the vertex
     // count, and never more than the bytes held (the unchecked writers may count vertices
     // of another size than the content format's).
     int32_t StoredVertices(int vertexSize) const;
+    bool Taking() const { return m_cursor != m_buildingKeys + kKeptElements; }
+    uint32_t NextElement() const { return Taking() ? uint32_t(m_cursor - m_buildingKeys) : m_nextElement; }
+    // The common case stops taking the vertex (its place kept in m_nextElement).
+    void StopTaking()
+    {
+        m_nextElement = NextElement();
+        m_cursor = m_buildingKeys + kKeptElements;
+    }
     // The element bits of the current vertex already written; 0 between vertices. In order,
     // the elements before the next one, whose bits are the low ones (a format's element i has
     // the bit 1 << i, none from the 33rd on).
     uint32_t WrittenMask() const
     {
-        if (m_nextElement >= uint32_t(m_elementsPerVertex)) return m_writtenMask;
-        return m_nextElement >= 32 ? ~0u : (1u << m_nextElement) - 1;
+        const uint32_t next = NextElement();
+        if (next >= uint32_t(m_elementsPerVertex)) return m_writtenMask;
+        return next >= 32 ? ~0u : (1u << next) - 1;
     }
 };
 
@@ -105,24 +130,29 @@ template <int N>
                                                              const void* bytes)
 {
     if (!b) return false;
-    const uint32_t next = b->m_nextElement, fast = b->m_fastElements;
-    if (next >= fast) return false;
+    const VertexBuffer::TKey* key = b->m_cursor;
     // Usage 0 takes any element of the type.
-    const uint32_t key = b->m_buildingKeys[next];
-    const uint32_t want = uint32_t(type) | (usage != 0 ? uint32_t(usage) << 8 : 0);
-    if ((key & (usage != 0 ? 0xFFFFu : 0xFFu)) != want) return false;
-    const uint32_t length = b->m_length;
-    std::memcpy(b->m_data + length + (key >> 16), bytes, N);
-    if (next + 1 < fast) {
-        b->m_nextElement = next + 1;
+    if (usage != 0 ? key->match != uint16_t(type | usage << 8) : uint8_t(key->match) != uint8_t(type))
+        return false;
+    uint8_t* const vertex = b->m_vertexAt;
+    // Stored as floats (their bits whatever the element), so that the compiler knows the
+    // stores change no field of the buffers or the tables and keeps those it has read.
+    using TFloatAt = float __attribute__((aligned(1)));
+    float values[N / 4];
+    std::memcpy(values, bytes, N);
+    TFloatAt* const at = reinterpret_cast<TFloatAt*>(vertex + key->offset);
+    for (int i = 0; i < N / 4; ++i) at[i] = values[i];
+    if (!key->last) {
+        b->m_cursor = key + 1;
         return true;
     }
-    const uint32_t size = uint32_t(b->m_buildingSize), end = length + size;
-    b->m_nextElement = 0;
+    const uint32_t size = uint32_t(b->m_buildingSize), end = b->m_length + size;
+    b->m_cursor = b->m_buildingKeys;
+    b->m_vertexAt = vertex + size;
     b->m_length = end;
     ++b->m_vertexCount;
     // The next vertex is settled here: without room for it, its first write grows the data.
-    if (uint64_t(end) + size > b->m_capacity) b->m_fastElements = 0;
+    if (uint64_t(end) + size > b->m_capacity) b->StopTaking();
     return true;
 }
 // The checked writer as the built-ins and engine code call it: an element of n bytes (a
@@ -141,17 +171,18 @@ template <int N>
 // built-ins and by compiled code that writes them in line: the buffer id, then the element's
 // values. False, with nothing done, for an id or value the general readers decide and for
 // everything VertexBuffer_WriteInOrder leaves to VertexBuffer_WriteChecked.
-// A buffer id: the truncation of a real in the int32 range. INT32_MIN (the truncation outside
-// the range and of a NaN, and of the one real that truncates to it) goes to the general reader.
-[[gnu::always_inline]] inline bool VertexBuffer_RealId(double d, int32_t& out)
+// The buffer a real names when the general reader would read it as the truncation: a real in
+// the int32 range. Null also for INT32_MIN (the truncation outside the range and of a NaN, and
+// of the one real that truncates to it), which goes to the general reader.
+[[gnu::always_inline]] inline VertexBuffer* VertexBuffer_OfReal(double d)
 {
 #if defined(__x86_64__)
-    out = _mm_cvttsd_si32(_mm_set_sd(d));
-    return out != INT32_MIN;
+    // INT32_MIN, as unsigned, is past any count.
+    const int32_t id = _mm_cvttsd_si32(_mm_set_sd(d));
+    return uint32_t(id) < uint32_t(g_vertexBuffers.count) ? g_vertexBuffers.slots[id] : nullptr;
 #else
-    if (!(d > -2147483648.0 && d < 2147483648.0)) return false;
-    out = static_cast<int32_t>(d);
-    return true;
+    if (!(d > -2147483648.0 && d < 2147483648.0)) return nullptr;
+    return Vertex_GetBuffer(static_cast<int32_t>(d));
 #endif
 }
 // A colour or argb word: the truncation of a real in 0..2^32-1.
@@ -166,27 +197,23 @@ template <int N>
 [[gnu::always_inline]] inline bool VertexBuffer_WriteRealFloats(double buffer, const double* values,
                                                                 int usage, int type)
 {
-    int32_t id;
-    if (!VertexBuffer_RealId(buffer, id)) return false;
     float v[N / 4];
     for (int i = 0; i < N / 4; ++i) v[i] = static_cast<float>(values[i]);
-    return VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, v);
+    return VertexBuffer_WriteInOrder<N>(VertexBuffer_OfReal(buffer), usage, type, v);
 }
 // The colour element: a colour word with its alpha (vertex_colour), or a whole argb word.
 [[gnu::always_inline]] inline bool VertexBuffer_WriteRealColour(double buffer, double colour, double alpha)
 {
-    int32_t id;
     uint32_t word;
-    if (!VertexBuffer_RealWord(colour, word) || !VertexBuffer_RealId(buffer, id)) return false;
+    if (!VertexBuffer_RealWord(colour, word)) return false;
     word = GR_Colour_WithAlpha(word, static_cast<float>(alpha));
-    return VertexBuffer_WriteInOrder<4>(Vertex_GetBuffer(id), kVFUsageColour, kVFTypeColour, &word);
+    return VertexBuffer_WriteInOrder<4>(VertexBuffer_OfReal(buffer), kVFUsageColour, kVFTypeColour, &word);
 }
 [[gnu::always_inline]] inline bool VertexBuffer_WriteRealArgb(double buffer, double argb)
 {
-    int32_t id;
     uint32_t word;
-    if (!VertexBuffer_RealWord(argb, word) || !VertexBuffer_RealId(buffer, id)) return false;
-    return VertexBuffer_WriteInOrder<4>(Vertex_GetBuffer(id), kVFUsageColour, kVFTypeColour, &word);
+    if (!VertexBuffer_RealWord(argb, word)) return false;
+    return VertexBuffer_WriteInOrder<4>(VertexBuffer_OfReal(buffer), kVFUsageColour, kVFTypeColour, &word);
 }
 
 // The unchecked writer: appends size bytes (4, 8, 12 or 16) after a capacity test. Ids that

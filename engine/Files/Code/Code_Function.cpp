@@ -18,12 +18,10 @@ bool g_argumentChecks = true;
 const BuiltinFunctionEntry* g_currentBuiltin = nullptr;
 uint32_t g_builtinGeneration = 1;
 
-namespace {
-void CodeFunction_NewGeneration()
+void Code_Function_Changed()
 {
     if (++g_builtinGeneration == 0) g_builtinGeneration = 1;
 }
-}  // namespace
 
 void Code_Function_Register(const char* name, TBuiltinFn function, int argCount, int)
 {
@@ -42,7 +40,7 @@ void Code_Function_Register(const char* name, TBuiltinFn function, int argCount,
     entry.m_function = function;
     entry.m_argCount = argCount;
     entry.m_id = -1;
-    CodeFunction_NewGeneration();
+    Code_Function_Changed();
 }
 
 void Code_Function_RegisterTable(const TBuiltinReg* rows, size_t count)
@@ -95,6 +93,7 @@ void Code_Function_Replace(const char* name, TBuiltinFn function)
     for (int32_t i = 0; i < g_builtinCount; ++i) {
         if (std::strcmp(g_builtinTable[i].m_name, name) == 0) {
             g_builtinTable[i].m_function = function;
+            Code_Function_Changed();
             return;
         }
     }
@@ -146,7 +145,7 @@ void Code_Function_Free()
     g_builtinTable = nullptr;
     g_builtinCount = 0;
     g_builtinCapacity = 0;
-    CodeFunction_NewGeneration();
+    Code_Function_Changed();
 }
 
 int Code_OperandSize(int type)

@@ -37,9 +37,12 @@ struct TBuiltinReg
 extern BuiltinFunctionEntry* g_builtinTable;
 extern int32_t g_builtinCount;
 extern int32_t g_builtinCapacity;
-// Changes whenever an entry is added or the table is freed (never 0): an id found by name
-// stays good while the generation it was found under does.
+// Changes whenever an entry is added, an entry's function is replaced or the table is freed
+// (never 0): an id found by name, and the function its entry held, stay good while the
+// generation they were found under does.
 extern uint32_t g_builtinGeneration;
+// Moves the generation: for code that changes an entry's function itself.
+void Code_Function_Changed();
 
 // Appends an entry. flag (0 or 1) is passed by every registration and not kept. A name
 // longer than 63 characters is cut (and Code_Function_Find cuts a name it looks up alike).

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -177,5 +178,199 @@ TEST_F(GameCode, TheVertexWritersWrittenInLineFillAsTheirBuiltInsDo)
         EXPECT_GE(Vertex_GetBuffer(int(compiled))->m_vertexCount, 3);
         EXPECT_EQ(reports[0], reports[1]);
         if (checks) EXPECT_NE(reports[0].back().find("filled out of order"), std::string::npos);
+    }
+}
+
+namespace {
+// One run of a fill, through compiled calls or through the built-ins: the writers go one way
+// or the other, every other built-in the same way in both.
+struct TGameCodeFill
+{
+    bool inLine = false;
+    double format = -1, buffer = -1;
+
+    template <TGameName N, class... Reals>
+    void Write(Reals... reals)
+    {
+        if (inLine)
+            Game_Builtin<N>(nullptr, nullptr, {double(reals)...});
+        else
+            Test_CallBuiltin(N.text, {Test_Real(double(reals))...});
+    }
+    template <class... Reals>
+    double Call(const char* name, Reals... reals)
+    {
+        return Test_CallBuiltin(name, {Test_Real(double(reals))...}).Get()->m_real;
+    }
+    void Vertex(double x)
+    {
+        Write<"vertex_position">(buffer, x, -x);
+        Write<"vertex_colour">(buffer, 0x102030, 0.25);
+        Write<"vertex_texcoord">(buffer, x / 8, 1);
+    }
+};
+
+// What a fill left: every buffer's bytes and vertex count, the reports and the console.
+struct TGameCodeFillResult
+{
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<int32_t> counts;
+    int32_t vertices = -1;  // of the buffer the fill wrote last
+    std::vector<std::string> reports;
+    std::string console;
+};
+
+TGameCodeFillResult GameCodeTest_Fill(bool inLine, const std::function<void(TGameCodeFill&)>& steps)
+{
+    TGameCodeFillResult out;
+    {
+        CErrorRecorder errors;
+        CConsoleRecorder console;
+        TGameCodeFill fill;
+        fill.inLine = inLine;
+        Test_CallBuiltin("vertex_format_begin", {});
+        Test_CallBuiltin("vertex_format_add_position", {});
+        Test_CallBuiltin("vertex_format_add_colour", {});
+        Test_CallBuiltin("vertex_format_add_texcoord", {});
+        fill.format = Test_CallBuiltin("vertex_format_end", {}).Get()->m_real;
+        fill.buffer = fill.Call("vertex_create_buffer");
+        fill.Call("vertex_begin", fill.buffer, fill.format);
+        steps(fill);
+        const VertexBuffer* last = Vertex_GetBuffer(int(fill.buffer));
+        out.vertices = last ? last->m_vertexCount : -1;
+        out.reports = errors.Texts();
+        out.console = console.Text();
+    }
+    for (int id = 0; id < g_vertexBuffers.count; ++id) {
+        out.bytes.push_back(GameCodeTest_Bytes(id));
+        const VertexBuffer* b = Vertex_GetBuffer(id);
+        out.counts.push_back(b ? b->m_vertexCount : -1);
+    }
+    Code_Function_SetArgumentChecks(true);
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+    return out;
+}
+}  // namespace
+
+// Whatever happens to the buffer, its format or the writers between two writes, compiled
+// calls fill exactly as the built-ins do: the same bytes, counts, reports and console lines.
+TEST_F(GameCode, CompiledVertexWritesFollowWhatChangesBetweenThem)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(TGameCodeFill&)> steps;
+        int32_t vertices;  // of the buffer written last
+        std::vector<std::string> reports;
+    };
+    const std::string begin = "VERTEX BUILDER: Must use vertex_begin() before writing to buffer";
+    const Row rows[] = {
+        {"a buffer deleted within a vertex and another made in its slot",
+         [](TGameCodeFill& f) {
+             f.Vertex(1);
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+             f.Call("vertex_delete_buffer", f.buffer);
+             f.Write<"vertex_colour">(f.buffer, 0xFF, 1);
+             EXPECT_EQ(f.Call("vertex_create_buffer"), f.buffer);
+             f.Write<"vertex_texcoord">(f.buffer, 0, 0);
+             f.Call("vertex_begin", f.buffer, f.format);
+             f.Vertex(3);
+             f.Call("vertex_end", f.buffer);
+         },
+         1,
+         {"VERTEX BUILDER: Illegal vertex buffer specified.", begin}},
+        {"the format deleted within a vertex",
+         [](TGameCodeFill& f) {
+             f.Vertex(1);
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+             f.Call("vertex_format_delete", f.format);
+             f.Write<"vertex_colour">(f.buffer, 0xFF, 1);
+             f.Write<"vertex_texcoord">(f.buffer, 0, 0);
+         },
+         1,
+         {"VERTEX BUILDER: vertex format invalid\n\n", "VERTEX BUILDER: vertex format invalid\n\n"}},
+        {"writes after an unfinished vertex_end and after vertex_end",
+         [](TGameCodeFill& f) {
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+             f.Call("vertex_end", f.buffer);
+             f.Write<"vertex_colour">(f.buffer, 0xFF, 1);
+             f.Write<"vertex_texcoord">(f.buffer, 0, 0);
+             f.Call("vertex_end", f.buffer);
+             f.Vertex(4);
+         },
+         1,
+         {"Must finish writing vertex before end.", begin, begin, begin}},
+        {"vertex_begin again within a vertex",
+         [](TGameCodeFill& f) {
+             f.Vertex(1);
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+             f.Write<"vertex_colour">(f.buffer, 0xFF, 1);
+             f.Call("vertex_begin", f.buffer, f.format);
+             f.Vertex(5);
+             f.Call("vertex_end", f.buffer);
+         },
+         1,
+         {}},
+        {"argument checks switched off and on within a vertex",
+         [](TGameCodeFill& f) {
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+             Code_Function_SetArgumentChecks(false);
+             f.Write<"vertex_colour">(f.buffer, 0xFF, 1);
+             Code_Function_SetArgumentChecks(true);
+             f.Write<"vertex_texcoord">(f.buffer, 0, 0);
+             f.Vertex(6);
+             f.Call("vertex_end", f.buffer);
+         },
+         1,
+         {"VERTEX BUILDER: element already written, must write the whole vertex first\n\n",
+          "Must finish writing vertex before end."}},
+        {"a small buffer filled past its capacity, then frozen and written",
+         [](TGameCodeFill& f) {
+             f.buffer = f.Call("vertex_create_buffer_ext", 64);
+             f.Call("vertex_begin", f.buffer, f.format);
+             for (int i = 0; i < 40; ++i) f.Vertex(i);
+             f.Call("vertex_end", f.buffer);
+             f.Call("vertex_freeze", f.buffer);
+             f.Write<"vertex_position">(f.buffer, 2, 2);
+         },
+         40,
+         {"VERTEX BUILDER: Illegal vertex buffer specified."}},
+        {"a format of two elements of one type, written by the writers without a usage",
+         [](TGameCodeFill& f) {
+             Test_CallBuiltin("vertex_format_begin", {});
+             Test_CallBuiltin("vertex_format_add_custom",
+                              {Test_Real(kVFTypeFloat2), Test_Real(kVFUsagePosition)});
+             Test_CallBuiltin("vertex_format_add_custom",
+                              {Test_Real(kVFTypeFloat2), Test_Real(kVFUsageTexcoord)});
+             Test_CallBuiltin("vertex_format_add_custom",
+                              {Test_Real(kVFTypeFloat1), Test_Real(kVFUsageTexcoord)});
+             const double two = Test_CallBuiltin("vertex_format_end", {}).Get()->m_real;
+             f.Call("vertex_begin", f.buffer, two);
+             for (int i = 0; i < 3; ++i) {
+                 f.Write<"vertex_float2">(f.buffer, i, 1);
+                 f.Write<"vertex_float2">(f.buffer, 2, i);
+                 f.Write<"vertex_float1">(f.buffer, 0.5);
+             }
+             // A texcoord where the format takes the position next.
+             f.Write<"vertex_texcoord">(f.buffer, 7, 7);
+             f.Write<"vertex_float2">(f.buffer, 8, 8);
+             f.Write<"vertex_float1">(f.buffer, 9);
+             f.Call("vertex_end", f.buffer);
+         },
+         4,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TGameCodeFillResult compiled = GameCodeTest_Fill(true, row.steps);
+        const TGameCodeFillResult builtins = GameCodeTest_Fill(false, row.steps);
+        EXPECT_EQ(compiled.bytes, builtins.bytes);
+        EXPECT_EQ(compiled.counts, builtins.counts);
+        EXPECT_EQ(compiled.reports, builtins.reports);
+        EXPECT_EQ(compiled.console, builtins.console);
+        EXPECT_EQ(compiled.vertices, builtins.vertices);
+        EXPECT_EQ(builtins.vertices, row.vertices);
+        EXPECT_EQ(builtins.reports, row.reports);
     }
 }
