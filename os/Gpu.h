@@ -104,8 +104,9 @@ struct TGpuDraw
     EGpuTopology topology = EGpuTopology::Triangles;
     size_t byteOffset = 0;  // of the first vertex
     int vertexCount = 0;
-    // Triangles only: every six vertices are the corners of a quad, TL, TR, BR, BR, BL, TL, so
-    // the fourth and sixth repeat the third and first and a backend may draw the quad from four.
+    // Triangles only: the buffer holds four vertices a quad from byteOffset, its corners TL, TR,
+    // BR, BL, and vertexCount counts six a quad: the draw is the triangle list TL, TR, BR, BR,
+    // BL, TL of each.
     bool quads = false;
     // The draw is one quad that lays the whole texture of stage 0 over the whole bound target,
     // one texel a pixel, upright and unchanged by the program: with blending, depth and

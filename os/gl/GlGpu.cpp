@@ -659,9 +659,8 @@ public:
             m_attribKey = key;
         }
         static const GLenum kModes[] = {GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP};
-        if (d.quads && d.topology == EGpuTopology::Triangles && d.vertexCount % 6 == 0) {
-            // The same two triangles a quad, from its first, second, third and fifth vertex: the
-            // rasteriser transforms four vertices a quad instead of six.
+        if (d.quads && d.topology == EGpuTopology::Triangles) {
+            // Two triangles a quad from its four corners, through one index buffer.
             BindQuadIndices(d.vertexCount);
             glDrawElements(GL_TRIANGLES, d.vertexCount, GL_UNSIGNED_INT, nullptr);
             return;
@@ -820,16 +819,16 @@ private:
         }
     };
 
-    // The element buffer (held by the one vertex array) lists, for each six vertices of a quad,
-    // 0 1 2 2 4 0 from the quad's first; it grows to the largest draw.
+    // The element buffer (held by the one vertex array) lists, for each quad of four corners,
+    // 0 1 2 2 3 0 from its first; it grows to the largest draw.
     void BindQuadIndices(int vertexCount)
     {
         if (!m_quadIndices) glGenBuffers(1, &m_quadIndices);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIndices);
         if (vertexCount <= m_quadIndexCount) return;
         std::vector<GLuint> indices(static_cast<size_t>(vertexCount));
-        static const GLuint kCorners[6] = {0, 1, 2, 2, 4, 0};
-        for (size_t i = 0; i < indices.size(); ++i) indices[i] = GLuint(i - i % 6) + kCorners[i % 6];
+        static const GLuint kCorners[6] = {0, 1, 2, 2, 3, 0};
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = GLuint(i / 6 * 4) + kCorners[i % 6];
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(GLuint)), indices.data(),
                      GL_STATIC_DRAW);
         m_quadIndexCount = vertexCount;

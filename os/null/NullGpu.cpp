@@ -139,10 +139,23 @@ void NullGpu::Draw(const TGpuDraw& draw)
     auto b = m_buffers.find(draw.buffer);
     auto l = m_layoutStrides.find(draw.layout);
     if (b != m_buffers.end() && l != m_layoutStrides.end()) {
-        const size_t bytes = size_t(draw.vertexCount) * size_t(l->second);
-        if (draw.byteOffset <= b->second.size() && bytes <= b->second.size() - draw.byteOffset)
-            d.vertices.assign(b->second.begin() + long(draw.byteOffset),
-                              b->second.begin() + long(draw.byteOffset + bytes));
+        const size_t stride = size_t(l->second);
+        const bool quads = draw.quads && draw.topology == EGpuTopology::Triangles;
+        // Quads are kept as four corners and recorded as the six vertices drawn.
+        const size_t held = quads ? (size_t(draw.vertexCount) + 5) / 6 * 4 : size_t(draw.vertexCount);
+        const size_t bytes = held * stride;
+        if (draw.byteOffset <= b->second.size() && bytes <= b->second.size() - draw.byteOffset) {
+            const uint8_t* from = b->second.data() + draw.byteOffset;
+            if (quads) {
+                static const size_t kFromCorners[6] = {0, 1, 2, 2, 3, 0};
+                d.vertices.resize(size_t(draw.vertexCount) * stride);
+                for (size_t i = 0; i < size_t(draw.vertexCount); ++i)
+                    std::memcpy(d.vertices.data() + i * stride,
+                                from + (i / 6 * 4 + kFromCorners[i % 6]) * stride, stride);
+            } else {
+                d.vertices.assign(from, from + bytes);
+            }
+        }
     }
     m_draws.push_back(std::move(d));
 }

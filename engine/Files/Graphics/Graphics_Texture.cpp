@@ -104,7 +104,7 @@ void GraphicsTexture_Vertex(VertexPosColourTex& v, float x, float y, float z, ui
     v.z = z;
 }
 
-// Six vertices TL, TR, BR, BR, BL, TL.
+// The corners TL, TR, BR, BL.
 void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0, float v0, float u1,
                                float v1, const uint32_t c[4])
 {
@@ -112,9 +112,7 @@ void GraphicsTexture_WriteQuad(VertexPosColourTex* v, const float p[8], float u0
     GraphicsTexture_Vertex(v[0], p[0], p[1], z, c[0], u0, v0);
     GraphicsTexture_Vertex(v[1], p[2], p[3], z, c[1], u1, v0);
     GraphicsTexture_Vertex(v[2], p[4], p[5], z, c[2], u1, v1);
-    v[3] = v[2];
-    GraphicsTexture_Vertex(v[4], p[6], p[7], z, c[3], u0, v1);
-    v[5] = v[0];
+    GraphicsTexture_Vertex(v[3], p[6], p[7], z, c[3], u0, v1);
 }
 
 bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, float u1, float v1,

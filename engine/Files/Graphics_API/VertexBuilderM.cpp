@@ -24,9 +24,12 @@ struct VertexBuilderBatch
     int format = 0;
     int stride = 1;
     bool breakAfter = true;
-    bool quads = false;  // every request of the batch was one quad (GR_D3D_AllocQuad)
-    bool white = false;  // every request was a quad its writer declared white
-    int count = 0;
+    bool quads = false;    // every request of the batch was one quad (GR_D3D_AllocQuad)
+    bool white = false;    // every request was a quad its writer declared white
+    bool corners = false;  // the memory holds four corners a quad (a batch of quads alone)
+    int count = 0;         // the vertices drawn: six a quad
+    int stored = 0;        // the vertices held in memory: four a quad while corners
+    int pendingQuad = -1;  // a quad's first vertex in a batch of six a quad, its corners not yet spread
     uint8_t* memory = nullptr;
     size_t memorySize = 0;
     int capacity = 0;
@@ -188,20 +191,80 @@ void GPUVertexBuffer::Release()
 }
 
 namespace {
+// The six vertices TL, TR, BR, BR, BL, TL of a quad from its corners TL, TR, BR, BL at v[0..3].
+void VertexBuilder_SpreadQuad(VertexPosColourTex* v)
+{
+    const VertexPosColourTex tl = v[0], bl = v[3];
+    v[3] = v[2];
+    v[4] = bl;
+    v[5] = tl;
+}
+
+// A quad written into a batch of six vertices a quad gets its six before anything reads them.
+void VertexBuilder_SettleQuad(VertexBuilderBatch& b)
+{
+    if (b.pendingQuad < 0) return;
+    VertexBuilder_SpreadQuad(reinterpret_cast<VertexPosColourTex*>(b.memory) + b.pendingQuad);
+    b.pendingQuad = -1;
+}
+
+// A batch of four corners a quad becomes one of six vertices a quad, in place, last quad first
+// (quad i moves from 4i up to 6i, past no corner still to move).
+void VertexBuilder_SpreadCorners(VertexBuilderBatch& b)
+{
+    if (!b.corners) return;
+    auto* v = reinterpret_cast<VertexPosColourTex*>(b.memory);
+    for (int i = b.stored / 4 - 1; i >= 0; --i) {
+        const VertexPosColourTex c[4] = {v[4 * i], v[4 * i + 1], v[4 * i + 2], v[4 * i + 3]};
+        VertexPosColourTex* q = v + 6 * i;
+        q[0] = c[0];
+        q[1] = c[1];
+        q[2] = c[2];
+        q[3] = c[3];
+        VertexBuilder_SpreadQuad(q);
+    }
+    b.corners = false;
+    b.stored = b.count;
+}
+
+// The other way: a batch of quads alone that holds six vertices a quad keeps their corners.
+void VertexBuilder_GatherCorners(VertexBuilderBatch& b)
+{
+    auto* v = reinterpret_cast<VertexPosColourTex*>(b.memory);
+    for (int i = 0; i < b.count / 6; ++i) {
+        const VertexPosColourTex c[4] = {v[6 * i], v[6 * i + 1], v[6 * i + 2], v[6 * i + 4]};
+        for (int k = 0; k < 4; ++k) v[4 * i + k] = c[k];
+    }
+    b.corners = true;
+    b.stored = b.count / 6 * 4;
+}
+
 // A request joins the pending batch when it matches it and fits; quad says that it is one quad
 // of GR_D3D_AllocQuad, and the batch stays one of quads only while each of its requests is.
+// The room a request takes from the batch's size is its count, six for a quad, wherever its
+// corners are kept.
 void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int count, bool quad,
                           bool white = false)
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
     ++VertexBuilder_counters.allocs;
     if (count < 0) count = 0;
+    VertexBuilder_SettleQuad(b);
     if (b.texture == texture && b.primitive == primitive && b.format == format && !g_GPUState.AnyDirty() &&
         !b.breakAfter && b.count + count <= b.capacity) {
-        uint8_t* at = b.memory + size_t(b.count) * size_t(b.stride);
-        b.count += count;
         b.quads = b.quads && quad;
         b.white = b.white && white;
+        if (b.corners && quad) {
+            uint8_t* at = b.memory + size_t(b.stored) * size_t(b.stride);
+            b.count += count;
+            b.stored += 4;
+            return at;
+        }
+        VertexBuilder_SpreadCorners(b);
+        uint8_t* at = b.memory + size_t(b.count) * size_t(b.stride);
+        if (quad) b.pendingQuad = b.count;
+        b.count += count;
+        b.stored = b.count;
         return at;
     }
     const int old = b.count;
@@ -225,6 +288,8 @@ void* VertexBuilder_Alloc(int primitive, GPUTexture* texture, int format, int co
     b.count = count;
     b.quads = quad;
     b.white = white;
+    b.corners = quad;
+    b.stored = quad ? 4 : count;
     return b.memory;
 }
 }  // namespace
@@ -249,7 +314,10 @@ VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture, bool white)
 void GR_D3D_UnreserveVerts(int count)
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
+    VertexBuilder_SettleQuad(b);
+    if (count % 6 != 0) VertexBuilder_SpreadCorners(b);  // whole quads go as their corners
     b.count = count > b.count ? 0 : b.count - count;
+    b.stored = b.corners ? b.count / 6 * 4 : b.count;
 }
 
 namespace {
@@ -290,16 +358,18 @@ bool VertexBuilder_CopiesTextureOverTarget(const VertexBuilderBatch& b)
     if (vx != 0 || vy != 0 || vw != tw || vh != th || tw <= 0 || th <= 0) return false;
     if (b.texture->record->desc.width != tw || b.texture->record->desc.height != th) return false;
     const float* m = GR_D3D_GetWVP().m[kMatrixWorldViewProj].m;
-    const auto* v = reinterpret_cast<const VertexPosColourTex*>(b.memory);
+    const auto* memory = reinterpret_cast<const VertexPosColourTex*>(b.memory);
+    static const int kFromCorners[6] = {0, 1, 2, 2, 3, 0};  // a quad's six from its corners
     int corner[6];
     for (int i = 0; i < b.count; ++i) {
-        const float x = v[i].x, y = v[i].y, z = v[i].z;
+        const VertexPosColourTex& v = memory[b.corners ? kFromCorners[i] : i];
+        const float x = v.x, y = v.y, z = v.z;
         const float cx = x * m[0] + y * m[4] + z * m[8] + m[12];
         const float cy = x * m[1] + y * m[5] + z * m[9] + m[13];
         const float cz = x * m[2] + y * m[6] + z * m[10] + m[14];
         const float cw = x * m[3] + y * m[7] + z * m[11] + m[15];
         if (!(cw > 0.0f) || !(cz >= 0.0f && cz <= cw)) return false;
-        corner[i] = VertexBuilder_TextureCorner(v[i].u, v[i].v);
+        corner[i] = VertexBuilder_TextureCorner(v.u, v.v);
         if (corner[i] < 0) return false;
         // Target pixels from the top left; a thousandth of a pixel moves no sample.
         const float px = (cx / cw + 1.0f) * 0.5f * float(tw), py = (1.0f - cy / cw) * 0.5f * float(th);
@@ -318,15 +388,21 @@ void GR_D3D_FlushBatch()
 {
     VertexBuilderBatch& b = VertexBuilder_batch;
     IGpu* gpu = GR_D3D_Device();
+    VertexBuilder_SettleQuad(b);
     if (b.primitive == -1 || !gpu) {
         b.primitive = -1;
-        b.count = 0;
+        b.count = b.stored = 0;
+        b.corners = false;
         g_GPUState.Flush();
         return;
     }
     const bool fan = b.primitive == kPrimTriangleFan;
     const int drawCount = fan ? (b.count >= 3 ? (b.count - 2) * 3 : 0) : b.count;
-    const size_t bytes = size_t(b.stride) * size_t(drawCount);
+    const bool quadBatch = b.quads && b.primitive == kPrimTriangleList && drawCount % 6 == 0;
+    if (quadBatch && !b.corners) VertexBuilder_GatherCorners(b);
+    if (!quadBatch) VertexBuilder_SpreadCorners(b);
+    // A batch of quads alone is uploaded as its corners and drawn six vertices a quad.
+    const size_t bytes = size_t(b.stride) * size_t(quadBatch ? b.stored : drawCount);
     const int64_t fence = VertexBuilder_counters.frameFence;
     GPUVertexBuffer* vb = nullptr;
     size_t offset = 0;
@@ -385,12 +461,12 @@ void GR_D3D_FlushBatch()
     VertexBuilder_drawTextured = b.texture != nullptr;
     if (b.format == kVertexFormatPosColourTex) {
         bool white = true;
-        for (int i = 0; i < b.count && white && !b.white; ++i)
+        for (int i = 0; i < b.stored && white && !b.white; ++i)
             white = reinterpret_cast<const VertexPosColourTex*>(b.memory)[i].colour == 0xFFFFFFFFu;
         VertexBuilder_whiteBatch = white;
         VertexBuilder_copyBatch = white && VertexBuilder_CopiesTextureOverTarget(b);
     }
-    VertexBuilder_quadBatch = b.quads && b.primitive == kPrimTriangleList && drawCount % 6 == 0;
+    VertexBuilder_quadBatch = quadBatch;
     GR_D3D_DrawBuffer(fan ? kPrimTriangleList : b.primitive, drawCount, offset, b.format, vb);
     VertexBuilder_quadBatch = false;
     VertexBuilder_whiteBatch = false;
@@ -402,15 +478,19 @@ void GR_D3D_FlushBatch()
     b.breakAfter = true;
     b.quads = false;
     b.white = false;
-    b.count = 0;
+    b.corners = false;
+    b.count = b.stored = 0;
     g_GPUState.Flush();
 }
 
 void GR_D3D_AdvanceFrameFence()
 {
+    VertexBuilderBatch& b = VertexBuilder_batch;
     ++VertexBuilder_counters.frameFence;
-    VertexBuilder_batch.primitive = -1;
-    VertexBuilder_batch.count = 0;
+    b.primitive = -1;
+    b.count = b.stored = 0;
+    b.corners = false;
+    b.pendingQuad = -1;
 }
 
 namespace {
@@ -529,7 +609,9 @@ void GR_D3D_ReleaseBatchObjects()
     }
     b.ringHead = b.current = nullptr;
     b.primitive = -1;
-    b.count = 0;
+    b.count = b.stored = 0;
+    b.corners = false;
+    b.pendingQuad = -1;
     b.texture = nullptr;
     for (GpuHandle& p : VertexBuilder_programs) {
         if (gpu && p) gpu->ReleaseObject(p);

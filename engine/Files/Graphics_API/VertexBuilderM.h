@@ -57,9 +57,10 @@ struct GPUVertexBuffer
 // Room for count vertices of the primitive, texture and format; valid until the next call
 // of any batch routine. Never ask for more than GR_D3D_GetMaxBatchVerts() at once.
 void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int count);
-// Room for one textured quad of six vertices, TL, TR, BR, BR, BL, TL (the fourth and sixth
-// repeat the third and first), as GR_D3D_AllocVerts gives it: a batch of quads only is drawn
-// from four vertices a quad.
+// Room for the four corners of one textured quad, TL, TR, BR, BL. It counts as six vertices of
+// a triangle list, TL, TR, BR, BR, BL, TL, toward the batch's size and in what is drawn: a batch
+// of quads alone keeps and uploads four vertices a quad, and the six of each quad are made
+// from the corners when the batch takes other vertices too.
 VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture);
 // The same, for a quad whose writer puts 0xFFFFFFFF in every vertex colour when white says so:
 // a batch of such quads alone is known to be white without reading its colours back.

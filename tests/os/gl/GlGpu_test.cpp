@@ -57,6 +57,39 @@ TEST_F(GlDevice, ClockwiseQuadsAreFrontFacing)
     GR_D3D_SetCulling(false);
 }
 
+// One batch of quads: each is drawn from its own four corners, the last as well as the first,
+// and a triangle among them turns none of them into another's.
+TEST_F(GlDevice, EachQuadOfABatchCoversItsOwnPixels)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    const uint32_t colours[3] = {0x0000FF, 0x00FF00, 0xFF0000};
+    const uint32_t seen[3] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u};
+    for (const bool triangle : {false, true}) {
+        SCOPED_TRACE(triangle);
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+        GR_D3D_SetCulling(false);
+        for (int i = 0; i < 3; ++i) {
+            GR_Texture_Draw(id, 0, 0, float(4 + 12 * i), 4, 8, 6, 0, colours[i], 1.0f);
+            if (triangle && i == 0) {
+                auto* v = static_cast<VertexPosColourTex*>(
+                    GR_D3D_AllocVerts(kPrimTriangleList, GR_Texture_GetGPUTexture(id), 24, 3));
+                for (int k = 0; k < 3; ++k)
+                    v[k] = {0, 0, 0xFFFFFFFFu, 50.0f + float(k & 1) * 4, 50.0f + float(k >> 1) * 4, 0};
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Pixel(5 + 12 * i, 5), seen[i]) << "quad " << i;
+            EXPECT_EQ(Pixel(11 + 12 * i, 9), seen[i]) << "quad " << i;
+            EXPECT_EQ(Pixel(12 + 12 * i, 9), 0xFF000000u) << "right of quad " << i;
+            EXPECT_EQ(Pixel(5 + 12 * i, 10), 0xFF000000u) << "below quad " << i;
+        }
+        EXPECT_EQ(Pixel(51, 50), triangle ? 0xFFFFFFFFu : 0xFF000000u);
+        GR_D3D_EndFrame(false);
+    }
+}
+
 // Surfaces keep the top-left origin: what is drawn at the top of a render target is row 0 of
 // its pixels, and drawing that surface puts it back at the top.
 TEST_F(GlDevice, RenderTargetsKeepATopLeftOrigin)

@@ -7,6 +7,7 @@
 #include "support/GpuEngine.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 class VertexBatch : public GpuNullEngineTest
@@ -63,6 +64,59 @@ TEST_F(VertexBatch, OnlyBatchesOfQuadsAloneAreMarkedAsQuads)
         GR_D3D_FlushBatch();
         ASSERT_EQ(m_gpu->m_draws.size(), 1u);
         EXPECT_EQ(m_gpu->m_draws[0].draw.quads, c.quads);
+    }
+}
+
+// A quad's writer gives four corners; every draw is recorded with the six vertices TL, TR, BR,
+// BR, BL, TL of each quad wherever it sits among other triangles, and a batch of quads alone
+// goes to the device as four vertices a quad.
+TEST_F(VertexBatch, QuadsAreDrawnAsTheirSixVerticesAndUploadedAsFourCorners)
+{
+    struct Case
+    {
+        const char* name;
+        const char* requests;  // q a quad, t three vertices of other triangles
+        int uploaded;          // vertices the next draw's offset shows were uploaded
+    };
+    const Case cases[] = {{"quads", "qqq", 12},
+                          {"triangles between quads", "qtq", 15},
+                          {"quads after triangles", "tqq", 15},
+                          {"a quad after triangles", "tq", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearRecord();
+        std::vector<float> want;
+        float mark = 1;
+        for (const char* r = c.requests; *r; ++r) {
+            if (*r == 'q') {
+                VertexPosColourTex* v = GR_D3D_AllocQuad(Texture());
+                const float tl = mark++, tr = mark++, br = mark++, bl = mark++;
+                const float corners[4] = {tl, tr, br, bl};
+                for (int k = 0; k < 4; ++k) v[k] = {0, 0, 0xFFFFFFFFu, corners[k], 0, 0};
+                want.insert(want.end(), {tl, tr, br, br, bl, tl});
+            } else {
+                auto* v =
+                    static_cast<VertexPosColourTex*>(GR_D3D_AllocVerts(kPrimTriangleList, Texture(), 24, 3));
+                for (int k = 0; k < 3; ++k) {
+                    v[k] = {0, 0, 0xFFFFFFFFu, mark, 0, 0};
+                    want.push_back(mark++);
+                }
+            }
+        }
+        GR_D3D_FlushBatch();
+        GR_D3D_AllocVerts(kPrimTriangleList, nullptr, 24, 3);
+        GR_D3D_FlushBatch();
+        ASSERT_EQ(m_gpu->m_draws.size(), 2u);
+        ASSERT_EQ(m_gpu->m_draws[0].draw.buffer, m_gpu->m_draws[1].draw.buffer);
+        const TNullGpuDraw& d = m_gpu->m_draws[0];
+        ASSERT_EQ(d.draw.vertexCount, int(want.size()));
+        ASSERT_EQ(d.vertices.size(), want.size() * 24);
+        for (size_t i = 0; i < want.size(); ++i) {
+            VertexPosColourTex out;
+            std::memcpy(&out, d.vertices.data() + i * 24, 24);
+            EXPECT_EQ(out.x, want[i]) << "vertex " << i;
+        }
+        EXPECT_EQ(m_gpu->m_draws[1].draw.byteOffset - d.draw.byteOffset, size_t(c.uploaded) * 24);
     }
 }
 
