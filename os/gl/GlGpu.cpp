@@ -30,6 +30,10 @@ struct GlGpuTexture
     EGpuTextureFormat format = EGpuTextureFormat::RGBA8;
     bool msNewer = false;
     bool bgra = false;  // kept in the window's byte order (see CreateTexture)
+    // A clear of the depth-stencil buffer that waits for a draw that tests depth or stencil.
+    bool depthOwed = false;
+    float owedDepth = 1.0f;
+    uint8_t owedStencil = 0;
 };
 
 struct GlGpuProgram
@@ -390,6 +394,9 @@ public:
             glDrawBuffers(n, bufs);
         }
         m_boundFbo = fbo;
+        m_boundDepth = 0;
+        if (auto d = m_textures.find(depth); d != m_textures.end() && (d->second.depth || d->second.msDepth))
+            m_boundDepth = depth;
         if (standIn != m_depthStandIn) {
             m_depthStandIn = standIn;
             ApplyDepthTests();
@@ -631,6 +638,7 @@ public:
             return;
         if (d.copy && CopyOverTarget()) return;
         ApplyPendingClear();
+        ApplyOwedDepthClear();
         if (m_program != p->second.name) {
             m_program = p->second.name;
             glUseProgram(m_program);
@@ -706,6 +714,36 @@ private:
         PendingClear c = m_pendingClear;
         m_pendingClear.flags = 0;
         if (m_depthStandIn) c.flags &= ~2u;  // nothing ever reads the stand-in
+        // Depth and stencil are read only by draws that test them: the clear of the target's
+        // own buffer waits for the first such draw (or goes when another clear replaces it).
+        if (c.flags & 2) {
+            auto d = m_textures.find(m_boundDepth);
+            if (d != m_textures.end()) {
+                d->second.depthOwed = true;
+                d->second.owedDepth = c.depth;
+                d->second.owedStencil = c.stencil;
+                c.flags &= ~2u;
+            }
+        }
+        ClearTargets(c);
+    }
+
+    // A draw that tests depth or stencil first gets the clear its depth buffer waits for.
+    void ApplyOwedDepthClear()
+    {
+        if (!(m_depth.depthEnable || m_depth.stencilEnable) || m_depthStandIn) return;
+        auto d = m_textures.find(m_boundDepth);
+        if (d == m_textures.end() || !d->second.depthOwed) return;
+        d->second.depthOwed = false;
+        PendingClear c;
+        c.flags = 2;
+        c.depth = d->second.owedDepth;
+        c.stencil = d->second.owedStencil;
+        ClearTargets(c);
+    }
+
+    void ClearTargets(const PendingClear& c)
+    {
         if (!c.flags) return;
         GLbitfield mask = 0;
         glDisable(GL_SCISSOR_TEST);
@@ -852,6 +890,7 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDrawBuffer(GL_BACK);
         m_boundFbo = 0;
+        m_boundDepth = 0;
         m_onBackBuffer = true;
         if (m_depthStandIn) {
             m_depthStandIn = false;
@@ -940,6 +979,7 @@ private:
     bool m_depthStandIn = false;  // the bound framebuffer's depth is the stand-in
     GpuHandle m_stageTextures[8] = {};
     GLuint m_boundFbo = 0;
+    GpuHandle m_boundDepth = 0;  // the texture whose depth-stencil buffer the bound target has
     GLuint m_program = 0;
     GpuHandle m_boundBuffer = 0;
     AttribKey m_attribKey;

@@ -204,6 +204,52 @@ TEST_F(GlDevice, ASurfaceWithoutDepthPassesEveryDepthTest)
         GR_D3D_EndFrame(false);
     }
 }
+
+// A cleared depth buffer is cleared for the first draw that tests depth, whatever came between
+// the clear and that draw: a draw that does not test it, another target with a depth buffer
+// of its own drawn with the test on, or a clear of the colour alone.
+TEST_F(GlDevice, ADepthClearHoldsForTheFirstDrawThatTestsDepth)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    const int target = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    const int other = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(target);
+    const bool v2 = g_GR_Version2Project;
+    g_GR_Version2Project = true;  // 2D drawing has a depth
+    const auto quad = [&](float depth, uint32_t colour, bool tested) {
+        g_GPUState.SetRenderState(1, tested ? 1 : 0);
+        g_GPUState.SetRenderState(4, 1);
+        GR_Draw_SetDepth(depth);
+        GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 16, 0, colour, 1.0f);
+        GR_D3D_FlushBatch();
+    };
+    enum { kNothing, kUntestedDraw, kOtherTarget, kColourClear };
+    for (int between : {kNothing, kUntestedDraw, kOtherTarget, kColourClear}) {
+        SCOPED_TRACE(between);
+        ASSERT_TRUE(StartOn(rt));
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+        quad(-10, 0x0000FF, true);  // near: hides what lies behind it until the next clear
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+        if (between == kUntestedDraw) quad(-20, 0xFF0000, false);
+        if (between == kOtherTarget) {
+            GR_D3D_SetRenderTarget(0, GR_Texture_GetGPUTexture(other));
+            GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+            quad(0, 0xFF0000, true);
+            GR_D3D_SetRenderTarget(0, rt);
+        }
+        if (between == kColourClear) GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+        quad(10, 0x00FF00, true);
+        uint32_t p = 0;
+        ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 8, 8, 1, 1, &p));
+        EXPECT_EQ(p, 0xFF00FF00u);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndFrame(false);
+    }
+    g_GPUState.SetRenderState(1, 0);
+    GR_Draw_SetDepth(0);
+    g_GR_Version2Project = v2;
+}
 }  // namespace
 
 namespace {
