@@ -1,14 +1,16 @@
 // The bunnymark game: a controller makes N bunnies (N from the command line's "-bunnies N"),
 // each moves with its velocity and gravity and bounces off the room's edges in its Step event
 // and draws its sprite in its Draw event with the draw_sprite built-in, called by id as the
-// game's compiled functions call built-ins. After 30 warm-up frames the
-// controller times 300 frames (with "-frames F", the F - 30 frames after the warm-up) and
+// game's compiled functions call built-ins. Start places, speeds and bounces are those of the
+// bunnymark anchors (the raw GL loop and the peer engine): a bunny stays wholly inside the room. After 30
+// warm-up frames the controller times 300 frames (with "-frames F", the F - 30 frames after the warm-up) and
 // prints their mean and median, then ends the game.
 #include "Files/Base/Console.h"
 #include "Files/Command/Command_Instance.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Main/QuillbornM.h"
 #include "Platform/Timing.h"
 #include "game/common/Game_Code.h"
@@ -26,6 +28,7 @@ constexpr float kBunnymark_Gravity = 0.5f;
 struct TBunnymarkState
 {
     uint32_t seed = 12345;
+    float maxX = 0, maxY = 0;  // the highest place of a bunny's top left corner
     int64_t last = 0;
     int frame = 0;
     std::vector<int64_t> times;
@@ -62,6 +65,11 @@ int Bunnymark_Timed()
 
 void Bunnymark_ControllerCreate(CInstance*, CInstance*, RValue*, int, RValue**)
 {
+    const CRoom* room = Room_Current();
+    const CSprite* sprite = Sprite_Data(0);
+    const float w = room ? float(room->m_width) : 640, h = room ? float(room->m_height) : 480;
+    Bunnymark_state.maxX = w - float(sprite ? sprite->m_width : 0);
+    Bunnymark_state.maxY = h - float(sprite ? sprite->m_height : 0);
     const int n = Bunnymark_Count();
     for (int i = 0; i < n; ++i) Command_CreateInstance(1, 0, 0);
     g_outputConsole->Output("bunnies: %d\n", n);
@@ -90,14 +98,15 @@ void Bunnymark_BunnyCreate(CInstance* self, CInstance*, RValue*, int, RValue**)
     self->m_hspeed = 0;
     self->m_vspeed = 0;
     self->m_imageSpeed = 0;
-    self->m_xstart = Bunnymark_Random(10) - 5;  // the velocity, kept in the start fields
+    self->m_x = Bunnymark_Random(Bunnymark_state.maxX);
+    self->m_y = Bunnymark_Random(Bunnymark_state.maxY);
+    self->m_xstart = Bunnymark_Random(10);  // the velocity, kept in the start fields
     self->m_ystart = Bunnymark_Random(10) - 5;
 }
 
 void Bunnymark_BunnyStep(CInstance* self, CInstance*, RValue*, int, RValue**)
 {
-    const CRoom* room = Room_Current();
-    const float w = room ? float(room->m_width) : 640, h = room ? float(room->m_height) : 480;
+    const float w = Bunnymark_state.maxX, h = Bunnymark_state.maxY;
     float x = self->m_x + self->m_xstart, y = self->m_y + self->m_ystart;
     self->m_ystart += kBunnymark_Gravity;
     if (x < 0 || x > w) {
@@ -107,7 +116,7 @@ void Bunnymark_BunnyStep(CInstance* self, CInstance*, RValue*, int, RValue**)
     if (y > h) {
         self->m_ystart = -0.85f * self->m_ystart;
         y = h;
-        if (Bunnymark_Random(1) < 0.5f) self->m_ystart -= Bunnymark_Random(6);
+        if (Bunnymark_Random(1) > 0.5f) self->m_ystart -= Bunnymark_Random(6);
     } else if (y < 0) {
         self->m_ystart = 0;
         y = 0;
