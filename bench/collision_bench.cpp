@@ -22,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -132,23 +133,33 @@ void CollisionBench_AllPairs(benchmark::State& state)
     state.counters["pairs_per_frame"] = benchmark::Counter(double(pairs) / double(state.iterations()));
     CollisionBench_Stop(world);
 }
+double CollisionBench_ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 // Blocks of about the same time for each size, each in a world of its own; the first frames
 // of a block fill the caches and are not timed.
 void CollisionBench_Growth(benchmark::State& state)
 {
     constexpr int kSmall = 500, kLarge = 8000, kWarm = 10;
-    double seconds[2] = {}, frames[2] = {};
+    double seconds[2] = {}, cpuSeconds[2] = {}, frames[2] = {};
     for (auto _ : state) {
         for (int which = 0; which < 2; ++which) {
             TCollisionBenchWorld world = CollisionBench_Start(which == 0 ? kSmall : kLarge);
             const int timed = which == 0 ? 128 : 8;
             for (int f = 0; f < kWarm + timed; ++f) {
+                const double c0 = CollisionBench_ThreadSeconds();
                 const auto t0 = std::chrono::steady_clock::now();
                 CollisionBench_Move(world);
                 Collision_StepPass();
                 const auto t1 = std::chrono::steady_clock::now();
+                const double c1 = CollisionBench_ThreadSeconds();
                 if (f < kWarm) continue;
                 seconds[which] += std::chrono::duration<double>(t1 - t0).count();
+                cpuSeconds[which] += c1 - c0;
                 frames[which] += 1;
             }
             CollisionBench_Stop(world);
@@ -160,6 +171,10 @@ void CollisionBench_Growth(benchmark::State& state)
     state.counters["us_8000"] = large * 1e6;
     state.counters["growth"] = large / small;
     state.counters["growth/nlogn"] = large / small / nlogn;
+    // The same from the thread's own running time: a frame the scheduler interrupted for
+    // another process of a shared machine counts only what it ran.
+    const double cpuSmall = cpuSeconds[0] / frames[0], cpuLarge = cpuSeconds[1] / frames[1];
+    state.counters["cpu_growth/nlogn"] = cpuLarge / cpuSmall / nlogn;
 }
 }  // namespace
 

@@ -35,15 +35,18 @@ struct TCollisionPassMark
 struct TCollisionPassState
 {
     std::vector<std::pair<CInstance*, CInstance*>> pairs;
-    std::vector<std::pair<CInstance*, CInstance*>> found;  // in search order
-    std::vector<TCollisionPassLive> live;                  // the live candidates, in list order
-    std::vector<uint64_t> order;                           // space key, then place in live
-    std::vector<uint64_t> scratch;                         // the sort's second buffer
-    std::vector<std::pair<int32_t, int32_t>> spans;        // of found, by place in live
-    std::vector<TCollisionPassMark> marks;                 // by place in the tree
-    std::vector<CInstance*> keep;                          // candidates again next step, in list order
-    std::vector<CInstance*> ranked;                        // live ones marked in their stamp field
-    CCollisionTree* tree = nullptr;                        // during the pass
+    std::vector<std::pair<CInstance*, CInstance*>> found;   // in search order
+    std::vector<TCollisionPassLive> live;                   // the live candidates, in list order
+    std::vector<uint64_t> order;                            // space key, then place in live
+    std::vector<uint64_t> scratch;                          // the sort's second buffer
+    std::vector<std::pair<int32_t, int32_t>> spans;         // of found, by place in live
+    std::vector<TCollisionPassMark> marks;                  // by place in the tree
+    std::vector<CInstance*> keep;                           // candidates again next step, in list order
+    std::vector<CInstance*> ranked;                         // live ones marked in their stamp field
+    std::vector<uint32_t> hits;                             // the searches' finds, by tree place
+    std::vector<std::pair<CInstance*, CInstance*>> firing;  // the pairs whose events run
+    int32_t firings = 0;                                    // passes firing events (one, unless nested)
+    CCollisionTree* tree = nullptr;                         // during the pass
     int32_t stamp = 0;
 };
 TCollisionPassState& CollisionPass_State()
@@ -80,25 +83,46 @@ bool CollisionPass_HasEventFor(int32_t object, int32_t other)
     return found && found->GetEvent(EVENT_COLLISION, other) != nullptr;
 }
 
-// Callback of the candidate search; context is the search. The pair is taken unless the
-// found instance is a live candidate before it in the list, which would have found it first.
-bool CollisionPass_RecordPair(uint32_t place, void* context)
+// A search's finds waiting for their entries by tree place to arrive.
+struct TCollisionPassPending
 {
-    const auto* search = static_cast<const TCollisionPassSearch*>(context);
+    TCollisionPassSearch search;
+    uint32_t place;  // in live
+    uint32_t firstHit, hitCount;
+};
+// How many searches later a search's finds are recorded: the entries they read, asked for
+// when found, come from anywhere in the table, and in a large world from memory.
+constexpr size_t kCollisionPass_RecordLag = 2;
+
+// Callback of the candidate search; context is the search. Keeps each find but the search's
+// own instance, asking for its entry by place.
+bool CollisionPass_KeepHit(uint32_t place, void* context)
+{
+    if (place == static_cast<const TCollisionPassSearch*>(context)->treePlace) return true;
+    TCollisionPassState& s = CollisionPass_State();
+    if (place < s.marks.size()) __builtin_prefetch(&s.marks[place]);
+    s.hits.push_back(place);
+    return true;
+}
+
+// Records a find of the search: the pair is taken unless the found instance is a live
+// candidate before it in the list, which would have found it first.
+void CollisionPass_RecordPair(uint32_t place, const TCollisionPassSearch* search)
+{
     // Every search finds its own instance: known by its place, without reading the entry.
-    if (place == search->treePlace) return true;
+    if (place == search->treePlace) return;
     TCollisionPassState& s = CollisionPass_State();
     CInstance* a = search->instance;
     CInstance* found;
     int32_t mark, objectIndex;
     if (place < s.marks.size() && s.marks[place].stamp == s.stamp) {
         found = s.marks[place].instance;
-        if (found == a) return true;
+        if (found == a) return;
         mark = s.marks[place].mark;
         objectIndex = s.marks[place].objectIndex;
     } else {
         found = s.tree->ItemAt(place);
-        if (found == a || !found) return true;
+        if (found == a || !found) return;
         // A live candidate has its mark in its entry at its own place or else in its field.
         const uint32_t own = found->m_treePlace;
         const bool entered =
@@ -106,11 +130,10 @@ bool CollisionPass_RecordPair(uint32_t place, void* context)
         mark = entered ? s.marks[own].mark : found->m_collisionPass;
         objectIndex = found->m_objectIndex;
     }
-    if (mark <= kCollisionPass_FirstRank && mark > search->mark) return true;
+    if (mark <= kCollisionPass_FirstRank && mark > search->mark) return;
     if (CollisionPass_HasEventFor(search->objectIndex, objectIndex) ||
         CollisionPass_HasEventFor(objectIndex, search->objectIndex))
         s.found.emplace_back(a, found);
-    return true;
 }
 
 // The Morton code of the rectangle's corner in cells of 32 pixels (wrapping every 2 million
@@ -193,32 +216,39 @@ void CollisionPass_ProcessPair(CInstance* a, CInstance* b)
     CollisionPass_Fire(a, b);
 }
 
-bool CollisionPass_AnimatedPrecise(const CInstance* instance)
-{
-    if (!(instance->m_instanceFlags & kInstanceFlagPrecise)) return false;
-    const int32_t index = instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
-    const CSprite* sprite = Sprite_Data(index);
-    return sprite && sprite->m_numFrames > 1;
-}
-
 // Takes one candidate off the list into the pass: the live ones get their place in the list,
 // their rectangle and, when the tree holds them, their entry by tree place (else their mark in
-// the stamp field).
-void CollisionPass_TakeLive(CInstance* a, void*)
+// the stamp field). A candidate noted while its box was updated is taken from its note, without
+// reading the instance.
+void CollisionPass_TakeLive(CInstance* a, const TCollisionNote* note, void*)
 {
-    if (!a->IsActive()) return;
+    if (!note && !a->IsActive()) return;
     TCollisionPassState& s = CollisionPass_State();
     const auto place = uint32_t(s.live.size());
     TCollisionPassLive& live = s.live.emplace_back();
     live.instance = a;
-    Collision_InstanceRect(a, live.rect.min, live.rect.max);
-    live.objectIndex = a->m_objectIndex;
+    uint32_t treePlace;
+    bool again;
+    if (note) {
+        live.rect.min[0] = note->min[0];
+        live.rect.min[1] = note->min[1];
+        live.rect.max[0] = note->max[0];
+        live.rect.max[1] = note->max[1];
+        live.objectIndex = note->objectIndex;
+        treePlace = note->treePlace;
+        again = note->again;
+    } else {
+        Collision_InstanceRect(a, live.rect.min, live.rect.max);
+        live.objectIndex = a->m_objectIndex;
+        treePlace = a->m_treePlace;
+        if (s.tree->ItemAt(treePlace) != a) treePlace = ~0u;
+        again = Collision_CandidateAgain(a);
+    }
     // Nothing the searches do changes what makes an instance a candidate again.
-    if (CollisionPass_AnimatedPrecise(a)) s.keep.push_back(a);
+    if (again) s.keep.push_back(a);
     s.order.push_back(uint64_t(CollisionPass_SpaceKey(live.rect.min)) << 32 | place);
     const int32_t mark = kCollisionPass_FirstRank - int32_t(place);
-    const uint32_t treePlace = a->m_treePlace;
-    if (treePlace < s.marks.size() && s.tree->ItemAt(treePlace) == a) {
+    if (treePlace < s.marks.size()) {
         s.marks[treePlace] = {a, s.stamp, mark, live.objectIndex};
         live.treePlace = treePlace;
     } else {
@@ -241,27 +271,45 @@ void CollisionPass_Tracked()
     s.keep.clear();
     s.ranked.clear();
     if (CCollisionTree* tree = Collision_Tree()) {
-        Collision_UpdateDirty();
+        const uint64_t round = Collision_UpdateDirtyNoting();
         s.tree = tree;
         if (s.marks.size() < tree->PlaceCount()) s.marks.resize(tree->PlaceCount());
         // Each candidate leaves the list before its search; the events run only afterwards.
-        Collision_VisitCandidates(CollisionPass_TakeLive, nullptr);
+        Collision_VisitNoted(round, CollisionPass_TakeLive, nullptr);
         // A tree this small stays in the cache whatever the order: the list's order saves the sort.
         if (s.live.size() >= kCollisionPass_SpaceOrderFrom) CollisionPass_SortBySpace(s.order, s.scratch);
         s.spans.resize(s.live.size());
-        for (size_t k = 0; k < s.order.size(); ++k) {
+        s.hits.clear();
+        // Each search's finds are recorded (in the search's order, and the searches' order)
+        // a few searches later, once their entries have arrived.
+        constexpr size_t kRing = kCollisionPass_RecordLag + 1;
+        TCollisionPassPending pending[kRing];
+        auto record = [&s](const TCollisionPassPending& p) {
+            const auto first = int32_t(s.found.size());
+            for (uint32_t h = p.firstHit; h < p.firstHit + p.hitCount; ++h)
+                CollisionPass_RecordPair(s.hits[h], &p.search);
+            s.spans[p.place] = {first, int32_t(s.found.size()) - first};
+        };
+        const size_t searches = s.order.size();
+        for (size_t k = 0; k < searches; ++k) {
             // In space order the places jump about the list: fetch the entry a few searches ahead.
-            if (k + kCollisionPass_Ahead < s.order.size())
+            if (k + kCollisionPass_Ahead < searches)
                 __builtin_prefetch(&s.live[uint32_t(s.order[k + kCollisionPass_Ahead])]);
             const auto place = uint32_t(s.order[k]);
             const TCollisionPassLive& live = s.live[place];
-            TCollisionPassSearch search{live.instance, kCollisionPass_FirstRank - int32_t(place),
-                                        live.objectIndex, live.treePlace};
-            const auto first = int32_t(s.found.size());
+            TCollisionPassPending& p = pending[k % kRing];
+            p.search = {live.instance, kCollisionPass_FirstRank - int32_t(place), live.objectIndex,
+                        live.treePlace};
+            p.place = place;
+            p.firstHit = uint32_t(s.hits.size());
             int counter = 0;
-            tree->SearchPlaces(live.rect.min, live.rect.max, counter, CollisionPass_RecordPair, &search);
-            s.spans[place] = {first, int32_t(s.found.size()) - first};
+            tree->SearchPlaces(live.rect.min, live.rect.max, counter, CollisionPass_KeepHit, &p.search);
+            p.hitCount = uint32_t(s.hits.size()) - p.firstHit;
+            if (k >= kCollisionPass_RecordLag) record(pending[(k - kCollisionPass_RecordLag) % kRing]);
         }
+        for (size_t k = searches > kCollisionPass_RecordLag ? searches - kCollisionPass_RecordLag : 0;
+             k < searches; ++k)
+            record(pending[k % kRing]);
         s.pairs.reserve(std::max<size_t>(32, s.found.size()));
         for (const auto& [first, count] : s.spans)
             s.pairs.insert(s.pairs.end(), s.found.begin() + first, s.found.begin() + first + count);
@@ -271,8 +319,18 @@ void CollisionPass_Tracked()
     ++s.stamp;
     Collision_TakeCandidates(nullptr);
     for (CInstance* instance : s.keep) Collision_AddCandidate(instance);
-    // Events may add pairs' members back as candidates, never new pairs to this pass.
-    const std::vector<std::pair<CInstance*, CInstance*>> pairs = s.pairs;
+    // Events may add pairs' members back as candidates, never new pairs to this pass. The
+    // pairs fire from a copy, made in a buffer kept from pass to pass unless a pass runs
+    // inside an event of another.
+    std::vector<std::pair<CInstance*, CInstance*>> nested;
+    std::vector<std::pair<CInstance*, CInstance*>>& pairs = s.firings == 0 ? s.firing : nested;
+    pairs.assign(s.pairs.begin(), s.pairs.end());
+    struct TFiring
+    {
+        int32_t& count;
+        explicit TFiring(int32_t& c) : count(++c) {}
+        ~TFiring() { --count; }
+    } firing(s.firings);
     for (size_t k = 0; k < pairs.size(); ++k) {
         // The pairs follow the list, not memory: fetch the instances of the pairs ahead.
         if (k + kCollisionPass_PairsAhead < pairs.size()) {

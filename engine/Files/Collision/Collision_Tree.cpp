@@ -11,92 +11,94 @@
 #include <vector>
 
 namespace {
-// The process-wide tracking state. The two lists are intrusive: their links live in the
-// instances, so marking an instance costs no allocation.
+// A list of instances kept as their entries in one array, the list's head last: an instance
+// listed again moves to the end, its old entry left empty, and each instance keeps its entry's
+// index in a field of its own. Listing, unlisting and emptying the list write no other
+// instance, and an entry index is only believed while the entry holds that instance, so an
+// emptied list leaves nothing to undo in the instances it held.
+struct TCollisionOrder
+{
+    std::vector<CInstance*> entries;
+    size_t listed = 0;
+};
+
+bool CollisionOrder_Holds(const TCollisionOrder& order, const CInstance* instance, uint32_t entry)
+{
+    return entry < order.entries.size() && order.entries[entry] == instance;
+}
+
+void CollisionOrder_Forget(TCollisionOrder& order, CInstance* instance, uint32_t CInstance::*entry)
+{
+    const uint32_t at = instance->*entry;
+    instance->*entry = ~0u;
+    if (!CollisionOrder_Holds(order, instance, at)) return;
+    order.entries[at] = nullptr;
+    --order.listed;
+    // Empty entries at the head go at once: the walks start there.
+    while (!order.entries.empty() && !order.entries.back()) order.entries.pop_back();
+}
+
+// Lists the instance at the head. Entries left empty are squeezed out once they outnumber the
+// listed ones, which keeps the array's length in proportion.
+void CollisionOrder_Add(TCollisionOrder& order, CInstance* instance, uint32_t CInstance::*entry)
+{
+    const uint32_t at = instance->*entry;
+    if (CollisionOrder_Holds(order, instance, at)) {
+        if (at + 1 == order.entries.size()) return;  // at the head already
+        order.entries[at] = nullptr;
+        --order.listed;
+    }
+    std::vector<CInstance*>& entries = order.entries;
+    if (entries.size() >= 64 && entries.size() >= 4 * order.listed) {
+        size_t kept = 0;
+        for (CInstance* listed : entries)
+            if (listed) {
+                listed->*entry = uint32_t(kept);
+                entries[kept++] = listed;
+            }
+        entries.resize(kept);
+    }
+    instance->*entry = uint32_t(entries.size());
+    entries.push_back(instance);
+    ++order.listed;
+}
+
+// Takes the head off the list, giving the entry it held; null when the list is empty.
+CInstance* CollisionOrder_TakeHead(TCollisionOrder& order, size_t* entry = nullptr)
+{
+    std::vector<CInstance*>& entries = order.entries;
+    while (!entries.empty()) {
+        CInstance* head = entries.back();
+        entries.pop_back();
+        if (!head) continue;
+        --order.listed;
+        if (entry) *entry = entries.size();
+        return head;
+    }
+    return nullptr;
+}
+
+void CollisionOrder_Clear(TCollisionOrder& order)
+{
+    order.entries.clear();
+    order.listed = 0;
+}
+
+// The process-wide tracking state.
 struct TCollisionTreeState
 {
     std::unique_ptr<CCollisionTree> tree;
     bool allTracked = false;
-    TInstanceLink dirty;
-    TInstanceLink candidates;
-    // The candidates in the order they were last added (null where one was added again later
-    // or left the list): backwards, the list's own order, in memory the pass can read ahead in
-    // where the list's links must be followed one instance after another.
-    std::vector<CInstance*> candidateOrder;
-    size_t candidatesListed = 0;
+    TCollisionOrder dirty;
+    TCollisionOrder candidates;
+    std::vector<TCollisionNote> notes;  // by entry in the candidates
+    uint64_t noteRounds = 0;            // Collision_UpdateDirtyNoting calls so far
+    bool noting = false;                // while one runs
 };
 TCollisionTreeState& CollisionTree_State()
 {
     static TCollisionTreeState* state = new TCollisionTreeState();
     return *state;
-}
-
-void CollisionTree_ForgetEntry(TCollisionTreeState& s, CInstance* instance)
-{
-    const uint32_t entry = instance->m_candidateEntry;
-    instance->m_candidateEntry = ~0u;
-    if (entry >= s.candidateOrder.size() || s.candidateOrder[entry] != instance) return;
-    s.candidateOrder[entry] = nullptr;
-    --s.candidatesListed;
-}
-
-// A candidate added (again): its entry moves to the end. Entries left empty are squeezed out
-// once they outnumber the listed ones, which keeps the order's length in proportion.
-void CollisionTree_AddEntry(TCollisionTreeState& s, CInstance* instance)
-{
-    CollisionTree_ForgetEntry(s, instance);
-    std::vector<CInstance*>& order = s.candidateOrder;
-    if (order.size() >= 64 && order.size() >= 4 * s.candidatesListed) {
-        size_t kept = 0;
-        for (CInstance* listed : order)
-            if (listed) {
-                listed->m_candidateEntry = uint32_t(kept);
-                order[kept++] = listed;
-            }
-        order.resize(kept);
-    }
-    instance->m_candidateEntry = uint32_t(order.size());
-    order.push_back(instance);
-    ++s.candidatesListed;
-}
-
-void CollisionTree_ClearEntries(TCollisionTreeState& s)
-{
-    for (CInstance* listed : s.candidateOrder)
-        if (listed) listed->m_candidateEntry = ~0u;
-    s.candidateOrder.clear();
-    s.candidatesListed = 0;
-}
-
-bool CollisionTree_Linked(const TInstanceLink& link)
-{
-    return link.next != &link;
-}
-void CollisionTree_Unlink(TInstanceLink& link)
-{
-    link.previous->next = link.next;
-    link.next->previous = link.previous;
-    link.previous = link.next = &link;
-}
-// Moves the instance's link to the head of the list.
-void CollisionTree_PushFront(TInstanceLink& head, TInstanceLink& link, CInstance* owner)
-{
-    CollisionTree_Unlink(link);
-    link.owner = owner;
-    link.next = head.next;
-    link.previous = &head;
-    head.next->previous = &link;
-    head.next = &link;
-}
-void CollisionTree_Clear(TInstanceLink& head)
-{
-    while (CollisionTree_Linked(head)) CollisionTree_Unlink(*head.next);
-}
-int CollisionTree_Count(const TInstanceLink& head)
-{
-    int n = 0;
-    for (const TInstanceLink* at = head.next; at != &head; at = at->next) ++n;
-    return n;
 }
 
 CCollisionTree& CollisionTree_Make()
@@ -195,7 +197,7 @@ void Collision_MarkDirty(CInstance* instance)
     if (!Collision_TrackingOn()) return;
     const CObject* object = Object_Find(instance->m_objectIndex);
     if (!CollisionTree_ObjectWanted(object) && !(instance->m_instanceFlags & kInstanceFlagSolid)) return;
-    CollisionTree_PushFront(CollisionTree_State().dirty, instance->m_dirtyLink, instance);
+    CollisionOrder_Add(CollisionTree_State().dirty, instance, &CInstance::m_dirtyEntry);
     Collision_AddCandidate(instance);
 }
 
@@ -210,9 +212,9 @@ void CollisionTree_PrefetchSpan(uintptr_t first, uintptr_t end)
 
 void Collision_PrefetchInstance(const CInstance* instance)
 {
-    // The flags up to the position: what the box update reads, and the pairs' tests.
+    // The flags up to the lists' entries: what the box update reads, and the pairs' tests.
     CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
-                               reinterpret_cast<uintptr_t>(&instance->m_y + 1));
+                               reinterpret_cast<uintptr_t>(&instance->m_dirtyEntry + 1));
 }
 
 namespace {
@@ -223,25 +225,11 @@ bool CollisionTree_Apart(const void* a, const void* b, uintptr_t instances)
     return reinterpret_cast<uintptr_t>(a) - reinterpret_cast<uintptr_t>(b) + near > 2 * near;
 }
 
-// What the pass takes of each candidate as it leaves the list (flags, object, box, tree place
-// and the list's links): two cache lines.
+// What the pass takes of each candidate as it leaves the list (flags, object, box, tree place).
 void CollisionTree_PrefetchCandidate(const CInstance* instance)
 {
     CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
-                               reinterpret_cast<uintptr_t>(&instance->m_collisionLink + 1));
-}
-
-// Asks for the fields Collision_PrefetchInstance names of the instance whose link is at, known
-// only by the link's address: every link of a list sits at the same place in its instance,
-// which the instance that owns known (a link of the same list) tells. A list walk thus starts
-// loading the instance after next before it reads the next one's link.
-void CollisionTree_PrefetchOwner(const TInstanceLink* at, const TInstanceLink& known)
-{
-    const auto* owner = static_cast<const CInstance*>(known.owner);
-    const auto base = reinterpret_cast<uintptr_t>(&known);
-    const auto link = reinterpret_cast<uintptr_t>(at);
-    CollisionTree_PrefetchSpan(link + (reinterpret_cast<uintptr_t>(&owner->m_instanceFlags) - base),
-                               link + (reinterpret_cast<uintptr_t>(&owner->m_y + 1) - base));
+                               reinterpret_cast<uintptr_t>(&instance->m_treePlace + 1));
 }
 }  // namespace
 
@@ -250,44 +238,30 @@ void Collision_AddCandidate(CInstance* instance)
     if (!Collision_TrackingOn()) return;
     const CObject* object = Object_Find(instance->m_objectIndex);
     if (!object || !(object->m_flags & kCollisionObjectPair)) return;
-    TCollisionTreeState& s = CollisionTree_State();
-    CollisionTree_PushFront(s.candidates, instance->m_collisionLink, instance);
-    CollisionTree_AddEntry(s, instance);
+    CollisionOrder_Add(CollisionTree_State().candidates, instance, &CInstance::m_candidateEntry);
 }
 
 void Collision_VisitCandidates(TCollisionVisit visit, void* context)
 {
-    TCollisionTreeState& s = CollisionTree_State();
-    TInstanceLink& head = s.candidates;
-    std::vector<CInstance*>& order = s.candidateOrder;
-    // The order's entries from the back, each the list's head when its turn comes, fetching the
-    // instances a few entries ahead where they lie apart in memory: a walk through neighbouring
-    // instances the processor follows by itself, and fetches asked for on top only crowd it.
+    TCollisionOrder& order = CollisionTree_State().candidates;
+    if (!visit) {
+        CollisionOrder_Clear(order);
+        return;
+    }
+    // From the head, fetching the instances a few entries ahead where they lie apart in memory:
+    // a walk through neighbouring instances the processor follows by itself, and fetches asked
+    // for on top only crowd it. A visit that adds candidates puts them at the head, next.
     constexpr size_t kAhead = 8;
-    for (size_t at = order.size(); at-- > 0;) {
-        CInstance* instance = order[at];
-        if (at >= kAhead && order[at - kAhead] && instance &&
-            CollisionTree_Apart(order[at - kAhead], instance, 2 * kAhead))
-            CollisionTree_PrefetchCandidate(order[at - kAhead]);
-        if (!instance) continue;
-        if (head.next != &instance->m_collisionLink) break;  // a visit added candidates
-        CollisionTree_Unlink(instance->m_collisionLink);
-        instance->m_candidateEntry = ~0u;
-        order[at] = nullptr;
-        --s.candidatesListed;
-        if (visit) visit(instance, context);
+    const std::vector<CInstance*>& entries = order.entries;
+    while (CInstance* instance = CollisionOrder_TakeHead(order)) {
+        const size_t left = entries.size();
+        if (left > kAhead) {
+            const CInstance* ahead = entries[left - kAhead];
+            if (ahead && CollisionTree_Apart(ahead, instance, 2 * kAhead))
+                CollisionTree_PrefetchCandidate(ahead);
+        }
+        visit(instance, context);
     }
-    // Whatever is left (nothing, unless a visit added candidates) is taken along the links.
-    while (CollisionTree_Linked(head)) {
-        TInstanceLink* link = head.next;
-        // The next link's address is known now, its contents only once its line arrives: the
-        // next instance's fields load together with it, while this one is visited.
-        if (link->next != &head) CollisionTree_PrefetchOwner(link->next, *link);
-        auto* instance = static_cast<CInstance*>(link->owner);
-        CollisionTree_Unlink(*link);
-        if (visit) visit(instance, context);
-    }
-    CollisionTree_ClearEntries(s);
 }
 
 void Collision_TakeCandidates(std::vector<CInstance*>* out)
@@ -325,9 +299,8 @@ void Collision_RemoveInstance(CInstance* instance)
 {
     // The links are undone whatever the switch says: a freed instance must never stay listed.
     TCollisionTreeState& s = CollisionTree_State();
-    CollisionTree_Unlink(instance->m_dirtyLink);
-    CollisionTree_Unlink(instance->m_collisionLink);
-    CollisionTree_ForgetEntry(s, instance);
+    CollisionOrder_Forget(s.dirty, instance, &CInstance::m_dirtyEntry);
+    CollisionOrder_Forget(s.candidates, instance, &CInstance::m_candidateEntry);
     if ((instance->m_instanceFlags & kInstanceFlagInTree) && s.tree) {
         int min[2], max[2];
         Collision_InstanceRect(instance, min, max);
@@ -362,42 +335,99 @@ void CollisionTree_UpdateBox(CInstance* instance)
 }
 }  // namespace
 
+namespace {
+// The note of a live candidate whose box was just brought up to date.
+void CollisionTree_Note(TCollisionTreeState& s, CInstance* instance)
+{
+    const uint32_t entry = instance->m_candidateEntry;
+    if (!instance->IsActive() || !CollisionOrder_Holds(s.candidates, instance, entry)) return;
+    if (s.notes.size() < s.candidates.entries.size()) s.notes.resize(s.candidates.entries.capacity());
+    TCollisionNote& note = s.notes[entry];
+    note.instance = instance;
+    note.round = s.noteRounds;
+    note.objectIndex = instance->m_objectIndex;
+    Collision_InstanceRect(instance, note.min, note.max);
+    const uint32_t place = instance->m_treePlace;
+    note.treePlace = s.tree && s.tree->ItemAt(place) == instance ? place : ~0u;
+    note.again = Collision_CandidateAgain(instance);
+}
+}  // namespace
+
 void Collision_UpdateDirty()
 {
-    TInstanceLink& head = CollisionTree_State().dirty;
-    while (CollisionTree_Linked(head)) {
-        TInstanceLink* link = head.next;
-        auto* instance = static_cast<CInstance*>(link->owner);
-        CollisionTree_Unlink(*link);
-        // The list runs in the order boxes changed, not in memory order: the next instance's
-        // fields (and the one after's, unless it is a neighbour in memory, which the processor
-        // fetches by itself) load while this box is updated.
-        const TInstanceLink* next = head.next;
-        if (next != &head) {
-            Collision_PrefetchInstance(static_cast<const CInstance*>(next->owner));
-            if (next->next != &head && CollisionTree_Apart(next->next, next, 2))
-                CollisionTree_PrefetchOwner(next->next, *next);
+    TCollisionTreeState& s = CollisionTree_State();
+    TCollisionOrder& dirty = s.dirty;
+    const std::vector<CInstance*>& entries = dirty.entries;
+    // The list runs in the order boxes changed, not in memory order: the fields of the
+    // instances a few entries ahead load while this box is updated (unless they are neighbours
+    // in memory, which the processor fetches by itself), and the leaf, in the tree, of the
+    // one after next, whose fields have arrived, for its update to start by taking it out.
+    constexpr size_t kAhead = 4;
+    while (CInstance* instance = CollisionOrder_TakeHead(dirty)) {
+        const size_t left = entries.size();
+        if (left > kAhead) {
+            const CInstance* ahead = entries[left - kAhead];
+            if (ahead && CollisionTree_Apart(ahead, instance, 2 * kAhead)) Collision_PrefetchInstance(ahead);
         }
-        CollisionTree_UpdateBox(instance);
-        // The one after next has had this update's time to arrive: its leaf in the tree and the
-        // leaf's ancestors load now, for its box update to start by taking it out of there.
-        next = head.next;
-        if (next != &head && next->next != &head) {
-            const auto* after = static_cast<const CInstance*>(next->next->owner);
-            const CCollisionTree* tree = CollisionTree_State().tree.get();
-            if (tree && (after->m_instanceFlags & kInstanceFlagInTree))
+        if (left > 1) {
+            const CInstance* after = entries[left - 2];
+            const CCollisionTree* tree = s.tree.get();
+            if (after && tree && (after->m_instanceFlags & kInstanceFlagInTree))
                 tree->PrefetchPlace(after->m_treePlace);
         }
+        CollisionTree_UpdateBox(instance);
+        if (s.noting) CollisionTree_Note(s, instance);
     }
+}
+
+uint64_t Collision_UpdateDirtyNoting()
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    ++s.noteRounds;
+    s.noting = true;
+    Collision_UpdateDirty();
+    s.noting = false;
+    return s.noteRounds;
+}
+
+void Collision_VisitNoted(uint64_t round, TCollisionNotedVisit visit, void* context)
+{
+    TCollisionTreeState& s = CollisionTree_State();
+    TCollisionOrder& order = s.candidates;
+    const std::vector<CInstance*>& entries = order.entries;
+    // As Collision_VisitCandidates, fetching ahead only the instances without a note.
+    constexpr size_t kAhead = 8;
+    auto noteOf = [&](size_t entry, const CInstance* instance) -> const TCollisionNote* {
+        if (entry >= s.notes.size()) return nullptr;
+        const TCollisionNote& note = s.notes[entry];
+        return note.instance == instance && note.round == round ? &note : nullptr;
+    };
+    size_t entry = 0;
+    while (CInstance* instance = CollisionOrder_TakeHead(order, &entry)) {
+        const size_t left = entries.size();
+        if (left > kAhead) {
+            const CInstance* ahead = entries[left - kAhead];
+            if (ahead && !noteOf(left - kAhead, ahead) && CollisionTree_Apart(ahead, instance, 2 * kAhead))
+                CollisionTree_PrefetchCandidate(ahead);
+        }
+        visit(instance, noteOf(entry, instance), context);
+    }
+}
+
+bool Collision_CandidateAgain(const CInstance* instance)
+{
+    if (!(instance->m_instanceFlags & kInstanceFlagPrecise)) return false;
+    const int32_t index = instance->m_maskIndex >= 0 ? instance->m_maskIndex : instance->m_spriteIndex;
+    const CSprite* sprite = Sprite_Data(index);
+    return sprite && sprite->m_numFrames > 1;
 }
 
 void Collision_ResetTree()
 {
     TCollisionTreeState& s = CollisionTree_State();
     s.tree = std::make_unique<CCollisionTree>(kCollisionTreeChunk);
-    CollisionTree_Clear(s.dirty);
-    CollisionTree_Clear(s.candidates);
-    CollisionTree_ClearEntries(s);
+    CollisionOrder_Clear(s.dirty);
+    CollisionOrder_Clear(s.candidates);
 }
 
 void Collision_RebuildTree(bool clearObjectMarks)
@@ -474,15 +504,15 @@ int Collision_PrepareTree(int32_t target, CObject** out)
 
 int Collision_DirtyCount()
 {
-    return CollisionTree_Count(CollisionTree_State().dirty);
+    return int(CollisionTree_State().dirty.listed);
 }
 
 int Collision_CandidateCount()
 {
-    return CollisionTree_Count(CollisionTree_State().candidates);
+    return int(CollisionTree_State().candidates.listed);
 }
 
 bool Collision_IsCandidate(const CInstance* instance)
 {
-    return CollisionTree_Linked(instance->m_collisionLink);
+    return CollisionOrder_Holds(CollisionTree_State().candidates, instance, instance->m_candidateEntry);
 }

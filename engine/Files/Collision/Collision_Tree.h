@@ -34,12 +34,34 @@ void Collision_AddCandidate(CInstance* instance);
 // Empties the candidate list, handing its instances over in list order when out is given.
 void Collision_TakeCandidates(std::vector<CInstance*>* out);
 // The same, calling visit (when given) on each instance in list order as it leaves the list.
-// A visit that adds candidates gets them visited too, by the slower walk along the links.
+// A visit that adds candidates puts them at the list's head: they are visited next.
 using TCollisionVisit = void (*)(CInstance* instance, void* context);
 void Collision_VisitCandidates(TCollisionVisit visit, void* context);
 void Collision_AddNewInstance(CInstance* instance);
 // Recomputes every changed box, bringing the tree up to date; the changed list is empty after.
 void Collision_UpdateDirty();
+
+// What the collision pass takes of a candidate, noted while its box is brought up to date
+// (the instance's fields are at hand then), so that the pass need not read the instance again.
+struct TCollisionNote
+{
+    CInstance* instance = nullptr;
+    uint64_t round = 0;  // the Collision_UpdateDirtyNoting call that noted it
+    int32_t objectIndex = 0;
+    int32_t min[2] = {0, 0}, max[2] = {0, 0};  // its tree rectangle
+    uint32_t treePlace = ~0u;                  // where the tree holds it, or ~0u when not there
+    bool again = false;                        // a candidate again next step (Collision_CandidateAgain)
+};
+// Collision_UpdateDirty for the collision pass: each live candidate updated gets a note, which
+// Collision_VisitNoted, given the round this returns, hands over. The pass runs the two one
+// right after the other, so a note holds what the instance holds at the visit.
+uint64_t Collision_UpdateDirtyNoting();
+// Collision_VisitCandidates handing over each candidate's note when it has one from the round
+// (else null, and the visit reads the instance).
+using TCollisionNotedVisit = void (*)(CInstance* instance, const TCollisionNote* note, void* context);
+void Collision_VisitNoted(uint64_t round, TCollisionNotedVisit visit, void* context);
+// Whether a candidate stays one for the next step: its precise mask has more than one frame.
+bool Collision_CandidateAgain(const CInstance* instance);
 void Collision_ResetTree();
 void Collision_RebuildTree(bool clearObjectMarks);
 // 1: search the tree; 2: walk the instances; -1: nothing can match. object receives the

@@ -172,26 +172,29 @@ public:
     float m_imageSpeed = 1;
     float m_x = 0, m_y = 0;
     float m_xprevious = 0, m_yprevious = 0;
-    float m_depth = 0;
-    float m_knownFrameCount = -1;
-    float m_xstart = 0, m_ystart = 0;
-    float m_direction = 0, m_speed = 0, m_friction = 0;
-    float m_gravityDirection = 270, m_gravity = 0;
     float m_hspeed = 0, m_vspeed = 0;
+    // The box's shape, which the box update reads with the position, and the collision lists'
+    // entries, which it reads with the box: the box update and the collision pass read from
+    // the flags up to here.
+    CSkeletonInstance* m_skeleton = nullptr;
+    float m_imageXScale = 1, m_imageYScale = 1;
+    float m_imageAngle = 0;
     int32_t m_collisionPass = -1;
     uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
-    uint32_t m_candidateEntry = ~0u;  // its entry in the candidate list's order, while listed
-    TInstanceLink m_collisionLink;    // the collision pass's candidates
-    TInstanceLink m_dirtyLink;        // the collision tree's changed boxes
+    uint32_t m_candidateEntry = ~0u;  // its entry in the collision pass's candidates, while listed
+    uint32_t m_dirtyEntry = ~0u;      // its entry in the collision tree's changed boxes, while listed
+    float m_imageAlpha = 1;
+    uint32_t m_imageBlend = 0xFFFFFF;
+    float m_depth = 0;
+    float m_knownFrameCount = -1;
+    float m_direction = 0, m_speed = 0, m_friction = 0;
+    float m_gravityDirection = 270, m_gravity = 0;
+    float m_xstart = 0, m_ystart = 0;
     // The mouse phase's hover word: bits 0-1 the last state (0 untested, 1 inside, 2 outside),
     // bits 2-3 what changed at the last update; and the pass that last updated it.
     int64_t m_hoverPass = -1;
     uint16_t m_mouseHover = 0;
     CPhysicsObject* m_physicsObject = nullptr;
-    CSkeletonInstance* m_skeleton = nullptr;
-    float m_imageXScale = 1, m_imageYScale = 1;
-    float m_imageAngle = 0, m_imageAlpha = 1;
-    uint32_t m_imageBlend = 0xFFFFFF;
     int32_t m_alarm[kInstanceAlarms] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     int32_t m_creationCode = 0, m_preCreationCode = 0;  // code indices + 1; 0 none
     CObject* m_previousObject = nullptr;

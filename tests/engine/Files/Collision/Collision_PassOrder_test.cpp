@@ -184,6 +184,12 @@ TEST(CollisionPass, CandidatesLeaveLastAddedFirst)
             model.clear();
         }
         ASSERT_EQ(Collision_CandidateCount(), int(model.size())) << "round " << round;
+        // An instance taken off the list keeps nothing that says it is still on it.
+        if (round % 100 == 0)
+            for (CInstance* instance : all)
+                ASSERT_EQ(Collision_IsCandidate(instance),
+                          std::find(model.begin(), model.end(), instance) != model.end())
+                    << "round " << round;
         if (round % 400 == 0) {
             std::vector<CInstance*> list;
             Collision_TakeCandidates(&list);

@@ -211,3 +211,91 @@ TEST(CollisionTree, BoxesAtTheEndsOfTheIntRangeEnterTheTree)
         << log;
     EXPECT_EQ(log.find(std::to_string(broken->m_id) + "-"), std::string::npos) << log;
 }
+
+namespace {
+bool CollisionTreeTest_InOrder(CInstance* item, void* context)
+{
+    static_cast<std::vector<CInstance*>*>(context)->push_back(item);
+    return true;
+}
+
+// Everything the tree holds, in the order a search meets it: the order shows the tree's shape.
+std::vector<CInstance*> CollisionTreeTest_Walk(CCollisionTree& tree)
+{
+    std::vector<CInstance*> found;
+    const int lo[2] = {-100000, -100000}, hi[2] = {100000, 100000};
+    int counter = 0;
+    tree.Search(lo, hi, counter, CollisionTreeTest_InOrder, &found);
+    return found;
+}
+}  // namespace
+
+// The changed boxes enter the tree last changed first, an instance changed again counting
+// from its last change, a destroyed one not at all: the tree's shape, which orders what every
+// search finds, is the one those moves give one after another.
+TEST(CollisionTree, ChangedBoxesEnterLastChangedFirst)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(8, 8);
+    CObject* ship = w.AddObject("ship", box);
+    w.OnCollision(ship, ship->m_index);
+    w.Ready();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> place(0, 400), step(-12, 12);
+    // The same tree, changed by hand the way the moves should change it.
+    CCollisionTree model(kCollisionTreeChunk);
+    struct TRect
+    {
+        int min[2], max[2];
+        bool operator==(const TRect& o) const
+        {
+            return min[0] == o.min[0] && min[1] == o.min[1] && max[0] == o.max[0] && max[1] == o.max[1];
+        }
+    };
+    auto rectOf = [](const CInstance* instance) {
+        TRect r;
+        Collision_InstanceRect(instance, r.min, r.max);
+        return r;
+    };
+    std::vector<CInstance*> all;
+    std::vector<TRect> entered;
+    for (int i = 0; i < 80; ++i) {
+        all.push_back(w.Add(ship, place(random), place(random)));
+        entered.push_back(rectOf(all.back()));
+        model.Insert(entered.back().min, entered.back().max, all.back());
+    }
+    Collision_UpdateDirty();
+    ASSERT_EQ(CollisionTreeTest_Walk(*Collision_Tree()), CollisionTreeTest_Walk(model));
+    std::vector<CInstance*> changed;  // head first
+    for (int round = 0; round < 40; ++round) {
+        changed.clear();
+        for (int k = 0; k < 30; ++k) {
+            const size_t at = size_t(random()) % all.size();
+            if (!all[at]) continue;
+            CInstance* instance = all[at];
+            if (random() % 12 == 0) {
+                changed.erase(std::remove(changed.begin(), changed.end(), instance), changed.end());
+                const TRect r = entered[at];
+                model.Remove(r.min, r.max, instance);
+                w.Free(instance);
+                all[at] = nullptr;
+                continue;
+            }
+            instance->SetPosition(instance->m_x + step(random), instance->m_y + step(random));
+            changed.erase(std::remove(changed.begin(), changed.end(), instance), changed.end());
+            changed.insert(changed.begin(), instance);
+        }
+        ASSERT_EQ(Collision_DirtyCount(), int(changed.size())) << "round " << round;
+        Collision_UpdateDirty();
+        for (CInstance* instance : changed) {
+            const size_t at = size_t(std::find(all.begin(), all.end(), instance) - all.begin());
+            const TRect now = rectOf(instance);
+            if (now == entered[at]) continue;
+            model.Remove(entered[at].min, entered[at].max, instance);
+            model.Insert(now.min, now.max, instance);
+            entered[at] = now;
+        }
+        ASSERT_EQ(CollisionTreeTest_Walk(*Collision_Tree()), CollisionTreeTest_Walk(model))
+            << "round " << round;
+    }
+}
