@@ -118,6 +118,18 @@ void BufferVertex_CopyToBatch(int primitive, GPUTexture* texture, int32_t format
 }  // namespace
 
 TVertexBufferTable g_vertexBuffers;
+VertexBuffer g_vertexBufferNone;
+TVertexBufferLast g_vertexBufferLast;
+
+VertexBuffer* VertexBuffer_OfRealLookup(double d)
+{
+    if (!(d > -2147483648.0 && d < 2147483648.0)) return &g_vertexBufferNone;
+    VertexBuffer* b = Vertex_GetBuffer(static_cast<int32_t>(d));
+    if (!b) return &g_vertexBufferNone;
+    std::memcpy(&g_vertexBufferLast.bits, &d, sizeof d);
+    g_vertexBufferLast.buffer = b;
+    return b;
+}
 
 int32_t VertexBuffer::StoredVertices(int vertexSize) const
 {
@@ -166,6 +178,7 @@ bool VertexBuffer_Delete(int id)
         delete b->m_gpu;
     }
     MemoryManager::Free(b->m_data);
+    if (g_vertexBufferLast.buffer == b) g_vertexBufferLast = {};
     delete b;
     g_vertexBuffers.slots[id] = nullptr;
     return true;

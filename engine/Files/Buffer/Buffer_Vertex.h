@@ -120,7 +120,7 @@ void VertexBuffer_End(int id);
 // The checked writer: name for the order warning; usage 0 takes any element of the type;
 // bytes holds the element's VertexFormat_TypeSize(type) bytes. Misuse is a fatal error.
 void VertexBuffer_WriteChecked(const char* name, int id, int usage, int type, const void* bytes);
-// The checked writer's common case, inlined into the writers: the next element of a vertex
+// The checked writer's common case, inlined into the writers (b never null): the next element of a vertex
 // written in its format's order so far, with the formats unchanged (a deletion disarms it) and
 // room for the vertex (settled once per vertex). Its n bytes go straight to their place; false, with nothing
 // done, for everything else, which VertexBuffer_WriteChecked decides (misuse, growth, order
@@ -129,7 +129,6 @@ template <int N>
 [[gnu::always_inline]] inline bool VertexBuffer_WriteInOrder(VertexBuffer* b, int usage, int type,
                                                              const void* bytes)
 {
-    if (!b) return false;
     const VertexBuffer::TKey* key = b->m_cursor;
     // Usage 0 takes any element of the type.
     if (usage != 0 ? key->match != uint16_t(type | usage << 8) : uint8_t(key->match) != uint8_t(type))
@@ -161,7 +160,8 @@ template <int N>
 [[gnu::always_inline]] inline void VertexBuffer_WriteElement(const char* name, int id, int usage, int type,
                                                              const void* bytes)
 {
-    if (VertexBuffer_WriteInOrder<N>(Vertex_GetBuffer(id), usage, type, bytes)) return;
+    VertexBuffer* const b = Vertex_GetBuffer(id);
+    if (b && VertexBuffer_WriteInOrder<N>(b, usage, type, bytes)) return;
     // The general writer gets a copy: the caller's values then never need to be in memory.
     uint8_t copy[N];
     std::memcpy(copy, bytes, N);
@@ -171,19 +171,28 @@ template <int N>
 // built-ins and by compiled code that writes them in line: the buffer id, then the element's
 // values. False, with nothing done, for an id or value the general readers decide and for
 // everything VertexBuffer_WriteInOrder leaves to VertexBuffer_WriteChecked.
+// Stands for no buffer where the common case looks for one: it never takes a write.
+extern VertexBuffer g_vertexBufferNone;
+// The buffer a real named last, by the real's bits (a run of writes names one buffer with one
+// real): kept while that buffer lives, else g_vertexBufferNone under a NaN's bits, which no
+// buffer is kept under.
+struct TVertexBufferLast
+{
+    uint64_t bits = 0x7FF8000000000001ull;
+    VertexBuffer* buffer = &g_vertexBufferNone;
+};
+extern TVertexBufferLast g_vertexBufferLast;
 // The buffer a real names when the general reader would read it as the truncation: a real in
-// the int32 range. Null also for INT32_MIN (the truncation outside the range and of a NaN, and
-// of the one real that truncates to it), which goes to the general reader.
+// the int32 range; else, and for an id that names no buffer, g_vertexBufferNone, which leaves
+// the call to the general reader.
+[[gnu::noinline]] VertexBuffer* VertexBuffer_OfRealLookup(double d);
 [[gnu::always_inline]] inline VertexBuffer* VertexBuffer_OfReal(double d)
 {
-#if defined(__x86_64__)
-    // INT32_MIN, as unsigned, is past any count.
-    const int32_t id = _mm_cvttsd_si32(_mm_set_sd(d));
-    return uint32_t(id) < uint32_t(g_vertexBuffers.count) ? g_vertexBuffers.slots[id] : nullptr;
-#else
-    if (!(d > -2147483648.0 && d < 2147483648.0)) return nullptr;
-    return Vertex_GetBuffer(static_cast<int32_t>(d));
-#endif
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    if (bits == g_vertexBufferLast.bits) [[likely]]
+        return g_vertexBufferLast.buffer;
+    return VertexBuffer_OfRealLookup(d);
 }
 // A colour or argb word: the truncation of a real in 0..2^32-1.
 [[gnu::always_inline]] inline bool VertexBuffer_RealWord(double d, uint32_t& out)
