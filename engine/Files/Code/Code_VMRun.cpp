@@ -54,13 +54,20 @@ struct TVMRunState
     const uint8_t* cf;          // the current call's record: nothing above it is the call's
     RValue* slots;              // the locals' slots, cap of them (0 without a slot array)
     uint32_t cap;
-    int32_t argc;  // the current call's arguments (the frame's, once settled)
+    int32_t argc;  // the current call's arguments (the frame's, once settled; any with none)
     RValue* args;
     // The calls made in line since the frame last took the state (VMRun_Settle): the records
     // on top of the frame's own, written in part (VMCallFrame::m_up). The frame's call record,
     // depth, try stack, locals and current arguments stay those of the first one's caller
     // until it takes them, and self and other are unchanged, as only a handler changes them.
     int32_t light;
+    // The slots and arguments of the first such call's caller, as they were at the call.
+    RValue* baseSlots;
+    uint32_t baseCap;
+    int32_t baseArgc;
+    RValue* baseArgs;
+    // Something traces, profiles or watches calls: only a handler changes that.
+    bool hooks;
     const TVMOp* pushed;  // the operation after which the stack grows
     CCode* entry;         // the running code: the frame's entry once settled (VMRun_Settle)
     VMBuffer* buffer;     // its buffer
@@ -147,6 +154,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     st->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
     st->args = g_scriptArguments.m_values;
     st->argc = g_scriptArguments.m_count;
+    st->hooks = g_runnerSettings.traceFlag || g_profilerActive || g_vmBreakpointsArmed;
     VMRun_LocalSlots(st);
 }
 
@@ -198,7 +206,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     f->m_tries = nullptr;
     f->m_locals = nullptr;
     f->m_localsProvided = 0;
-    g_scriptArguments.m_values = st->args;
+    g_scriptArguments.m_values = st->argc ? st->args : nullptr;
     g_scriptArguments.m_count = st->argc;
     st->light = 0;
 }
@@ -506,6 +514,17 @@ VMRUN_OP(VMRun_CallScriptAny)
 VMRUN_OP(VMRun_BindCall)
 {
     VMRUN_ENTER();
+    VMBuffer* own = st->buffer;
+    if (own->m_callsGeneration != g_scriptCodeGeneration) {
+        // The scripts have changed since the code's calls were bound: each is bound afresh.
+        TVMOp* ops = own->m_decoded.ops;
+        for (int32_t i = 0, n = 2 * (own->m_decoded.count + 1); ops && i < n; ++i)
+            if (ops[i].code == VMOP_CALL_SCRIPT) {
+                ops[i].k.p = nullptr;
+                ops[i].flags = 0;
+            }
+        own->m_callsGeneration = g_scriptCodeGeneration;
+    }
     const CScript* script = Script_Data(ip->a);
     CCode* code = script ? script->GetCode() : nullptr;
     auto* op = const_cast<TVMOp*>(ip);
@@ -536,17 +555,14 @@ VMRUN_OP(VMRun_OpCallScript)
 {
     VMRUN_ENTER();
     const int argc = ip->c;
-    // The code the script runs, bound to the operation: the lookup only confirms it, so the
-    // callee's first operation does not wait on it.
+    // The code the script runs, bound to the operation while the scripts stay as they were.
     CCode* code = static_cast<CCode*>(ip->k.p);
-    const CScript* script = Script_Data(ip->a);
-    if (!script || script->GetCode() != code || !code) [[unlikely]]
+    if (st->buffer->m_callsGeneration != g_scriptCodeGeneration || !code) [[unlikely]]
         VMRUN_GO(VMRun_BindCall, ip);
     // The callee's locals, kept on the stack above its record.
     const uint32_t n = uint32_t(code->m_localsCount);
     if (ip->flags || 16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
-        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8) || g_runnerSettings.traceFlag ||
-        g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
+        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8) || st->hooks) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
     const VMBuffer* buffer = code->m_bytecode;
     const int32_t index = buffer->m_startIndex;
@@ -566,8 +582,13 @@ VMRUN_OP(VMRun_OpCallScript)
     record->m_nextIndex = ip->b + 1;
     record->m_localsOnStack = int32_t(n);
     record->m_calleeArgCount = argc;
-    ++st->light;
-    st->args = argc ? reinterpret_cast<RValue*>(sp) : nullptr;
+    if (st->light++ == 0) {
+        st->baseSlots = st->slots;
+        st->baseCap = st->cap;
+        st->baseArgs = st->args;
+        st->baseArgc = st->argc;
+    }
+    st->args = reinterpret_cast<RValue*>(sp);
     st->argc = argc;
     if (code != st->entry) {
         const TVMDecoded& decoded = buffer->m_decoded;
@@ -634,7 +655,7 @@ VMRUN_OP(VMRun_OpRet)
     VMRUN_ENTER();
     if (!st->light) VMRUN_GO(VMRun_RetWhole, ip);
     const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
-    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf || g_vmBreakpointsArmed) [[unlikely]]
+    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf || st->hooks) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     const int32_t argc = r->m_calleeArgCount;
     RValue* values = const_cast<RValue*>(r->StackLocals()) + r->m_localsOnStack;
@@ -664,16 +685,17 @@ VMRUN_OP(VMRun_OpRet)
     VMCallFrame* up = r->m_up;
     st->cf = reinterpret_cast<const uint8_t*>(up);
     if (--st->light) {
-        const int32_t n = up->m_localsOnStack, upArgc = up->m_calleeArgCount;
+        const int32_t n = up->m_localsOnStack;
         RValue* upLocals = up->StackLocals();
-        st->slots = n > 0 ? upLocals : nullptr;
+        st->slots = upLocals;
         st->cap = uint32_t(n);
-        st->args = upArgc ? upLocals + n : nullptr;
-        st->argc = upArgc;
+        st->args = upLocals + n;
+        st->argc = up->m_calleeArgCount;
     } else {
-        st->args = g_scriptArguments.m_values;
-        st->argc = g_scriptArguments.m_count;
-        VMRun_LocalSlots(st);
+        st->slots = st->baseSlots;
+        st->cap = st->baseCap;
+        st->args = st->baseArgs;
+        st->argc = st->baseArgc;
     }
     VMRUN_NEXT(st->ops + r->m_nextIndex);
 }

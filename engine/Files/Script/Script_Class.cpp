@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Runner/Runner_ByteReader.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_Stream.h"
 #include "Platform/MemoryManager.h"
 
@@ -13,6 +14,7 @@ CScript::CScript(const char* name) : m_name(name) {}
 
 CScript::~CScript()
 {
+    ++g_scriptCodeGeneration;
     delete m_source;
     delete m_code;
     m_source = nullptr;
@@ -23,6 +25,7 @@ CScript::~CScript()
 
 bool CScript::Load(const uint8_t* entry, const uint8_t* file, size_t size)
 {
+    ++g_scriptCodeGeneration;
     delete m_source;
     delete m_code;
     m_source = nullptr;
@@ -44,6 +47,7 @@ bool CScript::Load(const uint8_t* entry, const uint8_t* file, size_t size)
 
 bool CScript::LinkCode()
 {
+    ++g_scriptCodeGeneration;
     m_compiled = nullptr;
     if (!g_codeIsCompiled) {
         // Interpreted: the script owns the code entry of its index.

@@ -19,6 +19,7 @@
 TScriptArguments g_scriptArguments = {nullptr, 0};
 
 CAssetRegistry<CScript> g_scriptRegistry;
+uint32_t g_scriptCodeGeneration = 1;
 
 namespace {
 CAssetRegistry<CScript>& ScriptMain_Registry()
@@ -66,6 +67,7 @@ int Script_Count()
 }
 void Script_Free()
 {
+    ++g_scriptCodeGeneration;
     ScriptMain_Registry().Clear();
 }
 void Script_Init()
@@ -80,6 +82,7 @@ void Script_DeleteAll()
 bool Script_Load(const uint8_t* chunk, uint32_t length, const uint8_t* image)
 {
     const size_t size = Loader_ImageSize(image);
+    ++g_scriptCodeGeneration;
     std::string why;
     const bool ok = ScriptMain_Registry().LoadList(
         chunk, length, image, size,

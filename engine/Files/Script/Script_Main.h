@@ -10,6 +10,9 @@ class CScript;
 
 // The script registry: the game's scripts in the order of the SCPT chunk. Main thread only.
 extern CAssetRegistry<CScript> g_scriptRegistry;
+// Moves on whenever the registry or a script's code changes: a call bound to the code a script
+// ran is bound afresh after it has.
+extern uint32_t g_scriptCodeGeneration;
 
 // The script at index, or null outside the registry or for an empty slot (in line: the
 // interpreter looks its calls up here).

@@ -760,3 +760,19 @@ TEST_F(VMExecCallsTest, ABuiltInSeesTheSameCallRecordsWhicheverWayTheCallsWereMa
                              "args at ", " 1.000000 7.000000\n", " 3.000000 7.000000\n", " locals 1/0 "})
         EXPECT_NE(seen[0].find(line), std::string::npos) << line << "\n" << seen[0];
 }
+
+TEST_F(VMExecCallsTest, ACallBoundToAScriptsCodeFollowsTheScriptWhenItIsBoundAfresh)
+{
+    // Code of its own over fib_12's bytecode binds its call to fib's code; binding the scripts
+    // again gives fib new code, which the call then runs (the old is gone).
+    CCode entry(Script_Data(Script_Find("fib_12"))->CodeIndex(), 0);
+    for (int pass = 0; pass < 3; ++pass) {
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(&entry, nullptr, nullptr, &result, 0, nullptr);
+        EXPECT_EQ(result.Kind(), VALUE_REAL) << pass;
+        EXPECT_EQ(result.m_real, 144) << pass;
+        RValue_Free(&result);
+        ASSERT_TRUE(Script_Prepare());
+    }
+}
