@@ -92,8 +92,11 @@ void Code_Function_Replace(const char* name, TBuiltinFn function)
     if (!name) return;
     for (int32_t i = 0; i < g_builtinCount; ++i) {
         if (std::strcmp(g_builtinTable[i].m_name, name) == 0) {
-            g_builtinTable[i].m_function = function;
-            Code_Function_Changed();
+            // Setting the function it holds changes nothing, so no call looks its name up again.
+            if (g_builtinTable[i].m_function != function) {
+                g_builtinTable[i].m_function = function;
+                Code_Function_Changed();
+            }
             return;
         }
     }

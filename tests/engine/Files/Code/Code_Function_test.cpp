@@ -91,6 +91,20 @@ TEST_F(FunctionTableTest, FirstOfTwoNamesWinsForFindAndReplace)
     EXPECT_FALSE(Code_Function_Find(nullptr, &id));
 }
 
+// Compiled calls keep what they found under a generation: a replaced function moves it, the
+// function an entry already holds does not (so switching argument checks to what they are
+// sends no call back to look its name up).
+TEST_F(FunctionTableTest, ReplacingAFunctionMovesTheGenerationOnlyWhenItChanges)
+{
+    Code_Function_Register("swap", FunctionTest_One, 1, 0);
+    const uint32_t before = g_builtinGeneration;
+    Code_Function_Replace("swap", FunctionTest_One);
+    EXPECT_EQ(g_builtinGeneration, before);
+    Code_Function_Replace("swap", FunctionTest_Two);
+    EXPECT_NE(g_builtinGeneration, before);
+    EXPECT_NE(g_builtinGeneration, 0u);
+}
+
 TEST_F(FunctionTableTest, GetEntryWritesNothingOutOfRange)
 {
     Code_Function_Register("only", FunctionTest_One, 3, 0);
