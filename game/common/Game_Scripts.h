@@ -47,6 +47,9 @@ TGameScript qbs_Script_pal_change_y;
 TGameScript qbs_Script_pal_swap_init_system;
 TGameScript qbs_Script_pal_swap_set;
 TGameScript qbs_Script_pal_swap_reset;
+// Whether a palette bound with these "u_Uvs" top and bottom and texel height has no more than
+// eight rows, the shader reading every row in its vertex stage.
+bool Decks_PaletteIsShort(double top, double texelHeight, double bottom);
 TGameScript qbs_Script_pal_swap_get_color_count;
 TGameScript qbs_Script_pal_swap_get_pal_count;
 TGameScript qbs_Script_pal_swap_draw_palette;

@@ -19,6 +19,8 @@ void qbs_Script_pal_swap_init_system(CInstance* self, CInstance* other, RValue*,
     Game_SetGlobal<"Pal_Index">(Game_Builtin<"shader_get_uniform">(self, other, {shader, "u_paletteId"}));
     Game_SetGlobal<"Pal_Texture">(
         Game_Builtin<"shader_get_sampler_index">(self, other, {shader, "u_palTexture"}));
+    Game_SetGlobal<"Pal_Short_Palette">(
+        Game_Builtin<"shader_get_uniform">(self, other, {shader, "u_shortPalette"}));
     frame.SetLine(3);
     Game_SetGlobal<"Pal_Shader_Is_Set">(0);
     // A second set-up (each palette room runs one) frees the queues and map of the first
@@ -79,16 +81,31 @@ void qbs_Script_pal_swap_set(CInstance* self, CInstance* other, RValue*, int arg
     Game_Builtin<"shader_set_uniform_f">(self, other, {Game_GetGlobal<"Pal_Texel_Size">(), tw, th});
     frame.SetLine(7);
     // The first texel's centre, then the far side of the palette image.
+    double top, bottom;
     if (surface) {
+        top = th * 0.5;
+        bottom = 1 + th * 0.5;
         Game_Builtin<"shader_set_uniform_f">(
-            self, other, {Game_GetGlobal<"Pal_UVs">(), tw * 0.5, th * 0.5, 1 + tw * 0.5, 1 + th * 0.5});
+            self, other, {Game_GetGlobal<"Pal_UVs">(), tw * 0.5, top, 1 + tw * 0.5, bottom});
     } else {
         auto uv = [&](int i) { return Game_Real(Game_Element(uvs, i)); };
+        top = uv(1) + th * 0.5;
+        bottom = uv(3);
         Game_Builtin<"shader_set_uniform_f">(
-            self, other, {Game_GetGlobal<"Pal_UVs">(), uv(0) + tw * 0.5, uv(1) + th * 0.5, uv(2), uv(3)});
+            self, other, {Game_GetGlobal<"Pal_UVs">(), uv(0) + tw * 0.5, top, uv(2), bottom});
     }
     frame.SetLine(8);
     Game_Builtin<"shader_set_uniform_f">(self, other, {Game_GetGlobal<"Pal_Index">(), index});
+    // A palette of at most eight rows is wholly read by the shader's vertex stage, and the shader
+    // is told so: the device then draws it without the search of the further rows.
+    Game_Builtin<"shader_set_uniform_i">(
+        self, other, {Game_GetGlobal<"Pal_Short_Palette">(), Decks_PaletteIsShort(top, th, bottom) ? 1 : 0});
+}
+
+// The shader's own test, in its single precision: no ninth row's centre lies inside the image.
+bool Decks_PaletteIsShort(double top, double texelHeight, double bottom)
+{
+    return float(top) + 8.0f * float(texelHeight) > float(bottom);
 }
 
 void qbs_Script_pal_swap_reset(CInstance* self, CInstance* other, RValue*, int, RValue**)

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -36,10 +38,59 @@ struct GlGpuTexture
     uint8_t owedStencil = 0;
 };
 
+// An int, unsigned or bool member of a uniform block that a program reads: the program is
+// also linked with its value written in, one variant a value, so a branch on it costs nothing.
+struct GlGpuFolded
+{
+    std::string name, block;
+    int slot = 0, offset = 0;
+    GLenum type = GL_INT;
+};
+
 struct GlGpuProgram
 {
     GLuint name = 0;
+    // Kept only when the program has folded members, to link its variants.
+    std::string vertexSource, pixelSource;
+    std::vector<std::string> samplerNames;
+    std::vector<int> samplerStages;
+    std::vector<std::pair<std::string, int>> blocks;
+    std::vector<GlGpuFolded> folded;
+    std::map<std::vector<uint32_t>, GLuint> variants;  // 0: the variant did not link
 };
+
+// The members' values written in after the declaration of their block in a stage's source, as
+// macros of the members' names; a stage without the block is left as it is.
+std::string GlGpu_FoldSource(const std::string& source, const std::vector<GlGpuFolded>& folded,
+                             const std::vector<uint32_t>& values)
+{
+    std::string out = source;
+    for (size_t i = folded.size(); i-- > 0;) {
+        const GlGpuFolded& f = folded[i];
+        size_t at = 0, end = std::string::npos;
+        while ((at = out.find(f.block, at)) != std::string::npos) {
+            const size_t before = out.rfind("uniform", at);
+            const size_t brace = out.find_first_not_of(" \t\r\n", at + f.block.size());
+            if (before != std::string::npos && out.find_first_not_of(" \t\r\n", before + 7) == at &&
+                brace != std::string::npos && out[brace] == '{') {
+                const size_t close = out.find('}', brace);
+                end = close == std::string::npos ? close : out.find(';', close);
+                break;
+            }
+            at += f.block.size();
+        }
+        if (end == std::string::npos) continue;
+        std::string value;
+        if (f.type == GL_BOOL)
+            value = values[i] ? "true" : "false";
+        else if (f.type == GL_UNSIGNED_INT)
+            value = std::to_string(values[i]) + "u";
+        else
+            value = std::to_string(int32_t(values[i]));
+        out.insert(end + 1, "\n#define " + f.name + " (" + value + ")\n");
+    }
+    return out;
+}
 
 struct GlGpuLayout
 {
@@ -529,6 +580,11 @@ public:
     void SetUniformBlock(int slot, const void* data, size_t bytes) override
     {
         if (slot < 0 || slot > 7) return;
+        const uint8_t* bytes8 = static_cast<const uint8_t*>(data);
+        if (data)
+            m_blockBytes[slot].assign(bytes8, bytes8 + bytes);
+        else
+            m_blockBytes[slot].assign(bytes, 0);
         glBindBuffer(GL_UNIFORM_BUFFER, m_ubos[slot]);
         glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_ubos[slot]);
@@ -536,41 +592,26 @@ public:
 
     GpuHandle CreateProgram(const TGpuProgramDesc& d, std::string& why) override
     {
-        GLuint vs = Compile(GL_VERTEX_SHADER, d.vertexSource, why);
-        if (!vs) return 0;
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, d.pixelSource, why);
-        if (!fs) {
-            glDeleteShader(vs);
+        if (!d.vertexSource || !d.pixelSource) {
+            why = "gl: no shader source";
             return 0;
         }
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glLinkProgram(p);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[1024] = {0};
-            glGetProgramInfoLog(p, sizeof log, nullptr, log);
-            why = std::string("gl: link failed: ") + log;
-            glDeleteProgram(p);
-            return 0;
-        }
-        for (int i = 0; i < d.blockCount; ++i) {
-            GLuint idx = glGetUniformBlockIndex(p, d.blockNames[i]);
-            if (idx != GL_INVALID_INDEX) glUniformBlockBinding(p, idx, GLuint(d.blockSlots[i]));
-        }
-        glUseProgram(p);
+        GlGpuProgram prog;
+        for (int i = 0; i < d.blockCount; ++i) prog.blocks.emplace_back(d.blockNames[i], d.blockSlots[i]);
         for (int i = 0; i < d.samplerCount; ++i) {
-            GLint loc = glGetUniformLocation(p, d.samplerNames[i]);
-            if (loc >= 0) glUniform1i(loc, d.samplerStages[i]);
+            prog.samplerNames.emplace_back(d.samplerNames[i]);
+            prog.samplerStages.push_back(d.samplerStages[i]);
+        }
+        prog.name = Link(d.vertexSource, d.pixelSource, prog, why);
+        if (!prog.name) return 0;
+        FindFolded(prog);
+        if (!prog.folded.empty()) {
+            prog.vertexSource = d.vertexSource;
+            prog.pixelSource = d.pixelSource;
         }
         glUseProgram(m_program);
-        GlGpuProgram prog{p};
         const GpuHandle h = m_next++;
-        m_programs[h] = prog;
+        m_programs[h] = std::move(prog);
         return h;
     }
 
@@ -612,7 +653,12 @@ public:
     void ReleaseObject(GpuHandle object) override
     {
         if (auto p = m_programs.find(object); p != m_programs.end()) {
-            if (m_program == p->second.name) {
+            bool bound = m_program == p->second.name;
+            for (const auto& [values, name] : p->second.variants) {
+                bound = bound || (name && m_program == name);
+                if (name) glDeleteProgram(name);
+            }
+            if (bound) {
                 m_program = 0;
                 glUseProgram(0);
             }
@@ -639,8 +685,9 @@ public:
         if (d.copy && CopyOverTarget()) return;
         ApplyPendingClear();
         ApplyOwedDepthClear();
-        if (m_program != p->second.name) {
-            m_program = p->second.name;
+        const GLuint name = p->second.folded.empty() ? p->second.name : Variant(p->second);
+        if (m_program != name) {
+            m_program = name;
             glUseProgram(m_program);
         }
         const AttribKey key{d.layout, d.buffer, d.byteOffset};
@@ -911,6 +958,94 @@ private:
         glScissor(m_viewport[0], y, m_viewport[2], m_viewport[3]);
     }
 
+    // Links the two stages and binds the program's blocks and samplers to their slots and stages.
+    GLuint Link(const char* vertexSource, const char* pixelSource, const GlGpuProgram& prog, std::string& why)
+    {
+        GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, why);
+        if (!vs) return 0;
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, pixelSource, why);
+        if (!fs) {
+            glDeleteShader(vs);
+            return 0;
+        }
+        GLuint p = glCreateProgram();
+        glAttachShader(p, vs);
+        glAttachShader(p, fs);
+        glLinkProgram(p);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(p, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {0};
+            glGetProgramInfoLog(p, sizeof log, nullptr, log);
+            why = std::string("gl: link failed: ") + log;
+            glDeleteProgram(p);
+            return 0;
+        }
+        for (const auto& [block, slot] : prog.blocks) {
+            GLuint idx = glGetUniformBlockIndex(p, block.c_str());
+            if (idx != GL_INVALID_INDEX) glUniformBlockBinding(p, idx, GLuint(slot));
+        }
+        glUseProgram(p);
+        for (size_t i = 0; i < prog.samplerNames.size(); ++i) {
+            GLint loc = glGetUniformLocation(p, prog.samplerNames[i].c_str());
+            if (loc >= 0) glUniform1i(loc, prog.samplerStages[i]);
+        }
+        return p;
+    }
+
+    // The int, unsigned and bool members, one value each, of the blocks bound to slots that the
+    // linked program reads (at most four, so the variants stay few).
+    void FindFolded(GlGpuProgram& prog)
+    {
+        GLint count = 0;
+        glGetProgramiv(prog.name, GL_ACTIVE_UNIFORMS, &count);
+        for (GLuint i = 0; i < GLuint(count); ++i) {
+            GLint type = 0, size = 0, block = -1, offset = -1;
+            glGetActiveUniformsiv(prog.name, 1, &i, GL_UNIFORM_TYPE, &type);
+            glGetActiveUniformsiv(prog.name, 1, &i, GL_UNIFORM_SIZE, &size);
+            glGetActiveUniformsiv(prog.name, 1, &i, GL_UNIFORM_BLOCK_INDEX, &block);
+            glGetActiveUniformsiv(prog.name, 1, &i, GL_UNIFORM_OFFSET, &offset);
+            if ((type != GL_INT && type != GL_UNSIGNED_INT && type != GL_BOOL) || size != 1 || block < 0 ||
+                offset < 0)
+                continue;
+            char name[256] = {0}, blockName[256] = {0};
+            glGetActiveUniformName(prog.name, i, sizeof name, nullptr, name);
+            glGetActiveUniformBlockName(prog.name, GLuint(block), sizeof blockName, nullptr, blockName);
+            // A member of a block with an instance name is read through that name: left alone.
+            if (std::strchr(name, '.') || std::strchr(name, '[')) continue;
+            for (const auto& [b, slot] : prog.blocks)
+                if (b == blockName) {
+                    prog.folded.push_back({name, blockName, slot, offset, GLenum(type)});
+                    break;
+                }
+        }
+        if (prog.folded.size() > 4) prog.folded.clear();
+    }
+
+    // The program linked with the folded members' values as the bound blocks hold them; the
+    // program itself once eight variants exist or when a variant does not link.
+    GLuint Variant(GlGpuProgram& prog)
+    {
+        std::vector<uint32_t> values(prog.folded.size(), 0);
+        for (size_t i = 0; i < prog.folded.size(); ++i) {
+            const std::vector<uint8_t>& bytes = m_blockBytes[prog.folded[i].slot];
+            const size_t at = size_t(prog.folded[i].offset);
+            if (at + 4 <= bytes.size()) std::memcpy(&values[i], bytes.data() + at, 4);
+            if (prog.folded[i].type == GL_BOOL) values[i] = values[i] != 0;
+        }
+        auto it = prog.variants.find(values);
+        if (it != prog.variants.end()) return it->second ? it->second : prog.name;
+        if (prog.variants.size() >= 8) return prog.name;
+        const std::string vs = GlGpu_FoldSource(prog.vertexSource, prog.folded, values);
+        const std::string fs = GlGpu_FoldSource(prog.pixelSource, prog.folded, values);
+        std::string why;
+        const GLuint name = Link(vs.c_str(), fs.c_str(), prog, why);
+        prog.variants[values] = name;
+        return name ? name : prog.name;
+    }
+
     GLuint Compile(GLenum kind, const char* source, std::string& why)
     {
         if (!source) {
@@ -968,6 +1103,7 @@ private:
     GLuint m_samplers[8] = {};
     GLuint m_flatSamplers[8] = {};
     GLuint m_ubos[8] = {};
+    std::vector<uint8_t> m_blockBytes[8];  // what each uniform slot holds, for the folded members
     GpuHandle m_next = 1;
     std::unordered_map<GpuHandle, GlGpuTexture> m_textures;
     std::unordered_map<GpuHandle, GlGpuProgram> m_programs;

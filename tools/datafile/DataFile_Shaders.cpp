@@ -166,14 +166,15 @@ std::vector<std::string> Shaders_Words(const std::string& s)
     return words;
 }
 
+// kind: 3 for floats, 1 for a bool (four bytes, true when not zero).
 struct TShadersMemberType
 {
     const char* name;
-    uint32_t columns, rows, size, align;
+    uint32_t columns, rows, size, align, kind;
 };
 constexpr TShadersMemberType kShadersMemberTypes[] = {
-    {"float", 1, 1, 4, 4},  {"vec2", 2, 1, 8, 8},   {"vec3", 3, 1, 12, 16},
-    {"vec4", 4, 1, 16, 16}, {"mat4", 4, 4, 64, 16},
+    {"float", 1, 1, 4, 4, 3},  {"vec2", 2, 1, 8, 8, 3},   {"vec3", 3, 1, 12, 16, 3},
+    {"vec4", 4, 1, 16, 16, 3}, {"mat4", 4, 4, 64, 16, 3}, {"bool", 1, 1, 4, 4, 1},
 };
 
 bool Shaders_Semantic(const std::string& name, std::string& semantic, uint32_t& index)
@@ -218,8 +219,8 @@ bool DataFile_ShaderBlobFromSource(const std::string& source, bool vertexStage, 
                     why = "uniform block " + buffer.name + ": unsupported member type " + w[j];
                     return false;
                 }
-                TShaderBlobDesc::TUniform u{w[j + 1], buffer.slot,   0,          type->size,
-                                            3,        type->columns, type->rows, 0};
+                TShaderBlobDesc::TUniform u{w[j + 1],   buffer.slot,   0,          type->size,
+                                            type->kind, type->columns, type->rows, 0};
                 j += 2;
                 uint32_t align = type->align;
                 if (j + 2 < w.size() && w[j] == "[") {

@@ -42,7 +42,7 @@ struct TShaderBlobDesc
 };
 std::vector<uint8_t> DataFile_MakeShaderBlob(const TShaderBlobDesc& desc);
 // The tables of a stage read from its GLSL 330 source: "layout(std140) uniform B { ... };"
-// blocks of float, vec2, vec3, vec4 and mat4 members (arrays too) laid out by std140 rules,
+// blocks of float, vec2, vec3, vec4, mat4 and bool members (arrays too) laid out by std140 rules,
 // "uniform sampler2D" samplers in order, and, for a vertex stage, "layout(location = N) in"
 // inputs whose names give the semantics (in_Position POSITION, in_Colour COLOR,
 // in_TextureCoord TEXCOORD, in_Normal NORMAL; a trailing digit is the semantic index).

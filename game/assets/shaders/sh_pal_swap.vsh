@@ -8,7 +8,7 @@
 // Both stages declare the same block and samplers, in the same order: one block and one
 // sampler stage each in the program.
 layout(std140) uniform VSConstants { mat4 qb_Matrices[5]; };
-layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId; };
+layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId; bool u_shortPalette; };
 uniform sampler2D qb_BaseTexture;
 uniform sampler2D u_palTexture;
 layout(location = 0) in vec3 in_Position;

@@ -6,8 +6,10 @@
 // u_Uvs: the palette's first texel centre (left + texel/2, top + texel/2), then its right and
 // bottom edge; u_pixelSize: one texel of the palette's page. The centres are sampled exactly,
 // so the page's linear filtering does not blend neighbouring rows.
-// The vertex stage has read the first eight rows (v_key, v_swap); the rest are read here.
-layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId; };
+// The vertex stage has read the first eight rows (v_key, v_swap); the rest are read here, unless
+// u_shortPalette is true: the palette scripts set it when the palette has no more than eight
+// rows, and the device then draws with a program that leaves the search out.
+layout(std140) uniform PSConstants { vec2 u_pixelSize; vec4 u_Uvs; float u_paletteId; bool u_shortPalette; };
 uniform sampler2D qb_BaseTexture;
 uniform sampler2D u_palTexture;
 in vec4 v_colour;
@@ -35,7 +37,7 @@ void main()
                 found = true;
             }
         }
-        if (!found && v_more != 0) {
+        if (!u_shortPalette && !found && v_more != 0) {
             for (int j = 8; j < 1024; ++j) {
                 float y = u_Uvs.y + float(j) * u_pixelSize.y;
                 if (y > u_Uvs.w) break;

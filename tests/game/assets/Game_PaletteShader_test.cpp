@@ -9,6 +9,7 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "datafile/DataFile_Manifest.h"
+#include "game/common/Game_Scripts.h"
 #include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
 #include "support/GpuGolden.h"
@@ -192,8 +193,14 @@ TEST_F(PaletteShaderGl, TheGamesShaderDrawsWhatTheSearchOfEachPixelDraws)
         // As the scripts do: the texel's size as the texture gives it (its own may be padded).
         const double tw = Test_CallBuiltin("texture_get_texel_width", {Test_Real(pageId)}).Get()->m_real;
         const double th = Test_CallBuiltin("texture_get_texel_height", {Test_Real(pageId)}).Get()->m_real;
-        std::vector<uint32_t> drawn[2];
-        for (int shader = 0; shader < 2; ++shader) {
+        // The game's shader, the search, and the game's shader told what the palette scripts
+        // tell it of the palette's length: a short palette is drawn without the further search.
+        const double top = c.pageSize ? c.top * th + th / 2 : th / 2;
+        const double bottom = c.pageSize ? (c.top + c.rows) * th : 1 + th / 2;
+        EXPECT_EQ(Decks_PaletteIsShort(top, th, bottom), c.rows <= 8);
+        std::vector<uint32_t> drawn[3];
+        for (int pass = 0; pass < 3; ++pass) {
+            const int shader = pass == 1 ? 1 : 0;
             ASSERT_TRUE(GR_D3D_StartFrame());
             GR_D3D_Clear(0xFF102030u, 1.0f, 0, 3);
             Test_CallBuiltin("shader_set", {Test_Real(shader)});
@@ -220,26 +227,59 @@ TEST_F(PaletteShaderGl, TheGamesShaderDrawsWhatTheSearchOfEachPixelDraws)
                 Test_CallBuiltin("shader_set_uniform_f", {uvs, Test_Real(tw / 2), Test_Real(th / 2),
                                                           Test_Real(1 + tw / 2), Test_Real(1 + th / 2)});
             Test_CallBuiltin("shader_set_uniform_f", {index, Test_Real(c.palette)});
+            if (shader == 0) {
+                CValueHolder shortPalette =
+                    Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("u_shortPalette")});
+                const bool told = pass == 2 && Decks_PaletteIsShort(top, th, bottom);
+                Test_CallBuiltin("shader_set_uniform_i", {shortPalette, Test_Real(told ? 1 : 0)});
+            }
             GR_Texture_Draw(artId, 0, 0, 0, 0, 2, 2, 0, 0xFFFFFF, 1.0f);
             GR_Texture_Draw(artId, 0, 0, 32, 0, 2, 2, 0, 0x80C0FF, 0.5f);
             Test_CallBuiltin("shader_reset", {});
             g_GPUState.SetSamplerState(stage, 0, 0);
             g_GPUState.SetSamplerState(stage, 1, 0);
-            drawn[shader].assign(64 * 32, 0);
+            drawn[pass].assign(64 * 32, 0);
             ASSERT_TRUE(
-                GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 32, drawn[shader].data()));
+                GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 32, drawn[pass].data()));
             GR_D3D_EndFrame(false);
         }
         // The case draws something recoloured, and the two shaders the same pixels.
         EXPECT_EQ(drawn[1][size_t(2 * 64 + 2)] & 0xFFFFFFu,
                   PaletteShaderTest_Colour(1, int(c.palette)) & 0xFFFFFFu);
-        for (size_t i = 0; i < drawn[0].size(); ++i)
-            if (drawn[0][i] != drawn[1][i]) {
-                ADD_FAILURE() << "pixel (" << i % 64 << ", " << i / 64 << "): " << std::hex << drawn[1][i]
-                              << " where the search draws " << drawn[0][i];
-                break;
-            }
+        for (int pass : {0, 2})
+            for (size_t i = 0; i < drawn[pass].size(); ++i)
+                if (drawn[pass][i] != drawn[1][i]) {
+                    ADD_FAILURE() << "pass " << pass << ", pixel (" << i % 64 << ", " << i / 64
+                                  << "): " << std::hex << drawn[pass][i] << " where the search draws "
+                                  << drawn[1][i];
+                    break;
+                }
         GR_Texture_Free(artId);
         GR_Texture_Free(pageId);
     }
+}
+
+// The palette scripts' length test at its edges: a sprite palette of eight rows is short and one
+// of nine is not, wherever it lies on its page; a surface's image reaches half a texel past its
+// last row, so a surface of seven rows is short and one of eight is not.
+TEST(PaletteLength, EightRowsAreShortAndANinthRowIsNot)
+{
+    struct Case
+    {
+        const char* what;
+        double top, th, bottom;
+        bool isShort;
+    };
+    const double page = 1.0 / 2048;
+    const Case cases[] = {
+        {"8 rows at the page's top", page / 2, page, 8 * page, true},
+        {"9 rows at the page's top", page / 2, page, 9 * page, false},
+        {"8 rows low on the page", 1012 * page + page / 2, page, 1020 * page, true},
+        {"9 rows low on the page", 1012 * page + page / 2, page, 1021 * page, false},
+        {"1 row", page / 2, page, page, true},
+        {"a surface of 7 rows", 1.0 / 14, 1.0 / 7, 1 + 1.0 / 14, true},
+        {"a surface of 8 rows", 1.0 / 16, 1.0 / 8, 1 + 1.0 / 16, false},
+        {"a surface of 3 rows", 1.0 / 6, 1.0 / 3, 1 + 1.0 / 6, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Decks_PaletteIsShort(c.top, c.th, c.bottom), c.isShort) << c.what;
 }

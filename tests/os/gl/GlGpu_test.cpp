@@ -1,4 +1,5 @@
 #include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Shader.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -6,8 +7,13 @@
 #include "Files/Graphics_API/Graphics_View.h"
 #include "Files/Graphics_API/TexturesM.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
+#include "datafile/DataFile_Manifest.h"
+#include "harness/Harness_Call.h"
 #include "support/GpuEngine.h"
+#include "support/Support_Runner.h"
+#include "support/Test_Values.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -288,3 +294,82 @@ TEST_F(GlMultisample, SurfaceIsResolvedBeforeItIsDrawn)
     GR_D3D_SetAALevel(0);
 }
 }  // namespace
+
+namespace {
+class GlDeviceShaders : public GpuGlEngineTest
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+};
+}  // namespace
+
+// A pixel stage that branches on bool members of its block draws, draw after draw, as the
+// values set for that draw say: coming back to earlier values, and past the values the device
+// keeps a program of its own for.
+TEST_F(GlDeviceShaders, ABranchOnBoolUniformsDrawsAsEachDrawsValuesSay)
+{
+    if (!m_ready) return;
+    const std::string dir = Test_TempDir("bool_uniform_branch");
+    ASSERT_TRUE(Test_WriteText(dir + "/branch.fsh", R"(#version 330 core
+layout(std140) uniform PSConstants { vec4 u_colour; bool u_b0; bool u_b1; bool u_b2; bool u_b3; };
+uniform sampler2D qb_BaseTexture;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main()
+{
+    vec4 c = texture(qb_BaseTexture, v_uv) * v_colour;
+    float bits = 0.0;
+    if (u_b0) bits += 1.0;
+    if (u_b1) bits += 2.0;
+    if (u_b2) bits += 4.0;
+    if (u_b3) bits += 8.0;
+    if (bits > 0.0) c = vec4(bits / 255.0, u_colour.g, 0.0, 1.0);
+    o_colour = c;
+}
+)"));
+    std::vector<uint8_t> image;
+    std::string why;
+    ASSERT_TRUE(DataFile_BuildFromManifest("shader sh_branch vertex=" + Test_SourceDir() +
+                                               "/game/assets/shaders/sh_plain.vsh pixel=" + dir +
+                                               "/branch.fsh\n",
+                                           ".", image, why))
+        << why;
+    uint32_t length = 0;
+    std::memcpy(&length, image.data() + 12, 4);
+    ASSERT_TRUE(Shader_LoadChunk(image.data() + 16, length, image.data(), image.size(), why)) << why;
+    ASSERT_EQ(Shader_Get(0)->m_error, "") << m_console.m_text;
+
+    const uint32_t white = 0xFFFFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    // Every combination of the four, then some again (1, 0 and 6 went before the eighth).
+    std::vector<int> draws;
+    for (int bits = 0; bits < 16; ++bits) draws.push_back(bits);
+    for (int bits : {1, 15, 0, 6, 9}) draws.push_back(bits);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_D3D_Clear(0xFF000000u, 1.0f, 0, 3);
+    Test_CallBuiltin("shader_set", {Test_Real(0)});
+    CValueHolder colour = Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str("u_colour")});
+    CValueHolder flags[4];
+    for (int b = 0; b < 4; ++b) {
+        const std::string name = "u_b" + std::to_string(b);
+        flags[b] = Test_CallBuiltin("shader_get_uniform", {Test_Real(0), Test_Str(name.c_str())});
+    }
+    Test_CallBuiltin("shader_set_uniform_f",
+                     {colour, Test_Real(0), Test_Real(64.0 / 255.0), Test_Real(0), Test_Real(1)});
+    for (size_t i = 0; i < draws.size(); ++i) {
+        for (int b = 0; b < 4; ++b)
+            Test_CallBuiltin("shader_set_uniform_i", {flags[b], Test_Real((draws[i] >> b) & 1)});
+        GR_Texture_Draw(id, 0, 0, float(i * 2), 0, 2, 2, 0, 0xFFFFFF, 1.0f);
+    }
+    Test_CallBuiltin("shader_reset", {});
+    std::vector<uint32_t> px(64 * 2);
+    ASSERT_TRUE(GR_D3D_ReadTexturePixels(GR_D3D_GetScreenTexture(), 0, 0, 64, 2, px.data()));
+    GR_D3D_EndFrame(false);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE("draw " + std::to_string(i) + ", bits " + std::to_string(draws[i]));
+        const uint32_t want = draws[i] == 0 ? white : 0xFF004000u | uint32_t(draws[i]);
+        EXPECT_EQ(px[i * 2 + 64], want) << std::hex << px[i * 2 + 64];
+    }
+    GR_Texture_Free(id);
+}
