@@ -45,10 +45,7 @@ struct TVMRunState
 {
     VMFrame* f;
     const TVMOp* ops;
-    const int32_t* pcs;
-    int32_t span;  // instructions + 1: a sequence's single operation lies this far on
-    const uint8_t* code;
-    VMHandler* handlers;
+    int32_t span;               // instructions + 1: a sequence's single operation lies this far on
     const uint8_t* lowWater;    // the stack grows below this
     const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
     const uint8_t* cf;          // the current call's record: nothing above it is the call's
@@ -112,6 +109,20 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     } while (0)
 #endif
 
+// The running code's instruction offsets, words and handlers.
+[[gnu::always_inline]] inline const int32_t* VMRun_Pcs(const TVMRunState* st)
+{
+    return st->buffer->m_decoded.pcs;
+}
+[[gnu::always_inline]] inline const uint8_t* VMRun_Words(const TVMRunState* st)
+{
+    return st->buffer->m_words;
+}
+[[gnu::always_inline]] inline VMHandler* VMRun_Handlers(const TVMRunState* st)
+{
+    return st->buffer->m_handlers;
+}
+
 // The next single operation, from either part of the operations.
 [[gnu::always_inline]] inline const TVMOp* VMRun_After(const TVMOp* ip, const TVMRunState* st)
 {
@@ -142,10 +153,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
         st->entry = f->m_entry;
         st->buffer = f->m_buffer;
         st->ops = f->m_decoded->ops;
-        st->pcs = f->m_decoded->pcs;
         st->span = f->m_decoded->count + 1;
-        st->code = f->m_code;
-        st->handlers = f->m_handlers;
     }
     if (stack) {
         st->lowWater = f->m_stack + kVMStackLowWater;
@@ -240,7 +248,7 @@ void VMRun_LeaveCalls(VMFrame* f)
     do {                                                                                               \
         const int32_t at_ = f->m_pc, index_ = f->m_nextIndex;                                          \
         if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(st->span) && \
-            st->pcs[index_] == at_ && !VMRun_MustGrow(sp, st))                                         \
+            VMRun_Pcs(st)[index_] == at_ && !VMRun_MustGrow(sp, st))                                   \
             VMRUN_NEXT(st->ops + index_);                                                              \
         VMRUN_GO(VMRun_Resume, ip);                                                                    \
     } while (0)
@@ -307,8 +315,8 @@ VMRUN_OP(VMRun_OpPastEnd)
     VMRUN_ENTER();
     VMRun_Settle(st);
     VMFrame* f = st->f;
-    const int32_t pc = st->pcs[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(st->code + pc));
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(st) + pc));
     f->m_nextIndex = ip->b;
     f->m_currentOffset = pc;
     VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
@@ -322,9 +330,9 @@ VMRUN_OP(VMRun_OpEnd)
     VMRUN_ENTER();
     VMRun_Settle(st);
     VMFrame* f = st->f;
-    f->m_pc = st->pcs[ip->b];
+    f->m_pc = VMRun_Pcs(st)[ip->b];
     f->m_nextIndex = ip->b;
-    if (ip->b > 0) f->m_currentOffset = st->pcs[ip->b - 1];
+    if (ip->b > 0) f->m_currentOffset = VMRun_Pcs(st)[ip->b - 1];
     VMRUN_GO(VMRun_Resume, ip);
 }
 
@@ -491,7 +499,7 @@ VMRUN_OP(VMRun_CallScriptAny)
     CCode* code = script ? script->GetCode() : nullptr;
     if (!code || !code->m_bytecode) VMRUN_GO(VMRun_Handler, ip);
     const CCode* caller = f->m_entry;
-    const int32_t pc = st->pcs[ip->b];
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
     f->m_pc = pc + 8;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -502,8 +510,8 @@ VMRUN_OP(VMRun_CallScriptAny)
     VMRun_Refresh(st, code != caller, f->m_stack != stack);
     // The callee's first instruction, unless the debugger may watch the callee.
     const int32_t start = f->m_pc, index = f->m_nextIndex;
-    if (start >= f->m_codeLength || st->pcs[index] != start || VMRun_MustGrow(sp, st) || g_vmBreakpointsArmed)
-        [[unlikely]]
+    if (start >= f->m_codeLength || VMRun_Pcs(st)[index] != start || VMRun_MustGrow(sp, st) ||
+        g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
     VMRUN_NEXT(st->ops + index);
 }
@@ -540,7 +548,7 @@ VMRUN_OP(VMRun_BindCall)
         uint32_t(code->m_localsCount) <= kVMRun_StackLocalsMax &&
         uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
         buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(st->span - 1) &&
-        st->pcs[after] == st->pcs[ip->b] + 8)
+        VMRun_Pcs(st)[after] == VMRun_Pcs(st)[ip->b] + 8)
         op->flags = 0;
     VMRUN_GO(VMRun_CallScriptAny, ip);
 }
@@ -595,10 +603,7 @@ VMRUN_OP(VMRun_OpCallScript)
         st->entry = code;
         st->buffer = code->m_bytecode;
         st->ops = decoded.ops;
-        st->pcs = decoded.pcs;
         st->span = decoded.count + 1;
-        st->code = st->buffer->m_words;
-        st->handlers = st->buffer->m_handlers;
     }
     st->cf = reinterpret_cast<const uint8_t*>(record);
     st->slots = locals;
@@ -615,7 +620,7 @@ VMRUN_OP(VMRun_OpCallBuiltin)
     VMFrame* f = st->f;
     const int argc = ip->c;
     if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
-    const int32_t pc = st->pcs[ip->b];
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
     f->m_pc = pc + 8;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -630,7 +635,7 @@ VMRUN_OP(VMRun_RetAny)
     VMRun_Settle(st);
     VMFrame* f = st->f;
     if (ip->kind != VM_TYPE_VARIABLE || f->m_depth == 0 || sp + 16 > st->cf) VMRUN_GO(VMRun_Handler, ip);
-    const int32_t pc = st->pcs[ip->b];
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
     f->m_pc = pc + ip->a;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -641,8 +646,8 @@ VMRUN_OP(VMRun_RetAny)
     VMRun_Refresh(st, f->m_entry != callee, false);
     // The caller's instruction after its call, unless the debugger may watch the caller.
     const int32_t back = f->m_pc, index = f->m_nextIndex;
-    if (back >= f->m_codeLength || st->pcs[index] != back || VMRun_MustGrow(sp, st) || g_vmBreakpointsArmed)
-        [[unlikely]]
+    if (back >= f->m_codeLength || VMRun_Pcs(st)[index] != back || VMRun_MustGrow(sp, st) ||
+        g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
     VMRUN_NEXT(st->ops + index);
 }
@@ -674,10 +679,7 @@ VMRUN_OP(VMRun_OpRet)
         st->entry = caller;
         st->buffer = r->m_buffer;
         st->ops = buffer->m_decoded.ops;
-        st->pcs = buffer->m_decoded.pcs;
         st->span = buffer->m_decoded.count + 1;
-        st->code = buffer->m_words;
-        st->handlers = buffer->m_handlers;
     }
     const RValue value = VM_Load<RValue>(sp);
     sp = reinterpret_cast<uint8_t*>(values + argc) - 16;
@@ -722,7 +724,7 @@ VMRUN_OP(VMRun_RetWhole)
         decoded = &buffer->m_decoded;
         if (uint32_t(index) >= uint32_t(decoded->count) || decoded->pcs[index] != back) [[unlikely]]
             VMRUN_GO(VMRun_RetAny, ip);
-    } else if (uint32_t(index) >= uint32_t(st->span - 1) || st->pcs[index] != back) [[unlikely]] {
+    } else if (uint32_t(index) >= uint32_t(st->span - 1) || VMRun_Pcs(st)[index] != back) [[unlikely]] {
         VMRUN_GO(VMRun_RetAny, ip);
     }
     // The call's own locals go back to their pool first.
@@ -753,10 +755,7 @@ VMRUN_OP(VMRun_RetWhole)
         st->entry = caller;
         st->buffer = caller->m_bytecode;
         st->ops = decoded->ops;
-        st->pcs = decoded->pcs;
         st->span = decoded->count + 1;
-        st->code = st->buffer->m_words;
-        st->handlers = st->buffer->m_handlers;
     }
     const int64_t upPos = r->m_callFramePos;
     VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
@@ -1089,13 +1088,13 @@ VMRUN_OP(VMRun_Handler)
     VMRUN_ENTER();
     VMRun_Settle(st);
     VMFrame* f = st->f;
-    const int32_t pc = st->pcs[ip->b];
-    const uint32_t word = VM_Load<uint32_t>(st->code + pc);
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    const uint32_t word = VM_Load<uint32_t>(VMRun_Words(st) + pc);
     f->m_pc = pc + VM_InstructionLength(word);
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
     VM_ClearCallGuard(f);
-    sp = st->handlers[ip->b](word, sp, st->code + pc + 4, f);
+    sp = VMRun_Handlers(st)[ip->b](word, sp, VMRun_Words(st) + pc + 4, f);
     VMRUN_GO(VMRun_Handled, ip);
 }
 
@@ -1111,7 +1110,7 @@ VMRUN_OP(VMRun_Handled)
     // above the stack; it stops instead.
     if (sp > st->cf) [[unlikely]] {
         VM_Error(f, "Execution Error - stack underflow in %s at %d",
-                 f->m_codeName ? f->m_codeName : "<unknown>", st->pcs[ip->b]);
+                 f->m_codeName ? f->m_codeName : "<unknown>", VMRun_Pcs(st)[ip->b]);
         VMRUN_GO(VMRun_Resume, nullptr);
     }
     VMRUN_CONTINUE();
@@ -1150,7 +1149,8 @@ VMRUN_OP(VMRun_Resume)
     }
     const TVMOp* next = st->ops + f->m_nextIndex;
     if ((g_vmBreakpointsArmed && VM_CodeIsWatched(f->m_code, f->m_codeLength)) ||
-        uint32_t(f->m_nextIndex) >= uint32_t(st->span) || st->pcs[f->m_nextIndex] != f->m_pc) [[unlikely]] {
+        uint32_t(f->m_nextIndex) >= uint32_t(st->span) || VMRun_Pcs(st)[f->m_nextIndex] != f->m_pc)
+        [[unlikely]] {
         st->end = VM_RUN_WORDS;
         VMRUN_STOP();
     }
@@ -1169,8 +1169,8 @@ VMRUN_OP(VMRun_MakeLocals)
     VMRUN_ENTER();
     VMRun_Settle(st);
     VMFrame* f = st->f;
-    const int32_t pc = st->pcs[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(st->code + pc));
+    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(st) + pc));
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
     VM_MakeFrameLocals(f);
@@ -1188,11 +1188,11 @@ VMRUN_OP(VMRun_Grow)
     VMFrame* f = st->f;
     const TVMOp* pushed = st->pushed;
     const int32_t index = int32_t(ip - st->ops);
-    f->m_pc = st->pcs[index];
+    f->m_pc = VMRun_Pcs(st)[index];
     f->m_nextIndex = index;
     // The instruction that ran last: a sequence's last one.
     f->m_currentOffset =
-        pushed->count > 1 ? st->pcs[pushed - st->ops + pushed->count - 1] : st->pcs[pushed->b];
+        pushed->count > 1 ? VMRun_Pcs(st)[pushed - st->ops + pushed->count - 1] : VMRun_Pcs(st)[pushed->b];
     sp = VM_EnsureStack(f, sp, kVMStackLowWater);
     if (f->m_aborted) VMRUN_GO(VMRun_Resume, nullptr);
     VMRun_Reload(st);
