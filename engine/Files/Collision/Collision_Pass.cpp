@@ -66,6 +66,8 @@ constexpr size_t kCollisionPass_SpaceOrderFrom = 2048;
 // How far ahead the walks over the candidates fetch instances: each step does little work, so
 // the loads must start several steps before they are needed.
 constexpr size_t kCollisionPass_Ahead = 8;
+// The searches' own leaves, fetched once the entry naming them has arrived.
+constexpr size_t kCollisionPass_LeafAhead = 3;
 // The same for the pairs, whose events take longer.
 constexpr size_t kCollisionPass_PairsAhead = 4;
 
@@ -292,9 +294,15 @@ void CollisionPass_Tracked()
         };
         const size_t searches = s.order.size();
         for (size_t k = 0; k < searches; ++k) {
-            // In space order the places jump about the list: fetch the entry a few searches ahead.
+            // In space order the places jump about the list: fetch the entry a few searches
+            // ahead, and once it has arrived, the leaf its instance is in, which the search
+            // meets, with the leaf's nearest ancestors.
             if (k + kCollisionPass_Ahead < searches)
                 __builtin_prefetch(&s.live[uint32_t(s.order[k + kCollisionPass_Ahead])]);
+            if (k + kCollisionPass_LeafAhead < searches) {
+                const uint32_t ahead = s.live[uint32_t(s.order[k + kCollisionPass_LeafAhead])].treePlace;
+                if (ahead != ~0u) tree->PrefetchPlace(ahead);
+            }
             const auto place = uint32_t(s.order[k]);
             const TCollisionPassLive& live = s.live[place];
             TCollisionPassPending& p = pending[k % kRing];

@@ -161,6 +161,13 @@ public:
             node = m_parent[node];
         }
     }
+    // Asks for the entries PrefetchPlace reads first, a step ahead of it (compact layout).
+    void PrefetchPlaceEntry(uint32_t place) const requires Compact
+    {
+        if (place >= m_items.size()) return;
+        __builtin_prefetch(&m_items[place]);
+        __builtin_prefetch(&m_itemLeaf[place]);
+    }
     // The item at a place, or a default item when the place holds none (compact layout).
     DataType ItemAt(uint32_t place) const requires Compact
     {

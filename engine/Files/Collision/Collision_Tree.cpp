@@ -212,9 +212,9 @@ void CollisionTree_PrefetchSpan(uintptr_t first, uintptr_t end)
 
 void Collision_PrefetchInstance(const CInstance* instance)
 {
-    // The flags up to the lists' entries: what the box update reads, and the pairs' tests.
+    // The flags up to the object: what the box update reads, and the pairs' tests.
     CollisionTree_PrefetchSpan(reinterpret_cast<uintptr_t>(&instance->m_instanceFlags),
-                               reinterpret_cast<uintptr_t>(&instance->m_dirtyEntry + 1));
+                               reinterpret_cast<uintptr_t>(&instance->m_object + 1));
 }
 
 namespace {
@@ -362,17 +362,23 @@ void Collision_UpdateDirty()
     // instances a few entries ahead load while this box is updated (unless they are neighbours
     // in memory, which the processor fetches by itself), and the leaf, in the tree, of the
     // one after next, whose fields have arrived, for its update to start by taking it out.
-    constexpr size_t kAhead = 4;
+    // In between, the entries by place of the one four ahead, whose fields have arrived too.
+    constexpr size_t kAhead = 8, kEntryAhead = 4, kPlaceAhead = 2;
     while (CInstance* instance = CollisionOrder_TakeHead(dirty)) {
         const size_t left = entries.size();
         if (left > kAhead) {
             const CInstance* ahead = entries[left - kAhead];
             if (ahead && CollisionTree_Apart(ahead, instance, 2 * kAhead)) Collision_PrefetchInstance(ahead);
         }
-        if (left > 1) {
-            const CInstance* after = entries[left - 2];
-            const CCollisionTree* tree = s.tree.get();
-            if (after && tree && (after->m_instanceFlags & kInstanceFlagInTree))
+        const CCollisionTree* tree = s.tree.get();
+        if (left > kEntryAhead && tree) {
+            const CInstance* ahead = entries[left - kEntryAhead];
+            if (ahead && (ahead->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlaceEntry(ahead->m_treePlace);
+        }
+        if (left >= kPlaceAhead && tree) {
+            const CInstance* after = entries[left - kPlaceAhead];
+            if (after && (after->m_instanceFlags & kInstanceFlagInTree))
                 tree->PrefetchPlace(after->m_treePlace);
         }
         CollisionTree_UpdateBox(instance);

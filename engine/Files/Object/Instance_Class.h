@@ -62,7 +62,7 @@ struct TInstanceLink
 
 // An instance of an object in the running room: a script object of kind 1 whose user
 // variables live in its variable map and whose built-in variables are the fields below.
-class CInstance : public ZVObjectBase
+class alignas(64) CInstance : public ZVObjectBase
 {
 public:
     // Made by the room; joins its object's instance lists when addToObject is set.
@@ -156,33 +156,31 @@ public:
 
     // ---- the record ----
     // What the walks of every frame read (the step and draw passes, motion, animation, the
-    // sweeps' liveness test) comes first and together, so that a walk reads one or two cache
-    // lines of each instance.
+    // sweeps' liveness test) comes first and together, so that a walk reads two or three cache
+    // lines of each instance. The record starts a cache line, and the first two lines it takes
+    // from here hold everything the box update and the collision pass read of an instance (the
+    // fields from the flags up to the object).
     uint32_t m_instanceFlags = 0;
-    int32_t m_id = 0;
     int32_t m_objectIndex = 0;
     int32_t m_spriteIndex = -1;
-    float m_imageIndex = 0;
-    int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
-    PathTimelineState* m_pathTimeline = nullptr;
-    // The collision pass and the box updates read these with the flags.
-    CObject* m_object = nullptr;
-    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
     int32_t m_maskIndex = -1;
-    float m_imageSpeed = 1;
+    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;  // inclusive
     float m_x = 0, m_y = 0;
     float m_xprevious = 0, m_yprevious = 0;
     float m_hspeed = 0, m_vspeed = 0;
-    // The box's shape, which the box update reads with the position, and the collision lists'
-    // entries, which it reads with the box: the box update and the collision pass read from
-    // the flags up to here.
+    float m_imageAngle = 0;
     CSkeletonInstance* m_skeleton = nullptr;
     float m_imageXScale = 1, m_imageYScale = 1;
-    float m_imageAngle = 0;
-    int32_t m_collisionPass = -1;
     uint32_t m_treePlace = ~0u;       // the collision tree's place for it, while it is in the tree
     uint32_t m_candidateEntry = ~0u;  // its entry in the collision pass's candidates, while listed
     uint32_t m_dirtyEntry = ~0u;      // its entry in the collision tree's changed boxes, while listed
+    int32_t m_collisionPass = -1;
+    int64_t m_createCounter = 0;  // the event-pass counter when the instance was made
+    PathTimelineState* m_pathTimeline = nullptr;
+    CObject* m_object = nullptr;
+    int32_t m_id = 0;
+    float m_imageIndex = 0;
+    float m_imageSpeed = 1;
     float m_imageAlpha = 1;
     uint32_t m_imageBlend = 0xFFFFFF;
     float m_depth = 0;
