@@ -10,7 +10,7 @@ sources=(engine game tools os tests bench)
 
 # The exceptions outside the backend folders, each for the one library it needs:
 sdl_users='tests/support/GpuTestWindow\.cpp|tests/os/sdl/SdlWindow_test\.cpp|tests/os/sdl/SdlInput_test\.cpp|bench/support/Bench_Gl\.cpp'  # the benchmarks' shared GL window
-gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_bench\.cpp|bench/text_bench\.cpp|bench/vertex_buffer_bench\.cpp|bench/d3d_model_bench\.cpp'  # the raw GL loops the drawing benchmarks are measured against; the text benchmark's glFinish
+gl_users='bench/support/Bench_Gl\.cpp|bench/sprites_bench\.cpp|bench/primitives_bench\.cpp|bench/text_bench\.cpp|bench/vertex_buffer_bench\.cpp|bench/d3d_model_bench\.cpp|tests/os/gl/GlGpu_test\.cpp'  # the raw GL loops the drawing benchmarks are measured against; the text benchmark's glFinish; the GL device test reading the window
 posix_users='tests/os/posix/PosixProcess_test\.cpp|tests/support/Test_HttpServer\.cpp'  # reads back the signal handlers and loads a library; the tests' HTTP server on 127.0.0.1 (the engine has no server sockets to lend it)
 posix_users+='|tests/fuzz/Http_Responses_fuzz\.cpp'  # the HTTP fuzz target's server on 127.0.0.1, which sends the input as the response
 posix_users+='|tests/support/Test_Heap\.cpp'  # the heap in use, read from the C library's allocator (mallinfo2)

@@ -36,6 +36,11 @@ struct GlGpuTexture
     bool depthOwed = false;
     float owedDepth = 1.0f;
     uint8_t owedStencil = 0;
+    // Colour contents not yet written (see GlGpu::Settle): a clear, or a copy of another texture
+    // of the same size and format that has not changed since.
+    bool clearOwed = false;
+    float owedRgba[4] = {};
+    GpuHandle copyOwed = 0;
 };
 
 // An int, unsigned or bool member of a uniform block that a program reads: the program is
@@ -317,6 +322,8 @@ public:
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || !pixels || w <= 0 || h <= 0) return;
         ApplyPendingClear();
+        WillChange(texture);
+        Settle(texture);
         const GlGpuFormat f = GlGpu_Format(it->second.format);
         glBindTexture(GL_TEXTURE_2D, it->second.name);
         if (f.compressed) {
@@ -333,6 +340,8 @@ public:
         auto it = m_textures.find(texture);
         if (it == m_textures.end()) return;
         ApplyPendingClear();
+        WillChange(texture);
+        Forget(it->second);
         GlGpuTexture& t = it->second;
         for (auto fit = m_fbos.begin(); fit != m_fbos.end();) {
             bool uses = fit->first.second == texture;
@@ -378,6 +387,7 @@ public:
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || w <= 0 || h <= 0) return false;
         ApplyPendingClear();
+        Settle(texture);
         ResolveTexture(texture);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, it->second.name, 0);
@@ -445,6 +455,7 @@ public:
             glDrawBuffers(n, bufs);
         }
         m_boundFbo = fbo;
+        for (int i = 0; i < 4; ++i) m_boundColour[i] = key[size_t(i)];
         m_boundDepth = 0;
         if (auto d = m_textures.find(depth); d != m_textures.end() && (d->second.depth || d->second.msDepth))
             m_boundDepth = depth;
@@ -683,7 +694,8 @@ public:
         if (p == m_programs.end() || l == m_layouts.end() || b == m_buffers.end() || d.vertexCount <= 0)
             return;
         if (d.copy && CopyOverTarget()) return;
-        ApplyPendingClear();
+        if (m_owed || m_pendingClear.flags & 1) SettleForDraw();
+        ApplyPendingClear(false);
         ApplyOwedDepthClear();
         const GLuint name = p->second.folded.empty() ? p->second.name : Variant(p->second);
         if (m_program != name) {
@@ -755,12 +767,35 @@ private:
         uint8_t stencil = 0;
     };
 
-    void ApplyPendingClear()
+    // The clear waiting for the bound target. A colour clear of one single-sampled texture
+    // waits on (defer) until that texture's contents are needed, see Settle.
+    void ApplyPendingClear(bool defer = true)
     {
         if (!m_pendingClear.flags) return;
         PendingClear c = m_pendingClear;
         m_pendingClear.flags = 0;
         if (m_depthStandIn) c.flags &= ~2u;  // nothing ever reads the stand-in
+        if (c.flags & 1) {
+            auto t = m_textures.find(m_targetTexture);
+            const bool one = !m_onBackBuffer && m_colourTargets == 1 && t != m_textures.end();
+            if (one) {
+                // Every texel is written: what owed a copy of the old contents takes it now.
+                WillChange(m_targetTexture);
+                Forget(t->second);
+                if (defer && !t->second.msColour) {
+                    t->second.clearOwed = true;
+                    std::memcpy(t->second.owedRgba, c.rgba, sizeof c.rgba);
+                    ++m_owed;
+                    c.flags &= ~1u;
+                }
+            } else {
+                for (const GpuHandle h : m_boundColour) {
+                    if (!h) continue;
+                    WillChange(h);
+                    if (auto o = m_textures.find(h); o != m_textures.end()) Forget(o->second);
+                }
+            }
+        }
         // Depth and stencil are read only by draws that test them: the clear of the target's
         // own buffer waits for the first such draw (or goes when another clear replaces it).
         if (c.flags & 2) {
@@ -773,6 +808,98 @@ private:
             }
         }
         ClearTargets(c);
+    }
+
+    // Owed contents. A colour clear of a single-sampled texture target waits until something
+    // needs the texels, and a copy of a whole texture onto another of its size and format (the
+    // application surface onto the screen) is only noted while neither changes: a copy of the
+    // second onto the window then copies the first, and the frame's next clear of the second
+    // makes the copy needless. Whatever reads the texels, draws into them in part or changes
+    // the source first settles them.
+
+    // Drops what the texture owes (its texels are about to be written over, or it goes).
+    void Forget(GlGpuTexture& t)
+    {
+        if (t.clearOwed || t.copyOwed) --m_owed;
+        if (t.copyOwed)
+            m_copyOwers.erase(std::find_if(m_copyOwers.begin(), m_copyOwers.end(),
+                                           [&t](const auto& o) { return o.first == &t; }));
+        t.clearOwed = false;
+        t.copyOwed = 0;
+    }
+
+    // The texture (handle h) is to owe a copy of the texels of source.
+    void OweCopy(GlGpuTexture& t, GpuHandle h, GpuHandle source)
+    {
+        Forget(t);
+        t.copyOwed = source;
+        m_copyOwers.emplace_back(&t, h);
+        ++m_owed;
+    }
+
+    // Writes what the texture owes into it.
+    void Settle(GpuHandle texture)
+    {
+        if (!m_owed) return;
+        auto it = m_textures.find(texture);
+        if (it == m_textures.end() || !(it->second.clearOwed || it->second.copyOwed)) return;
+        GlGpuTexture& t = it->second;
+        const bool clear = t.clearOwed;
+        float rgba[4];
+        std::memcpy(rgba, t.owedRgba, sizeof rgba);
+        auto src = m_textures.find(t.copyOwed);
+        Forget(t);
+        if (!m_settleFbo) glGenFramebuffers(1, &m_settleFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_settleFbo);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+        glDisable(GL_SCISSOR_TEST);
+        if (clear) {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearBufferfv(GL_COLOR, 0, rgba);
+            const TGpuBlendState& b = m_blend;
+            glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1,
+                        (b.writeMask >> 3) & 1);
+        } else if (src != m_textures.end()) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->second.name,
+                                   0);
+            glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
+    }
+
+    // The texture's texels are about to change: a texture owing a copy of them takes it first.
+    void WillChange(GpuHandle texture)
+    {
+        if (m_copyOwers.empty() || !texture) return;
+        for (size_t i = 0; i < m_copyOwers.size();) {
+            if (m_copyOwers[i].first->copyOwed == texture)
+                Settle(m_copyOwers[i].second);  // takes it off the list
+            else
+                ++i;
+        }
+    }
+
+    // Before a draw: the bound targets get what they owe (a colour clear waiting for them
+    // writes every texel over it) and are about to change; the textures it samples get what
+    // they owe.
+    void SettleForDraw()
+    {
+        for (const GpuHandle h : m_boundColour) {
+            if (!h) continue;
+            WillChange(h);
+            if (m_pendingClear.flags & 1) {
+                if (auto t = m_textures.find(h); t != m_textures.end()) Forget(t->second);
+            } else {
+                Settle(h);
+            }
+        }
+        for (const GpuHandle h : m_stageTextures)
+            if (h) Settle(h);
     }
 
     // A draw that tests depth or stencil first gets the clear its depth buffer waits for.
@@ -879,8 +1006,35 @@ private:
             return false;
         m_pendingClear.flags &= ~1u;
         ApplyPendingClear();
+        GLuint from = s.name;
+        if (m_onBackBuffer) {
+            // A texture that owes a copy of another holds, once settled, that other's texels.
+            auto owed = m_textures.find(s.copyOwed);
+            if (owed != m_textures.end())
+                from = owed->second.name;
+            else
+                Settle(m_stageTextures[0]);
+        } else {
+            GlGpuTexture& d = m_textures.find(m_targetTexture)->second;
+            WillChange(m_targetTexture);
+            if (!s.msColour) {
+                // Noted, not made: what the source owes, the target owes too.
+                if (s.copyOwed) {
+                    OweCopy(d, m_targetTexture, s.copyOwed);
+                } else if (s.clearOwed) {
+                    Forget(d);
+                    d.clearOwed = true;
+                    std::memcpy(d.owedRgba, s.owedRgba, sizeof d.owedRgba);
+                    ++m_owed;
+                } else {
+                    OweCopy(d, m_targetTexture, m_stageTextures[0]);
+                }
+                return true;
+            }
+            Forget(d);
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.name, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
         glDisable(GL_SCISSOR_TEST);
         if (m_onBackBuffer)
             glBlitFramebuffer(0, 0, s.width, s.height, 0, s.height, s.width, 0, GL_COLOR_BUFFER_BIT,
@@ -937,6 +1091,7 @@ private:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDrawBuffer(GL_BACK);
         m_boundFbo = 0;
+        for (GpuHandle& h : m_boundColour) h = 0;
         m_boundDepth = 0;
         m_onBackBuffer = true;
         if (m_depthStandIn) {
@@ -1078,6 +1233,8 @@ private:
         glDeleteSamplers(8, m_flatSamplers);
         glDeleteBuffers(8, m_ubos);
         glDeleteFramebuffers(1, &m_readFbo);
+        if (m_settleFbo) glDeleteFramebuffers(1, &m_settleFbo);
+        m_settleFbo = 0;
         if (m_standInDepth) glDeleteRenderbuffers(1, &m_standInDepth);
         m_standInDepth = 0;
         m_standInWidth = m_standInHeight = 0;
@@ -1115,6 +1272,10 @@ private:
     bool m_depthStandIn = false;  // the bound framebuffer's depth is the stand-in
     GpuHandle m_stageTextures[8] = {};
     GLuint m_boundFbo = 0;
+    GpuHandle m_boundColour[4] = {};  // the colour targets of the bound framebuffer object
+    int m_owed = 0;                   // textures owing colour contents
+    std::vector<std::pair<GlGpuTexture*, GpuHandle>> m_copyOwers;  // those owing a copy
+    GLuint m_settleFbo = 0;
     GpuHandle m_boundDepth = 0;  // the texture whose depth-stencil buffer the bound target has
     GLuint m_program = 0;
     GpuHandle m_boundBuffer = 0;

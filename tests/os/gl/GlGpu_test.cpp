@@ -13,6 +13,8 @@
 #include "support/Support_Runner.h"
 #include "support/Test_Values.h"
 
+#include <epoxy/gl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +257,99 @@ TEST_F(GlDevice, ADepthClearHoldsForTheFirstDrawThatTestsDepth)
     g_GPUState.SetRenderState(1, 0);
     GR_Draw_SetDepth(0);
     g_GR_Version2Project = v2;
+}
+
+// A texture laid over another of its size is its copy for whatever reads it later, whatever
+// happens to either in between: the source drawn over or freed, the copy drawn on in part, or
+// a source whose clear has not been made yet.
+TEST_F(GlDevice, ACopyOfATextureHoldsItsTexelsAsTheyWereWhenCopied)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    const uint32_t red = 0xFF0000FFu, green = 0xFF00FF00u, blue = 0xFFFF0000u;
+    enum { kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared };
+    for (int between : {kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared}) {
+        SCOPED_TRACE(between);
+        const int source = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+        const int copy = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+        GPUTexture* s = GR_Texture_GetGPUTexture(source);
+        GPUTexture* c = GR_Texture_GetGPUTexture(copy);
+        ASSERT_TRUE(StartOn(s));
+        GR_D3D_Clear(red, 1.0f, 0, 1);
+        if (between != kSourceOnlyCleared) GR_Texture_Draw(dot, 0, 0, 0, 0, 4, 4, 0, 0x00FF00, 1.0f);
+        GR_D3D_FlushBatch();
+        GR_D3D_SetRenderTarget(0, c);
+        GR_D3D_Clear(0xFF000000u, 1.0f, 0, 1);
+        g_GPUState.SetRenderState(12, 0);  // no blending: the texels as they are
+        GR_Texture_Draw(source, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+        GR_D3D_FlushBatch();
+        g_GPUState.SetRenderState(12, 1);
+        if (between == kSourceDrawn) {
+            GR_D3D_SetRenderTarget(0, s);
+            GR_Texture_Draw(dot, 0, 0, 0, 0, 16, 16, 0, 0xFF0000, 1.0f);
+            GR_D3D_FlushBatch();
+            GR_D3D_SetRenderTarget(0, c);
+        }
+        if (between == kSourceFreed) {
+            GR_D3D_SetRenderTarget(0, c);
+            GR_Texture_Free(source);
+        }
+        if (between == kCopyDrawnOn) GR_Texture_Draw(dot, 0, 0, 8, 8, 2, 2, 0, 0xFF0000, 1.0f);
+        std::vector<uint32_t> px(16 * 16);
+        ASSERT_TRUE(GR_D3D_ReadTexturePixels(c, 0, 0, 16, 16, px.data()));
+        EXPECT_EQ(px[1 * 16 + 1], between == kSourceOnlyCleared ? red : green);
+        EXPECT_EQ(px[8 * 16 + 8], between == kCopyDrawnOn ? blue : red);
+        EXPECT_EQ(px[15 * 16 + 15], red);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndFrame(false);
+        if (between != kSourceFreed) GR_Texture_Free(source);
+        GR_Texture_Free(copy);
+    }
+}
+
+// The screen laid over by a surface and then copied onto the window shows the surface as it
+// was when laid, though the surface is drawn over before the window's copy.
+TEST_F(GlDevice, TheWindowShowsWhatTheScreenWasGiven)
+{
+    const uint32_t white = 0xFFFFFFFFu;
+    const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
+    const int surface = GR_Texture_CreateRenderTarget(64, 64, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(surface);
+    for (const bool drawnAfter : {false, true}) {
+        SCOPED_TRACE(drawnAfter);
+        ASSERT_TRUE(GR_D3D_StartFrame());
+        ASSERT_TRUE(GR_D3D_PushRenderTargets());
+        GR_D3D_SetRenderTarget(0, rt);
+        GR_D3D_SetViewport(0, 0, 64, 64);
+        GR_SetViewArea(0, 0, 64, 64, 0);
+        GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);
+        GR_Texture_Draw(dot, 0, 0, 0, 0, 8, 8, 0, 0x00FF00, 1.0f);  // green at the top left
+        GR_D3D_PopRenderTargets();
+        GR_D3D_SetViewport(0, 0, 64, 64);
+        GR_SetViewArea(0, 0, 64, 64, 0);
+        g_GPUState.SetRenderState(12, 0);
+        GR_Texture_Draw(surface, 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+        GR_D3D_FlushBatch();
+        g_GPUState.SetRenderState(12, 1);
+        if (drawnAfter) {
+            ASSERT_TRUE(GR_D3D_PushRenderTargets());
+            GR_D3D_SetRenderTarget(0, rt);
+            GR_D3D_SetViewport(0, 0, 64, 64);
+            GR_SetViewArea(0, 0, 64, 64, 0);
+            GR_Texture_Draw(dot, 0, 0, 0, 0, 64, 64, 0, 0xFF0000, 1.0f);
+            GR_D3D_PopRenderTargets();
+        }
+        GR_D3D_EndScene();
+        GR_D3D_BlitScreenTexture();
+        uint32_t topLeft = 0, middle = 0;  // the window's rows run bottom-up
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(2, 61, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &topLeft);
+        glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &middle);
+        EXPECT_EQ(topLeft, 0xFF00FF00u);
+        EXPECT_EQ(middle, 0xFF0000FFu);
+        GR_D3D_PresentSwapChain();
+    }
 }
 }  // namespace
 
