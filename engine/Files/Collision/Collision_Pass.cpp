@@ -279,7 +279,8 @@ void CollisionPass_Tracked()
         // Each candidate leaves the list before its search; the events run only afterwards.
         Collision_VisitNoted(round, CollisionPass_TakeLive, nullptr);
         // A tree this small stays in the cache whatever the order: the list's order saves the sort.
-        if (s.live.size() >= kCollisionPass_SpaceOrderFrom) CollisionPass_SortBySpace(s.order, s.scratch);
+        const bool spaceOrder = s.live.size() >= kCollisionPass_SpaceOrderFrom;
+        if (spaceOrder) CollisionPass_SortBySpace(s.order, s.scratch);
         s.spans.resize(s.live.size());
         s.hits.clear();
         // Each search's finds are recorded (in the search's order, and the searches' order)
@@ -299,7 +300,7 @@ void CollisionPass_Tracked()
             // meets, with the leaf's nearest ancestors.
             if (k + kCollisionPass_Ahead < searches)
                 __builtin_prefetch(&s.live[uint32_t(s.order[k + kCollisionPass_Ahead])]);
-            if (k + kCollisionPass_LeafAhead < searches) {
+            if (spaceOrder && k + kCollisionPass_LeafAhead < searches) {
                 const uint32_t ahead = s.live[uint32_t(s.order[k + kCollisionPass_LeafAhead])].treePlace;
                 if (ahead != ~0u) tree->PrefetchPlace(ahead);
             }

@@ -353,6 +353,11 @@ void CollisionTree_Note(TCollisionTreeState& s, CInstance* instance)
 }
 }  // namespace
 
+namespace {
+// Trees from this many nodes on (128 bytes each) leave a core's own cache.
+constexpr int32_t kCollisionTree_FetchFrom = 512;
+}  // namespace
+
 void Collision_UpdateDirty()
 {
     TCollisionTreeState& s = CollisionTree_State();
@@ -363,23 +368,21 @@ void Collision_UpdateDirty()
     // in memory, which the processor fetches by itself), and the leaf, in the tree, of the
     // one after next, whose fields have arrived, for its update to start by taking it out.
     // In between, the entries by place of the one four ahead, whose fields have arrived too.
+    // A small tree and its instances stay in a core's own cache, where the fetches only cost.
     constexpr size_t kAhead = 8, kEntryAhead = 4, kPlaceAhead = 2;
+    const CCollisionTree* tree = s.tree.get();
+    const bool fetch = tree && tree->NodesInUse() >= kCollisionTree_FetchFrom;
     while (CInstance* instance = CollisionOrder_TakeHead(dirty)) {
         const size_t left = entries.size();
-        if (left > kAhead) {
+        if (fetch && left > kAhead) {
             const CInstance* ahead = entries[left - kAhead];
             if (ahead && CollisionTree_Apart(ahead, instance, 2 * kAhead)) Collision_PrefetchInstance(ahead);
-        }
-        const CCollisionTree* tree = s.tree.get();
-        if (left > kEntryAhead && tree) {
-            const CInstance* ahead = entries[left - kEntryAhead];
+            ahead = entries[left - kEntryAhead];
             if (ahead && (ahead->m_instanceFlags & kInstanceFlagInTree))
                 tree->PrefetchPlaceEntry(ahead->m_treePlace);
-        }
-        if (left >= kPlaceAhead && tree) {
-            const CInstance* after = entries[left - kPlaceAhead];
-            if (after && (after->m_instanceFlags & kInstanceFlagInTree))
-                tree->PrefetchPlace(after->m_treePlace);
+            ahead = entries[left - kPlaceAhead];
+            if (ahead && (ahead->m_instanceFlags & kInstanceFlagInTree))
+                tree->PrefetchPlace(ahead->m_treePlace);
         }
         CollisionTree_UpdateBox(instance);
         if (s.noting) CollisionTree_Note(s, instance);
