@@ -22,7 +22,8 @@ out vec4 o_colour;
 // Within 1.5 of 255 per channel: 8-bit pages round what they store.
 bool PalSwap_Matches(vec3 key, vec3 drawn)
 {
-    return all(lessThan(abs(key - drawn), vec3(1.5 / 255.0)));
+    vec3 d = abs(key - drawn);
+    return max(max(d.r, d.g), d.b) < 1.5 / 255.0;
 }
 void main()
 {
