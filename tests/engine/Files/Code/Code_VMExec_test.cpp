@@ -560,6 +560,16 @@ protected:
             "PROBE:\n    call.i vm_test_probe_calls 0\n    push.v arg.#1\n    add.v.v\n    ret.v\n"
             ".code across args=2\n    push.i 0\n    conv.i.v\n    push.v arg.#1\n    push.v arg.#0\n"
             "    call.i down 2\n    add.v.v\n    ret.v\n"
+            // A call that exits and one that runs off its end, each returning 0, from a loop.
+            ".code quits args=1\n    push.v arg.#0\n    pop.v.v local.q\n    push.d 7\n    exit.i\n"
+            ".code falls args=1\n    push.v arg.#0\n    popz.v\n"
+            ".code ends_6\n    push.i 0\n    pop.v.i local.s\n    push.i 0\n    pop.v.i local.i\nLOOP:\n" +
+            std::string(
+                "    push.l.v i\n    call.i quits 1\n    push.l.v s\n    add.v.v\n    pop.v.v local.s\n"
+                "    push.l.v i\n    call.i falls 1\n    push.l.v s\n    add.v.v\n    pop.v.v local.s\n"
+                "    push.l.v i\n    call.i twice 1\n    push.l.v s\n    add.v.v\n    pop.v.v local.s\n") +
+            "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i 3\n"
+            "    set.i.v 1\n    bt LOOP\n    push.l.v s\n    ret.v\n"
             ".code probe_calls\n    push.i 9\n    pop.v.i local.z\n    push.i 7\n    conv.i.v\n    push.i 3\n"
             "    conv.i.v\n    call.i down 2\n    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
@@ -572,7 +582,7 @@ protected:
             "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n"
             "script inner inner\nscript middle middle\nscript probe_12 probe_12\nscript texts texts\n"
             "script texts_7 texts_7\nscript down down\nscript across across\nscript probe_calls "
-            "probe_calls\n");
+            "probe_calls\nscript quits quits\nscript falls falls\nscript ends_6 ends_6\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probe joins them.
@@ -628,11 +638,9 @@ TEST_F(VMExecCallsTest, CallsAndReturnsGiveTheSameResultsWithOrWithoutABreakpoin
         const char* entry;
         const char* callee;
         double want;
-    } cases[] = {{"fib_12", "fib", 144},
-                 {"outer_5", "outer", 3 * (11 + 10)},
-                 {"text_3", "keep", 3},
-                 {"probe_12", "inner", 12},
-                 {"texts_7", "texts", 7}};
+    } cases[] = {{"fib_12", "fib", 144},  {"outer_5", "outer", 3 * (11 + 10)},
+                 {"text_3", "keep", 3},   {"probe_12", "inner", 12},
+                 {"texts_7", "texts", 7}, {"ends_6", "quits", 6}};
     for (const auto& c : cases) {
         for (const bool armed : {false, true}) {
             VM_ClearBreakpointTable();
