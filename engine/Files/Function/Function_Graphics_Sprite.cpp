@@ -200,8 +200,8 @@ void F_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
     const int32_t frame = FunctionGraphics_Frame(self, a, 1);
     CSprite* sprite = FunctionGraphicsSprite_CheckedData(a);
     if (!sprite) return;
-    sprite->DrawExt(float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3), 1, 1, 0,
-                    kGraphicsSpriteWhite, GR_Draw_GetAlpha());
+    sprite->DrawPlain(float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
+                      GR_Draw_GetAlpha());
 }
 void F_draw_shape(RValue&, CInstance*, CInstance*, int, RValue* a)
 {

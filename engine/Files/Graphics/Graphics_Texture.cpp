@@ -339,6 +339,23 @@ bool GR_TPage_Draw(TPageEntry* e, float xo, float yo, float x, float y, float xs
                                 GR_Colour_GetQuadColours(colour, alpha));
 }
 
+bool GR_TPage_DrawPlain(TPageEntry* e, float xo, float yo, float x, float y, float alpha)
+{
+    if (!e) return false;
+    TextureSlot* s = GraphicsTexture_Valid(e->tp);
+    if (!s) return false;
+    if (e->cropWidth == 0) e->cropWidth = 1;
+    if (e->cropHeight == 0) e->cropHeight = 1;
+    // GR_TPage_Draw's corners with both scales 1 (a product with 1 is its factor) and no turn.
+    const float l = float(e->xOffset) - xo, t = float(e->yOffset) - yo;
+    const float r = float(e->xOffset) - xo + float(e->cropWidth);
+    const float b = float(e->yOffset) - yo + float(e->cropHeight);
+    const float p[8] = {x + l, y + t, x + r, y + t, x + r, y + b, x + l, y + b};
+    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
+                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight,
+                                GR_Colour_GetQuadColours(0xFFFFFFu, alpha));
+}
+
 bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs,
                          float ys, float angle, uint32_t colour, float alpha)
 {

@@ -57,6 +57,8 @@ bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, flo
                      uint32_t colour, float alpha);
 bool GR_TPage_Draw(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float angle,
                    uint32_t colour, float alpha);
+// GR_TPage_Draw at scale 1, unturned and white: the same vertices, made in one go.
+bool GR_TPage_DrawPlain(TPageEntry* e, float xo, float yo, float x, float y, float alpha);
 bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs,
                          float ys, float angle, uint32_t colour, float alpha);
 bool GR_TPage_DrawPart(TPageEntry* e, float left, float top, float w, float h, float x, float y, float xs,

@@ -80,6 +80,8 @@ public:
     void Draw(int frame, float x, float y);
     void DrawExt(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                  float alpha);
+    // DrawExt at scale 1, angle 0, white: what draw_sprite draws.
+    void DrawPlain(float frame, float x, float y, float alpha);
     void DrawInstance(CInstance* instance);
     void DrawInstanceSimple(CInstance* instance);
     void DrawPart(int frame, float left, float top, float width, float height, float x, float y, float xscale,

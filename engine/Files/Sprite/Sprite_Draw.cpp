@@ -114,6 +114,22 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
         SpriteDraw_Failed(this);
 }
 
+void CSprite::DrawPlain(float image, float x, float y, float alpha)
+{
+    if (m_kind != kSpriteKindBitmap || !HasPageEntries()) {
+        DrawExt(image, x, y, 1, 1, 0, 0xFFFFFFu, alpha);
+        return;
+    }
+    // DrawExt's way for a frame on a texture page, its products with the scales of 1 left out.
+    CProfileSection section(kPhaseSpriteDraw);
+    if (m_numFrames <= 0) return;
+    const int frame = Sprite_WrapFrame(Math_SaturateInt32(std::floor(image)), m_numFrames);
+    if (!g_GR_3DMode && !g_GR_NoCullSprites && !SpriteDraw_Visible(x, y, std::fabs(float(m_cullRadius))))
+        return;
+    if (!GR_TPage_DrawPlain(GetPageEntry(frame), float(m_xorigin), float(m_yorigin), x, y, alpha))
+        SpriteDraw_Failed(this);
+}
+
 // Instance draws truncate the image index toward zero before wrapping it.
 void CSprite::DrawInstance(CInstance* instance)
 {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -130,6 +131,52 @@ TEST_F(SpriteDraw, QuadsCarryTheTransformColourAndAlpha)
     EXPECT_EQ(q[0].v[2].y, 23);
     m_sprite.DrawTiled(0, 0, 0, 1, 1, true, false, 0, 0, 20, 6, 0xFFFFFF, 1);
     EXPECT_GE(Quads().size(), 3u);  // 20 pixels of 8-pixel frames
+}
+
+// draw_sprite's plain draw lays exactly the vertices, bytes and all, of the extended draw at
+// scale 1, angle 0 and white: frames to wrap, fractional and far places, an origin, a page
+// item trimmed on its page, alpha, and a place the view culls.
+TEST_F(SpriteDraw, APlainDrawIsTheExtendedDrawAtScaleOneUnturnedAndWhite)
+{
+    struct Case
+    {
+        float frame, x, y;
+        int xorigin, yorigin;
+        bool trimmed;
+        float alpha;
+    };
+    const Case cases[] = {{0, 50, 50, 0, 0, false, 1},
+                          {5.7f, 12.3f, 7.9f, 4, 3, false, 1},
+                          {-0.5f, 100.25f, 0.1f, -2, 7, true, 0.5f},
+                          {2, 1e6f, -3.3f, 1, 1, false, 0.3f},
+                          {1, 199.99f, 99.99f, 8, 6, true, 1},
+                          {3, -40, 50, 0, 0, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " at " << c.x << ", " << c.y);
+        m_sprite.m_xorigin = c.xorigin;
+        m_sprite.m_yorigin = c.yorigin;
+        TPageEntry* e = m_sprite.GetPageEntry(Sprite_WrapFrame(int(std::floor(c.frame)), 4));
+        const TPageEntry kept = *e;
+        if (c.trimmed) {
+            e->xOffset = 1;
+            e->yOffset = 2;
+            e->cropWidth = 5;
+            e->cropHeight = 3;
+        }
+        std::vector<std::vector<uint8_t>> drawn[2];
+        for (int way = 0; way < 2; ++way) {
+            if (way == 0)
+                m_sprite.DrawPlain(c.frame, c.x, c.y, c.alpha);
+            else
+                m_sprite.DrawExt(c.frame, c.x, c.y, 1, 1, 0, 0xFFFFFF, c.alpha);
+            GR_D3D_FlushBatch();
+            for (const TNullGpuDraw& d : m_gpu->m_draws) drawn[way].push_back(d.vertices);
+            ClearRecord();
+        }
+        *e = kept;
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(drawn[0].size(), c.x < 0 || c.x > 1000 ? 0u : 1u);
+    }
 }
 
 TEST_F(SpriteDraw, CullingUsesTheScaledRadiusUnlessSwitchedOff)
