@@ -592,10 +592,13 @@ public:
     {
         if (slot < 0 || slot > 7) return;
         const uint8_t* bytes8 = static_cast<const uint8_t*>(data);
+        std::vector<uint8_t>& held = m_blockBytes[slot];
+        // The slot keeps one buffer: the same bytes again leave it as it is.
+        if (data && bytes && held.size() == bytes && std::memcmp(held.data(), data, bytes) == 0) return;
         if (data)
-            m_blockBytes[slot].assign(bytes8, bytes8 + bytes);
+            held.assign(bytes8, bytes8 + bytes);
         else
-            m_blockBytes[slot].assign(bytes, 0);
+            held.assign(bytes, 0);
         glBindBuffer(GL_UNIFORM_BUFFER, m_ubos[slot]);
         glBufferData(GL_UNIFORM_BUFFER, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
         glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(slot), m_ubos[slot]);
@@ -1232,6 +1235,7 @@ private:
         glDeleteSamplers(8, m_samplers);
         glDeleteSamplers(8, m_flatSamplers);
         glDeleteBuffers(8, m_ubos);
+        for (std::vector<uint8_t>& held : m_blockBytes) held.clear();
         glDeleteFramebuffers(1, &m_readFbo);
         if (m_settleFbo) glDeleteFramebuffers(1, &m_settleFbo);
         m_settleFbo = 0;
@@ -1260,7 +1264,7 @@ private:
     GLuint m_samplers[8] = {};
     GLuint m_flatSamplers[8] = {};
     GLuint m_ubos[8] = {};
-    std::vector<uint8_t> m_blockBytes[8];  // what each uniform slot holds, for the folded members
+    std::vector<uint8_t> m_blockBytes[8];  // what each uniform slot's buffer holds
     GpuHandle m_next = 1;
     std::unordered_map<GpuHandle, GlGpuTexture> m_textures;
     std::unordered_map<GpuHandle, GlGpuProgram> m_programs;
