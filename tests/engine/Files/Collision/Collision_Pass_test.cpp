@@ -118,3 +118,26 @@ TEST(CollisionPass, AnInstanceMadeByACollisionEventWaitsForTheNextStep)
     EXPECT_EQ(std::count(w.Log().begin(), w.Log().end(), ' '), 2);
     CollisionPassTest_world = nullptr;
 }
+
+// What the pass knows of a candidate comes from its box as the pass starts: not from what an
+// earlier pass saw of it, when a query brought its moved box into the tree in between.
+TEST(CollisionPass, ACandidateMovedAndUpdatedBeforeThePassIsSearchedWhereItIsNow)
+{
+    CCollisionWorld w(true);
+    const int box = w.AddSprite(16, 16);
+    CObject* ship = w.AddObject("ship", box);
+    CObject* rock = w.AddObject("rock", box);
+    w.OnCollision(ship, rock->m_index);
+    w.Ready();
+    CInstance* a = w.Add(ship, 0, 0);
+    CInstance* b = w.Add(rock, 200, 0);
+    Collision_StepPass();
+    a->SetPosition(10, 0);
+    Collision_StepPass();  // a moved alone
+    EXPECT_EQ(w.Log(), "");
+    a->SetPosition(195, 0);
+    Collision_UpdateDirty();  // as a query before the pass does
+    EXPECT_TRUE(Collision_IsCandidate(a));
+    Collision_StepPass();
+    EXPECT_EQ(w.Log(), CollisionPassTest_Ids("a-b ", a, b));
+}
