@@ -9,11 +9,13 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Events.h"
 #include "Main/Quillborn_Settings.h"
+#include "Platform/MemoryManager.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/javascript/JS_Runtime.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 
 bool g_instanceListsChanged = false;
@@ -57,6 +59,18 @@ void InstanceClass_SetFlag(CInstance& i, uint32_t flag, bool on)
         i.m_instanceFlags &= ~flag;
 }
 }  // namespace
+
+void* CInstance::operator new(size_t size)
+{
+    constexpr size_t kLine = 64;
+    if (void* at = std::aligned_alloc(kLine, (size + kLine - 1) / kLine * kLine)) return at;
+    OutOfMemoryHandler(size);
+}
+
+void CInstance::operator delete(void* at) noexcept
+{
+    std::free(at);
+}
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject)
     : ZVObjectBase(Variable_InstanceVariableCount(), VALUE_UNSET)

@@ -62,12 +62,16 @@ struct TInstanceLink
 
 // An instance of an object in the running room: a script object of kind 1 whose user
 // variables live in its variable map and whose built-in variables are the fields below.
-class alignas(64) CInstance : public ZVObjectBase
+class CInstance : public ZVObjectBase
 {
 public:
     // Made by the room; joins its object's instance lists when addToObject is set.
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToObject);
     ~CInstance() override;
+    // Each record starts a cache line (see the record's fields below). The type keeps its
+    // natural alignment: self pointers of this type may hold other script objects.
+    static void* operator new(size_t size);
+    static void operator delete(void* at) noexcept;
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
 
