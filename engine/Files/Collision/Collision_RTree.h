@@ -85,7 +85,8 @@ public:
     // False when the item was found under the rectangle and removed, true when it was not.
     bool Remove(const ElemType min[2], const ElemType max[2], const DataType& item)
     {
-        std::vector<Node*> orphans;
+        std::vector<Node*>& orphans = m_orphans;
+        orphans.clear();
         if (RemoveFrom(MakeRect(min, max), item, m_root, orphans)) return true;
         Reinsert(orphans);
         return false;
@@ -103,7 +104,8 @@ public:
         while (node->ref[at] != place) ++at;
         FreeItem(place);
         Disconnect(node, at);
-        std::vector<Node*> orphans;
+        std::vector<Node*>& orphans = m_orphans;
+        orphans.clear();
         while (node != m_root) {
             Node* parent = NodeAt(m_parent[node->self]);
             int32_t branch = 0;
@@ -745,5 +747,6 @@ private:
     std::vector<uint32_t> m_freeItems;  // compact layout: places free for the next insertions
     std::vector<uint32_t> m_itemLeaf;   // compact layout: the leaf holding each item, by place
     std::vector<uint32_t> m_parent;     // compact layout: each node's parent, by pool index
+    std::vector<Node*> m_orphans;       // a removal's nodes left too small, kept for the next
     bool m_narrow = kNarrowSides;       // every side entered so far lies near enough to zero
 };
