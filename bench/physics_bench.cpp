@@ -379,56 +379,87 @@ void BM_PhysicsBridgeRaw(benchmark::State& state)
 
 constexpr int kPhysicsBench_Reads = 1000000;
 
-// state.range(0) is the code read: 8, the joint angle (the library's cheapest read), or 0, the
-// first anchor's x in pixels (a virtual call and a transform).
-void BM_PhysicsJointGetValue(benchmark::State& state)
+// The room's bridge after 60 steps, its joints read through physics_joint_get_value as the
+// built-in table holds it. code is the code read: 8, the joint angle (the library's cheapest
+// read), or 0, the first anchor's x in pixels (a virtual call and a transform).
+struct TPhysicsBenchJointReads
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        Variable_BuiltIn_Init();
-        Code_RegisterBuiltinFamilies(nullptr);
-    }
-    const std::vector<int32_t> joints = PhysicsBench_StartBridge();
-    for (int frame = 0; frame < 60; ++frame) Motion_Step(false);
-    int32_t fn = -1;
-    Code_Function_Find("physics_joint_get_value", &fn);
-    const TBuiltinFn call = g_builtinTable[fn].m_function;
+    std::vector<int32_t> joints;
+    TBuiltinFn call = nullptr;
     RValue args[2];
-    args[1].m_kind = args[0].m_kind = VALUE_REAL;
-    args[1].m_flags = args[0].m_flags = 0;
-    args[1].m_real = double(state.range(0));
     RValue result;
-    double sum = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kPhysicsBench_Reads; ++i) {
-            args[0].m_real = joints[size_t(i) % joints.size()];
-            call(result, nullptr, nullptr, 2, args);
-            sum += result.m_real;
+
+    explicit TPhysicsBenchJointReads(int64_t code)
+    {
+        static bool registered = false;
+        if (!registered) {
+            registered = true;
+            Variable_BuiltIn_Init();
+            Code_RegisterBuiltinFamilies(nullptr);
         }
+        joints = PhysicsBench_StartBridge();
+        for (int frame = 0; frame < 60; ++frame) Motion_Step(false);
+        int32_t fn = -1;
+        Code_Function_Find("physics_joint_get_value", &fn);
+        call = g_builtinTable[fn].m_function;
+        args[1].m_kind = args[0].m_kind = VALUE_REAL;
+        args[1].m_flags = args[0].m_flags = 0;
+        args[1].m_real = double(code);
     }
-    benchmark::DoNotOptimize(sum);
+    ~TPhysicsBenchJointReads() { PhysicsBench_StopRoom(); }
+
+    double Read(int i)
+    {
+        args[0].m_real = joints[size_t(i) % joints.size()];
+        call(result, nullptr, nullptr, 2, args);
+        return result.m_real;
+    }
+};
+
+// The same reads straight from the library's own bridge after 60 steps.
+struct TPhysicsBenchDirectReads
+{
+    std::unique_ptr<CPhysicsBenchBridgeRaw> raw = std::make_unique<CPhysicsBenchBridgeRaw>();
+    bool angle;
+
+    explicit TPhysicsBenchDirectReads(int64_t code) : angle(code == 8)
+    {
+        for (int frame = 0; frame < 60; ++frame) raw->world.Step(1.0f / 60, 10, 10);
+    }
+
+    double Read(int i) const
+    {
+        b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
+        return angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
+                     : joint->GetAnchorA().x / kPhysicsBench_Scale;
+    }
+};
+
+void PhysicsBench_ReadRate(benchmark::State& state)
+{
     state.counters["read_ns"] = benchmark::Counter(double(kPhysicsBench_Reads) * double(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    PhysicsBench_StopRoom();
+}
+
+// state.range(0) is the code read.
+void BM_PhysicsJointGetValue(benchmark::State& state)
+{
+    TPhysicsBenchJointReads reads(state.range(0));
+    double sum = 0;
+    for (auto _ : state)
+        for (int i = 0; i < kPhysicsBench_Reads; ++i) sum += reads.Read(i);
+    benchmark::DoNotOptimize(sum);
+    PhysicsBench_ReadRate(state);
 }
 
 void BM_PhysicsJointDirect(benchmark::State& state)
 {
-    auto raw = std::make_unique<CPhysicsBenchBridgeRaw>();
-    for (int frame = 0; frame < 60; ++frame) raw->world.Step(1.0f / 60, 10, 10);
-    const bool angle = state.range(0) == 8;
+    const TPhysicsBenchDirectReads reads(state.range(0));
     double sum = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kPhysicsBench_Reads; ++i) {
-            b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
-            sum += angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
-                         : joint->GetAnchorA().x / kPhysicsBench_Scale;
-        }
-    }
+    for (auto _ : state)
+        for (int i = 0; i < kPhysicsBench_Reads; ++i) sum += reads.Read(i);
     benchmark::DoNotOptimize(sum);
-    state.counters["read_ns"] = benchmark::Counter(double(kPhysicsBench_Reads) * double(state.iterations()),
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    PhysicsBench_ReadRate(state);
 }
 
 // The built-in on the room's bridge and the direct read on the library's own bridge in turn,
@@ -437,49 +468,23 @@ void BM_PhysicsJointDirect(benchmark::State& state)
 void BM_PhysicsJointRatio(benchmark::State& state)
 {
     constexpr int kReads = 10000;
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        Variable_BuiltIn_Init();
-        Code_RegisterBuiltinFamilies(nullptr);
-    }
-    const std::vector<int32_t> joints = PhysicsBench_StartBridge();
-    for (int frame = 0; frame < 60; ++frame) Motion_Step(false);
-    auto raw = std::make_unique<CPhysicsBenchBridgeRaw>();
-    for (int frame = 0; frame < 60; ++frame) raw->world.Step(1.0f / 60, 10, 10);
-    int32_t fn = -1;
-    Code_Function_Find("physics_joint_get_value", &fn);
-    const TBuiltinFn call = g_builtinTable[fn].m_function;
-    const bool angle = state.range(0) == 8;
-    RValue args[2];
-    args[1].m_kind = args[0].m_kind = VALUE_REAL;
-    args[1].m_flags = args[0].m_flags = 0;
-    args[1].m_real = double(state.range(0));
-    RValue result;
+    TPhysicsBenchJointReads builtin(state.range(0));
+    const TPhysicsBenchDirectReads direct(state.range(0));
     double sum = 0;
     TBenchPair pair;
     for (auto _ : state)
         pair.Run(
             [&] {
-                for (int i = 0; i < kReads; ++i) {
-                    args[0].m_real = joints[size_t(i) % joints.size()];
-                    call(result, nullptr, nullptr, 2, args);
-                    sum += result.m_real;
-                }
+                for (int i = 0; i < kReads; ++i) sum += builtin.Read(i);
             },
             [&] {
-                for (int i = 0; i < kReads; ++i) {
-                    b2Joint* joint = raw->joints[size_t(i) % raw->joints.size()];
-                    sum += angle ? static_cast<b2RevoluteJoint*>(joint)->GetJointAngle()
-                                 : joint->GetAnchorA().x / kPhysicsBench_Scale;
-                }
+                for (int i = 0; i < kReads; ++i) sum += direct.Read(i);
             });
     benchmark::DoNotOptimize(sum);
     const double n = double(state.iterations()) * kReads;
     state.counters["builtin_ns"] = pair.wall[0] / n * 1e9;
     state.counters["direct_ns"] = pair.wall[1] / n * 1e9;
     pair.SetRatio(state, "builtin/direct", 0, 1);
-    PhysicsBench_StopRoom();
 }
 }  // namespace
 

@@ -123,6 +123,25 @@ bool GraphicsTexture_Emit(GPUTexture* t, const float p[8], float u0, float v0, f
     return true;
 }
 
+// A page item's texture, its crop made at least a texel each way; null when either is gone.
+TextureSlot* GraphicsTexture_PageSlot(TPageEntry* e)
+{
+    if (!e) return nullptr;
+    TextureSlot* s = GraphicsTexture_Valid(e->tp);
+    if (!s) return nullptr;
+    if (e->cropWidth == 0) e->cropWidth = 1;
+    if (e->cropHeight == 0) e->cropHeight = 1;
+    return s;
+}
+
+// The whole page item laid on the corners p.
+bool GraphicsTexture_EmitPage(const TextureSlot* s, const TPageEntry* e, const float p[8],
+                              const uint32_t c[4])
+{
+    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
+                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight, c);
+}
+
 // Left and top clipping of a part rectangle against the drawn area of a page item.
 void GraphicsTexture_ClipPart(const TPageEntry* e, float& left, float& top, float& w, float& h, float& x,
                               float& y, float xs, float ys, float angle)
@@ -324,36 +343,26 @@ bool GR_Texture_Draw(int id, float xo, float yo, float x, float y, float xs, flo
 bool GR_TPage_Draw(TPageEntry* e, float xo, float yo, float x, float y, float xs, float ys, float angle,
                    uint32_t colour, float alpha)
 {
-    if (!e) return false;
-    TextureSlot* s = GraphicsTexture_Valid(e->tp);
+    const TextureSlot* s = GraphicsTexture_PageSlot(e);
     if (!s) return false;
-    if (e->cropWidth == 0) e->cropWidth = 1;
-    if (e->cropHeight == 0) e->cropHeight = 1;
     const float l = (float(e->xOffset) - xo) * xs, t = (float(e->yOffset) - yo) * ys;
     const float r = (float(e->xOffset) - xo + float(e->cropWidth)) * xs;
     const float b = (float(e->yOffset) - yo + float(e->cropHeight)) * ys;
     float p[8];
     GraphicsTexture_Rect(p, l, t, r, b, x, y, angle, 0.001f);
-    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
-                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight,
-                                GR_Colour_GetQuadColours(colour, alpha));
+    return GraphicsTexture_EmitPage(s, e, p, GR_Colour_GetQuadColours(colour, alpha));
 }
 
 bool GR_TPage_DrawPlain(TPageEntry* e, float xo, float yo, float x, float y, float alpha)
 {
-    if (!e) return false;
-    TextureSlot* s = GraphicsTexture_Valid(e->tp);
+    const TextureSlot* s = GraphicsTexture_PageSlot(e);
     if (!s) return false;
-    if (e->cropWidth == 0) e->cropWidth = 1;
-    if (e->cropHeight == 0) e->cropHeight = 1;
     // GR_TPage_Draw's corners with both scales 1 (a product with 1 is its factor) and no turn.
     const float l = float(e->xOffset) - xo, t = float(e->yOffset) - yo;
     const float r = float(e->xOffset) - xo + float(e->cropWidth);
     const float b = float(e->yOffset) - yo + float(e->cropHeight);
     const float p[8] = {x + l, y + t, x + r, y + t, x + r, y + b, x + l, y + b};
-    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
-                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight,
-                                GR_Colour_GetQuadColours(0xFFFFFFu, alpha));
+    return GraphicsTexture_EmitPage(s, e, p, GR_Colour_GetQuadColours(0xFFFFFFu, alpha));
 }
 
 bool GR_Texture_DrawPart(int id, float left, float top, float w, float h, float x, float y, float xs,
@@ -431,9 +440,7 @@ bool GR_TPage_DrawPos(TPageEntry* e, float x1, float y1, float x2, float y2, flo
     TextureSlot* s = GraphicsTexture_Valid(e->tp);
     if (!s) return false;
     const float p[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
-    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
-                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight,
-                                GR_Colour_GetQuadColours(colour, alpha));
+    return GraphicsTexture_EmitPage(s, e, p, GR_Colour_GetQuadColours(colour, alpha));
 }
 
 bool GR_Texture_DrawSimple(int id, float x, float y)
@@ -448,16 +455,11 @@ bool GR_Texture_DrawSimple(int id, float x, float y)
 
 bool GR_TPage_DrawSimple(TPageEntry* e, float x, float y)
 {
-    if (!e) return false;
-    TextureSlot* s = GraphicsTexture_Valid(e->tp);
+    const TextureSlot* s = GraphicsTexture_PageSlot(e);
     if (!s) return false;
-    if (e->cropWidth == 0) e->cropWidth = 1;
-    if (e->cropHeight == 0) e->cropHeight = 1;
     const float l = x + e->xOffset, t = y + e->yOffset, r = l + e->cropWidth, b = t + e->cropHeight;
     const float p[8] = {l, t, r, t, r, b, l, b};
-    return GraphicsTexture_Emit(s->texture, p, float(e->x) * s->texelWidth, float(e->y) * s->texelHeight,
-                                float(e->x + e->w) * s->texelWidth, float(e->y + e->h) * s->texelHeight,
-                                GR_Colour_GetQuadColours(0xFFFFFFu, GR_Draw_GetAlpha()));
+    return GraphicsTexture_EmitPage(s, e, p, GR_Colour_GetQuadColours(0xFFFFFFu, GR_Draw_GetAlpha()));
 }
 
 bool GR_Texture_EmitQuad(GPUTexture* texture, const float corners[8], float u0, float v0, float u1, float v1,
