@@ -52,6 +52,11 @@ struct GlGpuFolded
     GLenum type = GL_INT;
 };
 
+// The folded members' values of one variant, in the order of GlGpuProgram::folded.
+constexpr size_t kGlGpuMaxFolded = 4;
+constexpr size_t kGlGpuMaxVariants = 8;
+using GlGpuFoldedValues = std::array<uint32_t, kGlGpuMaxFolded>;
+
 struct GlGpuProgram
 {
     GLuint name = 0;
@@ -61,13 +66,13 @@ struct GlGpuProgram
     std::vector<int> samplerStages;
     std::vector<std::pair<std::string, int>> blocks;
     std::vector<GlGpuFolded> folded;
-    std::map<std::vector<uint32_t>, GLuint> variants;  // 0: the variant did not link
+    std::vector<std::pair<GlGpuFoldedValues, GLuint>> variants;  // 0: the variant did not link
 };
 
 // The members' values written in after the declaration of their block in a stage's source, as
 // macros of the members' names; a stage without the block is left as it is.
 std::string GlGpu_FoldSource(const std::string& source, const std::vector<GlGpuFolded>& folded,
-                             const std::vector<uint32_t>& values)
+                             const GlGpuFoldedValues& values)
 {
     std::string out = source;
     for (size_t i = folded.size(); i-- > 0;) {
@@ -1179,28 +1184,28 @@ private:
                     break;
                 }
         }
-        if (prog.folded.size() > 4) prog.folded.clear();
+        if (prog.folded.size() > kGlGpuMaxFolded) prog.folded.clear();
     }
 
     // The program linked with the folded members' values as the bound blocks hold them; the
     // program itself once eight variants exist or when a variant does not link.
     GLuint Variant(GlGpuProgram& prog)
     {
-        std::vector<uint32_t> values(prog.folded.size(), 0);
+        GlGpuFoldedValues values{};
         for (size_t i = 0; i < prog.folded.size(); ++i) {
             const std::vector<uint8_t>& bytes = m_blockBytes[prog.folded[i].slot];
             const size_t at = size_t(prog.folded[i].offset);
             if (at + 4 <= bytes.size()) std::memcpy(&values[i], bytes.data() + at, 4);
             if (prog.folded[i].type == GL_BOOL) values[i] = values[i] != 0;
         }
-        auto it = prog.variants.find(values);
-        if (it != prog.variants.end()) return it->second ? it->second : prog.name;
-        if (prog.variants.size() >= 8) return prog.name;
+        for (const auto& [held, name] : prog.variants)
+            if (held == values) return name ? name : prog.name;
+        if (prog.variants.size() >= kGlGpuMaxVariants) return prog.name;
         const std::string vs = GlGpu_FoldSource(prog.vertexSource, prog.folded, values);
         const std::string fs = GlGpu_FoldSource(prog.pixelSource, prog.folded, values);
         std::string why;
         const GLuint name = Link(vs.c_str(), fs.c_str(), prog, why);
-        prog.variants[values] = name;
+        prog.variants.emplace_back(values, name);
         return name ? name : prog.name;
     }
 
