@@ -301,8 +301,7 @@ void* GR_D3D_AllocVerts(int primitive, GPUTexture* texture, int format, int coun
 
 VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture)
 {
-    return static_cast<VertexPosColourTex*>(
-        VertexBuilder_Alloc(kPrimTriangleList, texture, kVertexFormatPosColourTex, 6, true));
+    return GR_D3D_AllocQuad(texture, false);
 }
 
 VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture, bool white)
