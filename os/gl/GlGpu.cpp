@@ -788,7 +788,7 @@ private:
             const bool one = !m_onBackBuffer && m_colourTargets == 1 && t != m_textures.end();
             if (one) {
                 // Every texel is written: what owed a copy of the old contents takes it now.
-                WillChange(m_targetTexture);
+                HandOver(m_targetTexture);
                 Forget(t->second);
                 if (defer && !t->second.msColour) {
                     t->second.clearOwed = true;
@@ -799,7 +799,7 @@ private:
             } else {
                 for (const GpuHandle h : m_boundColour) {
                     if (!h) continue;
-                    WillChange(h);
+                    HandOver(h);
                     if (auto o = m_textures.find(h); o != m_textures.end()) Forget(o->second);
                 }
             }
@@ -892,6 +892,56 @@ private:
         }
     }
 
+    // The texture's texels are about to be written over whole. A texture owing a copy of them
+    // that is alike (size, format, order, one level, single-sampled) takes them as they are by
+    // trading its storage for the texture's, whose new storage is written over anyway; others
+    // owing the copy then owe it of that texture, and any not alike takes its copy now.
+    void HandOver(GpuHandle texture)
+    {
+        if (m_copyOwers.empty() || !texture) return;
+        auto src = m_textures.find(texture);
+        if (src == m_textures.end()) return;
+        GlGpuTexture& s = src->second;
+        for (size_t i = 0; i < m_copyOwers.size(); ++i) {
+            GlGpuTexture& o = *m_copyOwers[i].first;
+            const GpuHandle owner = m_copyOwers[i].second;
+            if (o.copyOwed != texture || o.width != s.width || o.height != s.height || o.format != s.format ||
+                o.bgra != s.bgra || o.levels != 1 || s.levels != 1 || o.msColour || s.msColour)
+                continue;
+            Forget(o);
+            std::swap(o.name, s.name);
+            Reattach(texture, owner);
+            for (auto& other : m_copyOwers)
+                if (other.first->copyOwed == texture) other.first->copyOwed = owner;
+            break;
+        }
+        WillChange(texture);
+    }
+
+    // The framebuffers and stages that hold textures a or b take their storage as it is now.
+    void Reattach(GpuHandle a, GpuHandle b)
+    {
+        bool rebound = false;
+        for (auto& [key, fbo] : m_fbos) {
+            for (size_t i = 0; i < 4; ++i) {
+                const GpuHandle h = key.first[i];
+                if (h != a && h != b) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, fbo.name);
+                glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT0 + i), GL_TEXTURE_2D,
+                                       m_textures.find(h)->second.name, 0);
+                rebound = true;
+            }
+        }
+        if (rebound) glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
+        for (int stage = 0; stage < 8; ++stage) {
+            const GpuHandle h = m_stageTextures[size_t(stage)];
+            if (!h || (h != a && h != b)) continue;
+            glActiveTexture(GLenum(GL_TEXTURE0 + stage));
+            glBindTexture(GL_TEXTURE_2D, m_textures.find(h)->second.name);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     // Before a draw: the bound targets get what they owe (a colour clear waiting for them
     // writes every texel over it) and are about to change; the textures it samples get what
     // they owe.
@@ -899,10 +949,11 @@ private:
     {
         for (const GpuHandle h : m_boundColour) {
             if (!h) continue;
-            WillChange(h);
             if (m_pendingClear.flags & 1) {
+                HandOver(h);
                 if (auto t = m_textures.find(h); t != m_textures.end()) Forget(t->second);
             } else {
+                WillChange(h);
                 Settle(h);
             }
         }

@@ -267,8 +267,11 @@ TEST_F(GlDevice, ACopyOfATextureHoldsItsTexelsAsTheyWereWhenCopied)
     const uint32_t white = 0xFFFFFFFFu;
     const int dot = GR_Texture_CreateFromPixels(1, 1, reinterpret_cast<const uint8_t*>(&white), 4);
     const uint32_t red = 0xFF0000FFu, green = 0xFF00FF00u, blue = 0xFFFF0000u;
-    enum { kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared };
-    for (int between : {kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared}) {
+    // kSourceRedone: the source is cleared whole and drawn on, then the copy drawn on; each
+    // keeps its own texels (the copy may take the source's storage as the clear begins).
+    enum { kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared, kSourceRedone };
+    for (int between :
+         {kNothing, kSourceDrawn, kSourceFreed, kCopyDrawnOn, kSourceOnlyCleared, kSourceRedone}) {
         SCOPED_TRACE(between);
         const int source = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
         const int copy = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
@@ -294,11 +297,25 @@ TEST_F(GlDevice, ACopyOfATextureHoldsItsTexelsAsTheyWereWhenCopied)
             GR_D3D_SetRenderTarget(0, c);
             GR_Texture_Free(source);
         }
-        if (between == kCopyDrawnOn) GR_Texture_Draw(dot, 0, 0, 8, 8, 2, 2, 0, 0xFF0000, 1.0f);
+        if (between == kSourceRedone) {
+            GR_D3D_SetRenderTarget(0, s);
+            GR_D3D_Clear(blue, 1.0f, 0, 1);
+            GR_Texture_Draw(dot, 0, 0, 12, 12, 2, 2, 0, 0x00FF00, 1.0f);
+            GR_D3D_FlushBatch();
+            GR_D3D_SetRenderTarget(0, c);
+            std::vector<uint32_t> redone(16 * 16);
+            ASSERT_TRUE(GR_D3D_ReadTexturePixels(s, 0, 0, 16, 16, redone.data()));
+            EXPECT_EQ(redone[1 * 16 + 1], blue);
+            EXPECT_EQ(redone[8 * 16 + 8], blue);
+            EXPECT_EQ(redone[12 * 16 + 12], green);
+        }
+        if (between == kCopyDrawnOn || between == kSourceRedone)
+            GR_Texture_Draw(dot, 0, 0, 8, 8, 2, 2, 0, 0xFF0000, 1.0f);
         std::vector<uint32_t> px(16 * 16);
         ASSERT_TRUE(GR_D3D_ReadTexturePixels(c, 0, 0, 16, 16, px.data()));
         EXPECT_EQ(px[1 * 16 + 1], between == kSourceOnlyCleared ? red : green);
-        EXPECT_EQ(px[8 * 16 + 8], between == kCopyDrawnOn ? blue : red);
+        EXPECT_EQ(px[8 * 16 + 8], between == kCopyDrawnOn || between == kSourceRedone ? blue : red);
+        EXPECT_EQ(px[12 * 16 + 12], red);
         EXPECT_EQ(px[15 * 16 + 15], red);
         GR_D3D_PopRenderTargets();
         GR_D3D_EndFrame(false);
