@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +43,14 @@ struct GlGpuTexture
     float owedRgba[4] = {};
     GpuHandle copyOwed = 0;
 };
+
+bool GlGpu_SameSampler(const TGpuSamplerState& a, const TGpuSamplerState& b)
+{
+    return a.minLinear == b.minLinear && a.magLinear == b.magLinear && a.mipLinear == b.mipLinear &&
+           a.anisotropic == b.anisotropic && a.clampU == b.clampU && a.clampV == b.clampV &&
+           a.minLod == b.minLod && a.maxLod == b.maxLod && a.lodBias == b.lodBias &&
+           a.maxAnisotropy == b.maxAnisotropy;
+}
 
 // An int, unsigned or bool member of a uniform block that a program reads: the program is
 // also linked with its value written in, one variant a value, so a branch on it costs nothing.
@@ -358,8 +367,11 @@ public:
                 ++fit;
             }
         }
-        for (GpuHandle& s : m_stageTextures)
-            if (s == texture) s = 0;
+        for (int s = 0; s < 8; ++s)
+            if (m_stageTextures[s] == texture) {
+                m_stageTextures[s] = 0;
+                m_stageBound[s] = false;
+            }
         glDeleteTextures(1, &t.name);
         GLuint rbs[3] = {t.depth, t.msColour, t.msDepth};
         for (GLuint rb : rbs)
@@ -549,6 +561,11 @@ public:
     void SetSamplerState(int stage, const TGpuSamplerState& s) override
     {
         if (stage < 0 || stage > 7) return;
+        // Each parameter set is an object lookup and a state change for the driver: a stage
+        // given the state it has keeps it.
+        std::optional<TGpuSamplerState>& held = m_samplerStates[stage];
+        if (held && GlGpu_SameSampler(*held, s)) return;
+        held = s;
         // The flat twin serves textures of one level: the same filtering without a mip lookup,
         // which keeps software rasterisers on their fast path.
         const GLuint flat = m_flatSamplers[stage];
@@ -585,7 +602,12 @@ public:
     {
         if (stage < 0 || stage > 7) return;
         auto it = m_textures.find(texture);
-        m_stageTextures[stage] = it == m_textures.end() ? 0 : texture;
+        const GpuHandle h = it == m_textures.end() ? 0 : texture;
+        // The stage's bindings follow its texture's storage (see Reattach): a stage given the
+        // texture it holds keeps them.
+        if (m_stageBound[stage] && m_stageTextures[stage] == h) return;
+        m_stageBound[stage] = true;
+        m_stageTextures[stage] = h;
         glActiveTexture(GLenum(GL_TEXTURE0 + stage));
         glBindTexture(GL_TEXTURE_2D, it == m_textures.end() ? 0 : it->second.name);
         glActiveTexture(GL_TEXTURE0);
@@ -1331,6 +1353,8 @@ private:
     int m_standInWidth = 0, m_standInHeight = 0;
     bool m_depthStandIn = false;  // the bound framebuffer's depth is the stand-in
     GpuHandle m_stageTextures[8] = {};
+    bool m_stageBound[8] = {};  // the stage's texture and sampler were bound by BindTexture
+    std::optional<TGpuSamplerState> m_samplerStates[8];  // as last set
     GLuint m_boundFbo = 0;
     GpuHandle m_boundColour[4] = {};  // the colour targets of the bound framebuffer object
     int m_owed = 0;                   // textures owing colour contents

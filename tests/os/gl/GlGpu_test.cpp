@@ -65,6 +65,40 @@ TEST_F(GlDevice, ClockwiseQuadsAreFrontFacing)
     GR_D3D_SetCulling(false);
 }
 
+// A stage's filtering set back and forth, frame after frame and within one frame, draws as
+// last set each time (the device keeps a stage's state only while it is asked for again).
+TEST_F(GlDevice, FilteringSetBackAndForthDrawsAsLastSet)
+{
+    const uint32_t texels[2] = {0xFF000000u, 0xFFFFFFFFu};
+    const int id = GR_Texture_CreateFromPixels(2, 1, reinterpret_cast<const uint8_t*>(texels), 8);
+    const int target = GR_Texture_CreateRenderTarget(16, 16, true, false, 0);
+    GPUTexture* rt = GR_Texture_GetGPUTexture(target);
+    for (const char* filter : {"1", "0", "1", "1", "0", "0", "1"}) {
+        SCOPED_TRACE(filter);
+        ASSERT_TRUE(StartOn(rt));
+        GR_D3D_Clear(0xFF0000FFu, 1.0f, 0, 1);
+        // Sampler kinds 0 and 1: magnification and minification, 1 linear (gpu_set_texfilter).
+        g_GPUState.SetSamplerState(0, 0, *filter == '1' ? 1 : 0);
+        g_GPUState.SetSamplerState(0, 1, *filter == '1' ? 1 : 0);
+        // The two texels stretched over the target's width: linear filtering grades them.
+        GR_Texture_Draw(id, 0, 0, 0, 0, 8, 16, 0, 0xFFFFFF, 1.0f);
+        GR_D3D_FlushBatch();
+        uint32_t px[16 * 16];
+        ASSERT_TRUE(GR_D3D_ReadTexturePixels(rt, 0, 0, 16, 16, px));
+        const uint32_t grey = px[8 * 16 + 6] & 0xFFu;
+        if (*filter == '1')
+            EXPECT_TRUE(grey > 0x10 && grey < 0xF0) << std::hex << px[8 * 16 + 6];
+        else
+            EXPECT_EQ(px[8 * 16 + 6], 0xFF000000u);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndFrame(false);
+    }
+    g_GPUState.SetSamplerState(0, 0, 0);
+    g_GPUState.SetSamplerState(0, 1, 0);
+    GR_Texture_Free(target);
+    GR_Texture_Free(id);
+}
+
 // One batch of quads: each is drawn from its own four corners, the last as well as the first,
 // and a triangle among them turns none of them into another's.
 TEST_F(GlDevice, EachQuadOfABatchCoversItsOwnPixels)
