@@ -149,6 +149,9 @@ struct VMCallFrame
     VMBuffer* m_buffer;     // null in the record placed at entry
     TVMTryRecord* m_tries;  // the caller's try stack, set aside for the call
     int32_t m_localsProvided;
+    // The call opened a profiler section, which its return closes (the profiler may start or
+    // stop while the call runs). 0 for calls made in line, which run with the profiler off.
+    int32_t m_profiled;
     ZVObjectBase* m_locals;
     int64_t m_argPos;      // the caller's current arguments
     int64_t m_argsEndPos;  // just past the callee's arguments: where its result goes

@@ -135,6 +135,7 @@ void VM_TraceCall(const CCode* code);
     if (code != f->m_entry) VM_EnterCode(f, code);
     VM_Jump(f, code->m_bytecode->m_start);
     ++f->m_depth;
+    record->m_profiled = g_profilerActive;
     if (g_profilerActive) [[unlikely]]
         Profiler::EnterSection(kVMSectionCode, code->m_index);
     return reinterpret_cast<uint8_t*>(record);
@@ -149,7 +150,8 @@ void VM_PopCallRare(VMFrame* f);
     VMCallFrame* r = f->m_callFrame;
     if (f->m_depth <= 0 || !r) return reinterpret_cast<uint8_t*>(r);
     --f->m_depth;
-    if (g_profilerActive) [[unlikely]]
+    // Only the section the call opened: the profiler may have started or stopped since.
+    if (r->m_profiled) [[unlikely]]
         Profiler::LeaveSection();
     if (!f->m_with.empty()) [[unlikely]]
         VM_DropWithRecords(f, INT64_MAX);

@@ -197,6 +197,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
             r->m_localsProvided = 0;
             r->m_locals = nullptr;
         }
+        r->m_profiled = 0;
         r->m_argPos = callerArgs && VM_InStack(f, callerArgs)
                           ? top - reinterpret_cast<const uint8_t*>(callerArgs)
                           : kVMCallNoPosition;
@@ -711,7 +712,7 @@ VMRUN_OP(VMRun_RetWhole)
     VMFrame* f = st->f;
     const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
     if (ip->kind != VM_TYPE_VARIABLE || f->m_depth <= 0 || sp + 16 > st->cf || !r->m_buffer || f->m_tries ||
-        !f->m_with.empty() || g_profilerActive || g_vmBreakpointsArmed) [[unlikely]]
+        !f->m_with.empty() || g_profilerActive || r->m_profiled || g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     // The caller's next instruction as its call saw it, checked against its position.
     CCode* caller = r->m_code;

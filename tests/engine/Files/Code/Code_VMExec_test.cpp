@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Load.h"
 #include "Files/Code/Code_Object.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Graphics_WindowM.h"
@@ -509,6 +510,22 @@ void VMExecTest_ProbeCalls(RValue& result, CInstance*, CInstance*, int, RValue*)
     RValue_SetReal(&result, 0);
 }
 
+// Built-ins that start the profiler inside a script call, as a frame and its step do, and that
+// stop it there, as the debugger's pause does.
+void VMExecTest_StartProfiler(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Profiler::Init("", 0);
+    Profiler::SetEnabled(true);
+    Profiler::FrameStart();
+    Profiler::StepStart();
+    RValue_SetReal(&result, 0);
+}
+void VMExecTest_SuspendProfiler(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    Profiler::SetSuspended(true);
+    RValue_SetReal(&result, 0);
+}
+
 // A bytecode game loaded in this process: scripts that keep nothing in locals, one that
 // stores a local, one that reads a local it never set, and callers that make 100 calls of each.
 class VMExecCallsTest : public ::testing::Test
@@ -571,7 +588,15 @@ protected:
             "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i 3\n"
             "    set.i.v 1\n    bt LOOP\n    push.l.v s\n    ret.v\n"
             ".code probe_calls\n    push.i 9\n    pop.v.i local.z\n    push.i 7\n    conv.i.v\n    push.i 3\n"
-            "    conv.i.v\n    call.i down 2\n    ret.v\n";
+            "    conv.i.v\n    call.i down 2\n    ret.v\n"
+            // Calls inside which the profiler starts or stops.
+            ".code starts\n    call.i vm_test_start_profiler 0\n    popz.v\n    push.i 1\n    conv.i.v\n    "
+            "ret.v\n"
+            ".code stops\n    call.i vm_test_suspend_profiler 0\n    popz.v\n    push.i 1\n    conv.i.v\n"
+            "    ret.v\n"
+            ".code start_then_twice\n    call.i starts 0\n    popz.v\n    push.i 2\n    conv.i.v\n"
+            "    call.i twice 1\n    ret.v\n"
+            ".code stop_inside\n    call.i stops 0\n    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -582,18 +607,23 @@ protected:
             "script outer outer\nscript fib_12 fib_12\nscript outer_5 outer_5\nscript text_3 text_3\n"
             "script inner inner\nscript middle middle\nscript probe_12 probe_12\nscript texts texts\n"
             "script texts_7 texts_7\nscript down down\nscript across across\nscript probe_calls "
-            "probe_calls\nscript quits quits\nscript falls falls\nscript ends_6 ends_6\n");
+            "probe_calls\nscript quits quits\nscript falls falls\nscript ends_6 ends_6\nscript starts "
+            "starts\n"
+            "script stops stops\nscript start_then_twice start_then_twice\nscript stop_inside stop_inside\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probe joins them.
         Code_Function_Register("vm_test_probe_locals", VMExecTest_ProbeLocals, 0, 0);
         Code_Function_Register("vm_test_probe_calls", VMExecTest_ProbeCalls, 0, 0);
+        Code_Function_Register("vm_test_start_profiler", VMExecTest_StartProfiler, 0, 0);
+        Code_Function_Register("vm_test_suspend_profiler", VMExecTest_SuspendProfiler, 0, 0);
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
         ASSERT_TRUE(Script_Prepare());
         m_bytes = std::move(bytes);
     }
     void TearDown() override
     {
+        Profiler::Free();
         Script_Free();
         g_codeIsCompiled = true;
         Test_ResetLoader();
@@ -767,6 +797,61 @@ TEST_F(VMExecCallsTest, ABuiltInSeesTheSameCallRecordsWhicheverWayTheCallsWereMa
     for (const char* line : {"\ndown pc ", "\nacross pc ", "\nprobe_calls pc ", " self 100001 other 100002 ",
                              "args at ", " 1.000000 7.000000\n", " 3.000000 7.000000\n", " locals 1/0 "})
         EXPECT_NE(seen[0].find(line), std::string::npos) << line << "\n" << seen[0];
+}
+
+TEST_F(VMExecCallsTest, AScriptCallsReturnClosesOnlyTheProfilerSectionItsCallOpened)
+{
+    // The profiler's step section, opened inside a call made with the profiler off, holds the
+    // calls made after that call's return; a call made with it on closes its own section though
+    // the profiler was suspended inside it. Each twice: the first run binds the calls, the
+    // second makes them in line where it can.
+    auto code = [](const char* name) { return Script_Data(Script_Find(name))->GetCode(); };
+    auto child = [](int32_t parent, uint32_t key) -> const ProfileNode* {
+        const std::vector<ProfileNode>& nodes = Profiler::Nodes();
+        for (int32_t c = nodes[size_t(parent)].firstChild; c >= 0; c = nodes[size_t(c)].nextSibling)
+            if (nodes[size_t(c)].key == key) return &nodes[size_t(c)];
+        return nullptr;
+    };
+    const uint32_t step = uint32_t(kProfileKindPhase) << 28 | kPhaseDoAStep;
+    auto codeKey = [&](const char* name) {
+        return uint32_t(kProfileKindCode) << 28 | uint32_t(code(name)->m_index);
+    };
+    auto run = [&](const char* name) {
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(code(name), nullptr, nullptr, &result, 0, nullptr);
+        const double value = result.Kind() == VALUE_REAL ? result.m_real : -1;
+        RValue_Free(&result);
+        return value;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        Profiler::Free();
+        EXPECT_EQ(run("start_then_twice"), 4) << pass;
+        Profiler::StepEnd();
+        const ProfileNode* stepNode = child(0, step);
+        ASSERT_NE(stepNode, nullptr) << pass;
+        EXPECT_EQ(stepNode->calls, 1u) << pass;
+        const int32_t stepIndex = int32_t(stepNode - Profiler::Nodes().data());
+        const ProfileNode* twice = child(stepIndex, codeKey("twice"));
+        ASSERT_NE(twice, nullptr) << pass;
+        EXPECT_EQ(twice->calls, 1u) << pass;
+        EXPECT_EQ(child(0, codeKey("twice")), nullptr) << pass;
+        EXPECT_EQ(child(stepIndex, codeKey("starts")), nullptr) << pass;
+
+        Profiler::Init("", 0);
+        Profiler::SetEnabled(true);
+        Profiler::FrameStart();
+        Profiler::StepStart();
+        EXPECT_EQ(run("stop_inside"), 1) << pass;
+        EXPECT_FALSE(g_profilerActive);
+        Profiler::StepEnd();
+        stepNode = child(0, step);
+        ASSERT_NE(stepNode, nullptr) << pass;
+        EXPECT_EQ(stepNode->calls, 1u) << pass;
+        const ProfileNode* stops = child(int32_t(stepNode - Profiler::Nodes().data()), codeKey("stops"));
+        ASSERT_NE(stops, nullptr) << pass;
+        EXPECT_EQ(stops->calls, 1u) << pass;
+    }
 }
 
 TEST_F(VMExecCallsTest, ACallBoundToAScriptsCodeFollowsTheScriptWhenItIsBoundAfresh)
