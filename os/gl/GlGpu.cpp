@@ -247,6 +247,10 @@ public:
         glGenSamplers(8, m_samplers);
         glGenSamplers(8, m_flatSamplers);
         for (int i = 0; i < 8; ++i) {
+            // A new context holds nothing set before it.
+            m_samplerStates[i].reset();
+            m_stageBound[i] = false;
+            m_stageTextures[i] = 0;
             glBindSampler(GLuint(i), m_samplers[i]);
             SetSamplerState(i, TGpuSamplerState{});
         }
