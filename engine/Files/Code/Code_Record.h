@@ -43,6 +43,7 @@ public:
     // The instruction index at m_start as the table was built (-1 outside the code); a call
     // checks it against m_start before it takes it.
     int32_t m_startIndex = -1;
+    const TVMOp* m_startOp = nullptr;  // its operation, when it has one
     // The scripts' generation (g_scriptCodeGeneration) at which the calls in the operations were
     // last bound to their callees' code: once it has moved on they are bound afresh.
     uint32_t m_callsGeneration = 0;

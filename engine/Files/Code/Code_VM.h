@@ -136,14 +136,10 @@ struct VMCallFrame
     int32_t m_pc;
     int32_t m_argCount;
     int32_t m_nextIndex;  // the caller's instruction index at m_pc, as its call saw it
-    union {
-        int64_t m_callFramePos;  // the caller's record, -1 for none
-        // A call made in line by the fast loop writes only its way back (m_code, m_buffer,
-        // m_nextIndex), its locals and arguments counts and its caller's record as a pointer;
-        // the loop writes the rest, and the position in place of the pointer, before anything
-        // else may look at the records (see Code_VMRun.cpp).
-        VMCallFrame* m_up;
-    };
+    // A call made in line by the fast loop writes only m_nextIndex and its locals and
+    // arguments counts, and keeps its caller's state in the guard; the loop writes the rest
+    // from it before anything else may look at the records (see Code_VMRun.cpp).
+    int64_t m_callFramePos;  // the caller's record, -1 for none
     CInstance* m_self;
     CInstance* m_other;
     VMBuffer* m_buffer;     // null in the record placed at entry

@@ -130,6 +130,7 @@ void VMBuffer::BuildHandlerTable()
         MemoryManager::Alloc(size_t(VM_DecodedBytes(count)), "Files\\Code\\VMBuffer", __LINE__, false);
     m_decoded = VM_DecodeOps(words, size, count, m_offsetMap, starts.data(), block);
     m_startIndex = m_start >= 0 && m_start < size ? m_offsetMap[m_start / 4] : -1;
+    m_startOp = m_startIndex >= 0 ? m_decoded.ops + m_startIndex : nullptr;
 }
 
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why)

@@ -345,6 +345,49 @@ bool VMDecode_Sequence(const TVMDecode_Code& c, const int32_t* at, int n, TVMOp&
     return true;
 }
 
+// A constant's push and its pop into a local, or a read's push and ret.v: one operation whose
+// first instruction (ops) is first.
+bool VMDecode_StoreOrReturn(const TVMDecode_Code& c, const int32_t* at, int32_t index, const TVMOp& first,
+                            TVMOp& s)
+{
+    const uint32_t w0 = c.Word(at[0]), w1 = c.Word(at[1]);
+    if (VM_WordHandler(w1) == VM_OP_RET && VM_WordType1(w1) == VM_TYPE_VARIABLE) {
+        switch (first.code) {
+            case VMOP_PUSH_LOCAL:
+                s.code = VMOP_RET_LOCAL;
+                break;
+            case VMOP_PUSH_VLOCAL:
+                s.code = VMOP_RET_VLOCAL;
+                break;
+            case VMOP_PUSH_ARG:
+                s.code = VMOP_RET_ARG;
+                break;
+            default:
+                return false;
+        }
+        s.a = first.a;
+        s.b = index;
+        s.count = 2;
+        return true;
+    }
+    const TVMOp pop = VMDecode_Single(c, at[1], index + 1);
+    const int type = VM_WordType1(w0);
+    if (pop.code == VMOP_POP_LOCAL_D && first.code == VMOP_PUSH_8 && type == VM_TYPE_DOUBLE) {
+        s.k.l = first.k.l;
+    } else if (pop.code == VMOP_POP_LOCAL_I && first.code == VMOP_PUSH_4 && type == VM_TYPE_INT) {
+        s.k.d = first.k.i;
+    } else if (pop.code == VMOP_POP_LOCAL_I && first.code == VMOP_PUSH_IMM) {
+        s.k.d = first.a;
+    } else {
+        return false;
+    }
+    s.code = VMOP_STORE_CONST;
+    s.a = pop.a;
+    s.b = index;
+    s.count = 2;
+    return true;
+}
+
 constexpr uint64_t VMDecode_Align8(uint64_t n)
 {
     return (n + 7) & ~uint64_t(7);
@@ -384,6 +427,10 @@ TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const 
         if (!fused && n >= 2) {
             s = TVMOp{};
             fused = VMDecode_Sequence(c, at, n, s);
+        }
+        if (!fused && n >= 2) {
+            s = TVMOp{};
+            fused = VMDecode_StoreOrReturn(c, at, index, ops[index], s);
         }
         if (fused) {
             ops[span + index] = ops[index];

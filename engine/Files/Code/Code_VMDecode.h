@@ -35,6 +35,13 @@ enum TVMOpCode : uint8_t {
     VMOP_CALL_SCRIPT,   // call.i of script a with c arguments
     VMOP_CALL_BUILTIN,  // call.i of built-in a with c arguments
     VMOP_RET,           // ret of an item of type kind, a bytes long
+    // Pairs, each in place of its first instruction (count 2): push.d, push.i or push.i.e of
+    // the constant k.d and its pop into local slot a; push.l.v or push.v of local slot a, or
+    // push.v of argument a, and ret.v.
+    VMOP_STORE_CONST,
+    VMOP_RET_LOCAL,
+    VMOP_RET_VLOCAL,
+    VMOP_RET_ARG,
     VMOP_SINGLES
 };
 
@@ -80,7 +87,7 @@ static_assert(VMOP_COUNT <= 256, "an operation code is one byte");
 // reference); a loop step reads with push.v, which clears the read's records.
 constexpr uint8_t kVMOpClearDeletable = 2;
 constexpr uint8_t kVMOpClearsRecords = 4;
-// A script call whose bound code (k.p) takes the general way.
+// A script call bound to take the general way (its k.p null).
 constexpr uint8_t kVMOpCallGeneral = 8;
 
 // The fast loop's routine of an operation (its own signature, Code_VMRun.cpp).
@@ -100,7 +107,7 @@ struct TVMOp
         double d;
         int64_t l;
         int32_t i;
-        void* p;  // call of a script: the code it was last found to run (bound when first run)
+        void* p;  // call of a script: the code it runs in line, once bound (when first run)
     } k;
 };
 static_assert(sizeof(TVMOp) == 32, "a decoded operation is half a cache line");

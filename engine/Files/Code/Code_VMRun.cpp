@@ -13,7 +13,9 @@
 #include "Files/javascript/Javascript.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 // Each operation is a routine that ends by calling the next one's (ip) as a tail call, so that
@@ -43,36 +45,53 @@ constexpr uint32_t kVMRun_ArgumentsSlotFlags = 5;
 
 struct TVMRunState
 {
-    VMFrame* f;
+    // What a call made in line switches and its return puts back, first and together: the call
+    // keeps its caller's in its record's guard (see VMRun_OpCallScript).
     const TVMOp* ops;
-    int32_t span;               // instructions + 1: a sequence's single operation lies this far on
-    const uint8_t* lowWater;    // the stack grows below this
-    const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
-    const uint8_t* cf;          // the current call's record: nothing above it is the call's
-    RValue* slots;              // the locals' slots, cap of them (0 without a slot array)
+    const uint8_t* cf;  // the current call's record: nothing above it is the call's
+    RValue* slots;      // the locals' slots, cap of them (0 without a slot array)
+    RValue* args;
+    CCode* entry;      // the running code: the frame's entry once settled (VMRun_Settle)
+    VMBuffer* buffer;  // its buffer
     uint32_t cap;
     int32_t argc;  // the current call's arguments (the frame's, once settled; any with none)
-    RValue* args;
     // The calls made in line since the frame last took the state (VMRun_Settle): the records
-    // on top of the frame's own, written in part (VMCallFrame::m_up). The frame's call record,
-    // depth, try stack, locals and current arguments stay those of the first one's caller
-    // until it takes them, and self and other are unchanged, as only a handler changes them.
+    // on top of the frame's own, written in part. The frame's call record, depth, try stack,
+    // locals and current arguments stay those of the first one's caller until it takes them,
+    // and self and other are unchanged, as only a handler changes them.
     int32_t light;
-    // The slots and arguments of the first such call's caller, as they were at the call.
-    RValue* baseSlots;
-    uint32_t baseCap;
-    int32_t baseArgc;
-    RValue* baseArgs;
+
+    VMFrame* f;
+    const uint8_t* lowWater;    // the stack grows below this
+    const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
     // Something traces, profiles or watches calls: only a handler changes that.
     bool hooks;
     const TVMOp* pushed;  // the operation after which the stack grows
-    CCode* entry;         // the running code: the frame's entry once settled (VMRun_Settle)
-    VMBuffer* buffer;     // its buffer
     TVMRunEnd end;
 #if !defined(VMRUN_TAIL_CALLS)
     uint8_t* sp;
 #endif
 };
+// The operation a call made in line returns to, kept in its record where the caller's position
+// and arguments count go once the frame takes the call (VMRun_WriteCalls).
+[[gnu::always_inline]] inline void VMRun_SetWayBack(VMCallFrame* r, const TVMOp* back)
+{
+    std::memcpy(&r->m_pc, &back, sizeof back);
+}
+[[gnu::always_inline]] inline const TVMOp* VMRun_WayBack(const VMCallFrame* r)
+{
+    const TVMOp* back;
+    std::memcpy(&back, &r->m_pc, sizeof back);
+    return back;
+}
+static_assert(offsetof(VMCallFrame, m_argCount) == offsetof(VMCallFrame, m_pc) + 4 &&
+                  offsetof(VMCallFrame, m_pc) % 8 == 0,
+              "the way back takes the position and the count");
+
+// The part of the state a call made in line switches.
+constexpr size_t kVMRun_CallState = offsetof(TVMRunState, f);
+static_assert(kVMRun_CallState == 64 && kVMRun_CallState <= sizeof(VMCallFrame::m_guard),
+              "a call's switched state fits its record's guard");
 
 #if defined(VMRUN_TAIL_CALLS)
 using TVMRunResult = uint8_t*;
@@ -123,6 +142,12 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     return st->buffer->m_handlers;
 }
 
+// The running code's instructions + 1: a sequence's single operation lies this far on.
+[[gnu::always_inline]] inline int32_t VMRun_Span(const TVMRunState* st)
+{
+    return st->buffer->m_decoded.count + 1;
+}
+
 // The next single operation, from either part of the operations.
 [[gnu::always_inline]] inline const TVMOp* VMRun_After(const TVMOp* ip, const TVMRunState* st)
 {
@@ -153,7 +178,6 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
         st->entry = f->m_entry;
         st->buffer = f->m_buffer;
         st->ops = f->m_decoded->ops;
-        st->span = f->m_decoded->count + 1;
     }
     if (stack) {
         st->lowWater = f->m_stack + kVMStackLowWater;
@@ -180,7 +204,13 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     auto* own = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(st->cf));
     VMCallFrame* r = own;
     for (int32_t i = st->light; i > 0; --i) {
-        VMCallFrame* up = r->m_up;
+        // The caller's state, kept in the guard, which nothing reads (VM_ClearCallGuard).
+        TVMRunState saved;
+        std::memcpy(static_cast<void*>(&saved), r->m_guard, kVMRun_CallState);
+        auto* up = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(saved.cf));
+        r->m_buffer = saved.buffer;
+        r->m_code = saved.entry;
+        r->m_nextIndex = int32_t(VMRun_WayBack(r) - saved.ops);
         const RValue* callerArgs = nullptr;
         if (i == 1) {
             // The first one's caller: the frame's state as it was at the call.
@@ -245,18 +275,19 @@ void VMRun_LeaveCalls(VMFrame* f)
 // On from the position the frame holds after a call, a return or a handler (f the frame, the
 // state reloaded): straight to its operation where nothing stands in the way, else through
 // VMRun_Resume.
-#define VMRUN_CONTINUE()                                                                               \
-    do {                                                                                               \
-        const int32_t at_ = f->m_pc, index_ = f->m_nextIndex;                                          \
-        if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(st->span) && \
-            VMRun_Pcs(st)[index_] == at_ && !VMRun_MustGrow(sp, st))                                   \
-            VMRUN_NEXT(st->ops + index_);                                                              \
-        VMRUN_GO(VMRun_Resume, ip);                                                                    \
+#define VMRUN_CONTINUE()                                                                                     \
+    do {                                                                                                     \
+        const int32_t at_ = f->m_pc, index_ = f->m_nextIndex;                                                \
+        if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(VMRun_Span(st)) && \
+            VMRun_Pcs(st)[index_] == at_ && !VMRun_MustGrow(sp, st))                                         \
+            VMRUN_NEXT(st->ops + index_);                                                                    \
+        VMRUN_GO(VMRun_Resume, ip);                                                                          \
     } while (0)
 [[gnu::noinline]] VMRUN_OP(VMRun_Grow);
 [[gnu::noinline]] VMRUN_OP(VMRun_MakeLocals);
 [[gnu::noinline]] VMRUN_OP(VMRun_CallScriptAny);
 [[gnu::noinline]] VMRUN_OP(VMRun_BindCall);
+[[gnu::noinline]] VMRUN_OP(VMRun_CallUnbound);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetAny);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetFreeLocals);
 [[gnu::noinline]] VMRUN_OP(VMRun_RetWhole);
@@ -302,6 +333,9 @@ template <int Kind>
     ++g_vmBranchCount;
     return true;
 }
+
+// The first instruction alone, when a sequence does not apply.
+#define VMRUN_SINGLE() VMRUN_NEXT(ip + VMRun_Span(st))
 
 // ---- the single operations ----
 
@@ -537,7 +571,7 @@ VMRUN_OP(VMRun_BindCall)
     const CScript* script = Script_Data(ip->a);
     CCode* code = script ? script->GetCode() : nullptr;
     auto* op = const_cast<TVMOp*>(ip);
-    op->k.p = code;
+    op->k.p = nullptr;
     op->flags = kVMOpCallGeneral;
     if (!code || !code->m_bytecode) VMRUN_GO(VMRun_CallScriptAny, ip);
     VMBuffer* buffer = code->m_bytecode;
@@ -548,10 +582,22 @@ VMRUN_OP(VMRun_BindCall)
     if (!(code->m_argumentFlags & kVMCodeFlagNoLocals) &&
         uint32_t(code->m_localsCount) <= kVMRun_StackLocalsMax &&
         uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
-        buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(st->span - 1) &&
-        VMRun_Pcs(st)[after] == VMRun_Pcs(st)[ip->b] + 8)
+        buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(VMRun_Span(st) - 1) &&
+        VMRun_Pcs(st)[after] == VMRun_Pcs(st)[ip->b] + 8) {
+        op->k.p = code;
         op->flags = 0;
+    }
     VMRUN_GO(VMRun_CallScriptAny, ip);
+}
+
+// A script call whose operation holds no code: bound to go the general way while the scripts
+// stay as they were, or to be bound.
+VMRUN_OP(VMRun_CallUnbound)
+{
+    VMRUN_ENTER();
+    if (ip->flags && st->buffer->m_callsGeneration == g_scriptCodeGeneration)
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    VMRUN_GO(VMRun_BindCall, ip);
 }
 
 // The common script call made in line, with nothing out of line on its way: the callee's code
@@ -566,51 +612,50 @@ VMRUN_OP(VMRun_OpCallScript)
     const int argc = ip->c;
     // The code the script runs, bound to the operation while the scripts stay as they were.
     CCode* code = static_cast<CCode*>(ip->k.p);
-    if (st->buffer->m_callsGeneration != g_scriptCodeGeneration || !code) [[unlikely]]
-        VMRUN_GO(VMRun_BindCall, ip);
+    if (!code || st->buffer->m_callsGeneration != g_scriptCodeGeneration) [[unlikely]]
+        VMRUN_GO(VMRun_CallUnbound, ip);
     // The callee's locals, kept on the stack above its record.
     const uint32_t n = uint32_t(code->m_localsCount);
-    if (ip->flags || 16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+    if (16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
         sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8) || st->hooks) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
-    const VMBuffer* buffer = code->m_bytecode;
-    const int32_t index = buffer->m_startIndex;
+    VMBuffer* buffer = code->m_bytecode;
     RValue* locals = reinterpret_cast<RValue*>(sp) - n;
     auto* record = reinterpret_cast<VMCallFrame*>(locals) - 1;
     // Each starts as in a new locals object: unset, and while the collector is on the first
-    // holding the call's arguments object, of which there is none.
+    // holding the call's arguments object, of which there is none. Up to two are written
+    // whatever their number: where there are fewer, the record's own fields lie there, which
+    // are written before anything reads them.
+    if (n <= 2) {
+        VM_StoreItem(sp - 16, 0, 0, VALUE_UNSET);
+        VM_StoreItem(sp - 32, 0, 0, VALUE_UNSET);
+    } else {
 #if defined(__clang__)
 #pragma clang loop unroll(disable) vectorize(disable)
 #endif
-    for (uint32_t i = 0; i < n; ++i) VM_StoreItem(reinterpret_cast<uint8_t*>(&locals[i]), 0, 0, VALUE_UNSET);
+        for (uint32_t i = 0; i < n; ++i)
+            VM_StoreItem(reinterpret_cast<uint8_t*>(&locals[i]), 0, 0, VALUE_UNSET);
+    }
     if (g_loader.gcOn && n) [[unlikely]]
         VM_StoreItem(reinterpret_cast<uint8_t*>(locals), 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
-    record->m_up = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(st->cf));
-    record->m_buffer = st->buffer;
-    record->m_code = st->entry;
-    record->m_nextIndex = ip->b + 1;
+    // The caller's state goes into the guard, which nothing reads while the call is made in
+    // line and which is cleared before anything may (VM_ClearCallGuard); the record's way back
+    // is written from it when the frame takes the calls (VMRun_WriteCalls).
+    std::memcpy(record->m_guard, static_cast<const void*>(st), kVMRun_CallState);
+    VMRun_SetWayBack(record, ip + 1);
     record->m_localsOnStack = int32_t(n);
     record->m_calleeArgCount = argc;
-    if (st->light++ == 0) {
-        st->baseSlots = st->slots;
-        st->baseCap = st->cap;
-        st->baseArgs = st->args;
-        st->baseArgc = st->argc;
-    }
-    st->args = reinterpret_cast<RValue*>(sp);
-    st->argc = argc;
-    if (code != st->entry) {
-        const TVMDecoded& decoded = buffer->m_decoded;
-        st->entry = code;
-        st->buffer = code->m_bytecode;
-        st->ops = decoded.ops;
-        st->span = decoded.count + 1;
-    }
+    st->ops = buffer->m_decoded.ops;
     st->cf = reinterpret_cast<const uint8_t*>(record);
     st->slots = locals;
-    st->cap = n;
+    st->args = reinterpret_cast<RValue*>(sp);
+    st->entry = code;
+    st->buffer = buffer;
+    const uint64_t counts = uint64_t(uint32_t(argc)) << 32 | n;
+    std::memcpy(&st->cap, &counts, 8);
+    ++st->light;
     sp = reinterpret_cast<uint8_t*>(record);
-    VMRUN_NEXT(st->ops + index);
+    VMRUN_NEXT(buffer->m_startOp);
 }
 
 // call.i of a built-in, as the call handler makes it.
@@ -653,54 +698,105 @@ VMRUN_OP(VMRun_RetAny)
     VMRUN_NEXT(st->ops + index);
 }
 
-// ret.v. From a call made in line since the frame last took the state (TVMRunState::light)
-// whose arguments hold nothing to release: on in its caller, whose state is the frame's (the
-// first such call) or that of the call made in line below it. Any other return is RetWhole's.
+// The return of the newest call made in line since the frame last took the state
+// (TVMRunState::light) with its value (payload, flags and kind, as a value item holds them):
+// the call's arguments left undefined, the caller's state back as the call kept it, the value
+// where the call's arguments began. A caller that drops the value at once (popz.v) goes on past
+// the popz, the value not stored, when it holds nothing to release. Returns the operation the
+// caller goes on with, or null, the state unchanged, where the return takes the general way: an
+// argument holding something to release (those before it, which held nothing, are left
+// undefined). Plain: the value is known to hold nothing to release.
+template <bool Plain>
+[[gnu::always_inline]] inline const TVMOp* VMRun_ReturnInLine(uint8_t*& sp, TVMRunState* st, uint64_t payload,
+                                                              uint64_t tag)
+{
+    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
+    RValue* values = const_cast<RValue*>(r->StackLocals()) + r->m_localsOnStack;
+    RValue* end = values + r->m_calleeArgCount;
+    for (RValue* v = values; v < end; ++v) {
+        if (v->OwnsResource()) [[unlikely]]
+            return nullptr;
+        VM_StoreItem(reinterpret_cast<uint8_t*>(v), 0, 0, VALUE_UNDEFINED);
+    }
+    std::memcpy(static_cast<void*>(st), r->m_guard, kVMRun_CallState);
+    const TVMOp* back = VMRun_WayBack(r);
+    // The way back is an operation of the caller's first part: the one after it follows it.
+    if (back->code == VMOP_POPZ_V && (Plain || VM_IsPlainKind(uint32_t(tag >> 32)))) {
+        sp = reinterpret_cast<uint8_t*>(end);
+        return back + 1;
+    }
+    sp = reinterpret_cast<uint8_t*>(end) - 16;
+    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    return back;
+}
+
+// ret.v. From a call made in line since the frame last took the state: on in its caller (see
+// VMRun_ReturnInLine). Any other return is RetWhole's, or where that does not apply RetAny's.
 VMRUN_OP(VMRun_OpRet)
 {
     VMRUN_ENTER();
     if (!st->light) VMRUN_GO(VMRun_RetWhole, ip);
-    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
-    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf || st->hooks) [[unlikely]]
+    // Only a handler sets hooks, and the calls made in line are settled before one runs.
+    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
-    const int32_t argc = r->m_calleeArgCount;
-    RValue* values = const_cast<RValue*>(r->StackLocals()) + r->m_localsOnStack;
-    // The arguments are left undefined; one that holds something to release takes the general
-    // way, which leaves them all so (those done here held nothing).
-    for (int i = 0; i < argc; ++i) {
-        if (values[i].OwnsResource()) [[unlikely]]
-            VMRUN_GO(VMRun_RetAny, ip);
-        VM_StoreItem(reinterpret_cast<uint8_t*>(&values[i]), 0, 0, VALUE_UNDEFINED);
-    }
-    CCode* caller = r->m_code;
-    if (caller != st->entry) {
-        if (!caller) [[unlikely]]
-            VMRUN_GO(VMRun_RetAny, ip);
-        const VMBuffer* buffer = r->m_buffer;
-        st->entry = caller;
-        st->buffer = r->m_buffer;
-        st->ops = buffer->m_decoded.ops;
-        st->span = buffer->m_decoded.count + 1;
-    }
-    const RValue value = VM_Load<RValue>(sp);
-    sp = reinterpret_cast<uint8_t*>(values + argc) - 16;
-    VM_Store(sp, value);
-    VMCallFrame* up = r->m_up;
-    st->cf = reinterpret_cast<const uint8_t*>(up);
-    if (--st->light) {
-        const int32_t n = up->m_localsOnStack;
-        RValue* upLocals = up->StackLocals();
-        st->slots = upLocals;
-        st->cap = uint32_t(n);
-        st->args = upLocals + n;
-        st->argc = up->m_calleeArgCount;
+    const uint64_t payload = VM_Load<uint64_t>(sp), tag = VM_Load<uint64_t>(sp + 8);
+    const TVMOp* next = VMRun_ReturnInLine<false>(sp, st, payload, tag);
+    if (!next) [[unlikely]]
+        VMRUN_GO(VMRun_RetAny, ip);
+    VMRUN_NEXT(next);
+}
+
+// A read of local slot a (First 0 push.l.v, 1 push.v) or of argument a (2, push.v) and ret.v,
+// the value a plain one: returned from where it is kept, without its push. A read that does
+// not apply runs alone, as does one that would make the stack grow; a return that does not
+// apply goes on as the return would after the push.
+template <int First>
+VMRUN_OP(VMRun_RetRead)
+{
+    VMRUN_ENTER();
+    const RValue* v = nullptr;
+    if (First == 2) {
+        if (ip->a >= st->argc || !st->args) VMRUN_SINGLE();
+        v = &st->args[ip->a];
     } else {
-        st->slots = st->baseSlots;
-        st->cap = st->baseCap;
-        st->args = st->baseArgs;
-        st->argc = st->baseArgc;
+        if (uint32_t(ip->a) >= st->cap) VMRUN_SINGLE();
+        v = &st->slots[ip->a];
     }
-    VMRUN_NEXT(st->ops + r->m_nextIndex);
+    const uint32_t kind = v->m_kind;
+    if (!VM_IsPlainKind(kind) || sp < st->lowWater32) VMRUN_SINGLE();
+    if (First != 0) {
+        g_arrayIndexError.m_set = false;
+        g_variableNoInstance = false;
+    }
+    const uint64_t payload =
+        (kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
+    const uint64_t tag = uint64_t(kind) << 32 | v->m_flags;
+    const TVMOp* ret = ip + 1;
+    if (st->light) {
+        const TVMOp* next = VMRun_ReturnInLine<true>(sp, st, payload, tag);
+        if (next) [[likely]]
+            VMRUN_NEXT(next);
+        sp -= 16;
+        VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+        VMRUN_GO(VMRun_RetAny, ret);
+    }
+    sp -= 16;
+    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRUN_GO(VMRun_RetWhole, ret);
+}
+
+// A constant pushed and popped into local slot a: its real (k.d) stored, without the push.
+VMRUN_OP(VMRun_StoreConst)
+{
+    VMRUN_ENTER();
+    const uint32_t s = uint32_t(ip->a);
+    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].OwnsResource()) VMRUN_SINGLE();
+    g_arrayIndexError.m_set = false;
+    RValue* slot = &st->slots[s];
+    slot->m_kind = VALUE_REAL;
+    slot->m_flags = 0;
+    slot->m_real = ip->k.d;
+    VMRUN_NEXT(ip + 2);
 }
 
 // The common return made in line (what VM_PopCall does for it): from a call with no try or
@@ -725,7 +821,7 @@ VMRUN_OP(VMRun_RetWhole)
         decoded = &buffer->m_decoded;
         if (uint32_t(index) >= uint32_t(decoded->count) || decoded->pcs[index] != back) [[unlikely]]
             VMRUN_GO(VMRun_RetAny, ip);
-    } else if (uint32_t(index) >= uint32_t(st->span - 1) || VMRun_Pcs(st)[index] != back) [[unlikely]] {
+    } else if (uint32_t(index) >= uint32_t(VMRun_Span(st) - 1) || VMRun_Pcs(st)[index] != back) [[unlikely]] {
         VMRUN_GO(VMRun_RetAny, ip);
     }
     // The call's own locals go back to their pool first.
@@ -756,7 +852,6 @@ VMRUN_OP(VMRun_RetWhole)
         st->entry = caller;
         st->buffer = caller->m_bytecode;
         st->ops = decoded->ops;
-        st->span = decoded->count + 1;
     }
     const int64_t upPos = r->m_callFramePos;
     VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
@@ -868,9 +963,6 @@ VMRUN_OP(VMRun_OpSet)
 }
 
 // ---- the sequences ----
-
-// The first instruction alone, when a sequence does not apply.
-#define VMRUN_SINGLE() VMRUN_NEXT(ip + st->span)
 
 // X and Y of a sequence, both reals: First 0 a local, 1 a local read by push.v, 2 an argument;
 // Second 0 the constant, 1 a local. The sequence pushes up to 32 bytes on its way.
@@ -1150,7 +1242,7 @@ VMRUN_OP(VMRun_Resume)
     }
     const TVMOp* next = st->ops + f->m_nextIndex;
     if ((g_vmBreakpointsArmed && VM_CodeIsWatched(f->m_code, f->m_codeLength)) ||
-        uint32_t(f->m_nextIndex) >= uint32_t(st->span) || VMRun_Pcs(st)[f->m_nextIndex] != f->m_pc)
+        uint32_t(f->m_nextIndex) >= uint32_t(VMRun_Span(st)) || VMRun_Pcs(st)[f->m_nextIndex] != f->m_pc)
         [[unlikely]] {
         st->end = VM_RUN_WORDS;
         VMRUN_STOP();
@@ -1324,6 +1416,10 @@ constexpr TVMRunTable VMRun_MakeTable()
     t[VMOP_CALL_SCRIPT] = &VMRun_OpCallScript;
     t[VMOP_CALL_BUILTIN] = &VMRun_OpCallBuiltin;
     t[VMOP_RET] = &VMRun_OpRet;
+    t[VMOP_STORE_CONST] = &VMRun_StoreConst;
+    t[VMOP_RET_LOCAL] = &VMRun_RetRead<0>;
+    t[VMOP_RET_VLOCAL] = &VMRun_RetRead<1>;
+    t[VMOP_RET_ARG] = &VMRun_RetRead<2>;
     VMRun_FillPairs(t, std::make_integer_sequence<int, kVMOpPairs>());
     VMRun_FillShapes(t, std::make_integer_sequence<int, kVMOpFirsts * kVMOpSeconds>());
     VMRun_FillTops(t, std::make_integer_sequence<int, kVMOpArithmetics>());

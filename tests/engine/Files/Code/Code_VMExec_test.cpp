@@ -596,7 +596,26 @@ protected:
             "    ret.v\n"
             ".code start_then_twice\n    call.i starts 0\n    popz.v\n    push.i 2\n    conv.i.v\n"
             "    call.i twice 1\n    ret.v\n"
-            ".code stop_inside\n    call.i stops 0\n    ret.v\n";
+            ".code stop_inside\n    call.i stops 0\n    ret.v\n"
+            // A constant's store and a local's return, each entered at its second instruction by
+            // a branch: split(0) is 3, split(1) 2 (the pop takes the 2 pushed first), split(2) 10
+            // (the return takes the 10 on top).
+            ".code split args=1\n    push.d 2\n    push.v arg.#0\n    push.i.e 1\n    set.i.v 3\n    bt "
+            "STORE\n"
+            "    push.d 3\nSTORE:\n    pop.v.d local.x\n    push.i 10\n    conv.i.v\n    push.v arg.#0\n"
+            "    push.i.e 2\n    set.i.v 3\n    bt RET\n    popz.v\n    push.v local.x\nRET:\n    ret.v\n"
+            ".code split_all\n    push.i 0\n    pop.v.i local.s\n    push.i 0\n    pop.v.i local.i\nLOOP:\n" +
+            std::string(
+                "    push.i 0\n    conv.i.v\n    call.i split 1\n    push.l.v s\n    add.v.v\n"
+                "    pop.v.v local.s\n    push.i 1\n    conv.i.v\n    call.i split 1\n    push.i.e 10\n"
+                "    mul.i.v\n    push.l.v s\n    add.v.v\n    pop.v.v local.s\n    push.i 2\n    conv.i.v\n"
+                "    call.i split 1\n    push.i.e 100\n    mul.i.v\n    push.l.v s\n    add.v.v\n"
+                "    pop.v.v local.s\n") +
+            "    push.l.v i\n    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i 2\n"
+            "    set.i.v 1\n    bt LOOP\n    push.l.v s\n    ret.v\n"
+            // A callee that pops past what it pushed.
+            ".code overpop args=1\n    popz.v\n    push.v arg.#0\n    ret.v\n" +
+            caller("call_overpop", "overpop");
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -609,7 +628,9 @@ protected:
             "script texts_7 texts_7\nscript down down\nscript across across\nscript probe_calls "
             "probe_calls\nscript quits quits\nscript falls falls\nscript ends_6 ends_6\nscript starts "
             "starts\n"
-            "script stops stops\nscript start_then_twice start_then_twice\nscript stop_inside stop_inside\n");
+            "script stops stops\nscript start_then_twice start_then_twice\nscript stop_inside stop_inside\n"
+            "script split split\nscript split_all split_all\nscript overpop overpop\nscript call_overpop "
+            "call_overpop\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probe joins them.
@@ -868,4 +889,40 @@ TEST_F(VMExecCallsTest, ACallBoundToAScriptsCodeFollowsTheScriptWhenItIsBoundAfr
         RValue_Free(&result);
         ASSERT_TRUE(Script_Prepare());
     }
+}
+
+TEST_F(VMExecCallsTest, PairsRunAsOneGiveTheSameResultsWhenBranchedIntoOrWatched)
+{
+    // split's constant store (push.d 3, pop at 44) and its local's return (push.v, ret.v at 96)
+    // each run as one operation; a branch enters each at its second instruction. The first round
+    // of split_all binds its calls, the second makes them in line. A breakpoint on either second
+    // instruction sends the callee through the word loop.
+    for (const uint32_t at : {0u, 44u, 96u}) {
+        VM_ClearBreakpointTable();
+        if (at) {
+            const CCode* split = Script_Data(Script_Find("split"))->GetCode();
+            VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(split->m_bytecode->m_words + at), 0, nullptr);
+            VM_RearmBreakpoints();
+        }
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(Script_Data(Script_Find("split_all"))->GetCode(), nullptr, nullptr, &result, 0,
+                       nullptr);
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
+        EXPECT_EQ(result.Kind(), VALUE_REAL) << at;
+        EXPECT_EQ(result.m_real, 2 * (3 + 10 * 2 + 100 * 10)) << at;
+        RValue_Free(&result);
+    }
+}
+
+TEST_F(VMExecCallsTest, ACalleeMadeInLineThatPopsPastItsItemsStopsAsOneCalledTheGeneralWay)
+{
+    // The first run binds the call and makes it the general way; the second makes it in line,
+    // its record holding its caller's state where the pop would read it.
+    std::string first, second;
+    PooledAfter("call_overpop", &first);
+    PooledAfter("call_overpop", &second);
+    EXPECT_NE(first.find("stack underflow in overpop at 0"), std::string::npos) << first;
+    EXPECT_EQ(second, first);
 }
