@@ -112,7 +112,9 @@ void Code_FreeTable()
     CodeRecord_Table().clear();
 }
 
-bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
+namespace {
+[[gnu::always_inline]] inline bool CodeRecord_Execute(CCode* code, CInstance* self, CInstance* other,
+                                                      RValue* result, int argc)
 {
     if (!g_runnerSettings.newExecution || !code) return true;
     g_errorSilenced = false;
@@ -130,12 +132,18 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
     }
     return true;
 }
+}  // namespace
+
+bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
+{
+    return CodeRecord_Execute(code, self, other, result, argc);
+}
 
 bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other)
 {
     RValue result;
     RValue_InitUnset(&result);
-    const bool ok = Code_Execute(code, self, other, &result, 0);
+    const bool ok = CodeRecord_Execute(code, self, other, &result, 0);
     RValue_Free(&result);
     return ok;
 }

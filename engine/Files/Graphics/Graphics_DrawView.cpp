@@ -109,8 +109,7 @@ TDrawViewList DrawView_DrawList(const CRoom* room)
 void DrawView_DrawInstance(CInstance* instance)
 {
     if (!DrawView_Drawable(instance)) return;
-    if (DrawView_HasEvent(instance, EVENT_DRAW, kDrawNormal)) {
-        PerformEvent_Object(instance, instance, instance->m_objectIndex, EVENT_DRAW, kDrawNormal);
+    if (PerformEvent_Listed(instance, EVENT_DRAW, kDrawNormal)) {
     } else if (instance->m_spriteIndex >= 0) {
         if (instance->m_instanceFlags & kInstanceFlagUntransformed)
             Sprite_DrawInstanceSimple(instance->m_spriteIndex, instance);

@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Events.h"
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Record.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Graphics/Graphics_Camera.h"
@@ -33,6 +34,25 @@ constexpr std::array<int32_t, EVENT_KIND_COUNT> kRunEvents_Bound = {0,  0,   12,
 std::array<std::vector<std::vector<int32_t>>, EVENT_KIND_COUNT> RunEvents_lists;
 const std::vector<int32_t> RunEvents_none;
 
+[[gnu::always_inline]] inline const std::vector<int32_t>& RunEvents_List(int32_t kind, int32_t subtype)
+{
+    if (kind < 0 || kind >= EVENT_KIND_COUNT) return RunEvents_none;
+    const auto& lists = RunEvents_lists[size_t(kind)];
+    return subtype >= 0 && size_t(subtype) < lists.size() ? lists[size_t(subtype)] : RunEvents_none;
+}
+
+[[gnu::always_inline]] inline bool RunEvents_Listed(int32_t objectIndex, int32_t kind, int32_t subtype)
+{
+    if (g_objectLinksStale) [[unlikely]] {
+        // The maps are about to be linked again: ask the object itself.
+        const CObject* object = Object_Find(objectIndex);
+        return object && object->GetEvent(kind, subtype) != nullptr;
+    }
+    const std::vector<int32_t>& list = RunEvents_List(kind, subtype);
+    if (list.size() == 1) return list[0] == objectIndex;
+    return std::binary_search(list.begin(), list.end(), objectIndex);
+}
+
 bool RunEvents_Blocked(const CInstance* self, int32_t kind)
 {
     if (kind == EVENT_CLEANUP && g_errorAborting) return true;
@@ -44,7 +64,8 @@ bool RunEvents_Blocked(const CInstance* self, int32_t kind)
              kind == EVENT_PRECREATE);
 }
 
-int RunEvents_Run(const CEvent* event, CInstance* self, CInstance* other, int32_t kind, int32_t subtype)
+[[gnu::always_inline]] inline int RunEvents_Run(const CEvent* event, CInstance* self, CInstance* other,
+                                                int32_t kind, int32_t subtype)
 {
     if (++RunEvents_depth > kEventMaxDepth) {
         Error_ReportFatal(
@@ -58,7 +79,7 @@ int RunEvents_Run(const CEvent* event, CInstance* self, CInstance* other, int32_
     context.objectIndex = event->m_owner;
     context.eventType = kind;
     context.eventSubtype = subtype;
-    event->Execute(self, other);
+    if (event->m_code) Code_ExecuteOrReport(event->m_code, self, other);
     --RunEvents_depth;
     context = saved;
     return 0;
@@ -75,13 +96,9 @@ struct TRunEventsLookup
 };
 std::array<TRunEventsLookup, 64> RunEvents_lookups;
 
-const CEvent* RunEvents_Find(int32_t objectIndex, int32_t kind, int32_t subtype)
+[[gnu::noinline]] const CEvent* RunEvents_Lookup(TRunEventsLookup& kept, int32_t objectIndex, int32_t kind,
+                                                 int32_t subtype)
 {
-    TRunEventsLookup& kept =
-        RunEvents_lookups[(uint32_t(objectIndex) * 7u + uint32_t(kind) * 61u + uint32_t(subtype)) & 63u];
-    if (kept.changes == g_objectEventChanges && !g_objectLinksStale && kept.objectIndex == objectIndex &&
-        kept.kind == kind && kept.subtype == subtype)
-        return kept.event;
     const CObject* object = Object_Find(objectIndex);
     const CEvent* event = object ? object->GetEvent(kind, subtype) : nullptr;
     // Read after the lookup, which may have linked the maps first.
@@ -89,30 +106,38 @@ const CEvent* RunEvents_Find(int32_t objectIndex, int32_t kind, int32_t subtype)
     return event;
 }
 
-}  // namespace
+[[gnu::always_inline]] inline const CEvent* RunEvents_Find(int32_t objectIndex, int32_t kind, int32_t subtype)
+{
+    TRunEventsLookup& kept =
+        RunEvents_lookups[(uint32_t(objectIndex) * 7u + uint32_t(kind) * 61u + uint32_t(subtype)) & 63u];
+    if (kept.changes == g_objectEventChanges && !g_objectLinksStale && kept.objectIndex == objectIndex &&
+        kept.kind == kind && kept.subtype == subtype)
+        return kept.event;
+    return RunEvents_Lookup(kept, objectIndex, kind, subtype);
+}
 
-int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype)
+[[gnu::always_inline]] inline int RunEvents_Perform(CInstance* self, CInstance* other, int32_t objectIndex,
+                                                    int32_t kind, int32_t subtype)
 {
     const CEvent* event = RunEvents_Find(objectIndex, kind, subtype);
     return event ? RunEvents_Run(event, self, other, kind, subtype) : 0;
 }
 
-void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
-                         int32_t subtype)
+// PerformEvent_Object in line: the common case, no room change pending and no CleanUp, is
+// decided without the call that weighs persistence.
+[[gnu::always_inline]] inline void RunEvents_PerformObject(CInstance* self, CInstance* other,
+                                                           int32_t objectIndex, int32_t kind, int32_t subtype)
 {
-    if (RunEvents_Blocked(self, kind)) return;
-    PerformEvent(self, other, objectIndex, kind, subtype);
+    if ((g_pendingRoomCode != kRoomNone || kind == EVENT_CLEANUP) && RunEvents_Blocked(self, kind)) return;
+    RunEvents_Perform(self, other, objectIndex, kind, subtype);
 }
 
-void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype)
+template <typename Visit>
+[[gnu::always_inline]] inline void RunEvents_Sweep(int32_t kind, int32_t subtype, int64_t since,
+                                                   Visit&& visit)
 {
-    if (self) PerformEvent_Object(self, other, self->m_objectIndex, kind, subtype);
-}
-
-void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit visit)
-{
-    for (size_t k = 0; k < Object_EventList(kind, subtype).size(); ++k) {
-        const int32_t index = Object_EventList(kind, subtype)[k];
+    for (size_t k = 0; k < RunEvents_List(kind, subtype).size(); ++k) {
+        const int32_t index = RunEvents_List(kind, subtype)[k];
         CObject* object = Object_Find(index);
         if (!object) continue;
         const uint64_t removals = Object_Removals();
@@ -128,10 +153,42 @@ void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit vi
     }
 }
 
+}  // namespace
+
+int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subtype)
+{
+    return RunEvents_Perform(self, other, objectIndex, kind, subtype);
+}
+
+void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
+                         int32_t subtype)
+{
+    RunEvents_PerformObject(self, other, objectIndex, kind, subtype);
+}
+
+void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype)
+{
+    if (self) RunEvents_PerformObject(self, other, self->m_objectIndex, kind, subtype);
+}
+
+bool PerformEvent_Listed(CInstance* instance, int32_t kind, int32_t subtype)
+{
+    const int32_t objectIndex = instance->m_objectIndex;
+    if (!RunEvents_Listed(objectIndex, kind, subtype)) return false;
+    RunEvents_PerformObject(instance, instance, objectIndex, kind, subtype);
+    return true;
+}
+
+void Event_Sweep(int32_t kind, int32_t subtype, int64_t since, CInstanceVisit visit)
+{
+    RunEvents_Sweep(kind, subtype, since, visit);
+}
+
 void Event_SweepFire(int32_t kind, int32_t subtype)
 {
-    Event_Sweep(kind, subtype,
-                [&](CInstance* instance) { PerformEvent_Instance(instance, instance, kind, subtype); });
+    RunEvents_Sweep(kind, subtype, Event_TakeCounter(), [&](CInstance* instance) {
+        RunEvents_PerformObject(instance, instance, instance->m_objectIndex, kind, subtype);
+    });
 }
 
 void PerformEvent_All(int32_t kind, int32_t subtype)
@@ -234,21 +291,12 @@ void Object_BuildEventLists()
 
 const std::vector<int32_t>& Object_EventList(int32_t kind, int32_t subtype)
 {
-    if (kind < 0 || kind >= EVENT_KIND_COUNT) return RunEvents_none;
-    const auto& lists = RunEvents_lists[size_t(kind)];
-    return subtype >= 0 && size_t(subtype) < lists.size() ? lists[size_t(subtype)] : RunEvents_none;
+    return RunEvents_List(kind, subtype);
 }
 
 bool Object_HasListedEvent(int32_t objectIndex, int32_t kind, int32_t subtype)
 {
-    if (g_objectLinksStale) {
-        // The maps are about to be linked again: ask the object itself.
-        const CObject* object = Object_Find(objectIndex);
-        return object && object->GetEvent(kind, subtype) != nullptr;
-    }
-    const std::vector<int32_t>& list = Object_EventList(kind, subtype);
-    if (list.size() == 1) return list[0] == objectIndex;
-    return std::binary_search(list.begin(), list.end(), objectIndex);
+    return RunEvents_Listed(objectIndex, kind, subtype);
 }
 
 void Event_Step(int32_t subtype)

@@ -94,6 +94,9 @@ int PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t
 void PerformEvent_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind,
                          int32_t subtype);
 void PerformEvent_Instance(CInstance* self, CInstance* other, int32_t kind, int32_t subtype);
+// When the instance's object lists the event (Object_HasListedEvent), PerformEvent_Object on the
+// instance with itself as other, and true; else nothing runs and false.
+bool PerformEvent_Listed(CInstance* instance, int32_t kind, int32_t subtype);
 // Every active instance of the running room, in list order (nothing while a room change is
 // pending).
 void PerformEvent_All(int32_t kind, int32_t subtype);
