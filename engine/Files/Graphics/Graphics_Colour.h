@@ -12,7 +12,11 @@ const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha);
 // The current draw alpha as a float.
 float GR_Draw_GetAlpha();
 // The z every emitter writes.
-float GR_Draw_GetDepth();
+extern float g_drawDepth;
+inline float GR_Draw_GetDepth()
+{
+    return g_drawDepth;
+}
 // Sets it: clamped to -16000..16000 in 3D mode or in rooms with layers, else 0.
 void GR_Draw_SetDepth(float depth);
 

@@ -108,7 +108,11 @@ TPageEntry* TPAG_Get(int index);
 TPageEntry* TPAG_FindByOffset(uint32_t fileOffset);
 // Moves whenever the entries are read again or freed: an entry pointer kept from before is
 // stale once it has moved.
-uint32_t TPAG_Generation();
+extern uint32_t g_texturePagesGeneration;
+inline uint32_t TPAG_Generation()
+{
+    return g_texturePagesGeneration;
+}
 // The texture ids the TXTR chunk made, by record index (-1 for an empty record).
 int TXTR_GetTextureId(int index);
 int TXTR_Count();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+uint32_t g_texturePagesGeneration = 0;
+
 namespace {
 struct TextureLoadPage
 {
@@ -15,7 +17,6 @@ struct TextureLoadPage
     TPageEntry entry;
 };
 std::vector<TextureLoadPage> TextureLoad_pages;
-uint32_t TextureLoad_pagesGeneration = 0;
 std::vector<int> TextureLoad_textures;
 TTexturePixelLimits TextureLoad_limits;
 uint64_t TextureLoad_pixels = 0;  // what the loaded textures decoded to
@@ -81,7 +82,7 @@ void TXTR_SetPixelLimits(const TTexturePixelLimits& limits)
 
 bool TPAG_Load(const uint8_t* chunk, size_t size, const uint8_t* file, size_t fileSize)
 {
-    ++TextureLoad_pagesGeneration;
+    ++g_texturePagesGeneration;
     TextureLoad_pages.clear();
     uint32_t count;
     if (!TextureLoad_Count(chunk, size, count, 4)) {
@@ -202,10 +203,6 @@ TPageEntry* TPAG_Get(int index)
     return index < 0 || index >= int(TextureLoad_pages.size()) ? nullptr
                                                                : &TextureLoad_pages[size_t(index)].entry;
 }
-uint32_t TPAG_Generation()
-{
-    return TextureLoad_pagesGeneration;
-}
 TPageEntry* TPAG_FindByOffset(uint32_t fileOffset)
 {
     // Entries are stored in file order by the writer, but a table may point anywhere.
@@ -231,7 +228,7 @@ uint64_t TXTR_PixelsHeld()
 }
 void TXTR_Free()
 {
-    ++TextureLoad_pagesGeneration;
+    ++g_texturePagesGeneration;
     TextureLoad_pages.clear();
     TextureLoad_textures.clear();
     TextureLoad_pixels = 0;

@@ -13,9 +13,9 @@
 #include <cstdint>
 
 bool g_GR_3DMode = false;
+float g_drawDepth = 0.0f;
 
 namespace {
-float GraphicsSettings_depth = 0.0f;  // the z of every 2D vertex
 
 // Plain data only: the GPU state's static initialiser writes these before this file's own
 // dynamic initialisers would run.
@@ -150,20 +150,15 @@ bool GR_Set3DMode(bool on)
     return true;
 }
 
-float GR_Draw_GetDepth()
-{
-    return GraphicsSettings_depth;
-}
-
 // Only rooms with layers and 3D mode give 2D drawing a depth; it stays within the range the
 // projections see.
 void GR_Draw_SetDepth(float depth)
 {
     if (!g_GR_3DMode && !g_GR_Version2Project) {
-        GraphicsSettings_depth = 0.0f;
+        g_drawDepth = 0.0f;
         return;
     }
-    GraphicsSettings_depth = std::min(std::max(-16000.0f, depth), 16000.0f);
+    g_drawDepth = std::min(std::max(-16000.0f, depth), 16000.0f);
 }
 
 void GR_D3D_SetDepthWrite(bool on)

@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+TCullRect g_cullRect;
+
 namespace {
 WVPMatrices GraphicsView_wvp = [] {
     WVPMatrices w;
@@ -18,7 +20,6 @@ WVPMatrices GraphicsView_wvp = [] {
 }();
 TViewArea GraphicsView_area;
 TViewBounds GraphicsView_bounds;
-TCullRect GraphicsView_cull;
 bool GraphicsView_ortho = true;
 float GraphicsView_near = 1.0f, GraphicsView_far = 32000.0f;
 int GraphicsView_viewport[4] = {0, 0, 0, 0};
@@ -145,13 +146,12 @@ bool GR_D3D_IsOrthographic()
 }
 void GR_D3D_InvalidateCullRect()
 {
-    GraphicsView_cull.stale = true;
+    g_cullRect.stale = true;
 }
 
-void GR_D3D_UpdateCullRect()
+void GR_D3D_RebuildCullRect()
 {
-    TCullRect& c = GraphicsView_cull;
-    if (!c.stale) return;
+    TCullRect& c = g_cullRect;
     Matrix inv = GraphicsView_wvp.m[kMatrixWorld];
     inv.Invert();
     const TViewBounds& b = GraphicsView_bounds;
@@ -171,11 +171,6 @@ void GR_D3D_UpdateCullRect()
     c.maxX = int32_t(maxX);
     c.maxY = int32_t(maxY);
     c.stale = false;
-}
-
-const TCullRect& GR_D3D_GetCullRect()
-{
-    return GraphicsView_cull;
 }
 
 void GR_D3D_SetViewportRect(int x, int y, int width, int height)

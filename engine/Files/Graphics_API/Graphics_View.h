@@ -41,8 +41,17 @@ void GR_StoreViewArea(float x, float y, float width, float height, float angle);
 const TViewArea& GR_GetViewArea();
 const TViewBounds& GR_GetViewBounds();
 void GR_D3D_InvalidateCullRect();
-void GR_D3D_UpdateCullRect();
-const TCullRect& GR_D3D_GetCullRect();
+// The room area the view shows, made again from the view when it went stale.
+extern TCullRect g_cullRect;
+void GR_D3D_RebuildCullRect();
+inline void GR_D3D_UpdateCullRect()
+{
+    if (g_cullRect.stale) GR_D3D_RebuildCullRect();
+}
+inline const TCullRect& GR_D3D_GetCullRect()
+{
+    return g_cullRect;
+}
 bool GR_D3D_IsOrthographic();
 
 void GR_D3D_SetViewportRect(int x, int y, int width, int height);

@@ -306,6 +306,19 @@ VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture)
 
 VertexPosColourTex* GR_D3D_AllocQuad(GPUTexture* texture, bool white)
 {
+    // One more quad of a batch of quads kept as corners: what VertexBuilder_Alloc does for it,
+    // without its other cases.
+    VertexBuilderBatch& b = VertexBuilder_batch;
+    if (b.corners && b.pendingQuad < 0 && b.texture == texture && b.primitive == kPrimTriangleList &&
+        b.format == kVertexFormatPosColourTex && !g_GPUState.AnyDirty() && !b.breakAfter &&
+        b.count + 6 <= b.capacity) [[likely]] {
+        ++VertexBuilder_counters.allocs;
+        b.white = b.white && white;
+        uint8_t* at = b.memory + size_t(b.stored) * size_t(b.stride);
+        b.count += 6;
+        b.stored += 4;
+        return reinterpret_cast<VertexPosColourTex*>(at);
+    }
     return static_cast<VertexPosColourTex*>(
         VertexBuilder_Alloc(kPrimTriangleList, texture, kVertexFormatPosColourTex, 6, true, white));
 }
