@@ -434,6 +434,12 @@ void Instance_Animate(CInstance* instance)
 {
     float index = instance->m_imageIndex;
     const float speed = instance->m_imageSpeed;
+    // Standing still below 1 in an older project: the index plus the speed is the index, and
+    // below 1 it lies inside any sprite's frames (a count of none keeps it as well), so nothing
+    // changes and the sprite need not be found. A -0 index with a +0 speed would become +0.
+    if (speed == 0 && !g_loader.version2 && index >= 0 && index < 1 &&
+        !(std::signbit(index) && !std::signbit(speed)))
+        return;
     const CSprite* sprite = Sprite_Data(instance->m_spriteIndex);
     if (g_loader.version2 && sprite) {
         if (sprite->m_speedType == 1) {

@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -365,6 +368,76 @@ TEST_F(RunStep, AnimationWrapsOnceByTheFrameCountAndFiresAnimationEnd)
     Instance_Animate(mover);
     EXPECT_FLOAT_EQ(mover->m_imageIndex, 1);
     g_loader.version2 = false;
+    Sprite_Free();
+}
+
+// An image speed of zero still adds it and still wraps: the index keeps its exact bits (a -0
+// gains the sign of a +0 speed), an index outside the frames wraps with Animation End, and a
+// newer project's sprite speed times zero can make it NaN.
+TEST_F(RunStep, AnImageSpeedOfZeroLeavesTheIndexAsTheSumAndTheWrapMakeIt)
+{
+    RunStepTest_Bind(Object_Find(0), EVENT_OTHER, kOtherAnimationEnd, &kRunStepTest_LogFn);
+    Game_Start();
+    Take();
+    CSprite* sprite = Sprite_Data(Sprite_AddEmpty());
+    CInstance* mover = Instance_FindById(100001);
+    mover->SetSpriteIndex(sprite->m_index);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    struct TCase
+    {
+        int frames;
+        float index, speed, after;
+        const char* events;
+    } const cases[] = {
+        {3, -0.0f, 0.0f, 0.0f, ""},
+        {3, -0.0f, -0.0f, -0.0f, ""},
+        {3, 0.0f, -0.0f, 0.0f, ""},
+        {3, 0.5f, 0.0f, 0.5f, ""},
+        {3, 2.5f, 0.0f, 2.5f, ""},
+        {3, nan, 0.0f, nan, ""},
+        {3, 3, 0.0f, 0, "animend:0@100001 "},
+        {3, -0.5f, -0.0f, 2.5f, "animend:0@100001 "},
+        {3, inf, 0.0f, inf, "animend:0@100001 "},
+        {1, 0.75f, 0.0f, 0.75f, ""},
+        {1, 1, 0.0f, 0, "animend:0@100001 "},
+        {0, 5, 0.0f, 5, ""},
+        {0, -1, 0.0f, -1, ""},
+        {0, -0.0f, 0.0f, 0.0f, ""},
+    };
+    for (const TCase& c : cases) {
+        sprite->m_numFrames = c.frames;
+        mover->m_imageIndex = c.index;
+        mover->m_imageSpeed = c.speed;
+        Instance_Animate(mover);
+        if (std::isnan(c.after))
+            EXPECT_TRUE(std::isnan(mover->m_imageIndex)) << c.frames << " " << c.index;
+        else
+            EXPECT_EQ(bits(mover->m_imageIndex), bits(c.after))
+                << c.frames << " " << c.index << " " << c.speed;
+        EXPECT_EQ(Take(), c.events) << c.frames << " " << c.index << " " << c.speed;
+    }
+    // Without a sprite the index only gains the speed.
+    mover->SetSpriteIndex(-1);
+    mover->m_imageIndex = -0.0f;
+    mover->m_imageSpeed = 0;
+    Instance_Animate(mover);
+    EXPECT_EQ(bits(mover->m_imageIndex), bits(0.0f));
+    mover->SetSpriteIndex(sprite->m_index);
+    sprite->m_numFrames = 3;
+    // Newer projects: an endless sprite speed times a speed of zero is NaN.
+    g_loader.version2 = true;
+    sprite->m_speedType = 1;
+    sprite->m_playbackSpeed = inf;
+    mover->m_imageIndex = 0.5f;
+    Instance_Animate(mover);
+    EXPECT_TRUE(std::isnan(mover->m_imageIndex));
+    g_loader.version2 = false;
+    EXPECT_EQ(Take(), "");
     Sprite_Free();
 }
 
