@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_With.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Shader.h"
 
 #include <cstddef>
@@ -275,6 +276,20 @@ struct TGameInline<"vertex_argb">
     }
 };
 
+// draw_sprite of a sprite drawn from its pages at a frame not below 0; its result is undefined.
+template <>
+struct TGameInline<"draw_sprite">
+{
+    static constexpr bool kHas = true;
+    static constexpr TBuiltinFn kFunction = F_draw_sprite;
+    static constexpr size_t kArgs = 4;
+    static constexpr bool kUndefinedResult = true;
+    [[gnu::always_inline]] static bool Write(const double* v)
+    {
+        return Function_DrawSpriteReals(v[0], v[1], v[2], v[3]);
+    }
+};
+
 // The reals of a call of exactly N arguments, when every one is a real: read one by one into
 // registers, with nothing stored.
 template <size_t... I>
@@ -289,11 +304,15 @@ template <size_t N>
     return args.size() == N && Game_InlineRealsAt(args.begin(), values, std::make_index_sequence<N>());
 }
 
-// The result of a form: a real.
-inline CValueHolder Game_InlineResult(double real)
+// The result of a form: the real kResult, or undefined for a form that says so.
+template <class Form>
+inline CValueHolder Game_InlineResult()
 {
     CValueHolder result;
-    RValue_SetReal(result.Get(), real);
+    if constexpr (requires { Form::kUndefinedResult; })
+        RValue_SetUndefined(result.Get());
+    else
+        RValue_SetReal(result.Get(), Form::kResult);
     return result;
 }
 
@@ -328,7 +347,7 @@ template <TGameName N>
         if (Ref::inLine != g_builtinGeneration) [[unlikely]]
             Ref::Refresh();
         if (Ref::inLine == g_builtinGeneration && Form::Write(reals)) [[likely]]
-            return Game_InlineResult(Form::kResult);
+            return Game_InlineResult<Form>();
         // A call the form does not take: the built-in gets the reals read, so the arguments are
         // needed nowhere else. One call out of line, its result made where the form's is, leaves
         // that result known where the two meet, so that releasing it costs nothing.

@@ -36,6 +36,11 @@ int32_t FunctionGraphics_ToInt(double value);
 CInstance* FunctionGraphics_Instance(CInstance* self);
 // The frame argument of the sprite members: below 0 it is floor of the instance's image index.
 int32_t FunctionGraphics_Frame(CInstance* self, const RValue* args, int index);
+// draw_sprite, and its common case taken from four reals: a sprite that exists and is drawn
+// from its texture pages at a frame not below 0 (so the instance's own frame is not needed) is
+// drawn as draw_sprite draws it, and true; anything else is left to the built-in, nothing done.
+void F_draw_sprite(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+bool Function_DrawSpriteReals(double sprite, double frame, double x, double y);
 // A one-row array of n reals.
 void Function_ReturnRealArray(RValue& result, int n, const double* values);
 // A one-row array of n items, each a string when it has a text, else its real.

@@ -203,6 +203,16 @@ void F_draw_sprite(RValue&, CInstance* self, CInstance*, int, RValue* a)
     sprite->DrawPlain(float(frame), FunctionGraphicsSprite_F(a, 2), FunctionGraphicsSprite_F(a, 3),
                       GR_Draw_GetAlpha());
 }
+bool Function_DrawSpriteReals(double sprite, double frame, double x, double y)
+{
+    // The arguments as the built-in reads them in line: reals inside the int32 range truncated.
+    if (!(sprite > -2147483649.0 && sprite < 2147483648.0) || !(frame > -1.0 && frame < 2147483648.0))
+        return false;
+    CSprite* s = Sprite_Data(int32_t(sprite));
+    if (!s || s->m_kind != kSpriteKindBitmap || !s->HasPageEntries()) return false;
+    s->DrawPlain(float(int32_t(frame)), float(x), float(y), GR_Draw_GetAlpha());
+    return true;
+}
 void F_draw_shape(RValue&, CInstance*, CInstance*, int, RValue* a)
 {
     const int32_t sprite = FunctionGraphicsSprite_Checked(a);

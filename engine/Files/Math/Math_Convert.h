@@ -14,6 +14,16 @@ inline int32_t Math_SaturateInt32(double v)
     return int32_t(v);
 }
 
+// Floor, saturated as above: the int32 range without the library's floor.
+inline int32_t Math_FloorToInt32(float v)
+{
+    if (v > -2147483648.0f && v < 2147483648.0f) {
+        const int32_t t = int32_t(v);  // toward zero
+        return float(t) > v ? t - 1 : t;
+    }
+    return Math_SaturateInt32(std::floor(v));
+}
+
 // Truncated toward zero.
 inline int32_t Math_TruncToInt32(double v)
 {

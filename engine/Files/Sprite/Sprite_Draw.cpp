@@ -100,7 +100,7 @@ void CSprite::DrawExt(float image, float x, float y, float xscale, float yscale,
         m_skeleton->Draw(f, x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    const int frame = Sprite_WrapFrame(Math_SaturateInt32(std::floor(image)), m_numFrames);
+    const int frame = Sprite_WrapFrame(Math_FloorToInt32(image), m_numFrames);
     if (!g_GR_3DMode && !g_GR_NoCullSprites) {
         const float r =
             std::max(std::fabs(float(m_cullRadius) * xscale), std::fabs(float(m_cullRadius) * yscale));
@@ -123,7 +123,7 @@ void CSprite::DrawPlain(float image, float x, float y, float alpha)
     // DrawExt's way for a frame on a texture page, its products with the scales of 1 left out.
     CProfileSection section(kPhaseSpriteDraw);
     if (m_numFrames <= 0) return;
-    const int frame = Sprite_WrapFrame(Math_SaturateInt32(std::floor(image)), m_numFrames);
+    const int frame = Sprite_WrapFrame(Math_FloorToInt32(image), m_numFrames);
     if (!g_GR_3DMode && !g_GR_NoCullSprites && !SpriteDraw_Visible(x, y, std::fabs(float(m_cullRadius))))
         return;
     if (!GR_TPage_DrawPlain(GetPageEntry(frame), float(m_xorigin), float(m_yorigin), x, y, alpha))
@@ -273,14 +273,13 @@ void Sprite_DrawTiled(int32_t sprite, float image, float x, float y, float xscal
                       float alpha)
 {
     if (CSprite* s = Sprite_Data(sprite))
-        s->DrawTiled(Math_SaturateInt32(std::floor(image)), x, y, xscale, yscale, tileX, tileY, left, top,
-                     width, height, colour, alpha);
+        s->DrawTiled(Math_FloorToInt32(image), x, y, xscale, yscale, tileX, tileY, left, top, width, height,
+                     colour, alpha);
 }
 
 void Sprite_DrawPart(int32_t sprite, float image, float left, float top, float width, float height, float x,
                      float y, float xscale, float yscale, uint32_t colour, float alpha)
 {
     if (CSprite* s = Sprite_Data(sprite))
-        s->DrawPart(Math_SaturateInt32(std::floor(image)), left, top, width, height, x, y, xscale, yscale,
-                    colour, alpha);
+        s->DrawPart(Math_FloorToInt32(image), left, top, width, height, x, y, xscale, yscale, colour, alpha);
 }

@@ -1,17 +1,25 @@
 // Built-in calls as the game's compiled functions make them: the values a built-in is given,
-// the id kept for a name while the table stays as it was, and the vertex writers written in
-// line filling a buffer exactly as their built-ins do.
+// the id kept for a name while the table stays as it was, and the vertex writers and
+// draw_sprite written in line filling a buffer and drawing exactly as their built-ins do.
 #include "game/common/Game_Code.h"
 
 #include "Files/Buffer/Buffer_Vertex.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics_API/Graphics_View.h"
+#include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/Graphics_API/VertexFormatM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "harness/Harness_Call.h"
+#include "support/GpuEngine.h"
 #include "support/Test_Console.h"
 #include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -373,4 +381,91 @@ TEST_F(GameCode, CompiledVertexWritesFollowWhatChangesBetweenThem)
         EXPECT_EQ(builtins.vertices, row.vertices);
         EXPECT_EQ(builtins.reports, row.reports);
     }
+}
+
+namespace {
+// A game with one registered sprite of four 8 x 6 frames on the null GPU, its view 200 x 100.
+class GameCodeDraw : public GpuNullEngineTest
+{
+protected:
+    static void SetUpTestSuite() { Harness_Start(); }
+    void SetUp() override
+    {
+        GpuNullEngineTest::SetUp();
+        GR_SetViewArea(0, 0, 200, 100, 0);
+        m_index = Sprite_AddEmpty();
+        std::vector<uint32_t> px(32 * 6);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = 0xFF000000u | uint32_t((i % 32) / 8 + 1);
+        CSprite* sprite = Sprite_Data(m_index);
+        ASSERT_TRUE(sprite->LoadFromPixels(px.data(), 32, 6, 4, false, false, false, 0, 0, true));
+        sprite->m_xorigin = 3;
+        sprite->m_yorigin = 2;
+        ClearRecord();
+    }
+    void TearDown() override
+    {
+        Sprite_Free();
+        GpuNullEngineTest::TearDown();
+    }
+    // The vertex bytes of every draw since the last look.
+    std::vector<std::vector<uint8_t>> Drawn()
+    {
+        GR_D3D_FlushBatch();
+        std::vector<std::vector<uint8_t>> out;
+        for (const TNullGpuDraw& d : m_gpu->m_draws) out.push_back(d.vertices);
+        ClearRecord();
+        return out;
+    }
+    int32_t m_index = -1;
+};
+}  // namespace
+
+// A compiled draw_sprite draws, reports and answers exactly as the built-in: the frames it
+// takes itself (fractions, wrapping, just above -1) and those it leaves to the built-in (the
+// instance's own frame, frames and sprites outside the int32 range or NaN, a fractional or
+// missing sprite index, a culled place); and once the slot holds another function, that one.
+TEST_F(GameCodeDraw, ACompiledDrawSpriteIsTheBuiltInsDraw)
+{
+    CInstance self(50, 50, 100001, 0, false);
+    self.m_imageIndex = 2.5f;
+    const double s = m_index, nan = std::nan("");
+    const std::vector<std::array<double, 4>> cases = {
+        {s, 0, 50, 50},        {s, 5.7, 12.3, 7.9},     {s, -0.5, 100.25, 0.1}, {s, -1, 60, 40},
+        {s, -3, 60, 40},       {s, 3e9, 60, 40},        {s, nan, 60, 40},       {s + 0.7, 1, 60, 40},
+        {99, 0, 10, 10},       {nan, 0, 10, 10},        {-1, 0, 10, 10},        {s, 1, 1e6, -3.3},
+        {s, 2, 199.99, 99.99}, {4294967296.0, 0, 1, 1},
+    };
+    size_t draws = 0, reported = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c[0] << " " << c[1] << " " << c[2] << " " << c[3]);
+        std::vector<std::vector<uint8_t>> drawn[2];
+        std::vector<std::string> reports[2];
+        int kinds[2];
+        for (int way = 0; way < 2; ++way) {
+            CErrorRecorder errors;
+            m_console.m_text.clear();
+            const CValueHolder r = way == 0
+                                       ? Game_Builtin<"draw_sprite">(&self, &self, {c[0], c[1], c[2], c[3]})
+                                       : Test_CallBuiltin("draw_sprite", {Test_Real(c[0]), Test_Real(c[1]),
+                                                                          Test_Real(c[2]), Test_Real(c[3])});
+            kinds[way] = r.Get()->Kind();
+            reports[way] = errors.Texts();
+            reports[way].push_back(m_console.m_text);
+            drawn[way] = Drawn();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(reports[0], reports[1]);
+        EXPECT_EQ(kinds[0], kinds[1]);
+        draws += drawn[0].size();
+        reported += reports[0].size() > 1;
+    }
+    EXPECT_EQ(draws, 11u);  // all but the missing sprites and the culled place
+    EXPECT_EQ(reported, 2u);
+    // Another function in the slot gets the call.
+    Code_Function_Replace("draw_sprite", GameCodeTest_Probe);
+    const CValueHolder r = Game_Builtin<"draw_sprite">(&self, &self, {s, 0, 50, 50});
+    Code_Function_Replace("draw_sprite", F_draw_sprite);
+    EXPECT_EQ(g_gameCodeSeen.argc, 4);
+    EXPECT_EQ(r.Get()->m_real, 40);
+    EXPECT_TRUE(Drawn().empty());
 }

@@ -41,3 +41,31 @@ TEST(MathConvert, WholeNumbersSaturateAndNaNGivesZero)
     EXPECT_EQ(Math_AddInt32(INT32_MIN, -1), INT32_MIN);
     EXPECT_EQ(Math_AddInt32(20, -1), 19);
 }
+
+// The float floor gives what the library's floor saturated gives, at the edges of its own
+// range and of the float's exact fractions.
+TEST(MathConvert, TheFloatFloorIsTheLibrarysFloorSaturated)
+{
+    const float values[] = {0.0f,
+                            -0.0f,
+                            0.5f,
+                            -0.5f,
+                            -1.0f,
+                            std::nextafter(-1.0f, -2.0f),
+                            1e-45f,
+                            -1e-45f,
+                            8388607.5f,
+                            -8388607.5f,
+                            8388609.0f,
+                            -16777217.0f,
+                            2147483520.0f,
+                            -2147483520.0f,
+                            2147483648.0f,
+                            -2147483648.0f,
+                            3e9f,
+                            -3e9f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (const float v : values) EXPECT_EQ(Math_FloorToInt32(v), Math_SaturateInt32(std::floor(v))) << v;
+}
