@@ -40,6 +40,8 @@
 namespace {
 // The most locals a call keeps on the stack; a call of code with more goes the general way.
 constexpr uint32_t kVMRun_StackLocalsMax = 32;
+// A scripts' generation no code's calls are bound at.
+constexpr uint32_t kVMRun_NoGeneration = UINT32_MAX;
 // The flags of the first locals slot that holds the call's arguments object.
 constexpr uint32_t kVMRun_ArgumentsSlotFlags = 5;
 
@@ -66,6 +68,9 @@ struct TVMRunState
     const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
     // Something traces, profiles or watches calls: only a handler changes that.
     bool hooks;
+    // The scripts' generation a code's calls must have been bound at to be made in line: none
+    // while hooks are on.
+    uint32_t callsGeneration;
     const TVMOp* pushed;  // the operation after which the stack grows
     TVMRunEnd end;
 #if !defined(VMRUN_TAIL_CALLS)
@@ -84,6 +89,9 @@ struct TVMRunState
     std::memcpy(&back, &r->m_pc, sizeof back);
     return back;
 }
+static_assert(offsetof(VMCallFrame, m_calleeArgCount) == offsetof(VMCallFrame, m_localsOnStack) + 4 &&
+                  offsetof(TVMRunState, argc) == offsetof(TVMRunState, cap) + 4,
+              "a call's counts are written together");
 static_assert(offsetof(VMCallFrame, m_argCount) == offsetof(VMCallFrame, m_pc) + 4 &&
                   offsetof(VMCallFrame, m_pc) % 8 == 0,
               "the way back takes the position and the count");
@@ -187,6 +195,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     st->args = g_scriptArguments.m_values;
     st->argc = g_scriptArguments.m_count;
     st->hooks = g_runnerSettings.traceFlag || g_profilerActive || g_vmBreakpointsArmed;
+    st->callsGeneration = st->hooks ? kVMRun_NoGeneration : g_scriptCodeGeneration;
     VMRun_LocalSlots(st);
 }
 
@@ -590,12 +599,12 @@ VMRUN_OP(VMRun_BindCall)
     VMRUN_GO(VMRun_CallScriptAny, ip);
 }
 
-// A script call whose operation holds no code: bound to go the general way while the scripts
-// stay as they were, or to be bound.
+// A script call not made in line: one made while something traces, profiles or watches calls,
+// one bound to go the general way while the scripts stay as they were, or one to be bound.
 VMRUN_OP(VMRun_CallUnbound)
 {
     VMRUN_ENTER();
-    if (ip->flags && st->buffer->m_callsGeneration == g_scriptCodeGeneration)
+    if (st->hooks || (ip->flags && st->buffer->m_callsGeneration == g_scriptCodeGeneration))
         VMRUN_GO(VMRun_CallScriptAny, ip);
     VMRUN_GO(VMRun_BindCall, ip);
 }
@@ -612,12 +621,12 @@ VMRUN_OP(VMRun_OpCallScript)
     const int argc = ip->c;
     // The code the script runs, bound to the operation while the scripts stay as they were.
     CCode* code = static_cast<CCode*>(ip->k.p);
-    if (!code || st->buffer->m_callsGeneration != g_scriptCodeGeneration) [[unlikely]]
+    if (!code || st->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
         VMRUN_GO(VMRun_CallUnbound, ip);
     // The callee's locals, kept on the stack above its record.
     const uint32_t n = uint32_t(code->m_localsCount);
     if (16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
-        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8) || st->hooks) [[unlikely]]
+        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8)) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
     VMBuffer* buffer = code->m_bytecode;
     RValue* locals = reinterpret_cast<RValue*>(sp) - n;
@@ -643,15 +652,15 @@ VMRUN_OP(VMRun_OpCallScript)
     // is written from it when the frame takes the calls (VMRun_WriteCalls).
     std::memcpy(record->m_guard, static_cast<const void*>(st), kVMRun_CallState);
     VMRun_SetWayBack(record, ip + 1);
-    record->m_localsOnStack = int32_t(n);
-    record->m_calleeArgCount = argc;
+    // The callee's locals and arguments counts, in the record and in the state.
+    const uint64_t counts = uint64_t(uint32_t(argc)) << 32 | n;
+    std::memcpy(&record->m_localsOnStack, &counts, 8);
     st->ops = buffer->m_decoded.ops;
     st->cf = reinterpret_cast<const uint8_t*>(record);
     st->slots = locals;
     st->args = reinterpret_cast<RValue*>(sp);
     st->entry = code;
     st->buffer = buffer;
-    const uint64_t counts = uint64_t(uint32_t(argc)) << 32 | n;
     std::memcpy(&st->cap, &counts, 8);
     ++st->light;
     sp = reinterpret_cast<uint8_t*>(record);
@@ -792,10 +801,7 @@ VMRUN_OP(VMRun_StoreConst)
     const uint32_t s = uint32_t(ip->a);
     if (sp < st->lowWater32 || s >= st->cap || st->slots[s].OwnsResource()) VMRUN_SINGLE();
     g_arrayIndexError.m_set = false;
-    RValue* slot = &st->slots[s];
-    slot->m_kind = VALUE_REAL;
-    slot->m_flags = 0;
-    slot->m_real = ip->k.d;
+    VM_StoreItem(reinterpret_cast<uint8_t*>(&st->slots[s]), uint64_t(ip->k.l), 0, VALUE_REAL);
     VMRUN_NEXT(ip + 2);
 }
 
@@ -857,10 +863,16 @@ VMRUN_OP(VMRun_RetWhole)
     VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
     f->m_callFrame = up;
     f->m_stackPosition = upPos >= 0 ? int32_t(upPos) : 0;
-    VM_Store(sp, value);
     st->cf = reinterpret_cast<const uint8_t*>(up);
     VMRun_LocalSlots(st);
-    VMRUN_NEXT(st->ops + index);
+    // A value the caller drops at once (popz.v) that holds nothing to release is not stored.
+    const TVMOp* next = st->ops + index;
+    if (next->code == VMOP_POPZ_V && VM_IsPlainKind(value.m_kind)) {
+        sp += 16;
+        VMRUN_NEXT(next + 1);
+    }
+    VM_Store(sp, value);
+    VMRUN_NEXT(next);
 }
 
 // A return from a call that made its own locals: they go back to their pool, and the return

@@ -461,6 +461,13 @@ double VMExecTest_FirstLocal(const ZVObjectBase* locals)
     const RValue& v = locals->m_slots[0];
     return v.Kind() == VALUE_REAL ? v.m_real : -1;
 }
+// The number of references to the text it is given.
+void VMExecTest_TextCount(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const bool text = argc == 1 && args[0].Kind() == VALUE_STRING && args[0].m_str;
+    RValue_SetReal(&result, text ? args[0].m_str->m_count.load() : -1);
+}
+
 void VMExecTest_ProbeLocals(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     VMFrame* f = g_vmCurrentFrame;
@@ -615,7 +622,12 @@ protected:
             "    set.i.v 1\n    bt LOOP\n    push.l.v s\n    ret.v\n"
             // A callee that pops past what it pushed.
             ".code overpop args=1\n    popz.v\n    push.v arg.#0\n    ret.v\n" +
-            caller("call_overpop", "overpop");
+            caller("call_overpop", "overpop") +
+            // Results their caller drops at once: a global's text, returned twice.
+            ".code held\n    push.v global.t\n    ret.v\n"
+            ".code drop_held\n    push.i 5\n    conv.i.v\n    call.i string 1\n    pop.v.v global.t\n"
+            "    call.i held 0\n    popz.v\n    call.i held 0\n    popz.v\n    push.v global.t\n"
+            "    call.i vm_test_text_count 1\n    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -630,12 +642,13 @@ protected:
             "starts\n"
             "script stops stops\nscript start_then_twice start_then_twice\nscript stop_inside stop_inside\n"
             "script split split\nscript split_all split_all\nscript overpop overpop\nscript call_overpop "
-            "call_overpop\n");
+            "call_overpop\nscript held held\nscript drop_held drop_held\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probe joins them.
         Code_Function_Register("vm_test_probe_locals", VMExecTest_ProbeLocals, 0, 0);
         Code_Function_Register("vm_test_probe_calls", VMExecTest_ProbeCalls, 0, 0);
+        Code_Function_Register("vm_test_text_count", VMExecTest_TextCount, 1, 1);
         Code_Function_Register("vm_test_start_profiler", VMExecTest_StartProfiler, 0, 0);
         Code_Function_Register("vm_test_suspend_profiler", VMExecTest_SuspendProfiler, 0, 0);
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
@@ -925,4 +938,17 @@ TEST_F(VMExecCallsTest, ACalleeMadeInLineThatPopsPastItsItemsStopsAsOneCalledThe
     PooledAfter("call_overpop", &second);
     EXPECT_NE(first.find("stack underflow in overpop at 0"), std::string::npos) << first;
     EXPECT_EQ(second, first);
+}
+
+TEST_F(VMExecCallsTest, AResultDroppedAtOnceIsReleasedWhateverItHolds)
+{
+    // A dropped result of a plain kind is not stored; the text held returns is released as
+    // popz.v releases it: the global and the probe's argument are the text's only references
+    // after two such calls.
+    RValue result;
+    RValue_InitUnset(&result);
+    VM_ExecuteCode(Script_Data(Script_Find("drop_held"))->GetCode(), nullptr, nullptr, &result, 0, nullptr);
+    EXPECT_EQ(result.Kind(), VALUE_REAL);
+    EXPECT_EQ(result.m_real, 2);
+    RValue_Free(&result);
 }
