@@ -2,6 +2,7 @@
 
 #include "support/Test_Buffer.h"
 #include "Files/Code/Code_Value.h"
+#include "Files/Graphics/Graphics_DrawView.h"
 #include "Files/Layer/Layer_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -139,6 +140,9 @@ CSavedRoomFixture::~CSavedRoomFixture()
 {
     m_room.reset();
     m_other.reset();
+    // A room loaded from the saved layers made the layer scripts' instance, which points at an
+    // object of ours: it goes before the objects do.
+    Layer_FreeScriptInstance();
     Object_FreeAll();
     Room_SetLastInstanceId(uint32_t(m_lastInstanceId));
     Room_SetLastTileId(uint32_t(m_lastTileId));

@@ -15,6 +15,7 @@
 #include "support/Support_Runner.h"
 #include "support/Test_Images.h"
 #include "support/Test_LoadedFile.h"
+#include "support/Test_Values.h"
 
 #include <gtest/gtest.h>
 
@@ -254,8 +255,12 @@ TEST_F(SpriteBuild, FramesFromBitmapsMergesAndAlpha)
     EXPECT_EQ(s.GetBitmap(2)->GetWidth(), 64);
     EXPECT_TRUE(s.SetAlphaFromSprite(other));
     EXPECT_EQ(s.GetBitmap(0)->At(0, 0) >> 24, 0u);  // frame 0 of black: no brightness
+    // A sprite that holds no bitmaps takes no merge: the error is reported (and recorded here,
+    // so that it ends no game).
+    CErrorRecorder errors;
     CSprite empty;
-    EXPECT_FALSE(empty.Merge(other));  // holds no bitmaps
+    EXPECT_FALSE(empty.Merge(other));
+    EXPECT_EQ(errors.Text(), "sprite_merge() requires the destination sprite to have been duplicated");
 }
 
 // A copy of a sprite of the data file draws from the same entries without bitmaps; a
