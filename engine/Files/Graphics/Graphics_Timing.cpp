@@ -45,6 +45,8 @@ void Timing_Setup()
 void Timing_Shutdown()
 {
     Overlay_Shutdown();
+    // A game started after this one in the same process has no frame before its first.
+    Timing_state = TimingState();
 }
 
 void Timing_BeginFrame()

@@ -508,6 +508,8 @@ void GR_D3D_Shutdown()
     d.whiteSlot = -1;
     Timing_Shutdown();
     GR_D3D_ReleaseDevice();
+    // A scene still open goes with the device: the next device's first frame begins its own.
+    g_framePacing.sceneOpen = 0;
     // After the device is gone: the shader objects' device parts went with it.
     Shader_FreeAll();
     VertexBuffer_FreeAll();

@@ -2,7 +2,9 @@
 // click sequences and the menu switches, and the text routine's tab stops.
 #include "Files/Graphics/Graphics_Overlay.h"
 
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_Timing.h"
+#include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_Input.h"
@@ -38,6 +40,8 @@ protected:
         m_savedOutput = g_runnerSettings.debugOutputFlags;
         g_runnerSettings.debugOutputFlags = 2;  // "-debug"
         GpuNullEngineTest::SetUp();
+        // The clicks are placed on the window's 640 x 480, whatever game area an earlier game left.
+        Window_SetGameArea(640, 480);
         IO_StartFrame();
         g_overlayTestNow = 1000000;
         Timing_SetTestClock(OverlayTest_Clock, OverlayTest_Timer);
@@ -47,6 +51,7 @@ protected:
         Timing_SetTestClock(nullptr, nullptr);
         IO_StartFrame();
         Overlay_Flags() = 0;
+        Window_SetGameArea(0, 0);
         g_runnerSettings.debugOutputFlags = m_savedOutput;
         GpuNullEngineTest::TearDown();
     }
@@ -98,6 +103,26 @@ TEST_F(OverlayNull, DebugShowsTheRateLineFromTheFirstFrameWithThePreviousFramesR
     Overlay_Flags() = 0;
     Frame();
     EXPECT_STREQ(Common_OverlayLine(), "");
+}
+
+TEST_F(OverlayNull, ADeviceShutDownInsideAFrameLeavesTheNextDeviceAFirstFrameOfItsOwn)
+{
+    // A run ends inside a frame (its scene open) after frames of 50 a second; a device made
+    // after it (a next game in the same process) has no frame before its first and begins that
+    // frame's scene and timing itself.
+    Frame();
+    Frame();
+    ASSERT_NEAR(Timing_FrameRate(), 50.0f, 0.1f);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
+    auto gpu = std::make_unique<NullGpu>();
+    m_gpu = gpu.get();
+    ASSERT_TRUE(GR_D3D_InitWithBackend(std::move(gpu), m_window.get(), 640, 480, 0));
+    g_overlayTestNow += 5000000;
+    Frame();
+    EXPECT_EQ(std::string(Common_OverlayLine()).rfind("0fps\t\t(", 0), 0u) << Common_OverlayLine();
+    EXPECT_NEAR(Timing_FrameRate(), 50.0f, 0.1f) << "a 20 ms frame";
 }
 
 TEST_F(OverlayNull, MarkersPastThePoolAreIgnoredAndTheirPopClosesTheOpenOne)
