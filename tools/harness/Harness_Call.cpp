@@ -662,6 +662,8 @@ THarnessResult Harness_EndGame()
     if (started) Game_End();
     Runner_EndRun();
     Runner_Shutdown();
+    // The loop is paced again, as it was before the game was loaded.
+    Main_SetPacing(true);
     // The shutdown has freed the runtime the start-up made: the next Harness_Start makes it anew.
     Harness_started = false;
     delete g_loader.ini;

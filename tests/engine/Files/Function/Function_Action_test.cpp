@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Code/Code_VMMember.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Room/Room_Class.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Console.h"
@@ -100,4 +101,6 @@ TEST(ActionFamily, NoActionReadsAnInstanceWhenSelfIsTheGlobalObject)
             Test_CallBuiltin("action_set_relative", {Test_Real(i % 2)});
         }
     Test_CallBuiltin("action_set_relative", {Test_Real(0)});
+    // The text and colour actions changed the drawing state: it goes back to a game's start.
+    GR_Text_Reset();
 }

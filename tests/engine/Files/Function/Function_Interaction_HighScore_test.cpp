@@ -72,6 +72,8 @@ TEST(DrawHighScore, AnEmptyTableDrawsTenNobodyRows)
     GR_Draw_SetColour(0xFFFFFF);
     GR_Draw_SetAlpha(1);
     GR_Text_SetFont(-1);
+    GR_Text_SetHAlign(0);
+    GR_Text_SetVAlign(0);
     Test_CallBuiltin("draw_highscore", {Test_Real(4), Test_Real(2), Test_Real(124), Test_Real(158)});
     GR_D3D_FlushBatch();
     std::vector<uint32_t> px(size_t(kHighScoreTestW * kHighScoreTestH), 0);

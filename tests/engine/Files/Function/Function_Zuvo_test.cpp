@@ -258,6 +258,9 @@ TEST(ZuvoPause, APausedFrameFollowsEachDeactivation)
 {
     Harness_Start();
     ASSERT_EQ(Room_Current(), nullptr);
+    // A deactivation an earlier test left waiting for its frame is taken and let go first.
+    Zuvo_PauseEventStep();
+    Zuvo_PauseEventStep();
     CConsoleRecorder console;
     const auto paused = [] { return Test_Print(Test_CallBuiltin("os_is_paused", {}).Get()); };
     Main_Step();

@@ -1,5 +1,6 @@
 #include "Files/IO/LoadSave.h"
 
+#include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "support/Support_Runner.h"
 
@@ -29,6 +30,14 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     const std::string root = Test_TempDir("root");
     const std::string area = root + "/area/";
     Runner_SetSavePrePend(area);
+    // The game's folder and the current folder lie beside the save area, not above it (paths
+    // below either count as inside): neither a game an earlier test started nor a run from the
+    // build folder may leave one that holds root.
+    const std::string oldWorking = g_variableGlobals.workingDirectory;
+    g_variableGlobals.workingDirectory = root + "/program/";
+    const std::filesystem::path oldCurrent = std::filesystem::current_path();
+    std::filesystem::create_directories(root + "/current");
+    std::filesystem::current_path(root + "/current");
     struct Case
     {
         std::string name;
@@ -60,5 +69,7 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     std::string why;
     EXPECT_FALSE(LoadSave_WriteSaveFile("taken.png", data, 3, why));
     Runner_SetSavePrePend("");
+    g_variableGlobals.workingDirectory = oldWorking;
+    std::filesystem::current_path(oldCurrent);
 }
 }  // namespace
