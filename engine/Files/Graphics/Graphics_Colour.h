@@ -9,8 +9,12 @@
 // cut toward zero, clamped), in the corner order of the quad emitters; with corner-id mode on,
 // the low bits of red and blue carry the corner number. Valid until the next call.
 const uint32_t* GR_Colour_GetQuadColours(uint32_t colour, float alpha);
-// The current draw alpha as a float.
-float GR_Draw_GetAlpha();
+// The current draw alpha as a float: its byte over 255.
+extern float g_drawAlpha;
+inline float GR_Draw_GetAlpha()
+{
+    return g_drawAlpha;
+}
 // The z every emitter writes.
 extern float g_drawDepth;
 inline float GR_Draw_GetDepth()

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 
+float g_drawAlpha = 1.0f;
+
 namespace {
 // Vertex positions of the shapes are moved by one pixel on both axes (not half a pixel).
 constexpr float kDrawOffset = 1.0f;
@@ -200,17 +202,13 @@ void GR_Draw_SetAlpha(float alpha)
     // NaN counts as 0, like any alpha below the range.
     alpha = !(alpha > 0.0f) ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
     GraphicsDraw_state.alpha = int32_t(alpha * 255.0f);
+    g_drawAlpha = float(GraphicsDraw_state.alpha) / 255.0f;
     GraphicsDraw_state.colour = GraphicsDraw_WithDrawAlpha(GraphicsDraw_state.colour);
 }
 
 int32_t GR_Draw_GetAlphaByte()
 {
     return GraphicsDraw_state.alpha;
-}
-
-float GR_Draw_GetAlpha()
-{
-    return float(GraphicsDraw_state.alpha) / 255.0f;
 }
 
 void GR_Draw_SetCirclePrecision(int n)
