@@ -117,11 +117,10 @@ namespace {
                                                       RValue* result, int argc)
 {
     if (!g_runnerSettings.newExecution || !code) return true;
+    if (Code_RunCompiled(code, self, other, result)) return true;
     g_errorSilenced = false;
     if (code->m_kind == CODE_KIND_CODE || code->m_kind == CODE_KIND_CODE_FLAGGED) {
-        if (code->m_compiled && code->m_compiled->m_function) {
-            code->m_compiled->m_function(self, other, result, 0, nullptr);
-        } else if (code->m_bytecode && code->m_bytecode->m_size > 0) {
+        if (code->m_bytecode && code->m_bytecode->m_size > 0) {
             const bool profiled = g_profilerActive;
             if (profiled) Profiler::EnterSection(1, code->m_index);
             VM_ExecuteCode(code, self, other, result, argc);

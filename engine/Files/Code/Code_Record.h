@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_VMDecode.h"
 #include "Files/Code/Code_Value.h"
 
@@ -105,6 +106,21 @@ void Code_FreeTable();
 // Runs an entry for self and other; always true. Does nothing under "-oldexec".
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
 bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other);
+// Code_Execute's compiled case, for callers that run many entries: an entry of code with a
+// compiled function runs it (the error silence lifted first), and true; anything else is left
+// to Code_Execute, nothing done. The caller has checked "-oldexec" is off.
+extern bool g_errorSilenced;
+[[gnu::always_inline]] inline bool Code_RunCompiled(CCode* code, CInstance* self, CInstance* other,
+                                                    RValue* result)
+{
+    const TCompiledFunction* compiled = code->m_compiled;
+    if (!compiled || !compiled->m_function ||
+        (code->m_kind != CODE_KIND_CODE && code->m_kind != CODE_KIND_CODE_FLAGGED))
+        return false;
+    g_errorSilenced = false;
+    compiled->m_function(self, other, result, 0, nullptr);
+    return true;
+}
 bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
 // The code module's shutdown hook: there is nothing to release.
 void Code_Shutdown();

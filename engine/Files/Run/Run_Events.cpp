@@ -1,6 +1,5 @@
 #include "Files/Run/Run_Events.h"
 
-#include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Record.h"
 #include "Files/Debug/Profiler.h"
@@ -83,17 +82,11 @@ bool RunEvents_Blocked(const CInstance* self, int32_t kind)
     if (CCode* code = event->m_code) {
         // Code_ExecuteOrReport with its compiled case in line: nearly every event of a game
         // built with its code compiled.
-        const TCompiledFunction* compiled = code->m_compiled;
-        if (g_runnerSettings.newExecution && compiled && compiled->m_function &&
-            (code->m_kind == CODE_KIND_CODE || code->m_kind == CODE_KIND_CODE_FLAGGED)) [[likely]] {
-            g_errorSilenced = false;
-            RValue result;
-            RValue_InitUnset(&result);
-            compiled->m_function(self, other, &result, 0, nullptr);
-            RValue_Free(&result);
-        } else {
-            Code_ExecuteOrReport(code, self, other);
-        }
+        RValue result;
+        RValue_InitUnset(&result);
+        if (!g_runnerSettings.newExecution || !Code_RunCompiled(code, self, other, &result))
+            Code_Execute(code, self, other, &result, 0);
+        RValue_Free(&result);
     }
     --RunEvents_depth;
     context = saved;
