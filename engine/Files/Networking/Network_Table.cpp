@@ -10,6 +10,7 @@
 #include "Files/Support/Support_DS_Map.h"
 #include "Files/Support/Support_Events.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ int32_t g_networkConnectTimeout = 50000;
 
 namespace {
 SocketSlot NetTable_slots[kNetTableSize];
+// One past the highest slot taken since the table was last cleared: the per-frame walks go no
+// further, so a game without sockets walks none.
+int32_t NetTable_end = 0;
 int32_t NetTable_eventMap = -1;
 
 // Walks under way on this thread, and what was retired meanwhile (freed by the last walk out).
@@ -113,6 +117,7 @@ SocketSlot* Network_Slot(int32_t id)
 void Network_ClearTable()
 {
     for (SocketSlot& slot : NetTable_slots) NetTable_FreeSlot(slot);
+    NetTable_end = 0;
 }
 
 int32_t Network_AllocSocketSlot()
@@ -121,6 +126,7 @@ int32_t Network_AllocSocketSlot()
         if (NetTable_slots[i].inUse) continue;
         NetTable_FreeSlot(NetTable_slots[i]);
         NetTable_slots[i].inUse = true;
+        NetTable_end = std::max(NetTable_end, i + 1);
         return i;
     }
     return -1;
@@ -170,14 +176,16 @@ void Network_DestroySocket(int32_t index)
 void Network_PollServers()
 {
     CNetworkWalk walk;
-    for (SocketSlot& slot : NetTable_slots)
-        if (slot.inUse && slot.server) slot.server->Process();
+    for (int32_t i = 0; i < NetTable_end; ++i)
+        if (SocketSlot& slot = NetTable_slots[i]; slot.inUse && slot.server) slot.server->Process();
 }
 
 void Network_Poll()
 {
     CNetworkWalk walk;
-    for (SocketSlot& slot : NetTable_slots) {
+    // Read again at each step: a slot a tick's event takes is walked in the same round.
+    for (int32_t i = 0; i < NetTable_end; ++i) {
+        SocketSlot& slot = NetTable_slots[i];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->Tick();
         // An event of the tick may have emptied or refilled the entry.
