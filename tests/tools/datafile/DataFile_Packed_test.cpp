@@ -96,7 +96,9 @@ TEST(PackedSprite, FramesGiveSizeBoxAndPerFrameMasks)
     EXPECT_EQ(field(first, 3), 3);
     EXPECT_NE(field(first, 0), field(second, 0));
     const size_t txtr = file.ChunkAt("TXTR");
-    ASSERT_EQ(PackedTest_Word(file, txtr), 1u);
+    EXPECT_EQ(PackedTest_Word(file, txtr), 1u);
+    // The sprites go with the test: a later one numbers its own sprites from 0.
+    Sprite_Free();
 }
 
 TEST(PackedSprite, RefusesWhatItCannotRead)

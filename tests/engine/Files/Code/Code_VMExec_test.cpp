@@ -166,6 +166,7 @@ TEST_F(VMExecTest, AnErrorInReentredCodeStopsEveryRunItIsNestedIn)
 {
     // Mended: the nesting limit stopped only the innermost run; each level above went on
     // calling back for its remaining elements, 3^256 runs that never finished.
+    const int32_t builtins = g_builtinCount;
     Code_Function_Register("vm_test_fan_out", VMExecTest_FanOut, 0, 0);
     const int32_t fanOut = Builtin("vm_test_fan_out");
     const uint32_t words[] = {kVMExecTest_CallI, uint32_t(fanOut), kVMExecTest_PopzV};
@@ -191,6 +192,9 @@ TEST_F(VMExecTest, AnErrorInReentredCodeStopsEveryRunItIsNestedIn)
     VMExecTest_callback = nullptr;
     const int32_t epsilon = Builtin("math_get_epsilon");
     EXPECT_LT(Run({kVMExecTest_CallI, uint32_t(epsilon)}).m_real, 0.01);
+    // The built-in leaves the table with the test: called later, it would run code that is gone.
+    g_builtinCount = builtins;
+    Code_Function_Changed();
 }
 
 TEST_F(VMExecTest, ABreakpointRunsTheInstructionItStandsOnAndStaysArmed)
@@ -645,7 +649,9 @@ protected:
             "call_overpop\nscript held held\nscript drop_held drop_held\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
-        // The built-ins are registered afresh for the file; the probe joins them.
+        // The built-ins are registered afresh for the file; the probes join them until the
+        // tear-down takes them out.
+        m_builtins = g_builtinCount;
         Code_Function_Register("vm_test_probe_locals", VMExecTest_ProbeLocals, 0, 0);
         Code_Function_Register("vm_test_probe_calls", VMExecTest_ProbeCalls, 0, 0);
         Code_Function_Register("vm_test_text_count", VMExecTest_TextCount, 1, 1);
@@ -657,6 +663,12 @@ protected:
     }
     void TearDown() override
     {
+        // The probes look at a script run: a later test that calls every built-in outside one
+        // must not find them.
+        if (m_builtins >= 0 && g_builtinCount > m_builtins) {
+            g_builtinCount = m_builtins;
+            Code_Function_Changed();
+        }
         Profiler::Free();
         Script_Free();
         g_codeIsCompiled = true;
@@ -680,6 +692,7 @@ protected:
     }
 
     std::vector<uint8_t> m_bytes;
+    int32_t m_builtins = -1;  // the table's size before the probes
 };
 }  // namespace
 
