@@ -453,6 +453,8 @@ void Loader_FreeTables()
     g_loader = TLoaderState();
     g_loader.rootGamePath = root;
     g_loader.ini = ini;
+    // With the file gone no bytecode is left to run: the program's own compiled code is.
+    g_codeIsCompiled = true;
 }
 
 size_t Loader_ImageSize(const uint8_t* image)
