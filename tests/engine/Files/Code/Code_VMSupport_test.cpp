@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_GC.h"
 #include "Files/Code/Code_Object.h"
+#include "Files/Support/Support_DS.h"
 #include "support/Test_Objects.h"
 #include "support/Test_Values.h"
 
@@ -94,6 +95,8 @@ TEST(VMSupport, AFrameOwnLocalsObjectLeavesTheCollectorAndIsReusedClean)
 TEST(VMSupport, DebuggerWritesCopyWithCountsAndFailWithoutAStructure)
 {
     CObjectWorld world(false);
+    // No structure at all: none an earlier test left behind either.
+    DS_FreeAll();
     CValueHolder element = Test_Real(1);
     CValueHolder text = Test_Str("shared");
     VM_StoreDebugValue(element.Get(), text.Get());

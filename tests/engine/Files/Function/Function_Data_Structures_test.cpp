@@ -25,6 +25,8 @@ protected:
         Harness_Start();
         Error_SetTrap(nullptr);
     }
+    // The ids are counted from an empty table: none an earlier test left behind.
+    void SetUp() override { DS_FreeAll(); }
     void TearDown() override
     {
         DS_FreeAll();

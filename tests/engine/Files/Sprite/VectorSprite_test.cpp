@@ -49,6 +49,8 @@ protected:
     {
         GpuNullEngineTest::SetUp();
         Harness_Start();
+        // The anti-aliasing level a game starts with, whatever an earlier test set.
+        Test_CallBuiltin("draw_set_swf_aa_level", {Test_Real(1)});
     }
     void TearDown() override
     {
