@@ -116,8 +116,13 @@ bool CAsyncEventCatcher::PumpUntil(const std::function<bool()>& done, int timeou
         const size_t before = m_events.size();
         Event_Async();
         if (done()) return true;
-        // A phase that ran events may have left work for the next one: run it at once.
-        if (m_events.size() != before) continue;
+        // A phase that ran events may have left work for the next one: run it at once, but
+        // within the deadline (a request left firing every phase would otherwise pile up
+        // events without end).
+        if (m_events.size() != before) {
+            if (Clock_MonotonicNanoseconds() < deadline) continue;
+            return done();
+        }
         if (!LoadSave_HttpWaitForActivity(seen, deadline)) {
             Event_Async();
             return done();
