@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 // Each operation is a routine that ends by calling the next one's (ip) as a tail call, so that
@@ -45,10 +46,11 @@ constexpr uint32_t kVMRun_NoGeneration = UINT32_MAX;
 // The flags of the first locals slot that holds the call's arguments object.
 constexpr uint32_t kVMRun_ArgumentsSlotFlags = 5;
 
-struct TVMRunState
+// What a call made in line switches: each such call keeps its own in its record's guard, and
+// the routines reach the current one through a pointer passed along with the stack pointer, so
+// that a call writes its callee's and a return takes back its caller's by that pointer alone.
+struct TVMCallState
 {
-    // What a call made in line switches and its return puts back, first and together: the call
-    // keeps its caller's in its record's guard (see VMRun_OpCallScript).
     const TVMOp* ops;
     const uint8_t* cf;  // the current call's record: nothing above it is the call's
     RValue* slots;      // the locals' slots, cap of them (0 without a slot array)
@@ -57,12 +59,20 @@ struct TVMRunState
     VMBuffer* buffer;  // its buffer
     uint32_t cap;
     int32_t argc;  // the current call's arguments (the frame's, once settled; any with none)
-    // The calls made in line since the frame last took the state (VMRun_Settle): the records
-    // on top of the frame's own, written in part. The frame's call record, depth, try stack,
-    // locals and current arguments stay those of the first one's caller until it takes them,
-    // and self and other are unchanged, as only a handler changes them.
-    int32_t light;
+    // The caller's state, for a call made in line since the frame last took the state
+    // (VMRun_Settle); null for the frame's own call. The records of those calls lie on top of
+    // the frame's own, written in part. The frame's call record, depth, try stack, locals and
+    // current arguments stay those of the first one's caller until it takes them, and self and
+    // other are unchanged, as only a handler changes them.
+    TVMCallState* up;
+};
+static_assert(sizeof(TVMCallState) <= sizeof(VMCallFrame::m_guard), "a call's state fits its record's guard");
+static_assert(sizeof(VMCallFrame) >= offsetof(VMCallFrame, m_nextIndex) + 32,
+              "the two locals a call without them writes miss its state and its way back");
 
+struct TVMRunState
+{
+    TVMCallState base;  // the frame's own call's
     VMFrame* f;
     const uint8_t* lowWater;    // the stack grows below this
     const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
@@ -75,6 +85,7 @@ struct TVMRunState
     TVMRunEnd end;
 #if !defined(VMRUN_TAIL_CALLS)
     uint8_t* sp;
+    TVMCallState* cs;
 #endif
 };
 // The operation a call made in line returns to, kept in its record where the caller's position
@@ -90,138 +101,144 @@ struct TVMRunState
     return back;
 }
 static_assert(offsetof(VMCallFrame, m_calleeArgCount) == offsetof(VMCallFrame, m_localsOnStack) + 4 &&
-                  offsetof(TVMRunState, argc) == offsetof(TVMRunState, cap) + 4,
+                  offsetof(TVMCallState, argc) == offsetof(TVMCallState, cap) + 4,
               "a call's counts are written together");
 static_assert(offsetof(VMCallFrame, m_argCount) == offsetof(VMCallFrame, m_pc) + 4 &&
                   offsetof(VMCallFrame, m_pc) % 8 == 0,
               "the way back takes the position and the count");
 
-// The part of the state a call made in line switches.
-constexpr size_t kVMRun_CallState = offsetof(TVMRunState, f);
-static_assert(kVMRun_CallState == 64 && kVMRun_CallState <= sizeof(VMCallFrame::m_guard),
-              "a call's switched state fits its record's guard");
-
 #if defined(VMRUN_TAIL_CALLS)
 using TVMRunResult = uint8_t*;
-using TVMRunFn = TVMRunResult (*)(const TVMOp*, uint8_t*, TVMRunState*);
-#define VMRUN_OP(name) TVMRunResult name(const TVMOp* ip, uint8_t* sp, TVMRunState* st)
+using TVMRunFn = TVMRunResult (*)(const TVMOp*, uint8_t*, TVMRunState*, TVMCallState*);
+#define VMRUN_OP(name) TVMRunResult name(const TVMOp* ip, uint8_t* sp, TVMRunState* st, TVMCallState* cs)
 #define VMRUN_ENTER() (void)0
 // On to operation next, or to routine fn with it.
-#define VMRUN_NEXT(next)                                                                  \
-    do {                                                                                  \
-        const TVMOp* next_ = (next);                                                      \
-        [[clang::musttail]] return reinterpret_cast<TVMRunFn>(next_->run)(next_, sp, st); \
+#define VMRUN_NEXT(next)                                                                      \
+    do {                                                                                      \
+        const TVMOp* next_ = (next);                                                          \
+        [[clang::musttail]] return reinterpret_cast<TVMRunFn>(next_->run)(next_, sp, st, cs); \
     } while (0)
-#define VMRUN_GO(fn, next) [[clang::musttail]] return fn(next, sp, st)
+#define VMRUN_GO(fn, next) [[clang::musttail]] return fn(next, sp, st, cs)
 #define VMRUN_STOP() return sp
 #else
 using TVMRunResult = const TVMOp*;
 using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
 #define VMRUN_OP(name) TVMRunResult name(const TVMOp* ip, TVMRunState* st)
-#define VMRUN_ENTER() uint8_t* sp = st->sp
+#define VMRUN_ENTER()     \
+    uint8_t* sp = st->sp; \
+    TVMCallState* cs = st->cs
 #define VMRUN_NEXT(next) \
     do {                 \
         st->sp = sp;     \
+        st->cs = cs;     \
         return (next);   \
     } while (0)
 #define VMRUN_GO(fn, next)   \
     do {                     \
         st->sp = sp;         \
+        st->cs = cs;         \
         return fn(next, st); \
     } while (0)
 #define VMRUN_STOP()    \
     do {                \
         st->sp = sp;    \
+        st->cs = cs;    \
         return nullptr; \
     } while (0)
 #endif
 
 // The running code's instruction offsets, words and handlers.
-[[gnu::always_inline]] inline const int32_t* VMRun_Pcs(const TVMRunState* st)
+[[gnu::always_inline]] inline const int32_t* VMRun_Pcs(const TVMCallState* cs)
 {
-    return st->buffer->m_decoded.pcs;
+    return cs->buffer->m_decoded.pcs;
 }
-[[gnu::always_inline]] inline const uint8_t* VMRun_Words(const TVMRunState* st)
+[[gnu::always_inline]] inline const uint8_t* VMRun_Words(const TVMCallState* cs)
 {
-    return st->buffer->m_words;
+    return cs->buffer->m_words;
 }
-[[gnu::always_inline]] inline VMHandler* VMRun_Handlers(const TVMRunState* st)
+[[gnu::always_inline]] inline VMHandler* VMRun_Handlers(const TVMCallState* cs)
 {
-    return st->buffer->m_handlers;
+    return cs->buffer->m_handlers;
 }
 
 // The running code's instructions + 1: a sequence's single operation lies this far on.
-[[gnu::always_inline]] inline int32_t VMRun_Span(const TVMRunState* st)
+[[gnu::always_inline]] inline int32_t VMRun_Span(const TVMCallState* cs)
 {
-    return st->buffer->m_decoded.count + 1;
+    return cs->buffer->m_decoded.count + 1;
 }
 
 // The next single operation, from either part of the operations.
-[[gnu::always_inline]] inline const TVMOp* VMRun_After(const TVMOp* ip, const TVMRunState* st)
+[[gnu::always_inline]] inline const TVMOp* VMRun_After(const TVMOp* ip, const TVMCallState* cs)
 {
-    return st->ops + ip->b + 1;
+    return cs->ops + ip->b + 1;
 }
 
-// The slots of the current call's locals: its locals object's, or those it keeps on the stack.
+// The slots of the current call's locals: its locals object's, or those it keeps on the stack
+// (the frame's own call's state).
 [[gnu::always_inline]] inline void VMRun_LocalSlots(TVMRunState* st)
 {
     const VMFrame* f = st->f;
+    TVMCallState* cs = &st->base;
     if (const ZVObjectBase* locals = f->m_locals) {
-        st->slots = locals->m_slots;
-        st->cap = locals->m_slots ? locals->m_slotCapacity : 0;
+        cs->slots = locals->m_slots;
+        cs->cap = locals->m_slots ? locals->m_slotCapacity : 0;
     } else {
         VMCallFrame* own = f->m_callFrame;
         const int32_t n = own && !f->m_localsProvided ? own->m_localsOnStack : 0;
-        st->slots = n > 0 ? own->StackLocals() : nullptr;
-        st->cap = n > 0 ? uint32_t(n) : 0;
+        cs->slots = n > 0 ? own->StackLocals() : nullptr;
+        cs->cap = n > 0 ? uint32_t(n) : 0;
     }
 }
 
 // What a call or a return changes of the state: the call record, the locals, and where the
-// code or the stack block changed, their fields.
-[[gnu::always_inline]] inline void VMRun_Refresh(TVMRunState* st, bool code, bool stack)
+// code or the stack block changed, their fields. The state taken is the frame's own call's
+// (cs), which the frame holds whole once settled (VMRun_Settle).
+[[gnu::always_inline]] inline void VMRun_Refresh(TVMRunState* st, TVMCallState*& cs, bool code, bool stack)
 {
     const VMFrame* f = st->f;
+    cs = &st->base;
     if (code) {
-        st->entry = f->m_entry;
-        st->buffer = f->m_buffer;
-        st->ops = f->m_decoded->ops;
+        cs->entry = f->m_entry;
+        cs->buffer = f->m_buffer;
+        cs->ops = f->m_decoded->ops;
     }
     if (stack) {
         st->lowWater = f->m_stack + kVMStackLowWater;
         st->lowWater32 = st->lowWater + 32;
     }
-    st->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
-    st->args = g_scriptArguments.m_values;
-    st->argc = g_scriptArguments.m_count;
+    cs->cf = reinterpret_cast<const uint8_t*>(f->m_callFrame);
+    cs->args = g_scriptArguments.m_values;
+    cs->argc = g_scriptArguments.m_count;
+    cs->up = nullptr;
     st->hooks = g_runnerSettings.traceFlag || g_profilerActive || g_vmBreakpointsArmed;
     st->callsGeneration = st->hooks ? kVMRun_NoGeneration : g_scriptCodeGeneration;
     VMRun_LocalSlots(st);
 }
 
-[[gnu::always_inline]] inline void VMRun_Reload(TVMRunState* st)
+[[gnu::always_inline]] inline void VMRun_Reload(TVMRunState* st, TVMCallState*& cs)
 {
-    VMRun_Refresh(st, true, true);
+    VMRun_Refresh(st, cs, true, true);
 }
 
-// The calls made in line since the frame last took the state get whole records, as the general
-// call writes them, and the frame takes the newest one's call state.
-[[gnu::noinline]] void VMRun_WriteCalls(TVMRunState* st)
+// The calls made in line since the frame last took the state (cs the newest one's) get whole
+// records, as the general call writes them, and the frame takes the newest one's call state,
+// which becomes the frame's own call's.
+[[gnu::noinline]] TVMCallState* VMRun_WriteCalls(TVMRunState* st, const TVMCallState* cs)
 {
     VMFrame* f = st->f;
     const uint8_t* top = f->Top();
-    auto* own = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(st->cf));
-    VMCallFrame* r = own;
-    for (int32_t i = st->light; i > 0; --i) {
-        // The caller's state, kept in the guard, which nothing reads (VM_ClearCallGuard).
-        TVMRunState saved;
-        std::memcpy(static_cast<void*>(&saved), r->m_guard, kVMRun_CallState);
-        auto* up = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(saved.cf));
-        r->m_buffer = saved.buffer;
-        r->m_code = saved.entry;
-        r->m_nextIndex = int32_t(VMRun_WayBack(r) - saved.ops);
+    auto* own = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(cs->cf));
+    int32_t calls = 0;
+    for (const TVMCallState* c = cs; c->up; c = c->up) {
+        ++calls;
+        VMCallFrame* r = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(c->cf));
+        const TVMCallState* saved = c->up;
+        auto* up = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(saved->cf));
+        r->m_buffer = saved->buffer;
+        r->m_code = saved->entry;
+        r->m_nextIndex = int32_t(VMRun_WayBack(r) - saved->ops);
         const RValue* callerArgs = nullptr;
-        if (i == 1) {
+        if (!saved->up) {
             // The first one's caller: the frame's state as it was at the call.
             callerArgs = g_scriptArguments.m_values;
             r->m_argCount = g_scriptArguments.m_count;
@@ -246,17 +263,19 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
         r->m_other = f->m_other;
         const RValue* argsEnd = r->StackLocals() + r->m_localsOnStack + r->m_calleeArgCount;
         r->m_argsEndPos = top - reinterpret_cast<const uint8_t*>(argsEnd);
-        r = up;
     }
     f->m_callFrame = own;
     f->m_stackPosition = int32_t(top - reinterpret_cast<const uint8_t*>(own));
-    f->m_depth += st->light;
+    f->m_depth += calls;
     f->m_tries = nullptr;
     f->m_locals = nullptr;
     f->m_localsProvided = 0;
-    g_scriptArguments.m_values = st->argc ? st->args : nullptr;
-    g_scriptArguments.m_count = st->argc;
-    st->light = 0;
+    g_scriptArguments.m_values = cs->argc ? cs->args : nullptr;
+    g_scriptArguments.m_count = cs->argc;
+    // Read from the guard before anything clears it (VM_ClearCallGuard).
+    st->base = *cs;
+    st->base.up = nullptr;
+    return &st->base;
 }
 
 // The frame takes the calls made in line since it last did and the code the state runs, where a
@@ -264,11 +283,11 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
 // that may look at the frame (a handler, a built-in, the general call and return, the stack's
 // growth, an error, the code's end), never after one, which leaves the frame right and the
 // state to be taken afresh from it.
-[[gnu::always_inline]] inline void VMRun_Settle(TVMRunState* st)
+[[gnu::always_inline]] inline void VMRun_Settle(TVMRunState* st, TVMCallState*& cs)
 {
-    if (st->light) VMRun_WriteCalls(st);
-    if (st->entry != st->f->m_entry) [[unlikely]]
-        VM_EnterBuiltCode(st->f, st->entry);
+    if (cs->up) cs = VMRun_WriteCalls(st, cs);
+    if (cs->entry != st->f->m_entry) [[unlikely]]
+        VM_EnterBuiltCode(st->f, cs->entry);
 }
 
 void VMRun_LeaveCalls(VMFrame* f)
@@ -287,9 +306,9 @@ void VMRun_LeaveCalls(VMFrame* f)
 #define VMRUN_CONTINUE()                                                                                     \
     do {                                                                                                     \
         const int32_t at_ = f->m_pc, index_ = f->m_nextIndex;                                                \
-        if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(VMRun_Span(st)) && \
-            VMRun_Pcs(st)[index_] == at_ && !VMRun_MustGrow(sp, st))                                         \
-            VMRUN_NEXT(st->ops + index_);                                                                    \
+        if (at_ < f->m_codeLength && !g_vmBreakpointsArmed && uint32_t(index_) < uint32_t(VMRun_Span(cs)) && \
+            VMRun_Pcs(cs)[index_] == at_ && !VMRun_MustGrow(sp, st))                                         \
+            VMRUN_NEXT(cs->ops + index_);                                                                    \
         VMRUN_GO(VMRun_Resume, ip);                                                                          \
     } while (0)
 [[gnu::noinline]] VMRUN_OP(VMRun_Grow);
@@ -304,9 +323,9 @@ VMRUN_OP(VMRun_OpCallScript);
 VMRUN_OP(VMRun_OpRet);
 
 // The current call's locals are still to be made (VM_FrameLocals).
-[[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st)
+[[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st, const TVMCallState* cs)
 {
-    return st->light || (!st->f->m_locals && !st->f->m_localsProvided && st->entry);
+    return cs->up || (!st->f->m_locals && !st->f->m_localsProvided && cs->entry);
 }
 
 // The stack has come within its low water: it grows before the next instruction.
@@ -344,7 +363,7 @@ template <int Kind>
 }
 
 // The first instruction alone, when a sequence does not apply.
-#define VMRUN_SINGLE() VMRUN_NEXT(ip + VMRun_Span(st))
+#define VMRUN_SINGLE() VMRUN_NEXT(ip + VMRun_Span(cs))
 
 // ---- the single operations ----
 
@@ -357,10 +376,10 @@ VMRUN_OP(VMRun_OpHandler)
 VMRUN_OP(VMRun_OpPastEnd)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(st) + pc));
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
     f->m_nextIndex = ip->b;
     f->m_currentOffset = pc;
     VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
@@ -372,11 +391,11 @@ VMRUN_OP(VMRun_OpPastEnd)
 VMRUN_OP(VMRun_OpEnd)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
-    f->m_pc = VMRun_Pcs(st)[ip->b];
+    f->m_pc = VMRun_Pcs(cs)[ip->b];
     f->m_nextIndex = ip->b;
-    if (ip->b > 0) f->m_currentOffset = VMRun_Pcs(st)[ip->b - 1];
+    if (ip->b > 0) f->m_currentOffset = VMRun_Pcs(cs)[ip->b - 1];
     VMRUN_GO(VMRun_Resume, ip);
 }
 
@@ -410,7 +429,7 @@ VMRUN_OP(VMRun_OpPushImm)
     VMRUN_ENTER();
     sp -= 4;
     VM_Store<int32_t>(sp, ip->a);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 template <int Then>
@@ -419,7 +438,7 @@ VMRUN_OP(VMRun_OpPush4)
     VMRUN_ENTER();
     sp -= 4;
     VM_Store<int32_t>(sp, ip->k.i);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 template <int Then>
@@ -428,7 +447,7 @@ VMRUN_OP(VMRun_OpPush8)
     VMRUN_ENTER();
     sp -= 8;
     VM_Store<int64_t>(sp, ip->k.l);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 // push.l.v and push.v of a local (Variable: the read's records are cleared, as push.v does).
@@ -437,13 +456,13 @@ VMRUN_OP(VMRun_OpPushLocal)
 {
     VMRUN_ENTER();
     const uint32_t s = uint32_t(ip->a);
-    if (s >= st->cap || !VM_IsPlainKind(st->slots[s].m_kind)) VMRUN_GO(VMRun_Handler, ip);
+    if (s >= cs->cap || !VM_IsPlainKind(cs->slots[s].m_kind)) VMRUN_GO(VMRun_Handler, ip);
     if (Variable) {
         g_arrayIndexError.m_set = false;
         g_variableNoInstance = false;
     }
-    sp = VM_PushPlain(sp, &st->slots[s]);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    sp = VM_PushPlain(sp, &cs->slots[s]);
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 template <int Then>
@@ -451,13 +470,13 @@ VMRUN_OP(VMRun_OpPushArg)
 {
     VMRUN_ENTER();
     const int32_t n = ip->a;
-    if (n >= st->argc || !st->args) VMRUN_GO(VMRun_Handler, ip);
-    const RValue* v = &st->args[n];
+    if (n >= cs->argc || !cs->args) VMRUN_GO(VMRun_Handler, ip);
+    const RValue* v = &cs->args[n];
     if (!VM_IsPlainKind(v->m_kind)) VMRUN_GO(VMRun_Handler, ip);
     g_arrayIndexError.m_set = false;
     g_variableNoInstance = false;
     sp = VM_PushPlain(sp, v);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 // pop into a local of a double (Type 0), an int32 (2) or a value holding a plain value (5).
@@ -467,9 +486,9 @@ VMRUN_OP(VMRun_OpPopLocal)
     VMRUN_ENTER();
     constexpr int kBytes = Type == VM_TYPE_DOUBLE ? 8 : Type == VM_TYPE_INT ? 4 : 16;
     const uint32_t s = uint32_t(ip->a);
-    if (s >= st->cap && VMRun_LocalsPending(st)) VMRUN_GO(VMRun_MakeLocals, ip);
-    if (s >= st->cap || st->slots[s].OwnsResource() || sp + kBytes > st->cf) VMRUN_GO(VMRun_Handler, ip);
-    RValue* slot = &st->slots[s];
+    if (s >= cs->cap && VMRun_LocalsPending(st, cs)) VMRUN_GO(VMRun_MakeLocals, ip);
+    if (s >= cs->cap || cs->slots[s].OwnsResource() || sp + kBytes > cs->cf) VMRUN_GO(VMRun_Handler, ip);
+    RValue* slot = &cs->slots[s];
     if (Type == VM_TYPE_VARIABLE) {
         const uint32_t kind = VM_ItemKind(sp);
         if (!VM_IsPlainKind(kind)) VMRUN_GO(VMRun_Handler, ip);
@@ -493,7 +512,7 @@ VMRUN_OP(VMRun_OpPopLocal)
             slot->m_real = VM_Load<int32_t>(sp);
     }
     sp += kBytes;
-    VMRUN_NEXT(VMRun_After(ip, st));
+    VMRUN_NEXT(VMRun_After(ip, cs));
 }
 
 // b (Test 0), bt (1) and bf (2) to an instruction inside the code.
@@ -501,13 +520,13 @@ template <int Test>
 VMRUN_OP(VMRun_OpBranch)
 {
     VMRUN_ENTER();
-    if ((Test != 0 && sp + 4 > st->cf) || !VMRun_CountBranch()) VMRUN_GO(VMRun_Handler, ip);
+    if ((Test != 0 && sp + 4 > cs->cf) || !VMRun_CountBranch()) VMRUN_GO(VMRun_Handler, ip);
     bool taken = true;
     if (Test != 0) {
         taken = (VM_Load<int32_t>(sp) != 0) == (Test == 1);
         sp += 4;
     }
-    VMRUN_NEXT(taken ? st->ops + ip->c : VMRun_After(ip, st));
+    VMRUN_NEXT(taken ? cs->ops + ip->c : VMRun_After(ip, cs));
 }
 
 // popz of an item of Bytes that holds nothing to release (16: a value of a plain kind).
@@ -515,35 +534,35 @@ template <int Bytes>
 VMRUN_OP(VMRun_OpPopz)
 {
     VMRUN_ENTER();
-    if (sp + Bytes > st->cf || (Bytes == 16 && !VM_IsPlainKind(VM_ItemKind(sp)))) VMRUN_GO(VMRun_Handler, ip);
+    if (sp + Bytes > cs->cf || (Bytes == 16 && !VM_IsPlainKind(VM_ItemKind(sp)))) VMRUN_GO(VMRun_Handler, ip);
     sp += Bytes;
-    VMRUN_NEXT(VMRun_After(ip, st));
+    VMRUN_NEXT(VMRun_After(ip, cs));
 }
 
 template <int Then>
 VMRUN_OP(VMRun_OpConvIntToValue)
 {
     VMRUN_ENTER();
-    if (sp + 4 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+    if (sp + 4 > cs->cf) VMRUN_GO(VMRun_Handler, ip);
     const double d = VM_Load<int32_t>(sp);
     sp -= 12;
     VM_StoreRealItem(sp, d);
-    VMRUN_PUSHED(VMRun_After(ip, st));
+    VMRUN_PUSHED(VMRun_After(ip, cs));
 }
 
 // call.i of a script, as the call handler makes it (which reports what fails): any call.
 VMRUN_OP(VMRun_CallScriptAny)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
     const int argc = ip->c;
-    if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
+    if (16 * size_t(argc) > size_t(cs->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
     const CScript* script = Script_Data(ip->a);
     CCode* code = script ? script->GetCode() : nullptr;
     if (!code || !code->m_bytecode) VMRUN_GO(VMRun_Handler, ip);
     const CCode* caller = f->m_entry;
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
     f->m_pc = pc + 8;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -551,13 +570,13 @@ VMRUN_OP(VMRun_CallScriptAny)
     sp = VM_PushCall(code, argc, sp, f, nullptr, nullptr);
     if (f->m_aborted) [[unlikely]]
         VMRUN_GO(VMRun_Resume, nullptr);
-    VMRun_Refresh(st, code != caller, f->m_stack != stack);
+    VMRun_Refresh(st, cs, code != caller, f->m_stack != stack);
     // The callee's first instruction, unless the debugger may watch the callee.
     const int32_t start = f->m_pc, index = f->m_nextIndex;
-    if (start >= f->m_codeLength || VMRun_Pcs(st)[index] != start || VMRun_MustGrow(sp, st) ||
+    if (start >= f->m_codeLength || VMRun_Pcs(cs)[index] != start || VMRun_MustGrow(sp, st) ||
         g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
-    VMRUN_NEXT(st->ops + index);
+    VMRUN_NEXT(cs->ops + index);
 }
 
 // Binds a script call's operation to the code its script runs (k.p), with its table built, and
@@ -566,7 +585,7 @@ VMRUN_OP(VMRun_CallScriptAny)
 VMRUN_OP(VMRun_BindCall)
 {
     VMRUN_ENTER();
-    VMBuffer* own = st->buffer;
+    VMBuffer* own = cs->buffer;
     if (own->m_callsGeneration != g_scriptCodeGeneration) {
         // The scripts have changed since the code's calls were bound: each is bound afresh.
         TVMOp* ops = own->m_decoded.ops;
@@ -591,8 +610,8 @@ VMRUN_OP(VMRun_BindCall)
     if (!(code->m_argumentFlags & kVMCodeFlagNoLocals) &&
         uint32_t(code->m_localsCount) <= kVMRun_StackLocalsMax &&
         uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
-        buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(VMRun_Span(st) - 1) &&
-        VMRun_Pcs(st)[after] == VMRun_Pcs(st)[ip->b] + 8) {
+        buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(VMRun_Span(cs) - 1) &&
+        VMRun_Pcs(cs)[after] == VMRun_Pcs(cs)[ip->b] + 8) {
         op->k.p = code;
         op->flags = 0;
     }
@@ -604,7 +623,7 @@ VMRUN_OP(VMRun_BindCall)
 VMRUN_OP(VMRun_CallUnbound)
 {
     VMRUN_ENTER();
-    if (st->hooks || (ip->flags && st->buffer->m_callsGeneration == g_scriptCodeGeneration))
+    if (st->hooks || (ip->flags && cs->buffer->m_callsGeneration == g_scriptCodeGeneration))
         VMRUN_GO(VMRun_CallScriptAny, ip);
     VMRUN_GO(VMRun_BindCall, ip);
 }
@@ -613,7 +632,7 @@ VMRUN_OP(VMRun_CallUnbound)
 // bound (its table built, its first instruction an operation, its return to an operation), its
 // arguments on an 8-byte boundary, room for the record and the callee's locals, and nothing that
 // traces, profiles or watches calls. It keeps the callee's locals on the stack and writes of
-// its record only what its return needs (see TVMRunState::light); every other call takes the
+// its record only what its return needs (see TVMCallState::up); every other call takes the
 // general way.
 VMRUN_OP(VMRun_OpCallScript)
 {
@@ -621,48 +640,53 @@ VMRUN_OP(VMRun_OpCallScript)
     const int argc = ip->c;
     // The code the script runs, bound to the operation while the scripts stay as they were.
     CCode* code = static_cast<CCode*>(ip->k.p);
-    if (!code || st->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
+    if (!code || cs->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
         VMRUN_GO(VMRun_CallUnbound, ip);
-    // The callee's locals, kept on the stack above its record.
+    if (16 * size_t(argc) > size_t(cs->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7)) [[unlikely]]
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    // The callee's locals, kept on the stack above its record, which needs room above the
+    // stack's low water.
     const uint32_t n = uint32_t(code->m_localsCount);
-    if (16 * size_t(argc) > size_t(st->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
-        sp - st->lowWater < ptrdiff_t(sizeof(VMCallFrame) + 16 * n + 8)) [[unlikely]]
+    const uint64_t counts = uint64_t(uint32_t(argc)) << 32 | n;
+    const uintptr_t place = reinterpret_cast<uintptr_t>(sp) - 16 * uintptr_t(n) - sizeof(VMCallFrame);
+    if (intptr_t(place - reinterpret_cast<uintptr_t>(st->lowWater)) < 8) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
     VMBuffer* buffer = code->m_bytecode;
-    RValue* locals = reinterpret_cast<RValue*>(sp) - n;
-    auto* record = reinterpret_cast<VMCallFrame*>(locals) - 1;
+    auto* record = reinterpret_cast<VMCallFrame*>(place);
+    RValue* locals = record->StackLocals();
+    // The callee's state goes into the guard, which nothing reads while the call is made in
+    // line and which is cleared before anything may (VM_ClearCallGuard), once the frame has
+    // taken the calls (VMRun_WriteCalls writes the record's way back from the caller's).
+    auto* callee = new (record->m_guard) TVMCallState;
+    callee->ops = buffer->m_decoded.ops;
+    callee->cf = reinterpret_cast<const uint8_t*>(record);
+    callee->slots = locals;
+    callee->args = reinterpret_cast<RValue*>(sp);
+    callee->entry = code;
+    callee->buffer = buffer;
+    std::memcpy(&callee->cap, &counts, 8);
+    callee->up = cs;
+    VMRun_SetWayBack(record, ip + 1);
+    cs = callee;
     // Each starts as in a new locals object: unset, and while the collector is on the first
     // holding the call's arguments object, of which there is none. Up to two are written
-    // whatever their number: where there are fewer, the record's own fields lie there, which
-    // are written before anything reads them.
-    if (n <= 2) {
+    // whatever their number: where there are fewer, the record's own fields lie there (never
+    // its guard), which are written after them.
+    // (Bounded by the locals' ends rather than their number, which leaves fewer values live.)
+    uint8_t* const first = reinterpret_cast<uint8_t*>(locals);
+    if (sp - first <= 32) {
         VM_StoreItem(sp - 16, 0, 0, VALUE_UNSET);
         VM_StoreItem(sp - 32, 0, 0, VALUE_UNSET);
     } else {
 #if defined(__clang__)
 #pragma clang loop unroll(disable) vectorize(disable)
 #endif
-        for (uint32_t i = 0; i < n; ++i)
-            VM_StoreItem(reinterpret_cast<uint8_t*>(&locals[i]), 0, 0, VALUE_UNSET);
+        for (uint8_t* at = first; at < sp; at += 16) VM_StoreItem(at, 0, 0, VALUE_UNSET);
     }
-    if (g_loader.gcOn && n) [[unlikely]]
-        VM_StoreItem(reinterpret_cast<uint8_t*>(locals), 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
-    // The caller's state goes into the guard, which nothing reads while the call is made in
-    // line and which is cleared before anything may (VM_ClearCallGuard); the record's way back
-    // is written from it when the frame takes the calls (VMRun_WriteCalls).
-    std::memcpy(record->m_guard, static_cast<const void*>(st), kVMRun_CallState);
-    VMRun_SetWayBack(record, ip + 1);
-    // The callee's locals and arguments counts, in the record and in the state.
-    const uint64_t counts = uint64_t(uint32_t(argc)) << 32 | n;
+    if (g_loader.gcOn && first != sp) [[unlikely]]
+        VM_StoreItem(first, 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
+    // The callee's locals and arguments counts, in the record as in the state.
     std::memcpy(&record->m_localsOnStack, &counts, 8);
-    st->ops = buffer->m_decoded.ops;
-    st->cf = reinterpret_cast<const uint8_t*>(record);
-    st->slots = locals;
-    st->args = reinterpret_cast<RValue*>(sp);
-    st->entry = code;
-    st->buffer = buffer;
-    std::memcpy(&st->cap, &counts, 8);
-    ++st->light;
     sp = reinterpret_cast<uint8_t*>(record);
     VMRUN_NEXT(buffer->m_startOp);
 }
@@ -671,11 +695,11 @@ VMRUN_OP(VMRun_OpCallScript)
 VMRUN_OP(VMRun_OpCallBuiltin)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
     const int argc = ip->c;
-    if (16 * size_t(argc) > size_t(st->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    if (16 * size_t(argc) > size_t(cs->cf - sp)) VMRUN_GO(VMRun_Handler, ip);
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
     f->m_pc = pc + 8;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -687,10 +711,10 @@ VMRUN_OP(VMRun_OpCallBuiltin)
 VMRUN_OP(VMRun_RetAny)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
-    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth == 0 || sp + 16 > st->cf) VMRUN_GO(VMRun_Handler, ip);
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
+    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth == 0 || sp + 16 > cs->cf) VMRUN_GO(VMRun_Handler, ip);
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
     f->m_pc = pc + ip->a;
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
@@ -698,17 +722,17 @@ VMRUN_OP(VMRun_RetAny)
     const CCode* callee = f->m_entry;
     sp = VM_PopCall(f) - 16;
     VM_Store(sp, value);
-    VMRun_Refresh(st, f->m_entry != callee, false);
+    VMRun_Refresh(st, cs, f->m_entry != callee, false);
     // The caller's instruction after its call, unless the debugger may watch the caller.
     const int32_t back = f->m_pc, index = f->m_nextIndex;
-    if (back >= f->m_codeLength || VMRun_Pcs(st)[index] != back || VMRun_MustGrow(sp, st) ||
+    if (back >= f->m_codeLength || VMRun_Pcs(cs)[index] != back || VMRun_MustGrow(sp, st) ||
         g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_Resume, ip);
-    VMRUN_NEXT(st->ops + index);
+    VMRUN_NEXT(cs->ops + index);
 }
 
 // The return of the newest call made in line since the frame last took the state
-// (TVMRunState::light) with its value (payload, flags and kind, as a value item holds them):
+// (TVMCallState::up) with its value (payload, flags and kind, as a value item holds them):
 // the call's arguments left undefined, the caller's state back as the call kept it, the value
 // where the call's arguments began. A caller that drops the value at once (popz.v) goes on past
 // the popz, the value not stored, when it holds nothing to release. Returns the operation the
@@ -716,19 +740,19 @@ VMRUN_OP(VMRun_RetAny)
 // argument holding something to release (those before it, which held nothing, are left
 // undefined). Plain: the value is known to hold nothing to release.
 template <bool Plain>
-[[gnu::always_inline]] inline const TVMOp* VMRun_ReturnInLine(uint8_t*& sp, TVMRunState* st, uint64_t payload,
-                                                              uint64_t tag)
+[[gnu::always_inline]] inline const TVMOp* VMRun_ReturnInLine(uint8_t*& sp, TVMCallState*& cs,
+                                                              uint64_t payload, uint64_t tag)
 {
-    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
-    RValue* values = const_cast<RValue*>(r->StackLocals()) + r->m_localsOnStack;
-    RValue* end = values + r->m_calleeArgCount;
+    // The call's arguments lie just above its stack locals, as its state holds them.
+    RValue* values = cs->args;
+    RValue* end = values + cs->argc;
     for (RValue* v = values; v < end; ++v) {
         if (v->OwnsResource()) [[unlikely]]
             return nullptr;
         VM_StoreItem(reinterpret_cast<uint8_t*>(v), 0, 0, VALUE_UNDEFINED);
     }
-    std::memcpy(static_cast<void*>(st), r->m_guard, kVMRun_CallState);
-    const TVMOp* back = VMRun_WayBack(r);
+    const TVMOp* back = VMRun_WayBack(reinterpret_cast<const VMCallFrame*>(cs->cf));
+    cs = cs->up;
     // The way back is an operation of the caller's first part: the one after it follows it.
     if (back->code == VMOP_POPZ_V && (Plain || VM_IsPlainKind(uint32_t(tag >> 32)))) {
         sp = reinterpret_cast<uint8_t*>(end);
@@ -744,12 +768,12 @@ template <bool Plain>
 VMRUN_OP(VMRun_OpRet)
 {
     VMRUN_ENTER();
-    if (!st->light) VMRUN_GO(VMRun_RetWhole, ip);
+    if (!cs->up) VMRUN_GO(VMRun_RetWhole, ip);
     // Only a handler sets hooks, and the calls made in line are settled before one runs.
-    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > st->cf) [[unlikely]]
+    if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > cs->cf) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     const uint64_t payload = VM_Load<uint64_t>(sp), tag = VM_Load<uint64_t>(sp + 8);
-    const TVMOp* next = VMRun_ReturnInLine<false>(sp, st, payload, tag);
+    const TVMOp* next = VMRun_ReturnInLine<false>(sp, cs, payload, tag);
     if (!next) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     VMRUN_NEXT(next);
@@ -765,11 +789,11 @@ VMRUN_OP(VMRun_RetRead)
     VMRUN_ENTER();
     const RValue* v = nullptr;
     if (First == 2) {
-        if (ip->a >= st->argc || !st->args) VMRUN_SINGLE();
-        v = &st->args[ip->a];
+        if (ip->a >= cs->argc || !cs->args) VMRUN_SINGLE();
+        v = &cs->args[ip->a];
     } else {
-        if (uint32_t(ip->a) >= st->cap) VMRUN_SINGLE();
-        v = &st->slots[ip->a];
+        if (uint32_t(ip->a) >= cs->cap) VMRUN_SINGLE();
+        v = &cs->slots[ip->a];
     }
     const uint32_t kind = v->m_kind;
     if (!VM_IsPlainKind(kind) || sp < st->lowWater32) VMRUN_SINGLE();
@@ -781,8 +805,8 @@ VMRUN_OP(VMRun_RetRead)
         (kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
     const uint64_t tag = uint64_t(kind) << 32 | v->m_flags;
     const TVMOp* ret = ip + 1;
-    if (st->light) {
-        const TVMOp* next = VMRun_ReturnInLine<true>(sp, st, payload, tag);
+    if (cs->up) {
+        const TVMOp* next = VMRun_ReturnInLine<true>(sp, cs, payload, tag);
         if (next) [[likely]]
             VMRUN_NEXT(next);
         sp -= 16;
@@ -799,9 +823,9 @@ VMRUN_OP(VMRun_StoreConst)
 {
     VMRUN_ENTER();
     const uint32_t s = uint32_t(ip->a);
-    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].OwnsResource()) VMRUN_SINGLE();
+    if (sp < st->lowWater32 || s >= cs->cap || cs->slots[s].OwnsResource()) VMRUN_SINGLE();
     g_arrayIndexError.m_set = false;
-    VM_StoreItem(reinterpret_cast<uint8_t*>(&st->slots[s]), uint64_t(ip->k.l), 0, VALUE_REAL);
+    VM_StoreItem(reinterpret_cast<uint8_t*>(&cs->slots[s]), uint64_t(ip->k.l), 0, VALUE_REAL);
     VMRUN_NEXT(ip + 2);
 }
 
@@ -812,22 +836,22 @@ VMRUN_OP(VMRun_RetWhole)
 {
     VMRUN_ENTER();
     VMFrame* f = st->f;
-    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(st->cf);
-    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth <= 0 || sp + 16 > st->cf || !r->m_buffer || f->m_tries ||
+    const VMCallFrame* r = reinterpret_cast<const VMCallFrame*>(cs->cf);
+    if (ip->kind != VM_TYPE_VARIABLE || f->m_depth <= 0 || sp + 16 > cs->cf || !r->m_buffer || f->m_tries ||
         !f->m_with.empty() || g_profilerActive || r->m_profiled || g_vmBreakpointsArmed) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     // The caller's next instruction as its call saw it, checked against its position.
     CCode* caller = r->m_code;
     const int32_t back = r->m_pc, index = r->m_nextIndex;
     const TVMDecoded* decoded = nullptr;
-    if (caller != st->entry) {
+    if (caller != cs->entry) {
         const VMBuffer* buffer = caller ? caller->m_bytecode : nullptr;
         if (!buffer || !buffer->m_handlers) [[unlikely]]
             VMRUN_GO(VMRun_RetAny, ip);
         decoded = &buffer->m_decoded;
         if (uint32_t(index) >= uint32_t(decoded->count) || decoded->pcs[index] != back) [[unlikely]]
             VMRUN_GO(VMRun_RetAny, ip);
-    } else if (uint32_t(index) >= uint32_t(VMRun_Span(st) - 1) || VMRun_Pcs(st)[index] != back) [[unlikely]] {
+    } else if (uint32_t(index) >= uint32_t(VMRun_Span(cs) - 1) || VMRun_Pcs(cs)[index] != back) [[unlikely]] {
         VMRUN_GO(VMRun_RetAny, ip);
     }
     // The call's own locals go back to their pool first.
@@ -852,21 +876,21 @@ VMRUN_OP(VMRun_RetWhole)
     g_scriptArguments.m_values =
         r->m_argPos == kVMCallNoPosition ? nullptr : reinterpret_cast<RValue*>(f->AtPos(r->m_argPos));
     g_scriptArguments.m_count = r->m_argCount;
-    st->args = g_scriptArguments.m_values;
-    st->argc = r->m_argCount;
+    cs->args = g_scriptArguments.m_values;
+    cs->argc = r->m_argCount;
     if (decoded) {
-        st->entry = caller;
-        st->buffer = caller->m_bytecode;
-        st->ops = decoded->ops;
+        cs->entry = caller;
+        cs->buffer = caller->m_bytecode;
+        cs->ops = decoded->ops;
     }
     const int64_t upPos = r->m_callFramePos;
     VMCallFrame* up = upPos >= 0 ? reinterpret_cast<VMCallFrame*>(f->AtPos(upPos)) : nullptr;
     f->m_callFrame = up;
     f->m_stackPosition = upPos >= 0 ? int32_t(upPos) : 0;
-    st->cf = reinterpret_cast<const uint8_t*>(up);
+    cs->cf = reinterpret_cast<const uint8_t*>(up);
     VMRun_LocalSlots(st);
     // A value the caller drops at once (popz.v) that holds nothing to release is not stored.
-    const TVMOp* next = st->ops + index;
+    const TVMOp* next = cs->ops + index;
     if (next->code == VMOP_POPZ_V && VM_IsPlainKind(value.m_kind)) {
         sp += 16;
         VMRUN_NEXT(next + 1);
@@ -889,11 +913,11 @@ VMRUN_OP(VMRun_RetFreeLocals)
 // The typed pairs (L, R) of the operators: (d,d) (i,i) (v,v) (v,d) (v,i) (d,v) (i,v), the
 // values holding reals. The bytes both items take, and the reals (false: another pair or kind).
 template <int Pair>
-[[gnu::always_inline]] inline bool VMRun_Operands(const uint8_t* sp, const TVMRunState* st, double& l,
+[[gnu::always_inline]] inline bool VMRun_Operands(const uint8_t* sp, const TVMCallState* cs, double& l,
                                                   double& r)
 {
     constexpr int kBytes[kVMOpPairs] = {16, 8, 32, 24, 20, 24, 20};
-    if (sp + kBytes[Pair] > st->cf) return false;
+    if (sp + kBytes[Pair] > cs->cf) return false;
     switch (Pair) {
         case 0:
             r = VM_Load<double>(sp);
@@ -934,14 +958,14 @@ VMRUN_OP(VMRun_OpArith)
 {
     VMRUN_ENTER();
     if (Pair == 1) {
-        if (sp + 8 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+        if (sp + 8 > cs->cf) VMRUN_GO(VMRun_Handler, ip);
         const int32_t r = VM_Load<int32_t>(sp), l = VM_Load<int32_t>(sp + 4);
         sp += 4;
         VM_Store(sp, VMRun_Int<Op>(l, r));
-        VMRUN_THEN(VMRun_After(ip, st));
+        VMRUN_THEN(VMRun_After(ip, cs));
     }
     double l = 0, r = 0;
-    if (!VMRun_Operands<Pair>(sp, st, l, r)) VMRUN_GO(VMRun_Handler, ip);
+    if (!VMRun_Operands<Pair>(sp, cs, l, r)) VMRUN_GO(VMRun_Handler, ip);
     // The result replaces both: a double for (d,d), else a value.
     constexpr int kPop[kVMOpPairs] = {8, 4, 16, 8, 4, 8, 4};
     sp += kPop[Pair];
@@ -949,7 +973,7 @@ VMRUN_OP(VMRun_OpArith)
         VM_Store(sp, VMRun_Real<Op>(l, r));
     else
         VM_StoreRealItem(sp, VMRun_Real<Op>(l, r));
-    VMRUN_THEN(VMRun_After(ip, st));
+    VMRUN_THEN(VMRun_After(ip, cs));
 }
 
 // set: the bool replaces both operands; a NaN difference (two infinities among them) goes
@@ -961,17 +985,17 @@ VMRUN_OP(VMRun_OpSet)
     constexpr int kBytes[kVMOpPairs] = {16, 8, 32, 24, 20, 24, 20};
     double diff = 0;
     if (Pair == 1) {
-        if (sp + 8 > st->cf) VMRUN_GO(VMRun_Handler, ip);
+        if (sp + 8 > cs->cf) VMRUN_GO(VMRun_Handler, ip);
         diff = double(int64_t(VM_Load<int32_t>(sp + 4)) - VM_Load<int32_t>(sp));
     } else {
         double l = 0, r = 0;
-        if (!VMRun_Operands<Pair>(sp, st, l, r)) VMRUN_GO(VMRun_Handler, ip);
+        if (!VMRun_Operands<Pair>(sp, cs, l, r)) VMRUN_GO(VMRun_Handler, ip);
         diff = l - r;
         if (diff != diff) VMRUN_GO(VMRun_Handler, ip);
     }
     sp += kBytes[Pair] - 4;
     VM_Store<int32_t>(sp, VMRun_Compare<Kind>(diff));
-    VMRUN_NEXT(VMRun_After(ip, st));
+    VMRUN_NEXT(VMRun_After(ip, cs));
 }
 
 // ---- the sequences ----
@@ -980,16 +1004,16 @@ VMRUN_OP(VMRun_OpSet)
 // Second 0 the constant, 1 a local. The sequence pushes up to 32 bytes on its way.
 template <int First, int Second>
 [[gnu::always_inline]] inline bool VMRun_Pair(const TVMOp* ip, const uint8_t* sp, const TVMRunState* st,
-                                              double& x, double& y)
+                                              const TVMCallState* cs, double& x, double& y)
 {
     if (sp < st->lowWater32) return false;
     const RValue* v = nullptr;
     if (First == 2) {
-        if (ip->a >= st->argc || !st->args) return false;
-        v = &st->args[ip->a];
+        if (ip->a >= cs->argc || !cs->args) return false;
+        v = &cs->args[ip->a];
     } else {
-        if (uint32_t(ip->a) >= st->cap) return false;
-        v = &st->slots[ip->a];
+        if (uint32_t(ip->a) >= cs->cap) return false;
+        v = &cs->slots[ip->a];
     }
     if (v->m_kind != VALUE_REAL) return false;
     x = v->m_real;
@@ -997,8 +1021,8 @@ template <int First, int Second>
         y = ip->k.d;
         return true;
     }
-    if (uint32_t(ip->b) >= st->cap || st->slots[ip->b].m_kind != VALUE_REAL) return false;
-    y = st->slots[ip->b].m_real;
+    if (uint32_t(ip->b) >= cs->cap || cs->slots[ip->b].m_kind != VALUE_REAL) return false;
+    y = cs->slots[ip->b].m_real;
     return true;
 }
 
@@ -1018,12 +1042,12 @@ VMRUN_OP(VMRun_SeqStore)
 {
     VMRUN_ENTER();
     double x = 0, y = 0;
-    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    if (!VMRun_Pair<First, Second>(ip, sp, st, cs, x, y)) VMRUN_SINGLE();
     const uint32_t z = uint32_t(ip->c);
-    if (!Update && (z >= st->cap || st->slots[z].OwnsResource())) VMRUN_SINGLE();
+    if (!Update && (z >= cs->cap || cs->slots[z].OwnsResource())) VMRUN_SINGLE();
     VMRun_ReadDone<First>();
     g_arrayIndexError.m_set = false;
-    RValue* slot = &st->slots[z];
+    RValue* slot = &cs->slots[z];
     slot->m_kind = VALUE_REAL;
     slot->m_flags = 0;
     slot->m_real = VMRun_Real<Op>(x, y);
@@ -1035,7 +1059,7 @@ VMRUN_OP(VMRun_SeqPush)
 {
     VMRUN_ENTER();
     double x = 0, y = 0;
-    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    if (!VMRun_Pair<First, Second>(ip, sp, st, cs, x, y)) VMRUN_SINGLE();
     VMRun_ReadDone<First>();
     sp -= 16;
     VM_StoreRealItem(sp, VMRun_Real<Op>(x, y));
@@ -1047,13 +1071,13 @@ VMRUN_OP(VMRun_SeqBranch)
 {
     VMRUN_ENTER();
     double x = 0, y = 0;
-    if (!VMRun_Pair<First, Second>(ip, sp, st, x, y)) VMRUN_SINGLE();
+    if (!VMRun_Pair<First, Second>(ip, sp, st, cs, x, y)) VMRUN_SINGLE();
     // A NaN difference goes the long way, as does the branch that pumps the messages.
     const double diff = x - y;
     if (diff != diff || !VMRun_CountBranch()) VMRUN_SINGLE();
     VMRun_ReadDone<First>();
     const bool taken = VMRun_Compare<Kind>(diff);
-    VMRUN_NEXT(taken ? st->ops + ip->c : ip + 4);
+    VMRUN_NEXT(taken ? cs->ops + ip->c : ip + 4);
 }
 
 // A constant applied to the double (Real) or int32 on top.
@@ -1061,7 +1085,7 @@ template <bool Real, int Op>
 VMRUN_OP(VMRun_Top)
 {
     VMRUN_ENTER();
-    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > st->cf) VMRUN_SINGLE();
+    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > cs->cf) VMRUN_SINGLE();
     if (Real)
         VM_Store(sp, VMRun_Real<Op>(VM_Load<double>(sp), ip->k.d));
     else
@@ -1073,13 +1097,13 @@ template <bool Real, int Kind>
 VMRUN_OP(VMRun_TopBranch)
 {
     VMRUN_ENTER();
-    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > st->cf) VMRUN_SINGLE();
+    if (sp < st->lowWater32 || sp + (Real ? 8 : 4) > cs->cf) VMRUN_SINGLE();
     const double diff =
         Real ? VM_Load<double>(sp) - ip->k.d : double(int64_t(VM_Load<int32_t>(sp)) - ip->k.i);
     if (diff != diff || !VMRun_CountBranch()) VMRUN_SINGLE();
     sp += Real ? 8 : 4;
     const bool taken = VMRun_Compare<Kind>(diff);
-    VMRUN_NEXT(taken ? st->ops + ip->c : ip + 3);
+    VMRUN_NEXT(taken ? cs->ops + ip->c : ip + 3);
 }
 
 // The step of a counting loop: the store sequence at ip, then the branch sequence four on,
@@ -1089,8 +1113,8 @@ VMRUN_OP(VMRun_StepBranch)
 {
     VMRUN_ENTER();
     const uint32_t s = uint32_t(ip->a);
-    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
-    RValue* slot = &st->slots[s];
+    if (sp < st->lowWater32 || s >= cs->cap || cs->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
+    RValue* slot = &cs->slots[s];
     const double r = VMRun_Real<Op>(slot->m_real, ip->k.d);
     if (ip->flags & kVMOpClearsRecords) g_variableNoInstance = false;
     g_arrayIndexError.m_set = false;
@@ -1101,13 +1125,13 @@ VMRUN_OP(VMRun_StepBranch)
     double y = branch->k.d;
     if (Second == 1) {
         const uint32_t b = uint32_t(branch->b);
-        if (b >= st->cap || st->slots[b].m_kind != VALUE_REAL) VMRUN_NEXT(branch);
-        y = st->slots[b].m_real;
+        if (b >= cs->cap || cs->slots[b].m_kind != VALUE_REAL) VMRUN_NEXT(branch);
+        y = cs->slots[b].m_real;
     }
     const double diff = r - y;
     if (diff != diff || !VMRun_CountBranch()) VMRUN_NEXT(branch);
     const bool taken = VMRun_Compare<Kind>(diff);
-    VMRUN_NEXT(taken ? st->ops + branch->c : ip + 8);
+    VMRUN_NEXT(taken ? cs->ops + branch->c : ip + 8);
 }
 
 // The operators by number, for the loop's parameters read as it runs.
@@ -1116,18 +1140,13 @@ VMRUN_OP(VMRun_StepBranch)
     return op == 0 ? l + r : op == 1 ? l - r : l * r;
 }
 
-// A loop step (ip) whose branch goes back to the update four before it: the step, then while
-// its branch is taken the update and the step again, each as its own operation would run it,
-// with the two locals' reals and the branch count kept in registers. Where a part does not
-// apply it goes on with that part's operation: the step's own way, the branch operation (a NaN
-// difference, the branch that pumps the messages, a local of another kind), or the update.
-VMRUN_OP(VMRun_Loop)
+// The loop's steps (see VMRun_Loop): the operation to go on with. Kept out of line, so that the
+// values they keep do not compete for registers with what the routines pass on, and starting
+// a cache line, so that where its loop lies does not move with the code before it.
+[[gnu::noinline, gnu::aligned(64)]] const TVMOp* VMRun_LoopSteps(const TVMOp* ip, RValue* const slots,
+                                                                 const uint32_t cap)
 {
-    VMRUN_ENTER();
     const uint32_t s = uint32_t(ip->a);
-    if (sp < st->lowWater32 || s >= st->cap || st->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
-    RValue* const slots = st->slots;
-    const uint32_t cap = st->cap;
     const TVMOp* branch = ip + 4;
     const TVMOp* body = ip - 4;
     const int stepOp = ip->kind >> 3, kind = ip->kind & 7;
@@ -1162,13 +1181,13 @@ VMRUN_OP(VMRun_Loop)
         ++branches;
         if (!VM_CompareWithin(kind, diff, e)) {
             g_vmBranchCount = branches;
-            VMRUN_NEXT(ip + 8);
+            return ip + 8;
         }
         // Back to the update.
         if (x >= cap || slots[x].m_kind != VALUE_REAL ||
             (bodyLocal && (y >= cap || slots[y].m_kind != VALUE_REAL))) {
             g_vmBranchCount = branches;
-            VMRUN_NEXT(body);
+            return body;
         }
         const double by = bodyLocal ? slots[y].m_real : body->k.d;
         if (bodyReads) {
@@ -1182,7 +1201,21 @@ VMRUN_OP(VMRun_Loop)
         slots[x].m_real = value;
     }
     g_vmBranchCount = branches;
-    VMRUN_NEXT(branch);
+    return branch;
+}
+
+// A loop step (ip) whose branch goes back to the update four before it: the step, then while
+// its branch is taken the update and the step again, each as its own operation would run it,
+// with the two locals' reals and the branch count kept in registers. Where a part does not
+// apply it goes on with that part's operation: the step's own way, the branch operation (a NaN
+// difference, the branch that pumps the messages, a local of another kind), or the update.
+VMRUN_OP(VMRun_Loop)
+{
+    VMRUN_ENTER();
+    const uint32_t s = uint32_t(ip->a);
+    if (sp < st->lowWater32 || s >= cs->cap || cs->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
+    const TVMOp* next = VMRun_LoopSteps(ip, cs->slots, cs->cap);
+    VMRUN_NEXT(next);
 }
 
 // ---- the ways back to the frame ----
@@ -1191,15 +1224,15 @@ VMRUN_OP(VMRun_Loop)
 VMRUN_OP(VMRun_Handler)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
-    const uint32_t word = VM_Load<uint32_t>(VMRun_Words(st) + pc);
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
+    const uint32_t word = VM_Load<uint32_t>(VMRun_Words(cs) + pc);
     f->m_pc = pc + VM_InstructionLength(word);
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
     VM_ClearCallGuard(f);
-    sp = VMRun_Handlers(st)[ip->b](word, sp, VMRun_Words(st) + pc + 4, f);
+    sp = VMRun_Handlers(cs)[ip->b](word, sp, VMRun_Words(cs) + pc + 4, f);
     VMRUN_GO(VMRun_Handled, ip);
 }
 
@@ -1210,12 +1243,12 @@ VMRUN_OP(VMRun_Handled)
     VMFrame* f = st->f;
     if (f->m_aborted || JS_IsUnwinding()) [[unlikely]]
         VMRUN_GO(VMRun_Resume, nullptr);
-    VMRun_Reload(st);
+    VMRun_Reload(st, cs);
     // Mended: code that pops more than it pushed would read the call record and what lies
     // above the stack; it stops instead.
-    if (sp > st->cf) [[unlikely]] {
+    if (sp > cs->cf) [[unlikely]] {
         VM_Error(f, "Execution Error - stack underflow in %s at %d",
-                 f->m_codeName ? f->m_codeName : "<unknown>", VMRun_Pcs(st)[ip->b]);
+                 f->m_codeName ? f->m_codeName : "<unknown>", VMRun_Pcs(cs)[ip->b]);
         VMRUN_GO(VMRun_Resume, nullptr);
     }
     VMRUN_CONTINUE();
@@ -1242,7 +1275,7 @@ VMRUN_OP(VMRun_Resume)
         sp = f->AtPos(f->m_stackPosition) - 16;
         VM_Store(sp, exception);
         VM_Jump(f, f->m_pc);
-        VMRun_Reload(st);
+        VMRun_Reload(st, cs);
     }
     for (;;) {
         if (f->m_pc < f->m_codeLength) break;
@@ -1250,11 +1283,11 @@ VMRUN_OP(VMRun_Resume)
         if (f->m_depth == 0) VMRUN_STOP();
         sp = VM_PopCallFrame(f);
         sp = VM_PushRealValue(sp, 0.0);
-        VMRun_Reload(st);
+        VMRun_Reload(st, cs);
     }
-    const TVMOp* next = st->ops + f->m_nextIndex;
+    const TVMOp* next = cs->ops + f->m_nextIndex;
     if ((g_vmBreakpointsArmed && VM_CodeIsWatched(f->m_code, f->m_codeLength)) ||
-        uint32_t(f->m_nextIndex) >= uint32_t(VMRun_Span(st)) || VMRun_Pcs(st)[f->m_nextIndex] != f->m_pc)
+        uint32_t(f->m_nextIndex) >= uint32_t(VMRun_Span(cs)) || VMRun_Pcs(cs)[f->m_nextIndex] != f->m_pc)
         [[unlikely]] {
         st->end = VM_RUN_WORDS;
         VMRUN_STOP();
@@ -1262,7 +1295,7 @@ VMRUN_OP(VMRun_Resume)
     if (VMRun_MustGrow(sp, st)) [[unlikely]] {
         sp = VM_EnsureStack(f, sp, kVMStackLowWater);
         if (f->m_aborted) VMRUN_GO(VMRun_Resume, nullptr);
-        VMRun_Reload(st);
+        VMRun_Reload(st, cs);
     }
     VMRUN_NEXT(next);
 }
@@ -1272,14 +1305,14 @@ VMRUN_OP(VMRun_Resume)
 VMRUN_OP(VMRun_MakeLocals)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(st)[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(st) + pc));
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
     f->m_nextIndex = ip->b + 1;
     f->m_currentOffset = pc;
     VM_MakeFrameLocals(f);
-    VMRun_Refresh(st, false, false);
+    VMRun_Refresh(st, cs, false, false);
     VMRUN_NEXT(ip);
 }
 
@@ -1289,18 +1322,18 @@ VMRUN_OP(VMRun_Grow)
 {
     VMRUN_ENTER();
     if (ip->code == VMOP_END) VMRUN_NEXT(ip);
-    VMRun_Settle(st);
+    VMRun_Settle(st, cs);
     VMFrame* f = st->f;
     const TVMOp* pushed = st->pushed;
-    const int32_t index = int32_t(ip - st->ops);
-    f->m_pc = VMRun_Pcs(st)[index];
+    const int32_t index = int32_t(ip - cs->ops);
+    f->m_pc = VMRun_Pcs(cs)[index];
     f->m_nextIndex = index;
     // The instruction that ran last: a sequence's last one.
     f->m_currentOffset =
-        pushed->count > 1 ? VMRun_Pcs(st)[pushed - st->ops + pushed->count - 1] : VMRun_Pcs(st)[pushed->b];
+        pushed->count > 1 ? VMRun_Pcs(cs)[pushed - cs->ops + pushed->count - 1] : VMRun_Pcs(cs)[pushed->b];
     sp = VM_EnsureStack(f, sp, kVMStackLowWater);
     if (f->m_aborted) VMRUN_GO(VMRun_Resume, nullptr);
-    VMRun_Reload(st);
+    VMRun_Reload(st, cs);
     VMRUN_NEXT(ip);
 }
 
@@ -1462,12 +1495,15 @@ uint8_t* VM_RunDecoded(VMFrame* f, uint8_t* sp, TVMRunEnd& end)
     TVMRunState st{};
     st.f = f;
     st.end = VM_RUN_DONE;
-    VMRun_Reload(&st);
+    TVMCallState* cs = &st.base;
+    VMRun_Reload(&st, cs);
 #if defined(VMRUN_TAIL_CALLS)
-    sp = VMRun_Resume(st.ops, sp, &st);
+    sp = VMRun_Resume(cs->ops, sp, &st, cs);
 #else
     st.sp = sp;
-    for (const TVMOp* ip = VMRun_Resume(st.ops, &st); ip; ip = reinterpret_cast<TVMRunFn>(ip->run)(ip, &st)) {
+    st.cs = cs;
+    for (const TVMOp* ip = VMRun_Resume(cs->ops, &st); ip;
+         ip = reinterpret_cast<TVMRunFn>(ip->run)(ip, &st)) {
     }
     sp = st.sp;
 #endif
