@@ -136,9 +136,9 @@ struct VMCallFrame
     int32_t m_pc;
     int32_t m_argCount;
     int32_t m_nextIndex;  // the caller's instruction index at m_pc, as its call saw it
-    // A call made in line by the fast loop writes only m_nextIndex and its locals and
-    // arguments counts, and keeps its caller's state in the guard; the loop writes the rest
-    // from it before anything else may look at the records (see Code_VMRun.cpp).
+    // A call made in line by the fast loop writes only its way back (over m_pc and
+    // m_argCount) and keeps its own state, counts included, in the guard; the loop writes the
+    // rest from the states before anything else may look at the records (see Code_VMRun.cpp).
     int64_t m_callFramePos;  // the caller's record, -1 for none
     CInstance* m_self;
     CInstance* m_other;

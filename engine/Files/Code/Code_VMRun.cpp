@@ -229,6 +229,11 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     const uint8_t* top = f->Top();
     auto* own = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(cs->cf));
     int32_t calls = 0;
+    // Each record's locals and arguments counts first, as its call's state holds them: the
+    // record of the call before reads them.
+    for (const TVMCallState* c = cs; c->up; c = c->up)
+        std::memcpy(&reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(c->cf))->m_localsOnStack, &c->cap,
+                    8);
     for (const TVMCallState* c = cs; c->up; c = c->up) {
         ++calls;
         VMCallFrame* r = reinterpret_cast<VMCallFrame*>(const_cast<uint8_t*>(c->cf));
@@ -685,8 +690,6 @@ VMRUN_OP(VMRun_OpCallScript)
     }
     if (g_loader.gcOn && first != sp) [[unlikely]]
         VM_StoreItem(first, 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
-    // The callee's locals and arguments counts, in the record as in the state.
-    std::memcpy(&record->m_localsOnStack, &counts, 8);
     sp = reinterpret_cast<uint8_t*>(record);
     VMRUN_NEXT(buffer->m_startOp);
 }
