@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class CCode;
 class CInstance;
 class ZVObjectBase;
 struct TCompiledFunction;
@@ -33,6 +34,10 @@ public:
     int32_t m_size;  // bytes
     int32_t m_localsCount = 0;
     int32_t m_argumentCount = 0;
+    // The generation at which the calls in the operations were last bound to their callees' code
+    // (the scripts' generation, g_scriptCodeGeneration, and whether the collector was on): once
+    // it has moved on they are bound afresh.
+    uint32_t m_callsGeneration = 0;
     const uint8_t* m_words;
     bool m_owned;
     VMHandler* m_handlers = nullptr;  // engine blocks, freed with the buffer
@@ -45,9 +50,9 @@ public:
     // checks it against m_start before it takes it.
     int32_t m_startIndex = -1;
     const TVMOp* m_startOp = nullptr;  // its operation, when it has one
-    // The scripts' generation (g_scriptCodeGeneration) at which the calls in the operations were
-    // last bound to their callees' code: once it has moved on they are bound afresh.
-    uint32_t m_callsGeneration = 0;
+    // The code entry whose buffer this is, as a call bound to it last found it (calls reach the
+    // buffer first, its entry from it).
+    CCode* m_entry = nullptr;
 };
 
 enum CodeKind : int32_t {

@@ -483,12 +483,9 @@ TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const 
     end.count = 1;
     end.b = count;
     ops[span + count] = TVMOp{};
-    // Each operation's routine, going straight into a script call or a return after it.
+    // Each operation's routine, going straight into a return after it.
     const auto then = [&](int32_t next) {
-        if (next >= count) return VM_THEN_NEXT;
-        return ops[next].code == VMOP_CALL_SCRIPT ? VM_THEN_CALL
-               : ops[next].code == VMOP_RET       ? VM_THEN_RET
-                                                  : VM_THEN_NEXT;
+        return next < count && ops[next].code == VMOP_RET ? VM_THEN_RET : VM_THEN_NEXT;
     };
     for (int32_t i = 0; i < span; ++i) {
         ops[i].run = VM_RunRoutine(ops[i].code, i < count ? then(i + ops[i].count) : VM_THEN_NEXT);

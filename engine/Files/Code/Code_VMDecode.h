@@ -107,7 +107,7 @@ struct TVMOp
         double d;
         int64_t l;
         int32_t i;
-        void* p;  // call of a script: the code it runs in line, once bound (when first run)
+        void* p;  // call of a script: the buffer of the code it runs in line, once bound (when first run)
     } k;
 };
 static_assert(sizeof(TVMOp) == 32, "a decoded operation is half a cache line");
@@ -130,7 +130,7 @@ uint64_t VM_DecodedBytes(int32_t count);
 TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const int32_t* offsetMap,
                         const uint8_t* starts, void* memory);
 // How an operation goes on to the one after it: through that one's routine, or, where the
-// decoder found it to be a script call or a return, straight into the call's or the return's.
-enum TVMThen : int { VM_THEN_NEXT, VM_THEN_CALL, VM_THEN_RET, VM_THEN_COUNT };
+// decoder found it to be a return, straight into the return's.
+enum TVMThen : int { VM_THEN_NEXT, VM_THEN_RET, VM_THEN_COUNT };
 // The routine of an operation code (Code_VMRun.cpp) that goes on as then says.
 TVMRoutine VM_RunRoutine(int code, int then = VM_THEN_NEXT);

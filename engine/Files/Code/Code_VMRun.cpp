@@ -66,7 +66,8 @@ struct TVMCallState
     // other are unchanged, as only a handler changes them.
     TVMCallState* up;
 };
-static_assert(sizeof(TVMCallState) <= sizeof(VMCallFrame::m_guard), "a call's state fits its record's guard");
+static_assert(sizeof(TVMCallState) <= sizeof(VMCallFrame::m_guard) && offsetof(VMCallFrame, m_guard) == 0,
+              "a call's state fits its record's guard, at the record's start");
 static_assert(sizeof(VMCallFrame) >= offsetof(VMCallFrame, m_nextIndex) + 32,
               "the two locals a call without them writes miss its state and its way back");
 
@@ -78,8 +79,8 @@ struct TVMRunState
     const uint8_t* lowWater32;  // a sequence pushes up to 32 bytes on its way
     // Something traces, profiles or watches calls: only a handler changes that.
     bool hooks;
-    // The scripts' generation a code's calls must have been bound at to be made in line: none
-    // while hooks are on.
+    // The generation a code's calls must have been bound at to be made in line
+    // (VMRun_BindingGeneration): none while hooks are on.
     uint32_t callsGeneration;
     const TVMOp* pushed;  // the operation after which the stack grows
     TVMRunEnd end;
@@ -106,6 +107,13 @@ static_assert(offsetof(VMCallFrame, m_calleeArgCount) == offsetof(VMCallFrame, m
 static_assert(offsetof(VMCallFrame, m_argCount) == offsetof(VMCallFrame, m_pc) + 4 &&
                   offsetof(VMCallFrame, m_pc) % 8 == 0,
               "the way back takes the position and the count");
+
+// What a binding of calls to their callees holds for: the scripts as they are, and whether the
+// collector is on, which the calls bound to unset their callees' locals take as they were bound.
+[[gnu::always_inline]] inline uint32_t VMRun_BindingGeneration()
+{
+    return g_scriptCodeGeneration << 1 | uint32_t(g_loader.gcOn);
+}
 
 #if defined(VMRUN_TAIL_CALLS)
 using TVMRunResult = uint8_t*;
@@ -211,7 +219,7 @@ using TVMRunFn = TVMRunResult (*)(const TVMOp*, TVMRunState*);
     cs->argc = g_scriptArguments.m_count;
     cs->up = nullptr;
     st->hooks = g_runnerSettings.traceFlag || g_profilerActive || g_vmBreakpointsArmed;
-    st->callsGeneration = st->hooks ? kVMRun_NoGeneration : g_scriptCodeGeneration;
+    st->callsGeneration = st->hooks ? kVMRun_NoGeneration : VMRun_BindingGeneration();
     VMRun_LocalSlots(st);
 }
 
@@ -326,6 +334,8 @@ void VMRun_LeaveCalls(VMFrame* f)
 [[gnu::noinline]] VMRUN_OP(VMRun_RetWhole);
 VMRUN_OP(VMRun_OpCallScript);
 VMRUN_OP(VMRun_OpRet);
+// The routine a call bound to code it can make in line runs (VMRun_CallBound), or null.
+TVMRunFn VMRun_BoundCall(int argc, uint32_t locals, bool gcOn);
 
 // The current call's locals are still to be made (VM_FrameLocals).
 [[gnu::always_inline]] inline bool VMRun_LocalsPending(const TVMRunState* st, const TVMCallState* cs)
@@ -404,17 +414,15 @@ VMRUN_OP(VMRun_OpEnd)
     VMRUN_GO(VMRun_Resume, ip);
 }
 
-// On to the operation that follows: where the decoder found it to be a script call or a
-// return (Then), straight into its routine, else through its own.
-#define VMRUN_THEN(following)                    \
-    do {                                         \
-        const TVMOp* then_ = (following);        \
-        if constexpr (Then == VM_THEN_CALL)      \
-            VMRUN_GO(VMRun_OpCallScript, then_); \
-        else if constexpr (Then == VM_THEN_RET)  \
-            VMRUN_GO(VMRun_OpRet, then_);        \
-        else                                     \
-            VMRUN_NEXT(then_);                   \
+// On to the operation that follows: where the decoder found it to be a return (Then),
+// straight into its routine, else through its own (a script call's is the one it is bound to).
+#define VMRUN_THEN(following)              \
+    do {                                   \
+        const TVMOp* then_ = (following);  \
+        if constexpr (Then == VM_THEN_RET) \
+            VMRUN_GO(VMRun_OpRet, then_);  \
+        else                               \
+            VMRUN_NEXT(then_);             \
     } while (0)
 
 // A push done: on past it, through the growth when the stack has come within its low water.
@@ -584,26 +592,28 @@ VMRUN_OP(VMRun_CallScriptAny)
     VMRUN_NEXT(cs->ops + index);
 }
 
-// Binds a script call's operation to the code its script runs (k.p), with its table built, and
-// marks it (flags) when that code cannot be called in line; the call it was found at takes the
-// general way.
+// Binds a script call's operation to the buffer of the code its script runs (k.p), with its
+// table built, and marks it (flags) when that code cannot be called in line; the call it was
+// found at takes the general way.
 VMRUN_OP(VMRun_BindCall)
 {
     VMRUN_ENTER();
     VMBuffer* own = cs->buffer;
-    if (own->m_callsGeneration != g_scriptCodeGeneration) {
+    if (own->m_callsGeneration != VMRun_BindingGeneration()) {
         // The scripts have changed since the code's calls were bound: each is bound afresh.
         TVMOp* ops = own->m_decoded.ops;
         for (int32_t i = 0, n = 2 * (own->m_decoded.count + 1); ops && i < n; ++i)
             if (ops[i].code == VMOP_CALL_SCRIPT) {
+                ops[i].run = reinterpret_cast<TVMRoutine>(&VMRun_OpCallScript);
                 ops[i].k.p = nullptr;
                 ops[i].flags = 0;
             }
-        own->m_callsGeneration = g_scriptCodeGeneration;
+        own->m_callsGeneration = VMRun_BindingGeneration();
     }
     const CScript* script = Script_Data(ip->a);
     CCode* code = script ? script->GetCode() : nullptr;
     auto* op = const_cast<TVMOp*>(ip);
+    op->run = reinterpret_cast<TVMRoutine>(&VMRun_OpCallScript);
     op->k.p = nullptr;
     op->flags = kVMOpCallGeneral;
     if (!code || !code->m_bytecode) VMRUN_GO(VMRun_CallScriptAny, ip);
@@ -617,8 +627,12 @@ VMRUN_OP(VMRun_BindCall)
         uint32_t(index) < uint32_t(buffer->m_decoded.count) &&
         buffer->m_decoded.pcs[index] == buffer->m_start && after < uint32_t(VMRun_Span(cs) - 1) &&
         VMRun_Pcs(cs)[after] == VMRun_Pcs(cs)[ip->b] + 8) {
-        op->k.p = code;
+        buffer->m_entry = code;
+        op->k.p = buffer;
         op->flags = 0;
+        // A call of few arguments into code of few locals has a routine of its own.
+        if (const TVMRunFn bound = VMRun_BoundCall(ip->c, code->m_localsCount, g_loader.gcOn))
+            op->run = reinterpret_cast<TVMRoutine>(bound);
     }
     VMRUN_GO(VMRun_CallScriptAny, ip);
 }
@@ -628,7 +642,7 @@ VMRUN_OP(VMRun_BindCall)
 VMRUN_OP(VMRun_CallUnbound)
 {
     VMRUN_ENTER();
-    if (st->hooks || (ip->flags && cs->buffer->m_callsGeneration == g_scriptCodeGeneration))
+    if (st->hooks || (ip->flags && cs->buffer->m_callsGeneration == VMRun_BindingGeneration()))
         VMRUN_GO(VMRun_CallScriptAny, ip);
     VMRUN_GO(VMRun_BindCall, ip);
 }
@@ -643,10 +657,12 @@ VMRUN_OP(VMRun_OpCallScript)
 {
     VMRUN_ENTER();
     const int argc = ip->c;
-    // The code the script runs, bound to the operation while the scripts stay as they were.
-    CCode* code = static_cast<CCode*>(ip->k.p);
-    if (!code || cs->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
+    // The buffer of the code the script runs, bound to the operation while the scripts stay as
+    // they were.
+    VMBuffer* buffer = static_cast<VMBuffer*>(ip->k.p);
+    if (!buffer || cs->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
         VMRUN_GO(VMRun_CallUnbound, ip);
+    CCode* code = buffer->m_entry;
     if (16 * size_t(argc) > size_t(cs->cf - sp) || (reinterpret_cast<uintptr_t>(sp) & 7)) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
     // The callee's locals, kept on the stack above its record, which needs room above the
@@ -656,7 +672,6 @@ VMRUN_OP(VMRun_OpCallScript)
     const uintptr_t place = reinterpret_cast<uintptr_t>(sp) - 16 * uintptr_t(n) - sizeof(VMCallFrame);
     if (intptr_t(place - reinterpret_cast<uintptr_t>(st->lowWater)) < 8) [[unlikely]]
         VMRUN_GO(VMRun_CallScriptAny, ip);
-    VMBuffer* buffer = code->m_bytecode;
     auto* record = reinterpret_cast<VMCallFrame*>(place);
     RValue* locals = record->StackLocals();
     // The callee's state goes into the guard, which nothing reads while the call is made in
@@ -692,6 +707,67 @@ VMRUN_OP(VMRun_OpCallScript)
         VM_StoreItem(first, 0, kVMRun_ArgumentsSlotFlags, VALUE_OBJECT);
     sp = reinterpret_cast<uint8_t*>(record);
     VMRUN_NEXT(buffer->m_startOp);
+}
+
+// VMRun_OpCallScript for a call of Args arguments bound to code of Locals locals while the
+// collector was on (Gc) or off: the same call made in line with what it depends on known where
+// it was bound, so that it checks its room in one comparison, unsets exactly the callee's
+// locals and writes its counts as a constant. It goes the general way wherever
+// VMRun_OpCallScript does.
+template <int Args, int Locals, bool Gc>
+VMRUN_OP(VMRun_CallBound)
+{
+    VMRUN_ENTER();
+    // Bound while the scripts and the collector stay as they were and nothing traces, profiles
+    // or watches calls.
+    if (cs->buffer->m_callsGeneration != st->callsGeneration) [[unlikely]]
+        VMRUN_GO(VMRun_CallUnbound, ip);
+    // The record and the locals above the stack's low water, as VMRun_OpCallScript asks.
+    constexpr uintptr_t kFrame = 16 * uintptr_t(Locals) + sizeof(VMCallFrame);
+    if ((Args && 16 * size_t(Args) > size_t(cs->cf - sp)) || (reinterpret_cast<uintptr_t>(sp) & 7) ||
+        reinterpret_cast<uintptr_t>(sp) - (kFrame + 8) < reinterpret_cast<uintptr_t>(st->lowWater))
+        [[unlikely]]
+        VMRUN_GO(VMRun_CallScriptAny, ip);
+    // The callee's first operation straight from its buffer, its code entry beside it.
+    auto* buffer = static_cast<VMBuffer*>(ip->k.p);
+    const TVMOp* start = buffer->m_startOp;
+    auto* record = reinterpret_cast<VMCallFrame*>(sp - kFrame);
+    auto* callee = new (record->m_guard) TVMCallState;
+    callee->ops = buffer->m_decoded.ops;
+    callee->cf = reinterpret_cast<const uint8_t*>(record);
+    callee->slots = record->StackLocals();
+    callee->args = reinterpret_cast<RValue*>(sp);
+    callee->entry = buffer->m_entry;
+    callee->buffer = buffer;
+    constexpr uint64_t kCounts = uint64_t(uint32_t(Args)) << 32 | uint32_t(Locals);
+    std::memcpy(&callee->cap, &kCounts, 8);
+    callee->up = cs;
+    VMRun_SetWayBack(record, ip + 1);
+    cs = callee;
+    for (int i = 1; i < Locals; ++i) VM_StoreItem(sp - 16 * i, 0, 0, VALUE_UNSET);
+    if (Locals)
+        VM_StoreItem(sp - 16 * Locals, 0, Gc ? kVMRun_ArgumentsSlotFlags : 0,
+                     Gc ? VALUE_OBJECT : VALUE_UNSET);
+    sp = reinterpret_cast<uint8_t*>(record);
+    VMRUN_NEXT(start);
+}
+
+// The bound calls' routines by arguments, locals and the collector.
+constexpr int kVMRun_BoundArgs = 3, kVMRun_BoundLocals = 5;
+template <int... I>
+constexpr std::array<TVMRunFn, sizeof...(I)> VMRun_BoundCalls(std::integer_sequence<int, I...>)
+{
+    constexpr int kPer = kVMRun_BoundArgs * kVMRun_BoundLocals;
+    return {&VMRun_CallBound<I % kPer / kVMRun_BoundLocals, I % kVMRun_BoundLocals, (I >= kPer)>...};
+}
+constexpr std::array<TVMRunFn, 2 * kVMRun_BoundArgs* kVMRun_BoundLocals> kVMRun_BoundCalls =
+    VMRun_BoundCalls(std::make_integer_sequence<int, 2 * kVMRun_BoundArgs * kVMRun_BoundLocals>());
+
+TVMRunFn VMRun_BoundCall(int argc, uint32_t locals, bool gcOn)
+{
+    if (argc < 0 || argc >= kVMRun_BoundArgs || locals >= uint32_t(kVMRun_BoundLocals)) return nullptr;
+    return kVMRun_BoundCalls[size_t(gcOn) * kVMRun_BoundArgs * kVMRun_BoundLocals +
+                             size_t(argc) * kVMRun_BoundLocals + locals];
 }
 
 // call.i of a built-in, as the call handler makes it.
@@ -734,19 +810,16 @@ VMRUN_OP(VMRun_RetAny)
     VMRUN_NEXT(cs->ops + index);
 }
 
-// The return of the newest call made in line since the frame last took the state
-// (TVMCallState::up) with its value (payload, flags and kind, as a value item holds them):
-// the call's arguments left undefined, the caller's state back as the call kept it, the value
-// where the call's arguments began. A caller that drops the value at once (popz.v) goes on past
-// the popz, the value not stored, when it holds nothing to release. Returns the operation the
-// caller goes on with, or null, the state unchanged, where the return takes the general way: an
-// argument holding something to release (those before it, which held nothing, are left
-// undefined). Plain: the value is known to hold nothing to release.
-template <bool Plain>
-[[gnu::always_inline]] inline const TVMOp* VMRun_ReturnInLine(uint8_t*& sp, TVMCallState*& cs,
-                                                              uint64_t payload, uint64_t tag)
+// The returns of the newest call made in line since the frame last took the state
+// (TVMCallState::up): the call's arguments (just above its stack locals) left undefined, the
+// caller's state back as the call kept it, the value where the arguments began. A caller that
+// drops the value at once (popz.v) goes on past the popz, the value not stored, when it holds
+// nothing to release. Where an argument holds something to release, the return takes the
+// general way (those before it, which held nothing, are left undefined).
+
+// The arguments left undefined: where they end, or null for one that holds something to release.
+[[gnu::always_inline]] inline uint8_t* VMRun_LeaveArguments(const TVMCallState* cs)
 {
-    // The call's arguments lie just above its stack locals, as its state holds them.
     RValue* values = cs->args;
     RValue* end = values + cs->argc;
     for (RValue* v = values; v < end; ++v) {
@@ -754,20 +827,27 @@ template <bool Plain>
             return nullptr;
         VM_StoreItem(reinterpret_cast<uint8_t*>(v), 0, 0, VALUE_UNDEFINED);
     }
-    const TVMOp* back = VMRun_WayBack(reinterpret_cast<const VMCallFrame*>(cs->cf));
-    cs = cs->up;
-    // The way back is an operation of the caller's first part: the one after it follows it.
-    if (back->code == VMOP_POPZ_V && (Plain || VM_IsPlainKind(uint32_t(tag >> 32)))) {
-        sp = reinterpret_cast<uint8_t*>(end);
-        return back + 1;
-    }
-    sp = reinterpret_cast<uint8_t*>(end) - 16;
-    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
-    return back;
+    return reinterpret_cast<uint8_t*>(end);
 }
 
-// ret.v. From a call made in line since the frame last took the state: on in its caller (see
-// VMRun_ReturnInLine). Any other return is RetWhole's, or where that does not apply RetAny's.
+// The way back of the call whose state cs is, which lies at the start of its record (its guard):
+// an operation of the caller's first part, the one after it following it.
+[[gnu::always_inline]] inline const TVMOp* VMRun_Back(const TVMCallState* cs)
+{
+    return VMRun_WayBack(reinterpret_cast<const VMCallFrame*>(cs));
+}
+
+// A plain value as a value item holds it: its payload (an int32's high word zero), and its kind
+// and flags.
+[[gnu::always_inline]] inline void VMRun_ReadPlain(const RValue* v, uint32_t kind, uint64_t& payload,
+                                                   uint64_t& tag)
+{
+    payload = (kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
+    tag = uint64_t(kind) << 32 | v->m_flags;
+}
+
+// ret.v. From a call made in line since the frame last took the state: on in its caller. Any
+// other return is RetWhole's, or where that does not apply RetAny's.
 VMRUN_OP(VMRun_OpRet)
 {
     VMRUN_ENTER();
@@ -776,49 +856,109 @@ VMRUN_OP(VMRun_OpRet)
     if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > cs->cf) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
     const uint64_t payload = VM_Load<uint64_t>(sp), tag = VM_Load<uint64_t>(sp + 8);
-    const TVMOp* next = VMRun_ReturnInLine<false>(sp, cs, payload, tag);
-    if (!next) [[unlikely]]
+    uint8_t* end = VMRun_LeaveArguments(cs);
+    if (!end) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
-    VMRUN_NEXT(next);
+    const TVMOp* back = VMRun_Back(cs);
+    cs = cs->up;
+    if (back->code == VMOP_POPZ_V && VM_IsPlainKind(uint32_t(tag >> 32))) {
+        sp = end;
+        VMRUN_NEXT(back + 1);
+    }
+    sp = end - 16;
+    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRUN_NEXT(back);
 }
 
 // A read of local slot a (First 0 push.l.v, 1 push.v) or of argument a (2, push.v) and ret.v,
 // the value a plain one: returned from where it is kept, without its push. A read that does
 // not apply runs alone, as does one that would make the stack grow; a return that does not
 // apply goes on as the return would after the push.
+
+// The read of a local (First 0, 1) or an argument (2) of the current call, when it applies:
+// the value, a plain one, its records cleared.
 template <int First>
-VMRUN_OP(VMRun_RetRead)
+[[gnu::always_inline]] inline const RValue* VMRun_ReadForReturn(const TVMOp* ip, const uint8_t* sp,
+                                                                const TVMRunState* st, const TVMCallState* cs)
 {
-    VMRUN_ENTER();
     const RValue* v = nullptr;
     if (First == 2) {
-        if (ip->a >= cs->argc || !cs->args) VMRUN_SINGLE();
+        if (ip->a >= cs->argc || !cs->args) return nullptr;
         v = &cs->args[ip->a];
     } else {
-        if (uint32_t(ip->a) >= cs->cap) VMRUN_SINGLE();
+        if (uint32_t(ip->a) >= cs->cap) return nullptr;
         v = &cs->slots[ip->a];
     }
-    const uint32_t kind = v->m_kind;
-    if (!VM_IsPlainKind(kind) || sp < st->lowWater32) VMRUN_SINGLE();
+    if (!VM_IsPlainKind(v->m_kind) || sp < st->lowWater32) return nullptr;
     if (First != 0) {
         g_arrayIndexError.m_set = false;
         g_variableNoInstance = false;
     }
-    const uint64_t payload =
-        (kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
-    const uint64_t tag = uint64_t(kind) << 32 | v->m_flags;
-    const TVMOp* ret = ip + 1;
-    if (cs->up) {
-        const TVMOp* next = VMRun_ReturnInLine<true>(sp, cs, payload, tag);
-        if (next) [[likely]]
-            VMRUN_NEXT(next);
+    return v;
+}
+
+// The read (VMRun_ReadForReturn) and the return of a call made in line that was given arguments.
+template <int First>
+[[gnu::noinline]] VMRUN_OP(VMRun_RetReadArgs)
+{
+    VMRUN_ENTER();
+    const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
+    if (!v) VMRUN_SINGLE();
+    uint64_t payload, tag;
+    VMRun_ReadPlain(v, v->m_kind, payload, tag);
+    uint8_t* end = VMRun_LeaveArguments(cs);
+    if (!end) [[unlikely]] {
         sp -= 16;
         VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
-        VMRUN_GO(VMRun_RetAny, ret);
+        VMRUN_GO(VMRun_RetAny, ip + 1);
     }
+    const TVMOp* back = VMRun_Back(cs);
+    cs = cs->up;
+    if (back->code == VMOP_POPZ_V) {
+        sp = end;
+        VMRUN_NEXT(back + 1);
+    }
+    sp = end - 16;
+    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRUN_NEXT(back);
+}
+
+// The read and the return of the frame's own call (RetWhole's, after the push).
+template <int First>
+[[gnu::noinline]] VMRUN_OP(VMRun_RetReadWhole)
+{
+    VMRUN_ENTER();
+    const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
+    if (!v) VMRUN_SINGLE();
+    uint64_t payload, tag;
+    VMRun_ReadPlain(v, v->m_kind, payload, tag);
     sp -= 16;
     VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
-    VMRUN_GO(VMRun_RetWhole, ret);
+    VMRUN_GO(VMRun_RetWhole, ip + 1);
+}
+
+// From a call made in line since the frame last took the state, given no arguments: on in its
+// caller, the value read only where the caller keeps it.
+template <int First>
+VMRUN_OP(VMRun_RetRead)
+{
+    VMRUN_ENTER();
+    if (!cs->up) VMRUN_GO(VMRun_RetReadWhole<First>, ip);
+    if (First == 2 || cs->argc) VMRUN_GO(VMRun_RetReadArgs<First>, ip);
+    const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
+    if (!v) VMRUN_SINGLE();
+    const TVMOp* back = VMRun_Back(cs);
+    uint8_t* end = reinterpret_cast<uint8_t*>(cs->args);
+    cs = cs->up;
+    if (back->code == VMOP_POPZ_V) {
+        sp = end;
+        VMRUN_NEXT(back + 1);
+    }
+    uint64_t payload, tag;
+    VMRun_ReadPlain(v, v->m_kind, payload, tag);
+    sp = end - 16;
+    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRUN_NEXT(back);
 }
 
 // A constant pushed and popped into local slot a: its real (k.d) stored, without the push.
@@ -1348,11 +1488,10 @@ constexpr size_t VMRun_Slot(int code, int then)
 {
     return size_t(then) * VMOP_COUNT + size_t(code);
 }
-template <int Code, TVMRunFn Next, TVMRunFn Call, TVMRunFn Ret>
+template <int Code, TVMRunFn Next, TVMRunFn Ret>
 constexpr void VMRun_FillThen(TVMRunTable& t)
 {
     t[VMRun_Slot(Code, VM_THEN_NEXT)] = Next;
-    t[VMRun_Slot(Code, VM_THEN_CALL)] = Call;
     t[VMRun_Slot(Code, VM_THEN_RET)] = Ret;
 }
 
@@ -1361,9 +1500,6 @@ constexpr void VMRun_FillArith(TVMRunTable& t, std::integer_sequence<int, Op...>
 {
     ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_NEXT)] =
           &VMRun_OpArith<Pair, Op, VM_THEN_NEXT>),
-     ...);
-    ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_CALL)] =
-          &VMRun_OpArith<Pair, Op, VM_THEN_CALL>),
      ...);
     ((t[VMRun_Slot(VMOP_ARITH + Pair * kVMOpArithmetics + Op, VM_THEN_RET)] =
           &VMRun_OpArith<Pair, Op, VM_THEN_RET>),
@@ -1382,9 +1518,6 @@ constexpr void VMRun_FillSequences(TVMRunTable& t, std::integer_sequence<int, Op
     ((t[VMOP_SEQ_UPDATE + shape * kVMOpArithmetics + Op] = &VMRun_SeqStore<First, Second, Op, true>), ...);
     ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_NEXT)] =
           &VMRun_SeqPush<First, Second, Op, VM_THEN_NEXT>),
-     ...);
-    ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_CALL)] =
-          &VMRun_SeqPush<First, Second, Op, VM_THEN_CALL>),
      ...);
     ((t[VMRun_Slot(VMOP_SEQ_PUSH + shape * kVMOpArithmetics + Op, VM_THEN_RET)] =
           &VMRun_SeqPush<First, Second, Op, VM_THEN_RET>),
@@ -1438,18 +1571,14 @@ constexpr TVMRunTable VMRun_MakeTable()
     t[VMOP_HANDLER] = &VMRun_OpHandler;
     t[VMOP_PASTEND] = &VMRun_OpPastEnd;
     t[VMOP_END] = &VMRun_OpEnd;
-    VMRun_FillThen<VMOP_PUSH_IMM, VMRun_OpPushImm<VM_THEN_NEXT>, VMRun_OpPushImm<VM_THEN_CALL>,
-                   VMRun_OpPushImm<VM_THEN_RET>>(t);
-    VMRun_FillThen<VMOP_PUSH_4, VMRun_OpPush4<VM_THEN_NEXT>, VMRun_OpPush4<VM_THEN_CALL>,
-                   VMRun_OpPush4<VM_THEN_RET>>(t);
-    VMRun_FillThen<VMOP_PUSH_8, VMRun_OpPush8<VM_THEN_NEXT>, VMRun_OpPush8<VM_THEN_CALL>,
-                   VMRun_OpPush8<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_IMM, VMRun_OpPushImm<VM_THEN_NEXT>, VMRun_OpPushImm<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_4, VMRun_OpPush4<VM_THEN_NEXT>, VMRun_OpPush4<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_8, VMRun_OpPush8<VM_THEN_NEXT>, VMRun_OpPush8<VM_THEN_RET>>(t);
     VMRun_FillThen<VMOP_PUSH_LOCAL, VMRun_OpPushLocal<false, VM_THEN_NEXT>,
-                   VMRun_OpPushLocal<false, VM_THEN_CALL>, VMRun_OpPushLocal<false, VM_THEN_RET>>(t);
+                   VMRun_OpPushLocal<false, VM_THEN_RET>>(t);
     VMRun_FillThen<VMOP_PUSH_VLOCAL, VMRun_OpPushLocal<true, VM_THEN_NEXT>,
-                   VMRun_OpPushLocal<true, VM_THEN_CALL>, VMRun_OpPushLocal<true, VM_THEN_RET>>(t);
-    VMRun_FillThen<VMOP_PUSH_ARG, VMRun_OpPushArg<VM_THEN_NEXT>, VMRun_OpPushArg<VM_THEN_CALL>,
-                   VMRun_OpPushArg<VM_THEN_RET>>(t);
+                   VMRun_OpPushLocal<true, VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_PUSH_ARG, VMRun_OpPushArg<VM_THEN_NEXT>, VMRun_OpPushArg<VM_THEN_RET>>(t);
     t[VMOP_POP_LOCAL_D] = &VMRun_OpPopLocal<VM_TYPE_DOUBLE>;
     t[VMOP_POP_LOCAL_I] = &VMRun_OpPopLocal<VM_TYPE_INT>;
     t[VMOP_POP_LOCAL_V] = &VMRun_OpPopLocal<VM_TYPE_VARIABLE>;
@@ -1459,8 +1588,8 @@ constexpr TVMRunTable VMRun_MakeTable()
     t[VMOP_POPZ_4] = &VMRun_OpPopz<4>;
     t[VMOP_POPZ_8] = &VMRun_OpPopz<8>;
     t[VMOP_POPZ_V] = &VMRun_OpPopz<16>;
-    VMRun_FillThen<VMOP_CONV_IV, VMRun_OpConvIntToValue<VM_THEN_NEXT>, VMRun_OpConvIntToValue<VM_THEN_CALL>,
-                   VMRun_OpConvIntToValue<VM_THEN_RET>>(t);
+    VMRun_FillThen<VMOP_CONV_IV, VMRun_OpConvIntToValue<VM_THEN_NEXT>, VMRun_OpConvIntToValue<VM_THEN_RET>>(
+        t);
     t[VMOP_CALL_SCRIPT] = &VMRun_OpCallScript;
     t[VMOP_CALL_BUILTIN] = &VMRun_OpCallBuiltin;
     t[VMOP_RET] = &VMRun_OpRet;

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -521,6 +522,19 @@ void VMExecTest_ProbeCalls(RValue& result, CInstance*, CInstance*, int, RValue*)
     RValue_SetReal(&result, 0);
 }
 
+// The kinds of the current call's locals, each time the probe ran, as the locals object made of
+// them holds them.
+std::string VMExecTest_slots;
+void VMExecTest_ProbeSlots(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    const ZVObjectBase* locals = VM_FrameLocals(g_vmCurrentFrame);
+    std::string s;
+    for (int32_t i = 0; locals && locals->m_slots && i < locals->m_slotCount; ++i)
+        s += " " + std::to_string(locals->m_slots[i].Kind());
+    VMExecTest_slots += s + "\n";
+    RValue_SetReal(&result, 0);
+}
+
 // Built-ins that start the profiler inside a script call, as a frame and its step do, and that
 // stop it there, as the debugger's pause does.
 void VMExecTest_StartProfiler(RValue& result, CInstance*, CInstance*, int, RValue*)
@@ -535,6 +549,16 @@ void VMExecTest_SuspendProfiler(RValue& result, CInstance*, CInstance*, int, RVa
 {
     Profiler::SetSuspended(true);
     RValue_SetReal(&result, 0);
+}
+
+// A callee of args=1 with a local for each letter: an argument of 1 stores 9 in each, another
+// calls the slots probe.
+std::string VMExecTest_Stores(const char* name, const std::string& letters)
+{
+    std::string s = std::string(".code ") + name +
+                    " args=1\n    push.v arg.#0\n    push.i.e 1\n    set.i.v 3\n    bf PROBE\n";
+    for (const char c : letters) s += std::string("    push.d 9\n    pop.v.d local.") + c + "\n";
+    return s + "    push.i 1\n    conv.i.v\n    ret.v\nPROBE:\n    call.i vm_test_probe_slots 0\n    ret.v\n";
 }
 
 // A bytecode game loaded in this process: scripts that keep nothing in locals, one that
@@ -631,7 +655,34 @@ protected:
             ".code held\n    push.v global.t\n    ret.v\n"
             ".code drop_held\n    push.i 5\n    conv.i.v\n    call.i string 1\n    pop.v.v global.t\n"
             "    call.i held 0\n    popz.v\n    call.i held 0\n    popz.v\n    push.v global.t\n"
-            "    call.i vm_test_text_count 1\n    ret.v\n";
+            "    call.i vm_test_text_count 1\n    ret.v\n"
+            // A callee of one local, whose constant the test replaces.
+            ".code konst\n    push.d 3\n    pop.v.d local.k\n    push.v local.k\n    ret.v\n"
+            ".code konst_twice\n    call.i konst 0\n    call.i konst 0\n    add.v.v\n    ret.v\n"
+            // Callees given more or fewer arguments than they declare, each called above a 100
+            // the caller adds to what it returns; a call above a 4-byte item.
+            ".code second args=1\n    push.v arg.#1\n    ret.v\n"
+            ".code second_of_2\n    push.i 100\n    conv.i.v\n    push.i 9\n    conv.i.v\n    push.i 4\n"
+            "    conv.i.v\n    call.i second 2\n    add.v.v\n    ret.v\n"
+            ".code first args=3\n    push.v arg.#0\n    ret.v\n"
+            ".code first_of_1\n    push.i 100\n    conv.i.v\n    push.i 7\n    conv.i.v\n    call.i first 1\n"
+            "    add.v.v\n    ret.v\n"
+            ".code loose\n    push.v arg.#0\n    push.v arg.#1\n    add.v.v\n    pop.v.v local.s\n"
+            "    push.v local.s\n    ret.v\n"
+            ".code loose_of_2\n    push.i 100\n    conv.i.v\n    push.i 5\n    conv.i.v\n    push.i 2\n"
+            "    conv.i.v\n    call.i loose 2\n    add.v.v\n    ret.v\n"
+            ".code over_int\n    push.i 40\n    call.i konst 0\n    pop.v.v local.r\n    conv.i.v\n"
+            "    push.l.v r\n    add.v.v\n    ret.v\n"
+            // Callees of four and five locals: called with 1 they store a real in each, with 0
+            // they let the probe look at them.
+            + VMExecTest_Stores("quad", "abcd") + VMExecTest_Stores("penta", "abcde") +
+            ".code quads\n    push.i 1\n    conv.i.v\n    call.i quad 1\n    popz.v\n    push.i 0\n"
+            "    conv.i.v\n    call.i quad 1\n    popz.v\n    push.i 1\n    conv.i.v\n    call.i penta 1\n"
+            "    popz.v\n    push.i 0\n    conv.i.v\n    call.i penta 1\n    ret.v\n"
+            // Recursion without end through a callee of one local.
+            ".code deep\n    push.d 1\n    pop.v.d local.d\n    call.i deep 0\n    popz.v\n    push.v "
+            "local.d\n"
+            "    ret.v\n";
         const std::string dir = Test_TempDir("vm_exec_calls");
         ASSERT_TRUE(Test_WriteText(dir + "/c.asm", source));
         std::vector<uint8_t> bytes = Test_DataFile(
@@ -646,7 +697,11 @@ protected:
             "starts\n"
             "script stops stops\nscript start_then_twice start_then_twice\nscript stop_inside stop_inside\n"
             "script split split\nscript split_all split_all\nscript overpop overpop\nscript call_overpop "
-            "call_overpop\nscript held held\nscript drop_held drop_held\n");
+            "call_overpop\nscript held held\nscript drop_held drop_held\nscript konst konst\n"
+            "script konst_twice konst_twice\nscript second second\nscript second_of_2 second_of_2\n"
+            "script first first\nscript first_of_1 first_of_1\nscript loose loose\n"
+            "script loose_of_2 loose_of_2\nscript over_int over_int\nscript quad quad\nscript penta penta\n"
+            "script quads quads\nscript deep deep\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probes join them until the
@@ -657,6 +712,7 @@ protected:
         Code_Function_Register("vm_test_text_count", VMExecTest_TextCount, 1, 1);
         Code_Function_Register("vm_test_start_profiler", VMExecTest_StartProfiler, 0, 0);
         Code_Function_Register("vm_test_suspend_profiler", VMExecTest_SuspendProfiler, 0, 0);
+        Code_Function_Register("vm_test_probe_slots", VMExecTest_ProbeSlots, 0, 0);
         ASSERT_TRUE(Loader_ProcessChunks(bytes.data(), bytes.size()));
         ASSERT_TRUE(Script_Prepare());
         m_bytes = std::move(bytes);
@@ -689,6 +745,30 @@ protected:
         Error_SetTrap(trap);
         Error_ClearAborting();
         return VM_PooledLocalsCount();
+    }
+
+    // Runs an entry, with a breakpoint on the first instruction of callee where one is named
+    // (every call and return of the run then goes the general way); the result's real, or -1.
+    double RunEntry(CCode* entry, const char* callee = nullptr)
+    {
+        VM_ClearBreakpointTable();
+        if (callee) {
+            const CCode* code = Script_Data(Script_Find(callee))->GetCode();
+            VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(code->m_bytecode->m_words), 0, nullptr);
+            VM_RearmBreakpoints();
+        }
+        RValue result;
+        RValue_InitUnset(&result);
+        VM_ExecuteCode(entry, nullptr, nullptr, &result, 0, nullptr);
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
+        const double value = result.Kind() == VALUE_REAL ? result.m_real : -1;
+        RValue_Free(&result);
+        return value;
+    }
+    double RunEntry(const char* entry, const char* callee = nullptr)
+    {
+        return RunEntry(Script_Data(Script_Find(entry))->GetCode(), callee);
     }
 
     std::vector<uint8_t> m_bytes;
@@ -964,4 +1044,87 @@ TEST_F(VMExecCallsTest, AResultDroppedAtOnceIsReleasedWhateverItHolds)
     EXPECT_EQ(result.Kind(), VALUE_REAL);
     EXPECT_EQ(result.m_real, 2);
     RValue_Free(&result);
+}
+
+TEST_F(VMExecCallsTest, ACallMadeInLineFollowsItsCalleeWhenTheCalleesCodeIsReplaced)
+{
+    // Code of its own over konst_twice's bytecode keeps its calls bound across the scripts being
+    // bound afresh; konst's constant is then 5 instead of 3, and the bound call runs the new code.
+    CCode entry(Script_Data(Script_Find("konst_twice"))->CodeIndex(), 0);
+    EXPECT_EQ(RunEntry(&entry), 6);
+    EXPECT_EQ(RunEntry(&entry), 6);
+    auto* words = const_cast<uint8_t*>(Script_Data(Script_Find("konst"))->GetCode()->m_bytecode->m_words);
+    const double five = 5;
+    std::memcpy(words + 4, &five, 8);
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(RunEntry(&entry), 10);
+    EXPECT_EQ(RunEntry(&entry), 10);
+}
+
+TEST_F(VMExecCallsTest, CallsGivenOtherArgumentCountsThanDeclaredReturnAsCalledTheGeneralWay)
+{
+    // Each entry twice (the first binds its call, the second makes it in line), then with the
+    // callee watched, which sends every call the general way.
+    const struct
+    {
+        const char* entry;
+        const char* callee;
+        double want;
+    } cases[] = {{"second_of_2", "second", 109},
+                 {"first_of_1", "first", 107},
+                 {"loose_of_2", "loose", 107},
+                 {"over_int", "konst", 43}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
+        EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
+        EXPECT_EQ(RunEntry(c.entry, c.callee), c.want) << c.entry;
+    }
+}
+
+TEST_F(VMExecCallsTest, ACalleesLocalsStartUnsetWhateverTheCallBeforeLeftAndWhetherTheCollectorIsOn)
+{
+    // quad (four locals) and penta (five) each store in every local, then are called again and
+    // looked at. With the collector on, the first local holds the call's arguments object. The
+    // collector is switched between runs without the scripts changing.
+    const bool gcOn = g_loader.gcOn;
+    auto seen = [&](bool collector, const char* callee) {
+        g_loader.gcOn = collector;
+        VMExecTest_slots.clear();
+        EXPECT_EQ(RunEntry("quads", callee), 0);
+        return VMExecTest_slots;
+    };
+    const std::string off = seen(false, nullptr);
+    EXPECT_EQ(off.find(" " + std::to_string(VALUE_REAL)), std::string::npos) << off;
+    EXPECT_EQ(std::count(off.begin(), off.end(), ' '), 9) << off;
+    EXPECT_EQ(seen(false, nullptr), off);
+    const std::string on = seen(true, nullptr);
+    EXPECT_EQ(on, seen(true, "quad")) << "general way";
+    EXPECT_EQ(on, seen(true, nullptr));
+    EXPECT_NE(on, off);
+    EXPECT_EQ(seen(false, nullptr), off);
+    EXPECT_EQ(seen(false, "quad"), off) << "general way";
+    g_loader.gcOn = gcOn;
+}
+
+TEST_F(VMExecCallsTest, ErrorsInsideCallsMadeInLineReadAsInCallsMadeTheGeneralWay)
+{
+    // Each caller three times: its first call binds, going the general way; then in line; then
+    // watched. unread reads a local it never set; deep recurses until the stack cannot grow.
+    for (const auto& [caller, callee] : {std::pair{"call_unread", "unread"}, std::pair{"deep", "deep"}}) {
+        std::string reported[3];
+        const int32_t registered = GC_RegisteredCount();
+        PooledAfter(caller, &reported[0]);
+        PooledAfter(caller, &reported[1]);
+        const CCode* code = Script_Data(Script_Find(callee))->GetCode();
+        VM_ClearBreakpointTable();
+        VM_AddBreakpoint(reinterpret_cast<const uint32_t*>(code->m_bytecode->m_words), 0, nullptr);
+        VM_RearmBreakpoints();
+        PooledAfter(caller, &reported[2]);
+        VM_RemoveAllBreakpoints();
+        VM_ClearBreakpointTable();
+        EXPECT_FALSE(reported[0].empty()) << caller;
+        EXPECT_EQ(reported[1], reported[0]) << caller;
+        EXPECT_EQ(reported[2], reported[0]) << caller;
+        EXPECT_EQ(GC_RegisteredCount(), registered) << caller;
+    }
 }
