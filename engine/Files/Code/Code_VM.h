@@ -326,6 +326,18 @@ uint8_t* RValue_ReadTyped(RValue* out, int type, uint8_t* position);
 // the byte offset) for the first fault.
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why);
 
+// The instructions of code (count of them, in size bytes, with the handler table's offset map
+// and starts) that take more off the stack than it holds when run from start: one byte per
+// instruction, nonzero where it takes an item the stack does not hold, or one of another size
+// than its type's. Only what every way into an instruction agrees on counts, so code whose
+// stack cannot be followed (variable reads through popped scopes, dup, with-blocks, calls of
+// a value) is taken to hold what it takes.
+std::vector<uint8_t> VM_FindStackFaults(const uint8_t* code, int32_t size, int32_t count,
+                                        const int32_t* offsetMap, const uint8_t* starts, int32_t start);
+// Reports that the instruction at pc takes more than the stack holds (the execution error the
+// code stops with).
+void VM_StackUnderflow(VMFrame* frame, int32_t pc);
+
 // The number of branches taken so far (window messages are pumped every 4,096).
 extern uint32_t g_vmBranchCount;
 // Tests, fuzzing and the debugger's expressions only: once about this many more branches have

@@ -6,6 +6,8 @@
 #include "Files/Code/Code_Value.h"
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -93,6 +95,213 @@ std::vector<uint8_t> VMBuffer_TrueWords(const uint8_t* words, int32_t size)
 }
 }  // namespace
 
+namespace {
+// What the code check knows of one stack item: its size in bytes as the instruction that pushed
+// it left it, or 0 for a result whose size depends on the operands met when it runs.
+constexpr uint8_t kVMShape_AnySize = 0;
+// The most items the check follows on top of the stack; those below are forgotten.
+constexpr size_t kVMShape_MostItems = 1024;
+// What the check may spend, in instruction visits and items copied: 64 visits per instruction
+// of the code and a million items. Past that it gives up and finds nothing (the checks made as
+// the code runs still hold).
+constexpr int64_t kVMShape_VisitsPerInstruction = 64;
+constexpr int64_t kVMShape_ItemsCopied = 1 << 20;
+
+// The stack before an instruction as every way into it leaves it: the items on top (the newest
+// last), and whether they are the whole stack of the call (none below them).
+struct TVMStackShape
+{
+    std::vector<uint8_t> items;
+    bool whole = false;
+    bool reached = false;
+
+    void Forget()
+    {
+        items.clear();
+        whole = false;
+    }
+    void Push(uint8_t size)
+    {
+        if (items.size() >= kVMShape_MostItems) {
+            items.erase(items.begin());
+            whole = false;
+        }
+        items.push_back(size);
+    }
+    // Takes one item of bytes bytes off the top: false when the stack holds none, or holds one
+    // of another size there (whose bytes the instruction would read as something else).
+    bool Take(int bytes)
+    {
+        if (bytes == 0) return true;
+        if (items.empty()) return !whole;
+        const uint8_t item = items.back();
+        items.pop_back();
+        return item == kVMShape_AnySize || item == bytes;
+    }
+    // Joins the shape another way in leaves: what both agree on. True when this one changed.
+    bool Join(const TVMStackShape& other)
+    {
+        if (!reached) {
+            items = other.items;
+            whole = other.whole;
+            reached = true;
+            return true;
+        }
+        size_t common = 0;
+        const size_t n = std::min(items.size(), other.items.size());
+        while (common < n && items[items.size() - 1 - common] == other.items[other.items.size() - 1 - common])
+            ++common;
+        const bool stillWhole =
+            whole && other.whole && common == items.size() && common == other.items.size();
+        if (common == items.size() && stillWhole == whole) return false;
+        items.erase(items.begin(), items.end() - std::ptrdiff_t(common));
+        whole = stillWhole;
+        return true;
+    }
+};
+
+// The bytes an instruction takes off the stack for an item of a declared type.
+int VMShape_TakenBytes(int type)
+{
+    constexpr uint8_t kBytes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return kBytes[type & 15];
+}
+
+// Runs the instruction at pc over the shape; false when it takes more than the stack holds.
+// The instructions whose effect on the stack depends on more than their word (variable reads
+// and writes through popped scopes, dup, with-blocks, calls of a value) leave a shape that
+// knows nothing below what follows them.
+bool VMShape_Step(uint32_t word, TVMStackShape& s)
+{
+    const int t1 = VM_WordType1(word), t2 = VM_WordType2(word);
+    switch (VM_WordHandler(word)) {
+        case VM_OP_PUSH:
+            if (t1 == VM_TYPE_VARIABLE)
+                s.Forget();
+            else if (t1 == VM_TYPE_DOUBLE || t1 == VM_TYPE_LONG)
+                s.Push(8);
+            else if (t1 <= VM_TYPE_DEBUG_STRING || t1 == VM_TYPE_IMMEDIATE)
+                s.Push(4);
+            return true;
+        case VM_OP_PUSHLOCAL:
+        case VM_OP_PUSHGLOBAL:
+        case VM_OP_PUSHBUILTIN:
+            s.Push(16);
+            return true;
+        case VM_OP_PUSHI:
+            s.Push(4);
+            return true;
+        case VM_OP_CONV:
+        case 17:  // neg
+        case 18:  // not
+            if (!s.Take(VMShape_TakenBytes(t1))) return false;
+            s.Push(kVMShape_AnySize);
+            return true;
+        case VM_OP_MUL:
+        case 9:
+        case 10:
+        case 11:
+        case VM_OP_ADD:
+        case VM_OP_SUB:
+        case 14:
+        case 15:
+        case 16:
+        case 19:
+        case 20:
+        case VM_OP_SET:
+            if (!s.Take(VMShape_TakenBytes(t1)) || !s.Take(VMShape_TakenBytes(t2))) return false;
+            s.Push(kVMShape_AnySize);
+            return true;
+        case VM_OP_B:
+            return true;
+        case VM_OP_BT:
+        case VM_OP_BF:
+            return s.Take(4);
+        case VM_OP_CALL:
+            if (t1 != VM_TYPE_INT) {
+                s.Forget();
+                return true;
+            }
+            for (uint32_t i = 0, n = word & 0xFFFF; i < n; ++i)
+                if (!s.Take(16)) return false;
+            s.Push(16);
+            return true;
+        case VM_OP_POPZ:
+            return s.Take(VMShape_TakenBytes(t1));
+        default:
+            s.Forget();
+            return true;
+    }
+}
+}  // namespace
+
+std::vector<uint8_t> VM_FindStackFaults(const uint8_t* code, int32_t size, int32_t count,
+                                        const int32_t* offsetMap, const uint8_t* starts, int32_t start)
+{
+    std::vector<uint8_t> faults(size_t(count > 0 ? count : 0), 0);
+    if (count <= 0 || start < 0 || start >= size || !starts[start / 4]) return faults;
+    std::vector<int32_t> pcs(static_cast<size_t>(count));
+    for (int32_t pc = 0, i = 0; pc + 4 <= size && i < count; ++i) {
+        pcs[size_t(i)] = pc;
+        pc += VM_InstructionLength(VM_Load<uint32_t>(code + pc));
+    }
+    std::vector<TVMStackShape> shapes(static_cast<size_t>(count));
+    std::vector<int32_t> work;
+    std::vector<uint8_t> queued(size_t(count), 0);
+    auto reach = [&](int32_t pc, const TVMStackShape& from) {
+        // A way out of the code, or into the middle of an instruction, ends what the check follows.
+        if (pc < 0 || pc >= size || !starts[pc / 4]) return;
+        const int32_t i = offsetMap[pc / 4];
+        if (shapes[size_t(i)].Join(from) && !queued[size_t(i)]) {
+            queued[size_t(i)] = 1;
+            work.push_back(i);
+        }
+    };
+    TVMStackShape entry;
+    entry.whole = true;
+    reach(start, entry);
+    TVMStackShape s;
+    int64_t budget = kVMShape_VisitsPerInstruction * int64_t(count) + kVMShape_ItemsCopied;
+    while (!work.empty()) {
+        const int32_t i = work.back();
+        budget -= 1 + int64_t(shapes[size_t(i)].items.size());
+        if (budget < 0) return std::vector<uint8_t>(size_t(count), 0);
+        work.pop_back();
+        queued[size_t(i)] = 0;
+        const int32_t pc = pcs[size_t(i)];
+        const uint32_t word = VM_Load<uint32_t>(code + pc);
+        const int32_t end = pc + VM_InstructionLength(word);
+        if (end > size) continue;
+        s.items = shapes[size_t(i)].items;
+        s.whole = shapes[size_t(i)].whole;
+        if (!VMShape_Step(word, s)) continue;
+        const int op = VM_WordHandler(word);
+        if (op == VM_OP_RET || op == VM_OP_EXIT) continue;
+        const bool exitForm = op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
+        if (op == VM_OP_B || op == VM_OP_BT || op == VM_OP_BF ||
+            ((op == VM_OP_PUSHENV || op == VM_OP_POPENV) && !exitForm))
+            reach(pc + 4 * VM_WordBranchOffset(word), s);
+        if (op != VM_OP_B) reach(end, s);
+    }
+    // The faults as the shapes finally stand (a shape only loses what it knows as ways join).
+    for (int32_t i = 0; i < count; ++i) {
+        if (!shapes[size_t(i)].reached) continue;
+        const int32_t pc = pcs[size_t(i)];
+        const uint32_t word = VM_Load<uint32_t>(code + pc);
+        if (pc + VM_InstructionLength(word) > size) continue;
+        s.items = shapes[size_t(i)].items;
+        s.whole = shapes[size_t(i)].whole;
+        faults[size_t(i)] = VMShape_Step(word, s) ? 0 : 1;
+    }
+    return faults;
+}
+
+void VM_StackUnderflow(VMFrame* f, int32_t pc)
+{
+    VM_Error(f, "Execution Error - stack underflow in %s at %d", f->m_codeName ? f->m_codeName : "<unknown>",
+             pc);
+}
+
 void VMBuffer::BuildHandlerTable()
 {
     if (m_handlers) return;
@@ -126,9 +335,12 @@ void VMBuffer::BuildHandlerTable()
     // Past the last instruction: where a handler that ends the code points the loop.
     m_offsetMap[size / 4] = count;
     m_handlers[count] = DoPopNull;
+    // Code that would take more off the stack than it holds stops at that instruction instead.
+    const std::vector<uint8_t> faults =
+        VM_FindStackFaults(words, size, count, m_offsetMap, starts.data(), m_start);
     void* block =
         MemoryManager::Alloc(size_t(VM_DecodedBytes(count)), "Files\\Code\\VMBuffer", __LINE__, false);
-    m_decoded = VM_DecodeOps(words, size, count, m_offsetMap, starts.data(), block);
+    m_decoded = VM_DecodeOps(words, size, count, m_offsetMap, starts.data(), block, faults.data());
     m_startIndex = m_start >= 0 && m_start < size ? m_offsetMap[m_start / 4] : -1;
     m_startOp = m_startIndex >= 0 ? m_decoded.ops + m_startIndex : nullptr;
 }

@@ -401,7 +401,7 @@ uint64_t VM_DecodedBytes(int32_t count)
 }
 
 TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const int32_t* offsetMap,
-                        const uint8_t* starts, void* memory)
+                        const uint8_t* starts, void* memory, const uint8_t* faults)
 {
     const TVMDecode_Code c{code, size, count, offsetMap, starts};
     const int32_t span = count + 1;
@@ -414,6 +414,12 @@ TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const 
         out.pcs[index] = pc;
         ops[index] = VMDecode_Single(c, pc, index);
         ops[span + index] = TVMOp{};
+        if (faults && faults[index]) {
+            ops[index] = TVMOp{};
+            ops[index].code = VMOP_STACK_FAULT;
+            ops[index].count = 1;
+            ops[index].b = index;
+        }
         // The next four instructions, each wholly inside the code.
         int n = 0;
         at[0] = pc;
@@ -422,6 +428,9 @@ TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const 
             if (end > size) break;
             at[++n] = end;
         }
+        // No sequence runs as one over an instruction that stops the code.
+        for (int k = 0; faults && k < n && n >= 2; ++k)
+            if (index + k < count && faults[index + k]) n = 0;
         TVMOp s{};
         bool fused = n >= 2 && VMDecode_Top(c, at, n, s);
         if (!fused && n >= 2) {

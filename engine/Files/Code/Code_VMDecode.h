@@ -80,7 +80,10 @@ constexpr uint8_t VMOP_SEQ_UPDATE = VMOP_STEPBR + kVMOpArithmetics * kVMOpCompar
 // apply. Its parameters are read as it runs: kind holds the step's operator (times 8) and
 // comparison, b the branch's Second; the update is the operation four before it.
 constexpr uint8_t VMOP_LOOP = VMOP_SEQ_UPDATE + kVMOpFirsts * kVMOpSeconds * kVMOpArithmetics;
-constexpr int VMOP_COUNT = VMOP_LOOP + 1;
+// An instruction that takes more off the stack than the stack holds (VM_FindStackFaults): it
+// stops the code with the stack underflow error before anything is read.
+constexpr uint8_t VMOP_STACK_FAULT = VMOP_LOOP + 1;
+constexpr int VMOP_COUNT = VMOP_STACK_FAULT + 1;
 static_assert(VMOP_COUNT <= 256, "an operation code is one byte");
 
 // Flags of an operation: a pop clears the value's deletable flag (pop.i.v with bit 28 of the
@@ -126,9 +129,10 @@ struct TVMDecoded
 uint64_t VM_DecodedBytes(int32_t count);
 // Decodes code of size bytes holding count instructions, with the handler table's offset map
 // and starts (one byte per code word, nonzero where an instruction begins), into the block at
-// memory (VM_DecodedBytes(count) bytes, 8-byte aligned).
+// memory (VM_DecodedBytes(count) bytes, 8-byte aligned). faults (one byte per instruction, or
+// null for none): the instructions that stop the code (VMOP_STACK_FAULT, never in a sequence).
 TVMDecoded VM_DecodeOps(const uint8_t* code, int32_t size, int32_t count, const int32_t* offsetMap,
-                        const uint8_t* starts, void* memory);
+                        const uint8_t* starts, void* memory, const uint8_t* faults = nullptr);
 // How an operation goes on to the one after it: through that one's routine, or, where the
 // decoder found it to be a return, straight into the return's.
 enum TVMThen : int { VM_THEN_NEXT, VM_THEN_RET, VM_THEN_COUNT };

@@ -442,6 +442,14 @@ uint8_t* VMExec_RunWords(VMFrame* f, uint8_t* sp, bool& fast)
             }
             const uint8_t* operand = view.m_code + pc + 4;
             at.current = pc;
+            // An instruction found to take more than the stack holds stops the code before it
+            // runs (unless a break word stands on it: that runs first).
+            if (f->m_decoded->ops[at.next].code == VMOP_STACK_FAULT && VM_WordHandler(word) != VM_OP_BREAK)
+                [[unlikely]] {
+                VM_StorePosition(f, {end, at.next + 1, pc});
+                VM_StackUnderflow(f, pc);
+                break;
+            }
             // The built handlers follow the words, and break words written over the code are
             // dispatched by the word: so the word's own operation is the one to run either way.
             const TVMStep step = VM_PlainStep(word, sp, operand, &view, at, end);
@@ -474,8 +482,7 @@ uint8_t* VMExec_RunWords(VMFrame* f, uint8_t* sp, bool& fast)
             // lies above the stack; it stops instead.
             if (sp > view.m_callFrame) [[unlikely]] {
                 VM_StorePosition(f, at);
-                VM_Error(f, "Execution Error - stack underflow in %s at %d",
-                         f->m_codeName ? f->m_codeName : "<unknown>", pc);
+                VM_StackUnderflow(f, pc);
                 break;
             }
         }

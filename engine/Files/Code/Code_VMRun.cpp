@@ -402,6 +402,21 @@ VMRUN_OP(VMRun_OpPastEnd)
     VMRUN_GO(VMRun_Resume, nullptr);
 }
 
+// An instruction that takes more than the stack holds: the code stops before it runs, as it
+// would after a handler that popped past the stack.
+VMRUN_OP(VMRun_OpStackFault)
+{
+    VMRUN_ENTER();
+    VMRun_Settle(st, cs);
+    VMFrame* f = st->f;
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
+    f->m_nextIndex = ip->b + 1;
+    f->m_currentOffset = pc;
+    VM_StackUnderflow(f, pc);
+    VMRUN_GO(VMRun_Resume, nullptr);
+}
+
 // The code ran off its end: its last instruction is the one that ran last.
 VMRUN_OP(VMRun_OpEnd)
 {
@@ -1390,8 +1405,7 @@ VMRUN_OP(VMRun_Handled)
     // Mended: code that pops more than it pushed would read the call record and what lies
     // above the stack; it stops instead.
     if (sp > cs->cf) [[unlikely]] {
-        VM_Error(f, "Execution Error - stack underflow in %s at %d",
-                 f->m_codeName ? f->m_codeName : "<unknown>", VMRun_Pcs(cs)[ip->b]);
+        VM_StackUnderflow(f, VMRun_Pcs(cs)[ip->b]);
         VMRUN_GO(VMRun_Resume, nullptr);
     }
     VMRUN_CONTINUE();
@@ -1603,6 +1617,7 @@ constexpr TVMRunTable VMRun_MakeTable()
     VMRun_FillTopBranches(t, std::make_integer_sequence<int, kVMOpComparisons>());
     VMRun_FillSteps(t, std::make_integer_sequence<int, kVMOpArithmetics * kVMOpComparisons * kVMOpSeconds>());
     t[VMOP_LOOP] = &VMRun_Loop;
+    t[VMOP_STACK_FAULT] = &VMRun_OpStackFault;
     // Operations with no routine of their own run their handler; those that do not go straight
     // on into what follows them go through its routine.
     for (int code = 0; code < VMOP_COUNT; ++code) {

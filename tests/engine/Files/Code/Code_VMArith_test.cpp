@@ -121,6 +121,9 @@ TEST(VMArith, PairsWithoutAnEntryAndStringsThatDoNotParseReportTheirTexts)
                 case VM_TYPE_DOUBLE:
                     s.D(2);
                     break;
+                case VM_TYPE_LONG:
+                    s.L(2);
+                    break;
                 default:
                     s.I(2);
                     break;

@@ -1,4 +1,6 @@
 #include "Files/Code/Code_VM.h"
+#include "Files/Code/Code_VMDecode.h"
+#include "datafile/DataFile_Bytecode.h"
 
 #include <gtest/gtest.h>
 
@@ -82,4 +84,41 @@ TEST(VMBuffer, ValidationAcceptsWhatTheLoopCanRunAndNamesTheFirstFault)
     const uint8_t odd[6] = {0x00, 0x00, 0x00, 0xB6, 0, 0};
     EXPECT_FALSE(VM_ValidateCode(odd, 6, 0, why));
     EXPECT_EQ(why, "offset 6: the code size is not a whole number of words");
+}
+
+TEST(VMBuffer, InstructionsThatTakeMoreThanEveryWayInLeavesStopTheCodeAndNoOthers)
+{
+    // The byte offsets of the instructions whose decoded operation stops the code.
+    const struct
+    {
+        const char* code;
+        std::vector<int32_t> stops;
+    } cases[] = {
+        {"popz.v\nexit", {0}},                                             // nothing on the stack yet
+        {"push.d 1\npush.d 2\nb L\nL:\nadd.v.v\nexit", {28}},              // reals taken as values
+        {"push.i.e 1\nconv.i.v\ncall.i f 2\nexit", {8}},                   // one argument of two
+        {"push.d 1\nbt L\nL:\nexit", {12}},                                // a real taken as a bool
+        {"push.d 1\npush.d 2\nset.d.d 1\nbf L\nand.d.d\nL:\nexit", {32}},  // the operands went
+        // Ways in that leave other shapes: nothing below what they agree on is judged.
+        {"push.i.e 1\nbt A\npush.i 2\nb M\nA:\npush.d 3\nM:\npopz.d\npopz.v\nexit", {}},
+        // An instruction the check cannot follow: nothing below what follows it is judged.
+        {"push.d 1\ndup.d 0\npopz.d\npopz.d\npopz.v\nexit", {}},
+        {"push.i.e 1\nconv.i.v\npush.d 2\nconv.d.v\nadd.v.v\npopz.v\nexit", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string text = std::string(".code f\n    ") + c.code + "\n";
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos && at + 1 < text.size(); at += 5)
+            text.replace(at, 1, "\n    ");
+        TBytecodeProgram program;
+        std::string why;
+        ASSERT_TRUE(DataFile_Assemble(text, 15, program, why)) << why;
+        const std::vector<uint8_t>& bytes = program.entries[0].code;
+        VMBuffer buffer(bytes.data(), int32_t(bytes.size()), true);
+        buffer.BuildHandlerTable();
+        std::vector<int32_t> stops;
+        for (int32_t i = 0; i < buffer.m_decoded.count; ++i)
+            if (buffer.m_decoded.ops[i].code == VMOP_STACK_FAULT) stops.push_back(buffer.m_decoded.pcs[i]);
+        EXPECT_EQ(stops, c.stops);
+    }
 }

@@ -578,6 +578,11 @@ protected:
             body.replace(body.find("CALLEE"), 6, callee);
             return std::string(".code ") + name + "\n" + body;
         };
+        auto misread = [](const char* name, const char* operation) {
+            return std::string(".code ") + name +
+                   "\n    push.d 0\n    push.d 0\n    push.i 1\n    push.i 0\n    push.l 4294967297\n    " +
+                   operation + "\n    ret.v\n";
+        };
         const std::string source =
             ".code twice args=1\n    push.v arg.#0\n    push.i.e 2\n    mul.i.v\n    ret.v\n"
             ".code keep args=1\n    push.v arg.#0\n    pop.v.v local.x\n    push.l.v x\n    ret.v\n"
@@ -651,6 +656,15 @@ protected:
             // A callee that pops past what it pushed.
             ".code overpop args=1\n    popz.v\n    push.v arg.#0\n    ret.v\n" +
             caller("call_overpop", "overpop") +
+            // Items pushed as reals and int32s whose bytes read as a value holding a string at a
+            // bad address, taken as values by a typed operation of each family.
+            misread("misread_add", "add.v.v") + misread("misread_and", "and.v.v") +
+            misread("misread_set", "set.v.v 1") +
+            ".code misread_conv\n    push.i 1\n    push.i 0\n    push.l 4294967297\n    conv.v.d\n    ret.d\n"
+            ".code call_misread_add\n    call.i misread_add 0\n    ret.v\n"
+            ".code call_misread_and\n    call.i misread_and 0\n    ret.v\n"
+            ".code call_misread_set\n    call.i misread_set 0\n    ret.v\n"
+            ".code call_misread_conv\n    call.i misread_conv 0\n    ret.v\n" +
             // Results their caller drops at once: a global's text, returned twice.
             ".code held\n    push.v global.t\n    ret.v\n"
             ".code drop_held\n    push.i 5\n    conv.i.v\n    call.i string 1\n    pop.v.v global.t\n"
@@ -701,7 +715,11 @@ protected:
             "script konst_twice konst_twice\nscript second second\nscript second_of_2 second_of_2\n"
             "script first first\nscript first_of_1 first_of_1\nscript loose loose\n"
             "script loose_of_2 loose_of_2\nscript over_int over_int\nscript quad quad\nscript penta penta\n"
-            "script quads quads\nscript deep deep\n");
+            "script quads quads\nscript deep deep\n"
+            "script misread_add misread_add\nscript misread_and misread_and\nscript misread_set misread_set\n"
+            "script misread_conv misread_conv\nscript call_misread_add call_misread_add\n"
+            "script call_misread_and call_misread_and\nscript call_misread_set call_misread_set\n"
+            "script call_misread_conv call_misread_conv\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probes join them until the
@@ -1031,6 +1049,28 @@ TEST_F(VMExecCallsTest, ACalleeMadeInLineThatPopsPastItsItemsStopsAsOneCalledThe
     PooledAfter("call_overpop", &second);
     EXPECT_NE(first.find("stack underflow in overpop at 0"), std::string::npos) << first;
     EXPECT_EQ(second, first);
+}
+
+TEST_F(VMExecCallsTest, OperationsThatTakeValuesWhereOtherItemsLieStopBeforeReadingThem)
+{
+    // Run at the top and called (the general way, then in line), each stops with the stack
+    // underflow error at its operation, having released nothing it read.
+    const struct
+    {
+        const char* name;
+        int at;
+    } cases[] = {{"misread_add", 52}, {"misread_and", 52}, {"misread_set", 52}, {"misread_conv", 28}};
+    for (const auto& c : cases) {
+        const std::string want = std::string("stack underflow in ") + c.name + " at " + std::to_string(c.at);
+        std::string top, called, inLine;
+        PooledAfter(c.name, &top);
+        EXPECT_NE(top.find(want), std::string::npos) << top;
+        const std::string caller = std::string("call_") + c.name;
+        PooledAfter(caller.c_str(), &called);
+        PooledAfter(caller.c_str(), &inLine);
+        EXPECT_NE(called.find(want), std::string::npos) << called;
+        EXPECT_EQ(inLine, called);
+    }
 }
 
 TEST_F(VMExecCallsTest, AResultDroppedAtOnceIsReleasedWhateverItHolds)
