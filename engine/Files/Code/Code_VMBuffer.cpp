@@ -167,18 +167,45 @@ int VMShape_TakenBytes(int type)
     return kBytes[type & 15];
 }
 
-// Runs the instruction at pc over the shape; false when it takes more than the stack holds.
-// The instructions whose effect on the stack depends on more than their word (variable reads
-// and writes through popped scopes, dup, with-blocks, calls of a value) leave a shape that
-// knows nothing below what follows them.
-bool VMShape_Step(uint32_t word, TVMStackShape& s)
+// The bytes a pop takes for the value it stores, by its type (0: a type it stops on).
+int VMShape_StoredBytes(int type)
+{
+    return type <= VM_TYPE_STRING ? VMShape_TakenBytes(type) : 0;
+}
+
+// Takes the items of the variable reference of a read or a write: the index, the scope, then
+// the container and key of scopes -9 and -10. 1 when taken, 0 when the stack does not hold
+// them, -1 when what follows depends on a scope taken from the stack.
+int VMShape_TakeRef(uint32_t word, const uint8_t* operand, TVMStackShape& s)
+{
+    const int32_t scope = VM_WordImmediate(word);
+    if (word & kVMOperandFollows) {
+        const uint32_t bits = VM_Load<uint32_t>(operand);
+        if (!(bits & kVMRefNoIndex) && !s.Take(4)) return 0;
+        if (!(bits & kVMRefScopeImmediate)) return s.Take(4) ? -1 : 0;
+        // An instance's scope is never one with a container.
+        if (bits & kVMRefScopeIsInstance) return 1;
+    }
+    if ((scope == -9 || scope == -10) && !s.Take(16)) return 0;
+    if (scope == -10 && !s.Take(16)) return 0;
+    return 1;
+}
+
+// Runs the instruction (its word and operand) over the shape; false when it takes more than
+// the stack holds. The instructions whose effect on the stack depends on more than their code
+// (variable reads and writes through popped scopes, dup, with-blocks, calls of a value) leave a
+// shape that knows nothing below what follows them.
+bool VMShape_Step(uint32_t word, const uint8_t* operand, TVMStackShape& s)
 {
     const int t1 = VM_WordType1(word), t2 = VM_WordType2(word);
     switch (VM_WordHandler(word)) {
         case VM_OP_PUSH:
-            if (t1 == VM_TYPE_VARIABLE)
-                s.Forget();
-            else if (t1 == VM_TYPE_DOUBLE || t1 == VM_TYPE_LONG)
+            if (t1 == VM_TYPE_VARIABLE) {
+                const int taken = VMShape_TakeRef(word, operand, s);
+                if (taken == 0) return false;
+                if (taken < 0) s.Forget();
+                s.Push(16);
+            } else if (t1 == VM_TYPE_DOUBLE || t1 == VM_TYPE_LONG)
                 s.Push(8);
             else if (t1 <= VM_TYPE_DEBUG_STRING || t1 == VM_TYPE_IMMEDIATE)
                 s.Push(4);
@@ -191,6 +218,23 @@ bool VMShape_Step(uint32_t word, TVMStackShape& s)
         case VM_OP_PUSHI:
             s.Push(4);
             return true;
+        case VM_OP_POP: {
+            // A value stored (the reference's items first, or after it with an int32 first
+            // type), a variable deleted, or a rotation.
+            const int value = VMShape_StoredBytes(t2);
+            if (t1 == VM_TYPE_INT && value > 0 && !s.Take(value)) return false;
+            if (t1 != VM_TYPE_INT && t1 != VM_TYPE_VARIABLE) {
+                s.Forget();
+                return true;
+            }
+            const int taken = VMShape_TakeRef(word, operand, s);
+            if (taken == 0) return false;
+            if (taken < 0 || value == 0) {
+                s.Forget();
+                return true;
+            }
+            return t1 == VM_TYPE_INT || s.Take(value);
+        }
         case VM_OP_CONV:
         case 17:  // neg
         case 18:  // not
@@ -274,7 +318,7 @@ std::vector<uint8_t> VM_FindStackFaults(const uint8_t* code, int32_t size, int32
         if (end > size) continue;
         s.items = shapes[size_t(i)].items;
         s.whole = shapes[size_t(i)].whole;
-        if (!VMShape_Step(word, s)) continue;
+        if (!VMShape_Step(word, code + pc + 4, s)) continue;
         const int op = VM_WordHandler(word);
         if (op == VM_OP_RET || op == VM_OP_EXIT) continue;
         const bool exitForm = op == VM_OP_POPENV && ((word >> 16) & 0xFF) == 0xF0;
@@ -291,7 +335,7 @@ std::vector<uint8_t> VM_FindStackFaults(const uint8_t* code, int32_t size, int32
         if (pc + VM_InstructionLength(word) > size) continue;
         s.items = shapes[size_t(i)].items;
         s.whole = shapes[size_t(i)].whole;
-        faults[size_t(i)] = VMShape_Step(word, s) ? 0 : 1;
+        faults[size_t(i)] = VMShape_Step(word, code + pc + 4, s) ? 0 : 1;
     }
     return faults;
 }

@@ -94,11 +94,12 @@ TEST(VMBuffer, InstructionsThatTakeMoreThanEveryWayInLeavesStopTheCodeAndNoOther
         const char* code;
         std::vector<int32_t> stops;
     } cases[] = {
-        {"popz.v\nexit", {0}},                                             // nothing on the stack yet
-        {"push.d 1\npush.d 2\nb L\nL:\nadd.v.v\nexit", {28}},              // reals taken as values
-        {"push.i.e 1\nconv.i.v\ncall.i f 2\nexit", {8}},                   // one argument of two
-        {"push.d 1\nbt L\nL:\nexit", {12}},                                // a real taken as a bool
-        {"push.d 1\npush.d 2\nset.d.d 1\nbf L\nand.d.d\nL:\nexit", {32}},  // the operands went
+        {"popz.v\nexit", {0}},                                                   // nothing on the stack yet
+        {"push.d 1\npush.d 2\nb L\nL:\nadd.v.v\nexit", {28}},                    // reals taken as values
+        {"push.i.e 1\nconv.i.v\ncall.i f 2\nexit", {8}},                         // one argument of two
+        {"push.d 1\npop.v.v local.x\npush.i.e 2\npop.v.i local.x\nexit", {12}},  // a real stored as a value
+        {"push.d 1\nbt L\nL:\nexit", {12}},                                      // a real taken as a bool
+        {"push.d 1\npush.d 2\nset.d.d 1\nbf L\nand.d.d\nL:\nexit", {32}},        // the operands went
         // Ways in that leave other shapes: nothing below what they agree on is judged.
         {"push.i.e 1\nbt A\npush.i 2\nb M\nA:\npush.d 3\nM:\npopz.d\npopz.v\nexit", {}},
         // An instruction the check cannot follow: nothing below what follows it is judged.

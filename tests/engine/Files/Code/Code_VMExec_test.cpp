@@ -659,12 +659,13 @@ protected:
             // Items pushed as reals and int32s whose bytes read as a value holding a string at a
             // bad address, taken as values by a typed operation of each family.
             misread("misread_add", "add.v.v") + misread("misread_and", "and.v.v") +
-            misread("misread_set", "set.v.v 1") +
+            misread("misread_set", "set.v.v 1") + misread("misread_pop", "pop.v.v local.x") +
             ".code misread_conv\n    push.i 1\n    push.i 0\n    push.l 4294967297\n    conv.v.d\n    ret.d\n"
             ".code call_misread_add\n    call.i misread_add 0\n    ret.v\n"
             ".code call_misread_and\n    call.i misread_and 0\n    ret.v\n"
             ".code call_misread_set\n    call.i misread_set 0\n    ret.v\n"
-            ".code call_misread_conv\n    call.i misread_conv 0\n    ret.v\n" +
+            ".code call_misread_conv\n    call.i misread_conv 0\n    ret.v\n"
+            ".code call_misread_pop\n    call.i misread_pop 0\n    ret.v\n" +
             // Results their caller drops at once: a global's text, returned twice.
             ".code held\n    push.v global.t\n    ret.v\n"
             ".code drop_held\n    push.i 5\n    conv.i.v\n    call.i string 1\n    pop.v.v global.t\n"
@@ -719,7 +720,8 @@ protected:
             "script misread_add misread_add\nscript misread_and misread_and\nscript misread_set misread_set\n"
             "script misread_conv misread_conv\nscript call_misread_add call_misread_add\n"
             "script call_misread_and call_misread_and\nscript call_misread_set call_misread_set\n"
-            "script call_misread_conv call_misread_conv\n");
+            "script call_misread_conv call_misread_conv\nscript misread_pop misread_pop\n"
+            "script call_misread_pop call_misread_pop\n");
         std::string why;
         ASSERT_TRUE(Loader_PreScan(bytes.data(), bytes.size(), why)) << why;
         // The built-ins are registered afresh for the file; the probes join them until the
@@ -1059,7 +1061,11 @@ TEST_F(VMExecCallsTest, OperationsThatTakeValuesWhereOtherItemsLieStopBeforeRead
     {
         const char* name;
         int at;
-    } cases[] = {{"misread_add", 52}, {"misread_and", 52}, {"misread_set", 52}, {"misread_conv", 28}};
+    } cases[] = {{"misread_add", 52},
+                 {"misread_and", 52},
+                 {"misread_set", 52},
+                 {"misread_conv", 28},
+                 {"misread_pop", 52}};
     for (const auto& c : cases) {
         const std::string want = std::string("stack underflow in ") + c.name + " at " + std::to_string(c.at);
         std::string top, called, inLine;
