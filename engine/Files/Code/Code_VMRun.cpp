@@ -308,6 +308,13 @@ void VMRun_LeaveCalls(VMFrame* f)
     while (f->m_depth > 0) VM_PopCallFrame(f);
 }
 
+// The state is a call's made in line since the frame last took the state (its up set), not the
+// frame's own: told by where it lies, without reading it.
+[[gnu::always_inline]] inline bool VMRun_InLine(const TVMRunState* st, const TVMCallState* cs)
+{
+    return cs != &st->base;
+}
+
 // The ways back to the frame, kept out of line so that the operations that take them on their
 // rare paths need no frame of their own.
 [[gnu::noinline]] VMRUN_OP(VMRun_Resume);
@@ -379,6 +386,12 @@ template <int Kind>
 
 // The first instruction alone, when a sequence does not apply.
 #define VMRUN_SINGLE() VMRUN_NEXT(ip + VMRun_Span(cs))
+// The same out of line, for a sequence whose own way needs every register it has.
+[[gnu::noinline]] VMRUN_OP(VMRun_Single)
+{
+    VMRUN_ENTER();
+    VMRUN_SINGLE();
+}
 
 // ---- the single operations ----
 
@@ -852,13 +865,38 @@ VMRUN_OP(VMRun_RetAny)
     return VMRun_WayBack(reinterpret_cast<const VMCallFrame*>(cs));
 }
 
-// A plain value as a value item holds it: its payload (an int32's high word zero), and its kind
-// and flags.
-[[gnu::always_inline]] inline void VMRun_ReadPlain(const RValue* v, uint32_t kind, uint64_t& payload,
-                                                   uint64_t& tag)
+// A plain value as a value item holds it: its payload (an int32's high word zero), its flags
+// and its kind; kept whole in a vector register where there is one.
+struct TVMRunItem
 {
-    payload = (kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
-    tag = uint64_t(kind) << 32 | v->m_flags;
+#if defined(__SSE2__)
+    __m128i bits;
+#else
+    uint64_t payload;
+    uint64_t tag;
+#endif
+};
+[[gnu::always_inline]] inline TVMRunItem VMRun_PlainItem(const RValue* v)
+{
+    TVMRunItem item;
+#if defined(__SSE2__)
+    item.bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+    if ((v->m_kind & kValueKindMask) == VALUE_INT32)
+        item.bits = _mm_and_si128(item.bits, _mm_set_epi32(-1, -1, 0, -1));
+#else
+    item.payload =
+        (v->m_kind & kValueKindMask) == VALUE_INT32 ? uint64_t(uint32_t(v->m_i32)) : uint64_t(v->m_i64);
+    item.tag = uint64_t(v->m_kind) << 32 | v->m_flags;
+#endif
+    return item;
+}
+[[gnu::always_inline]] inline void VMRun_StorePlainItem(uint8_t* at, const TVMRunItem& item)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), item.bits);
+#else
+    VM_StoreItem(at, item.payload, uint32_t(item.tag), uint32_t(item.tag >> 32));
+#endif
 }
 
 // ret.v. From a call made in line since the frame last took the state: on in its caller. Any
@@ -866,7 +904,7 @@ VMRUN_OP(VMRun_RetAny)
 VMRUN_OP(VMRun_OpRet)
 {
     VMRUN_ENTER();
-    if (!cs->up) VMRUN_GO(VMRun_RetWhole, ip);
+    if (!VMRun_InLine(st, cs)) VMRUN_GO(VMRun_RetWhole, ip);
     // Only a handler sets hooks, and the calls made in line are settled before one runs.
     if (ip->kind != VM_TYPE_VARIABLE || sp + 16 > cs->cf) [[unlikely]]
         VMRUN_GO(VMRun_RetAny, ip);
@@ -919,12 +957,11 @@ template <int First>
     VMRUN_ENTER();
     const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
     if (!v) VMRUN_SINGLE();
-    uint64_t payload, tag;
-    VMRun_ReadPlain(v, v->m_kind, payload, tag);
+    const TVMRunItem item = VMRun_PlainItem(v);
     uint8_t* end = VMRun_LeaveArguments(cs);
     if (!end) [[unlikely]] {
         sp -= 16;
-        VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+        VMRun_StorePlainItem(sp, item);
         VMRUN_GO(VMRun_RetAny, ip + 1);
     }
     const TVMOp* back = VMRun_Back(cs);
@@ -934,7 +971,7 @@ template <int First>
         VMRUN_NEXT(back + 1);
     }
     sp = end - 16;
-    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRun_StorePlainItem(sp, item);
     VMRUN_NEXT(back);
 }
 
@@ -945,10 +982,9 @@ template <int First>
     VMRUN_ENTER();
     const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
     if (!v) VMRUN_SINGLE();
-    uint64_t payload, tag;
-    VMRun_ReadPlain(v, v->m_kind, payload, tag);
+    const TVMRunItem item = VMRun_PlainItem(v);
     sp -= 16;
-    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRun_StorePlainItem(sp, item);
     VMRUN_GO(VMRun_RetWhole, ip + 1);
 }
 
@@ -958,10 +994,10 @@ template <int First>
 VMRUN_OP(VMRun_RetRead)
 {
     VMRUN_ENTER();
-    if (!cs->up) VMRUN_GO(VMRun_RetReadWhole<First>, ip);
+    if (!VMRun_InLine(st, cs)) VMRUN_GO(VMRun_RetReadWhole<First>, ip);
     if (First == 2 || cs->argc) VMRUN_GO(VMRun_RetReadArgs<First>, ip);
     const RValue* v = VMRun_ReadForReturn<First>(ip, sp, st, cs);
-    if (!v) VMRUN_SINGLE();
+    if (!v) VMRUN_GO(VMRun_Single, ip);
     const TVMOp* back = VMRun_Back(cs);
     uint8_t* end = reinterpret_cast<uint8_t*>(cs->args);
     cs = cs->up;
@@ -969,10 +1005,9 @@ VMRUN_OP(VMRun_RetRead)
         sp = end;
         VMRUN_NEXT(back + 1);
     }
-    uint64_t payload, tag;
-    VMRun_ReadPlain(v, v->m_kind, payload, tag);
+    const TVMRunItem item = VMRun_PlainItem(v);
     sp = end - 16;
-    VM_StoreItem(sp, payload, uint32_t(tag), uint32_t(tag >> 32));
+    VMRun_StorePlainItem(sp, item);
     VMRUN_NEXT(back);
 }
 
