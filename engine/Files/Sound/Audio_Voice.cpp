@@ -129,6 +129,9 @@ void Audio_CreateSources(int n)
     TAudioState& s = Audio_State();
     s.voiceLimit = n - 1;
     s.sources.assign(size_t(n), 0);
+    // The check below is of this call alone: an error an earlier call left standing (the
+    // sources of a sync group deleted just before, say) is taken first.
+    alGetError();
     alGenSources(n, s.sources.data());
     if (const ALenum e = alGetError(); e != AL_NO_ERROR)
         g_debugConsole->Output("Error creating audio sources %d\n", e);
