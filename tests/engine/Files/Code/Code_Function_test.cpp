@@ -1,6 +1,15 @@
 #include "Files/Code/Code_Function.h"
 
 #include "Files/Code/Code_Value.h"
+#include "Files/Debug/InputQuery.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Graphics_API/Graphics_API.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Async.h"
+#include "Files/Run/Run_MainLoop.h"
+#include "Files/Support/Support_Compare.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
 
@@ -216,12 +225,45 @@ TEST(CodeLines, MapLineAndLineText)
 }
 
 namespace {
-// Every built-in of the families, called as the harness and the interpreter call them.
+// Every built-in of the families, called as the harness and the interpreter call them. Called
+// with zeros, the setters change settings a later test starts from, the adders add resources
+// and the asynchronous calls leave requests waiting: the tear-down puts all of that back.
 class BuiltinArgumentCounts : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { Harness_Start(); }
+    void SetUp() override
+    {
+        m_epsilon = Math_GetEpsilon();
+        m_precision = DS_GetPrecision();
+        m_fontAntialias = Font_GetFileAntialias();
+        m_pacing = g_framePacing;
+        m_gui = Display_GUISettings();
+    }
+    void TearDown() override
+    {
+        Math_SetEpsilon(m_epsilon);
+        DS_SetPrecision(m_precision);
+        Font_SetFileAntialias(m_fontAntialias);
+        g_framePacing = m_pacing;       // the timing method among them
+        Display_GUISettings() = m_gui;  // the GUI layer's size and maximising
+        // The rooms, instances and objects the calls made go as a game's end takes them, and
+        // the numbering starts again: a later test's first object is 0 and its first instance
+        // 100001.
+        Room_FreeAll();
+        Object_FreeAll();
+        Object_BuildEventLists();
+        g_pendingRoomCode = kRoomNone;  // room_goto and its like asked for a change of room
+        // The dialogs and transfers asked for: none may answer in a later test's frames.
+        Async_FreeRequests();
+        InputQuery_Reset();
+    }
     CErrorRecorder m_errors;
+    double m_epsilon = 0;
+    double m_precision = 0;
+    bool m_fontAntialias = true;
+    TFramePacing m_pacing;
+    TGUISettings m_gui;
 };
 
 std::vector<CValueHolder> FunctionTest_Zeros(int count, bool undefined = false)
