@@ -32,9 +32,14 @@ protected:
         m_headless = g_runnerSettings.headless;
         m_exitCode = g_runnerSettings.exitCode;
         g_runnerSettings.headless = true;
+        // The reports are shown, not caught: a trap an earlier test set (the harness sets one)
+        // is off until the test ends.
+        m_trap = Error_GetTrap();
+        Error_SetTrap(nullptr);
     }
     void TearDown() override
     {
+        Error_SetTrap(m_trap);
         Event_CurrentContext() = m_context;
         g_runnerSettings.headless = m_headless;
         g_runnerSettings.exitCode = m_exitCode;
@@ -46,6 +51,7 @@ protected:
     TEventContext m_context;
     bool m_headless = false;
     int32_t m_exitCode = 0;
+    ErrorTrapFn m_trap = nullptr;
 };
 }  // namespace
 

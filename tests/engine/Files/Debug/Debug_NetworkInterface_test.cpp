@@ -53,7 +53,13 @@ class DebugLinkTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite() { Harness_Start(); }
-    void SetUp() override { Debug_StartTestSession(nullptr); }
+    void SetUp() override
+    {
+        // The queue starts empty: messages a game queued before (an earlier test's, say) are
+        // not this session's.
+        Debug_EndTestSession();
+        Debug_StartTestSession(nullptr);
+    }
     void TearDown() override
     {
         Debug_EndTestSession();

@@ -81,6 +81,8 @@ TEST(GamepadMapping, ParseStringFieldsItemsAndWritingBack)
 class GamepadDatabase : public ::testing::Test
 {
 protected:
+    // Each test reads its rows into an empty database, whatever a gamepad call before it read.
+    void SetUp() override { GamepadMapping_FreeDatabase(); }
     void TearDown() override { GamepadMapping_FreeDatabase(); }
     static std::string NameOf(const char* guidHex)
     {

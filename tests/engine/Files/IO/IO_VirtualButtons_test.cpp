@@ -3,6 +3,7 @@
 #include "Files/IO/IO_VirtualButtons.h"
 
 #include "Files/Base/IniFile_Class.h"
+#include "Files/Graphics/Graphics_Screen.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Graphics_API/VertexBuilderM.h"
 #include "Files/IO/IO_Input.h"
@@ -25,9 +26,18 @@ protected:
     {
         Harness_Start();  // the built-in constants, for the key names
         IO_End();
+        // A touch is mapped through the GUI view the last frame set up: here the GUI layer
+        // is the window's size, one to one, whatever an earlier test drew.
+        m_gui = Display_GUISettings();
+        m_keepAspect = GR_D3D_GetKeepAspect();
+        Display_GUISettings() = TGUISettings{};
+        GR_D3D_SetKeepAspect(false);
+        GR_ApplyGUIView();
     }
     void TearDown() override
     {
+        Display_GUISettings() = m_gui;
+        GR_D3D_SetKeepAspect(m_keepAspect);
         IO_ClearVirtualButtons();
         IO_MouseUp(1, 0, 0);
         IO_StartFrame();
@@ -38,6 +48,8 @@ protected:
         IniFile ini(text.c_str(), text.size());
         IO_LoadVirtualButtons(&ini);
     }
+    TGUISettings m_gui;
+    bool m_keepAspect = false;
 };
 }  // namespace
 
