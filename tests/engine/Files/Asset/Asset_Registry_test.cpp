@@ -116,6 +116,7 @@ TEST(AssetFindByName, ScriptsThenNothing)
 
 TEST(AssetFindByName, ConstantsByExactNameLatestFirst)
 {
+    const bool hadConstants = g_constantCount > 0;
     Code_Constant_Free();
     Code_Constant_AddReal("c_speed", 3);
     Code_Constant_AddString("c_name", "ship");
@@ -128,4 +129,6 @@ TEST(AssetFindByName, ConstantsByExactNameLatestFirst)
     EXPECT_FALSE(Asset_FindByName("C_SPEED", result.Get()));
     EXPECT_EQ(Test_Print(result.Get()), "-1");
     Code_Constant_Free();
+    // A runtime started before the test gets its own constants back.
+    if (hadConstants) Code_Constant_Init();
 }

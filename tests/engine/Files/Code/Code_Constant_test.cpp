@@ -13,6 +13,7 @@ class Constants : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_hadConstants = g_constantCount > 0;
         Code_Constant_Free();
         Code_Constant_Init();
     }
@@ -20,7 +21,11 @@ protected:
     {
         Code_Constant_SetOptionConstants(nullptr, 0);
         Code_Constant_Free();
+        // A runtime started before the test (the harness's, say) gets its own constants back:
+        // a later test names keys and colours by them.
+        if (m_hadConstants) Code_Constant_Init();
     }
+    bool m_hadConstants = false;
     static double Real(const char* name)
     {
         const RValue* v = Code_Constant_Find(name);
