@@ -393,6 +393,20 @@ template <int Kind>
     VMRUN_SINGLE();
 }
 
+// Settles the run and places its frame at operation ip's instruction, with next the operation
+// to run after it: what a routine that leaves the loop at an instruction does first.
+[[gnu::always_inline]] inline VMFrame* VMRun_StopAt(TVMRunState* st, TVMCallState*& cs, const TVMOp* ip,
+                                                    int32_t next)
+{
+    VMRun_Settle(st, cs);
+    VMFrame* f = st->f;
+    const int32_t pc = VMRun_Pcs(cs)[ip->b];
+    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
+    f->m_nextIndex = next;
+    f->m_currentOffset = pc;
+    return f;
+}
+
 // ---- the single operations ----
 
 VMRUN_OP(VMRun_OpHandler)
@@ -404,12 +418,8 @@ VMRUN_OP(VMRun_OpHandler)
 VMRUN_OP(VMRun_OpPastEnd)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st, cs);
-    VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(cs)[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
-    f->m_nextIndex = ip->b;
-    f->m_currentOffset = pc;
+    VMFrame* f = VMRun_StopAt(st, cs, ip, ip->b);
+    const int32_t pc = f->m_currentOffset;
     VM_Error(f, "Execution Error - instruction at %d runs past the end of %s", pc,
              f->m_codeName ? f->m_codeName : "<unknown>");
     VMRUN_GO(VMRun_Resume, nullptr);
@@ -420,13 +430,8 @@ VMRUN_OP(VMRun_OpPastEnd)
 VMRUN_OP(VMRun_OpStackFault)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st, cs);
-    VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(cs)[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
-    f->m_nextIndex = ip->b + 1;
-    f->m_currentOffset = pc;
-    VM_StackUnderflow(f, pc);
+    VMFrame* f = VMRun_StopAt(st, cs, ip, ip->b + 1);
+    VM_StackUnderflow(f, f->m_currentOffset);
     VMRUN_GO(VMRun_Resume, nullptr);
 }
 
@@ -1497,12 +1502,7 @@ VMRUN_OP(VMRun_Resume)
 VMRUN_OP(VMRun_MakeLocals)
 {
     VMRUN_ENTER();
-    VMRun_Settle(st, cs);
-    VMFrame* f = st->f;
-    const int32_t pc = VMRun_Pcs(cs)[ip->b];
-    f->m_pc = pc + VM_InstructionLength(VM_Load<uint32_t>(VMRun_Words(cs) + pc));
-    f->m_nextIndex = ip->b + 1;
-    f->m_currentOffset = pc;
+    VMFrame* f = VMRun_StopAt(st, cs, ip, ip->b + 1);
     VM_MakeFrameLocals(f);
     VMRun_Refresh(st, cs, false, false);
     VMRUN_NEXT(ip);
