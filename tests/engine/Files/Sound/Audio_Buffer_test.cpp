@@ -92,7 +92,10 @@ TEST_F(AudioBufferTest, BufferSoundRatesLengthsAndRefusals)
     EXPECT_EQ(Buffer_Get(big)->m_refCount, 5);
 
     CConsoleRecorder console;
+    // The format refused is an error report: recorded here, so that it ends no game.
+    CErrorRecorder errors;
     EXPECT_EQ(Audio_CreateBufferSound(big, 2, 48000, 0, 0, 0), -1);
+    EXPECT_EQ(errors.Text(), "audio_create_buffer_sound: unsupported format (use buffer_u8,buffer_s16)");
     EXPECT_EQ(Audio_CreateBufferSound(big, 4, 48000, 0, 0, 3), -1);
     EXPECT_EQ(Audio_CreateBufferSound(77, 4, 48000, 0, 0, 0), -1);
     EXPECT_EQ(Audio_CreateBufferSound(big, 4, 48000, 90000, 8000, 0), -1);
@@ -132,7 +135,12 @@ TEST_F(AudioBufferTest, PlayQueueHandsBackEachBufferInOrder)
     const int32_t queue = Audio_CreatePlayQueue(4, 48000, 0);
     EXPECT_EQ(queue, kAudioQueueBase);
     EXPECT_NE(console.Text().find("create queue 200000\n"), std::string::npos);
-    EXPECT_EQ(Audio_CreatePlayQueue(3, 48000, 0), -1);
+    {
+        // Recorded, so that the report ends no game.
+        CErrorRecorder errors;
+        EXPECT_EQ(Audio_CreatePlayQueue(3, 48000, 0), -1);
+        EXPECT_EQ(errors.Text(), "audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)");
+    }
     EXPECT_EQ(Audio_QueueSound(queue + 5, 0, 0, 0), -1);
     std::vector<int32_t> buffers;
     int32_t voice = -1;
