@@ -2,6 +2,7 @@
 #include "Files/Runner/Runner_Form.h"
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/IniFile_Class.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Main/Quillborn_Settings.h"
@@ -34,6 +35,9 @@ struct FormTest : ::testing::Test
         g_FrameTimer.SetFPS(0);
         g_runnerSettings = TRunnerSettings();
         SleepMargin = 10;
+        // The options file read goes with the test: a game a later test starts reads its own.
+        delete g_loader.ini;
+        g_loader.ini = nullptr;
     }
 };
 }  // namespace
