@@ -138,15 +138,6 @@ bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result
     return CodeRecord_Execute(code, self, other, result, argc);
 }
 
-bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other)
-{
-    RValue result;
-    RValue_InitUnset(&result);
-    const bool ok = CodeRecord_Execute(code, self, other, &result, 0);
-    RValue_Free(&result);
-    return ok;
-}
-
 bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc)
 {
     return Code_Execute(code, self, other, result, argc);

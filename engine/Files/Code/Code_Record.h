@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_VMDecode.h"
 #include "Files/Code/Code_Value.h"
+#include "Main/Quillborn_Settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -110,7 +111,6 @@ void Code_FreeTable();
 
 // Runs an entry for self and other; always true. Does nothing under "-oldexec".
 bool Code_Execute(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
-bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other);
 // Code_Execute's compiled case, for callers that run many entries: an entry of code with a
 // compiled function runs it (the error silence lifted first), and true; anything else is left
 // to Code_Execute, nothing done. The caller has checked "-oldexec" is off.
@@ -127,6 +127,17 @@ extern bool g_errorSilenced;
     return true;
 }
 bool Code_ExecuteWithResult(CCode* code, CInstance* self, CInstance* other, RValue* result, int argc);
+// Code_Execute with a result of its own, released after; always true. Its compiled case runs in
+// line: nearly every event of a game built with its code compiled.
+inline bool Code_ExecuteOrReport(CCode* code, CInstance* self, CInstance* other)
+{
+    RValue result;
+    RValue_InitUnset(&result);
+    if (!g_runnerSettings.newExecution || !code || !Code_RunCompiled(code, self, other, &result))
+        Code_Execute(code, self, other, &result, 0);
+    RValue_Free(&result);
+    return true;
+}
 // The code module's shutdown hook: there is nothing to release.
 void Code_Shutdown();
 

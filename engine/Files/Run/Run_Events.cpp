@@ -79,15 +79,7 @@ bool RunEvents_Blocked(const CInstance* self, int32_t kind)
     context.objectIndex = event->m_owner;
     context.eventType = kind;
     context.eventSubtype = subtype;
-    if (CCode* code = event->m_code) {
-        // Code_ExecuteOrReport with its compiled case in line: nearly every event of a game
-        // built with its code compiled.
-        RValue result;
-        RValue_InitUnset(&result);
-        if (!g_runnerSettings.newExecution || !Code_RunCompiled(code, self, other, &result))
-            Code_Execute(code, self, other, &result, 0);
-        RValue_Free(&result);
-    }
+    if (event->m_code) Code_ExecuteOrReport(event->m_code, self, other);
     --RunEvents_depth;
     context = saved;
     return 0;
