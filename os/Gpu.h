@@ -165,6 +165,15 @@ public:
 
     // Shows the back buffer; interval 0 = at once, 1 = on the next vertical blank.
     virtual void Present(int interval) = 0;
+    // While on, a copy of a texture over the whole back buffer and a Present at interval 0
+    // after it may trail: the frame goes to the GPU, and the copy and the showing are made at
+    // the next call that draws, reads, uploads or releases (or at FinishPresent), so the
+    // caller's own work meanwhile runs beside the GPU's. Every result is as without it; only
+    // the moment the frame is shown moves. Backends that cannot trail show at once.
+    virtual void SetPresentTrailing(bool) {}
+    // Makes a trailing copy and present now; nothing when none waits.
+    virtual void FinishPresent() {}
+    virtual bool PresentWaiting() const { return false; }
     // Refresh rate of the window's display in hertz, 0 when unknown; the display index
     // changes when the window moves to another monitor.
     virtual float DisplayRefreshRate(int& displayIndex) const = 0;

@@ -337,6 +337,7 @@ public:
 
     void UploadTexture(GpuHandle texture, int level, int x, int y, int w, int h, const void* pixels) override
     {
+        FinishPresent();
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || !pixels || w <= 0 || h <= 0) return;
         ApplyPendingClear();
@@ -355,6 +356,7 @@ public:
 
     void ReleaseTexture(GpuHandle texture) override
     {
+        FinishPresent();
         auto it = m_textures.find(texture);
         if (it == m_textures.end()) return;
         ApplyPendingClear();
@@ -385,6 +387,7 @@ public:
 
     void ResolveTexture(GpuHandle texture) override
     {
+        FinishPresent();
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || !it->second.msColour || !it->second.msNewer) return;
         ApplyPendingClear();
@@ -405,6 +408,7 @@ public:
 
     bool ReadPixels(GpuHandle texture, int x, int y, int w, int h, void* out) override
     {
+        FinishPresent();
         auto it = m_textures.find(texture);
         if (it == m_textures.end() || w <= 0 || h <= 0) return false;
         ApplyPendingClear();
@@ -420,9 +424,13 @@ public:
 
     void SetRenderTargets(const GpuHandle colour[4], GpuHandle depth) override
     {
-        ApplyPendingClear();
         std::array<GpuHandle, 4> key{colour[0], colour[1], colour[2], colour[3]};
-        if (!key[0] && !key[1] && !key[2] && !key[3] && !depth) {
+        const bool back = !key[0] && !key[1] && !key[2] && !key[3] && !depth;
+        // A clear waiting for the back buffer, or the back buffer bound again, comes after
+        // the frame that trails.
+        if (m_pendingClear.flags || back) FinishPresent();
+        ApplyPendingClear();
+        if (back) {
             BindBackBuffer();
             return;
         }
@@ -697,6 +705,7 @@ public:
 
     void ReleaseObject(GpuHandle object) override
     {
+        FinishPresent();
         if (auto p = m_programs.find(object); p != m_programs.end()) {
             bool bound = m_program == p->second.name;
             for (const auto& [values, name] : p->second.variants) {
@@ -722,6 +731,7 @@ public:
 
     void Draw(const TGpuDraw& d) override
     {
+        FinishPresent();
         auto p = m_programs.find(d.program);
         auto l = m_layouts.find(d.layout);
         auto b = m_buffers.find(d.buffer);
@@ -772,14 +782,38 @@ public:
     void Present(int interval) override
     {
         if (!m_window) return;
+        if (m_trailing && m_trail.from && !m_trail.show && interval == 0 && m_interval == 0 &&
+            !m_pendingClear.flags) {
+            // The frame's drawing starts on the GPU now; its copy and showing wait.
+            glFlush();
+            m_trail.show = true;
+            return;
+        }
+        FinishPresent();
         ApplyPendingClear();
         if (interval != m_interval) {
             SDL_GL_SetSwapInterval(interval);
             m_interval = interval;
         }
-        SDL_GL_SwapWindow(m_window);
-        SDL_GL_GetDrawableSize(m_window, &m_backWidth, &m_backHeight);
+        Show();
     }
+
+    void SetPresentTrailing(bool on) override { m_trailing = on; }
+
+    void FinishPresent() override
+    {
+        if (!m_trail.from) return;
+        const TrailingPresent t = m_trail;
+        m_trail = {};
+        // As the copy would have been made: onto the back buffer, every channel written.
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        BlitOver(t.from, t.width, t.height, true);
+        ApplyColourMask();
+        if (t.show) Show();
+    }
+
+    bool PresentWaiting() const override { return m_trail.from != 0; }
 
     float DisplayRefreshRate(int& displayIndex) const override
     {
@@ -793,6 +827,26 @@ public:
     bool WaitForVerticalBlank() override { return false; }
 
 private:
+    // The copy over the back buffer and the showing that trail (SetPresentTrailing).
+    struct TrailingPresent
+    {
+        GLuint from = 0;  // the texture copied; 0 when nothing waits
+        int width = 0, height = 0;
+        bool show = false;
+    };
+
+    void Show()
+    {
+        SDL_GL_SwapWindow(m_window);
+        SDL_GL_GetDrawableSize(m_window, &m_backWidth, &m_backHeight);
+    }
+
+    void ApplyColourMask()
+    {
+        const TGpuBlendState& b = m_blend;
+        glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1, (b.writeMask >> 3) & 1);
+    }
+
     struct PendingClear
     {
         uint32_t flags = 0;  // as Clear's
@@ -890,9 +944,7 @@ private:
         if (clear) {
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             glClearBufferfv(GL_COLOR, 0, rgba);
-            const TGpuBlendState& b = m_blend;
-            glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1,
-                        (b.writeMask >> 3) & 1);
+            ApplyColourMask();
         } else if (src != m_textures.end()) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
             glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->second.name,
@@ -1020,8 +1072,7 @@ private:
         }
         glClear(mask);
         glEnable(GL_SCISSOR_TEST);
-        const TGpuBlendState& b = m_blend;
-        glColorMask(b.writeMask & 1, (b.writeMask >> 1) & 1, (b.writeMask >> 2) & 1, (b.writeMask >> 3) & 1);
+        ApplyColourMask();
         glDepthMask(m_depth.depthWrite ? GL_TRUE : GL_FALSE);
         glStencilMask(m_depth.stencilWriteMask);
     }
@@ -1118,19 +1169,28 @@ private:
             }
             Forget(d);
         }
+        if (m_onBackBuffer && m_trailing) {
+            m_trail = {from, s.width, s.height, false};
+            return true;
+        }
+        BlitOver(from, s.width, s.height, m_onBackBuffer);
+        return true;
+    }
+
+    // Copies the texture over the bound target from its top left, turned over onto the back
+    // buffer (whose rows run bottom-up).
+    void BlitOver(GLuint from, int width, int height, bool backBuffer)
+    {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, from, 0);
         glDisable(GL_SCISSOR_TEST);
-        if (m_onBackBuffer)
-            glBlitFramebuffer(0, 0, s.width, s.height, 0, s.height, s.width, 0, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+        if (backBuffer)
+            glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         else
-            glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, s.width, s.height, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
+            glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glEnable(GL_SCISSOR_TEST);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, m_boundFbo);
-        return true;
     }
 
     struct AttribKey
@@ -1310,6 +1370,7 @@ private:
     void Close()
     {
         if (!m_context) return;
+        m_trail = {};  // a frame still trailing is not shown as the device goes
         SDL_GL_MakeCurrent(m_window, m_context);
         while (!m_textures.empty()) ReleaseTexture(m_textures.begin()->first);
         while (!m_programs.empty()) ReleaseObject(m_programs.begin()->first);
@@ -1372,6 +1433,8 @@ private:
     int m_backWidth = 0, m_backHeight = 0, m_targetHeight = 0;
     int m_viewport[4] = {0, 0, 0, 0};
     int m_interval = 0;
+    bool m_trailing = false;
+    TrailingPresent m_trail;
     TGpuBlendState m_blend;
     TGpuDepthStencilState m_depth;
     TGpuRasterState m_raster;

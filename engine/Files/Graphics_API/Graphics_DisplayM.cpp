@@ -301,6 +301,7 @@ bool GR_D3D_IsFullscreen()
 void GR_D3D_ResizeWindow()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
+    GR_D3D_FinishPresent();  // the frame trailing is shown at the size it was drawn for
     g_framePacing.vsyncFailed = false;
     const bool leaving = !d.fullscreenRequested && d.savedWidth >= 0;
     if (leaving) {
@@ -380,6 +381,7 @@ void GR_D3D_ApplyPendingWindowSize()
 {
     GraphicsDisplay& d = GraphicsDisplay_state;
     if (d.fullscreenRequested || d.pendingWidth < 0 || !d.window) return;
+    GR_D3D_FinishPresent();
     d.window->SetSize(d.pendingWidth, d.pendingHeight);
     d.window->GetSize(d.windowWidth, d.windowHeight);
     GR_D3D_SetRenderSize(d.pendingWidth, d.pendingHeight);

@@ -89,6 +89,22 @@ bool GR_D3D_EndFrame(bool present)
     return true;
 }
 
+void GR_D3D_SetPresentTrailing(bool on)
+{
+    if (IGpu* gpu = GR_D3D_Device()) gpu->SetPresentTrailing(on);
+}
+
+void GR_D3D_FinishPresent()
+{
+    if (IGpu* gpu = GR_D3D_Device()) gpu->FinishPresent();
+}
+
+bool GR_D3D_PresentWaiting()
+{
+    const IGpu* gpu = GR_D3D_Device();
+    return gpu && gpu->PresentWaiting();
+}
+
 bool GR_D3D_FrameWait()
 {
     TFramePacing& p = g_framePacing;

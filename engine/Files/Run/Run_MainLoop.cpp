@@ -21,6 +21,7 @@
 #include "os/Clock.h"
 #include "os/Process.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -160,10 +161,22 @@ int Main_Tick()
     g_TargetFrameRate = target;
 
     t.wallClockSeconds = Clock_WallSeconds();
-    const int64_t elapsed = now - t.frameStart - (g_profilerActive ? g_profilerLastOverhead : 0);
-    int64_t sleep = Main_SleepTime(timingOn, target, elapsed);
     const TDisplayPacing pacing = GR_D3D_GetPacing();
-    Main_ApplyVsync(pacing, timingOn, target, sleep, g_SyncInterval);
+    const auto sleepFor = [&] {
+        const int64_t elapsed = now - t.frameStart - (g_profilerActive ? g_profilerLastOverhead : 0);
+        int64_t wait = Main_SleepTime(timingOn, target, elapsed);
+        Main_ApplyVsync(pacing, timingOn, target, wait, g_SyncInterval);
+        return wait;
+    };
+    int64_t sleep = sleepFor();
+    // The last frame, still trailing, is shown before the loop waits or stops stepping; the
+    // wait is then what is left of the frame.
+    if (GR_D3D_PresentWaiting() &&
+        ((MainLoop_paced && sleep > 0) || g_common.debuggerPaused || g_runnerSettings.runState == 0)) {
+        GR_D3D_FinishPresent();
+        now = std::max(now, Timing_NowMicroseconds());
+        sleep = sleepFor();
+    }
     // The present's own wait paces the frame in place of the sleep only while vsync is on.
     g_framePacing.targetFrameRate = target;
     g_framePacing.vblanksPerFrame = pacing.vsync ? g_SyncInterval : 0;
@@ -202,7 +215,9 @@ int Main_Tick()
         }
         IO_DrawVirtualButtons();
         FrameTimes_PresentStart();
+        GR_D3D_SetPresentTrailing(true);
         GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled);
+        GR_D3D_SetPresentTrailing(false);
         FrameTimes_FrameEnd(t.framesTicked, frameRoom);
         if (g_nextGameRequest.requested) g_pendingRoomCode = kRoomStop;
         MainLoop_CheckTestStop();

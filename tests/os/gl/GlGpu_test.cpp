@@ -402,6 +402,39 @@ TEST_F(GlDevice, TheWindowShowsWhatTheScreenWasGiven)
         GR_D3D_PresentSwapChain();
     }
 }
+// The main loop's present trails: the frame is handed to the GPU, and copied to the window
+// and shown before the next frame changes the screen, which that frame then finds as it left
+// it; the window holds the frame as it was drawn.
+TEST_F(GlDevice, AFrameThatTrailsIsShownAsDrawnBeforeTheNextFrameChangesTheScreen)
+{
+    const uint32_t blue = 0xFFFF0000u, red = 0xFF0000FFu;
+    const auto frame = [](uint32_t colour) {
+        ASSERT_TRUE(StartOn(GR_D3D_GetScreenTexture()));
+        GR_D3D_Clear(colour, 1.0f, 0, 1);
+        GR_D3D_PopRenderTargets();
+        GR_D3D_EndScene();
+    };
+    const auto window = [] {
+        uint32_t p = 0;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(8, 55, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);  // rows run bottom-up
+        return p;
+    };
+    frame(blue);
+    GR_D3D_SetPresentTrailing(true);
+    GR_D3D_Present();
+    GR_D3D_SetPresentTrailing(false);
+    EXPECT_TRUE(GR_D3D_PresentWaiting());
+    frame(red);
+    EXPECT_FALSE(GR_D3D_PresentWaiting());
+    EXPECT_EQ(window(), blue);
+    EXPECT_EQ(Pixel(8, 8), red);
+    // Untrailed, the copy and the showing are made at once.
+    GR_D3D_Present();
+    EXPECT_FALSE(GR_D3D_PresentWaiting());
+    EXPECT_EQ(window(), red);
+}
 }  // namespace
 
 namespace {

@@ -1,7 +1,10 @@
 #include "Files/Run/Run_MainLoop.h"
 
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/FrameTimer_Class.h"
 #include "Main/Quillborn_Settings.h"
+#include "os/null/NullGpu.h"
+#include "support/GpuTestWindow.h"
 
 #include "Main/Quillborn.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -11,6 +14,8 @@
 
 #include <climits>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 TEST(MainLoopSleep, BudgetLessElapsedNeverNegative)
@@ -158,6 +163,78 @@ TEST(MainLoopTick, VsyncHandsTheWaitToThePresent)
     }
     Timing_SetTestClock(nullptr, nullptr);
     GR_D3D_SetVsync(false);
+    g_framePacing = TFramePacing();
+    g_runnerSettings = TRunnerSettings();
+    g_pendingRoomCode = kRoomNone;
+}
+
+namespace {
+std::vector<std::string> g_mainLoopTestLog;
+void MainLoopTest_LoggedTimer(int64_t ms)
+{
+    g_mainLoopTestLog.push_back("wait");
+    g_mainLoopTestNow += ms * 1000;
+}
+// A device whose presents trail while asked to, and that logs what the loop asks of it.
+class MainLoopTrailingGpu : public NullGpu
+{
+public:
+    void Present(int interval) override
+    {
+        NullGpu::Present(interval);
+        m_waiting = m_trailing;
+        g_mainLoopTestLog.push_back(m_trailing ? "present trails" : "present");
+    }
+    void SetPresentTrailing(bool on) override { m_trailing = on; }
+    void FinishPresent() override
+    {
+        if (!m_waiting) return;
+        m_waiting = false;
+        g_mainLoopTestLog.push_back("shown");
+    }
+    bool PresentWaiting() const override { return m_waiting; }
+    bool m_trailing = false, m_waiting = false;
+};
+}  // namespace
+
+// The loop's own present trails into the next frame, and the frame is shown before the loop
+// waits out what is left of its time or stops stepping; a loop with no time left goes on.
+TEST(MainLoopTick, AFrameThatTrailsIsShownBeforeTheLoopWaitsOrPauses)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t elapsed;  // of the frame before, when the tick starts
+        bool paused;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"time left", 1000, false, {"shown", "wait", "present trails"}},
+        {"no time left", 40000, false, {"present trails"}},
+        {"paused for the debugger", 40000, true, {"shown"}},
+    };
+    auto window = GpuTest_CreateNullWindow(64, 64);
+    auto made = std::make_unique<MainLoopTrailingGpu>();
+    MainLoopTrailingGpu* gpu = made.get();
+    ASSERT_TRUE(GR_D3D_InitWithBackend(std::move(made), window.get(), 64, 64, 0));
+    Timing_SetTestClock(MainLoopTest_Clock, MainLoopTest_LoggedTimer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Main_ResetTiming();
+        g_loopTiming.frameStart = g_mainLoopTestNow - c.elapsed;
+        g_runnerSettings.runState = 1;
+        g_common.debuggerPaused = c.paused;
+        g_pendingRoomCode = kRoomEndGame;
+        gpu->m_waiting = true;  // the frame before trails
+        g_mainLoopTestLog.clear();
+        Main_Tick();
+        EXPECT_EQ(g_mainLoopTestLog, c.log);
+        EXPECT_FALSE(gpu->m_trailing);  // only the loop's own present trails
+    }
+    g_common.debuggerPaused = false;
+    Timing_SetTestClock(nullptr, nullptr);
+    GR_Texture_FreeAll();
+    GR_D3D_Shutdown();
     g_framePacing = TFramePacing();
     g_runnerSettings = TRunnerSettings();
     g_pendingRoomCode = kRoomNone;
