@@ -106,7 +106,10 @@ void IOMain_LatchWindowInput()
         w = f;
         for (int d = 1; d < kInputDevices; ++d) IOMain_ClearButtons(w, d);
     }
-    if (IWindow* window = Window_Get()) window->GetCursorScreenPosition(s.cursorScreenX, s.cursorScreenY);
+    // Where the cursor is on the display is a question to the display server: only a
+    // recording keeps it each frame (display_mouse_get_x and _y ask when called).
+    if (IWindow* window = Window_Get(); window && IO_IsRecording())
+        window->GetCursorScreenPosition(s.cursorScreenX, s.cursorScreenY);
     s.mouseX[0] = s.recordedMouseX = s.windowMouseX;
     s.mouseY[0] = s.recordedMouseY = s.windowMouseY;
     IOMain_Touch0(s.windowMouseX, s.windowMouseY, 0, false);
