@@ -23,11 +23,10 @@ bool GR_D3D_Init(IWindow* window, int width, int height, uint32_t flags);
 bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int width, int height,
                             uint32_t flags);
 bool GR_D3D_StartFrame();
-bool GR_D3D_EndFrame(bool present);
-// While on, a present may trail (IGpu::SetPresentTrailing): the frame goes to the GPU and is
-// shown at the next device call that needs it made, so the next frame's own work runs beside
-// the GPU's. The main loop's frames trail, and are finished before the loop waits.
-void GR_D3D_SetPresentTrailing(bool on);
+// With mayTrail, the present may trail (IGpu::SetPresentTrailing): the frame goes to the GPU
+// and is shown at the next device call that needs it made, so the next frame's own work runs
+// beside the GPU's. The main loop's frames trail, and are finished before the loop waits.
+bool GR_D3D_EndFrame(bool present, bool mayTrail = false);
 // Shows a trailing frame now; nothing when none waits.
 void GR_D3D_FinishPresent();
 bool GR_D3D_PresentWaiting();

@@ -72,26 +72,24 @@ bool GR_D3D_StartFrame()
     return true;
 }
 
-bool GR_D3D_EndFrame(bool present)
+bool GR_D3D_EndFrame(bool present, bool mayTrail)
 {
     CProfileSection section(kPhaseEndFrame);
-    if (!GR_D3D_Device()) return false;
+    IGpu* gpu = GR_D3D_Device();
+    if (!gpu) return false;
     if (g_framePacing.sceneOpen) Common_DrawOverlay();
     GR_D3D_EndScene();
     if (present) {
         const int64_t start = GraphicsFrame_clock();
+        gpu->SetPresentTrailing(mayTrail);
         GR_D3D_Present();
+        gpu->SetPresentTrailing(false);
         g_framePacing.presentTime = GraphicsFrame_clock() - start - g_framePacing.presentWaitTime;
     } else {
         GR_D3D_FrameWait();
         g_framePacing.presentTime = 0;
     }
     return true;
-}
-
-void GR_D3D_SetPresentTrailing(bool on)
-{
-    if (IGpu* gpu = GR_D3D_Device()) gpu->SetPresentTrailing(on);
 }
 
 void GR_D3D_FinishPresent()

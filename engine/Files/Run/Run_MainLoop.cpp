@@ -215,9 +215,7 @@ int Main_Tick()
         }
         IO_DrawVirtualButtons();
         FrameTimes_PresentStart();
-        GR_D3D_SetPresentTrailing(true);
-        GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled);
-        GR_D3D_SetPresentTrailing(false);
+        GR_D3D_EndFrame(g_pendingRoomCode < 0 && g_common.drawEventsEnabled, true);
         FrameTimes_FrameEnd(t.framesTicked, frameRoom);
         if (g_nextGameRequest.requested) g_pendingRoomCode = kRoomStop;
         MainLoop_CheckTestStop();

@@ -412,7 +412,6 @@ TEST_F(GlDevice, AFrameThatTrailsIsShownAsDrawnBeforeTheNextFrameChangesTheScree
         ASSERT_TRUE(StartOn(GR_D3D_GetScreenTexture()));
         GR_D3D_Clear(colour, 1.0f, 0, 1);
         GR_D3D_PopRenderTargets();
-        GR_D3D_EndScene();
     };
     const auto window = [] {
         uint32_t p = 0;
@@ -422,16 +421,14 @@ TEST_F(GlDevice, AFrameThatTrailsIsShownAsDrawnBeforeTheNextFrameChangesTheScree
         return p;
     };
     frame(blue);
-    GR_D3D_SetPresentTrailing(true);
-    GR_D3D_Present();
-    GR_D3D_SetPresentTrailing(false);
+    GR_D3D_EndFrame(true, true);
     EXPECT_TRUE(GR_D3D_PresentWaiting());
     frame(red);
     EXPECT_FALSE(GR_D3D_PresentWaiting());
     EXPECT_EQ(window(), blue);
     EXPECT_EQ(Pixel(8, 8), red);
     // Untrailed, the copy and the showing are made at once.
-    GR_D3D_Present();
+    GR_D3D_EndFrame(true);
     EXPECT_FALSE(GR_D3D_PresentWaiting());
     EXPECT_EQ(window(), red);
 }
