@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/Graphics_API/Graphics_TrailGate.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,7 +27,8 @@ bool GR_D3D_InitWithBackend(std::unique_ptr<IGpu> gpu, IWindow* window, int widt
 bool GR_D3D_StartFrame();
 // With mayTrail, the present may trail (IGpu::SetPresentTrailing): the frame goes to the GPU
 // and is shown at the next device call that needs it made, so the next frame's own work runs
-// beside the GPU's. The main loop's frames trail, and are finished before the loop waits.
+// beside the GPU's. The main loop's frames trail while g_framePacing.trailGate finds it pays,
+// and are finished before the loop waits.
 bool GR_D3D_EndFrame(bool present, bool mayTrail = false);
 // Shows a trailing frame now; nothing when none waits.
 void GR_D3D_FinishPresent();
@@ -118,6 +121,7 @@ struct TFramePacing
     int writeIndex = 0, readIndex = 0, overLong = 0;
     int64_t presentWaitTime = 0;
     int64_t presentTime = 0;
+    CPresentTrailGate trailGate;  // whether the main loop's present trails
 };
 extern TFramePacing g_framePacing;
 

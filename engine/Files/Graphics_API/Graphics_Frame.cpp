@@ -81,7 +81,7 @@ bool GR_D3D_EndFrame(bool present, bool mayTrail)
     GR_D3D_EndScene();
     if (present) {
         const int64_t start = GraphicsFrame_clock();
-        gpu->SetPresentTrailing(mayTrail);
+        gpu->SetPresentTrailing(mayTrail && g_framePacing.trailGate.Present(start));
         GR_D3D_Present();
         gpu->SetPresentTrailing(false);
         g_framePacing.presentTime = GraphicsFrame_clock() - start - g_framePacing.presentWaitTime;
