@@ -55,7 +55,10 @@ void CPresentTrailGate::Count(int64_t period)
     if (int(m_watch.size()) < kBlockFrames) return;
     const double median = double(TrailGate_Median(m_watch));
     m_watch.clear();
-    if (m_settled >= kLeastSettleFrames && median > double(m_offMedian) * (1.0 + kMargin)) m_until = 0;
+    if (m_settled >= kLeastSettleFrames && median > double(m_offMedian) * (1.0 + kMargin)) {
+        m_until = 0;
+        m_slowed = true;
+    }
 }
 
 void CPresentTrailGate::Decide()
@@ -67,7 +70,8 @@ void CPresentTrailGate::Decide()
     if (m_periods[0].empty() || m_periods[1].empty()) return;
     m_offMedian = TrailGate_Median(m_periods[0]);
     const double on = double(TrailGate_Median(m_periods[1]));
-    m_choice = !(double(m_offMedian) < on * (1.0 - kMargin));
+    const double off = double(m_offMedian);
+    m_choice = m_slowed ? on < off * (1.0 - kMargin) : !(off < on * (1.0 - kMargin));
 }
 
 void CPresentTrailGate::Reset()

@@ -12,15 +12,16 @@
 // the gate measures: now and then it runs a few frames each way, alternating, and keeps the way
 // with the shorter frames, trailing unless not trailing is clearly faster. A choice to trail is
 // watched: trailing frames grown clearly longer than the trial's frames that did not trail
-// bring the next trial forward.
+// bring the next trial forward, and from then on trailing is kept only where it is clearly
+// faster (a trial can meet the rasteriser's threads still well placed).
 class CPresentTrailGate
 {
 public:
     // Frames trailed before the first trial; frames kept to a choice between trials.
-    static constexpr int kWarmUpFrames = 60;
+    static constexpr int kWarmUpFrames = 30;
     static constexpr int kSettleFrames = 600;
     // A choice to trail is watched block by block once it has held this many frames.
-    static constexpr int kLeastSettleFrames = 120;
+    static constexpr int kLeastSettleFrames = 40;
     // A trial runs kTrialBlocks blocks of kBlockFrames frames, not trailing and trailing in
     // turn; the first period of each block, which follows the change of way, is not counted.
     static constexpr int kBlockFrames = 8;
@@ -44,6 +45,7 @@ private:
 
     bool m_trailing = true;             // the way the last present went
     bool m_choice = true;               // the way kept between trials
+    bool m_slowed = false;              // a choice to trail has slowed after its trial
     int64_t m_last = -1;                // when the last present started
     int m_until = kWarmUpFrames;        // presents before the next trial, outside one
     int m_settled = 0;                  // presents since the last trial

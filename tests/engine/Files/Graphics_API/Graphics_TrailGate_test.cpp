@@ -94,6 +94,9 @@ TEST(PresentTrailGate, FollowsTheFramesFromTrialToTrialAndStartsOverAfterAPause)
     EXPECT_LE(trial, size_t(Gate::kLeastSettleFrames + Gate::kBlockFrames));
     EXPECT_EQ(ways.substr(0, trial), std::string(trial, 'T'));
     EXPECT_EQ(ways.back(), '.');
+    // From then on trailing is kept only where it is clearly faster.
+    EXPECT_EQ(TrailGate_Run(gate, now, Gate::kSettleFrames - 1 + kTrialFrames + 1, 10000, 10000).back(), '.');
+    EXPECT_EQ(TrailGate_Run(gate, now, Gate::kSettleFrames - 1 + kTrialFrames + 1, 8000, 10000).back(), 'T');
 
     now += Gate::kLongestPeriod + 1;
     EXPECT_EQ(TrailGate_Run(gate, now, Gate::kWarmUpFrames, 12000, 8000),
