@@ -25,7 +25,6 @@ bool CPresentTrailGate::Present(int64_t now)
         if (++m_block == kTrialBlocks) Decide();
     }
     if (m_block < 0) {
-        ++m_settled;
         if (m_until > 0) {
             --m_until;
         } else {
@@ -55,7 +54,8 @@ void CPresentTrailGate::Count(int64_t period)
     if (int(m_watch.size()) < kBlockFrames) return;
     const double median = double(TrailGate_Median(m_watch));
     m_watch.clear();
-    if (m_settled >= kLeastSettleFrames && median > double(m_offMedian) * (1.0 + kMargin)) {
+    const bool held = kSettleFrames - m_until >= kLeastSettleFrames;
+    if (held && median > double(m_offMedian) * (1.0 + kMargin)) {
         m_until = 0;
         m_slowed = true;
     }
@@ -65,9 +65,7 @@ void CPresentTrailGate::Decide()
 {
     m_block = -1;
     m_until = kSettleFrames;
-    m_settled = 0;
     m_watch.clear();
-    if (m_periods[0].empty() || m_periods[1].empty()) return;
     m_offMedian = TrailGate_Median(m_periods[0]);
     const double on = double(TrailGate_Median(m_periods[1]));
     const double off = double(m_offMedian);

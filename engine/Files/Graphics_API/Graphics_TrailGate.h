@@ -26,6 +26,7 @@ public:
     // turn; the first period of each block, which follows the change of way, is not counted.
     static constexpr int kBlockFrames = 8;
     static constexpr int kTrialBlocks = 4;
+    static_assert(kBlockFrames >= 2 && kTrialBlocks >= 2, "a trial counts periods each way");
     // Not trailing is chosen when its median frame is at least this much shorter.
     static constexpr double kMargin = 0.05;
     // A period longer than this (a load, a pause, the debugger) starts the gate over.
@@ -47,8 +48,8 @@ private:
     bool m_choice = true;               // the way kept between trials
     bool m_slowed = false;              // a choice to trail has slowed after its trial
     int64_t m_last = -1;                // when the last present started
-    int m_until = kWarmUpFrames;        // presents before the next trial, outside one
-    int m_settled = 0;                  // presents since the last trial
+    int m_until = kWarmUpFrames;        // presents before the next trial, outside one (counts
+                                        // down from kSettleFrames after a trial)
     int m_block = -1;                   // the trial's block, or -1 outside a trial
     int m_inBlock = 0;                  // presents made in the block so far
     std::vector<int64_t> m_periods[2];  // [not trailing, trailing] counted in this trial
