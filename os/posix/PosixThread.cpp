@@ -208,7 +208,10 @@ void OsThread_SleepMs(uint32_t milliseconds)
 
 uint64_t OsThread_CurrentId()
 {
-    return static_cast<uint64_t>(syscall(SYS_gettid));
+    // Asked once a thread: the id does not change while the thread lives, and no code of ours
+    // runs in a forked child (processes are spawned).
+    static thread_local const uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
+    return id;
 }
 
 bool OsThread_IsMainThread()

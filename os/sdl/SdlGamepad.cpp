@@ -32,6 +32,9 @@ public:
         // Pads keep reporting while the window is in the background; the engine decides
         // whether to read them then.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+        // Update reads the devices once a frame; the window's event pump does not read them
+        // again (each reading polls the device notices).
+        SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
         m_open = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) == 0;
         return m_open;
     }
@@ -47,7 +50,7 @@ public:
 
     void Update() override
     {
-        SDL_GameControllerUpdate();
+        // One reading serves both: the controller interface reads through the joystick one.
         SDL_JoystickUpdate();
         // Handles of devices that have gone are closed.
         for (auto it = m_controllers.begin(); it != m_controllers.end();) {

@@ -243,14 +243,16 @@ def read_globals(r, names):
 class Client:
     """One logged-in link."""
 
-    def __init__(self, port, token=None):
+    def __init__(self, port, token=None, first=b""):
+        # The answer to the greeting, the requests in first and the token go out with the
+        # connection: a runner paused for the debugger runs its frames on the virtual clock, so
+        # its login deadline of five seconds passes in a few hundred of them, and the login
+        # must not wait on this process being scheduled between them.
         self.sock = netpeer.connect(port)
+        self.sock.sendall(netpeer.ANSWER + first + (b"" if token is None else request(TOKEN, string(token))))
         check(netpeer.recv_exact(self.sock, 18) == netpeer.GREETING, "no greeting")
-        self.sock.sendall(netpeer.ANSWER)
         check(netpeer.recv_exact(self.sock, 12) == netpeer.CONFIRMATION, "no confirmation")
         self.names = {}
-        if token is not None:
-            self.sock.sendall(request(TOKEN, string(token)))
 
     def send(self, command, payload=b""):
         data = request(command, payload)
@@ -627,9 +629,7 @@ def case_hostile(args):
     plain.kill()
     runner, port, token = start(args)
     # Nothing is answered before the token; the token's request then gets its answer.
-    c = Client(port)
-    c.send(PICKED)
-    c.sock.sendall(request(TOKEN, string(token)))
+    c = Client(port, token, first=request(PICKED))
     r = c.call(STATE, struct.pack("<i", 0))
     check(r.u32() == 1, "the first answer is the one after the token")
     # An engine packet on the link is dropped (it never reaches the game as an event).

@@ -13,6 +13,7 @@
 namespace {
 constexpr uint8_t kNetWire_PacketStart[8] = {0xDE, 0xC0, 0xAD, 0xDE, 12, 0, 0, 0};
 constexpr uint8_t kNetWire_DebugStart[8] = {0xDE, 0xC0, 0x11, 0xBE, 44, 0, 0, 0};
+constexpr uint8_t kNetWire_AnswerStart[8] = {'Q', 'B', 'V', 'A', 1, 0, 0, 0};
 
 uint64_t NetWire_BigEndian(const uint8_t* p, int bytes)
 {
@@ -151,6 +152,10 @@ size_t CNetPacketSplitter::PacketAt(const uint8_t* p, size_t n, std::string& why
             }
             return n >= total ? size_t(total) : 0;
         }
+        // The handshake's answer is a unit of its own: what a peer sends right behind it in the
+        // same read is its first packet, not part of the answer.
+        if (magic == kNetAnswerWord1 && header == kNetAnswerWord2 && NetWire_Get32(p + 8) == kNetAnswerSize)
+            return n >= kNetAnswerSize ? size_t(kNetAnswerSize) : 0;
         if (magic == kNetDebugMagic && header == kNetDebugHeaderWord) {
             const uint64_t total = NetWire_Get32(p + 8);
             if (total < kNetPacketHeaderSize || total > kNetMaxPacket) {
@@ -163,7 +168,8 @@ size_t CNetPacketSplitter::PacketAt(const uint8_t* p, size_t n, std::string& why
     }
     // Kept on purpose: a header that TCP cut in two waits for its other part.
     const size_t known = n < 8 ? n : 8;
-    if (std::memcmp(p, kNetWire_PacketStart, known) == 0 || std::memcmp(p, kNetWire_DebugStart, known) == 0)
+    if (std::memcmp(p, kNetWire_PacketStart, known) == 0 || std::memcmp(p, kNetWire_DebugStart, known) == 0 ||
+        std::memcmp(p, kNetWire_AnswerStart, known) == 0)
         return 0;
     return n;
 }

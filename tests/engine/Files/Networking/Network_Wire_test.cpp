@@ -87,6 +87,9 @@ TEST(NetPacketSplitter, CutsStreamsIntoPackets)
     const Bytes one = WireTest_Packet("hello");
     const Bytes debug =
         WireTest_Word(kNetDebugMagic) + WireTest_Word(44) + WireTest_Word(16) + WireTest_Word(9);
+    uint8_t answerBytes[kNetAnswerSize];
+    NetWire_Answer(answerBytes);
+    const Bytes answer(reinterpret_cast<const char*>(answerBytes), sizeof answerBytes);
     const TWireTest_Split cases[] = {
         {"three in one read",
          {WireTest_Packet("a") + WireTest_Packet("bc") + WireTest_Packet("")},
@@ -95,6 +98,12 @@ TEST(NetPacketSplitter, CutsStreamsIntoPackets)
         {"the header cut in two waits for its rest", {one.substr(0, 5), one.substr(5)}, {one}},
         {"the start of a header waits", {one.substr(0, 2)}, {}, false, 2},
         {"a debugger packet of its total", {debug + "rest"}, {debug, "rest"}},
+        {"the handshake's answer and what follows it in the same read",
+         {answer + debug + one},
+         {answer, debug, one}},
+        {"an answer cut in two waits for its rest",
+         {answer.substr(0, 6), answer.substr(6) + one},
+         {answer, one}},
         {"bytes that begin no header are one packet", {"plain text"}, {"plain text"}},
         {"a header of another size is raw bytes",
          {WireTest_Word(kNetPacketMagic) + WireTest_Word(13) + "xyzw"},
