@@ -361,7 +361,7 @@ TEST(IntroInstructions, OpenOnlyWhenThereAndNeverHeadless)
     ASSERT_TRUE(Test_WriteText(stub + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + stub +
                                                        "/starts'\nprintf x > '" + fifo + "'\n"));
     fs::permissions(stub + "/xdg-open", fs::perms::owner_all);
-    // Read and written here, the pipe keeps what a stub writes until it is read.
+    // Held open here for reading and writing, the pipe keeps what a stub writes until it is read.
     std::fstream signal(fifo, std::ios::in | std::ios::out);
     ASSERT_TRUE(signal.is_open());
     const std::string path = "PATH='" + stub + "':\"$PATH\" ";
@@ -382,9 +382,11 @@ TEST(IntroInstructions, OpenOnlyWhenThereAndNeverHeadless)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_TRUE(IntroTest_RanToTheLimit(r)) << r.output;
 
-    char done = 0;
-    signal.get(done);
-    EXPECT_EQ(done, 'x');
+    // The stub's signal is waited for a minute at most: a runner that never started it fails
+    // the test instead of holding it for ever.
+    const std::string got = stub + "/got";
+    EXPECT_EQ(std::system(("timeout 60 head -c 1 '" + fifo + "' > '" + got + "'").c_str()), 0);
+    EXPECT_EQ(Test_ReadText(got), "x");
     EXPECT_EQ(Test_ReadText(stub + "/starts"), "1\n" + with + "/instructions.txt\n");
 }
 
