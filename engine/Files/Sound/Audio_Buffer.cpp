@@ -149,6 +149,9 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     s.bufferSounds[slot] = std::make_unique<CAudioSound>();
     CAudioSound& sound = *s.bufferSounds[slot];
     ALuint al = 0;
+    // The checks below are of these calls alone: an error an earlier call left standing is
+    // taken first, so that it does not fail a sound that was made.
+    alGetError();
     alGenBuffers(1, &al);
     if (Audio_CheckALError("Audio_CreateBufferSound(1)") != 0 || al == 0) {
         AudioBuffer_DropSlot(s.bufferSounds[slot]);

@@ -205,10 +205,18 @@ uint32_t DecompressOgg(CAudioSound* sound)
     if (got != size)
         g_debugConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", int(got), int(size));
     ALuint buffer = 0;
+    // The report below is of these calls alone: an error an earlier call left standing is
+    // taken first.
+    alGetError();
     alGenBuffers(1, &buffer);
     alBufferData(buffer, format, block, ALsizei(got), info ? ALsizei(info->rate) : 0);
-    // A block the buffer did not take (nothing decoded) is not the buffer's to free.
-    if (Audio_CheckALError("DecompressOgg: alBufferData") != 0) MemoryManager::Free(block);
+    Audio_CheckALError("DecompressOgg: alBufferData");
+    // Whether the buffer took the block is read from the buffer, not from the error state,
+    // which the stream threads share: a block it holds is not freed here, one it refused
+    // (nothing decoded) is.
+    ALint held = 0;
+    if (buffer) alGetBufferi(buffer, AL_SIZE, &held);
+    if (got <= 0 || held != ALint(got)) MemoryManager::Free(block);
     return buffer;
 }
 

@@ -30,6 +30,14 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     const std::string root = Test_TempDir("root");
     const std::string area = root + "/area/";
     Runner_SetSavePrePend(area);
+    // The save area is the only place to write: no way out an earlier test or game opened
+    // (the option, a listed folder, a parent game's area) stands while this one runs.
+    const bool oldOutside = g_options.fileAccessOutsideSandbox;
+    const TWhitelist oldWrites = LoadSave_WriteWhitelist;
+    const std::string oldParent = LoadSave_GetParentSaveArea();
+    g_options.fileAccessOutsideSandbox = false;
+    LoadSave_WriteWhitelist.clear();
+    LoadSave_SetParentSaveArea("");
     // The game's folder and the current folder lie beside the save area, not above it (paths
     // below either count as inside): neither a game an earlier test started nor a run from the
     // build folder may leave one that holds root.
@@ -71,5 +79,8 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     Runner_SetSavePrePend("");
     g_variableGlobals.workingDirectory = oldWorking;
     std::filesystem::current_path(oldCurrent);
+    g_options.fileAccessOutsideSandbox = oldOutside;
+    LoadSave_WriteWhitelist = oldWrites;
+    LoadSave_SetParentSaveArea(oldParent);
 }
 }  // namespace

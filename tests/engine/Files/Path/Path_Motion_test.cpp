@@ -30,6 +30,8 @@ protected:
         m_self = m_world.Add(m_mover, 0, 0);
         m_world.Add(m_wallObject, 64, -16);
         m_path = Path_Add();
+        // The searches start from the default settings, whatever an earlier test left.
+        Motion_PotentialSettings(30, 10, 3, true);
     }
     void TearDown() override
     {

@@ -108,6 +108,11 @@ TEST_F(AudioBufferTest, BufferSoundRatesLengthsAndRefusals)
     EXPECT_EQ(Buffer_Get(big)->m_refCount, 4);
     // The emptied slot is taken first.
     EXPECT_EQ(Audio_CreateBufferSound(big, 4, 48000, 0, 0, 0), kAudioBufferSoundBase + 1);
+    // An error an earlier call left standing does not fail the next sound.
+    ALint unused = 0;
+    alGetBufferi(0xFFFFFFu, AL_SIZE, &unused);
+    EXPECT_EQ(Audio_CreateBufferSound(big, 4, 48000, 0, 0, 0), kAudioBufferSoundBase + 5);
+    EXPECT_EQ(Buffer_Get(big)->m_refCount, 6);
 }
 
 TEST_F(AudioBufferTest, BufferSoundPlaysItsOwnCopyAfterTheBufferChanges)

@@ -5,6 +5,8 @@
 
 #include "Main/QuillbornM.h"
 #include "Files/Sound/Audio_Buffer.h"
+#include "Files/Sound/Audio_Ogg.h"
+#include "Platform/MemoryManager.h"
 #include "os/Folders.h"
 #include "support/Support_Runner.h"
 #include "support/Test_Console.h"
@@ -114,6 +116,26 @@ TEST_F(AudioOggTest, WholeSoundDecodingMatchesADirectDecode)
     EXPECT_EQ(std::memcmp(b->data, direct.data(), size_t(b->size)), 0);
     EXPECT_EQ(b->format, AL_FORMAT_MONO16);
     EXPECT_EQ(b->frequency, 22050);
+}
+
+// An error an earlier call left standing (here a buffer name that does not exist, as a stream
+// thread's call can leave) is not taken for the new buffer's: the buffer keeps its block.
+TEST_F(AudioOggTest, AnErrorLeftStandingBeforeTheDecodeLeavesTheBufferItsBlock)
+{
+    Load("sound tone kind=103 file=tone.ogg wave=0\nwave " + OggTest_Hex(m_tone) + "\n");
+    CAudioSound* s = Audio_GetSound(0);
+    ASSERT_NE(s, nullptr);
+    ALint unused = 0;
+    alGetBufferi(0xFFFFFFu, AL_SIZE, &unused);
+    CConsoleRecorder console;
+    const ALuint again = DecompressOgg(s);
+    const ALbuffer* b = AL_FindBuffer(m_context, again);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(MemoryManager::IsAllocated(b->data));
+    const std::vector<int16_t> direct = OggTest_Decode(m_tone);
+    ASSERT_EQ(size_t(b->size), direct.size() * 2);
+    EXPECT_EQ(std::memcmp(b->data, direct.data(), size_t(b->size)), 0);
+    EXPECT_EQ(console.m_text.find("OpenAL error"), std::string::npos) << console.m_text;
 }
 
 TEST_F(AudioOggTest, ATruncatedStreamDecodesWhatItHas)
