@@ -39,6 +39,9 @@ void ALCdevice_PullBlock(void* device, void* out, int frames)
 ALCdevice_struct* alcOpenDevice(const char*)
 {
     alGetError();  // a stale error from an earlier call must not fail the open
+    // The mixer places a source's first samples by the last mix's time: that of a device closed
+    // before is not this one's.
+    ALu_ResetTiming();
     auto* device = new ALCdevice_playback;
     const bool ok = ALCdevice_Try([&] { device->Open("null"); }) &&
                     ALCdevice_Try([&] { ALu_SetupSpeakers(device); }) &&

@@ -2,6 +2,8 @@
 
 #include "Files/Sound/ZVOpenAL/ALCdevice_null.h"
 #include "Files/Sound/ZVOpenAL/ALCdevice_playback.h"
+#include "Files/Sound/ZVOpenAL/AL_Objects.h"
+#include "Files/Sound/ZVOpenAL/ALu.h"
 #include "Platform/Timing.h"
 #include "support/Test_Env.h"
 
@@ -141,8 +143,34 @@ TEST(ALCdevice, CloseWaitsForTheDeviceThreadWhileItMixes)
     EXPECT_TRUE(alcCloseDevice(device));
 }
 
+namespace {
+int64_t ALCdeviceTest_mixClock = 0;
+int64_t ALCdeviceTest_MixClock()
+{
+    return ALCdeviceTest_mixClock;
+}
+}  // namespace
+
 TEST(ALCdevice, PlaybackTakesTheOutputsFormatAndMixesEverySampleUnchanged)
 {
+    // A device closed before mixed last at 1 s on the mixer's clock: a source played 2 ms after
+    // that would start 96 frames into the first block if the new device took that time as its
+    // own.
+    ALu_SetClock(ALCdeviceTest_MixClock);
+    ALCdeviceTest_mixClock = 1000000;
+    {
+        CTestEnv driver("SDL_AUDIODRIVER", "dummy");
+        ASSERT_TRUE(alOpenDefault(0, nullptr));
+        auto* earlier = dynamic_cast<ALCdevice_playback*>(alcGetContextsDevice(alcGetCurrentContext()));
+        ASSERT_NE(earlier, nullptr);
+        earlier->Pause();
+        std::vector<float> block(512 * 2);
+        ALCdevice_PullBlock(earlier, block.data(), 512);
+        EXPECT_TRUE(alCloseDefault());
+    }
+    const int64_t tick = AL_AudioTickTime();
+    AL_SetAudioTickTime(1002000);
+
     CTestEnv driver("SDL_AUDIODRIVER", "dummy");
     ASSERT_TRUE(alOpenDefault(0, nullptr));
     auto* playback = dynamic_cast<ALCdevice_playback*>(alcGetContextsDevice(alcGetCurrentContext()));
@@ -175,6 +203,8 @@ TEST(ALCdevice, PlaybackTakesTheOutputsFormatAndMixesEverySampleUnchanged)
     }
     EXPECT_EQ(ALCdeviceTest_State(source), AL_STOPPED);
     EXPECT_TRUE(alCloseDefault());
+    ALu_SetClock(nullptr);
+    AL_SetAudioTickTime(tick);
 
     ASSERT_GE(written.size(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
