@@ -17,6 +17,9 @@ namespace {
 struct CommandLineTest : ::testing::Test
 {
     CConsoleCapture capture;
+    // Each parse starts from the settings of a fresh start: a game named by an earlier test
+    // changes what -debug does.
+    void SetUp() override { g_runnerSettings = TRunnerSettings(); }
     void TearDown() override
     {
         g_runnerSettings = TRunnerSettings();
