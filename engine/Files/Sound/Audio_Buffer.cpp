@@ -150,7 +150,7 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     CAudioSound& sound = *s.bufferSounds[slot];
     ALuint al = 0;
     // The checks below are of these calls alone: an error an earlier call left standing is
-    // taken first, so that it does not fail a sound that was made.
+    // taken first.
     alGetError();
     alGenBuffers(1, &al);
     if (Audio_CheckALError("Audio_CreateBufferSound(1)") != 0 || al == 0) {
@@ -163,8 +163,14 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     void* copy = MemoryManager::Alloc(size_t(length), __FILE__, __LINE__, false);
     if (copy) std::memcpy(copy, b->Data() + offset, size_t(length));
     alBufferData(al, AudioBuffer_ALFormat(format, channels), copy, length, rate);
-    if (copy) alBufferOwnData(al);
-    if (!copy || Audio_CheckALError("Audio_CreateBufferSound(2)") != 0) {
+    Audio_CheckALError("Audio_CreateBufferSound(2)");
+    // The buffer frees the copy it took; one it refused is freed here.
+    const bool took = copy && Audio_BufferHolds(al, length);
+    if (took)
+        alBufferOwnData(al);
+    else
+        MemoryManager::Free(copy);
+    if (!took) {
         AudioBuffer_DropSlot(s.bufferSounds[slot]);
         g_debugConsole->Output(
             "audio_create_buffer_sound: can't create buffer from this data - please check the parameters");

@@ -211,12 +211,8 @@ uint32_t DecompressOgg(CAudioSound* sound)
     alGenBuffers(1, &buffer);
     alBufferData(buffer, format, block, ALsizei(got), info ? ALsizei(info->rate) : 0);
     Audio_CheckALError("DecompressOgg: alBufferData");
-    // Whether the buffer took the block is read from the buffer, not from the error state,
-    // which the stream threads share: a block it holds is not freed here, one it refused
-    // (nothing decoded) is.
-    ALint held = 0;
-    if (buffer) alGetBufferi(buffer, AL_SIZE, &held);
-    if (got <= 0 || held != ALint(got)) MemoryManager::Free(block);
+    // A block the buffer holds is not freed here; one it refused (nothing decoded) is.
+    if (!Audio_BufferHolds(buffer, got)) MemoryManager::Free(block);
     return buffer;
 }
 
