@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_WindowM.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_State.h"
 #include "Main/Quillborn.h"
 #include "harness/Harness_Call.h"
 #include "os/Window.h"
@@ -186,12 +187,18 @@ TEST(InteractionClear, IoClearLeavesTheOtherMouseDevicesAlone)
 TEST(InteractionKeys, APressedKeyGoesThroughOurOwnQueueOnly)
 {
     Harness_Start();
+    // From no key held and an empty queue, whatever an earlier test left.
+    TWindowEvent e;
+    while (Window_TakeSyntheticEvent(e)) {
+    }
+    IO_ClearInput();
+    IO_ResetKeyMap();
+    ASSERT_FALSE(IO_IsPlayingBack());
     IO_StartFrame();
     InteractionTest_Call("keyboard_key_press", {Test_Real(70)});
     // Nothing changes until the pump delivers it, at the next drain.
     IO_StartFrame();
     EXPECT_EQ(InteractionTest_Call("keyboard_check", {Test_Real(70)}), 0);
-    TWindowEvent e;
     ASSERT_TRUE(Window_TakeSyntheticEvent(e));
     EXPECT_EQ(e.kind, TWindowEvent::KeyDown);
     Window_HandleEvent(e);

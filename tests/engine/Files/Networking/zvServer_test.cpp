@@ -66,6 +66,8 @@ TEST(SocketServer, ServesClientsWhoseDescriptorsAreAbove1024)
 TEST(SocketServer, AClientThatCannotTakeItsGreetingLeavesNoSlotBehind)
 {
     Harness_Start();
+    // The slots are counted below: none may be left from an earlier test.
+    Network_Shutdown();
     const int32_t id = Network_CreateServer(kNetKindTcp, 0, 4, false);
     ASSERT_GE(id, 0);
     zvServer* server = Network_Slot(id)->server;
