@@ -389,6 +389,37 @@ void VMBuffer::BuildHandlerTable()
     m_startOp = m_startIndex >= 0 ? m_decoded.ops + m_startIndex : nullptr;
 }
 
+namespace {
+// The operand bytes an instruction's handler reads whatever its flag says: a constant's value,
+// a string's index, the variable of a local, global or built-in push, a script call's id.
+int VMBuffer_OperandRead(uint32_t word)
+{
+    switch (VM_WordHandler(word)) {
+        case VM_OP_PUSH:
+            switch (VM_WordType1(word)) {
+                case VM_TYPE_DOUBLE:
+                case VM_TYPE_LONG:
+                    return 8;
+                case VM_TYPE_FLOAT:
+                case VM_TYPE_INT:
+                case VM_TYPE_BOOL:
+                case VM_TYPE_STRING:
+                    return 4;
+                default:
+                    return 0;
+            }
+        case VM_OP_PUSHLOCAL:
+        case VM_OP_PUSHGLOBAL:
+        case VM_OP_PUSHBUILTIN:
+            return 4;
+        case VM_OP_CALL:
+            return VM_WordType1(word) == VM_TYPE_INT ? 4 : 0;
+        default:
+            return 0;
+    }
+}
+}  // namespace
+
 bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, std::string& why)
 {
     if (size % 4) {
@@ -407,6 +438,10 @@ bool VM_ValidateCode(const uint8_t* code, uint32_t size, uint32_t stringCount, s
         const uint32_t length = uint32_t(VM_InstructionLength(word));
         if (length > size - pc) {
             why = VMBuffer_At(pc, "the operand runs past the end of the entry");
+            return false;
+        }
+        if (VM_OperandBytes(word) < VMBuffer_OperandRead(word)) {
+            why = VMBuffer_At(pc, "the instruction lacks the operand it reads");
             return false;
         }
         starts[pc / 4] = true;

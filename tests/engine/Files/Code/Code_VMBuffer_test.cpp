@@ -71,6 +71,25 @@ TEST(VMBuffer, ValidationAcceptsWhatTheLoopCanRunAndNamesTheFirstFault)
          2,
          "offset 0: the string index lies outside the string table"},
         {"operand past the end", {0xC0000000u, 0}, 0, "offset 0: the operand runs past the end of the entry"},
+        // A constant push, a local push or a script call without its operand would read the
+        // next instruction (or, last in the entry, the bytes after it) as its operand.
+        {"real constant without its operand",
+         {0x80000000u},
+         0,
+         "offset 0: the instruction lacks the operand it reads"},
+        {"integer constant without its operand, last",
+         {0xB6000001u, 0x80020000u},
+         0,
+         "offset 4: the instruction lacks the operand it reads"},
+        {"local push without its operand",
+         {0x81050000u},
+         0,
+         "offset 0: the instruction lacks the operand it reads"},
+        {"script call without its id",
+         {0x99020000u},
+         0,
+         "offset 0: the instruction lacks the operand it reads"},
+        {"immediate push needs none", {0x840F0007u}, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
