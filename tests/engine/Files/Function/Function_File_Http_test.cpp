@@ -66,6 +66,13 @@ protected:
 
 TEST_F(HttpBuiltins, OnlyHttpAndHttpsUrlsStartARequest)
 {
+    // Requests an earlier test left may still be listed: none may be added.
+    const auto listed = [] {
+        int n = 0;
+        for (const HTTP_REQ_CONTEXT* r = g_asyncRequests; r; r = r->m_next) ++n;
+        return n;
+    };
+    const int before = listed();
     for (const char* url : {"ftp://127.0.0.1/", "HTTP://127.0.0.1/", "127.0.0.1/ok", ""}) {
         SCOPED_TRACE(url);
         const int32_t next = Async_NextRequestId();
@@ -73,7 +80,7 @@ TEST_F(HttpBuiltins, OnlyHttpAndHttpsUrlsStartARequest)
         EXPECT_EQ(FileHttpTest_Call("http_post_string", {Test_Str(url), Test_Str("a")}), -1);
         EXPECT_EQ(Async_NextRequestId(), next);
     }
-    EXPECT_EQ(g_asyncRequests, nullptr);
+    EXPECT_EQ(listed(), before);
     EXPECT_TRUE(LoadSave_HttpUsed());
     EXPECT_EQ(Test_Print(Test_CallBuiltin("http_get_request_crossorigin", {}).Get()), "");
 }

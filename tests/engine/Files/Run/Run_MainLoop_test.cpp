@@ -221,6 +221,7 @@ TEST(MainLoopTick, AFrameThatTrailsIsShownBeforeTheLoopWaitsOrPauses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Main_ResetTiming();
+        g_framePacing.trailGate.Reset();  // trailing, as it starts, whatever an earlier loop left
         g_loopTiming.frameStart = g_mainLoopTestNow - c.elapsed;
         g_runnerSettings.runState = 1;
         g_common.debuggerPaused = c.paused;
