@@ -221,7 +221,9 @@ TEST(MainLoopTick, AFrameThatTrailsIsShownBeforeTheLoopWaitsOrPauses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Main_ResetTiming();
-        g_framePacing.trailGate.Reset();  // trailing, as it starts, whatever an earlier loop left
+        // Drawn and trailing as a game starts, whatever an earlier test or loop left.
+        g_common.drawEventsEnabled = true;
+        g_framePacing.trailGate.Reset();
         g_loopTiming.frameStart = g_mainLoopTestNow - c.elapsed;
         g_runnerSettings.runState = 1;
         g_common.debuggerPaused = c.paused;
