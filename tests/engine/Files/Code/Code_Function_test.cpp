@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Value.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Graphics_API/Graphics_API.h"
 #include "Files/Object/Object_Class.h"
@@ -182,7 +183,8 @@ TEST_F(FunctionTableTest, ArgumentChecksRebindTheVariants)
     EXPECT_EQ(g_builtinTable[0].m_function, FunctionTest_Two);
     Code_Function_SetArgumentChecks(true);
     EXPECT_EQ(g_builtinTable[0].m_function, FunctionTest_One);
-    Code_Function_SetVariants("ds_grid_get", nullptr, nullptr);
+    // The grid's own pair back: a test after this one switches the checks of the real table.
+    DS_GridRegisterVariants();
 }
 
 TEST(CodeOperandSize, ByDataType)
