@@ -5,6 +5,7 @@
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Value.h"
 #include "Files/Function/Function_Zuvo.h"
+#include "Files/Run/Run_Events.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DS_Map.h"
 #include "harness/Harness_Call.h"
@@ -247,6 +248,9 @@ TEST(CloudAsync, TheResultMapSplitsDescriptionAndResult)
                   "CloudFuncAsync. nDownloadBufferSize: 10. nDownloadOffset: 4. Buffer: descRESULT.\n", 0),
               0u);
     EXPECT_EQ(CloudAsync_OnResult({1, 0, "x", 1, 0}), 67);
+    // The queued event runs now, its map with it: left queued, it would run in a later test
+    // and take that test's map if the id had been freed and given out again.
+    Event_Async();
 }
 
 TEST(ScriptCallbackQueue, QueuedCallsRunInOrderWithNoSelf)
