@@ -179,8 +179,8 @@ void CAudioSound::Prepare(int group)
         compressedData = waveData + 4;
         compressedSize = int32_t(bytes);
     } else {
-        const ALuint b = alCreateBufferFromWav(waveData + 4, bytes);
-        if (b != 0 && alGetError() == AL_NO_ERROR) alBuffer = int32_t(b);
+        // 0 when the image or the buffer failed; the shared error state is not asked.
+        if (const ALuint b = alCreateBufferFromWav(waveData + 4, bytes)) alBuffer = int32_t(b);
     }
 }
 

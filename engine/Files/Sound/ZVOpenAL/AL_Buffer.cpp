@@ -204,11 +204,16 @@ ALuint alCreateBufferFromWav(const void* image, int64_t length)
             int64_t bytes = int64_t(size) < in.left ? int64_t(size) : in.left;
             bytes -= bytes % frameSize;
             if (bytes <= 0 || bytes > 0x7FFFFFFF) return 0;
+            // Whether the calls worked is read from the buffer, not from the error state, which
+            // is one for every thread: an error an earlier call or another thread left standing
+            // must not cost the sound its samples.
             ALuint id = 0;
             alGenBuffers(1, &id);
-            if (alGetError() != AL_NO_ERROR || id == 0) return 0;
+            if (id == 0) return 0;
             alBufferData(id, format, in.p, ALsizei(bytes), ALsizei(rate));
-            if (alGetError() != AL_NO_ERROR) {
+            ALint held = 0;
+            alGetBufferi(id, AL_SIZE, &held);
+            if (held != ALint(bytes)) {
                 alDeleteBuffers(1, &id);
                 return 0;
             }

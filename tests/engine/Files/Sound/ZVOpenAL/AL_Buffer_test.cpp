@@ -174,4 +174,13 @@ TEST_F(ALBufferTest, WaveImages)
         EXPECT_EQ(channels, c.channels);
         EXPECT_EQ(bits, c.bits);
     }
+    // An error an earlier call (or another thread) left standing does not fail the image.
+    ALint unused = 0;
+    alGetBufferi(0xFFFFFFu, AL_SIZE, &unused);
+    const std::string image = ALBufferTest_Wav().Chunk("fmt ", pcm16).Chunk("data", samples).bytes;
+    const ALuint id = alCreateBufferFromWav(image.data(), int64_t(image.size()));
+    ASSERT_NE(id, 0u);
+    ALint size = 0;
+    alGetBufferi(id, AL_SIZE, &size);
+    EXPECT_EQ(size, 8);
 }
