@@ -390,24 +390,16 @@ void VMBuffer::BuildHandlerTable()
 }
 
 namespace {
-// The operand bytes an instruction's handler reads whatever its flag says: a constant's value,
-// a string's index, the variable of a local, global or built-in push, a script call's id.
+// The operand bytes an instruction's handler reads whatever its flag says: a constant's value
+// or a string's index (the bytes its type has with the flag), the variable of a local, global
+// or built-in push, a script call's id.
 int VMBuffer_OperandRead(uint32_t word)
 {
     switch (VM_WordHandler(word)) {
         case VM_OP_PUSH:
-            switch (VM_WordType1(word)) {
-                case VM_TYPE_DOUBLE:
-                case VM_TYPE_LONG:
-                    return 8;
-                case VM_TYPE_FLOAT:
-                case VM_TYPE_INT:
-                case VM_TYPE_BOOL:
-                case VM_TYPE_STRING:
-                    return 4;
-                default:
-                    return 0;
-            }
+            return VM_WordType1(word) <= VM_TYPE_STRING && VM_WordType1(word) != VM_TYPE_VARIABLE
+                       ? VM_OperandBytes(word | kVMOperandFollows)
+                       : 0;
         case VM_OP_PUSHLOCAL:
         case VM_OP_PUSHGLOBAL:
         case VM_OP_PUSHBUILTIN:

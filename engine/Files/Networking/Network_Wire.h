@@ -65,8 +65,8 @@ public:
 // Cuts a byte stream into engine packets: a packet header with its payload, a debugger packet
 // of its announced total, the handshake's 16-byte answer, or, for bytes that begin none of
 // them, the whole rest. An incomplete packet (or fewer than 12 bytes that could still begin a
-// header) waits in the stash for the next bytes. A length below the header or above kNetMaxPacket is a fault:
-// the connection must be dropped, and nothing of the stream is kept.
+// header) waits in the stash for the next bytes. A length below the header or above
+// kNetMaxPacket is a fault: the connection must be dropped, and nothing of the stream is kept.
 class CNetPacketSplitter
 {
 public:

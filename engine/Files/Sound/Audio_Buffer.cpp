@@ -153,7 +153,8 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     // taken first.
     alGetError();
     alGenBuffers(1, &al);
-    if (Audio_CheckALError("Audio_CreateBufferSound(1)") != 0 || al == 0) {
+    Audio_CheckALError("Audio_CreateBufferSound(1)");
+    if (al == 0) {
         AudioBuffer_DropSlot(s.bufferSounds[slot]);
         return -1;
     }
@@ -165,17 +166,14 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     alBufferData(al, AudioBuffer_ALFormat(format, channels), copy, length, rate);
     Audio_CheckALError("Audio_CreateBufferSound(2)");
     // The buffer frees the copy it took; one it refused is freed here.
-    const bool took = copy && Audio_BufferHolds(al, length);
-    if (took)
-        alBufferOwnData(al);
-    else
+    if (!copy || !AL_BufferHolds(al, length)) {
         MemoryManager::Free(copy);
-    if (!took) {
         AudioBuffer_DropSlot(s.bufferSounds[slot]);
         g_debugConsole->Output(
             "audio_create_buffer_sound: can't create buffer from this data - please check the parameters");
         return -1;
     }
+    alBufferOwnData(al);
     sound.channels = channels == 1 ? 2 : 1;
     sound.bufferIndex = buffer;
     sound.sampleRate = rate;

@@ -384,14 +384,6 @@ int Audio_CheckALError(const char* context)
     return e;
 }
 
-bool Audio_BufferHolds(uint32_t buffer, int64_t bytes)
-{
-    if (buffer == 0 || bytes <= 0) return false;
-    ALint held = 0;
-    alGetBufferi(ALuint(buffer), AL_SIZE, &held);
-    return held == bytes;
-}
-
 float Audio_VoiceALGain(const CAudioVoice* v)
 {
     const CAudioSound* sound = Audio_GetSound(v->soundId);

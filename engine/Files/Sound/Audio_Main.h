@@ -124,10 +124,6 @@ int Audio_GetSoundType(int32_t id);
 float Audio_GetSoundLength(int32_t id);
 bool Audio_Exists(int32_t id);
 int Audio_CheckALError(const char* context);
-// Whether the AL buffer now holds bytes bytes of samples (alBufferData took them). Read from
-// the buffer, not from the error state, which every thread's calls share: what to free or
-// refuse after a call is decided by this.
-bool Audio_BufferHolds(uint32_t buffer, int64_t bytes);
 
 void Audio_SetSoundGain(int32_t id, float gain, int32_t ms);
 void Audio_SetPitch(int32_t id, float pitch);

@@ -212,7 +212,7 @@ uint32_t DecompressOgg(CAudioSound* sound)
     alBufferData(buffer, format, block, ALsizei(got), info ? ALsizei(info->rate) : 0);
     Audio_CheckALError("DecompressOgg: alBufferData");
     // A block the buffer holds is not freed here; one it refused (nothing decoded) is.
-    if (!Audio_BufferHolds(buffer, got)) MemoryManager::Free(block);
+    if (!AL_BufferHolds(buffer, got)) MemoryManager::Free(block);
     return buffer;
 }
 

@@ -172,6 +172,14 @@ void alBufferOwnData(ALuint id)
     if (ALbuffer* b = AL_FindBuffer(context, id)) b->flags |= kALBufferOwnsData;
 }
 
+bool AL_BufferHolds(ALuint buffer, int64_t bytes)
+{
+    if (buffer == 0 || bytes <= 0) return false;
+    ALint held = 0;
+    alGetBufferi(buffer, AL_SIZE, &held);
+    return held == bytes;
+}
+
 ALuint alCreateBufferFromWav(const void* image, int64_t length)
 {
     if (!image || length <= 0) return 0;
@@ -204,16 +212,13 @@ ALuint alCreateBufferFromWav(const void* image, int64_t length)
             int64_t bytes = int64_t(size) < in.left ? int64_t(size) : in.left;
             bytes -= bytes % frameSize;
             if (bytes <= 0 || bytes > 0x7FFFFFFF) return 0;
-            // Whether the calls worked is read from the buffer, not from the error state, which
-            // is one for every thread: an error an earlier call or another thread left standing
-            // must not cost the sound its samples.
+            // An error an earlier call or another thread left standing must not cost the sound
+            // its samples: whether the calls worked is read from the buffer.
             ALuint id = 0;
             alGenBuffers(1, &id);
             if (id == 0) return 0;
             alBufferData(id, format, in.p, ALsizei(bytes), ALsizei(rate));
-            ALint held = 0;
-            alGetBufferi(id, AL_SIZE, &held);
-            if (held != ALint(bytes)) {
+            if (!AL_BufferHolds(id, bytes)) {
                 alDeleteBuffers(1, &id);
                 return 0;
             }

@@ -146,6 +146,10 @@ void alListenerfv(ALenum param, const ALfloat* values);
 // A RIFF WAVE image in memory (PCM, 1 or 2 channels, 8 or 16 bits) as a new buffer that
 // points into the image; 0 when the image is not one. The image must outlive the buffer.
 ALuint alCreateBufferFromWav(const void* image, int64_t length);
+// Whether the buffer now holds bytes bytes of samples (alBufferData took them). Read from the
+// buffer, not from the error state, which every thread's calls share: what to keep, free or
+// refuse after a call is decided by this.
+bool AL_BufferHolds(ALuint buffer, int64_t bytes);
 
 // ---- devices (ALCdevice.cpp) ----
 // Opens the system output, or the null device when that fails; never null.
