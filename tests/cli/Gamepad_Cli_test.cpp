@@ -1,6 +1,7 @@
 // Pads and legacy joysticks in the runner: virtual devices attached from a Step event reach
 // the game as system events and through the gamepad and joystick built-ins.
 #include "support/Support_Runner.h"
+#include "support/Test_LoadedFile.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Async.h"
 #include "Files/Run/Run_MainLoop.h"
+#include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_State.h"
 #include "Files/Support/Support_Compare.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
@@ -259,6 +261,10 @@ protected:
         // The dialogs and transfers asked for: none may answer in a later test's frames.
         Async_FreeRequests();
         InputQuery_Reset();
+        // The sounds, streams and sync groups made (each group's own thread with it), as an
+        // audio test's end takes them.
+        Audio_Shutdown();
+        Audio_State() = TAudioState{};
     }
     CErrorRecorder m_errors;
     double m_epsilon = 0;

@@ -115,6 +115,8 @@ public:
         GestureTest_seen.clear();
         m_version2 = g_loader.version2;
         g_loader.version2 = true;
+        // A room change an earlier test left asked for would hold back every event.
+        g_pendingRoomCode = kRoomNone;
         CObject* object = Object_Add("obj_touch", kObjectNoParent);
         for (int32_t type = kGestureTap; type <= kGestureRotateEnd; ++type) {
             auto* code = new CCode(-1, 0);
