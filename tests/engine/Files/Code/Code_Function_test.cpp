@@ -9,10 +9,12 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Async.h"
+#include "Files/Run/FrameTimer_Class.h"
 #include "Files/Run/Run_MainLoop.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/Audio_State.h"
 #include "Files/Support/Support_Compare.h"
+#include "Main/Quillborn.h"
 #include "harness/Harness_Call.h"
 #include "support/Test_Values.h"
 
@@ -243,6 +245,7 @@ protected:
         m_fontAntialias = Font_GetFileAntialias();
         m_pacing = g_framePacing;
         m_gui = Display_GUISettings();
+        m_timer = g_FrameTimer;
     }
     void TearDown() override
     {
@@ -251,6 +254,10 @@ protected:
         Font_SetFileAntialias(m_fontAntialias);
         g_framePacing = m_pacing;       // the timing method among them
         Display_GUISettings() = m_gui;  // the GUI layer's size and maximising
+        g_FrameTimer = m_timer;         // game_set_speed's rate
+        // game_change asked for another game file: a later test's game would stop after its
+        // first frame to run it.
+        g_nextGameRequest = TNextGameRequest();
         // The rooms, instances and objects the calls made go as a game's end takes them, and
         // the numbering starts again: a later test's first object is 0 and its first instance
         // 100001.
@@ -272,6 +279,7 @@ protected:
     bool m_fontAntialias = true;
     TFramePacing m_pacing;
     TGUISettings m_gui;
+    FrameTimer m_timer;
 };
 
 std::vector<CValueHolder> FunctionTest_Zeros(int count, bool undefined = false)
