@@ -1,5 +1,7 @@
 #include "support/GpuEngine.h"
 
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/GPUState_Class.h"
 #include "Files/Graphics_API/Graphics_API.h"
@@ -23,6 +25,9 @@ extern "C" int __lsan_is_turned_off()
 
 void GpuNullEngineTest::SetUp()
 {
+    m_savedColour = GR_Draw_GetColour();
+    m_savedAlpha = GR_Draw_GetAlpha();
+    m_savedDepth = g_drawDepth;
     m_savedConsole = g_debugConsole;
     g_debugConsole = &m_console;
     m_window = GpuTest_CreateNullWindow(640, 480);
@@ -39,6 +44,11 @@ void GpuNullEngineTest::TearDown()
     g_GPUState.SetDefaults();
     g_GR_Version2Project = false;
     g_debugConsole = m_savedConsole;
+    // The drawing colour, alpha and depth a test set go with it: a later test draws in what a
+    // game starts with.
+    GR_Draw_SetAlpha(m_savedAlpha);
+    GR_Draw_SetColourWord(m_savedColour);
+    g_drawDepth = m_savedDepth;
 }
 
 void GpuNullEngineTest::ClearRecord()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ protected:
     std::unique_ptr<IWindow> m_window;
     GpuRecordingConsole m_console;
     tagIConsole* m_savedConsole = nullptr;
+    uint32_t m_savedColour = 0;
+    float m_savedAlpha = 1, m_savedDepth = 0;
 };
 
 // The same on the real GL device in an offscreen SDL window; skips when none can open.
