@@ -57,8 +57,11 @@ function(zv_add_fuzz name seconds)
     add_dependencies(${name} ${name}_seeds)
     list(APPEND seeds ${folder})
   endif()
+  # One input that runs for a minute fails the target with the input written beside the corpus
+  # and named in the log, well before CTest's limit would stop it with nothing kept.
   add_test(NAME ${name}
-           COMMAND ${name} -max_total_time=${seconds} -rss_limit_mb=2048 -print_final_stats=0 ${corpus} ${seeds})
+           COMMAND ${name} -max_total_time=${seconds} -timeout=60 -rss_limit_mb=2048 -print_final_stats=0
+                   -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}_ ${corpus} ${seeds})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 
