@@ -23,11 +23,23 @@ extern "C" int __lsan_is_turned_off()
     return GpuEngine_glUsed ? 1 : 0;
 }
 
+void GpuEngineDrawState::Save()
+{
+    colour = GR_Draw_GetColour();
+    alpha = GR_Draw_GetAlpha();
+    depth = g_drawDepth;
+}
+
+void GpuEngineDrawState::Restore() const
+{
+    GR_Draw_SetAlpha(alpha);
+    GR_Draw_SetColourWord(colour);  // after the alpha, which sets the word's alpha byte
+    g_drawDepth = depth;
+}
+
 void GpuNullEngineTest::SetUp()
 {
-    m_savedColour = GR_Draw_GetColour();
-    m_savedAlpha = GR_Draw_GetAlpha();
-    m_savedDepth = g_drawDepth;
+    m_drawState.Save();
     m_savedConsole = g_debugConsole;
     g_debugConsole = &m_console;
     m_window = GpuTest_CreateNullWindow(640, 480);
@@ -44,11 +56,7 @@ void GpuNullEngineTest::TearDown()
     g_GPUState.SetDefaults();
     g_GR_Version2Project = false;
     g_debugConsole = m_savedConsole;
-    // The drawing colour, alpha and depth a test set go with it: a later test draws in what a
-    // game starts with.
-    GR_Draw_SetAlpha(m_savedAlpha);
-    GR_Draw_SetColourWord(m_savedColour);
-    g_drawDepth = m_savedDepth;
+    m_drawState.Restore();
 }
 
 void GpuNullEngineTest::ClearRecord()
@@ -61,6 +69,7 @@ void GpuNullEngineTest::ClearRecord()
 
 void GpuGlEngineTest::SetUp()
 {
+    m_drawState.Save();
     m_savedConsole = g_debugConsole;
     g_debugConsole = &m_console;
     std::string why;
@@ -84,4 +93,5 @@ void GpuGlEngineTest::TearDown()
     }
     m_window.reset();
     g_debugConsole = m_savedConsole;
+    m_drawState.Restore();
 }

@@ -13,6 +13,16 @@
 
 using GpuRecordingConsole = CTextConsole;
 
+// The drawing colour word, alpha and depth as a test found them, given back at its end: a
+// later test draws in what a game starts with.
+struct GpuEngineDrawState
+{
+    uint32_t colour = 0;
+    float alpha = 1, depth = 0;
+    void Save();
+    void Restore() const;
+};
+
 // Starts the graphics back end on the null GPU (a 640 x 480 window) and stops it after the
 // test; the debug console is recorded meanwhile.
 class GpuNullEngineTest : public ::testing::Test
@@ -27,8 +37,7 @@ protected:
     std::unique_ptr<IWindow> m_window;
     GpuRecordingConsole m_console;
     tagIConsole* m_savedConsole = nullptr;
-    uint32_t m_savedColour = 0;
-    float m_savedAlpha = 1, m_savedDepth = 0;
+    GpuEngineDrawState m_drawState;
 };
 
 // The same on the real GL device in an offscreen SDL window; skips when none can open.
@@ -41,5 +50,6 @@ protected:
     std::unique_ptr<IWindow> m_window;
     GpuRecordingConsole m_console;
     tagIConsole* m_savedConsole = nullptr;
+    GpuEngineDrawState m_drawState;
     bool m_ready = false;
 };
