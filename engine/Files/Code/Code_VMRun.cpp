@@ -1361,6 +1361,45 @@ VMRUN_OP(VMRun_StepBranch)
     // The updated local's real, read where each update checks its kind.
     double value = x < cap ? slots[x].m_real : 0;
     uint32_t branches = g_vmBranchCount;
+    // With every local the loop reads a real, none can change kind while it runs (it writes
+    // reals only): each kind is checked once, and the records the step and the update clear
+    // and the kinds and flags they set are set once, before the first step and the first
+    // update. The reals still go through the slots, which may be one another's.
+    if (x < cap && slots[x].m_kind == VALUE_REAL &&
+        (!bodyLocal || (y < cap && slots[y].m_kind == VALUE_REAL)) &&
+        (!limitLocal || (limit < cap && slots[limit].m_kind == VALUE_REAL))) {
+        RValue* const step = &slots[s];
+        RValue* const updated = &slots[x];
+        const RValue* const by = bodyLocal ? &slots[y] : nullptr;
+        const RValue* const bound = limitLocal ? &slots[limit] : nullptr;
+        const double byConstant = body->k.d, boundConstant = branch->k.d;
+        if (clears) g_variableNoInstance = false;
+        g_arrayIndexError.m_set = false;
+        step->m_kind = VALUE_REAL;
+        step->m_flags = 0;
+        bool updating = false;
+        for (;;) {
+            counter = VMRun_RealBy(stepOp, counter, k);
+            step->m_real = counter;
+            const double diff = counter - (bound ? bound->m_real : boundConstant);
+            if (diff != diff || ((branches + 1) & 0xFFF) == 0) break;
+            ++branches;
+            if (!VM_CompareWithin(kind, diff, e)) {
+                g_vmBranchCount = branches;
+                return ip + 8;
+            }
+            if (!updating) {
+                updating = true;
+                if (bodyReads) g_variableNoInstance = false;
+                updated->m_kind = VALUE_REAL;
+                updated->m_flags = 0;
+            }
+            value = VMRun_RealBy(bodyOp, value, by ? by->m_real : byConstant);
+            updated->m_real = value;
+        }
+        g_vmBranchCount = branches;
+        return branch;
+    }
     for (;;) {
         // The step.
         counter = VMRun_RealBy(stepOp, counter, k);

@@ -694,6 +694,22 @@ protected:
             ".code quads\n    push.i 1\n    conv.i.v\n    call.i quad 1\n    popz.v\n    push.i 0\n"
             "    conv.i.v\n    call.i quad 1\n    popz.v\n    push.i 1\n    conv.i.v\n    call.i penta 1\n"
             "    popz.v\n    push.i 0\n    conv.i.v\n    call.i penta 1\n    ret.v\n"
+            // Counting loops that run as one operation: bounded by the local they update (x goes
+            // 3.5, 4, ... while i counts 1, 2, ...: both are 6 when i catches up), updating a
+            // local by itself (ten doublings), and counting down while multiplying.
+            ".code loop_bound_grows\n    push.d 3\n    pop.v.d local.x\n    push.i 0\n    pop.v.i local.i\n"
+            "LOOP:\n    push.l.v x\n    push.d 0.5\n    add.d.v\n    pop.v.v local.x\n    push.l.v i\n"
+            "    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.l.v x\n"
+            "    set.v.v 1\n    bt LOOP\n    push.l.v x\n    push.i.e 100\n    mul.i.v\n    push.l.v i\n"
+            "    add.v.v\n    ret.v\n"
+            ".code loop_doubles\n    push.d 1\n    pop.v.d local.x\n    push.i 0\n    pop.v.i local.i\n"
+            "LOOP:\n    push.l.v x\n    push.l.v x\n    add.v.v\n    pop.v.v local.x\n    push.l.v i\n"
+            "    push.i.e 1\n    add.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i 10\n"
+            "    set.i.v 1\n    bt LOOP\n    push.l.v x\n    ret.v\n"
+            ".code loop_counts_down\n    push.d 1\n    pop.v.d local.x\n    push.i 10\n    pop.v.i local.i\n"
+            "LOOP:\n    push.l.v x\n    push.d 1.5\n    mul.d.v\n    pop.v.v local.x\n    push.l.v i\n"
+            "    push.i.e 1\n    sub.i.v\n    pop.v.v local.i\n    push.l.v i\n    push.i 0\n"
+            "    set.i.v 6\n    bt LOOP\n    push.l.v x\n    ret.v\n"
             // Recursion without end through a callee of one local.
             ".code deep\n    push.d 1\n    pop.v.d local.d\n    call.i deep 0\n    popz.v\n    push.v "
             "local.d\n"
@@ -716,7 +732,8 @@ protected:
             "script konst_twice konst_twice\nscript second second\nscript second_of_2 second_of_2\n"
             "script first first\nscript first_of_1 first_of_1\nscript loose loose\n"
             "script loose_of_2 loose_of_2\nscript over_int over_int\nscript quad quad\nscript penta penta\n"
-            "script quads quads\nscript deep deep\n"
+            "script quads quads\nscript deep deep\nscript loop_bound_grows loop_bound_grows\n"
+            "script loop_doubles loop_doubles\nscript loop_counts_down loop_counts_down\n"
             "script misread_add misread_add\nscript misread_and misread_and\nscript misread_set misread_set\n"
             "script misread_conv misread_conv\nscript call_misread_add call_misread_add\n"
             "script call_misread_and call_misread_and\nscript call_misread_set call_misread_set\n"
@@ -1124,6 +1141,19 @@ TEST_F(VMExecCallsTest, CallsGivenOtherArgumentCountsThanDeclaredReturnAsCalledT
         EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
         EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
         EXPECT_EQ(RunEntry(c.entry, c.callee), c.want) << c.entry;
+    }
+}
+
+TEST_F(VMExecCallsTest, CountingLoopsOverLocalsThatAreOneAnothersGiveTheirSums)
+{
+    const struct
+    {
+        const char* entry;
+        double want;
+    } cases[] = {{"loop_bound_grows", 606}, {"loop_doubles", 1024}, {"loop_counts_down", 57.6650390625}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
+        EXPECT_EQ(RunEntry(c.entry), c.want) << c.entry;
     }
 }
 
