@@ -1,13 +1,16 @@
 // The interpreter's script calls: an entry that makes 1,000 calls of a script that returns at
 // once (call.i, ret.v, popz.v), from a data file assembled and loaded in-process. Baseline in the
 // same run: the same 1,000 calls as compiled code makes them, an indirect call of the compiled
-// function with the runtime's result value. The ratio is the interpreter's cost per call.
+// function with the runtime's result value. The ratio is the interpreter's cost per call
+// (BM_ScriptCallsRatio runs both in turn; BM_Fib27Ratio and BM_FloatLoopRatio likewise run the
+// interpreted programs beside Lua's).
 // Beside them, when Lua 5.4 is there: recursive fib(27), a float loop of 10,000,000 iterations
 // and a 100,000-entry string-keyed table in Lua, against the same three programs interpreted.
 // The operator instructions: 1,000 add, multiply and compare triples on reals and on int32s
 // against the compiled-code operators doing the same work, and the sum of 1 to 10,000,000 in a
 // local against the compiled loop on the runtime's values.
 #include "support/Bench_Bytecode.h"
+#include "support/Bench_Clock.h"
 
 #include "Files/Code/Code_Compiled.h"
 #include "Files/Code/Code_Convert.h"
@@ -146,26 +149,68 @@ void BM_CompiledScriptCalls(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Calls);
 }
-// Runs an entry once per iteration; its result must be want, else the figure is withheld.
-void BytecodeBench_Run(benchmark::State& state, const char* name, double want)
+// The entry of that name, or null with the figure withheld.
+CCode* BytecodeBench_Entry(benchmark::State& state, const char* name)
 {
     const TBytecodeBenchGame& game = BytecodeBench_Game();
     const auto it = game.entries.find(name);
-    if (it == game.entries.end() || !it->second) {
-        state.SkipWithError(("no bytecode entry " + std::string(name) + ": " + game.why).c_str());
+    if (it != game.entries.end() && it->second) return it->second;
+    state.SkipWithError(("no bytecode entry " + std::string(name) + ": " + game.why).c_str());
+    return nullptr;
+}
+
+// Runs the entry once: false, with the figure withheld, when its result is not want.
+bool BytecodeBench_RunOnce(benchmark::State& state, CCode* entry, double want)
+{
+    RValue result;
+    RValue_InitUnset(&result);
+    VM_ExecuteCode(entry, nullptr, nullptr, &result, 0);
+    const double got = want != 0 ? RValue_ToReal(&result) : 0;
+    RValue_Free(&result);
+    if (got == want) return true;
+    state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
+    return false;
+}
+
+// The interpreted calls and the compiled ones in turn, pass by pass: interpreted / compiled.
+void BM_ScriptCallsRatio(benchmark::State& state)
+{
+    const TBytecodeBenchGame& game = BytecodeBench_Game();
+    if (!game.caller) {
+        state.SkipWithError(("no bytecode game: " + game.why).c_str());
         return;
     }
+    static const TCompiledFunction table[] = {{"callee", BytecodeBench_Callee}};
+    const TCompiledFunction* volatile entry = &table[0];
+    TBenchPair pair;
     for (auto _ : state) {
-        RValue result;
-        RValue_InitUnset(&result);
-        VM_ExecuteCode(it->second, nullptr, nullptr, &result, 0);
-        const double got = want != 0 ? RValue_ToReal(&result) : 0;
-        RValue_Free(&result);
-        if (got != want) {
-            state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
-            break;
-        }
+        pair.Run(
+            [&] {
+                RValue result;
+                RValue_InitUnset(&result);
+                VM_ExecuteCode(game.caller, nullptr, nullptr, &result, 0);
+                RValue_Free(&result);
+            },
+            [&] {
+                for (int i = 0; i < kBytecodeBench_Calls; ++i) {
+                    RValue result;
+                    RValue_InitUnset(&result);
+                    entry->m_function(nullptr, nullptr, &result, 0, nullptr);
+                    benchmark::DoNotOptimize(result.m_real);
+                    RValue_Free(&result);
+                }
+            });
     }
+    pair.SetRatio(state, "interpreted/compiled", 0, 1);
+}
+
+// Runs an entry once per iteration; its result must be want, else the figure is withheld.
+void BytecodeBench_Run(benchmark::State& state, const char* name, double want)
+{
+    CCode* entry = BytecodeBench_Entry(state, name);
+    if (!entry) return;
+    for (auto _ : state)
+        if (!BytecodeBench_RunOnce(state, entry, want)) break;
 }
 
 // The triples: 1,000 of (a + b) * c < d on reals, then on int32s.
@@ -256,38 +301,89 @@ void BM_InterpretedStringKeyedTable(benchmark::State& state)
 }
 
 #if ZV_BENCH_LUA
+constexpr const char* kBytecodeBench_LuaFib27 =
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(27)";
+constexpr const char* kBytecodeBench_LuaFloatLoop =
+    "local x = 0.0 for i = 1, 10000000 do x = x + 0.5 end return x";
+
+// A Lua chunk loaded into a state of its own, run as often as asked.
+class CBytecodeBenchLua
+{
+public:
+    CBytecodeBenchLua(benchmark::State& state, const char* chunk) : m_state(state), m_lua(luaL_newstate())
+    {
+        luaL_openlibs(m_lua);
+        if (luaL_loadstring(m_lua, chunk) == LUA_OK) {
+            m_function = luaL_ref(m_lua, LUA_REGISTRYINDEX);
+        } else {
+            state.SkipWithError(lua_tostring(m_lua, -1));
+        }
+    }
+    ~CBytecodeBenchLua() { lua_close(m_lua); }
+    CBytecodeBenchLua(const CBytecodeBenchLua&) = delete;
+    CBytecodeBenchLua& operator=(const CBytecodeBenchLua&) = delete;
+
+    bool Loaded() const { return m_function != LUA_NOREF; }
+    // One run; false, with the figure withheld, when the chunk fails.
+    bool RunOnce()
+    {
+        lua_rawgeti(m_lua, LUA_REGISTRYINDEX, m_function);
+        if (lua_pcall(m_lua, 0, 1, 0) != LUA_OK) {
+            m_state.SkipWithError(lua_tostring(m_lua, -1));
+            return false;
+        }
+        benchmark::DoNotOptimize(lua_tonumber(m_lua, -1));
+        lua_pop(m_lua, 1);
+        return true;
+    }
+
+private:
+    benchmark::State& m_state;
+    lua_State* m_lua;
+    int m_function = LUA_NOREF;
+};
+
 // Runs a Lua chunk once per iteration in one state made for the benchmark.
 void BytecodeBench_Lua(benchmark::State& state, const char* chunk)
 {
-    lua_State* lua = luaL_newstate();
-    luaL_openlibs(lua);
-    if (luaL_loadstring(lua, chunk) != LUA_OK) {
-        state.SkipWithError(lua_tostring(lua, -1));
-        lua_close(lua);
-        return;
-    }
-    const int function = luaL_ref(lua, LUA_REGISTRYINDEX);
+    CBytecodeBenchLua lua(state, chunk);
+    if (!lua.Loaded()) return;
+    for (auto _ : state)
+        if (!lua.RunOnce()) break;
+}
+
+// The entry and the Lua chunk in turn, run by run, so that load from other processes falls on
+// both alike: interpreted / lua.
+void BytecodeBench_AgainstLua(benchmark::State& state, const char* name, double want, const char* chunk)
+{
+    CCode* entry = BytecodeBench_Entry(state, name);
+    CBytecodeBenchLua lua(state, chunk);
+    if (!entry || !lua.Loaded()) return;
+    TBenchPair pair;
+    bool ok = true;
     for (auto _ : state) {
-        lua_rawgeti(lua, LUA_REGISTRYINDEX, function);
-        if (lua_pcall(lua, 0, 1, 0) != LUA_OK) {
-            state.SkipWithError(lua_tostring(lua, -1));
-            break;
-        }
-        benchmark::DoNotOptimize(lua_tonumber(lua, -1));
-        lua_pop(lua, 1);
+        pair.Run([&] { ok = ok && BytecodeBench_RunOnce(state, entry, want); },
+                 [&] { ok = ok && lua.RunOnce(); });
+        if (!ok) return;
     }
-    lua_close(lua);
+    pair.SetRatio(state, "interpreted/lua", 0, 1);
 }
 
 void BM_LuaFib27(benchmark::State& state)
 {
-    BytecodeBench_Lua(state,
-                      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end "
-                      "return fib(27)");
+    BytecodeBench_Lua(state, kBytecodeBench_LuaFib27);
 }
 void BM_LuaFloatLoop(benchmark::State& state)
 {
-    BytecodeBench_Lua(state, "local x = 0.0 for i = 1, 10000000 do x = x + 0.5 end return x");
+    BytecodeBench_Lua(state, kBytecodeBench_LuaFloatLoop);
+}
+void BM_Fib27Ratio(benchmark::State& state)
+{
+    BytecodeBench_AgainstLua(state, "fib27", 196418, kBytecodeBench_LuaFib27);
+}
+void BM_FloatLoopRatio(benchmark::State& state)
+{
+    BytecodeBench_AgainstLua(state, "floatloop", 5000000, kBytecodeBench_LuaFloatLoop);
 }
 void BM_LuaStringKeyedTable(benchmark::State& state)
 {
@@ -300,12 +396,15 @@ void BM_LuaStringKeyedTable(benchmark::State& state)
 BENCHMARK(BM_LuaFib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaFloatLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaStringKeyedTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Fib27Ratio)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_FloatLoopRatio)->Unit(benchmark::kMillisecond)->Iterations(10);
 #endif
 BENCHMARK(BM_InterpretedFib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpretedFloatLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InterpretedStringKeyedTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompiledScriptCalls)->MinTime(0.5)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedScriptCalls)->MinTime(0.5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScriptCallsRatio)->Unit(benchmark::kMicrosecond)->Iterations(100000);
 BENCHMARK(BM_CompiledRealOperators)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InterpretedRealOperators)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CompiledInt32Operators)->Unit(benchmark::kMicrosecond);
