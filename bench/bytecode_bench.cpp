@@ -117,6 +117,29 @@ void BytecodeBench_Callee(CInstance*, CInstance*, RValue* result, int, RValue**)
     RValue_SetReal(result, 1.0);
 }
 
+// The caller's 1,000 interpreted calls, once.
+void BytecodeBench_InterpretedCalls(CCode* caller)
+{
+    RValue result;
+    RValue_InitUnset(&result);
+    VM_ExecuteCode(caller, nullptr, nullptr, &result, 0);
+    RValue_Free(&result);
+}
+
+// The baseline: the same 1,000 calls as compiled code makes them, through its function table.
+void BytecodeBench_CompiledCalls()
+{
+    static const TCompiledFunction table[] = {{"callee", BytecodeBench_Callee}};
+    const TCompiledFunction* volatile entry = &table[0];
+    for (int i = 0; i < kBytecodeBench_Calls; ++i) {
+        RValue result;
+        RValue_InitUnset(&result);
+        entry->m_function(nullptr, nullptr, &result, 0, nullptr);
+        benchmark::DoNotOptimize(result.m_real);
+        RValue_Free(&result);
+    }
+}
+
 void BM_InterpretedScriptCalls(benchmark::State& state)
 {
     const TBytecodeBenchGame& game = BytecodeBench_Game();
@@ -124,31 +147,30 @@ void BM_InterpretedScriptCalls(benchmark::State& state)
         state.SkipWithError(("no bytecode game: " + game.why).c_str());
         return;
     }
-    for (auto _ : state) {
-        RValue result;
-        RValue_InitUnset(&result);
-        VM_ExecuteCode(game.caller, nullptr, nullptr, &result, 0);
-        RValue_Free(&result);
-    }
+    for (auto _ : state) BytecodeBench_InterpretedCalls(game.caller);
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Calls);
 }
 
-// The baseline: the calls compiled code makes, through its function table.
 void BM_CompiledScriptCalls(benchmark::State& state)
 {
-    static const TCompiledFunction table[] = {{"callee", BytecodeBench_Callee}};
-    const TCompiledFunction* volatile entry = &table[0];
-    for (auto _ : state) {
-        for (int i = 0; i < kBytecodeBench_Calls; ++i) {
-            RValue result;
-            RValue_InitUnset(&result);
-            entry->m_function(nullptr, nullptr, &result, 0, nullptr);
-            benchmark::DoNotOptimize(result.m_real);
-            RValue_Free(&result);
-        }
-    }
+    for (auto _ : state) BytecodeBench_CompiledCalls();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBytecodeBench_Calls);
 }
+
+// Both in turn, pass by pass: interpreted / compiled.
+void BM_ScriptCallsRatio(benchmark::State& state)
+{
+    const TBytecodeBenchGame& game = BytecodeBench_Game();
+    if (!game.caller) {
+        state.SkipWithError(("no bytecode game: " + game.why).c_str());
+        return;
+    }
+    TBenchPair pair;
+    for (auto _ : state)
+        pair.Run([&] { BytecodeBench_InterpretedCalls(game.caller); }, [] { BytecodeBench_CompiledCalls(); });
+    pair.SetRatio(state, "interpreted/compiled", 0, 1);
+}
+
 // The entry of that name, or null with the figure withheld.
 CCode* BytecodeBench_Entry(benchmark::State& state, const char* name)
 {
@@ -170,38 +192,6 @@ bool BytecodeBench_RunOnce(benchmark::State& state, CCode* entry, double want)
     if (got == want) return true;
     state.SkipWithError(("wrong result " + std::to_string(got)).c_str());
     return false;
-}
-
-// The interpreted calls and the compiled ones in turn, pass by pass: interpreted / compiled.
-void BM_ScriptCallsRatio(benchmark::State& state)
-{
-    const TBytecodeBenchGame& game = BytecodeBench_Game();
-    if (!game.caller) {
-        state.SkipWithError(("no bytecode game: " + game.why).c_str());
-        return;
-    }
-    static const TCompiledFunction table[] = {{"callee", BytecodeBench_Callee}};
-    const TCompiledFunction* volatile entry = &table[0];
-    TBenchPair pair;
-    for (auto _ : state) {
-        pair.Run(
-            [&] {
-                RValue result;
-                RValue_InitUnset(&result);
-                VM_ExecuteCode(game.caller, nullptr, nullptr, &result, 0);
-                RValue_Free(&result);
-            },
-            [&] {
-                for (int i = 0; i < kBytecodeBench_Calls; ++i) {
-                    RValue result;
-                    RValue_InitUnset(&result);
-                    entry->m_function(nullptr, nullptr, &result, 0, nullptr);
-                    benchmark::DoNotOptimize(result.m_real);
-                    RValue_Free(&result);
-                }
-            });
-    }
-    pair.SetRatio(state, "interpreted/compiled", 0, 1);
 }
 
 // Runs an entry once per iteration; its result must be want, else the figure is withheld.
