@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 int32_t g_constantCount = 0;
 
 namespace {
 char** CodeConstant_names = nullptr;
 RValue* CodeConstant_values = nullptr;
-const TOptionConstant* CodeConstant_options = nullptr;
-int32_t CodeConstant_optionCount = 0;
+// The options chunk's constants, copied: the chunk reader's texts may go before the game is
+// prepared (the next file's option reset clears them).
+std::vector<std::pair<std::string, std::string>> CodeConstant_options;
 
 char CodeConstant_Lower(char c)
 {
@@ -134,16 +137,16 @@ void Code_Constant_Init()
 
 void Code_Constant_SetOptionConstants(const TOptionConstant* list, int32_t count)
 {
-    CodeConstant_options = list;
-    CodeConstant_optionCount = list ? count : 0;
+    CodeConstant_options.clear();
+    for (int32_t i = 0; list && i < count; ++i)
+        CodeConstant_options.emplace_back(list[i].name ? list[i].name : "",
+                                          list[i].value ? list[i].value : "");
 }
 
 bool Code_Constant_Prepare()
 {
-    for (int32_t i = 0; i < CodeConstant_optionCount; ++i) {
-        if (!Code_Constant_AddString(CodeConstant_options[i].name, CodeConstant_options[i].value))
-            return false;
-    }
+    for (const auto& [name, value] : CodeConstant_options)
+        if (!Code_Constant_AddString(name.c_str(), value.c_str())) return false;
     return true;
 }
 

@@ -38,7 +38,7 @@ const RValue* Code_Constant_Value(int32_t i);
 void Code_Constant_Init();
 
 // The options chunk's constants, handed over by the chunk reader (sleep-margin and
-// draw-colour entries already left out); the texts must live until Code_Constant_Prepare.
+// draw-colour entries already left out) and copied; a null list hands over none.
 struct TOptionConstant
 {
     const char* name;

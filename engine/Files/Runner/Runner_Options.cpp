@@ -24,6 +24,8 @@ void Option_Init()
     o.fatalErrors = false;
     o.constantNames.clear();
     o.constantValues.clear();
+    // A file without an options chunk defines none of the last file's constants.
+    Code_Constant_SetOptionConstants(nullptr, 0);
     // "-noerrors" keeps the error dialogs off: the reset runs after the command line was read.
     Error_SetShowErrors(!g_runnerSettings.noErrors);
 }
@@ -120,9 +122,8 @@ bool Option_Load(const uint8_t* image, size_t size, const TChunkRef& chunk, int,
             if (name && std::strcmp(name, "VersionMinor") == 0) o.versionMinor = std::atoi(text);
         }
     }
-    // The constants are defined when the game is prepared; the texts stay in g_options until then.
-    static std::vector<TOptionConstant> handOver;
-    handOver.clear();
+    // The constants are defined when the game is prepared, from the copy handed over here.
+    std::vector<TOptionConstant> handOver;
     for (size_t i = 0; i < o.constantNames.size(); ++i)
         handOver.push_back({o.constantNames[i].c_str(), o.constantValues[i].c_str()});
     Code_Constant_SetOptionConstants(handOver.data(), int32_t(handOver.size()));

@@ -1,5 +1,8 @@
 #include "Files/Runner/Runner_Options.h"
 
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Value.h"
+
 #include "Main/Quillborn_Settings.h"
 #include "Platform/Timing.h"
 #include "support/Support_Runner.h"
@@ -84,6 +87,34 @@ TEST_F(OptionsTest, SpecialConstantsAreTakenOut)
     EXPECT_EQ(g_options.versionMinor, 14);
     EXPECT_EQ(g_options.constantNames, (std::vector<std::string>{"VersionMajor", "Speed", "VersionMinor"}));
     EXPECT_EQ(g_options.constantValues[1], "12");
+}
+
+TEST_F(OptionsTest, TheNextFilesOptionResetLeavesNoneOfTheLastFilesConstants)
+{
+    // The constants are defined when the game is prepared: a file read after another whose
+    // options chunk held constants, and that holds none itself, defines none of them (they were
+    // also kept by their texts, which the reset frees).
+    const bool hadConstants = g_constantCount > 0;
+    Code_Constant_Free();
+    ASSERT_TRUE(OptionsTest_Load("optn\nconstant opt_speed 12\nconstant opt_title Deck\n"));
+    Option_Init();
+    g_options.constantNames.assign(4, std::string(64, '#'));  // what the freed texts become
+    EXPECT_TRUE(Code_Constant_Prepare());
+    EXPECT_EQ(Code_Constant_Find("opt_speed"), nullptr);
+
+    // Handed over, the constants are the game's even once the chunk reader's texts are gone.
+    ASSERT_TRUE(OptionsTest_Load("optn\nconstant opt_speed 12\nconstant opt_title Deck\n"));
+    g_options = TOptionValues();
+    ASSERT_TRUE(Code_Constant_Prepare());
+    const RValue* speed = Code_Constant_Find("opt_speed");
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->m_real, 12);
+    const RValue* title = Code_Constant_Find("opt_title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(RValue_GetStringPtr(title), "Deck");
+    Code_Constant_SetOptionConstants(nullptr, 0);
+    Code_Constant_Free();
+    if (hadConstants) Code_Constant_Init();
 }
 
 TEST_F(OptionsTest, TheDataFilesSleepMarginIsClampedAsTheOthersAre)
