@@ -63,3 +63,20 @@ void CTestSaveArea::Put(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
 }
+
+CTestClosedSandbox::CTestClosedSandbox()
+    : m_outside(g_options.fileAccessOutsideSandbox),
+      m_writes(LoadSave_WriteWhitelist),
+      m_parent(LoadSave_GetParentSaveArea())
+{
+    g_options.fileAccessOutsideSandbox = false;
+    LoadSave_WriteWhitelist.clear();
+    LoadSave_SetParentSaveArea("");
+}
+
+CTestClosedSandbox::~CTestClosedSandbox()
+{
+    g_options.fileAccessOutsideSandbox = m_outside;
+    LoadSave_WriteWhitelist = m_writes;
+    LoadSave_SetParentSaveArea(m_parent);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Files/IO/LoadSave.h"
+
 #include <memory>
 #include <string>
 
@@ -26,4 +28,21 @@ private:
     std::string m_base, m_area, m_program, m_oldGameFile, m_oldWorking;
     std::unique_ptr<CTestEnv> m_xdg;
     const char* m_oldGameName = nullptr;
+};
+
+// While it lives, the save area is the only place a game may write: the option to write outside
+// it is off, no folder is listed for writing and no parent game's area is open (an earlier test
+// or game may have left any of them open); all three are given back as they were.
+class CTestClosedSandbox
+{
+public:
+    CTestClosedSandbox();
+    ~CTestClosedSandbox();
+    CTestClosedSandbox(const CTestClosedSandbox&) = delete;
+    CTestClosedSandbox& operator=(const CTestClosedSandbox&) = delete;
+
+private:
+    bool m_outside = false;
+    TWhitelist m_writes;
+    std::string m_parent;
 };

@@ -189,6 +189,7 @@ TEST_F(ProfilerTest, TheReportPathGoesThroughTheSaveArea)
         std::string written;  // empty: refused
     };
     CTestSaveArea area("ProfilerTest");
+    const CTestClosedSandbox closed;  // the last case needs the way out shut
     const std::string outside = area.Area() + "../../elsewhere/prof.txt";
     const Case cases[] = {
         {"a bare name", "prof.txt", area.Area() + "prof.txt"},

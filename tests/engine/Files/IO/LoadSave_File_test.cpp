@@ -3,6 +3,7 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Main/QuillbornM.h"
 #include "support/Support_Runner.h"
+#include "support/Test_SaveArea.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     Runner_SetSavePrePend(area);
     // The save area is the only place to write: no way out an earlier test or game opened
     // (the option, a listed folder, a parent game's area) stands while this one runs.
-    const bool oldOutside = g_options.fileAccessOutsideSandbox;
-    const TWhitelist oldWrites = LoadSave_WriteWhitelist;
-    const std::string oldParent = LoadSave_GetParentSaveArea();
-    g_options.fileAccessOutsideSandbox = false;
-    LoadSave_WriteWhitelist.clear();
-    LoadSave_SetParentSaveArea("");
+    const CTestClosedSandbox closed;
     // The game's folder and the current folder lie beside the save area, not above it (paths
     // below either count as inside): neither a game an earlier test started nor a run from the
     // build folder may leave one that holds root.
@@ -79,8 +75,5 @@ TEST(LoadSaveWriteSaveFile, NamesResolveInTheSaveAreaAndMayNotLeaveIt)
     Runner_SetSavePrePend("");
     g_variableGlobals.workingDirectory = oldWorking;
     std::filesystem::current_path(oldCurrent);
-    g_options.fileAccessOutsideSandbox = oldOutside;
-    LoadSave_WriteWhitelist = oldWrites;
-    LoadSave_SetParentSaveArea(oldParent);
 }
 }  // namespace
