@@ -1358,84 +1358,45 @@ VMRUN_OP(VMRun_StepBranch)
     const uint32_t x = uint32_t(body->a), y = uint32_t(body->b);
     const double e = Math_GetEpsilon();
     double counter = slots[s].m_real;
-    // The updated local's real, read where each update checks its kind.
-    double value = x < cap ? slots[x].m_real : 0;
     uint32_t branches = g_vmBranchCount;
     // With every local the loop reads a real, none can change kind while it runs (it writes
     // reals only): each kind is checked once, and the records the step and the update clear
     // and the kinds and flags they set are set once, before the first step and the first
-    // update. The reals still go through the slots, which may be one another's.
-    if (x < cap && slots[x].m_kind == VALUE_REAL &&
-        (!bodyLocal || (y < cap && slots[y].m_kind == VALUE_REAL)) &&
-        (!limitLocal || (limit < cap && slots[limit].m_kind == VALUE_REAL))) {
-        RValue* const step = &slots[s];
-        RValue* const updated = &slots[x];
-        const RValue* const by = bodyLocal ? &slots[y] : nullptr;
-        const RValue* const bound = limitLocal ? &slots[limit] : nullptr;
-        const double byConstant = body->k.d, boundConstant = branch->k.d;
-        if (clears) g_variableNoInstance = false;
-        g_arrayIndexError.m_set = false;
-        step->m_kind = VALUE_REAL;
-        step->m_flags = 0;
-        bool updating = false;
-        for (;;) {
-            counter = VMRun_RealBy(stepOp, counter, k);
-            step->m_real = counter;
-            const double diff = counter - (bound ? bound->m_real : boundConstant);
-            if (diff != diff || ((branches + 1) & 0xFFF) == 0) break;
-            ++branches;
-            if (!VM_CompareWithin(kind, diff, e)) {
-                g_vmBranchCount = branches;
-                return ip + 8;
-            }
-            if (!updating) {
-                updating = true;
-                if (bodyReads) g_variableNoInstance = false;
-                updated->m_kind = VALUE_REAL;
-                updated->m_flags = 0;
-            }
-            value = VMRun_RealBy(bodyOp, value, by ? by->m_real : byConstant);
-            updated->m_real = value;
-        }
-        g_vmBranchCount = branches;
-        return branch;
-    }
+    // update. The reals still go through the slots, which may be one another's. A local of
+    // another kind sends the step its own way (null), each instruction alone.
+    if (x >= cap || slots[x].m_kind != VALUE_REAL ||
+        (bodyLocal && (y >= cap || slots[y].m_kind != VALUE_REAL)) ||
+        (limitLocal && (limit >= cap || slots[limit].m_kind != VALUE_REAL)))
+        return nullptr;
+    double value = slots[x].m_real;
+    RValue* const step = &slots[s];
+    RValue* const updated = &slots[x];
+    const RValue* const by = bodyLocal ? &slots[y] : nullptr;
+    const RValue* const bound = limitLocal ? &slots[limit] : nullptr;
+    const double byConstant = body->k.d, boundConstant = branch->k.d;
+    if (clears) g_variableNoInstance = false;
+    g_arrayIndexError.m_set = false;
+    step->m_kind = VALUE_REAL;
+    step->m_flags = 0;
+    bool updating = false;
     for (;;) {
-        // The step.
         counter = VMRun_RealBy(stepOp, counter, k);
-        if (clears) g_variableNoInstance = false;
-        g_arrayIndexError.m_set = false;
-        slots[s].m_kind = VALUE_REAL;
-        slots[s].m_flags = 0;
-        slots[s].m_real = counter;
-        double against = branch->k.d;
-        if (limitLocal) {
-            if (limit >= cap || slots[limit].m_kind != VALUE_REAL) break;
-            against = slots[limit].m_real;
-        }
-        const double diff = counter - against;
+        step->m_real = counter;
+        const double diff = counter - (bound ? bound->m_real : boundConstant);
         if (diff != diff || ((branches + 1) & 0xFFF) == 0) break;
         ++branches;
         if (!VM_CompareWithin(kind, diff, e)) {
             g_vmBranchCount = branches;
             return ip + 8;
         }
-        // Back to the update.
-        if (x >= cap || slots[x].m_kind != VALUE_REAL ||
-            (bodyLocal && (y >= cap || slots[y].m_kind != VALUE_REAL))) {
-            g_vmBranchCount = branches;
-            return body;
+        if (!updating) {
+            updating = true;
+            if (bodyReads) g_variableNoInstance = false;
+            updated->m_kind = VALUE_REAL;
+            updated->m_flags = 0;
         }
-        const double by = bodyLocal ? slots[y].m_real : body->k.d;
-        if (bodyReads) {
-            g_arrayIndexError.m_set = false;
-            g_variableNoInstance = false;
-        }
-        g_arrayIndexError.m_set = false;
-        slots[x].m_kind = VALUE_REAL;
-        slots[x].m_flags = 0;
-        value = VMRun_RealBy(bodyOp, value, by);
-        slots[x].m_real = value;
+        value = VMRun_RealBy(bodyOp, value, by ? by->m_real : byConstant);
+        updated->m_real = value;
     }
     g_vmBranchCount = branches;
     return branch;
@@ -1444,14 +1405,15 @@ VMRUN_OP(VMRun_StepBranch)
 // A loop step (ip) whose branch goes back to the update four before it: the step, then while
 // its branch is taken the update and the step again, each as its own operation would run it,
 // with the two locals' reals and the branch count kept in registers. Where a part does not
-// apply it goes on with that part's operation: the step's own way, the branch operation (a NaN
-// difference, the branch that pumps the messages, a local of another kind), or the update.
+// apply it goes on with that part's operation: the step's own way (a local of another kind)
+// or the branch operation (a NaN difference, the branch that pumps the messages).
 VMRUN_OP(VMRun_Loop)
 {
     VMRUN_ENTER();
     const uint32_t s = uint32_t(ip->a);
     if (sp < st->lowWater32 || s >= cs->cap || cs->slots[s].m_kind != VALUE_REAL) VMRUN_SINGLE();
     const TVMOp* next = VMRun_LoopSteps(ip, cs->slots, cs->cap);
+    if (!next) VMRUN_SINGLE();
     VMRUN_NEXT(next);
 }
 
